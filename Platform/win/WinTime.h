@@ -1,0 +1,21 @@
+// Clocks. timeGetTime is unsigned 32-bit milliseconds from a monotonic clock; tests can
+// replace it and the local time with their own sources.
+#pragma once
+
+#include <functional>
+
+#include "Platform/win/WinTypes.h"
+
+DWORD timeGetTime();
+UINT timeBeginPeriod(UINT period);
+UINT timeEndPeriod(UINT period);
+constexpr UINT TIMERR_NOERROR = 0;
+void GetLocalTime(SYSTEMTIME* time);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+
+namespace Platform {
+// Null restores the real clock.
+void SetTimeSource(std::function<DWORD()> source);
+void SetLocalTimeSource(std::function<SYSTEMTIME()> source);
+}  // namespace Platform

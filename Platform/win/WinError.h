@@ -65,3 +65,7 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD code) {
     return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code)
                                            : MakeHr((code & 0x0000FFFFu) | 0x80070000u);
 }
+
+// The calling thread's last Win32 error.
+DWORD GetLastError();
+void SetLastError(DWORD code);

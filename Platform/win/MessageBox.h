@@ -38,7 +38,8 @@ constexpr int IDNO = 7;
 int MessageBoxW(HWND window, LPCWSTR text, LPCWSTR caption, UINT type);
 
 namespace Platform {
-using MessageBoxHook = std::function<int(HWND, std::u16string_view text, std::u16string_view caption, UINT type)>;
+using MessageBoxHook =
+    std::function<int(HWND, std::u16string_view text, std::u16string_view caption, UINT type)>;
 // Null removes the hook. With a hook installed no real box opens, display or not.
 void SetMessageBoxHook(MessageBoxHook hook);
 }  // namespace Platform

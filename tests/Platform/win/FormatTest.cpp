@@ -1,5 +1,7 @@
 #include "Platform/win/Format.h"
 
+#include "Platform/win/WinError.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

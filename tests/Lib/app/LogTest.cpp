@@ -10,6 +10,7 @@
 #include "Lib/app/CRC.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,0 +1,3 @@
+#include "Common/FrameTimer.h"
+
+SFrameTimer g_FrameTimer{};

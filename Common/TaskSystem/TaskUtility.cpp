@@ -1,0 +1,246 @@
+#include "Common/TaskSystem/TaskUtility.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "Common/TaskSystem/TaskController.h"
+#include "Common/TaskSystem/TaskFatalError.h"
+#include "Common/main.h"
+
+namespace {
+
+constexpr DWORD GAME_PART_ID_MAX = 7;
+DWORD g_gamePartId = 0;
+
+// The class name as the source spells it, not the compiler's mangled form.
+std::string ClassName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+bool InrOnMainThread(const SSrcLoc* location) {
+    if (IsMainThread()) return true;
+    Log(location, LOG_ERROR, u"error : not the main thread");
+    return false;
+}
+
+CTaskController* InrController(const SSrcLoc* location) {
+    if (!g_pTaskController) Log(location, LOG_ERROR, u"error : no task controller");
+    return g_pTaskController;
+}
+
+}  // namespace
+
+void LogTaskWorkBadCast(const SSrcLoc* location, const ITaskWork* work) {
+    Log(location, LOG_ERROR, u"bad cast : from \"%s\"", ClassName(typeid(*work)));
+}
+
+CTaskInfo* CreateTask(const SSrcLoc*, CTaskInfo** ownerSlot, const WCHAR* name) {
+    if (!InrOnMainThread(SRC_LOC)) return nullptr;
+    if (ownerSlot && *ownerSlot) {
+        (*ownerSlot)->SetName(name);
+        return *ownerSlot;
+    }
+    CTaskInfo* task = new (std::nothrow) CTaskInfo;
+    if (!task) {
+        LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+        return nullptr;
+    }
+    if (ownerSlot) {
+        *ownerSlot = task;
+        task->SetOwnerSlot(ownerSlot);
+    }
+    task->SetName(name);
+    return task;
+}
+
+ITaskWork* AttachTaskWork(CTaskInfo* task, TaskFunc releaseFunc, ITaskWorkAlloc* alloc,
+                          const std::type_info& type) {
+    if (!task || !alloc) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return nullptr;
+    }
+    if (ITaskWork* work = task->GetWork()) {
+        if (alloc->IsKindOf(work)) return work;
+        Log(SRC_LOC, LOG_ERROR, u"error : Name=\"%s\" holds a work other than %hs", task->GetName(),
+            ClassName(type));
+        return nullptr;
+    }
+    ITaskWork* work = alloc->Create(__FILE__, __LINE__);
+    if (!work) {
+        Log(SRC_LOC, LOG_ERROR, u"error : %hs", ClassName(type));
+        return nullptr;
+    }
+    task->SetWork(work);
+    task->SetReleaseFunc(releaseFunc);
+    return work;
+}
+
+HRESULT GetTaskWork(CTaskInfo* task, ITaskWork** out) {
+    if (!task || !out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    *out = task->GetWork();
+    return S_OK;
+}
+
+bool AddTaskToParent(CTaskInfo* parent, CTaskInfo* task, DWORD) {
+    if (!InrOnMainThread(SRC_LOC) || !task) return false;
+    CTaskController* controller = InrController(SRC_LOC);
+    return controller && controller->AddTask(parent, task);
+}
+
+void EndTask(CTaskInfo* task) {
+    if (!task) return;
+    task->End();
+    task->DetachOwnerSlot();
+}
+
+void EndTaskKeepSlot(CTaskInfo* task) {
+    if (task) task->End();
+}
+
+void SetTaskEnable(CTaskInfo* task, bool on) {
+    if (!task) return;
+    if (on) {
+        task->Start();
+    } else {
+        task->End();
+    }
+}
+
+void ShowTask(CTaskInfo* task) {
+    if (task) task->Show();
+}
+
+void HideTask(CTaskInfo* task) {
+    if (task) task->Hide();
+}
+
+void SetTaskShow(CTaskInfo* task, bool on) {
+    if (on) {
+        ShowTask(task);
+    } else {
+        HideTask(task);
+    }
+}
+
+void KillTask(CTaskInfo* task) {
+    if (!task) return;
+    task->End();
+    task->DetachOwnerSlot();
+    task->ReleaseWork();
+    task->SetReleaseFunc(NoWorkReleaseFunc);
+    task->SetMessageFunc(nullptr);
+    // Through SetMoveFunc: a given function replaces the move function, and the resume goes.
+    task->SetMoveFunc(TaskDoneFunc, nullptr);
+}
+
+bool ReleaseTaskWork(CTaskInfo* task) {
+    if (!task) return true;
+    task->ReleaseWork();
+    task->SetReleaseFunc(TaskDoneFunc);
+    if (task->GetWork()) {
+        Log(SRC_LOC, LOG_ERROR, u"error : Name=\"%s\"", task->GetName());
+        return false;
+    }
+    return true;
+}
+
+void DestroyTask(CTaskInfo* task, const char* file, DWORD line) {
+    if (!InrOnMainThread(SRC_LOC) || !task) return;
+    if (task->IsLinked() || task->DrawNode().IsLinked()) {
+        KillTask(task);
+        return;
+    }
+    task->ReleaseWork();
+    if (task->GetWork()) {
+        const SSrcLoc caller{file, line};
+        Log(&caller, LOG_ERROR, u"ワークメモリが開放されていないようです。");
+    }
+    delete task;
+}
+
+CTaskInfo* PushSceneTask(CTaskInfo* task) {
+    if (!InrOnMainThread(SRC_LOC)) return nullptr;
+    CTaskController* controller = InrController(SRC_LOC);
+    return controller ? controller->SetNextRoot(task) : nullptr;
+}
+
+CTaskInfo* GetPendingSceneRoot() {
+    return g_pTaskController ? g_pTaskController->GetPendingRoot() : nullptr;
+}
+
+bool SetTaskDrawPriority(CTaskInfo* task, DWORD priority) {
+    if (!InrOnMainThread(SRC_LOC)) return false;
+    CTaskController* controller = InrController(SRC_LOC);
+    return controller && controller->SetDrawPriority(task, priority);
+}
+
+bool IsModalTaskRunning() {
+    return g_pTaskController && IsTaskAlive(g_pTaskController->GetModalTask());
+}
+
+DWORD GetDrawPassMode() {
+    return g_pTaskController ? g_pTaskController->GetDrawPassMode() : DRAW_PASS_MAIN;
+}
+
+HRESULT AddScreenCopyTarget(CTexture* texture) {
+    if (!InrOnMainThread(SRC_LOC)) return E_TASK_WRONG_THREAD;
+    CTaskController* controller = InrController(SRC_LOC);
+    return controller ? controller->AddScreenCopyTarget(texture, nullptr) : E_TASK_NO_WORK;
+}
+
+HRESULT RemoveScreenCopyTarget(CTexture* texture) {
+    if (!InrOnMainThread(SRC_LOC)) return E_TASK_WRONG_THREAD;
+    CTaskController* controller = InrController(SRC_LOC);
+    return controller ? controller->RemoveScreenCopyTarget(texture) : S_FALSE;
+}
+
+CEsMosaicArea* GetTaskDirtyArea() {
+    if (!InrOnMainThread(SRC_LOC)) return nullptr;
+    CTaskController* controller = InrController(SRC_LOC);
+    return controller ? controller->GetFrameMosaicArea() : nullptr;
+}
+
+void SetTaskFrameFlag(bool on) {
+    if (g_pTaskController) g_pTaskController->SetFrameFlag(on);
+}
+
+bool SetGamePartId(DWORD id) {
+    if (id > GAME_PART_ID_MAX) {
+        Log(SRC_LOC, LOG_ERROR, u"error : game part id %u", id);
+        return false;
+    }
+    g_gamePartId = id;
+    return true;
+}
+
+DWORD GetGamePartId() {
+    return g_gamePartId;
+}
+
+STaskResult ReleaseTaskWorkFunc(CTaskInfo* task) {
+    ITaskWork* work = nullptr;
+    const HRESULT hr = GetTaskWork(task, &work);
+    if (FAILED(hr)) {
+        TaskReportExitErrorHr(SRC_LOC, hr);
+        return TASK_ERROR;
+    }
+    delete work;
+    task->SetWork(nullptr);
+    return TASK_DONE;
+}
+
+STaskResult NoWorkReleaseFunc(CTaskInfo* task) {
+    if (task) task->SetWork(nullptr);
+    return TASK_DONE;
+}
+
+STaskResult TaskDoneFunc(CTaskInfo*) {
+    return TASK_DONE;
+}

@@ -1,0 +1,179 @@
+// The task API: every subsystem creates, starts, shows, ends and destroys its tasks through these
+// functions, and gives each task a work object (its per-screen state). Functions marked "main
+// thread" do nothing from any other thread but log an error and answer the value given.
+//
+// The usual life of a task: CreateTask into an owner slot -> AttachTaskWork with
+// ReleaseTaskWorkFunc -> set MvPrio, DrPrio and the functions -> AddTaskToParent (or
+// PushSceneTask) -> ShowTask when it draws -> ... -> EndTask or KillTask -> released by the
+// controller at the end of that frame (the work deleted, the owner slot null). When a step before
+// the add fails, the creator calls DestroyTask.
+#pragma once
+
+#include <exception>
+#include <typeinfo>
+
+#include "Common/TaskSystem/TaskInfo.h"
+#include "Lib/app/Log.h"
+
+class CTexture;
+class CEsMosaicArea;
+
+constexpr HRESULT E_TASK_PENDING_ROOT = MakeHr(0x80040200);  // a next scene root is already pending
+constexpr HRESULT E_TASK_WRONG_THREAD = MakeHr(0x80040202);
+constexpr HRESULT E_TASK_NO_WORK = MakeHr(0x80040203);
+constexpr HRESULT E_TASK_BAD_CAST = MakeHr(0x80040204);
+
+// Base of every work class; owned by its task's release function.
+class ITaskWork {
+public:
+    virtual ~ITaskWork() = default;
+};
+
+// Creates works of one class and tells whether an existing work is of that class.
+class ITaskWorkAlloc {
+public:
+    virtual ~ITaskWorkAlloc() = default;
+    // A new work, null on failure; the location is diagnostic only.
+    virtual ITaskWork* Create(const char* file, DWORD line) = 0;
+    virtual bool IsKindOf(ITaskWork* work) = 0;
+};
+
+// The record whose address a child sends to its parent with message 16; the code and value
+// belong to the sending work.
+struct STaskResultMsg {
+    CTaskInfo* task;
+    DWORD code;
+    DWORD value;
+};
+
+// "bad cast : from \"%s\"" with the work's run-time class, logged at the location.
+void LogTaskWorkBadCast(const SSrcLoc* location, const ITaskWork* work);
+
+// Checked cast of a work: null work -> out null, S_FALSE; a T -> 0; not a T -> 0x80040204.
+template <class T>
+HRESULT CastTaskWork(T** out, ITaskWork* work) {
+    if (!out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    *out = nullptr;
+    if (!work) return S_FALSE;
+    try {
+        *out = dynamic_cast<T*>(work);
+    } catch (const std::exception& e) {
+        Log(SRC_LOC, LOG_ERROR, u"%s", e.what());
+        return E_TASK_BAD_CAST;
+    }
+    if (!*out) {
+        LogTaskWorkBadCast(SRC_LOC, work);
+        return E_TASK_BAD_CAST;
+    }
+    return S_OK;
+}
+
+// Checked cast of a task's work: 0; E_INVALIDARG for a null argument; 0x80040203 when the task
+// has no work; 0x80040204 when the work is not a T. Failures are logged.
+template <class T>
+HRESULT GetTaskWorkAs(CTaskInfo* task, T** out) {
+    if (out) *out = nullptr;
+    if (!task || !out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    ITaskWork* work = task->GetWork();
+    if (!work) return LogHr(E_TASK_NO_WORK, SRC_LOC, LOG_ERROR, u"error : Name=\"%s\"", task->GetName());
+    try {
+        *out = dynamic_cast<T*>(work);
+    } catch (const std::exception& e) {
+        Log(SRC_LOC, LOG_ERROR, u"bad cast : %s", e.what());
+        return E_TASK_BAD_CAST;
+    }
+    if (!*out) {
+        LogTaskWorkBadCast(SRC_LOC, work);
+        return E_TASK_BAD_CAST;
+    }
+    return S_OK;
+}
+
+// The allocator of work class T; it has no data, so callers make one where they need it.
+template <class T>
+class CTaskWorkAlloc : public ITaskWorkAlloc {
+public:
+    ITaskWork* Create(const char*, DWORD) override {
+        try {
+            return new T();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    bool IsKindOf(ITaskWork* work) override {
+        if (!work) {
+            Log(SRC_LOC, LOG_ERROR, u"error");
+            Log(SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", E_POINTER);
+            return false;
+        }
+        T* cast = nullptr;
+        const HRESULT hr = CastTaskWork(&cast, work);
+        if (hr != S_OK) {
+            Log(SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+            return false;
+        }
+        return true;
+    }
+};
+
+// Main thread (null). When the owner slot already holds a task, renames that task and returns
+// it; otherwise a new task (not yet in the scene) is written into the slot, which it records.
+// The location is not used.
+CTaskInfo* CreateTask(const SSrcLoc* location, CTaskInfo** ownerSlot, const WCHAR* name);
+// The task's work when the allocator accepts its class (release function unchanged); else a new
+// work from the allocator, stored with the release function. Null, logged, for a null task, a
+// work of another class or a failed creation. The type names the expected class in the log.
+ITaskWork* AttachTaskWork(CTaskInfo* task, TaskFunc releaseFunc, ITaskWorkAlloc* alloc,
+                          const std::type_info& type);
+// The work pointer (null when none); E_INVALIDARG, logged, for a null argument.
+HRESULT GetTaskWork(CTaskInfo* task, ITaskWork** out);
+
+// Main thread (false). Null task -> false; a null parent makes a top-level task of the current
+// scene. The third argument is not used.
+bool AddTaskToParent(CTaskInfo* parent, CTaskInfo* task, DWORD unused);
+// Null-safe End, then the owner slot is cleared.
+void EndTask(CTaskInfo* task);
+// Null-safe End; the move pass clears the owner slot.
+void EndTaskKeepSlot(CTaskInfo* task);
+void SetTaskEnable(CTaskInfo* task, bool on);
+void ShowTask(CTaskInfo* task);
+void HideTask(CTaskInfo* task);
+void SetTaskShow(CTaskInfo* task, bool on);
+// End, clear the owner slot, release the work, and disarm: the task only answers done until the
+// controller releases it at the end of the frame.
+void KillTask(CTaskInfo* task);
+// Releases the work now; the release function becomes TaskDoneFunc. False, logged, when a work
+// pointer is still set afterwards; a null task -> true.
+bool ReleaseTaskWork(CTaskInfo* task);
+// Main thread. A task in no ring is released and deleted at once (a work left attached is logged
+// at the caller's file and line); a linked one is killed and deleted at the end of the frame.
+void DestroyTask(CTaskInfo* task, const char* file, DWORD line);
+
+// Main thread (null). Makes the task the next scene root; answers the previous pending root.
+CTaskInfo* PushSceneTask(CTaskInfo* task);
+CTaskInfo* GetPendingSceneRoot();
+// Main thread (false).
+bool SetTaskDrawPriority(CTaskInfo* task, DWORD priority);
+// The modal (quit-confirmation) task exists and is alive.
+bool IsModalTaskRunning();
+// 2 while drawing for the surface-copy targets, 0 in the main pass.
+DWORD GetDrawPassMode();
+// Main thread (0x80040202). A texture that receives a copy of the next finished frame.
+HRESULT AddScreenCopyTarget(CTexture* texture);
+// Main thread (0x80040202). 0 removed, 1 not registered.
+HRESULT RemoveScreenCopyTarget(CTexture* texture);
+// Main thread (null). The frame's mosaic area, to which screen objects add while they draw.
+CEsMosaicArea* GetTaskDirtyArea();
+void SetTaskFrameFlag(bool on);
+// Records the running game part (0 none, 1 start-up and game start, 2 title, 3 extras,
+// 4 adventure; at most 7). A larger id is logged and refused.
+bool SetGamePartId(DWORD id);
+DWORD GetGamePartId();
+
+// The standard release function: deletes the work and clears the pointer; a broken task is a
+// fatal error (-1).
+STaskResult ReleaseTaskWorkFunc(CTaskInfo* task);
+// Clears the work pointer without deleting anything.
+STaskResult NoWorkReleaseFunc(CTaskInfo* task);
+// Answers done and does nothing else.
+STaskResult TaskDoneFunc(CTaskInfo* task);

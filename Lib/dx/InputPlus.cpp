@@ -1,0 +1,3 @@
+#include "Lib/dx/InputPlus.h"
+
+CInputPlus g_InputPlus;

@@ -73,7 +73,8 @@ TEST(WinSyncTest, WaitForMultipleObjectsAnyAndAll) {
 
     // Waiting for all takes nothing until all are set.
     SetEvent(automatic);
-    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), WAIT_TIMEOUT);
+    const HANDLE automaticFirst[2] = {automatic, manual};
+    EXPECT_EQ(WaitForMultipleObjects(2, automaticFirst, TRUE, 20), WAIT_TIMEOUT);
     EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
     SetEvent(automatic);
     SetEvent(manual);

@@ -30,6 +30,13 @@ DWORD Fail(const SSrcLoc* location, DWORD error) {
     return error;
 }
 
+// Bytes followed by their stored CRC check to 0.
+DWORD CheckCrc(const BYTE* bytes, DWORD n) {
+    WORD crc = 0;
+    Crc16Update(bytes, n, &crc);
+    return crc == 0 ? PAVO_OK : Fail(SRC_LOC, PAVO_ERR_CRC);
+}
+
 DWORD OpenErrorNumber(DWORD win32) {
     switch (win32) {
         case ERROR_FILE_NOT_FOUND:
@@ -110,17 +117,13 @@ public:
     // Reads n bytes followed by their CRC, which must check.
     DWORD ReadGuarded(BYTE* buffer, DWORD n) {
         if (DWORD e = Read(buffer, n + 2)) return e;
-        WORD crc = 0;
-        Crc16Update(buffer, n + 2, &crc);
-        return crc == 0 ? PAVO_OK : Fail(SRC_LOC, PAVO_ERR_CRC);
+        return CheckCrc(buffer, n + 2);
     }
     // A record that opens with the 0x1001 tag and ends with its CRC.
     DWORD ReadRecord(BYTE* buffer, DWORD n) {
         if (DWORD e = Read(buffer, n + 2)) return e;
         if (U16(buffer) != PAVO_RECORD_TAG) return Fail(SRC_LOC, PAVO_ERR_FORMAT);
-        WORD crc = 0;
-        Crc16Update(buffer, n + 2, &crc);
-        return crc == 0 ? PAVO_OK : Fail(SRC_LOC, PAVO_ERR_CRC);
+        return CheckCrc(buffer, n + 2);
     }
     DWORD ReadTag(const char* tag) {
         char got[4];
@@ -139,9 +142,7 @@ public:
         BYTE header[10];
         if (DWORD e = Read(header, sizeof header)) return e;
         if (std::memcmp(header, "PAVO", 4) != 0) return Fail(SRC_LOC, PAVO_ERR_NOT_ARCHIVE);
-        WORD crc = 0;
-        Crc16Update(header, sizeof header, &crc);
-        if (crc != 0) return Fail(SRC_LOC, PAVO_ERR_CRC);
+        if (DWORD e = CheckCrc(header, sizeof header)) return e;
         if (U32(header + 4) != PAVO_VERSION) return Fail(SRC_LOC, PAVO_ERR_VERSION);
         BYTE index[12];
         if (DWORD e = ReadRecord(index, 10)) return e;
@@ -161,9 +162,7 @@ public:
             BYTE storage[14];
             std::memcpy(storage, "DFNM", 4);
             if (DWORD e = Read(storage + 4, 10)) return e;
-            WORD crc = 0;
-            Crc16Update(storage, sizeof storage, &crc);
-            if (crc != 0) return Fail(SRC_LOC, PAVO_ERR_CRC);
+            if (DWORD e = CheckCrc(storage, sizeof storage)) return e;
             const auto table = static_cast<LONGLONG>(U64(storage + 4));
             if (table < 0) return Fail(SRC_LOC, PAVO_ERR_FORMAT);
             m_tablePosition = static_cast<ULONGLONG>(table);
@@ -171,9 +170,7 @@ public:
             BYTE storage[12];
             std::memcpy(storage, "DFNM", 4);
             if (DWORD e = Read(storage + 4, 8)) return e;
-            WORD crc = 0;
-            Crc16Update(storage, sizeof storage, &crc);
-            if (crc != 0) return Fail(SRC_LOC, PAVO_ERR_CRC);
+            if (DWORD e = CheckCrc(storage, sizeof storage)) return e;
             const WORD baseLength = U16(storage + 4), extLength = U16(storage + 6);
             m_digits = U16(storage + 8);
             if (baseLength > PAVO_MAX_NAME || extLength > PAVO_MAX_NAME || m_digits > PAVO_MAX_DIGITS) {
@@ -292,9 +289,7 @@ public:
         BYTE record[30];
         if (DWORD e = Read(record, sizeof record)) return e;
         if (std::memcmp(record, "DATA", 4) != 0) return Fail(SRC_LOC, PAVO_ERR_FORMAT);
-        WORD crc = 0;
-        Crc16Update(record, sizeof record, &crc);
-        if (crc != 0) return Fail(SRC_LOC, PAVO_ERR_CRC);
+        if (DWORD e = CheckCrc(record, sizeof record)) return e;
         const DWORD size = U32(record + 24);
         if (size > PAVO_MAX_DATA_SIZE) return Fail(SRC_LOC, PAVO_ERR_FORMAT);
         if (info) {

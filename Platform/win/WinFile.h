@@ -7,9 +7,6 @@
 
 #include "Platform/win/WinError.h"
 
-DWORD GetLastError();
-void SetLastError(DWORD code);
-
 // Access rights and creation kinds of CreateFileW.
 constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;

@@ -20,18 +20,20 @@ using TestSupport::LogCapture;
 
 constexpr SYSTEMTIME kTime{2026, 12, 1, 14, 8, 30, 15, 250};
 
+// Set before the capture opens the file, so that its header has the fixed time too.
+struct FixedLocalTime {
+    FixedLocalTime() { Platform::SetLocalTimeSource([] { return kTime; }); }
+    ~FixedLocalTime() { Platform::SetLocalTimeSource(nullptr); }
+};
+
 class LogTest : public ::testing::Test {
 protected:
-    LogTest() {
-        Platform::SetLocalTimeSource([] { return kTime; });
-    }
-    ~LogTest() override { Platform::SetLocalTimeSource(nullptr); }
-
     std::vector<BYTE> FileBytes() const {
         std::ifstream in(m_log.FilePath(), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    FixedLocalTime m_time;
     LogCapture m_log;
 };
 

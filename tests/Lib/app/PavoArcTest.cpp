@@ -188,7 +188,9 @@ TEST_F(PavoArc, VolumeNamesCannotLeaveTheArchiveFolder) {
     for (const char16_t* base : {u"..\\data", u"/tmp/data", u"C:data", u"sub\\..\\..\\data"}) {
         auto options = TwoVolumes();
         options.volumeBase = base;
-        const auto archive = Write(ThreeEntries(), options);
+        // The archive is written first; its volumes may have nowhere to go.
+        Tools::WritePavoArchive(Path("test.arc"), ThreeEntries(), options);
+        const auto archive = Platform::Utf8ToUtf16(Path("test.arc"));
         HANDLE handle = nullptr;
         EXPECT_EQ(PavoOpenEntry(&handle, archive.c_str(), u"bg0001.vyk", nullptr, nullptr, false),
                   PAVO_ERR_FORMAT)

@@ -234,13 +234,21 @@ HRESULT CTaskController::InrDrawRing() {
 
 HRESULT CTaskController::InrFinishPass(bool surfaces) {
     // One budget of tries for the whole pass: while the device stays lost the pass ends, and the
-    // frame loop skips frames until the device is back.
+    // frame loop skips frames until the device is back. A device that comes back and is lost
+    // again spends the same budget, so the pass always ends.
     DWORD triesLeft = TASK_RESTORE_TRIES;
-    for (;;) {
+    for (bool firstRound = true;; firstRound = false) {
         InrCopyTargets(surfaces);
         HRESULT hr = m_pGraphics->TestCooperativeLevel();
         if (SUCCEEDED(hr)) return hr;
 
+        if (!firstRound) {
+            if (!triesLeft) {
+                Log(SRC_LOC, LOG_REPORT, u"復旧の試行回数が規定値を超えました。");
+                return S_OK;
+            }
+            --triesLeft;
+        }
         hr = m_pGraphics->TryRestoreDevice(true);
         if (FAILED(hr)) {
             LogDxError(SRC_LOC, hr);

@@ -157,6 +157,9 @@ void DestroyTask(CTaskInfo* task, const char* file, DWORD line) {
         KillTask(task);
         return;
     }
+    // A pending scene root is in no ring either; the controller must not keep it.
+    if (g_pTaskController && g_pTaskController->GetPendingRoot() == task)
+        g_pTaskController->SetNextRoot(nullptr);
     task->ReleaseWork();
     if (task->GetWork()) {
         const SSrcLoc caller{file, line};

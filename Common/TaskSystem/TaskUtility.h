@@ -146,7 +146,8 @@ void KillTask(CTaskInfo* task);
 // pointer is still set afterwards; a null task -> true.
 bool ReleaseTaskWork(CTaskInfo* task);
 // Main thread. A task in no ring is released and deleted at once (a work left attached is logged
-// at the caller's file and line); a linked one is killed and deleted at the end of the frame.
+// at the caller's file and line; a pending scene root is no longer pending); a linked one is
+// killed and deleted at the end of the frame.
 void DestroyTask(CTaskInfo* task, const char* file, DWORD line);
 
 // Main thread (null). Makes the task the next scene root; answers the previous pending root.

@@ -64,6 +64,7 @@ HRESULT CRecordingGraphics::ResolveRenderTarget() {
 
 HRESULT CRecordingGraphics::TestCooperativeLevel() {
     calls.push_back("TestCooperativeLevel");
+    if (relapse) lost = true;
     if (lost) {
         flags |= GRAPHICS_LOST;
         return D3DERR_DEVICELOST;

@@ -27,6 +27,7 @@ public:
     // While lost: TestCooperativeLevel fails; TryRestoreDevice clears the lost flag on this try
     // (counting from 1; 0 never). restoreResult is what each try answers.
     bool lost = false;
+    bool relapse = false;  // every TestCooperativeLevel finds the device lost again
     DWORD restoreOnTry = 0;
     DWORD tries = 0;
     HRESULT restoreResult = S_OK;

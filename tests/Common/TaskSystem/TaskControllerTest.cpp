@@ -345,6 +345,18 @@ TEST_F(TaskControllerTest, DrawPassRedrawsOnceTheDeviceIsBack) {
     EXPECT_FALSE(w.Logged("復旧の試行回数"));
 }
 
+TEST_F(TaskControllerTest, DrawPassEndsWhenTheDeviceKeepsGettingLostAgain) {
+    w.Make("drawer");
+    w.graphics.lost = true;
+    w.graphics.relapse = true;
+    w.graphics.restoreOnTry = 1;
+    ASSERT_TRUE(Controller().Frame());
+    EXPECT_EQ(w.graphics.tries, TASK_RESTORE_TRIES + 1);
+    EXPECT_EQ(w.graphics.CallsStartingWith("Draw:").size(),
+              TASK_RESTORE_TRIES + 2);  // first draw, then one per restore
+    EXPECT_TRUE(w.Logged("復旧の試行回数が規定値を超えました。"));
+}
+
 TEST_F(TaskControllerTest, FailedRestoreIsFatal) {
     w.Make("drawer");
     w.graphics.lost = true;

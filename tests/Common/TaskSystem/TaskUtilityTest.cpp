@@ -127,6 +127,15 @@ TEST_F(TaskUtilityTest, DestroyTaskDeletesAnUnaddedTaskAtOnce) {
     delete work;
 }
 
+TEST_F(TaskUtilityTest, DestroyingThePendingSceneRootLeavesNoPushBehind) {
+    CTaskInfo* scene = w.Make("scene", nullptr, {}, false);
+    PushSceneTask(scene);
+    DestroyTask(scene, __FILE__, __LINE__);
+    EXPECT_EQ(GetPendingSceneRoot(), nullptr);
+    ASSERT_TRUE(w.controller->Frame());
+    EXPECT_EQ(w.controller->GetSceneDepth(), 0u);
+}
+
 TEST_F(TaskUtilityTest, DestroyTaskKillsAnAddedTaskThatGoesAtTheEndOfTheFrame) {
     CTaskInfo* parent = w.Make("parent");
     CTaskInfo* slot = nullptr;

@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
     for (const auto& r : log.records) {
         const auto& t = r.time;
         std::printf("%s %04u-%02u-%02u %02u:%02u:%02u.%03u [0x%x] %s(%u) : %s%s\n",
-                    r.level < 3 ? kLevels[r.level] : "?", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
-                    t.wMilliseconds, r.threadId, Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(r.sourceFile)).c_str(),
-                    r.line, Platform::Utf16ToUtf8(r.Text()).c_str(), r.crcOk ? "" : " (bad CRC)");
+                    r.level < 3 ? kLevels[r.level] : "?", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                    t.wSecond, t.wMilliseconds, r.threadId,
+                    Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(r.sourceFile)).c_str(), r.line,
+                    Platform::Utf16ToUtf8(r.Text()).c_str(), r.crcOk ? "" : " (bad CRC)");
     }
     if (log.unreadBytes) std::fprintf(stderr, "logread: %zu trailing bytes\n", log.unreadBytes);
     return log.headerOk ? 0 : 1;

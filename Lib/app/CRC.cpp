@@ -12,7 +12,8 @@ constexpr std::array<WORD, 256> MakeTable() {
     std::array<WORD, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i << 8;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
         table[i] = static_cast<WORD>(crc);
     }
     return table;
@@ -35,7 +36,8 @@ bool InrFailed(bool reading) {
 DWORD Crc16Update(const void* data, DWORD length, WORD* state) {
     WORD crc = state ? *state : 0;
     const auto* p = static_cast<const BYTE*>(data);
-    for (DWORD i = 0; i < length; ++i) crc = static_cast<WORD>((crc << 8) ^ kTable[((crc >> 8) ^ p[i]) & 0xFF]);
+    for (DWORD i = 0; i < length; ++i)
+        crc = static_cast<WORD>((crc << 8) ^ kTable[((crc >> 8) ^ p[i]) & 0xFF]);
     if (state) *state = crc;
     return crc;
 }
@@ -60,4 +62,6 @@ bool WriteFileCrc(HANDLE file, const void* buffer, DWORD length, WORD* state) {
     return InrFailed(false);
 }
 
-HRESULT HResultFromLastError() { return HRESULT_FROM_WIN32(GetLastError()); }
+HRESULT HResultFromLastError() {
+    return HRESULT_FROM_WIN32(GetLastError());
+}

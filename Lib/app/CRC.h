@@ -7,7 +7,9 @@
 
 // With a state, continues from it and stores the result back; without one, starts from 0.
 DWORD Crc16Update(const void* data, DWORD length, WORD* state);
-inline WORD Crc16Init() { return 0; }
+inline WORD Crc16Init() {
+    return 0;
+}
 
 // Read or write exactly `length` bytes and run the state over them. On failure the state is
 // unchanged, the failure is logged and the last error says why: ERROR_HANDLE_EOF (38) for a

@@ -17,11 +17,13 @@
 
 namespace {
 
-int DefaultHook(DWORD, const WCHAR*) { return 0; }
+int DefaultHook(DWORD, const WCHAR*) {
+    return 0;
+}
 
-std::mutex g_lock;                  // the file and the kept path
+std::mutex g_lock;  // the file and the kept path
 std::atomic<bool> g_enabled{false};
-std::u16string g_path;              // empty: no file
+std::u16string g_path;  // empty: no file
 std::atomic<LogOutputHook> g_hook{DefaultHook};
 std::atomic<LogOutputHook> g_hook2{DefaultHook};
 
@@ -51,12 +53,15 @@ public:
         Bytes(b, 4);
     }
     void Time(const SYSTEMTIME& t) {
-        for (WORD v : {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds}) U16(v);
+        for (WORD v :
+             {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds})
+            U16(v);
     }
     void String(std::string_view text) {
         const size_t n = std::min<size_t>(text.size(), LOG_MAX_STORED_TEXT);
         U32(static_cast<DWORD>(n));
-        for (size_t i = 0; i < n; ++i) m_bytes.push_back(static_cast<BYTE>(text[i]) ^ LOG_STRING_XOR);
+        for (size_t i = 0; i < n; ++i)
+            m_bytes.push_back(static_cast<BYTE>(text[i]) ^ LOG_STRING_XOR);
     }
     // The CRC of everything so far, high byte first.
     void Crc() {
@@ -121,7 +126,8 @@ void InrEndLine(std::u16string& line) {
     if (line.size() + 1 < LOG_MAX_LINE) line += u'\n';
 }
 
-void InrLog(const HRESULT* hr, const SSrcLoc* location, DWORD level, const WCHAR* format, Platform::FormatArgs args) {
+void InrLog(const HRESULT* hr, const SSrcLoc* location, DWORD level, const WCHAR* format,
+            Platform::FormatArgs args) {
     LastErrorKeeper keep;
     const std::u16string path = InrSourcePath(location);
     const DWORD line = location ? location->line : 0;
@@ -142,7 +148,8 @@ HRESULT LogV(const SSrcLoc* location, DWORD level, const WCHAR* format, Platform
     return -1;
 }
 
-HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* format, Platform::FormatArgs args) {
+HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* format,
+               Platform::FormatArgs args) {
     InrLog(&hr, location, level, format, args);
     return hr;
 }
@@ -163,7 +170,9 @@ int LogDefFileErrorV(const SSrcLoc* location, const WCHAR* format, Platform::For
     return g_hook2.load()(LOG_ERROR, message.c_str());
 }
 
-void LogInitLock() { g_enabled = true; }
+void LogInitLock() {
+    g_enabled = true;
+}
 
 bool LogOpenFile(const WCHAR* path) {
     if (!path) return false;
@@ -171,8 +180,8 @@ bool LogOpenFile(const WCHAR* path) {
     std::lock_guard lock(g_lock);
     g_path = path;
     DeleteFileW(path);
-    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     RecordBuilder header;
     header.Bytes("LOG ", 4);
@@ -192,10 +201,15 @@ void LogShutdown() {
     g_enabled = false;
 }
 
-void LogSetOutputHook(LogOutputHook hook) { g_hook = hook ? hook : DefaultHook; }
-void LogSetOutputHook2(LogOutputHook hook) { g_hook2 = hook ? hook : DefaultHook; }
+void LogSetOutputHook(LogOutputHook hook) {
+    g_hook = hook ? hook : DefaultHook;
+}
+void LogSetOutputHook2(LogOutputHook hook) {
+    g_hook2 = hook ? hook : DefaultHook;
+}
 
-int LogMsgBoxV(const SSrcLoc* location, HWND, UINT type, const WCHAR*, const WCHAR* format, Platform::FormatArgs args) {
+int LogMsgBoxV(const SSrcLoc* location, HWND, UINT type, const WCHAR*, const WCHAR* format,
+               Platform::FormatArgs args) {
     const std::u16string text = InrFormatMessage(format, args, LOG_MAX_MESSAGE);
     const UINT icon = type & 0xF0;
     const DWORD level = icon == MB_ICONERROR ? LOG_ERROR : icon == MB_ICONWARNING ? LOG_WARNING : LOG_REPORT;

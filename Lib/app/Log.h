@@ -13,10 +13,10 @@ struct SSrcLoc {
 };
 
 // The location of the line that uses it, as a pointer to a static record.
-#define SRC_LOC                                                   \
-    ([]() -> const SSrcLoc* {                                     \
-        static constexpr SSrcLoc loc_{__FILE__, __LINE__};        \
-        return &loc_;                                             \
+#define SRC_LOC                                            \
+    ([]() -> const SSrcLoc* {                              \
+        static constexpr SSrcLoc loc_{__FILE__, __LINE__}; \
+        return &loc_;                                      \
     }())
 
 // Levels. A cancel reaches the hook only, never the file.
@@ -31,15 +31,16 @@ constexpr DWORD LOG_FILE_LIMIT = 0xA00000;  // no record starts at or beyond thi
 constexpr DWORD LOG_FILE_VERSION = 1;
 constexpr DWORD LOG_HEADER_SIZE = 26;
 constexpr DWORD LOG_MAX_STORED_TEXT = 1024;  // bytes of one stored string
-constexpr size_t LOG_MAX_MESSAGE = 1024;      // characters of a formatted message
-constexpr size_t LOG_MAX_LINE = 2048;         // characters of a hook line
+constexpr size_t LOG_MAX_MESSAGE = 1024;     // characters of a formatted message
+constexpr size_t LOG_MAX_LINE = 2048;        // characters of a hook line
 
 using LogOutputHook = int (*)(DWORD level, const WCHAR* line);
 
 // Answers -1, so that callers can use it as a failure code.
 HRESULT LogV(const SSrcLoc* location, DWORD level, const WCHAR* format, Platform::FormatArgs args);
 // Answers hr; the line carries it, the record does not.
-HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* format, Platform::FormatArgs args);
+HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* format,
+               Platform::FormatArgs args);
 int LogDefFileErrorV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args);
 
 template <class... A>
@@ -74,8 +75,8 @@ void LogSetOutputHook2(LogOutputHook hook);
 
 int LogMsgBoxV(const SSrcLoc* location, HWND window, UINT type, const WCHAR* caption, const WCHAR* format,
                Platform::FormatArgs args);
-int LogScriptMsgBoxV(const SSrcLoc* location, HWND window, UINT kind, const WCHAR* caption, const WCHAR* format,
-                     Platform::FormatArgs args);
+int LogScriptMsgBoxV(const SSrcLoc* location, HWND window, UINT kind, const WCHAR* caption,
+                     const WCHAR* format, Platform::FormatArgs args);
 void DebugPrintV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args);
 
 // Stands in for a message box: logs the text at the level of the type's icon bits
@@ -89,10 +90,11 @@ int LogMsgBox(const SSrcLoc* location, HWND window, UINT type, const WCHAR* capt
 
 // Logs "caption\ntext" (kind 1 warning, 2 report, else error); answers IDOK, so callers never abort.
 template <class... A>
-int LogScriptMsgBox(const SSrcLoc* location, HWND window, UINT kind, const WCHAR* caption, const WCHAR* format,
-                    const A&... args) {
+int LogScriptMsgBox(const SSrcLoc* location, HWND window, UINT kind, const WCHAR* caption,
+                    const WCHAR* format, const A&... args) {
     const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
-    return LogScriptMsgBoxV(location, window, kind, caption, format, Platform::FormatArgs(packed, sizeof...(A)));
+    return LogScriptMsgBoxV(location, window, kind, caption, format,
+                            Platform::FormatArgs(packed, sizeof...(A)));
 }
 
 // Debugger output only: "file(line) : [0xthread] : " and the text.

@@ -4,8 +4,11 @@ HRESULT FormatStringV(WCHAR* buffer, DWORD count, const WCHAR* format, Platform:
     if (!buffer || count == 0 || count > 0x7FFFFFFFu) return E_INVALIDARG;
     const auto result = Platform::FormatToBuffer(buffer, count, format, args);
     switch (result.status) {
-        case Platform::FormatStatus::Ok: return S_OK;
-        case Platform::FormatStatus::Truncated: return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-        default: return E_INVALIDARG;
+        case Platform::FormatStatus::Ok:
+            return S_OK;
+        case Platform::FormatStatus::Truncated:
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        default:
+            return E_INVALIDARG;
     }
 }

@@ -12,11 +12,20 @@ struct SErrorName {
     const WCHAR* name;
 };
 
-constexpr std::uint32_t D3dHr(std::uint32_t code) { return 0x88760000u | code; }
-constexpr std::uint32_t DsHr(std::uint32_t code) { return 0x88780000u | code; }
-constexpr std::uint32_t Win32Hr(std::uint32_t code) { return 0x80070000u | code; }
+constexpr std::uint32_t D3dHr(std::uint32_t code) {
+    return 0x88760000u | code;
+}
+constexpr std::uint32_t DsHr(std::uint32_t code) {
+    return 0x88780000u | code;
+}
+constexpr std::uint32_t Win32Hr(std::uint32_t code) {
+    return 0x80070000u | code;
+}
 
-#define WIN32_NAME(code, name) {code, u##name}, {Win32Hr(code), u##name}
+#define WIN32_NAME(code, name) \
+    {code, u##name}, {         \
+        Win32Hr(code), u##name \
+    }
 
 // Where two families share a value the first row wins, so the E_ names come first.
 constexpr SErrorName kNames[] = {
@@ -133,7 +142,8 @@ constexpr SErrorName kNames[] = {
 
 const WCHAR* DXGetErrorStringW(HRESULT hr) {
     const auto code = static_cast<std::uint32_t>(hr);
-    const auto* it = std::find_if(std::begin(kNames), std::end(kNames), [code](const SErrorName& e) { return e.code == code; });
+    const auto* it = std::find_if(std::begin(kNames), std::end(kNames),
+                                  [code](const SErrorName& e) { return e.code == code; });
     if (it != std::end(kNames)) return it->name;
     thread_local WCHAR text[16];
     Platform::FormatTo(text, std::size(text), u"0x%08X", code);

@@ -7,4 +7,6 @@
 
 // The answer stays valid until the calling thread asks again.
 const WCHAR* DXGetErrorStringW(HRESULT hr);
-inline const WCHAR* DXGetErrorString(HRESULT hr) { return DXGetErrorStringW(hr); }
+inline const WCHAR* DXGetErrorString(HRESULT hr) {
+    return DXGetErrorStringW(hr);
+}

@@ -94,7 +94,9 @@ const std::string kWideQuestion("?\0", 2);
 
 // A bad byte costs one byte; an unmappable UTF-16 character costs its code units (two for a
 // surrogate pair, so an emoji becomes a single '?').
-size_t SkipOneByte(const char*, size_t) { return 1; }
+size_t SkipOneByte(const char*, size_t) {
+    return 1;
+}
 size_t SkipOneCharacter(const char* in, size_t left) {
     if (left >= 4) {
         const unsigned hi = static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8);
@@ -127,11 +129,14 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }  // namespace Platform
 
 namespace {
-bool KnownCodePage(UINT codePage) { return codePage == CP_ACP || codePage == 932 || codePage == CP_UTF8; }
+bool KnownCodePage(UINT codePage) {
+    return codePage == CP_ACP || codePage == 932 || codePage == CP_UTF8;
+}
 }  // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int srcLen, WCHAR* dst, int dstLen) {
-    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst) || !KnownCodePage(codePage)) {
+    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst) ||
+        !KnownCodePage(codePage)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -147,15 +152,17 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int srcLen, WCHAR
     return static_cast<int>(w.size());
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char* dst, int dstLen, const char*,
-                        BOOL* usedDefault) {
-    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst) || !KnownCodePage(codePage)) {
+int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char* dst, int dstLen,
+                        const char*, BOOL* usedDefault) {
+    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst) ||
+        !KnownCodePage(codePage)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t n = 0;
     if (srcLen == -1) {
-        while (src[n]) ++n;
+        while (src[n])
+            ++n;
         ++n;
     } else {
         n = static_cast<size_t>(srcLen);

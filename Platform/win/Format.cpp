@@ -24,13 +24,16 @@ public:
         }
     }
     void Put(std::u16string_view text) {
-        for (WCHAR c : text) Put(c);
+        for (WCHAR c : text)
+            Put(c);
     }
     void PutAscii(std::string_view text) {
-        for (char c : text) Put(static_cast<WCHAR>(static_cast<unsigned char>(c)));
+        for (char c : text)
+            Put(static_cast<WCHAR>(static_cast<unsigned char>(c)));
     }
     void Pad(size_t n, WCHAR c) {
-        for (size_t i = 0; i < n; ++i) Put(c);
+        for (size_t i = 0; i < n; ++i)
+            Put(c);
     }
     void Finish() {
         if (!m_string && m_capacity > 0) m_buffer[m_length] = 0;
@@ -67,7 +70,8 @@ void PutPadded(Sink& out, const Spec& spec, std::u16string_view text) {
     if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
         text = text.substr(0, static_cast<size_t>(spec.precision));
     }
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
+    size_t pad =
+        spec.width > 0 && static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
     if (!spec.leftAlign) out.Pad(pad, u' ');
     out.Put(text);
     if (spec.leftAlign) out.Pad(pad, u' ');
@@ -87,26 +91,41 @@ void PutNumber(Sink& out, const Spec& spec, char conversion, const FormatArg& ar
     } else if (conversion == 'd' || conversion == 'i') {
         long long v = arg.AsInt();
         switch (spec.size) {
-            case Spec::Size::Char: v = static_cast<signed char>(v); break;
-            case Spec::Size::Short: v = static_cast<short>(v); break;
-            case Spec::Size::LongLong: break;
-            default: v = static_cast<std::int32_t>(v); break;
+            case Spec::Size::Char:
+                v = static_cast<signed char>(v);
+                break;
+            case Spec::Size::Short:
+                v = static_cast<short>(v);
+                break;
+            case Spec::Size::LongLong:
+                break;
+            default:
+                v = static_cast<std::int32_t>(v);
+                break;
         }
         f += "lld";
         n = std::snprintf(text, sizeof text, f.c_str(), v);
     } else {
         unsigned long long v = arg.AsUInt();
         switch (spec.size) {
-            case Spec::Size::Char: v = static_cast<unsigned char>(v); break;
-            case Spec::Size::Short: v = static_cast<unsigned short>(v); break;
-            case Spec::Size::LongLong: break;
-            default: v = static_cast<std::uint32_t>(v); break;
+            case Spec::Size::Char:
+                v = static_cast<unsigned char>(v);
+                break;
+            case Spec::Size::Short:
+                v = static_cast<unsigned short>(v);
+                break;
+            case Spec::Size::LongLong:
+                break;
+            default:
+                v = static_cast<std::uint32_t>(v);
+                break;
         }
         f += "ll";
         f += conversion;
         n = std::snprintf(text, sizeof text, f.c_str(), v);
     }
-    if (n > 0) out.PutAscii(std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
+    if (n > 0)
+        out.PutAscii(std::string_view(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)));
 }
 
 bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
@@ -150,7 +169,8 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
                 return;
             }
             long long v = -1;
-            for (; *p >= u'0' && *p <= u'9'; ++p) v = std::min<long long>((v < 0 ? 0 : v) * 10 + (*p - u'0'), kMaxWidth);
+            for (; *p >= u'0' && *p <= u'9'; ++p)
+                v = std::min<long long>((v < 0 ? 0 : v) * 10 + (*p - u'0'), kMaxWidth);
             target = static_cast<int>(v);
         };
         readCount(spec.width);
@@ -197,7 +217,12 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
         ++p;
         const FormatArg* a = nullptr;
         switch (conv) {
-            case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
+            case u'd':
+            case u'i':
+            case u'u':
+            case u'x':
+            case u'X':
+            case u'o':
                 a = take();
                 if (a && IsInteger(*a)) {
                     PutNumber(out, spec, static_cast<char>(conv), *a);
@@ -205,7 +230,14 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
                     ok = false;
                 }
                 break;
-            case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A':
+            case u'f':
+            case u'F':
+            case u'e':
+            case u'E':
+            case u'g':
+            case u'G':
+            case u'a':
+            case u'A':
                 a = take();
                 if (a && a->kind() == FormatArg::Kind::Float) {
                     PutNumber(out, spec, static_cast<char>(conv), *a);
@@ -213,7 +245,8 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
                     ok = false;
                 }
                 break;
-            case u'c': case u'C':
+            case u'c':
+            case u'C':
                 a = take();
                 if (a && IsInteger(*a)) {
                     const bool narrow = (conv == u'C' && !wideText) || narrowText;
@@ -228,7 +261,9 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
                     ok = false;
                 }
                 break;
-            case u's': case u'S': case u'Z':
+            case u's':
+            case u'S':
+            case u'Z':
                 a = take();
                 // The argument's own type decides how its bytes are read, so a narrow text
                 // under "%s" still prints right rather than being misread.
@@ -274,8 +309,8 @@ FormatResult FormatToBuffer(WCHAR* buffer, size_t count, const WCHAR* format, Fo
     Sink sink(buffer, count);
     const bool ok = FormatAll(sink, format, args);
     sink.Finish();
-    FormatStatus status = !ok ? FormatStatus::BadFormat
-                              : (sink.Truncated() ? FormatStatus::Truncated : FormatStatus::Ok);
+    FormatStatus status =
+        !ok ? FormatStatus::BadFormat : (sink.Truncated() ? FormatStatus::Truncated : FormatStatus::Ok);
     return {sink.Length(), status};
 }
 

@@ -32,13 +32,14 @@ public:
         }
     }
     template <class E>
-        requires std::is_enum_v<E>
-    FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
+    requires std::is_enum_v<E> FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
     FormatArg(double v) : m_kind(Kind::Float), m_float(v) {}
-    FormatArg(const WCHAR* s) : m_kind(Kind::WideText), m_wide(s ? std::u16string_view(s) : std::u16string_view()), m_null(!s) {}
+    FormatArg(const WCHAR* s)
+        : m_kind(Kind::WideText), m_wide(s ? std::u16string_view(s) : std::u16string_view()), m_null(!s) {}
     FormatArg(std::u16string_view s) : m_kind(Kind::WideText), m_wide(s) {}
     FormatArg(const std::u16string& s) : m_kind(Kind::WideText), m_wide(s) {}
-    FormatArg(const char* s) : m_kind(Kind::NarrowText), m_narrow(s ? std::string_view(s) : std::string_view()), m_null(!s) {}
+    FormatArg(const char* s)
+        : m_kind(Kind::NarrowText), m_narrow(s ? std::string_view(s) : std::string_view()), m_null(!s) {}
     FormatArg(std::string_view s) : m_kind(Kind::NarrowText), m_narrow(s) {}
     FormatArg(const std::string& s) : m_kind(Kind::NarrowText), m_narrow(s) {}
     FormatArg(const void* p) : m_kind(Kind::Pointer), m_uint(reinterpret_cast<std::uintptr_t>(p)) {}

@@ -1,6 +1,8 @@
 // Message boxes through SDL. Without a display (headless runs, tests) no box opens: the text
 // goes to the debug output and the answer comes from the test hook, or from
-// TALVONEX_MSGBOX_ANSWERS (comma-separated answers taken in order), or is the default button.
+// TALVONEX_MSGBOX_ANSWERS (comma-separated answers taken in order: numbers or ok, cancel, yes,
+// no, abort, retry, ignore; a changed list starts from its first answer), or is the default button.
+// The logged line reads "MessageBox [caption] type=0x<type>: text".
 #pragma once
 
 #include <functional>
@@ -38,7 +40,8 @@ constexpr int IDNO = 7;
 int MessageBoxW(HWND window, LPCWSTR text, LPCWSTR caption, UINT type);
 
 namespace Platform {
-using MessageBoxHook = std::function<int(HWND, std::u16string_view text, std::u16string_view caption, UINT type)>;
+using MessageBoxHook =
+    std::function<int(HWND, std::u16string_view text, std::u16string_view caption, UINT type)>;
 // Null removes the hook. With a hook installed no real box opens, display or not.
 void SetMessageBoxHook(MessageBoxHook hook);
 }  // namespace Platform

@@ -21,14 +21,17 @@ public:
     }
     DWORD U32() {
         DWORD v = static_cast<DWORD>(m_bytes[m_pos]) | (static_cast<DWORD>(m_bytes[m_pos + 1]) << 8) |
-                  (static_cast<DWORD>(m_bytes[m_pos + 2]) << 16) | (static_cast<DWORD>(m_bytes[m_pos + 3]) << 24);
+                  (static_cast<DWORD>(m_bytes[m_pos + 2]) << 16) |
+                  (static_cast<DWORD>(m_bytes[m_pos + 3]) << 24);
         m_pos += 4;
         return v;
     }
     bool Time(SYSTEMTIME& t) {
         if (!Has(16)) return false;
-        WORD* fields[] = {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay, &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds};
-        for (WORD* f : fields) *f = U16();
+        WORD* fields[] = {&t.wYear, &t.wMonth,  &t.wDayOfWeek, &t.wDay,
+                          &t.wHour, &t.wMinute, &t.wSecond,    &t.wMilliseconds};
+        for (WORD* f : fields)
+            *f = U16();
         return true;
     }
     bool String(std::string& s) {
@@ -36,7 +39,8 @@ public:
         const DWORD n = U32();
         if (n > LOG_MAX_STORED_TEXT || !Has(n)) return false;
         s.resize(n);
-        for (DWORD i = 0; i < n; ++i) s[i] = static_cast<char>(m_bytes[m_pos + i] ^ LOG_STRING_XOR);
+        for (DWORD i = 0; i < n; ++i)
+            s[i] = static_cast<char>(m_bytes[m_pos + i] ^ LOG_STRING_XOR);
         m_pos += n;
         return true;
     }
@@ -63,7 +67,9 @@ bool StoredCrcMatches(const std::vector<BYTE>& bytes, size_t begin, size_t end) 
 
 }  // namespace
 
-std::u16string SLogRecord::Text() const { return Platform::Cp932ToUtf16(text); }
+std::u16string SLogRecord::Text() const {
+    return Platform::Cp932ToUtf16(text);
+}
 
 bool ParseLog(const std::vector<BYTE>& bytes, SLogFile& out) {
     out = SLogFile{};

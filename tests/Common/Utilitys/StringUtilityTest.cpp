@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/win/CodePage.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(StringUtility, CombinePath) {
         {u"C:\\data\\", u"file.bin", 17, 2, u""},
         {u"C:\\data\\", u"file.bin", 0, 2, nullptr},
     };
-    CLogCapture log;
+    TestSupport::LogCapture log;
     for (const auto& c : cases) {
         WCHAR out[520];
         std::fill(std::begin(out), std::end(out), u'#');
@@ -73,10 +73,10 @@ TEST(StringUtility, NameAndExtensionParts) {
         EXPECT_EQ(GetFileNamePartConst(c.path) - c.path, static_cast<ptrdiff_t>(c.name)) << U8(c.path);
         EXPECT_EQ(GetExtensionPart(c.path) - c.path, static_cast<ptrdiff_t>(c.extension)) << U8(c.path);
     }
-    CLogCapture log;
+    TestSupport::LogCapture log;
     EXPECT_EQ(GetFileNamePart(nullptr), nullptr);
     EXPECT_EQ(GetExtensionPart(static_cast<const WCHAR*>(nullptr)), nullptr);
-    EXPECT_EQ(log.Count(u"error"), 2u);
+    EXPECT_EQ(TestSupport::CountLines(log, "error"), 2u);
 }
 
 TEST(StringUtility, ParseNumberList) {

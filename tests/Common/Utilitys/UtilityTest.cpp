@@ -6,7 +6,7 @@
 
 #include "Common/SaveControl/PlayTime.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(Utility, ItemsRoundTripWithEqualCrcs) {
     EXPECT_EQ(readRemaining, 0u);
 
     // Past the end, or without a remaining size: refused, logged, nothing read.
-    CLogCapture log;
+    TestSupport::LogCapture log;
     BYTE extra = 0x55;
     EXPECT_FALSE(ReadFromBuffer(&readCursor, &readRemaining, &extra, 1, &readCrc));
     readCursor = buffer;
@@ -60,7 +60,7 @@ TEST(Utility, ItemsRoundTripWithEqualCrcs) {
     EXPECT_EQ(readCursor, buffer);
     EXPECT_EQ(extra, 0x55);
     EXPECT_EQ(readCrc, writeCrc);
-    EXPECT_EQ(log.Count(u"error"), 2u);
+    EXPECT_EQ(TestSupport::CountLines(log, "error"), 2u);
 }
 
 TEST(Utility, GridNavigation) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/win/MessageBox.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(ExitError, KindFromHr) {
 }
 
 TEST(ExitError, FirstReportWinsAndEveryReportIsLogged) {
-    CLogCapture log;
+    TestSupport::LogCapture log;
     CExitErrorReport report;
     EXPECT_FALSE(report.HasError());
     EXPECT_FALSE(report.Report(SRC_LOC, EXIT_ERROR_INSTALL, EXIT_ERROR_TYPE_HR, 0x80070002));
@@ -61,9 +61,9 @@ TEST(ExitError, FirstReportWinsAndEveryReportIsLogged) {
     EXPECT_EQ(report.Kind(), EXIT_ERROR_INSTALL);
     EXPECT_EQ(report.Type(), EXIT_ERROR_TYPE_HR);
     EXPECT_EQ(report.Code(), 0x80070002u);
-    EXPECT_EQ(log.Count(u"ExitErrorReprot entry : "), 3u);
-    EXPECT_TRUE(log.Has(u"ExitErrorReprot entry : error=1, type=3, code=0x80004005"));
-    EXPECT_TRUE(log.Has(u"error : hr=0x80004005 [E_FAIL]"));
+    EXPECT_EQ(TestSupport::CountLines(log, "ExitErrorReprot entry : "), 3u);
+    EXPECT_TRUE(TestSupport::CountLines(log, "ExitErrorReprot entry : error=1, type=3, code=0x80004005") > 0);
+    EXPECT_TRUE(TestSupport::CountLines(log, "error : hr=0x80004005 [E_FAIL]") > 0);
 }
 
 TEST(ExitError, BoxTexts) {
@@ -81,7 +81,7 @@ TEST(ExitError, BoxTexts) {
          u"Direct3D を初期化できませんでした。\nエラー番号 : 00000000\n\nアプリケーションを終了します。"},
     };
     for (const auto& c : cases) {
-        CLogCapture log;
+        TestSupport::LogCapture log;
         CBoxRecorder boxes;
         CExitErrorReport report;
         c.report(report);
@@ -94,7 +94,7 @@ TEST(ExitError, BoxTexts) {
 }
 
 TEST(ExitError, ShownOnceAndStaysRecorded) {
-    CLogCapture log;
+    TestSupport::LogCapture log;
     CBoxRecorder boxes;
     CExitErrorReport report;
     report.Show(nullptr);
@@ -111,7 +111,7 @@ TEST(ExitError, ShownOnceAndStaysRecorded) {
 }
 
 TEST(ExitError, ProgramRecord) {
-    CLogCapture log;
+    TestSupport::LogCapture log;
     CBoxRecorder boxes;
     ReportExitErrorHr(SRC_LOC, E_FAIL);
     EXPECT_TRUE(HasExitError());

@@ -1,7 +1,6 @@
 #include "Lib/app/File.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +8,8 @@
 #include <vector>
 
 #include "Platform/win/CodePage.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -17,16 +17,9 @@ BYTE ByteAt(size_t i) {
     return static_cast<BYTE>(i * 13 + 5);
 }
 
-// A scratch file of its own per test, removed afterwards.
+// A scratch file of its own per test.
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("tvx_" + std::string(info->name()) + "_" + std::to_string(getpid()) + ".bin");
-    }
-    void TearDown() override { std::filesystem::remove(m_path); }
-
     std::u16string Path() const { return Platform::Utf8ToUtf16(m_path.string()); }
     void Fill(size_t size) {
         std::ofstream out(m_path, std::ios::binary);
@@ -45,8 +38,9 @@ protected:
         ASSERT_EQ(window.OpenWindow(source.GetHandle(), size), expected);
     }
 
-    std::filesystem::path m_path;
-    CLogCapture m_log;
+    TestSupport::CTempDir m_dir;
+    std::filesystem::path m_path = m_dir.File("file.bin");
+    TestSupport::LogCapture m_log;
 };
 
 TEST_F(FileTest, WindowSeeksAndReadsStayInside) {
@@ -143,7 +137,7 @@ TEST_F(FileTest, ClosedFilesAnswerEHandle) {
         f->Close();  // closing a closed file does nothing
     }
     EXPECT_EQ(file.Write("x", 1), E_HANDLE);
-    EXPECT_GE(m_log.Count(u"error"), 13u);
+    EXPECT_GE(TestSupport::CountLines(m_log, "error"), 13u);
 }
 
 TEST_F(FileTest, OpenWithNeitherReadNorWriteFailsAndLogsThePath) {
@@ -151,7 +145,7 @@ TEST_F(FileTest, OpenWithNeitherReadNorWriteFailsAndLogsThePath) {
     HANDLE h = nullptr;
     EXPECT_TRUE(FAILED(OpenFileHandle(&h, Path().c_str(), false, false, false)));
     EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(m_log.Has(u"file=\"" + Path() + u"\""));
+    EXPECT_TRUE(m_log.HasRecord("file=\"" + m_path.string() + "\""));
 }
 
 TEST_F(FileTest, DataChunksArePatchedAndChecked) {

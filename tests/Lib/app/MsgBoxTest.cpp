@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "tests/support/LogCapture.h"
+#include "Platform/win/CodePage.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
 TEST(MsgBox, LogsTheTextAndShowsItWithTheDefaultCaption) {
-    CLogCapture log;
+    TestSupport::LogCapture log;
     std::u16string shown, caption;
     UINT type = 0;
     Platform::SetMessageBoxHook([&](HWND, std::u16string_view t, std::u16string_view c, UINT ty) {
@@ -25,12 +26,12 @@ TEST(MsgBox, LogsTheTextAndShowsItWithTheDefaultCaption) {
     EXPECT_EQ(type, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].level, LOG_REPORT);
-    EXPECT_EQ(log.Lines()[0].text.rfind(u"MsgBox(0) : ", 0), 0u);
-    EXPECT_TRUE(log.Has(u"セーブ : 3"));
+    EXPECT_EQ(log.Lines()[0].text.rfind("MsgBox(0) : ", 0), 0u);
+    EXPECT_TRUE(log.HasRecord("セーブ : 3"));  // and into the log file
 }
 
 TEST(MsgBox, LongTextIsCutAtTheLimit) {
-    CLogCapture log;
+    TestSupport::LogCapture log;
     std::u16string text(3000, u'a');
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<WCHAR>(u'a' + i % 26);
@@ -42,9 +43,10 @@ TEST(MsgBox, LongTextIsCutAtTheLimit) {
     EXPECT_EQ(MsgBox(nullptr, MB_OK, u"caption", u"%s", text), IDOK);
     Platform::SetMessageBoxHook(nullptr);
     EXPECT_EQ(shown, text.substr(0, MSGBOX_MAX_TEXT));
-    EXPECT_TRUE(log.Has(u"STRSAFE_E_INSUFFICIENT_BUFFER"));
-    EXPECT_TRUE(log.Has(u"MsgBox(0) : [0x"));
-    EXPECT_TRUE(log.Has(text.substr(0, 500)));  // the log keeps the text as far as its own limit
+    EXPECT_TRUE(TestSupport::CountLines(log, "STRSAFE_E_INSUFFICIENT_BUFFER") > 0);
+    EXPECT_TRUE(TestSupport::CountLines(log, "MsgBox(0) : [0x") > 0);
+    EXPECT_GT(TestSupport::CountLines(log, Platform::Utf16ToUtf8(text.substr(0, 500))),
+              0u);  // as far as the log keeps
 }
 
 }  // namespace

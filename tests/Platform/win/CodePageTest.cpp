@@ -15,13 +15,15 @@ TEST(CodePage, Cp932RoundTripsJapaneseNames) {
 
 TEST(CodePage, UnmappableAndMalformedBecomeQuestionMarks) {
     EXPECT_EQ(Platform::Utf16ToCp932(u"a\U0001F600b"), "a?b");  // one '?' for the surrogate pair
-    EXPECT_EQ(Platform::Utf16ToCp932(u"a\xD800"), "a?");       // a lone surrogate
-    EXPECT_EQ(Platform::Cp932ToUtf16("a\x83"), u"a?");         // a lead byte with no trail
-    EXPECT_EQ(Platform::Cp932ToUtf16("\xA0z"), u"?z");         // a byte that is no character
+    EXPECT_EQ(Platform::Utf16ToCp932(u"a\xD800"), "a?");        // a lone surrogate
+    EXPECT_EQ(Platform::Cp932ToUtf16("a\x83"), u"a?");          // a lead byte with no trail
+    EXPECT_EQ(Platform::Cp932ToUtf16("\xA0z"), u"?z");          // a byte that is no character
 }
 
 TEST(CodePage, WindowsConversionCalls) {
-    const char* text = "\x83\x5e" "x";
+    const char* text =
+        "\x83\x5e"
+        "x";
     EXPECT_EQ(MultiByteToWideChar(932, 0, text, -1, nullptr, 0), 3);  // with the terminator
     WCHAR wide[3];
     EXPECT_EQ(MultiByteToWideChar(932, 0, text, -1, wide, 3), 3);
@@ -31,7 +33,9 @@ TEST(CodePage, WindowsConversionCalls) {
 
     char narrow[8];
     EXPECT_EQ(WideCharToMultiByte(932, 0, u"タx", 2, narrow, 8, nullptr, nullptr), 3);
-    EXPECT_EQ(std::string(narrow, 3), "\x83\x5e" "x");
+    EXPECT_EQ(std::string(narrow, 3),
+              "\x83\x5e"
+              "x");
     EXPECT_EQ(WideCharToMultiByte(1252, 0, u"x", 1, narrow, 8, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }

@@ -1,5 +1,7 @@
 #include "Platform/win/Format.h"
 
+#include "Platform/win/WinError.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,9 @@ namespace {
 
 using Platform::Format;
 
-std::string U8(const std::u16string& s) { return Platform::Utf16ToUtf8(s); }
+std::string U8(const std::u16string& s) {
+    return Platform::Utf16ToUtf8(s);
+}
 
 TEST(Format, ConversionsAsWindowsWidePrintfGivesThem) {
     const std::u16string wide = u"タルヴォレクス";
@@ -39,7 +43,8 @@ TEST(Format, ConversionsAsWindowsWidePrintfGivesThem) {
         {Format(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)"},
         {Format(u"%2u:%02u", 3u, 4u), u" 3:04"},
     };
-    for (const auto& c : cases) EXPECT_EQ(U8(c.got), U8(c.want));
+    for (const auto& c : cases)
+        EXPECT_EQ(U8(c.got), U8(c.want));
 }
 
 TEST(Format, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {

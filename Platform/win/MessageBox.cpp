@@ -1,0 +1,219 @@
+#include "Platform/win/MessageBox.h"
+
+#include <SDL.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/win/CodePage.h"
+#include "Platform/win/DebugOutput.h"
+#include "Platform/win/Format.h"
+
+namespace {
+
+struct SButton {
+    int id;
+    const char* label;
+};
+
+struct SMessageBoxState {
+    std::mutex mutex;
+    std::shared_ptr<const Platform::MessageBoxHook> hook;
+    std::string answers;  // the answer list last seen, and how far it has been taken
+    size_t nextAnswer = 0;
+};
+
+SMessageBoxState& State() {
+    static SMessageBoxState* state = new SMessageBoxState;  // boxes may come from threads during exit
+    return *state;
+}
+
+std::vector<SButton> InrButtons(UINT type) {
+    switch (type & 0xF) {
+        case MB_OKCANCEL:
+            return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+        case MB_YESNO:
+            return {{IDYES, "Yes"}, {IDNO, "No"}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+        default:
+            return {{IDOK, "OK"}};
+    }
+}
+
+// MB_DEFBUTTONn names the nth button; one past the last falls back to the first, as on Windows.
+int InrDefaultButton(UINT type, const std::vector<SButton>& buttons) {
+    const size_t index = (type >> 8) & 0xF;
+    return buttons[index < buttons.size() ? index : 0].id;
+}
+
+// Escape answers Cancel when there is one, and OK in a box with nothing else.
+std::optional<int> InrEscapeButton(const std::vector<SButton>& buttons) {
+    for (const auto& button : buttons) {
+        if (button.id == IDCANCEL) return IDCANCEL;
+    }
+    if (buttons.size() == 1) return buttons[0].id;
+    return std::nullopt;
+}
+
+bool InrSameIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && strncasecmp(text.data(), word.data(), text.size()) == 0;
+}
+
+bool InrIsHeadlessDriver(std::string_view driver) {
+    driver = driver.substr(0, driver.find(','));  // SDL takes a list; the first is tried first
+    return InrSameIgnoringCase(driver, "offscreen") || InrSameIgnoringCase(driver, "dummy");
+}
+
+bool InrHasDisplay() {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && InrIsHeadlessDriver(driver))
+        return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (current && InrIsHeadlessDriver(current)) return false;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+std::optional<int> InrParseAnswer(std::string_view token) {
+    while (!token.empty() && token.front() == ' ')
+        token.remove_prefix(1);
+    while (!token.empty() && token.back() == ' ')
+        token.remove_suffix(1);
+    if (token.empty()) return std::nullopt;
+    if (token.size() <= 6 && token.find_first_not_of("0123456789") == std::string_view::npos) {
+        return std::stoi(std::string(token));
+    }
+    static const std::pair<std::string_view, int> names[] = {
+        {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+        {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+    for (const auto& [name, id] : names) {
+        if (InrSameIgnoringCase(token, name)) return id;
+    }
+    return std::nullopt;
+}
+
+// The next answer of TALVONEX_MSGBOX_ANSWERS. A different list (or the list set again after it
+// was removed) starts from its first answer.
+std::optional<int> InrNextScriptedAnswer() {
+    SMessageBoxState& state = State();
+    std::string token;
+    {
+        std::lock_guard lock(state.mutex);
+        const char* env = std::getenv("TALVONEX_MSGBOX_ANSWERS");
+        const std::string answers = env ? env : "";
+        if (answers != state.answers) {
+            state.answers = answers;
+            state.nextAnswer = 0;
+        }
+        if (state.answers.empty()) return std::nullopt;
+        std::string_view rest = state.answers;
+        for (size_t i = 0; i < state.nextAnswer; ++i) {
+            const size_t comma = rest.find(',');
+            if (comma == std::string_view::npos) return std::nullopt;  // all taken
+            rest.remove_prefix(comma + 1);
+        }
+        ++state.nextAnswer;
+        token = rest.substr(0, rest.find(','));
+    }
+    const auto answer = InrParseAnswer(token);
+    if (!answer) {
+        OutputDebugStringW(
+            Platform::Format(u"MessageBox answer \"%s\" not understood\n", Platform::Utf8ToUtf16(token))
+                .c_str());
+    }
+    return answer;
+}
+
+int InrShowBox(std::u16string_view text, std::u16string_view caption, UINT type,
+               const std::vector<SButton>& buttons, int defaultButton) {
+    const std::optional<int> escape = InrEscapeButton(buttons);
+    std::vector<SDL_MessageBoxButtonData> sdlButtons;
+    for (const auto& button : buttons) {
+        Uint32 flags = 0;
+        if (button.id == defaultButton) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (escape && button.id == *escape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        sdlButtons.push_back({flags, button.id, button.label});
+    }
+    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (type & 0xF0) {
+        case MB_ICONERROR:
+            flags |= SDL_MESSAGEBOX_ERROR;
+            break;
+        case MB_ICONWARNING:
+            flags |= SDL_MESSAGEBOX_WARNING;
+            break;
+        case MB_ICONQUESTION:
+        case MB_ICONINFORMATION:
+            flags |= SDL_MESSAGEBOX_INFORMATION;
+            break;
+        default:
+            break;
+    }
+    const std::string title = Platform::Utf16ToUtf8(caption);
+    const std::string message = Platform::Utf16ToUtf8(text);
+    const SDL_MessageBoxData box{flags,
+                                 nullptr,
+                                 title.c_str(),
+                                 message.c_str(),
+                                 static_cast<int>(sdlButtons.size()),
+                                 sdlButtons.data(),
+                                 nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        OutputDebugStringW(
+            Platform::Format(u"MessageBox failed: %s\n", Platform::Utf8ToUtf16(SDL_GetError())).c_str());
+        return 0;  // as MessageBoxW answers a box it could not show
+    }
+    if (pressed < 0) return escape ? *escape : defaultButton;  // closed without a button
+    return pressed;
+}
+
+}  // namespace
+
+int MessageBoxW(HWND window, LPCWSTR text, LPCWSTR caption, UINT type) {
+    const std::u16string_view body = text ? text : u"";
+    const std::u16string_view title = caption ? caption : u"Error";
+    const std::vector<SButton> buttons = InrButtons(type);
+    const int defaultButton = InrDefaultButton(type, buttons);
+
+    std::shared_ptr<const Platform::MessageBoxHook> hook;
+    {
+        std::lock_guard lock(State().mutex);
+        hook = State().hook;
+    }
+    if (!hook && InrHasDisplay()) {
+        const int answer = InrShowBox(body, title, type, buttons, defaultButton);
+        if (answer == 0) {
+            OutputDebugStringW(
+                Platform::Format(u"MessageBox [%s] type=0x%x: %s\n", title, type, body).c_str());
+        }
+        return answer;
+    }
+    OutputDebugStringW(Platform::Format(u"MessageBox [%s] type=0x%x: %s\n", title, type, body).c_str());
+    if (hook) return (*hook)(window, body, title, type);
+    if (const auto answer = InrNextScriptedAnswer()) return *answer;
+    return defaultButton;
+}
+
+namespace Platform {
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+    auto installed = hook ? std::make_shared<const MessageBoxHook>(std::move(hook)) : nullptr;
+    std::lock_guard lock(State().mutex);
+    State().hook = std::move(installed);
+}
+
+}  // namespace Platform

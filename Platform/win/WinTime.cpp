@@ -1,0 +1,109 @@
+#include "Platform/win/WinTime.h"
+
+#include <time.h>
+
+#include <memory>
+#include <mutex>
+
+#include "Platform/win/WinFile.h"
+
+namespace {
+
+// Installed clocks. A call copies the source out under the lock and runs it outside, so a
+// source may itself take time or read the other clock.
+struct STimeSources {
+    std::mutex mutex;
+    std::shared_ptr<const std::function<DWORD()>> ticks;
+    std::shared_ptr<const std::function<SYSTEMTIME()>> localTime;
+};
+
+STimeSources& Sources() {
+    static STimeSources* sources = new STimeSources;  // threads may read the clock during exit
+    return *sources;
+}
+
+LONGLONG InrMonotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<LONGLONG>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+namespace Platform {
+
+void SetTimeSource(std::function<DWORD()> source) {
+    auto installed = source ? std::make_shared<const std::function<DWORD()>>(std::move(source)) : nullptr;
+    std::lock_guard lock(Sources().mutex);
+    Sources().ticks = std::move(installed);
+}
+
+void SetLocalTimeSource(std::function<SYSTEMTIME()> source) {
+    auto installed =
+        source ? std::make_shared<const std::function<SYSTEMTIME()>>(std::move(source)) : nullptr;
+    std::lock_guard lock(Sources().mutex);
+    Sources().localTime = std::move(installed);
+}
+
+}  // namespace Platform
+
+DWORD timeGetTime() {
+    std::shared_ptr<const std::function<DWORD()>> source;
+    {
+        std::lock_guard lock(Sources().mutex);
+        source = Sources().ticks;
+    }
+    if (source) return (*source)();
+    // Milliseconds since boot, cut to 32 bits: wraps after 49.7 days, as on Windows.
+    return static_cast<DWORD>(static_cast<ULONGLONG>(InrMonotonicNanoseconds() / 1000000));
+}
+
+UINT timeBeginPeriod(UINT /*period*/) {
+    return TIMERR_NOERROR;
+}
+UINT timeEndPeriod(UINT /*period*/) {
+    return TIMERR_NOERROR;
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+    if (!time) return;
+    std::shared_ptr<const std::function<SYSTEMTIME()>> source;
+    {
+        std::lock_guard lock(Sources().mutex);
+        source = Sources().localTime;
+    }
+    if (source) {
+        *time = (*source)();
+        return;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    time->wYear = static_cast<WORD>(local.tm_year + 1900);
+    time->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    time->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    time->wDay = static_cast<WORD>(local.tm_mday);
+    time->wHour = static_cast<WORD>(local.tm_hour);
+    time->wMinute = static_cast<WORD>(local.tm_min);
+    time->wSecond = static_cast<WORD>(local.tm_sec > 59 ? 59 : local.tm_sec);  // no leap second on Windows
+    time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (!count) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    count->QuadPart = InrMonotonicNanoseconds();
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (!frequency) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    frequency->QuadPart = 1000000000;  // the counter counts nanoseconds
+    return TRUE;
+}

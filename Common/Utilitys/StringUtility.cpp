@@ -6,6 +6,7 @@
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/PathRules.h"
 
 namespace {
 
@@ -59,10 +60,7 @@ public:
         const size_t length = TextLength(path);
         size_t i = 0;
         if (name) {
-            if (length > 0 && IsSeparator(path[0])) return COMBINE_PATH_MALFORMED;
-            for (size_t k = 0; k < length; ++k) {
-                if (path[k] == u':') return COMBINE_PATH_MALFORMED;
-            }
+            if (!Platform::IsContainedName(std::u16string_view(path, length))) return COMBINE_PATH_MALFORMED;
         } else if (length >= 3 && path[0] < 0x80 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
                    !IsSeparator(path[2])) {
             size_t end = 2;
@@ -83,7 +81,7 @@ public:
             while (end < length && !IsSeparator(path[end]))
                 ++end;
             const bool last = end >= length;
-            if (int r = Component(path + i, end - i, last, name); r != COMBINE_PATH_OK) return r;
+            if (int r = Component(path + i, end - i, last); r != COMBINE_PATH_OK) return r;
             i = last ? end : end + 1;
         }
         return COMBINE_PATH_OK;
@@ -108,14 +106,14 @@ private:
         return COMBINE_PATH_OK;
     }
 
-    int Component(const WCHAR* part, size_t length, bool last, bool name) {
+    int Component(const WCHAR* part, size_t length, bool last) {
         if (length == 0) return last ? COMBINE_PATH_OK : COMBINE_PATH_MALFORMED;
         size_t points = 0;
         while (points < length && part[points] == u'.')
             ++points;
         if (points == length) {
             if (length == 1) return COMBINE_PATH_OK;
-            if (length >= 3 || name) return COMBINE_PATH_MALFORMED;
+            if (length >= 3) return COMBINE_PATH_MALFORMED;
             return Pop();
         }
         if (m_length + length + 2 > m_capacity) return COMBINE_PATH_TOO_LONG;

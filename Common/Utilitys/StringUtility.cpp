@@ -61,8 +61,7 @@ public:
         size_t i = 0;
         if (name) {
             if (!Platform::IsContainedName(std::u16string_view(path, length))) return COMBINE_PATH_MALFORMED;
-        } else if (length >= 3 && path[0] < 0x80 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
-                   !IsSeparator(path[2])) {
+        } else if (length >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
             size_t end = 2;
             while (end < length && !IsSeparator(path[end]))
                 ++end;

@@ -80,7 +80,7 @@ TEST_F(FileTest, WindowSeeksAndReadsStayInside) {
         DWORD count;
         HRESULT hr;
     } reads[] = {
-        {45, 10, eof}, {45, 5, S_OK}, {0, 50, S_OK}, {50, 0, S_OK}, {10, 0xFFFFFFF0u, eof},
+        {45, 10, eof}, {45, 5, S_OK}, {0, 50, S_OK}, {50, 0, S_OK}, {10, 0xFFFFFFF8u, eof},
     };
     for (const auto& r : reads) {
         BYTE buffer[64] = {};

@@ -1,0 +1,3 @@
+#include "Common/SaveControl/PlayTimeFlag.h"
+
+BYTE PlayTimeCounting = 0;

@@ -1,0 +1,4 @@
+#include "Common/ScenarioControl/ScenarioMode.h"
+
+BYTE ScenarioSkipMode = 0;
+BYTE ScenarioAutoMode = 0;

@@ -1,0 +1,7 @@
+// The scenario's skip and auto modes: 1 while on, else 0. Main thread only.
+#pragma once
+
+#include "Platform/win/WinTypes.h"
+
+extern BYTE ScenarioSkipMode;
+extern BYTE ScenarioAutoMode;

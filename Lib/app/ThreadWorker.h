@@ -1,0 +1,162 @@
+// The background job worker: one thread that runs posted jobs one at a time, in posting order.
+// The owner (the main thread) posts a job and gets an id, polls it with Query, and collects the
+// job's two results exactly once. Every operation but the thread's own refuses to run on the
+// worker thread (14), since it could wait for itself. Waits of the owner serve cross-thread
+// message-box requests (Lib/app/ErrorMsgBox.h) while they block, so a job may ask for a box.
+// The destructor stops the worker; a class that overrides the thread hooks stops it in its own
+// destructor, while the hooks are still its own.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <string>
+
+#include "Lib/app/HandleList.h"
+#include "Platform/win/WinSync.h"
+
+// Worker result numbers.
+constexpr DWORD TJ_OK = 0;
+constexpr DWORD TJ_TIMEOUT = 1;
+constexpr DWORD TJ_SYSTEM = 3;
+constexpr DWORD TJ_BAD_ARG = 5;
+constexpr DWORD TJ_NO_RESULT = 6;
+constexpr DWORD TJ_UNKNOWN_ID = 7;
+constexpr DWORD TJ_NO_THREAD = 8;
+constexpr DWORD TJ_NOT_STARTED = 11;
+constexpr DWORD TJ_NO_FREE_ID = 12;
+constexpr DWORD TJ_WORKER_THREAD = 14;
+
+// Job results (r1) by convention; other values are a job's own error numbers.
+constexpr DWORD TJR_SUCCESS = 0;
+constexpr DWORD TJR_PENDING = 1;  // what Query reports while the job is queued or running
+constexpr DWORD TJR_CANCELLED = 2;
+constexpr DWORD TJR_FAILED = 13;  // r2 holds the failing HRESULT
+
+constexpr UINT WM_THREADJOB_WAKE = 0x8001;
+constexpr DWORD THREAD_JOB_ALL = 0xFFFFFFFFu;
+
+// What a running job talks back through.
+class IThreadJobHandlerInterface {
+public:
+    virtual ~IThreadJobHandlerInterface() = default;
+    virtual bool IsCancelRequested() = 0;
+    // The worker's lock, nestable; take it around data the main thread reads, briefly.
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual void SetValue(DWORD r2) = 0;
+};
+
+class IThreadJob {
+public:
+    virtual ~IThreadJob() = default;
+    // Runs on the worker thread; answers r1.
+    virtual DWORD Run(IThreadJobHandlerInterface* handler) = 0;
+    // Asks a running job to stop soon; jobs may poll IsCancelRequested instead.
+    virtual void Cancel() {}
+    // A short text for the "job error." log line.
+    virtual HRESULT Describe(WCHAR* buffer, int count);
+};
+
+class CThreadWorker;
+
+// One record per posted job; lives from Post until collected or removed.
+class CThreadJobHandlerInterface : public IThreadJobHandlerInterface {
+public:
+    enum : DWORD { STATE_QUEUED = 0, STATE_RUNNING = 1, STATE_FINISHED = 2 };
+
+    CThreadJobHandlerInterface(CThreadWorker* owner, DWORD id, IThreadJob* job, DWORD boostThreshold);
+    ~CThreadJobHandlerInterface() override;
+
+    bool IsCancelRequested() override;
+    void Lock() override;
+    void Unlock() override;
+    void SetValue(DWORD r2) override;
+
+private:
+    friend class CThreadWorker;
+
+    CThreadWorker* m_owner;  // whose lock the record shares
+    DWORD m_lockCount = 0;
+    DWORD m_waited = 0;
+    DWORD m_boostThreshold;
+    CThreadWorker* m_worker = nullptr;  // set when the job starts
+    DWORD m_id;
+    IThreadJob* m_job;
+    DWORD m_state = STATE_QUEUED;
+    DWORD m_cancel = 0;
+    DWORD m_r1 = 0;
+    DWORD m_r2 = 0;
+    HANDLE m_doneEvent = nullptr;
+    std::u16string m_className;
+};
+
+class CThreadWorker {
+public:
+    CThreadWorker();
+    virtual ~CThreadWorker();
+    CThreadWorker(const CThreadWorker&) = delete;
+    CThreadWorker& operator=(const CThreadWorker&) = delete;
+
+    // Starts the thread at the lowest priority; 0 when already started. Completion notices
+    // (message, wParam 0, lParam the id) go to the calling thread when a message is given.
+    DWORD Start(HWND notifyWindow, UINT notifyMessage);
+    // Takes ownership of the job in every case.
+    DWORD Post(DWORD* id, IThreadJob* job, DWORD boostThreshold);
+    // r1 = 1 while queued or running; a finished job's results are collected once, after which
+    // its id is unknown (7).
+    DWORD Query(DWORD id, DWORD* r1, DWORD* r2);
+    // A queued job is dropped unrun; the running job is cancelled and waited for first. Id 0 or
+    // -1 does nothing.
+    DWORD Remove(DWORD id);
+    // Waits for one job, or with -1 every queued job, to finish; the records stay for Query.
+    // While paused, a job that has not started answers 11 at once, since it never would.
+    DWORD Wait(DWORD id);
+    DWORD Pause();
+    DWORD Resume();
+    bool IsPaused();
+    bool IsBusy();
+    bool IsQueued(DWORD id);
+    // The main loop's frame time; raises the thread once the running job has run its boost
+    // threshold, lowers it at the first frame that finds the worker idle.
+    DWORD AddFrameWait(DWORD elapsed);
+    void RemoveAll();
+    void Stop();
+
+    bool IsStarted() const { return (m_flags & FLAG_STARTED) != 0; }
+    HANDLE GetThreadHandle() const { return m_thread; }
+    DWORD GetThreadId() const { return m_threadId.load(); }
+
+protected:
+    virtual DWORD OnThreadStart() { return 0; }
+    virtual void OnThreadEnd() {}
+
+private:
+    friend class CThreadJobHandlerInterface;
+
+    enum : DWORD { FLAG_STARTED = 0x1, FLAG_STOPPING = 0x2, FLAG_PAUSED = 0x4, FLAG_BOOSTED = 0x8 };
+
+    static DWORD InrThreadProc(void* parameter);
+    DWORD InrThreadMain();
+    void InrRunRecord(CThreadJobHandlerInterface* record);
+    bool InrOnWorkerThread() const;
+    CThreadJobHandlerInterface* InrFind(DWORD id);
+    // Cancels the record (null: the running one) and waits until it has finished.
+    DWORD InrCancelAndWait(CThreadJobHandlerInterface* record);
+    DWORD InrWaitDone(CThreadJobHandlerInterface* record);
+    void InrDeleteRecord(CThreadJobHandlerInterface* record);
+    void InrDeleteQueue();
+    void InrReleaseStart();
+
+    HANDLE m_thread = nullptr;
+    std::atomic<DWORD> m_threadId{0xFFFFFFFFu};  // also read by jobs on the worker thread
+    CHandleList m_ids;
+    std::deque<CThreadJobHandlerInterface*> m_queue;
+    CRITICAL_SECTION m_lock;
+    HANDLE m_startEvent = nullptr;
+    DWORD m_flags = 0;
+    CThreadJobHandlerInterface* m_running = nullptr;
+    DWORD m_notifyThread = 0;
+    HWND m_notifyWindow = nullptr;
+    UINT m_notifyMessage = 0;
+    DWORD m_startResult = 0;
+};

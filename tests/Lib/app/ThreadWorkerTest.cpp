@@ -1,0 +1,345 @@
+#include "Lib/app/ThreadWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "Lib/app/ErrorMsgBox.h"
+#include "Platform/win/MessageBox.h"
+#include "Platform/win/WinFile.h"
+#include "Platform/win/WinTime.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+// What a test job did, kept outside the job since the worker deletes it.
+struct SJobTrace {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> deleted{false};
+};
+
+class CTestJob : public IThreadJob {
+public:
+    using Body = std::function<DWORD(IThreadJobHandlerInterface*)>;
+    CTestJob(SJobTrace* trace, Body body) : m_trace(trace), m_body(std::move(body)) {}
+    ~CTestJob() override {
+        if (m_trace) m_trace->deleted = true;
+    }
+    DWORD Run(IThreadJobHandlerInterface* handler) override {
+        if (m_trace) m_trace->ran = true;
+        return m_body ? m_body(handler) : 0;
+    }
+    void Cancel() override {
+        if (m_trace) m_trace->cancelled = true;
+    }
+
+private:
+    SJobTrace* m_trace;
+    Body m_body;
+};
+
+// A gate a job blocks on until the test opens it.
+class CGate {
+public:
+    CGate() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CGate() { CloseHandle(m_event); }
+    void Open() { SetEvent(m_event); }
+    bool Pass() { return WaitForSingleObject(m_event, 10000) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE m_event;
+};
+
+// Polls until the condition holds or five seconds pass.
+bool Eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        Sleep(1);
+    }
+    return condition();
+}
+
+class ThreadWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(m_worker.Start(nullptr, 0), TJ_OK); }
+    void TearDown() override {
+        m_worker.Stop();
+        SetMsgBoxThread(0);
+        Platform::SetMessageBoxHook(nullptr);
+    }
+
+    DWORD PostJob(SJobTrace* trace, CTestJob::Body body = {}, DWORD threshold = 1000) {
+        DWORD id = INVALID_LIST_HANDLE;
+        EXPECT_EQ(m_worker.Post(&id, new CTestJob(trace, std::move(body)), threshold), TJ_OK);
+        return id;
+    }
+
+    TestSupport::LogCapture m_log;
+    CThreadWorker m_worker;
+};
+
+TEST_F(ThreadWorkerTest, QueryCollectsResultsOnceThenAnswersUnknownId) {
+    SJobTrace trace;
+    const DWORD id = PostJob(&trace, [](IThreadJobHandlerInterface* handler) {
+        handler->SetValue(0x80004005u);
+        return TJR_FAILED;
+    });
+    ASSERT_EQ(m_worker.Wait(id), TJ_OK);
+    EXPECT_TRUE(trace.deleted);
+    DWORD r1 = 0, r2 = 0;
+    ASSERT_EQ(m_worker.Query(id, &r1, &r2), TJ_OK);
+    EXPECT_EQ(r1, TJR_FAILED);
+    EXPECT_EQ(r2, 0x80004005u);
+    EXPECT_EQ(m_worker.Query(id, &r1, &r2), TJ_UNKNOWN_ID);
+    EXPECT_EQ(m_worker.Query(id, nullptr, nullptr), TJ_NO_RESULT);
+    EXPECT_TRUE(m_log.HasRecord("job error. : id="));
+    EXPECT_TRUE(m_log.HasRecord("CTestJob"));
+}
+
+TEST_F(ThreadWorkerTest, QueryReportsPendingWhileTheJobRuns) {
+    CGate gate;
+    SJobTrace trace;
+    const DWORD id = PostJob(&trace, [&](IThreadJobHandlerInterface*) { return gate.Pass() ? 0u : 99u; });
+    ASSERT_TRUE(Eventually([&] { return m_worker.IsBusy(); }));
+    DWORD r1 = 0;
+    EXPECT_EQ(m_worker.Query(id, &r1, nullptr), TJ_OK);
+    EXPECT_EQ(r1, TJR_PENDING);
+    EXPECT_TRUE(m_worker.IsQueued(id));
+    gate.Open();
+    ASSERT_EQ(m_worker.Wait(id), TJ_OK);
+    EXPECT_EQ(m_worker.Query(id, &r1, nullptr), TJ_OK);
+    EXPECT_EQ(r1, TJR_SUCCESS);
+    EXPECT_FALSE(m_worker.IsQueued(id));
+}
+
+TEST_F(ThreadWorkerTest, RemovedQueuedJobNeverRuns) {
+    CGate gate;
+    SJobTrace first, second, third;
+    const DWORD blocker =
+        PostJob(&first, [&](IThreadJobHandlerInterface*) { return gate.Pass() ? 0u : 99u; });
+    const DWORD removed = PostJob(&second);
+    ASSERT_TRUE(Eventually([&] { return first.ran.load(); }));
+    EXPECT_EQ(m_worker.Remove(removed), TJ_OK);
+    EXPECT_TRUE(second.deleted);
+    const DWORD last = PostJob(&third);
+    gate.Open();
+    ASSERT_EQ(m_worker.Wait(last), TJ_OK);
+    EXPECT_FALSE(second.ran);
+    EXPECT_TRUE(third.ran);
+    EXPECT_FALSE(m_worker.IsQueued(removed));
+    EXPECT_EQ(m_worker.Remove(removed), TJ_UNKNOWN_ID);
+    EXPECT_EQ(m_worker.Remove(0), TJ_OK);
+    EXPECT_TRUE(m_worker.IsQueued(blocker));
+}
+
+TEST_F(ThreadWorkerTest, RemovingTheRunningJobCancelsAndWaitsForIt) {
+    SJobTrace trace;
+    std::atomic<bool> finished{false};
+    const DWORD id = PostJob(&trace, [&](IThreadJobHandlerInterface* handler) {
+        while (!handler->IsCancelRequested())
+            Sleep(1);
+        Sleep(20);  // a slow wind-down that Remove must wait for
+        finished = true;
+        return TJR_CANCELLED;
+    });
+    ASSERT_TRUE(Eventually([&] { return trace.ran.load(); }));
+    EXPECT_EQ(m_worker.Remove(id), TJ_OK);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(trace.cancelled);
+    EXPECT_TRUE(trace.deleted);
+    EXPECT_FALSE(m_worker.IsQueued(id));
+    EXPECT_FALSE(m_worker.IsBusy());
+}
+
+TEST_F(ThreadWorkerTest, PauseLetsTheRunningJobFinishAndStartsNothingUntilResume) {
+    CGate gate;
+    SJobTrace first, second;
+    const DWORD running =
+        PostJob(&first, [&](IThreadJobHandlerInterface*) { return gate.Pass() ? 0u : 99u; });
+    const DWORD queued = PostJob(&second);
+    ASSERT_TRUE(Eventually([&] { return first.ran.load(); }));
+    ASSERT_EQ(m_worker.Pause(), TJ_OK);
+    EXPECT_TRUE(m_worker.IsPaused());
+    gate.Open();
+    ASSERT_EQ(m_worker.Wait(running), TJ_OK);
+    DWORD r1 = 99;
+    EXPECT_EQ(m_worker.Query(running, &r1, nullptr), TJ_OK);
+    EXPECT_EQ(r1, TJR_SUCCESS);
+    Sleep(50);
+    EXPECT_FALSE(second.ran);
+    // Waiting for a job a paused worker will not start answers at once.
+    EXPECT_EQ(m_worker.Wait(queued), TJ_NOT_STARTED);
+    EXPECT_EQ(m_worker.Wait(THREAD_JOB_ALL), TJ_NOT_STARTED);
+    ASSERT_EQ(m_worker.Resume(), TJ_OK);
+    EXPECT_EQ(m_worker.Wait(queued), TJ_OK);
+    EXPECT_TRUE(second.ran);
+}
+
+TEST_F(ThreadWorkerTest, WaitForAllReturnsAfterEveryQueuedJob) {
+    SJobTrace traces[3];
+    std::vector<DWORD> ids;
+    for (SJobTrace& trace : traces)
+        ids.push_back(PostJob(&trace, [](IThreadJobHandlerInterface*) {
+            Sleep(10);
+            return 0u;
+        }));
+    ASSERT_EQ(m_worker.Wait(THREAD_JOB_ALL), TJ_OK);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_TRUE(traces[i].deleted) << i;
+        EXPECT_TRUE(m_worker.IsQueued(ids[i])) << i;  // collected only by Query
+    }
+    EXPECT_EQ(m_worker.Wait(0x12345), TJ_UNKNOWN_ID);
+}
+
+TEST_F(ThreadWorkerTest, CallsFromInsideAJobAnswer14) {
+    std::vector<DWORD> answers;
+    const DWORD id = PostJob(nullptr, [&](IThreadJobHandlerInterface*) {
+        DWORD newId = 0, r1 = 0;
+        answers.push_back(m_worker.Post(&newId, new CTestJob(nullptr, {}), 1000));
+        answers.push_back(m_worker.Query(1, &r1, nullptr));
+        answers.push_back(m_worker.Remove(1));
+        answers.push_back(m_worker.Wait(THREAD_JOB_ALL));
+        answers.push_back(m_worker.Pause());
+        answers.push_back(m_worker.Resume());
+        answers.push_back(m_worker.AddFrameWait(16));
+        m_worker.RemoveAll();
+        m_worker.Stop();
+        return 0u;
+    });
+    ASSERT_EQ(m_worker.Wait(id), TJ_OK);
+    EXPECT_EQ(answers, std::vector<DWORD>(7, TJ_WORKER_THREAD));
+    EXPECT_TRUE(m_worker.IsStarted());
+}
+
+TEST_F(ThreadWorkerTest, PostWithEveryIdInUseAnswers12AndDeletesTheJob) {
+    ASSERT_EQ(m_worker.Pause(), TJ_OK);
+    for (DWORD i = 0; i < HANDLE_LIST_MAX; ++i) {
+        DWORD id = 0;
+        ASSERT_EQ(m_worker.Post(&id, new CTestJob(nullptr, {}), 1000), TJ_OK) << i;
+    }
+    SJobTrace trace;
+    DWORD id = 0;
+    EXPECT_EQ(m_worker.Post(&id, new CTestJob(&trace, {}), 1000), TJ_NO_FREE_ID);
+    EXPECT_TRUE(trace.deleted);
+    m_worker.RemoveAll();
+    EXPECT_EQ(m_worker.Post(&id, new CTestJob(nullptr, {}), 1000), TJ_OK);
+}
+
+TEST_F(ThreadWorkerTest, PriorityRisesAfterTheThresholdAndFallsAtTheFirstIdleFrame) {
+    const HANDLE thread = m_worker.GetThreadHandle();
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
+    CGate gate;
+    SJobTrace trace;
+    const DWORD id = PostJob(
+        &trace, [&](IThreadJobHandlerInterface*) { return gate.Pass() ? 0u : 99u; }, 1000);
+    ASSERT_TRUE(Eventually([&] { return m_worker.IsBusy(); }));
+    ASSERT_EQ(m_worker.AddFrameWait(999), TJ_OK);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
+    ASSERT_EQ(m_worker.AddFrameWait(1), TJ_OK);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+    gate.Open();
+    ASSERT_TRUE(Eventually([&] { return !m_worker.IsBusy(); }));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+    ASSERT_EQ(m_worker.AddFrameWait(16), TJ_OK);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
+    DWORD r1 = 0;
+    EXPECT_EQ(m_worker.Query(id, &r1, nullptr), TJ_OK);
+}
+
+TEST_F(ThreadWorkerTest, WaitRaisesThePriorityOnlyWhileItWaits) {
+    std::atomic<int> seen{THREAD_PRIORITY_ERROR_RETURN};
+    const HANDLE thread = m_worker.GetThreadHandle();
+    const DWORD id = PostJob(nullptr, [&](IThreadJobHandlerInterface*) {
+        Sleep(20);
+        seen = GetThreadPriority(thread);
+        return 0u;
+    });
+    ASSERT_EQ(m_worker.Wait(id), TJ_OK);
+    EXPECT_EQ(seen.load(), THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
+}
+
+TEST_F(ThreadWorkerTest, JobAskingForABoxWhileTheMainThreadWaitsDoesNotDeadlock) {
+    SetMsgBoxThread(GetCurrentThreadId());
+    DWORD boxThread = 0;
+    Platform::SetMessageBoxHook([&](HWND, std::u16string_view, std::u16string_view, UINT) {
+        boxThread = GetCurrentThreadId();
+        return IDRETRY;
+    });
+    const auto askBox = [](IThreadJobHandlerInterface* handler) {
+        handler->SetValue(static_cast<DWORD>(SendErrorMsgBox(SRC_LOC, nullptr, MB_RETRYCANCEL | MB_ICONERROR,
+                                                             nullptr, u"読み込みに失敗しました。 %d", 3)));
+        while (!handler->IsCancelRequested())
+            Sleep(1);
+        return TJR_CANCELLED;
+    };
+    const DWORD waited = PostJob(nullptr, askBox);
+    // Wait serves the box; the job then waits for a cancel that the removal below gives.
+    ASSERT_TRUE(Eventually([&] { return boxThread != 0 || m_worker.IsBusy(); }));
+    EXPECT_EQ(m_worker.Remove(waited), TJ_OK);
+    EXPECT_EQ(boxThread, GetCurrentThreadId());
+    EXPECT_TRUE(m_log.HasRecord("読み込みに失敗しました。 3"));
+
+    boxThread = 0;
+    const DWORD second = PostJob(nullptr, [](IThreadJobHandlerInterface* handler) {
+        handler->SetValue(static_cast<DWORD>(SendErrorMsgBox(SRC_LOC, nullptr, MB_OK, nullptr, u"box")));
+        return 0u;
+    });
+    ASSERT_EQ(m_worker.Wait(second), TJ_OK);
+    DWORD r1 = 9, r2 = 0;
+    ASSERT_EQ(m_worker.Query(second, &r1, &r2), TJ_OK);
+    EXPECT_EQ(r2, static_cast<DWORD>(IDRETRY));
+    EXPECT_EQ(boxThread, GetCurrentThreadId());
+}
+
+TEST_F(ThreadWorkerTest, LockIsNestableAndALeftoverLockIsRepaired) {
+    const DWORD id = PostJob(nullptr, [](IThreadJobHandlerInterface* handler) {
+        handler->Lock();
+        handler->Lock();
+        handler->Unlock();
+        return 0u;  // one level left held
+    });
+    ASSERT_EQ(m_worker.Wait(id), TJ_OK);
+    // The lock was released: the owner's calls that take it still return.
+    DWORD r1 = 9;
+    EXPECT_EQ(m_worker.Query(id, &r1, nullptr), TJ_OK);
+    EXPECT_EQ(r1, TJR_SUCCESS);
+    EXPECT_TRUE(m_log.HasRecord("クリティカルセクションの参照カウントが残っていました。: count=1"));
+}
+
+TEST(ThreadWorkerNotStartedTest, RefusesWith11AndStopIsHarmless) {
+    TestSupport::LogCapture log;
+    CThreadWorker worker;
+    SJobTrace trace;
+    DWORD id = 0, r1 = 0;
+    EXPECT_EQ(worker.Post(&id, new CTestJob(&trace, {}), 1000), TJ_NOT_STARTED);
+    EXPECT_TRUE(trace.deleted);
+    EXPECT_EQ(worker.Query(1, &r1, nullptr), TJ_NOT_STARTED);
+    EXPECT_EQ(worker.Remove(1), TJ_NOT_STARTED);
+    EXPECT_EQ(worker.Wait(1), TJ_NOT_STARTED);
+    EXPECT_EQ(worker.Pause(), TJ_NOT_STARTED);
+    EXPECT_EQ(worker.AddFrameWait(1), TJ_NOT_STARTED);
+    EXPECT_FALSE(worker.IsPaused());
+    EXPECT_FALSE(worker.IsQueued(1));
+    worker.Stop();
+    EXPECT_EQ(worker.Post(nullptr, nullptr, 0), TJ_BAD_ARG);
+}
+
+class CFailingStartWorker : public CThreadWorker {
+protected:
+    DWORD OnThreadStart() override { return 42; }
+};
+
+TEST(ThreadWorkerNotStartedTest, AFailedThreadStartIsAnsweredAndLeavesTheWorkerStopped) {
+    TestSupport::LogCapture log;
+    CFailingStartWorker worker;
+    EXPECT_EQ(worker.Start(nullptr, 0), 42u);
+    EXPECT_FALSE(worker.IsStarted());
+    DWORD id = 0;
+    EXPECT_EQ(worker.Post(&id, new CTestJob(nullptr, {}), 0), TJ_NOT_STARTED);
+}
+
+}  // namespace

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "Common/DirectGraphics/IGraphicsDevice.h"
-#include "Common/FrameTimer.h"
 #include "Common/MainWindow.h"
-#include "Common/TaskSystem/TaskFatalError.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/main/FrameTimer.h"
+#include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/InputPlus.h"
 #include "Platform/win/MessageBox.h"
@@ -70,13 +70,13 @@ bool CTaskController::Init(GsUIF::CControl* control, IGraphicsDevice* graphics) 
 
 bool CTaskController::Frame() {
     if (!m_pRoot || !m_pGraphics) {
-        TaskReportExitErrorHr(SRC_LOC, E_TASK_NOT_SET);
+        ReportExitErrorHr(SRC_LOC, E_TASK_NOT_SET);
         return false;
     }
     m_FrameFlag = false;
 
     const GsUIF::SWheelState wheel{GetWheelNotches(), GetWheelScrollLines()};
-    if (m_pControl) m_pControl->Update(&g_InputPlus, &wheel, g_FrameTimer.gameDelta, IsCursorMoving());
+    if (m_pControl) m_pControl->Update(&g_InputPlus, &wheel, g_FrameTimer.m_gameDelta, IsCursorMoving());
 
     if (InrMovePass() != EMoveResult::Continue) return false;
     // The player confirmed quitting and the confirmation task has gone.
@@ -86,21 +86,21 @@ bool CTaskController::Frame() {
         const HRESULT hr = InrDrawPass(DRAW_PASS_SURFACE_COPY, true);
         m_SurfaceCopyTargets.clear();
         if (FAILED(hr)) {
-            TaskReportExitErrorHr(SRC_LOC, hr);
+            ReportExitErrorHr(SRC_LOC, hr);
             return false;
         }
     }
     HRESULT hr = InrDrawPass(DRAW_PASS_MAIN, false);
     m_ScreenCopyTargets.clear();
     if (FAILED(hr)) {
-        TaskReportExitErrorHr(SRC_LOC, hr);
+        ReportExitErrorHr(SRC_LOC, hr);
         return false;
     }
 
     if (m_pGraphics->GetStateFlags() & GRAPHICS_TEMP_RELEASE_PENDING) {
         hr = m_pGraphics->ProcessTempReleases();
         if (FAILED(hr)) {
-            TaskReportExitErrorHr(SRC_LOC, hr);
+            ReportExitErrorHr(SRC_LOC, hr);
             return false;
         }
     }
@@ -114,7 +114,7 @@ bool CTaskController::Frame() {
         if (!m_pfnQuitQuery) return false;
         hr = m_pfnQuitQuery(&m_pModalTask, &m_QuitFlag);
         if (FAILED(hr)) {
-            TaskReportExitErrorHr(SRC_LOC, hr);
+            ReportExitErrorHr(SRC_LOC, hr);
             return false;
         }
     }
@@ -153,15 +153,15 @@ CTaskController::EMoveResult CTaskController::InrMoveTask(CTaskInfo* task, DWORD
             if (result == TASK_DONE) break;
             if (result == TASK_END) return EMoveResult::End;
             if (result != TASK_AGAIN) {
-                TaskReportExitError(SRC_LOC, TASK_FATAL_KIND_RESULT, TASK_FATAL_TYPE_HR,
-                                    static_cast<DWORD>(result.code));
+                ReportExitError(SRC_LOC, EXIT_ERROR_OTHER, EXIT_ERROR_TYPE_HR,
+                                static_cast<DWORD>(result.code));
                 return EMoveResult::Fail;
             }
             if (++again >= TASK_AGAIN_LIMIT) {
                 Log(SRC_LOC, LOG_ERROR,
                     u"過剰な繰り返し実行が発生しました。\nCount=%u\nName=\"%s\"\nContinue=%u\n", count,
                     task->GetName(), again);
-                TaskReportExitError(SRC_LOC, TASK_FATAL_KIND_ERROR, TASK_FATAL_TYPE_NONE, 0);
+                ReportExitError(SRC_LOC, EXIT_ERROR_GENERAL, EXIT_ERROR_TYPE_NONE, 0);
                 return EMoveResult::Fail;
             }
             const DWORD now = task->GetStateFlags();
@@ -221,8 +221,8 @@ HRESULT CTaskController::InrDrawRing() {
         if ((flags & TASK_SHOWN) && !(flags & TASK_SUSPENDED)) {
             const STaskResult result = task->RunDraw();
             if (result != TASK_DONE) {
-                TaskReportExitError(SRC_LOC, TASK_FATAL_KIND_RESULT, TASK_FATAL_TYPE_HR,
-                                    static_cast<DWORD>(result.code));
+                ReportExitError(SRC_LOC, EXIT_ERROR_OTHER, EXIT_ERROR_TYPE_HR,
+                                static_cast<DWORD>(result.code));
                 Log(SRC_LOC, LOG_ERROR, u"error : Name=\"%s\", result=%d", task->GetName(), result.code);
                 return E_FAIL;
             }
@@ -412,7 +412,7 @@ void CTaskController::InrScenePush() {
 
     ++m_SceneDepth;
     if (m_pControl) m_pControl->PushInputLevel(nullptr);
-    g_FrameTimer.resetRequest = 1;
+    g_FrameTimer.m_resetRequest = 1;
 }
 
 bool CTaskController::InrScenePop() {
@@ -459,7 +459,7 @@ bool CTaskController::InrScenePop() {
     InrAddKept(keep);
 
     --m_SceneDepth;
-    g_FrameTimer.resetRequest = 1;
+    g_FrameTimer.m_resetRequest = 1;
     return true;
 }
 

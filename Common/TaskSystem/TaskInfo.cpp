@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Common/TaskSystem/TaskFatalError.h"
+#include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 
 namespace {
@@ -62,7 +62,7 @@ STaskResult CTaskInfo::RunMove() {
     if (!GetMoveFunc()) {
         Log(SRC_LOC, LOG_ERROR, u"null ptr : Name=\"%s\", MvPrio=%u, DrPrio=%u", GetName(), GetMvPrio(),
             GetDrPrio());
-        TaskReportExitErrorHr(SRC_LOC, E_FAIL);
+        ReportExitErrorHr(SRC_LOC, E_FAIL);
         return TASK_ERROR;
     }
     return Run(this);
@@ -72,7 +72,7 @@ STaskResult CTaskInfo::RunDraw() {
     if (!GetDrawFunc()) {
         Log(SRC_LOC, LOG_ERROR, u"null ptr : Name=\"%s\", MvPrio=%u, DrPrio=%u", GetName(), GetMvPrio(),
             GetDrPrio());
-        TaskReportExitErrorHr(SRC_LOC, E_FAIL);
+        ReportExitErrorHr(SRC_LOC, E_FAIL);
         return TASK_ERROR;
     }
     return m_Draw.Run(this);

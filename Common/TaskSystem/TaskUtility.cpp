@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Common/TaskSystem/TaskController.h"
-#include "Common/TaskSystem/TaskFatalError.h"
 #include "Common/main.h"
+#include "Lib/app/ExitError.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ STaskResult ReleaseTaskWorkFunc(CTaskInfo* task) {
     ITaskWork* work = nullptr;
     const HRESULT hr = GetTaskWork(task, &work);
     if (FAILED(hr)) {
-        TaskReportExitErrorHr(SRC_LOC, hr);
+        ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
     }
     delete work;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/FrameTimer.h"
+#include "Common/main/FrameTimer.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -208,7 +208,7 @@ TEST_F(TaskControllerTest, ScenePushAndPopKeepFlaggedTasksAndRestoreOrder) {
     CTaskInfo* scene = w.Make("scene", nullptr, {.mvPrio = 7, .drPrio = 7}, false);
     EXPECT_EQ(PushSceneTask(scene), nullptr);
     EXPECT_EQ(GetPendingSceneRoot(), scene);
-    g_FrameTimer.resetRequest = 0;
+    g_FrameTimer.m_resetRequest = 0;
     TaskEvents().clear();
     ASSERT_TRUE(Controller().Frame());
 
@@ -217,7 +217,7 @@ TEST_F(TaskControllerTest, ScenePushAndPopKeepFlaggedTasksAndRestoreOrder) {
     EXPECT_EQ(scene->GetMvPrio(), 0u);
     EXPECT_EQ(Controller().GetSceneDepth(), 1u);
     EXPECT_EQ(w.control.GetInputLevel(0), 1);
-    EXPECT_EQ(g_FrameTimer.resetRequest, 1u);
+    EXPECT_EQ(g_FrameTimer.m_resetRequest, 1u);
     EXPECT_EQ(w.TopLevel(), Names{"C"});
     EXPECT_EQ(w.DrawRing(), Names{"C"});
     EXPECT_EQ(Heard(TASKMSG_STATE), (Names{"scene", "C"}));
@@ -230,13 +230,13 @@ TEST_F(TaskControllerTest, ScenePushAndPopKeepFlaggedTasksAndRestoreOrder) {
     EndTask(e);  // ended while parked: released on the pop
     EndTask(scene);
     TaskEvents().clear();
-    g_FrameTimer.resetRequest = 0;
+    g_FrameTimer.m_resetRequest = 0;
     ASSERT_TRUE(Controller().Frame());
 
     EXPECT_EQ(Controller().GetCurrentRoot(), Controller().GetDefaultRoot());
     EXPECT_EQ(Controller().GetSceneDepth(), 0u);
     EXPECT_EQ(w.control.GetInputLevel(0), 0);
-    EXPECT_EQ(g_FrameTimer.resetRequest, 1u);
+    EXPECT_EQ(g_FrameTimer.m_resetRequest, 1u);
     EXPECT_EQ(w.TopLevel(), (Names{"D", "A", "B", "C"}));
     EXPECT_EQ(w.DrawRing(), (Names{"D", "A", "B", "C"}));
     EXPECT_EQ(CScriptWork::Deleted(), (Names{"scene", "E"}));

@@ -1,3 +1,0 @@
-#include "Common/FrameTimer.h"
-
-SFrameTimer g_FrameTimer{};

@@ -42,8 +42,52 @@ HRESULT InrJoinLoose(WCHAR* out, const WCHAR* folder, const WCHAR* archiveName, 
     return S_OK;
 }
 
+// Opens an archive entry of the folder with `open`; sets the window over its data when one is
+// given, and closes the archive's handle either way.
+template <class Open>
+HRESULT InrOpenEntry(const WCHAR* folder, const WCHAR* archiveName, SPavoEntryInfo* info, Open open,
+                     CPartialFile* window) {
+    WCHAR archivePath[LOOSE_PATH_CAPACITY];
+    if (FAILED(InrArchivePath(archivePath, folder, archiveName)))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (DWORD e = open(&handle, archivePath, info)) return InrPavoFailure(SRC_LOC, e);
+    const HRESULT hr = window ? window->OpenWindow(handle, info->dataSize) : S_OK;
+    CloseHandle(handle);
+    return hr;
+}
+
 bool IsFolderOrMissing(const WCHAR* path) {
     return (GetFileAttributesW(path) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The access-mode steps both opens share. The failed-attributes value has the folder bit set,
+// so a missing loose file also falls to the archive.
+template <class MakeLoose, class OpenArchive, class LogEntry>
+HRESULT InrOpenByMode(CPartialFile* window, const WCHAR* archiveName, bool* fromArchive, MakeLoose makeLoose,
+                      OpenArchive openArchive, LogEntry logEntry) {
+    const int mode = GetDataAccessMode();
+    if (mode != DATA_ACCESS_ARCHIVE && mode != DATA_ACCESS_LOOSE && mode != DATA_ACCESS_LOOSE_FIRST) {
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    WCHAR loose[LOOSE_PATH_CAPACITY];
+    if (mode != DATA_ACCESS_ARCHIVE) {
+        const HRESULT hr = makeLoose(loose);
+        if (FAILED(hr)) {
+            logEntry();
+            return hr;
+        }
+    }
+    if (mode == DATA_ACCESS_ARCHIVE || (mode == DATA_ACCESS_LOOSE_FIRST && IsFolderOrMissing(loose))) {
+        if (fromArchive) *fromArchive = true;
+        const HRESULT hr = openArchive();
+        if (FAILED(hr)) logEntry();
+        return hr;
+    }
+    if (fromArchive) *fromArchive = false;
+    const HRESULT hr = OpenLooseFileWindow(loose, window);
+    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"file=\"%s\"", mode == DATA_ACCESS_LOOSE ? archiveName : loose);
+    return hr;
 }
 
 }  // namespace
@@ -65,15 +109,14 @@ HRESULT MakeLooseDataPath(WCHAR* out, const WCHAR* folder, const WCHAR* archiveN
 HRESULT MakeLooseDataPathByNumber(WCHAR* out, const WCHAR* folder, const WCHAR* archiveName, DWORD capacity,
                                   DWORD entryNumber) {
     if (!out || !folder || !archiveName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    WCHAR archivePath[LOOSE_PATH_CAPACITY];
-    if (FAILED(InrArchivePath(archivePath, folder, archiveName)))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    HANDLE handle = INVALID_HANDLE_VALUE;
     SPavoEntryInfo info{};
-    if (DWORD e = PavoOpenEntryByNumber(&handle, archivePath, entryNumber, nullptr, &info)) {
-        return InrPavoFailure(SRC_LOC, e);
-    }
-    CloseHandle(handle);
+    const HRESULT hr = InrOpenEntry(
+        folder, archiveName, &info,
+        [entryNumber](HANDLE* h, const WCHAR* path, SPavoEntryInfo* i) {
+            return PavoOpenEntryByNumber(h, path, entryNumber, nullptr, i);
+        },
+        nullptr);
+    if (FAILED(hr)) return hr;
     // The stored name comes from the data and must stay inside the loose folder.
     if (!Platform::IsContainedName(info.name)) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     return InrJoinLoose(out, folder, archiveName, capacity, info.name);
@@ -83,32 +126,25 @@ HRESULT OpenArchiveEntryWindow(const WCHAR* folder, const WCHAR* entryName, cons
                                CPartialFile* window) {
     if (!folder || !entryName || !archiveName || !window)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    WCHAR archivePath[LOOSE_PATH_CAPACITY];
-    if (FAILED(InrArchivePath(archivePath, folder, archiveName)))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    HANDLE handle = INVALID_HANDLE_VALUE;
     SPavoEntryInfo info{};
-    if (DWORD e = PavoOpenEntry(&handle, archivePath, entryName, nullptr, &info, false))
-        return InrPavoFailure(SRC_LOC, e);
-    const HRESULT hr = window->OpenWindow(handle, info.dataSize);
-    CloseHandle(handle);
-    return hr;
+    return InrOpenEntry(
+        folder, archiveName, &info,
+        [entryName](HANDLE* h, const WCHAR* path, SPavoEntryInfo* i) {
+            return PavoOpenEntry(h, path, entryName, nullptr, i, false);
+        },
+        window);
 }
 
 HRESULT OpenArchiveEntryWindowByNumber(const WCHAR* folder, const WCHAR* archiveName, CPartialFile* window,
                                        DWORD entryNumber) {
     if (!folder || !archiveName || !window) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    WCHAR archivePath[LOOSE_PATH_CAPACITY];
-    if (FAILED(InrArchivePath(archivePath, folder, archiveName)))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    HANDLE handle = INVALID_HANDLE_VALUE;
     SPavoEntryInfo info{};
-    if (DWORD e = PavoOpenEntryByNumber(&handle, archivePath, entryNumber, nullptr, &info)) {
-        return InrPavoFailure(SRC_LOC, e);
-    }
-    const HRESULT hr = window->OpenWindow(handle, info.dataSize);
-    CloseHandle(handle);
-    return hr;
+    return InrOpenEntry(
+        folder, archiveName, &info,
+        [entryNumber](HANDLE* h, const WCHAR* path, SPavoEntryInfo* i) {
+            return PavoOpenEntryByNumber(h, path, entryNumber, nullptr, i);
+        },
+        window);
 }
 
 HRESULT ArchiveEntryExists(const WCHAR* folder, const WCHAR* archiveName, const WCHAR* entryName) {
@@ -151,55 +187,27 @@ HRESULT OpenDataEntry(CPartialFile* window, const WCHAR* archiveName, const WCHA
     if (!window || !archiveName || !entryName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     window->Close();
     if (!Platform::IsContainedName(entryName)) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const int mode = GetDataAccessMode();
-    if (mode != DATA_ACCESS_ARCHIVE && mode != DATA_ACCESS_LOOSE && mode != DATA_ACCESS_LOOSE_FIRST) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    WCHAR loose[LOOSE_PATH_CAPACITY];
-    if (mode != DATA_ACCESS_ARCHIVE) {
-        const HRESULT hr =
-            MakeLooseDataPath(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY, entryName);
-        if (FAILED(hr)) return hr;
-    }
-    if (mode == DATA_ACCESS_ARCHIVE || (mode == DATA_ACCESS_LOOSE_FIRST && IsFolderOrMissing(loose))) {
-        if (fromArchive) *fromArchive = true;
-        const HRESULT hr = OpenArchiveEntryWindow(g_dataFolder, entryName, archiveName, window);
-        if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=\"%s\"", archiveName, entryName);
-        return hr;
-    }
-    if (fromArchive) *fromArchive = false;
-    const HRESULT hr = OpenLooseFileWindow(loose, window);
-    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"file=\"%s\"", mode == DATA_ACCESS_LOOSE ? archiveName : loose);
-    return hr;
+    return InrOpenByMode(
+        window, archiveName, fromArchive,
+        [&](WCHAR* loose) {
+            return MakeLooseDataPath(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY, entryName);
+        },
+        [&] { return OpenArchiveEntryWindow(g_dataFolder, entryName, archiveName, window); },
+        [&] { Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=\"%s\"", archiveName, entryName); });
 }
 
 HRESULT OpenDataEntryByNumber(CPartialFile* window, const WCHAR* archiveName, DWORD entryNumber,
                               bool* fromArchive) {
     if (!window || !archiveName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     window->Close();
-    const int mode = GetDataAccessMode();
-    if (mode != DATA_ACCESS_ARCHIVE && mode != DATA_ACCESS_LOOSE && mode != DATA_ACCESS_LOOSE_FIRST) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    WCHAR loose[LOOSE_PATH_CAPACITY];
-    if (mode != DATA_ACCESS_ARCHIVE) {
-        const HRESULT hr =
-            MakeLooseDataPathByNumber(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY, entryNumber);
-        if (FAILED(hr)) {
-            Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=%u", archiveName, entryNumber);
-            return hr;
-        }
-    }
-    if (mode == DATA_ACCESS_ARCHIVE || (mode == DATA_ACCESS_LOOSE_FIRST && IsFolderOrMissing(loose))) {
-        if (fromArchive) *fromArchive = true;
-        const HRESULT hr = OpenArchiveEntryWindowByNumber(g_dataFolder, archiveName, window, entryNumber);
-        if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=%u", archiveName, entryNumber);
-        return hr;
-    }
-    if (fromArchive) *fromArchive = false;
-    const HRESULT hr = OpenLooseFileWindow(loose, window);
-    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"file=\"%s\"", loose);
-    return hr;
+    return InrOpenByMode(
+        window, archiveName, fromArchive,
+        [&](WCHAR* loose) {
+            return MakeLooseDataPathByNumber(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY,
+                                             entryNumber);
+        },
+        [&] { return OpenArchiveEntryWindowByNumber(g_dataFolder, archiveName, window, entryNumber); },
+        [&] { Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=%u", archiveName, entryNumber); });
 }
 
 HRESULT DataEntryExists(const WCHAR* archiveName, const WCHAR* entryName, bool* fromArchive) {

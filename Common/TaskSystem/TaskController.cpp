@@ -7,9 +7,9 @@
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/main/FrameTimer.h"
+#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
-#include "Lib/dx/InputPlus.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinSync.h"
 

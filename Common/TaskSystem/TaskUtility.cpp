@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Common/TaskSystem/TaskController.h"
-#include "Common/main.h"
+#include "Common/main/GameMain.h"
 #include "Lib/app/ExitError.h"
 
 namespace {

@@ -12,5 +12,4 @@ public:
     CInputPlus& operator=(const CInputPlus&) = delete;
 };
 
-// The global input state.
-extern CInputPlus g_InputPlus;
+// The program has one, among the engine's global objects.

@@ -1,4 +1,4 @@
-#include "Common/main.h"
+#include "Common/main/GameMain.h"
 
 #include "Platform/win/WinSync.h"
 

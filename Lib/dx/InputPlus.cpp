@@ -1,3 +1,0 @@
-#include "Lib/dx/InputPlus.h"
-
-CInputPlus g_InputPlus;

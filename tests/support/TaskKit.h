@@ -16,9 +16,9 @@
 
 namespace TestSupport {
 
-// The graphics device as the controller sees it, recording every call by name ("Copy:<n>" for a
-// copy into the n-th registered fake target). The device can be made lost, and told after how
-// many tries it comes back.
+// The graphics device as the controller sees it, recording every call by name ("CopyTexture:<n>"
+// for a copy into fake target n, "Draw:<task>" for a scripted draw). The device can be made lost,
+// and told after how many tries it comes back.
 class CRecordingGraphics : public IGraphicsDevice {
 public:
     std::vector<std::string> calls;

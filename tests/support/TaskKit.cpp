@@ -182,7 +182,7 @@ CTaskWorld::~CTaskWorld() {
     g_activeGraphics = nullptr;
 }
 
-CTaskInfo* CTaskWorld::Make(const std::string& name, CTaskInfo* parent, STaskSpec spec, bool add,
+CTaskInfo* CTaskWorld::Make(const std::string& name, CTaskInfo* parent, STaskOptions options, bool add,
                             CTaskInfo** slot) {
     CTaskInfo* task = CreateTask(SRC_LOC, slot, Platform::Utf8ToUtf16(name).c_str());
     EXPECT_NE(task, nullptr);
@@ -191,18 +191,18 @@ CTaskInfo* CTaskWorld::Make(const std::string& name, CTaskInfo* parent, STaskSpe
         static_cast<CScriptWork*>(AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CScriptWork)));
     EXPECT_NE(work, nullptr);
     work->name = name;
-    task->SetMvPrio(spec.mvPrio);
-    task->SetDrPrio(spec.drPrio);
+    task->SetMvPrio(options.mvPrio);
+    task->SetDrPrio(options.drPrio);
     task->SetMoveFunc(ScriptMoveFunc, nullptr);
-    if (spec.draws) task->SetDrawFunc(ScriptDrawFunc, nullptr);
+    if (options.draws) task->SetDrawFunc(ScriptDrawFunc, nullptr);
     task->SetMessageFunc(RecordMessageFunc);
     task->SetLostDeviceFunc(ScriptLostFunc);
     task->SetResetDeviceFunc(ScriptResetFunc);
     if (add) {
         EXPECT_TRUE(AddTaskToParent(parent, task, 0));
-        if (spec.draws) task->Show();
+        if (options.draws) task->Show();
     }
-    task->SetStateFlag(spec.extraFlags, true);
+    task->SetStateFlag(options.extraFlags, true);
     return task;
 }
 

@@ -100,7 +100,7 @@ bool ScriptResetFunc(CTaskInfo* task);
 CScriptWork* ScriptOf(CTaskInfo* task);
 
 // Options of a task made by CTaskWorld::Make.
-struct STaskSpec {
+struct STaskOptions {
     DWORD mvPrio = 0;
     DWORD drPrio = 0;
     bool draws = true;  // a draw function, and shown once added
@@ -127,7 +127,7 @@ public:
 
     // A task with a CScriptWork named after it, the script functions and the recording message
     // function; added under the parent (null: top-level of the current scene) unless add is false.
-    CTaskInfo* Make(const std::string& name, CTaskInfo* parent = nullptr, STaskSpec spec = {},
+    CTaskInfo* Make(const std::string& name, CTaskInfo* parent = nullptr, STaskOptions options = {},
                     bool add = true, CTaskInfo** slot = nullptr);
     // Names of the current scene's top-level tasks, in ring order.
     std::vector<std::string> TopLevel() const;

@@ -15,7 +15,7 @@ using TestSupport::CTaskWorld;
 using TestSupport::EVENT_LOST;
 using TestSupport::ScriptOf;
 using TestSupport::STaskEvent;
-using TestSupport::STaskSpec;
+using TestSupport::STaskOptions;
 using TestSupport::TaskEvents;
 using Names = std::vector<std::string>;
 

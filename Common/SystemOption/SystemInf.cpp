@@ -1,0 +1,3 @@
+#include "Common/SystemOption/SystemInf.h"
+
+constinit CSystemInf g_SystemInf;

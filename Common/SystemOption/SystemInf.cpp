@@ -2,7 +2,7 @@
 
 #include "Lib/app/Log.h"
 
-CSystemInf g_SystemInf;
+constinit CSystemInf g_SystemInf;
 
 DWORD CSystemInf::GetFrameInterval() const {
     static constexpr DWORD intervals[] = {66, 33, 16, 1};

@@ -1,5 +1,5 @@
-// The user's system settings: the frame-rate and pause-while-inactive switches the frame loop
-// reads. Accessors are main-thread only, without a lock.
+// The system-settings record that every subsystem reads through accessors. Main thread only;
+// accessors neither clamp nor check unless they say so.
 #pragma once
 
 #include "Platform/win/WinTypes.h"
@@ -13,10 +13,14 @@ public:
     bool SetFrameRateIndex(DWORD index);
     bool IsStopWhenInactive() const { return m_stopWhenInactive != 0; }
     void SetStopWhenInactive(bool on) { m_stopWhenInactive = on ? 1 : 0; }
+    // The window flag: windowed (true) or full screen.
+    bool IsWindowed() const { return m_windowed != 0; }
+    void SetWindowed(bool windowed) { m_windowed = windowed ? 1 : 0; }
 
 private:
     BYTE m_frameRate = 2;
     BYTE m_stopWhenInactive = 1;
+    BYTE m_windowed = 1;
 };
 
 // The one record of the process.

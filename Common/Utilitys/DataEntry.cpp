@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/DataAccessMode.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Lib/app/CRC.h"
@@ -12,8 +13,6 @@
 #include "Platform/win/WinFile.h"
 
 namespace {
-
-WCHAR g_dataFolder[MAX_PATH + 1];
 
 // "%s%s": the data folder and the archive name.
 HRESULT InrArchivePath(WCHAR (&out)[LOOSE_PATH_CAPACITY], const WCHAR* folder, const WCHAR* archiveName) {
@@ -92,12 +91,6 @@ HRESULT InrOpenByMode(CPartialFile* window, const WCHAR* archiveName, bool* from
 
 }  // namespace
 
-void SetDataFolder(const WCHAR* folder) {
-    FormatString(g_dataFolder, MAX_PATH + 1, u"%s", folder ? folder : u"");
-}
-const WCHAR* GetDataFolder() {
-    return g_dataFolder;
-}
 
 HRESULT MakeLooseDataPath(WCHAR* out, const WCHAR* folder, const WCHAR* archiveName, DWORD capacity,
                           const WCHAR* entryName) {
@@ -190,9 +183,9 @@ HRESULT OpenDataEntry(CPartialFile* window, const WCHAR* archiveName, const WCHA
     return InrOpenByMode(
         window, archiveName, fromArchive,
         [&](WCHAR* loose) {
-            return MakeLooseDataPath(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY, entryName);
+            return MakeLooseDataPath(loose, GetDataFolder(), archiveName, LOOSE_PATH_CAPACITY, entryName);
         },
-        [&] { return OpenArchiveEntryWindow(g_dataFolder, entryName, archiveName, window); },
+        [&] { return OpenArchiveEntryWindow(GetDataFolder(), entryName, archiveName, window); },
         [&] { Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=\"%s\"", archiveName, entryName); });
 }
 
@@ -203,10 +196,10 @@ HRESULT OpenDataEntryByNumber(CPartialFile* window, const WCHAR* archiveName, DW
     return InrOpenByMode(
         window, archiveName, fromArchive,
         [&](WCHAR* loose) {
-            return MakeLooseDataPathByNumber(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY,
+            return MakeLooseDataPathByNumber(loose, GetDataFolder(), archiveName, LOOSE_PATH_CAPACITY,
                                              entryNumber);
         },
-        [&] { return OpenArchiveEntryWindowByNumber(g_dataFolder, archiveName, window, entryNumber); },
+        [&] { return OpenArchiveEntryWindowByNumber(GetDataFolder(), archiveName, window, entryNumber); },
         [&] { Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=%u", archiveName, entryNumber); });
 }
 
@@ -217,7 +210,7 @@ HRESULT DataEntryExists(const WCHAR* archiveName, const WCHAR* entryName, bool* 
     if (mode != DATA_ACCESS_ARCHIVE) {
         WCHAR loose[LOOSE_PATH_CAPACITY];
         const HRESULT hr =
-            MakeLooseDataPath(loose, g_dataFolder, archiveName, LOOSE_PATH_CAPACITY, entryName);
+            MakeLooseDataPath(loose, GetDataFolder(), archiveName, LOOSE_PATH_CAPACITY, entryName);
         if (FAILED(hr)) return hr;
         const bool exists = FileExists(loose);
         if (mode == DATA_ACCESS_LOOSE || exists) {
@@ -226,7 +219,7 @@ HRESULT DataEntryExists(const WCHAR* archiveName, const WCHAR* entryName, bool* 
         }
     }
     if (fromArchive) *fromArchive = true;
-    const HRESULT hr = ArchiveEntryExists(g_dataFolder, archiveName, entryName);
+    const HRESULT hr = ArchiveEntryExists(GetDataFolder(), archiveName, entryName);
     if (FAILED(hr) && hr != HR_ENTRY_NOT_FOUND) {
         Log(SRC_LOC, LOG_ERROR, u"file=\"%s\", content=\"%s\"", archiveName, entryName);
     }

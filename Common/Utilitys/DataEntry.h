@@ -1,7 +1,8 @@
 // Opening data entries: game code asks for an entry of a named archive ("gd.arc", ...) and gets
 // a read-only window onto its bytes, taken from a loose file in the archive's loose folder (the
 // data folder, the archive name without extension, a separator, the entry name) when one exists,
-// else from the archive in the data folder. Entry names can't leave the data folder.
+// else from the archive in the data folder (GetDataFolder, read from the registry at start-up).
+// Entry names can't leave the data folder.
 #pragma once
 
 #include "Lib/app/File.h"
@@ -10,10 +11,6 @@
 constexpr DWORD LOOSE_PATH_CAPACITY = 520;
 constexpr DWORD LOOSE_FILE_LIMIT = 0x10000000;  // loose files of 256 MiB or more are refused
 constexpr HRESULT HR_ENTRY_NOT_FOUND = MakeHr(0x80070490);
-
-// The data folder (ending with a separator), set once at start-up before any open.
-void SetDataFolder(const WCHAR* folder);
-const WCHAR* GetDataFolder();
 
 HRESULT OpenDataEntry(CPartialFile* window, const WCHAR* archiveName, const WCHAR* entryName,
                       bool* fromArchive = nullptr);

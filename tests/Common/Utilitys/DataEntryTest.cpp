@@ -1,11 +1,14 @@
 #include "Common/Utilitys/DataEntry.h"
 
+#include "Common/Initial/AppEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tools/lib/PavoWriter.h"
 
@@ -23,10 +26,13 @@ protected:
         entries[1].name = u"sys\\icon.png";
         entries[1].data = {'i', 'c', 'o', 'n'};
         EXPECT_TRUE(Tools::WritePavoArchive(m_dir.File("gd.arc").string(), entries, {}));
-        const std::u16string folder = m_dir.U16() + u"/";
-        SetDataFolder(folder.c_str());
+        // The data folder comes from the registry, as at start-up.
+        const std::string folder = m_dir.Path().string() + "/";
+        m_dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder +
+                                        "\"\n\"Data\"=\"" + folder + "\"\n\"Voice\"=\"" + folder +
+                                        "\"\n\"Patch\"=dword:00000000\n");
+        EXPECT_TRUE(ReadRegistrySettings());
     }
-    ~DataEntry() override { SetDataFolder(u""); }
 
     // Opens the entry and reads all of it.
     std::string Read(const WCHAR* entry, bool* fromArchive, HRESULT* result = nullptr) {
@@ -43,6 +49,7 @@ protected:
 
     TestSupport::LogCapture m_log;
     CTempDir m_dir;
+    TestSupport::CScopedEnv m_registry{"TALVONEX_REGISTRY", m_dir.File("registry.reg").string()};
 };
 
 TEST_F(DataEntry, LooseFileWinsOverTheArchiveEntry) {

@@ -87,6 +87,30 @@ TEST_F(D3D9Texture, SystemTextureFilledOnAnotherThreadUploadsOnlyWhatIsDirty) {
     EXPECT_EQ(uploaded(), 8u);
 }
 
+TEST_F(D3D9Texture, DefaultPoolObjectsCrossThreads) {
+    // Made on a thread without a context: OpenGL storage follows on the device thread, zero-filled.
+    CComRef<IDirect3DTexture9> video;
+    std::thread([&] {
+        ASSERT_EQ(m_dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr),
+                  D3D_OK);
+    }).join();
+    ASSERT_TRUE(video);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    EXPECT_EQ(Sample(video.Get(), 16, 4, 4), 0xFF808080u);
+    // Drawing and presenting belong to the device thread.
+    std::thread([&] {
+        EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+        EXPECT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    }).join();
+    // Released on another thread: the OpenGL name waits for the device thread, the reset does not.
+    std::thread([&] { video.Reset(); }).join();
+    EXPECT_EQ(m_dev->Reset(&m_dev.Params()), D3D_OK);
+    EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
 TEST_F(D3D9Texture, LocksAreChecked) {
     CComRef<IDirect3DTexture9> system;
     ASSERT_EQ(m_dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),

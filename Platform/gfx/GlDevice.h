@@ -264,6 +264,8 @@ private:
     SGlProgram* m_program = nullptr;
     std::vector<SVertexLayout> m_layouts;
     GLuint m_vertexBuffer = 0;
+    GLsizeiptr m_vertexCapacity = 0;
+    GLsizeiptr m_vertexOffset = 0;
     GLuint m_samplers[kStages] = {};
     GLuint m_scratchFbo = 0;
     GLuint m_readFbo = 0;

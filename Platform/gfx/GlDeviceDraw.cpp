@@ -11,6 +11,8 @@
 namespace Platform::Gfx {
 namespace {
 
+constexpr GLsizeiptr kVertexRingBytes = 4 << 20;
+
 bool RectInside(const RECT& r, UINT width, UINT height) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
            static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
@@ -618,10 +620,19 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
         gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
         m_cache.arrayBuffer = m_vertexBuffer;
     }
-    // A fresh store each draw: the driver never waits for the previous draw's vertices.
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
+    // Vertices go one after the other into a streaming buffer; when it is full it is orphaned (a fresh
+    // store), so the driver never waits for draws that still read the old one.
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
+    GLsizeiptr offset = (m_vertexOffset + stride - 1) / stride * stride;
+    if (offset + bytes > m_vertexCapacity) {
+        m_vertexCapacity = std::max(kVertexRingBytes, bytes);
+        gl.BufferData(GL_ARRAY_BUFFER, m_vertexCapacity, nullptr, GL_STREAM_DRAW);
+        offset = 0;
+    }
+    gl.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
+    m_vertexOffset = offset + bytes;
     InrBindVertexLayout(fvf, stride);
-    gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
     InrMarkWritten(m_renderTarget);
     return D3D_OK;
 }

@@ -72,8 +72,7 @@ bool IsColorTarget(const CGlSurface* s) {
 // ---------------------------------------------------------------------------------------------
 // Life
 
-CGlDevice::CGlDevice(CGlDirect3D* d3d, DWORD behaviorFlags)
-    : m_d3d(d3d), m_behaviorFlags(behaviorFlags), m_thread(std::this_thread::get_id()) {
+CGlDevice::CGlDevice(CGlDirect3D* d3d) : m_d3d(d3d), m_thread(std::this_thread::get_id()) {
     m_d3d->AddRef();
 }
 
@@ -86,7 +85,7 @@ HRESULT CGlDevice::Create(CGlDirect3D* d3d, HWND focusWindow, DWORD behaviorFlag
         vp != D3DCREATE_MIXED_VERTEXPROCESSING) {
         return D3DERR_INVALIDCALL;
     }
-    auto* device = new CGlDevice(d3d, behaviorFlags);
+    auto* device = new CGlDevice(d3d);
     HRESULT hr = device->InrInit(focusWindow, params);
     if (FAILED(hr)) {
         device->Release();

@@ -175,7 +175,7 @@ private:
         GLuint name;
     };
 
-    CGlDevice(CGlDirect3D* d3d, DWORD behaviorFlags);
+    explicit CGlDevice(CGlDirect3D* d3d);
     ~CGlDevice();
 
     HRESULT InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params);
@@ -226,7 +226,6 @@ private:
 
     std::atomic<ULONG> m_refs{1};
     CGlDirect3D* m_d3d;
-    DWORD m_behaviorFlags;
     std::recursive_mutex m_mutex;
     std::thread::id m_thread;
     bool m_destroying = false;
@@ -268,7 +267,6 @@ private:
     GLsizeiptr m_vertexOffset = 0;
     GLuint m_samplers[kStages] = {};
     GLuint m_scratchFbo = 0;
-    GLuint m_readFbo = 0;
     CGlSurface* m_resolveTemp = nullptr;
     bool m_anisotropy = false;
     std::mutex m_pendingMutex;

@@ -50,7 +50,7 @@ class CGlSurface final : public IDirect3DSurface9, public CGlRefCount {
 public:
     enum class EKind { Plain, RenderTarget, Depth, TextureLevel, BackBuffer, AutoDepth };
 
-    // Makes the object only; CPU memory is zero-filled at once, OpenGL storage by EnsureGl.
+    // Makes the object only: CPU memory is zero-filled at once, OpenGL storage by the device when needed.
     CGlSurface(CGlDevice* device, EKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                CGlTexture* container = nullptr, UINT level = 0);
     ~CGlSurface();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
@@ -216,6 +217,50 @@ TEST_F(D3D9Draw, ViewportClipsButVerticesStayInScreenPixels) {
     EXPECT_EQ(m_dev.TargetPixel(99, 50), kGrey);
     D3DVIEWPORT9 outside{790, 0, 20, 10, 0.0f, 1.0f};
     EXPECT_EQ(m_dev->SetViewport(&outside), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3D9Draw, DepthTestAndCulling) {
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+             D3DTA_CURRENT);
+    ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
+    // Corners in the engine's order: top-left, top-right, bottom-left (clockwise on screen), ...
+    auto quad = [&](float x0, float z, D3DCOLOR c, bool reversed) {
+        const float x1 = x0 + 8.0f, y0 = -0.5f, y1 = 7.5f;
+        TestSupport::STestVertex v[6] = {{x0, y0, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 0, 0},
+                                         {x0, y1, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 0, 0},
+                                         {x1, y1, z, 1, c, 0, 0}, {x0, y1, z, 1, c, 0, 0}};
+        if (reversed) {
+            std::swap(v[1], v[2]);
+            std::swap(v[4], v[5]);
+        }
+        ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+        ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    };
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
+    quad(-0.5f, 0.3f, 0xFFFF0000, false);
+    quad(-0.5f, 0.6f, 0xFF00FF00, false);  // behind: hidden
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFFFF0000u);
+    quad(-0.5f, 0.1f, 0xFF0000FF, false);  // in front
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF0000FFu);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE), D3D_OK);
+    quad(-0.5f, 0.0f, 0xFFFFFF00, false);  // drawn, but the depth stays 0.1
+    quad(-0.5f, 0.05f, 0xFF00FFFF, false);
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF00FFFFu);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+
+    // The default culling drops counter-clockwise triangles and keeps the engine's order.
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
+    quad(15.5f, 0, 0xFF102030, false);
+    quad(31.5f, 0, 0xFF102030, true);
+    EXPECT_EQ(m_dev.TargetPixel(20, 3), 0xFF102030u);
+    EXPECT_EQ(m_dev.TargetPixel(36, 3), kGrey);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW), D3D_OK);
+    quad(47.5f, 0, 0xFF102030, false);
+    quad(63.5f, 0, 0xFF102030, true);
+    EXPECT_EQ(m_dev.TargetPixel(52, 3), kGrey);
+    EXPECT_EQ(m_dev.TargetPixel(68, 3), 0xFF102030u);
 }
 
 TEST_F(D3D9Draw, ManyBatchesEachDrawTheirOwnVertices) {

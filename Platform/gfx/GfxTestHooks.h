@@ -21,6 +21,9 @@ HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count);
 // default-pool surfaces, D3DX writes).
 ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device);
 
+// OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
+ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
+
 // Waits until OpenGL has finished every command given so far (benchmarks tell the layer's own time
 // from the rasteriser's with it). Device thread only.
 HRESULT GfxWaitIdle(IDirect3DDevice9* device);

@@ -100,7 +100,7 @@ extern SGlApi gl;
 bool LoadGlApi();
 
 // Not part of core 3.3; the stand-in uses it when the driver has GL_EXT_texture_filter_anisotropic.
-constexpr GLenum kGlMaxAnisotropy = 0x84FE;
+constexpr GLenum kGlTextureMaxAnisotropy = 0x84FE;
 constexpr GLenum kGlMaxTextureMaxAnisotropy = 0x84FF;
 
 }  // namespace Platform::Gfx

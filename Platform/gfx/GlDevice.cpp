@@ -887,6 +887,11 @@ ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device) {
     return d ? d->UploadedTexels() : 0;
 }
 
+ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->GlErrorCount() : 0;
+}
+
 HRESULT GfxWaitIdle(IDirect3DDevice9* device) {
     Gfx::CGlDevice* d = OurDevice(device);
     return d ? d->WaitIdle() : D3DERR_INVALIDCALL;

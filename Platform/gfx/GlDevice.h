@@ -140,6 +140,7 @@ public:
     void HookFailResets(UINT count, HRESULT failure);
     void HookFailAllocations(UINT count);
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
+    ULONGLONG GlErrorCount();
     HRESULT WaitIdle();
 
 private:
@@ -197,7 +198,8 @@ private:
     // A single-sampled copy of a multisampled surface for reading; valid until the next call.
     GLuint InrResolve(CGlSurface* surface);
     static void InrMarkWritten(CGlSurface* surface);
-    static bool InrOutOfMemory();
+    // Collects OpenGL's pending errors; true when one of them was GL_OUT_OF_MEMORY.
+    bool InrDrainGlErrors();
 
     // Bindings held by the device.
     static void InrBindSurface(CGlSurface* surface);
@@ -253,6 +255,7 @@ private:
     UINT m_failAllocations = 0;
 
     std::atomic<ULONGLONG> m_uploadedTexels{0};
+    ULONGLONG m_glErrors = 0;
     std::atomic<LONGLONG> m_videoBytes{0};
     std::atomic<LONG> m_liveVideoResources{0};
 

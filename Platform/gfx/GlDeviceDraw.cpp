@@ -111,6 +111,7 @@ bool CGlDevice::EnterGl() {
     if (!OnDeviceThread() || !m_context) return false;
     if (SDL_GL_GetCurrentContext() != m_context && SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
     if (m_hasPending.load(std::memory_order_relaxed)) InrProcessPendingDeletes();
+    InrDrainGlErrors();
     return true;
 }
 
@@ -171,11 +172,22 @@ void CGlDevice::ReleaseTextureGl(CGlTexture* texture) {
     texture->m_tex = 0;
 }
 
-bool CGlDevice::InrOutOfMemory() {
+bool CGlDevice::InrDrainGlErrors() {
     bool oom = false;
-    for (GLenum e = gl.GetError(); e != GL_NO_ERROR; e = gl.GetError())
-        oom |= e == GL_OUT_OF_MEMORY;
+    for (GLenum e = gl.GetError(); e != GL_NO_ERROR; e = gl.GetError()) {
+        if (e == GL_OUT_OF_MEMORY) {
+            oom = true;
+        } else {
+            ++m_glErrors;
+        }
+    }
     return oom;
+}
+
+ULONGLONG CGlDevice::GlErrorCount() {
+    std::lock_guard lock(m_mutex);
+    if (EnterGl()) InrDrainGlErrors();
+    return m_glErrors;
 }
 
 void CGlDevice::InrBindUploadTexture(GLuint texture) {
@@ -215,7 +227,7 @@ bool CGlDevice::EnsureSurfaceGl(CGlSurface* surface) {
     if (surface->m_tex || surface->m_rbo) return true;
     const D3DSURFACE_DESC& desc = surface->Desc();
     const GLsizei width = static_cast<GLsizei>(desc.Width), height = static_cast<GLsizei>(desc.Height);
-    InrOutOfMemory();
+    InrDrainGlErrors();
     if (surface->IsDepth() || surface->IsMultisampled()) {
         GLenum internal = surface->IsDepth() ? GL_DEPTH_COMPONENT16 : GL_RGBA8;
         gl.GenRenderbuffers(1, &surface->m_rbo);
@@ -234,7 +246,7 @@ bool CGlDevice::EnsureSurfaceGl(CGlSurface* surface) {
         if (StoresOpaque(surface->Format())) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
-    if (InrOutOfMemory()) {
+    if (InrDrainGlErrors()) {
         ReleaseSurfaceGl(surface);
         return false;
     }
@@ -245,7 +257,7 @@ bool CGlDevice::EnsureSurfaceGl(CGlSurface* surface) {
 bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
     if (texture->m_pool != D3DPOOL_DEFAULT) return false;
     if (texture->m_tex) return true;
-    InrOutOfMemory();
+    InrDrainGlErrors();
     gl.GenTextures(1, &texture->m_tex);
     InrBindUploadTexture(texture->m_tex);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture->m_glLevels - 1));
@@ -257,7 +269,7 @@ bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
                       static_cast<GLsizei>(std::max(1u, texture->m_height >> level)), 0, GL_RGBA,
                       GL_UNSIGNED_BYTE, nullptr);
     }
-    if (InrOutOfMemory()) {
+    if (InrDrainGlErrors()) {
         ReleaseTextureGl(texture);
         return false;
     }
@@ -446,7 +458,7 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
     if (m_anisotropy) {
         bool anisotropic = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
         DWORD limit = std::clamp<DWORD>(sp[D3DSAMP_MAXANISOTROPY], 1, m_d3d->Info().maxAnisotropy);
-        gl.SamplerParameterf(sampler, kGlMaxTextureMaxAnisotropy,
+        gl.SamplerParameterf(sampler, kGlTextureMaxAnisotropy,
                              anisotropic ? static_cast<float>(limit) : 1.0f);
     }
     m_samplerDirty[stage] = false;
@@ -612,9 +624,9 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
         stride < size || primitiveCount > 0x7FFFFFFFu / 3u / stride) {
         return D3DERR_INVALIDCALL;
     }
-    if (!EnterGl() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
+    if (!EnterGl() || !InrBindStages() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     InrApplyDrawStates();
-    if (!InrBindStages()) return D3DERR_INVALIDCALL;
     const UINT count = primitiveCount * 3;
     if (m_cache.arrayBuffer != m_vertexBuffer) {
         gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);

@@ -38,7 +38,7 @@ bool ProbeOpenGl(SAdapterInfo* info) {
         if (SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic") ||
             SDL_GL_ExtensionSupported("GL_ARB_texture_filter_anisotropic")) {
             float anisotropy = 1.0f;
-            gl.GetFloatv(kGlMaxAnisotropy, &anisotropy);
+            gl.GetFloatv(kGlMaxTextureMaxAnisotropy, &anisotropy);
             info->maxAnisotropy = static_cast<UINT>(std::clamp(anisotropy, 1.0f, 16.0f));
         }
         if (const GLubyte* s = gl.GetString(GL_RENDERER)) info->renderer = reinterpret_cast<const char*>(s);

@@ -1,5 +1,7 @@
 #include "tests/support/GfxTestDevice.h"
 
+#include "Platform/gfx/GfxTestHooks.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,7 @@ CGfxTestDevice::CGfxTestDevice(const SGfxDeviceOptions& options) {
 
 CGfxTestDevice::~CGfxTestDevice() {
     if (m_device) {
+        EXPECT_EQ(Platform::GfxGlErrorCount(m_device), 0u) << "OpenGL refused a call of the layer";
         EXPECT_EQ(m_device->Release(), 0u) << "a test left a reference on the device";
     }
     if (m_d3d) m_d3d->Release();

@@ -96,10 +96,7 @@ TEST_F(D3D9Texture, DefaultPoolObjectsCrossThreads) {
     }).join();
     ASSERT_TRUE(video);
     ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
-    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
-    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
-    EXPECT_EQ(Sample(video.Get(), 16, 4, 4), 0xFF808080u);
+    EXPECT_EQ(Sample(video.Get(), 16, 4, 4), 0xFF000000u);  // unblended: black on a screen without alpha
     // Drawing and presenting belong to the device thread.
     std::thread([&] {
         EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);

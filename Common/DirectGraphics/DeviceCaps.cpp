@@ -1,6 +1,7 @@
 #include "Common/DirectGraphics/DeviceCaps.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Lib/app/Log.h"
 

@@ -1,6 +1,7 @@
 #include "Common/main/GlobalObjects.h"
 
 // Definition order is construction order.
+CDeviceInfoList g_DeviceInfoList;
 CInputPlus g_InputPlus;
 CBitSwitchDynamic g_ReadTextFlags;
 CBitSwitchDynamic g_ReadTextFlags2;

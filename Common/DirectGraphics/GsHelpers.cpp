@@ -1,0 +1,27 @@
+#include "Common/DirectGraphics/GsHelpers.h"
+
+#include <algorithm>
+
+void MaskToShifts(DWORD mask, DWORD bytesPerPixel, BYTE* rightShift, BYTE* leftShift, BYTE* width) {
+    // Bits above 31 of the pixel are never set in a 32-bit mask, so the scans stop there.
+    const long long bits = static_cast<long long>(bytesPerPixel) * 8;
+    long long hi = 0;
+    for (long long bit = std::min(bits - 1, 31LL); bit >= 1; --bit) {
+        if ((mask >> bit) & 1u) {
+            hi = bit;
+            break;
+        }
+    }
+    long long lo = bits - 1;
+    for (long long bit = 0; bit <= std::min(bits - 2, 31LL); ++bit) {
+        if ((mask >> bit) & 1u) {
+            lo = bit;
+            break;
+        }
+    }
+    const long long span = hi - lo + 1;
+    const bool fits = span >= 1 && span <= 8;
+    if (rightShift) *rightShift = static_cast<BYTE>(fits ? 8 - span : 0);
+    if (leftShift) *leftShift = static_cast<BYTE>(fits ? lo : 0);
+    if (width) *width = static_cast<BYTE>(span);
+}

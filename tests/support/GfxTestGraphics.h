@@ -1,0 +1,53 @@
+// A device object made on the real Direct3D stand-in, headless, the way the engine's device start
+// makes it: a window record with a black class brush, a windowed 800x600 back buffer, a D16 depth
+// surface. At the end it releases the device object and checks that nothing kept the device alive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Platform/win/WinWindow.h"
+
+namespace TestSupport {
+
+struct SGfxGraphicsOptions {
+    D3DFORMAT defaultTextureFormat = D3DFMT_A8R8G8B8;
+    bool mipMaps = true;
+    DWORD behaviorFlags = D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+};
+
+class CGfxTestGraphics {
+public:
+    explicit CGfxTestGraphics(const SGfxGraphicsOptions& options = {});
+    ~CGfxTestGraphics();
+    CGfxTestGraphics(const CGfxTestGraphics&) = delete;
+    CGfxTestGraphics& operator=(const CGfxTestGraphics&) = delete;
+
+    CGraphics& Graphics() { return m_Graphics; }
+    CGraphics* operator->() { return &m_Graphics; }
+    IDirect3DDevice9* Device() const { return m_Graphics.m_pDevice; }
+    // The arguments the device was made with (their present parameters point into this object).
+    SGraphicsCreateParams Params();
+    HWND Window() const { return m_Window; }
+
+    // Level 0 of any texture, or any surface, as 0xAARRGGBB rows (32-bit formats), read through a
+    // system-memory copy on the calling (device) thread.
+    std::vector<DWORD> ReadTexture(IDirect3DTexture9* texture);
+    std::vector<DWORD> ReadSurface(IDirect3DSurface9* surface);
+
+private:
+    SGfxGraphicsOptions m_Options;
+    IDirect3D9* m_pD3d = nullptr;
+    HBRUSH m_Brush = nullptr;
+    HWND m_Window = nullptr;
+    D3DPRESENT_PARAMETERS m_PresentParams{};
+    CGraphics m_Graphics;
+};
+
+// Runs the function on a thread of its own and waits for it.
+void RunOnOtherThread(const std::function<void()>& function);
+
+}  // namespace TestSupport

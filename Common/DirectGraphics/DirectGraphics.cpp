@@ -4,7 +4,7 @@
 #include <bit>
 #include <new>
 
-#include "Common/DirectGraphics/GsNames.h"
+#include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/win/WinWindow.h"
@@ -71,7 +71,7 @@ HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
     D3DPRESENT_PARAMETERS* callerParams = params.presentParams;
     m_FullScreenFormat = params.fullScreenFormat;
     if (!callerParams->Windowed) callerParams->BackBufferFormat = m_FullScreenFormat;
-    InrFilterStates(params.filterIndex, &m_MagFilter, &m_MinFilter, &m_MaxAnisotropy);
+    GetFilterStates(params.filterIndex, &m_MagFilter, &m_MinFilter, &m_MaxAnisotropy);
 
     D3DPRESENT_PARAMETERS modeParams = *callerParams;
     SetupPresentParams(m_ScreenMode, &modeParams);

@@ -5,7 +5,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/GsCopy.h"
-#include "Common/DirectGraphics/GsNames.h"
+#include "Common/DirectGraphics/DeviceCaps.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ HRESULT CSurface::InrCreate(const SSurfaceCreateParams& params) {
         if (FAILED(hr)) {
             LogDxError(SRC_LOC, hr);
             Log(SRC_LOC, LOG_ERROR, u"w=%u, h=%u, f=%u(%s), lock=%s", params.width, params.height,
-                static_cast<DWORD>(params.format), InrFormatDepthName(params.format),
+                static_cast<DWORD>(params.format), FormatDepthName(static_cast<DWORD>(params.format)),
                 InrYesNo(params.lockable));
             return hr;
         }
@@ -97,8 +97,8 @@ HRESULT CSurface::InrCreate(const SSurfaceCreateParams& params) {
         if (FAILED(hr)) {
             LogDxError(SRC_LOC, hr);
             Log(SRC_LOC, LOG_ERROR, u"w=%u, h=%u, f=%u(%s), p=%u(%s)", params.width, params.height,
-                static_cast<DWORD>(params.format), InrFormatDepthName(params.format),
-                static_cast<DWORD>(params.pool), InrPoolName(params.pool));
+                static_cast<DWORD>(params.format), FormatDepthName(static_cast<DWORD>(params.format)),
+                static_cast<DWORD>(params.pool), PoolName(static_cast<DWORD>(params.pool)));
             return hr;
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/DirectGraphics/GsNames.h"
+#include "Common/DirectGraphics/DeviceCaps.h"
 #include "Platform/gfx/D3DX.h"
 
 namespace {
@@ -86,8 +86,8 @@ HRESULT CTexture::InrCreate(const STextureCreateParams& params) {
     if (FAILED(hr)) {
         LogDxError(SRC_LOC, hr);
         Log(SRC_LOC, LOG_ERROR, u"w=%u, h=%u, lv=%u, us=0x%08x, f=%u(%s), p=%u(%s)", params.size, params.size,
-            params.levels, params.usage, static_cast<DWORD>(params.format), InrFormatDepthName(params.format),
-            static_cast<DWORD>(params.pool), InrPoolName(params.pool));
+            params.levels, params.usage, static_cast<DWORD>(params.format), FormatDepthName(static_cast<DWORD>(params.format)),
+            static_cast<DWORD>(params.pool), PoolName(static_cast<DWORD>(params.pool)));
         return hr;
     }
     m_pTexture = texture;

@@ -109,18 +109,21 @@ void InrOnKey(const SDL_KeyboardEvent& event) {
     const bool down = event.type == SDL_KEYDOWN;
     const bool wasDown = Platform::Inr::IsKeyDown(code.vk);
     const bool altBefore = Platform::Inr::IsKeyDown(VK_MENU);
+    const bool ctrlBefore = Platform::Inr::IsKeyDown(VK_CONTROL);
     Platform::Inr::SetKeyDown(code.vk, down);
-    // Alt held (the Alt key's own press and release included) without Ctrl makes system keys, as
-    // does F10.
-    const bool alt = code.vk == VK_MENU ? (down || altBefore) : altBefore;
-    const bool ctrl = Platform::Inr::IsKeyDown(VK_CONTROL) || (code.vk == VK_CONTROL && !down && wasDown);
-    const bool system = (alt && !ctrl) || code.vk == VK_F10;
+    // While Alt is held without Ctrl keys are system keys, the Alt key's own press and release
+    // included, and so is F10. The Alt context bit tells whether Alt is down as the key moves.
+    const bool isAlt = code.vk == VK_MENU;
+    const bool altHeld = isAlt ? (down || wasDown) : altBefore;
+    const bool altContext = isAlt ? down : altBefore;
+    const bool ctrl = code.vk == VK_CONTROL ? (down || wasDown) : ctrlBefore;
+    const bool system = (altHeld && !ctrl) || code.vk == VK_F10;
     UINT message = down ? WM_KEYDOWN : WM_KEYUP;
     if (system) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
 
     DWORD flags = static_cast<DWORD>(code.scan);
     if (code.extended) flags |= KF_EXTENDED;
-    if (system && alt) flags |= KF_ALTDOWN;
+    if (system && altContext) flags |= KF_ALTDOWN;
     if (wasDown) flags |= KF_REPEAT;
     if (!down) flags |= KF_UP | KF_REPEAT;
     const LPARAM lParam = static_cast<LPARAM>(static_cast<DWORD>(1) | (flags << 16));

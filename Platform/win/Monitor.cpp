@@ -124,7 +124,7 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     return TRUE;
 }
 
-BOOL EnumDisplayMonitors(HDC__* dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
     if (dc || clip || !callback) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

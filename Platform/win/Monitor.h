@@ -27,11 +27,10 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 // a wrong size, ERROR_INVALID_HANDLE for a monitor that does not exist.
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 
-struct HDC__;
-using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC__* dc, RECT* bounds, LPARAM data);
+using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, RECT* bounds, LPARAM data);
 // Every monitor in order, the primary first; the callback stops the enumeration with FALSE.
 // Only the whole desktop (null DC and clip) is supported.
-BOOL EnumDisplayMonitors(HDC__* dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
 
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;

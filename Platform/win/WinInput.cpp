@@ -123,7 +123,11 @@ void NoteTakenMessage(const MSG& msg) {
 void ReleaseAllKeys() {
     std::lock_guard lock(State().mutex);
     std::memset(State().keys, 0, sizeof(State().keys));
-    std::memset(State().keysAtMessage, 0, sizeof(State().keysAtMessage));
+}
+
+void ResyncKeys() {
+    std::lock_guard lock(State().mutex);
+    std::memcpy(State().keysAtMessage, State().keys, sizeof(State().keys));
 }
 
 WORD MouseKeyFlags() {

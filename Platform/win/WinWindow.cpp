@@ -407,8 +407,11 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             GetWindowRect(window, &outer);
             const LONG x = GET_X_LPARAM(lParam);
             const LONG y = GET_Y_LPARAM(lParam);
-            return x >= outer.left && x < outer.right && y >= outer.top && y < outer.bottom ? HTCAPTION
-                                                                                            : HTNOWHERE;
+            if (x < outer.left || x >= outer.right || y < outer.top || y >= outer.bottom) return HTNOWHERE;
+            // The frame of a captioned window counts as its caption; a window without one (full
+            // screen, with the bars beside its picture) is client area throughout.
+            const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+            return (style & WS_CAPTION) == WS_CAPTION ? HTCAPTION : HTCLIENT;
         }
         case WM_PAINT:
             SendMessageW(window, WM_ERASEBKGND, 0, 0);

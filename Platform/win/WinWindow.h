@@ -19,6 +19,8 @@
 //   messages and WM_MOUSEWHEEL (120 per notch, screen position in lParam) with MK_ flags;
 //   WM_MOUSELEAVE for TrackMouseEvent;
 // - display changes: WM_DISPLAYCHANGE with the desktop's depth and size.
+// The pump takes every SDL event; kinds not listed here (pads, text input, drops) are dropped,
+// so other parts of the platform layer read SDL's state rather than its events.
 // Headless (SDL_VIDEODRIVER=offscreen) windows exist without a desktop: nothing arrives by
 // itself, and WindowTestHooks.h injects what a desktop would send.
 //
@@ -103,8 +105,6 @@ constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
-constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // Class names are compared ignoring the case of Latin letters; a class made with an atom name
 // is not supported. Answers the class atom, 0 on failure (ERROR_CLASS_ALREADY_EXISTS).

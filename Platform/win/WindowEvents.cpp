@@ -68,10 +68,10 @@ void InrOnWindowEvent(const SDL_WindowEvent& event) {
             if (style & (WS_MINIMIZE | WS_MAXIMIZE)) InrDesktopShowCommand(window, SC_RESTORE);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Platform::Inr::ResyncKeys();
             Platform::Inr::Activate(window);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Keys released elsewhere never come back as key-ups.
             Platform::Inr::ReleaseAllKeys();
             if (GetActiveWindow() == window) Platform::Inr::Activate(nullptr);
             break;

@@ -128,7 +128,10 @@ bool IsKeyDown(BYTE vk);
 void SetKeyDown(BYTE vk, bool down);
 bool IsKeyDownAtMessage(BYTE vk);
 void NoteTakenMessage(const MSG& msg);
+// Focus lost: keys released elsewhere never come back as key-ups. Focus gained: the state of
+// taken messages starts again from the keys as they are, as Windows resynchronises it.
 void ReleaseAllKeys();
+void ResyncKeys();
 WORD MouseKeyFlags();
 void TrackPointer(POINT screen);
 void MarkInjected();

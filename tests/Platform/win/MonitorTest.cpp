@@ -7,7 +7,7 @@
 
 namespace {
 
-BOOL CountMonitors(HMONITOR, HDC__*, RECT*, LPARAM data) {
+BOOL CountMonitors(HMONITOR, HDC, RECT*, LPARAM data) {
     ++*reinterpret_cast<int*>(data);
     return FALSE;  // the first is enough
 }

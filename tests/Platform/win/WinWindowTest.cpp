@@ -10,6 +10,7 @@
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowPos.h"
 #include "Platform/win/WindowTestHooks.h"
+#include "Platform/win/Windows.h"  // the whole stand-in compiles as one
 #include "tests/support/WindowKit.h"
 
 namespace {
@@ -119,6 +120,7 @@ TEST(WinWindowTest, PostedMessagesTimersAndQuitArriveThroughTheLoop) {
     window.Pump();
     window.Clear();
     ASSERT_TRUE(PostMessageW(handle, WM_APP + 2, 7, 9));
+    const DWORD start = timeGetTime();
     ASSERT_EQ(SetTimer(handle, 1, 20, nullptr), 1u);
     PostQuitMessage(3);
 
@@ -132,14 +134,13 @@ TEST(WinWindowTest, PostedMessagesTimersAndQuitArriveThroughTheLoop) {
     EXPECT_EQ(msg.wParam, 3u);
 
     // The timer comes when due, then once per period.
-    const DWORD start = timeGetTime();
     ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
     EXPECT_EQ(msg.message, WM_TIMER);
     EXPECT_EQ(msg.wParam, 1u);
     DispatchMessageW(&msg);
     ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
     EXPECT_EQ(msg.message, WM_TIMER);
-    EXPECT_GE(timeGetTime() - start, 30u);
+    EXPECT_GE(timeGetTime() - start, 38u);  // two periods, give or take the clocks' rounding
     DispatchMessageW(&msg);
     ASSERT_TRUE(KillTimer(handle, 1));
     EXPECT_FALSE(KillTimer(handle, 1));
@@ -184,6 +185,20 @@ TEST(WinWindowTest, SendFromAnotherThreadWaitsForTheWindowsThread) {
     EXPECT_EQ(sender.answer, 6);  // IDYES
     EXPECT_EQ(handledOn, GetCurrentThreadId());
     CloseHandle(thread);
+
+    // A wait for something else can serve sent messages meanwhile.
+    SSender second{window.Handle(), sender.started};
+    const HANDLE secondThread = CreateThread(nullptr, 0, SendBoxRequest, &second, 0, nullptr);
+    ASSERT_NE(secondThread, nullptr);
+    const HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 5000, QS_SENDMESSAGE), WAIT_OBJECT_0 + 1);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_QS_SENDMESSAGE));
+    ASSERT_EQ(WaitForSingleObject(secondThread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(second.answer, 6);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 0, QS_SENDMESSAGE),
+              static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(never);
+    CloseHandle(secondThread);
     CloseHandle(sender.started);
 }
 

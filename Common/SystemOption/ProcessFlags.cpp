@@ -2,6 +2,10 @@
 
 namespace {
 bool g_multiUser = false;
+bool g_configMode = false;
+bool g_activated = false;
+BYTE g_systemInfPending = 0;
+DWORD g_cursorShowLock = 0;
 }  // namespace
 
 void SetMultiUser(bool on) {
@@ -10,4 +14,28 @@ void SetMultiUser(bool on) {
 
 bool IsMultiUser() {
     return g_multiUser;
+}
+
+void SetConfigModeOn() {
+    g_configMode = true;
+}
+
+void SetConfigModeOff() {
+    g_configMode = false;
+}
+
+bool IsConfigMode() {
+    return g_configMode;
+}
+
+void SetActivatedFlag() {
+    g_activated = true;
+}
+
+void SetSystemInfPendingFlag(BYTE value) {
+    g_systemInfPending = value;
+}
+
+DWORD GetCursorShowLock() {
+    return g_cursorShowLock;
 }

@@ -107,6 +107,18 @@ bool CThreadWorker::InrOnWorkerThread() const {
     return GetCurrentThreadId() == m_threadId.load();
 }
 
+DWORD CThreadWorker::InrCheckCaller() const {
+    if (!IsStarted()) {
+        Log(SRC_LOC, LOG_ERROR, u"worker not started");
+        return TJ_NOT_STARTED;
+    }
+    if (InrOnWorkerThread()) {
+        Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
+        return TJ_WORKER_THREAD;
+    }
+    return TJ_OK;
+}
+
 void CThreadWorker::InrReleaseStart() {
     if (m_thread) CloseHandle(m_thread);
     if (m_startEvent) CloseHandle(m_startEvent);
@@ -337,14 +349,7 @@ DWORD CThreadWorker::Query(DWORD id, DWORD* r1, DWORD* r2) {
         Log(SRC_LOC, LOG_ERROR, u"no result pointer");
         return TJ_NO_RESULT;
     }
-    if (!IsStarted()) {
-        Log(SRC_LOC, LOG_ERROR, u"worker not started");
-        return TJ_NOT_STARTED;
-    }
-    if (InrOnWorkerThread()) {
-        Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
-        return TJ_WORKER_THREAD;
-    }
+    if (DWORD e = InrCheckCaller()) return e;
     CInrLock lock(&m_lock);
     CThreadJobHandlerInterface* record = InrFind(id);
     if (!record) return TJ_UNKNOWN_ID;
@@ -412,14 +417,7 @@ DWORD CThreadWorker::InrCancelAndWait(CThreadJobHandlerInterface* record) {
 }
 
 DWORD CThreadWorker::Remove(DWORD id) {
-    if (!IsStarted()) {
-        Log(SRC_LOC, LOG_ERROR, u"worker not started");
-        return TJ_NOT_STARTED;
-    }
-    if (InrOnWorkerThread()) {
-        Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
-        return TJ_WORKER_THREAD;
-    }
+    if (DWORD e = InrCheckCaller()) return e;
     if (id == 0 || id == THREAD_JOB_ALL) return TJ_OK;
     CThreadJobHandlerInterface* record = nullptr;
     bool running = false;
@@ -472,14 +470,7 @@ void CThreadWorker::RemoveAll() {
 }
 
 DWORD CThreadWorker::Wait(DWORD id) {
-    if (!IsStarted()) {
-        Log(SRC_LOC, LOG_ERROR, u"worker not started");
-        return TJ_NOT_STARTED;
-    }
-    if (InrOnWorkerThread()) {
-        Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
-        return TJ_WORKER_THREAD;
-    }
+    if (DWORD e = InrCheckCaller()) return e;
     // Only this thread changes the queue's shape, so the records found stay valid.
     std::deque<CThreadJobHandlerInterface*> targets;
     int previous = THREAD_PRIORITY_ERROR_RETURN;
@@ -532,14 +523,7 @@ DWORD CThreadWorker::Pause() {
 }
 
 DWORD CThreadWorker::Resume() {
-    if (!IsStarted()) {
-        Log(SRC_LOC, LOG_ERROR, u"worker not started");
-        return TJ_NOT_STARTED;
-    }
-    if (InrOnWorkerThread()) {
-        Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
-        return TJ_WORKER_THREAD;
-    }
+    if (DWORD e = InrCheckCaller()) return e;
     {
         CInrLock lock(&m_lock);
         m_flags &= ~FLAG_PAUSED;

@@ -141,6 +141,8 @@ private:
     bool InrOnWorkerThread() const;
     CThreadJobHandlerInterface* InrFind(DWORD id);
     // Cancels the record (null: the running one) and waits until it has finished.
+    // TJ_NOT_STARTED or TJ_WORKER_THREAD (logged) unless the owner may call now.
+    DWORD InrCheckCaller() const;
     DWORD InrCancelAndWait(CThreadJobHandlerInterface* record);
     DWORD InrWaitDone(CThreadJobHandlerInterface* record);
     void InrDeleteRecord(CThreadJobHandlerInterface* record);

@@ -81,7 +81,10 @@ void PutPadded(Sink& out, const Spec& spec, std::u16string_view text) {
 void PutNumber(Sink& out, const Spec& spec, char conversion, const FormatArg& arg) {
     std::string f = "%" + spec.flags;
     if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        f += '.';
+        f += std::to_string(spec.precision);
+    }
     char text[kMaxWidth + 512];
     int n = 0;
     if (conversion == 'f' || conversion == 'F' || conversion == 'e' || conversion == 'E' ||

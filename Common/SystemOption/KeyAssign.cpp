@@ -1,0 +1,202 @@
+#include "Common/SystemOption/KeyAssign.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "Common/SaveControl/SaveDataChunk.h"
+#include "Lib/app/CRC.h"
+#include "Lib/app/Log.h"
+
+namespace {
+
+constexpr DWORD kBlockTag = MakeSaveTag("KyAI");
+constexpr DWORD kEntryTag = MakeSaveTag("As@:");
+
+bool InrIsNoKey(const SKeyRecord& key) {
+    return key.code == KEY_CODE_NONE;
+}
+
+DWORD InrModifiers(const SKeyRecord& key) {
+    return key.ctrl * 4u + key.shift * 2u + key.alt;
+}
+
+ULONGLONG InrBit(DWORD bit) {
+    return 1ull << bit;
+}
+
+// A key of the default table: keyboard virtual key, or a control of pad 1.
+SKeyRecord InrKey(DWORD device, DWORD code) {
+    return SKeyRecord{static_cast<LONG>(device << 8 | code), 0, 0, 0};
+}
+
+}  // namespace
+
+CKeyAssignInfo g_KeyAssignInfo;
+
+bool IsSameKey(const SKeyRecord& a, const SKeyRecord& b) {
+    if (InrIsNoKey(a) && InrIsNoKey(b)) return true;
+    return a.code == b.code && a.shift == b.shift && a.ctrl == b.ctrl && a.alt == b.alt;
+}
+
+bool CKeyAssignInfo::SLess::operator()(const SKeyAssignEntry& a, const SKeyAssignEntry& b) const {
+    if (a.mask != b.mask) return a.mask < b.mask;
+    const DWORD codeA = static_cast<DWORD>(a.key.code), codeB = static_cast<DWORD>(b.key.code);
+    if (codeA != codeB) return codeA < codeB;
+    return InrModifiers(a.key) < InrModifiers(b.key);
+}
+
+const SKeyAssignEntry* CKeyAssignInfo::Add(ULONGLONG mask, const SKeyRecord* key) {
+    if (!key || mask == 0) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return nullptr;
+    }
+    SKeyAssignEntry entry{mask,
+                          {key->code, key->shift ? BYTE{1} : BYTE{0}, key->ctrl ? BYTE{1} : BYTE{0},
+                           key->alt ? BYTE{1} : BYTE{0}}};
+    for (const SKeyAssignEntry& present : m_entries) {
+        if (present.mask == mask && (InrIsNoKey(entry.key) || InrIsNoKey(present.key))) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : action 0x%llx has an entry", mask);
+            return nullptr;
+        }
+        if (!InrIsNoKey(entry.key) && IsSameKey(present.key, entry.key)) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : key 0x%x is bound already", entry.key.code);
+            return nullptr;
+        }
+    }
+    try {
+        const auto [it, inserted] = m_entries.insert(entry);
+        InrChanged();
+        if (!inserted) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : entry present");
+            return nullptr;
+        }
+        return &*it;
+    } catch (const std::bad_alloc&) {
+        Log(SRC_LOC, LOG_ERROR, u"error : out of memory");
+        return nullptr;
+    }
+}
+
+void CKeyAssignInfo::Clear() {
+    m_entries.clear();
+    InrChanged();
+}
+
+const SKeyAssignEntry* CKeyAssignInfo::FindFirst(ULONGLONG mask) {
+    m_searchMask = mask;
+    m_cursor = m_entries.begin();
+    while (m_cursor != m_entries.end() && mask != 0 && m_cursor->mask != mask)
+        ++m_cursor;
+    return m_cursor == m_entries.end() ? nullptr : &*m_cursor;
+}
+
+const SKeyAssignEntry* CKeyAssignInfo::FindNext() {
+    if (m_cursor == m_entries.end()) return nullptr;
+    ++m_cursor;
+    while (m_cursor != m_entries.end() && m_searchMask != 0 && m_cursor->mask != m_searchMask)
+        ++m_cursor;
+    return m_cursor == m_entries.end() ? nullptr : &*m_cursor;
+}
+
+HRESULT CKeyAssignInfo::Save(HANDLE file) const {
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    const DWORD count = static_cast<DWORD>(m_entries.size());
+    WORD crc = Crc16Init();
+    HRESULT hr = WriteSaveBytes(file, &kBlockTag, sizeof kBlockTag, &crc);
+    if (SUCCEEDED(hr)) hr = WriteSaveBytes(file, &count, sizeof count, &crc);
+    if (SUCCEEDED(hr)) hr = WriteSaveCrc(file, crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    for (const SKeyAssignEntry& entry : m_entries) {
+        BYTE record[19];
+        std::memcpy(record, &kEntryTag, 4);
+        std::memcpy(record + 4, &entry.mask, 8);
+        std::memcpy(record + 12, &entry.key.code, 4);
+        record[16] = entry.key.ctrl ? 1 : 0;
+        record[17] = entry.key.shift ? 1 : 0;
+        record[18] = entry.key.alt ? 1 : 0;
+        crc = Crc16Init();
+        hr = WriteSaveBytes(file, record, sizeof record, &crc);
+        if (SUCCEEDED(hr)) hr = WriteSaveCrc(file, crc);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    return S_OK;
+}
+
+HRESULT CKeyAssignInfo::Load(HANDLE file) {
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    Clear();
+    DWORD header[2];
+    WORD crc = Crc16Init();
+    HRESULT hr = ReadSaveBytes(file, header, sizeof header, &crc);
+    if (SUCCEEDED(hr)) hr = ReadSaveCrc(file, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (header[0] != kBlockTag || crc != 0)
+        return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"KyAI header error");
+
+    // The count is not trusted: each entry is read and checked, and the file's end stops it.
+    for (DWORD i = 0; i < header[1]; ++i) {
+        BYTE record[19];
+        crc = Crc16Init();
+        hr = ReadSaveBytes(file, record, sizeof record, &crc);
+        if (SUCCEEDED(hr)) hr = ReadSaveCrc(file, &crc);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        DWORD tag;
+        std::memcpy(&tag, record, 4);
+        if (tag != kEntryTag || record[16] > 1 || record[17] > 1 || record[18] > 1 || crc != 0) {
+            return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"KyAI entry %u error", i);
+        }
+        SKeyAssignEntry entry;
+        std::memcpy(&entry.mask, record + 4, 8);
+        std::memcpy(&entry.key.code, record + 12, 4);
+        entry.key.ctrl = record[16];
+        entry.key.shift = record[17];
+        entry.key.alt = record[18];
+        if (!Add(entry.mask, &entry.key))
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"KyAI entry %u refused", i);
+    }
+    return S_OK;
+}
+
+bool SetDefaultKeyAssign(CKeyAssignInfo* table) {
+    if (!table) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    constexpr DWORD kb = 0, di = KEY_DEVICE_DIRECTINPUT_1, xi = KEY_DEVICE_XINPUT_1;
+    const struct {
+        DWORD bit;
+        DWORD device;
+        DWORD code;
+    } defaults[] = {
+        {3, kb, 38},   {3, di, 3},    {3, di, 16},   {3, xi, 0},   {3, xi, 18},  // up
+        {4, kb, 40},   {4, di, 2},    {4, di, 24},   {4, xi, 1},   {4, xi, 19},  // down
+        {5, kb, 37},   {5, di, 1},    {5, di, 28},   {5, xi, 2},   {5, xi, 16},  // left
+        {6, kb, 39},   {6, di, 0},    {6, di, 20},   {6, xi, 3},   {6, xi, 17},  // right
+        {7, kb, 13},   {7, di, 32},   {7, xi, 10},                               // decide
+        {8, kb, 27},   {8, di, 33},   {8, xi, 11},                               // cancel
+        {9, kb, 93},   {9, kb, 32},   {9, di, 35},   {9, xi, 13},                // menu
+        {10, kb, 33},  {10, di, 36},  {10, xi, 8},                               // previous
+        {11, kb, 34},  {11, di, 37},  {11, xi, 9},                               // next
+        {16, kb, 115},                                                           // windows
+        {12, kb, 17},  {12, di, 34},  {12, xi, 12},                              // fast-forward
+        {14, kb, 117}, {14, xi, 4},                                              // auto mode
+        {13, kb, 118},                                                           // skip mode
+        {15, kb, 8},   {15, xi, 5},                                              // back log
+        {20, kb, 113}, {21, kb, 114},                                            // save, load
+        {22, kb, 119}, {22, xi, 14},  {23, kb, 120}, {23, xi, 15},               // quick save, load
+        {19, kb, 112},                                                           // settings
+    };
+    static_assert(std::size(defaults) == 52);
+    table->Clear();
+    for (const auto& d : defaults) {
+        const SKeyRecord key = InrKey(d.device, d.code);
+        if (!table->Add(InrBit(d.bit), &key)) {
+            Log(SRC_LOC, LOG_ERROR, u"error");
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,75 @@
+// Key assignment: which keyboard keys and pad controls give which input actions. The table is
+// ordered by action mask, then key code (unsigned, so "no key" comes last within its action),
+// then modifiers (ctrl 4 + shift 2 + alt 1). It keeps three rules: no mask is 0, a real key is
+// bound to one action at most, and an action holds a "no key" entry only while it has no other.
+// Saved inside the system-settings file as the "KyAI" block. Main thread only.
+#pragma once
+
+#include <set>
+
+#include "Platform/win/WinTypes.h"
+
+// A key code: byte 0 the key or button, byte 1 the device (0 keyboard, 1 to 32 DirectInput pads,
+// 33 to 36 XInput pads), bytes 2 and 3 zero; KEY_CODE_NONE is an action listed without a key.
+constexpr LONG KEY_CODE_NONE = -1;
+constexpr DWORD KEY_DEVICE_DIRECTINPUT_1 = 1;
+constexpr DWORD KEY_DEVICE_XINPUT_1 = 33;
+
+struct SKeyRecord {
+    LONG code;
+    BYTE shift;
+    BYTE ctrl;
+    BYTE alt;
+};
+
+struct SKeyAssignEntry {
+    ULONGLONG mask;  // one or more action bits
+    SKeyRecord key;
+};
+
+// Two keys are equal when both are "no key", or when code and all three flags are equal.
+bool IsSameKey(const SKeyRecord& a, const SKeyRecord& b);
+
+class CKeyAssignInfo {
+public:
+    CKeyAssignInfo() = default;
+    virtual ~CKeyAssignInfo() = default;
+    CKeyAssignInfo(const CKeyAssignInfo&) = delete;
+    CKeyAssignInfo& operator=(const CKeyAssignInfo&) = delete;
+
+    // The stored entry, or null (logged) when refused: a null key or mask 0; "no key" for an
+    // action that has an entry; a real key for an action that holds "no key"; a key bound
+    // already; an equal entry. Flags are stored as 0 or 1.
+    const SKeyAssignEntry* Add(ULONGLONG mask, const SKeyRecord* key);
+    void Clear();
+    // The first entry in table order whose mask equals the given one (0 matches every entry),
+    // then the next after it; null at the end. A change to the table ends the search.
+    const SKeyAssignEntry* FindFirst(ULONGLONG mask);
+    const SKeyAssignEntry* FindNext();
+
+    // The "KyAI" block at the handle's position. Save: 0x8007049C for an invalid handle. Load
+    // clears the table first: E_INVALIDARG for an invalid handle; 0x8007049C for a wrong tag, a
+    // flag byte above 1 or a CRC; E_FAIL when an entry is refused; the entries read before a
+    // failure stay. Read and write errors are the Win32 error as an HRESULT.
+    HRESULT Save(HANDLE file) const;
+    HRESULT Load(HANDLE file);
+
+private:
+    struct SLess {
+        bool operator()(const SKeyAssignEntry& a, const SKeyAssignEntry& b) const;
+    };
+    using Entries = std::set<SKeyAssignEntry, SLess>;
+
+    void InrChanged() { m_cursor = m_entries.end(); }
+
+    Entries m_entries;
+    Entries::const_iterator m_cursor = m_entries.end();
+    ULONGLONG m_searchMask = 0;
+};
+
+// Clears the table and adds the 52 default entries; false (logged) at the first refusal or for
+// a null table.
+bool SetDefaultKeyAssign(CKeyAssignInfo* table);
+
+// The one key assignment of the process.
+extern CKeyAssignInfo g_KeyAssignInfo;

@@ -1,0 +1,23 @@
+// The game's save objects. CGlobalSaveData is the game's part of the global save: its own
+// global data follows the engine's part in "Talvonex000.bin".
+#pragma once
+
+#include "Common/SaveControl/SaveDataInterface.h"
+
+class CGlobalSaveData : public IGlobalSaveData {
+public:
+    CGlobalSaveData() = default;
+    ~CGlobalSaveData() override = default;
+    CGlobalSaveData(const CGlobalSaveData&) = delete;
+    CGlobalSaveData& operator=(const CGlobalSaveData&) = delete;
+
+    // LoadGameData; always succeeds (a failure was logged).
+    HRESULT Init() override;
+    void Release() override {}
+    HRESULT LoadGameData() override;
+    HRESULT Read(IRFile* file) override;
+    HRESULT Write(IRWFile* file) override;
+    // LoadGameData (its failure returned), then the scenario variable "nBootMovie" becomes 2
+    // when it exists.
+    HRESULT Reset() override;
+};

@@ -1,0 +1,31 @@
+// Test hooks of the Direct3D stand-in: they drive the lost-device and failure paths that real hardware
+// gives only by chance. Each answers D3DERR_INVALIDCALL for a device that this layer did not make.
+#pragma once
+
+#include "Platform/gfx/D3D9.h"
+
+namespace Platform {
+
+// The device becomes lost: TestCooperativeLevel answers D3DERR_DEVICELOST lostAnswers times, then
+// D3DERR_DEVICENOTRESET until a Reset succeeds. Present answers D3DERR_DEVICELOST meanwhile.
+HRESULT GfxLoseDevice(IDirect3DDevice9* device, UINT lostAnswers);
+
+// The next count calls of Reset fail with failure (after the usual checks); the device stays lost.
+HRESULT GfxFailNextResets(IDirect3DDevice9* device, UINT count, HRESULT failure = D3DERR_DEVICELOST);
+
+// The next count default-pool creations (textures, render targets, depth and plain surfaces) fail
+// with D3DERR_OUTOFVIDEOMEMORY.
+HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count);
+
+// Texels copied from the CPU into OpenGL since the device was made (UpdateTexture, unlocks of
+// default-pool surfaces, D3DX writes).
+ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device);
+
+// OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
+ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
+
+// Waits until OpenGL has finished every command given so far (benchmarks tell the layer's own time
+// from the rasteriser's with it). Device thread only.
+HRESULT GfxWaitIdle(IDirect3DDevice9* device);
+
+}  // namespace Platform

@@ -1,0 +1,282 @@
+// The Direct3D 9 device of the stand-in. Internal to Platform/gfx; callers see IDirect3DDevice9.
+#pragma once
+
+#include <GL/glcorearb.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/GlDirect3D.h"
+#include "Platform/gfx/GlResources.h"
+#include "Platform/gfx/GlShaders.h"
+
+struct SDL_Window;
+
+namespace Platform::Gfx {
+
+// The window that GfxSetWindowResolver maps the handle to; null when there is none.
+SDL_Window* ResolveGfxWindow(HWND window);
+
+constexpr UINT kRenderStateCount = 256;
+constexpr UINT kStageStateCount = 7;
+constexpr UINT kSamplerStateCount = 11;
+constexpr UINT kTransformCount = 11;
+// The texture unit used for creation and uploads, so the stage bindings stay as they are.
+constexpr UINT kUploadUnit = kStages;
+
+// Every state that a D3DSBT_ALL state block holds. Textures are bindings of the holder.
+struct SDeviceStates {
+    DWORD render[kRenderStateCount];
+    DWORD stage[kStages][kStageStateCount];
+    DWORD sampler[kStages][kSamplerStateCount];
+    CGlTexture* textures[kStages];
+    D3DMATRIX transforms[kTransformCount];
+    D3DVIEWPORT9 viewport;
+    DWORD fvf;
+};
+
+class CGlStateBlock final : public IDirect3DStateBlock9, public CGlRefCount {
+public:
+    explicit CGlStateBlock(CGlDevice* device);
+    ~CGlStateBlock();
+    ULONG AddRef() override { return InrAddRef(); }
+    ULONG Release() override { return InrRelease(); }
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT Capture() override;
+    HRESULT Apply() override;
+
+private:
+    SDeviceStates m_states;
+};
+
+class CGlDevice final : public IDirect3DDevice9 {
+public:
+    static HRESULT Create(CGlDirect3D* d3d, HWND focusWindow, DWORD behaviorFlags,
+                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** out);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT GetDirect3D(IDirect3D9** d3d) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT SetDialogBoxMode(BOOL enable) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow,
+                    const RGNDATA* dirtyRegion) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* shared) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               DWORD quality, BOOL lockable, IDirect3DSurface9** surface,
+                               HANDLE* shared) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard,
+                                      IDirect3DSurface9** surface, HANDLE* shared) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* shared) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                  DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override;
+    BOOL GetSoftwareVertexProcessing() override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                            UINT stride) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+
+    // For resources and state blocks.
+    std::recursive_mutex& Mutex() { return m_mutex; }
+    bool OnDeviceThread() const { return std::this_thread::get_id() == m_thread; }
+    // On the device thread: makes the context current and deletes what other threads released.
+    // False on any other thread.
+    bool EnterGl();
+    bool Destroying() const { return m_destroying; }
+    void CountUpload(ULONGLONG texels) { m_uploadedTexels += texels; }
+    void AddVideoBytes(LONGLONG delta) { m_videoBytes += delta; }
+    void OnResourceCreated() { ++m_liveVideoResources; }
+    void OnResourceDestroyed() { --m_liveVideoResources; }
+    // Device thread with EnterGl done: the OpenGL side of surfaces and textures.
+    bool EnsureSurfaceGl(CGlSurface* surface);
+    bool EnsureTextureGl(CGlTexture* texture);
+    HRESULT ReadGlRect(CGlSurface* surface, const RECT& rect, BYTE* out, UINT pitch);
+    HRESULT WriteGlRect(CGlSurface* surface, const RECT& rect, const BYTE* in, UINT pitch);
+    // Any thread: deletes the OpenGL objects now or queues them for the device thread.
+    void ReleaseSurfaceGl(CGlSurface* surface);
+    void ReleaseTextureGl(CGlTexture* texture);
+    // State shared with CGlStateBlock.
+    void CaptureStates(SDeviceStates* out);
+    void ApplyStates(const SDeviceStates& states);
+    static void ReleaseStateTextures(SDeviceStates* states);
+
+    // Test hooks (GfxTestHooks.h).
+    void HookLose(UINT lostAnswers);
+    void HookFailResets(UINT count, HRESULT failure);
+    void HookFailAllocations(UINT count);
+    ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
+    ULONGLONG GlErrorCount();
+    HRESULT WaitIdle();
+
+private:
+    enum class ELost { None, Lost, NotReset };
+    struct SGlCache {
+        GLuint drawFbo = 0;
+        GLuint readFbo = 0;
+        bool blend = false;
+        GLenum blendSrc = GL_ONE, blendDst = GL_ZERO, blendOp = GL_FUNC_ADD;
+        bool depthTest = false;
+        GLenum depthFunc = GL_LESS;
+        bool depthMask = true;
+        bool cull = false;
+        GLenum cullFace = GL_BACK;
+        bool scissor = false;
+        GLint viewport[4] = {-1, -1, -1, -1};
+        unsigned colorMask = 0xF;
+        bool multisample = true;
+        GLuint program = 0;
+        GLuint vao = 0;
+        GLuint arrayBuffer = 0;
+        UINT activeUnit = 0;
+        GLuint textures[kStages + 1] = {};
+    };
+    struct SVertexLayout {
+        DWORD fvf;
+        UINT stride;
+        GLuint vao;
+    };
+    enum { kDeleteTexture, kDeleteRenderbuffer, kDeleteFramebuffer };
+    struct SPendingDelete {
+        int kind;
+        GLuint name;
+    };
+
+    explicit CGlDevice(CGlDirect3D* d3d);
+    ~CGlDevice();
+
+    HRESULT InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params);
+    HRESULT InrValidatePresent(const D3DPRESENT_PARAMETERS& in, D3DPRESENT_PARAMETERS* out);
+    HRESULT InrMakeSwapChain();
+    void InrApplyWindowMode();
+    void InrSetDefaultStates();
+    void InrInitGlState();
+    void InrProcessPendingDeletes();
+    HRESULT InrCheckVideoAllocation();
+    template <class T>
+    HRESULT InrFinishCreate(T* object, T** out);
+
+    void InrDeleteGl(int kind, GLuint name);
+    GLuint InrSurfaceFbo(CGlSurface* surface);
+    // Clears a texture level or a render buffer through the scratch framebuffer.
+    void InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque);
+    void InrBindUploadTexture(GLuint texture);
+    // A single-sampled copy of a multisampled surface for reading; valid until the next call.
+    GLuint InrResolve(CGlSurface* surface);
+    static void InrMarkWritten(CGlSurface* surface);
+    // Collects OpenGL's pending errors; true when one of them was GL_OUT_OF_MEMORY.
+    bool InrDrainGlErrors();
+
+    // Bindings held by the device.
+    static void InrBindSurface(CGlSurface* surface);
+    static void InrUnbindSurface(CGlSurface* surface);
+    static CGlSurface* InrSurface(IDirect3DSurface9* surface);
+    static CGlTexture* InrTexture(IDirect3DBaseTexture9* texture);
+
+    // Drawing.
+    bool InrBindRenderTarget();
+    void InrApplyDrawStates();
+    bool InrBindStages();
+    void InrBindVertexLayout(DWORD fvf, UINT stride);
+    void InrSetDrawFbo(GLuint fbo);
+    void InrSetReadFbo(GLuint fbo);
+    void InrSetScissor(bool enable, GLint x = 0, GLint y = 0, GLsizei w = 0, GLsizei h = 0);
+    void InrSetViewport(GLint x, GLint y, GLsizei w, GLsizei h);
+    void InrSetColorMask(unsigned mask);
+    void InrSetDepthMask(bool enable);
+    void InrSetActiveUnit(UINT unit);
+    void InrBindTexture(UINT unit, GLuint texture);
+    void InrSetProgram(GLuint program);
+    void InrSetEnable(GLenum cap, bool enable, bool& cached);
+    void InrUpdateSampler(UINT stage);
+    HRESULT InrBlit(CGlSurface* source, const RECT& sourceRect, CGlSurface* dest, const RECT& destRect,
+                    GLenum filter);
+
+    std::atomic<ULONG> m_refs{1};
+    CGlDirect3D* m_d3d;
+    std::recursive_mutex m_mutex;
+    std::thread::id m_thread;
+    bool m_destroying = false;
+
+    D3DPRESENT_PARAMETERS m_params{};
+    SDL_Window* m_window = nullptr;
+    bool m_ownWindow = false;
+    void* m_context = nullptr;
+    CGlSurface* m_backBuffer = nullptr;
+    CGlSurface* m_autoDepth = nullptr;
+
+    SDeviceStates m_states{};
+    CGlSurface* m_renderTarget = nullptr;
+    CGlSurface* m_depthSurface = nullptr;
+    bool m_inScene = false;
+    BOOL m_softwareVertexProcessing = FALSE;
+    std::uint64_t m_viewportStamp = 0;
+    bool m_samplerDirty[kStages] = {true, true};
+
+    ELost m_lost = ELost::None;
+    bool m_lostByMinimise = false;
+    UINT m_lostAnswers = 0;
+    UINT m_failResets = 0;
+    HRESULT m_resetFailure = D3DERR_DEVICELOST;
+    UINT m_failAllocations = 0;
+
+    std::atomic<ULONGLONG> m_uploadedTexels{0};
+    ULONGLONG m_glErrors = 0;
+    std::atomic<LONGLONG> m_videoBytes{0};
+    std::atomic<LONG> m_liveVideoResources{0};
+
+    // OpenGL objects of the device.
+    SGlCache m_cache;
+    CGlShaderCache m_shaders;
+    SStageKey m_programKey{~0ull};
+    SGlProgram* m_program = nullptr;
+    std::vector<SVertexLayout> m_layouts;
+    GLuint m_vertexBuffer = 0;
+    GLsizeiptr m_vertexCapacity = 0;
+    GLsizeiptr m_vertexOffset = 0;
+    GLuint m_samplers[kStages] = {};
+    GLuint m_scratchFbo = 0;
+    CGlSurface* m_resolveTemp = nullptr;
+    bool m_anisotropy = false;
+    std::mutex m_pendingMutex;
+    std::vector<SPendingDelete> m_pending;
+    std::atomic<bool> m_hasPending{false};
+
+    friend class CGlStateBlock;
+};
+
+}  // namespace Platform::Gfx

@@ -1,0 +1,801 @@
+// The OpenGL side of the device: objects, copies, clears and drawing.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "Platform/gfx/GlApi.h"
+#include "Platform/gfx/GlDevice.h"
+
+namespace Platform::Gfx {
+namespace {
+
+constexpr GLsizeiptr kVertexRingBytes = 4 << 20;
+
+bool RectInside(const RECT& r, UINT width, UINT height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
+}
+
+RECT WholeRect(const D3DSURFACE_DESC& desc) {
+    return RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+}
+
+UINT FvfSize(DWORD fvf) {
+    if (!(fvf & D3DFVF_XYZRHW)) return 0;
+    return 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + 8 * ((fvf >> 8) & 0xF);
+}
+
+GLenum BlendFactor(DWORD blend) {
+    switch (blend) {
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        default:
+            return GL_ONE;
+    }
+}
+
+GLenum BlendEquation(DWORD op) {
+    return op == D3DBLENDOP_REVSUBTRACT ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD;
+}
+
+GLenum CompareFunc(DWORD func) {
+    switch (func) {
+        case D3DCMP_NEVER:
+            return GL_NEVER;
+        case D3DCMP_LESS:
+            return GL_LESS;
+        case D3DCMP_EQUAL:
+            return GL_EQUAL;
+        case D3DCMP_LESSEQUAL:
+            return GL_LEQUAL;
+        case D3DCMP_GREATER:
+            return GL_GREATER;
+        case D3DCMP_NOTEQUAL:
+            return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
+    }
+}
+
+// Formats without alpha keep alpha 1 in OpenGL storage, so that copies into formats with alpha and
+// samples of the texture see it opaque.
+bool StoresOpaque(const SFormatInfo& format) {
+    return format.alpha == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Context and object bookkeeping
+
+void CGlDevice::InrInitGlState() {
+    m_cache = SGlCache{};
+    gl.GenBuffers(1, &m_vertexBuffer);
+    gl.GenSamplers(kStages, m_samplers);
+    gl.GenFramebuffers(1, &m_scratchFbo);
+    for (UINT s = 0; s < kStages; ++s)
+        gl.BindSampler(s, m_samplers[s]);
+    m_anisotropy = SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic") ||
+                   SDL_GL_ExtensionSupported("GL_ARB_texture_filter_anisotropic");
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A vertex without a diffuse colour is white; a missing texture coordinate set reads (0, 0).
+    gl.VertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
+    gl.FrontFace(GL_CCW);
+    // Match the cache to the context's defaults that the cache cannot assume.
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Enable(GL_MULTISAMPLE);
+    gl.DepthFunc(GL_LESS);
+    gl.DepthMask(GL_TRUE);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.BlendFunc(GL_ONE, GL_ZERO);
+    gl.BlendEquation(GL_FUNC_ADD);
+    gl.CullFace(GL_BACK);
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+bool CGlDevice::EnterGl() {
+    if (!OnDeviceThread() || !m_context) return false;
+    if (SDL_GL_GetCurrentContext() != m_context && SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
+    if (m_hasPending.load(std::memory_order_relaxed)) InrProcessPendingDeletes();
+    InrDrainGlErrors();
+    return true;
+}
+
+void CGlDevice::InrProcessPendingDeletes() {
+    std::vector<SPendingDelete> pending;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        pending.swap(m_pending);
+        m_hasPending = false;
+    }
+    for (const SPendingDelete& p : pending)
+        InrDeleteGl(p.kind, p.name);
+}
+
+void CGlDevice::InrDeleteGl(int kind, GLuint name) {
+    if (!name || m_destroying) return;
+    if (!OnDeviceThread() ||
+        (SDL_GL_GetCurrentContext() != m_context && SDL_GL_MakeCurrent(m_window, m_context) != 0)) {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.push_back({kind, name});
+        m_hasPending = true;
+        return;
+    }
+    // OpenGL unbinds what it deletes; the cache follows.
+    switch (kind) {
+        case kDeleteTexture:
+            for (GLuint& bound : m_cache.textures) {
+                if (bound == name) bound = 0;
+            }
+            gl.DeleteTextures(1, &name);
+            break;
+        case kDeleteRenderbuffer:
+            gl.DeleteRenderbuffers(1, &name);
+            break;
+        default:
+            if (m_cache.drawFbo == name) m_cache.drawFbo = 0;
+            if (m_cache.readFbo == name) m_cache.readFbo = 0;
+            gl.DeleteFramebuffers(1, &name);
+            break;
+    }
+}
+
+void CGlDevice::ReleaseSurfaceGl(CGlSurface* surface) {
+    InrDeleteGl(kDeleteFramebuffer, surface->m_fbo);
+    InrDeleteGl(kDeleteTexture, surface->m_tex);
+    InrDeleteGl(kDeleteRenderbuffer, surface->m_rbo);
+    surface->m_fbo = surface->m_tex = surface->m_rbo = 0;
+    surface->m_attachedDepth = 0;
+}
+
+void CGlDevice::ReleaseTextureGl(CGlTexture* texture) {
+    for (auto& level : texture->m_levels) {
+        InrDeleteGl(kDeleteFramebuffer, level->m_fbo);
+        level->m_fbo = 0;
+        level->m_attachedDepth = 0;
+    }
+    InrDeleteGl(kDeleteTexture, texture->m_tex);
+    texture->m_tex = 0;
+}
+
+bool CGlDevice::InrDrainGlErrors() {
+    bool oom = false;
+    for (GLenum e = gl.GetError(); e != GL_NO_ERROR; e = gl.GetError()) {
+        if (e == GL_OUT_OF_MEMORY) {
+            oom = true;
+        } else {
+            ++m_glErrors;
+        }
+    }
+    return oom;
+}
+
+ULONGLONG CGlDevice::GlErrorCount() {
+    std::lock_guard lock(m_mutex);
+    if (EnterGl()) InrDrainGlErrors();
+    return m_glErrors;
+}
+
+void CGlDevice::InrBindUploadTexture(GLuint texture) {
+    InrBindTexture(kUploadUnit, texture);
+}
+
+void CGlDevice::InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque) {
+    InrSetDrawFbo(m_scratchFbo);
+    GLenum attachment = depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+    if (texture) {
+        gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture, level);
+    } else {
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, renderbuffer);
+    }
+    gl.DrawBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+    InrSetScissor(false);
+    if (depth) {
+        InrSetDepthMask(true);
+        gl.ClearDepth(1.0);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        InrSetColorMask(0xF);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, opaque ? 1.0f : 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    // Detached again so that the scratch framebuffer holds nothing alive.
+    if (texture) {
+        gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+    } else {
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+    }
+}
+
+bool CGlDevice::EnsureSurfaceGl(CGlSurface* surface) {
+    if (surface->m_container) return EnsureTextureGl(surface->m_container);
+    if (!surface->IsGl()) return false;
+    if (surface->m_tex || surface->m_rbo) return true;
+    const D3DSURFACE_DESC& desc = surface->Desc();
+    const GLsizei width = static_cast<GLsizei>(desc.Width), height = static_cast<GLsizei>(desc.Height);
+    InrDrainGlErrors();
+    if (surface->IsDepth() || surface->IsMultisampled()) {
+        GLenum internal = surface->IsDepth() ? GL_DEPTH_COMPONENT16 : GL_RGBA8;
+        gl.GenRenderbuffers(1, &surface->m_rbo);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, surface->m_rbo);
+        if (surface->IsMultisampled()) {
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(desc.MultiSampleType),
+                                              internal, width, height);
+        } else {
+            gl.RenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
+        }
+        gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    } else {
+        gl.GenTextures(1, &surface->m_tex);
+        InrBindUploadTexture(surface->m_tex);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (StoresOpaque(surface->Format())) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    if (InrDrainGlErrors()) {
+        ReleaseSurfaceGl(surface);
+        return false;
+    }
+    InrClearGlImage(surface->m_tex, 0, surface->m_rbo, surface->IsDepth(), StoresOpaque(surface->Format()));
+    return true;
+}
+
+bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
+    if (texture->m_pool != D3DPOOL_DEFAULT) return false;
+    if (texture->m_tex) return true;
+    InrDrainGlErrors();
+    gl.GenTextures(1, &texture->m_tex);
+    InrBindUploadTexture(texture->m_tex);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture->m_glLevels - 1));
+    const SFormatInfo& format = *FindFormat(texture->m_format);
+    if (StoresOpaque(format)) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    for (UINT level = 0; level < texture->m_glLevels; ++level) {
+        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8,
+                      static_cast<GLsizei>(std::max(1u, texture->m_width >> level)),
+                      static_cast<GLsizei>(std::max(1u, texture->m_height >> level)), 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, nullptr);
+    }
+    if (InrDrainGlErrors()) {
+        ReleaseTextureGl(texture);
+        return false;
+    }
+    for (UINT level = 0; level < texture->m_glLevels; ++level) {
+        InrClearGlImage(texture->m_tex, static_cast<GLint>(level), 0, false, StoresOpaque(format));
+    }
+    texture->m_mipsStale = false;
+    return true;
+}
+
+GLuint CGlDevice::InrSurfaceFbo(CGlSurface* surface) {
+    if (surface->m_fbo) return surface->m_fbo;
+    if (surface->IsDepth() || !EnsureSurfaceGl(surface)) return 0;
+    GLuint fbo = 0;
+    gl.GenFramebuffers(1, &fbo);
+    InrSetDrawFbo(fbo);
+    if (surface->m_rbo) {
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   surface->m_rbo);
+    } else {
+        GLuint texture = surface->m_container ? surface->m_container->m_tex : surface->m_tex;
+        gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
+                                static_cast<GLint>(surface->m_level));
+    }
+    surface->m_fbo = fbo;
+    surface->m_attachedDepth = 0;
+    return fbo;
+}
+
+void CGlDevice::InrMarkWritten(CGlSurface* surface) {
+    if (surface->m_container) surface->m_container->MarkWritten();
+}
+
+GLuint CGlDevice::InrResolve(CGlSurface* surface) {
+    const D3DSURFACE_DESC& desc = surface->Desc();
+    if (!m_resolveTemp || m_resolveTemp->Desc().Width != desc.Width ||
+        m_resolveTemp->Desc().Height != desc.Height) {
+        if (m_resolveTemp) m_resolveTemp->UnbindRef();
+        D3DSURFACE_DESC temp{desc.Format,     D3DRTYPE_SURFACE,    D3DUSAGE_RENDERTARGET,
+                             D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
+                             desc.Width,      desc.Height};
+        m_resolveTemp = new CGlSurface(this, CGlSurface::EKind::RenderTarget, temp, false);
+        m_resolveTemp->BindRef();
+    }
+    GLuint source = InrSurfaceFbo(surface);
+    GLuint target = InrSurfaceFbo(m_resolveTemp);
+    if (!source || !target) return 0;
+    InrSetReadFbo(source);
+    InrSetDrawFbo(target);
+    InrSetScissor(false);
+    const GLint w = static_cast<GLint>(desc.Width), h = static_cast<GLint>(desc.Height);
+    gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return target;
+}
+
+HRESULT CGlDevice::ReadGlRect(CGlSurface* surface, const RECT& rect, BYTE* out, UINT pitch) {
+    const SFormatInfo& format = surface->Format();
+    if (surface->IsDepth() || pitch % format.bytes) return D3DERR_INVALIDCALL;
+    GLuint fbo = surface->IsMultisampled() ? InrResolve(surface) : InrSurfaceFbo(surface);
+    if (!fbo) return D3DERR_INVALIDCALL;
+    InrSetReadFbo(fbo);
+    const GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / format.bytes));
+    gl.ReadPixels(rect.left, rect.top, w, h, format.glFormat, format.glType, out);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    SetUnusedBits(format, out, pitch, static_cast<UINT>(w), static_cast<UINT>(h));
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::WriteGlRect(CGlSurface* surface, const RECT& rect, const BYTE* in, UINT pitch) {
+    const SFormatInfo& format = surface->Format();
+    if (surface->IsDepth() || surface->IsMultisampled() || pitch % format.bytes) return D3DERR_INVALIDCALL;
+    if (!EnsureSurfaceGl(surface)) return D3DERR_OUTOFVIDEOMEMORY;
+    const UINT w = static_cast<UINT>(rect.right - rect.left), h = static_cast<UINT>(rect.bottom - rect.top);
+    std::vector<BYTE> opaque;
+    if (format.unused) {
+        // Storage keeps alpha 1 for formats without alpha, whatever the unused bits held.
+        UINT rowBytes = w * format.bytes;
+        opaque.resize(static_cast<size_t>(rowBytes) * h);
+        for (UINT y = 0; y < h; ++y)
+            std::memcpy(&opaque[static_cast<size_t>(y) * rowBytes], in + static_cast<size_t>(y) * pitch,
+                        rowBytes);
+        SetUnusedBits(format, opaque.data(), rowBytes, w, h);
+        in = opaque.data();
+        pitch = rowBytes;
+    }
+    GLuint texture = surface->m_container ? surface->m_container->m_tex : surface->m_tex;
+    InrBindUploadTexture(texture);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / format.bytes));
+    gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(surface->m_level), rect.left, rect.top,
+                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), format.glFormat, format.glType, in);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    CountUpload(static_cast<ULONGLONG>(w) * h);
+    InrMarkWritten(surface);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State cache
+
+void CGlDevice::InrSetDrawFbo(GLuint fbo) {
+    if (m_cache.drawFbo == fbo) return;
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    m_cache.drawFbo = fbo;
+}
+
+void CGlDevice::InrSetReadFbo(GLuint fbo) {
+    if (m_cache.readFbo == fbo) return;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    m_cache.readFbo = fbo;
+}
+
+void CGlDevice::InrSetEnable(GLenum cap, bool enable, bool& cached) {
+    if (cached == enable) return;
+    if (enable) {
+        gl.Enable(cap);
+    } else {
+        gl.Disable(cap);
+    }
+    cached = enable;
+}
+
+void CGlDevice::InrSetScissor(bool enable, GLint x, GLint y, GLsizei w, GLsizei h) {
+    InrSetEnable(GL_SCISSOR_TEST, enable, m_cache.scissor);
+    if (enable) gl.Scissor(x, y, w, h);
+}
+
+void CGlDevice::InrSetViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    GLint* v = m_cache.viewport;
+    if (v[0] == x && v[1] == y && v[2] == w && v[3] == h) return;
+    gl.Viewport(x, y, w, h);
+    v[0] = x;
+    v[1] = y;
+    v[2] = w;
+    v[3] = h;
+}
+
+void CGlDevice::InrSetColorMask(unsigned mask) {
+    if (m_cache.colorMask == mask) return;
+    gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    m_cache.colorMask = mask;
+}
+
+void CGlDevice::InrSetDepthMask(bool enable) {
+    if (m_cache.depthMask == enable) return;
+    gl.DepthMask(enable ? GL_TRUE : GL_FALSE);
+    m_cache.depthMask = enable;
+}
+
+void CGlDevice::InrSetActiveUnit(UINT unit) {
+    if (m_cache.activeUnit == unit) return;
+    gl.ActiveTexture(GL_TEXTURE0 + unit);
+    m_cache.activeUnit = unit;
+}
+
+void CGlDevice::InrBindTexture(UINT unit, GLuint texture) {
+    if (m_cache.textures[unit] == texture) return;
+    InrSetActiveUnit(unit);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    m_cache.textures[unit] = texture;
+}
+
+void CGlDevice::InrSetProgram(GLuint program) {
+    if (m_cache.program == program) return;
+    gl.UseProgram(program);
+    m_cache.program = program;
+}
+
+void CGlDevice::InrUpdateSampler(UINT stage) {
+    const DWORD* sp = m_states.sampler[stage];
+    const DWORD mag = sp[D3DSAMP_MAGFILTER], min = sp[D3DSAMP_MINFILTER], mip = sp[D3DSAMP_MIPFILTER];
+    const bool magLinear = mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC;
+    const bool minLinear = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
+    GLenum minGl;
+    if (mip == D3DTEXF_POINT) {
+        minGl = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    } else if (mip == D3DTEXF_LINEAR || mip == D3DTEXF_ANISOTROPIC) {
+        minGl = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    } else {
+        minGl = minLinear ? GL_LINEAR : GL_NEAREST;
+    }
+    const GLuint sampler = m_samplers[stage];
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
+    gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(sp[D3DSAMP_MIPMAPLODBIAS]));
+    if (m_anisotropy) {
+        bool anisotropic = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+        DWORD limit = std::clamp<DWORD>(sp[D3DSAMP_MAXANISOTROPY], 1, m_d3d->Info().maxAnisotropy);
+        gl.SamplerParameterf(sampler, kGlTextureMaxAnisotropy,
+                             anisotropic ? static_cast<float>(limit) : 1.0f);
+    }
+    m_samplerDirty[stage] = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+bool CGlDevice::InrBindRenderTarget() {
+    CGlSurface* target = m_renderTarget;
+    GLuint fbo = InrSurfaceFbo(target);
+    if (!fbo) return false;
+    InrSetDrawFbo(fbo);
+    // A depth surface that does not fit the target (size or samples) is left off, not failed on.
+    CGlSurface* depth = m_depthSurface;
+    if (depth &&
+        (depth->Desc().Width < target->Desc().Width || depth->Desc().Height < target->Desc().Height ||
+         depth->Desc().MultiSampleType != target->Desc().MultiSampleType || !EnsureSurfaceGl(depth))) {
+        depth = nullptr;
+    }
+    std::uint64_t want = depth ? depth->Uid() : 0;
+    if (target->m_attachedDepth != want) {
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                   depth ? depth->m_rbo : 0);
+        target->m_attachedDepth = want;
+    }
+    return true;
+}
+
+void CGlDevice::InrApplyDrawStates() {
+    const DWORD* rs = m_states.render;
+    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+    InrSetEnable(GL_BLEND, blend, m_cache.blend);
+    if (blend) {
+        GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
+        if (src != m_cache.blendSrc || dst != m_cache.blendDst) {
+            gl.BlendFunc(src, dst);
+            m_cache.blendSrc = src;
+            m_cache.blendDst = dst;
+        }
+        GLenum op = BlendEquation(rs[D3DRS_BLENDOP]);
+        if (op != m_cache.blendOp) {
+            gl.BlendEquation(op);
+            m_cache.blendOp = op;
+        }
+    }
+    const bool depth = rs[D3DRS_ZENABLE] != D3DZB_FALSE && m_renderTarget->m_attachedDepth != 0;
+    InrSetEnable(GL_DEPTH_TEST, depth, m_cache.depthTest);
+    if (depth) {
+        GLenum func = CompareFunc(rs[D3DRS_ZFUNC]);
+        if (func != m_cache.depthFunc) {
+            gl.DepthFunc(func);
+            m_cache.depthFunc = func;
+        }
+        InrSetDepthMask(rs[D3DRS_ZWRITEENABLE] != FALSE);
+    }
+    // Pre-transformed y grows downwards in the same numbers OpenGL uses, which mirrors the winding:
+    // Direct3D's clockwise is OpenGL's counter-clockwise.
+    const DWORD cull = rs[D3DRS_CULLMODE];
+    InrSetEnable(GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW, m_cache.cull);
+    if (m_cache.cull) {
+        GLenum face = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
+        if (face != m_cache.cullFace) {
+            gl.CullFace(face);
+            m_cache.cullFace = face;
+        }
+    }
+    InrSetEnable(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != FALSE, m_cache.multisample);
+    InrSetColorMask(StoresOpaque(m_renderTarget->Format()) ? 0x7 : 0xF);
+    InrSetScissor(false);
+    const D3DVIEWPORT9& v = m_states.viewport;
+    InrSetViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+                   static_cast<GLsizei>(v.Height));
+}
+
+bool CGlDevice::InrBindStages() {
+    SStageSetup setups[kStages];
+    for (UINT s = 0; s < kStages; ++s) {
+        const DWORD* st = m_states.stage[s];
+        setups[s] = {
+            st[D3DTSS_COLOROP],   st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2],           st[D3DTSS_ALPHAOP],
+            st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2], m_states.textures[s] != nullptr};
+    }
+    const DWORD* rs = m_states.render;
+    SStageKey key = MakeKey(setups, rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS);
+    if (!m_program || !(key == m_programKey)) {
+        m_program = m_shaders.Get(key);
+        m_programKey = key;
+        if (!m_program) return false;
+    }
+    InrSetProgram(m_program->program);
+    if (m_program->viewportStamp != m_viewportStamp) {
+        const D3DVIEWPORT9& v = m_states.viewport;
+        const float sx = 2.0f / static_cast<float>(v.Width), sy = 2.0f / static_cast<float>(v.Height);
+        gl.Uniform4f(m_program->viewportLoc, sx, sy, (0.5f - static_cast<float>(v.X)) * sx - 1.0f,
+                     (0.5f - static_cast<float>(v.Y)) * sy - 1.0f);
+        m_program->viewportStamp = m_viewportStamp;
+    }
+    const float alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
+    if (m_program->alphaRef != alphaRef) {
+        gl.Uniform1f(m_program->alphaRefLoc, alphaRef);
+        m_program->alphaRef = alphaRef;
+    }
+    for (UINT s = 0; s < kStages; ++s) {
+        CGlTexture* texture = m_states.textures[s];
+        GLuint name = 0;
+        if (texture) {
+            if (!EnsureTextureGl(texture)) return false;
+            if (texture->m_mipsStale) {
+                InrBindUploadTexture(texture->m_tex);
+                gl.GenerateMipmap(GL_TEXTURE_2D);
+                texture->m_mipsStale = false;
+            }
+            name = texture->m_tex;
+        }
+        InrBindTexture(s, name);
+        if (m_samplerDirty[s]) InrUpdateSampler(s);
+    }
+    return true;
+}
+
+void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
+    auto found = std::find_if(m_layouts.begin(), m_layouts.end(),
+                              [&](const SVertexLayout& l) { return l.fvf == fvf && l.stride == stride; });
+    GLuint vao;
+    if (found != m_layouts.end()) {
+        vao = found->vao;
+    } else {
+        gl.GenVertexArrays(1, &vao);
+        gl.BindVertexArray(vao);
+        m_cache.vao = vao;
+        // The attribute pointers name the one vertex buffer, which keeps its name when it is refilled.
+        gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+        m_cache.arrayBuffer = m_vertexBuffer;
+        const GLsizei s = static_cast<GLsizei>(stride);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, s, nullptr);
+        uintptr_t offset = 16;
+        if (fvf & D3DFVF_DIFFUSE) {
+            gl.EnableVertexAttribArray(1);
+            gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offset));
+            offset += 4;
+        }
+        for (UINT set = 0; set < ((fvf >> 8) & 0xF); ++set) {
+            gl.EnableVertexAttribArray(2 + set);
+            gl.VertexAttribPointer(2 + set, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
+            offset += 8;
+        }
+        m_layouts.push_back({fvf, stride, vao});
+    }
+    if (m_cache.vao != vao) {
+        gl.BindVertexArray(vao);
+        m_cache.vao = vao;
+    }
+}
+
+HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                                   UINT stride) {
+    std::lock_guard lock(m_mutex);
+    const DWORD fvf = m_states.fvf;
+    const UINT size = FvfSize(fvf);
+    if (type != D3DPT_TRIANGLELIST || !vertices || primitiveCount == 0 || !m_inScene || !size ||
+        stride < size || primitiveCount > 0x7FFFFFFFu / 3u / stride) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
+    if (!EnterGl() || !InrBindStages() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    InrApplyDrawStates();
+    const UINT count = primitiveCount * 3;
+    if (m_cache.arrayBuffer != m_vertexBuffer) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+        m_cache.arrayBuffer = m_vertexBuffer;
+    }
+    // Vertices go one after the other into a streaming buffer; when it is full it is orphaned (a fresh
+    // store), so the driver never waits for draws that still read the old one.
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
+    GLsizeiptr offset = (m_vertexOffset + stride - 1) / stride * stride;
+    if (offset + bytes > m_vertexCapacity) {
+        m_vertexCapacity = std::max(kVertexRingBytes, bytes);
+        gl.BufferData(GL_ARRAY_BUFFER, m_vertexCapacity, nullptr, GL_STREAM_DRAW);
+        offset = 0;
+    }
+    gl.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
+    m_vertexOffset = offset + bytes;
+    InrBindVertexLayout(fvf, stride);
+    gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
+    InrMarkWritten(m_renderTarget);
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
+    std::lock_guard lock(m_mutex);
+    if (!flags || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)) || (count && !rects) ||
+        ((flags & D3DCLEAR_ZBUFFER) && !m_depthSurface)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!EnterGl() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        bits |= GL_COLOR_BUFFER_BIT;
+        InrSetColorMask(0xF);
+        float a = StoresOpaque(m_renderTarget->Format()) ? 1.0f : static_cast<float>(color >> 24) / 255.0f;
+        gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                      static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                      static_cast<float>(color & 0xFF) / 255.0f, a);
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) && m_renderTarget->m_attachedDepth) {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        InrSetDepthMask(true);
+        gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+    }
+    // Direct3D clears inside the viewport only.
+    const D3DVIEWPORT9& v = m_states.viewport;
+    const RECT viewport{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
+                        static_cast<LONG>(v.Y + v.Height)};
+    auto clearRect = [&](const RECT& r) {
+        RECT c{std::max(r.left, viewport.left), std::max(r.top, viewport.top),
+               std::min(r.right, viewport.right), std::min(r.bottom, viewport.bottom)};
+        if (c.left >= c.right || c.top >= c.bottom) return;
+        InrSetScissor(true, c.left, c.top, c.right - c.left, c.bottom - c.top);
+        gl.Clear(bits);
+    };
+    if (bits) {
+        if (count == 0) {
+            clearRect(viewport);
+        } else {
+            for (DWORD i = 0; i < count; ++i)
+                clearRect(RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+        }
+    }
+    InrSetScissor(false);
+    InrMarkWritten(m_renderTarget);
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
+    std::lock_guard lock(m_mutex);
+    CGlSurface* s = InrSurface(surface);
+    if (!s || s->Device() != this || !s->IsGl() || s->IsDepth() ||
+        (s->Kind() == CGlSurface::EKind::TextureLevel && !(s->Desc().Usage & D3DUSAGE_RENDERTARGET))) {
+        return D3DERR_INVALIDCALL;
+    }
+    RECT r = rect ? *rect : WholeRect(s->Desc());
+    if (!RectInside(r, s->Desc().Width, s->Desc().Height) || !EnterGl()) return D3DERR_INVALIDCALL;
+    GLuint fbo = InrSurfaceFbo(s);
+    if (!fbo) return D3DERR_OUTOFVIDEOMEMORY;
+    InrSetDrawFbo(fbo);
+    InrSetColorMask(0xF);
+    float a = StoresOpaque(s->Format()) ? 1.0f : static_cast<float>(color >> 24) / 255.0f;
+    gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                  static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                  a);
+    InrSetScissor(true, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    InrSetScissor(false);
+    InrMarkWritten(s);
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::InrBlit(CGlSurface* source, const RECT& sourceRect, CGlSurface* dest, const RECT& destRect,
+                           GLenum filter) {
+    RECT from = sourceRect;
+    GLuint read;
+    const bool sameSize = from.right - from.left == destRect.right - destRect.left &&
+                          from.bottom - from.top == destRect.bottom - destRect.top;
+    // OpenGL resolves samples only without scaling: scale from a resolved copy instead.
+    read = source->IsMultisampled() && !sameSize ? InrResolve(source) : InrSurfaceFbo(source);
+    GLuint draw = InrSurfaceFbo(dest);
+    if (!read || !draw) return D3DERR_OUTOFVIDEOMEMORY;
+    InrSetReadFbo(read);
+    InrSetDrawFbo(draw);
+    InrSetScissor(false);
+    gl.BlitFramebuffer(from.left, from.top, from.right, from.bottom, destRect.left, destRect.top,
+                       destRect.right, destRect.bottom, GL_COLOR_BUFFER_BIT, filter);
+    InrMarkWritten(dest);
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                               const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+    std::lock_guard lock(m_mutex);
+    CGlSurface* s = InrSurface(source);
+    CGlSurface* d = InrSurface(dest);
+    if (!s || !d || s == d || s->Device() != this || d->Device() != this || !s->IsGl() || !d->IsGl() ||
+        s->IsDepth() || d->IsDepth() || d->IsMultisampled() ||
+        (d->Kind() == CGlSurface::EKind::TextureLevel && !(d->Desc().Usage & D3DUSAGE_RENDERTARGET)) ||
+        filter > D3DTEXF_ANISOTROPIC) {
+        return D3DERR_INVALIDCALL;
+    }
+    RECT from = sourceRect ? *sourceRect : WholeRect(s->Desc());
+    RECT to = destRect ? *destRect : WholeRect(d->Desc());
+    if (!RectInside(from, s->Desc().Width, s->Desc().Height) ||
+        !RectInside(to, d->Desc().Width, d->Desc().Height) || !EnterGl()) {
+        return D3DERR_INVALIDCALL;
+    }
+    return InrBlit(s, from, d, to,
+                   filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+}
+
+HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
+    std::lock_guard lock(m_mutex);
+    CGlTexture* s = source ? InrTexture(source) : nullptr;
+    CGlTexture* d = dest ? InrTexture(dest) : nullptr;
+    if (!s || !d || s->Device() != this || d->Device() != this || s->Pool() != D3DPOOL_SYSTEMMEM ||
+        d->Pool() != D3DPOOL_DEFAULT || s->FormatCode() != d->FormatCode() || s->Width() != d->Width() ||
+        s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() || !EnterGl()) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!EnsureTextureGl(d)) return D3DERR_OUTOFVIDEOMEMORY;
+    for (UINT level = 0; level < d->GetLevelCount(); ++level) {
+        CGlSurface* from = s->LevelSurface(level);
+        CGlSurface* to = d->LevelSurface(level);
+        if (from->IsLocked()) return D3DERR_INVALIDCALL;
+        const UINT w = from->Desc().Width, h = from->Desc().Height;
+        std::vector<RECT> regions;
+        if (s->DirtyAll()) {
+            regions.push_back(WholeRect(from->Desc()));
+        } else {
+            // Level 0's dirty rectangles, scaled to this level and widened to whole texels.
+            for (const RECT& r : s->DirtyRects()) {
+                RECT scaled{r.left >> level, r.top >> level, (r.right + (1 << level) - 1) >> level,
+                            (r.bottom + (1 << level) - 1) >> level};
+                scaled.right = std::min<LONG>(scaled.right, static_cast<LONG>(w));
+                scaled.bottom = std::min<LONG>(scaled.bottom, static_cast<LONG>(h));
+                if (scaled.left < scaled.right && scaled.top < scaled.bottom) regions.push_back(scaled);
+            }
+        }
+        const UINT bytes = from->Format().bytes;
+        for (const RECT& r : regions) {
+            const BYTE* bits = from->CpuBits() + static_cast<size_t>(r.top) * from->CpuPitch() +
+                               static_cast<size_t>(r.left) * bytes;
+            HRESULT hr = WriteGlRect(to, r, bits, from->CpuPitch());
+            if (FAILED(hr)) return hr;
+        }
+    }
+    s->ClearDirty();
+    return D3D_OK;
+}
+
+}  // namespace Platform::Gfx

@@ -1,0 +1,254 @@
+#include "Platform/gfx/GlResources.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/gfx/GlDevice.h"
+
+namespace Platform::Gfx {
+namespace {
+
+std::atomic<std::uint64_t> g_nextUid{1};
+
+// D3D_OK when rect lies inside width x height and is not empty.
+bool RectInside(const RECT& r, UINT width, UINT height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
+}
+
+}  // namespace
+
+ULONG CGlRefCount::InrAddRef() {
+    if (m_public.fetch_add(1) == 0) m_device->AddRef();
+    m_total.fetch_add(1);
+    return m_public.load();
+}
+
+ULONG CGlRefCount::InrRelease() {
+    ULONG current = m_public.load();
+    do {
+        if (current == 0) return 0;  // one Release too many: nothing left to give back
+    } while (!m_public.compare_exchange_weak(current, current - 1));
+    ULONG left = current - 1;
+    CGlDevice* device = m_device;
+    if (m_total.fetch_sub(1) == 1) delete this;
+    if (left == 0) device->Release();
+    return left;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces
+
+CGlSurface::CGlSurface(CGlDevice* device, EKind kind, const D3DSURFACE_DESC& desc, bool lockable,
+                       CGlTexture* container, UINT level)
+    : CGlRefCount(device),
+      m_kind(kind),
+      m_desc(desc),
+      m_format(FindFormat(desc.Format)),
+      m_lockable(lockable),
+      m_container(container),
+      m_level(level),
+      m_uid(g_nextUid.fetch_add(1)) {
+    if (desc.Pool != D3DPOOL_DEFAULT) {
+        m_pitch = RowPitch(*m_format, desc.Width);
+        m_cpu.assign(static_cast<size_t>(m_pitch) * desc.Height, 0);
+    }
+}
+
+CGlSurface::~CGlSurface() {
+    if (!m_container && IsGl()) m_device->ReleaseSurfaceGl(this);
+    if (m_videoBytes) {
+        m_device->AddVideoBytes(-static_cast<LONGLONG>(m_videoBytes));
+        m_device->OnResourceDestroyed();
+    }
+}
+
+ULONG CGlSurface::AddRef() {
+    return m_container ? m_container->AddRef() : InrAddRef();
+}
+
+ULONG CGlSurface::Release() {
+    return m_container ? m_container->Release() : InrRelease();
+}
+
+HRESULT CGlSurface::GetDevice(IDirect3DDevice9** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    m_device->AddRef();
+    *device = m_device;
+    return D3D_OK;
+}
+
+HRESULT CGlSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = m_desc;
+    return D3D_OK;
+}
+
+HRESULT CGlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    std::lock_guard lock(m_device->Mutex());
+    if (!locked || m_locked || !m_lockable) return D3DERR_INVALIDCALL;
+    RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(m_desc.Width), static_cast<LONG>(m_desc.Height)};
+    if (!RectInside(r, m_desc.Width, m_desc.Height)) return D3DERR_INVALIDCALL;
+    const UINT bytes = m_format->bytes;
+    if (IsGl()) {
+        if (!m_device->EnterGl()) return D3DERR_INVALIDCALL;
+        UINT pitch = RowPitch(*m_format, m_desc.Width);
+        m_shadow.resize(static_cast<size_t>(pitch) * m_desc.Height);
+        BYTE* bits =
+            m_shadow.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * bytes;
+        HRESULT hr = m_device->ReadGlRect(this, r, bits, pitch);
+        if (FAILED(hr)) return hr;
+        locked->pBits = bits;
+        locked->Pitch = static_cast<INT>(pitch);
+    } else {
+        locked->pBits =
+            m_cpu.data() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bytes;
+        locked->Pitch = static_cast<INT>(m_pitch);
+        if (m_container && m_level == 0 && !(flags & D3DLOCK_READONLY)) m_container->AddDirty(&r);
+    }
+    m_locked = true;
+    m_lockRect = r;
+    m_lockFlags = flags;
+    return D3D_OK;
+}
+
+HRESULT CGlSurface::UnlockRect() {
+    std::lock_guard lock(m_device->Mutex());
+    if (!m_locked) return D3DERR_INVALIDCALL;
+    m_locked = false;
+    if (!IsGl() || (m_lockFlags & D3DLOCK_READONLY)) return D3D_OK;
+    if (!m_device->EnterGl()) return D3DERR_INVALIDCALL;
+    UINT pitch = RowPitch(*m_format, m_desc.Width);
+    const BYTE* bits = m_shadow.data() + static_cast<size_t>(m_lockRect.top) * pitch +
+                       static_cast<size_t>(m_lockRect.left) * m_format->bytes;
+    return m_device->WriteGlRect(this, m_lockRect, bits, pitch);
+}
+
+HRESULT CGlSurface::ReadRect(const RECT& rect, BYTE* out, UINT pitch) {
+    if (!RectInside(rect, m_desc.Width, m_desc.Height) || !out) return D3DERR_INVALIDCALL;
+    if (IsGl()) {
+        if (!m_device->EnterGl()) return D3DERR_INVALIDCALL;
+        return m_device->ReadGlRect(this, rect, out, pitch);
+    }
+    const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * m_format->bytes;
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        std::memcpy(out + static_cast<size_t>(y - rect.top) * pitch,
+                    m_cpu.data() + static_cast<size_t>(y) * m_pitch +
+                        static_cast<size_t>(rect.left) * m_format->bytes,
+                    rowBytes);
+    }
+    SetUnusedBits(*m_format, out, pitch, rect.right - rect.left, rect.bottom - rect.top);
+    return D3D_OK;
+}
+
+HRESULT CGlSurface::WriteRect(const RECT& rect, const BYTE* in, UINT pitch) {
+    if (!RectInside(rect, m_desc.Width, m_desc.Height) || !in || IsDepth()) return D3DERR_INVALIDCALL;
+    if (IsGl()) {
+        if (!m_device->EnterGl()) return D3DERR_INVALIDCALL;
+        return m_device->WriteGlRect(this, rect, in, pitch);
+    }
+    const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * m_format->bytes;
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        std::memcpy(m_cpu.data() + static_cast<size_t>(y) * m_pitch +
+                        static_cast<size_t>(rect.left) * m_format->bytes,
+                    in + static_cast<size_t>(y - rect.top) * pitch, rowBytes);
+    }
+    if (m_container && m_level == 0) m_container->AddDirty(&rect);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+CGlTexture::CGlTexture(CGlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                       D3DPOOL pool)
+    : CGlRefCount(device), m_width(width), m_height(height), m_usage(usage), m_format(format), m_pool(pool) {
+    UINT chain = 1;
+    for (UINT size = std::max(width, height); size > 1; size >>= 1)
+        ++chain;
+    UINT count = levels == 0 ? chain : std::min(levels, chain);
+    if (AutoGenMips()) {
+        m_glLevels = count;
+        count = 1;
+    } else {
+        m_glLevels = count;
+    }
+    for (UINT level = 0; level < count; ++level) {
+        D3DSURFACE_DESC desc{};
+        desc.Format = format;
+        desc.Type = D3DRTYPE_SURFACE;
+        desc.Usage = usage;
+        desc.Pool = pool;
+        desc.Width = std::max(1u, width >> level);
+        desc.Height = std::max(1u, height >> level);
+        m_levels.push_back(std::make_unique<CGlSurface>(device, CGlSurface::EKind::TextureLevel, desc,
+                                                        pool != D3DPOOL_DEFAULT, this, level));
+    }
+}
+
+CGlTexture::~CGlTexture() {
+    if (m_pool == D3DPOOL_DEFAULT) m_device->ReleaseTextureGl(this);
+    if (m_videoBytes) {
+        m_device->AddVideoBytes(-static_cast<LONGLONG>(m_videoBytes));
+        m_device->OnResourceDestroyed();
+    }
+}
+
+ULONG CGlTexture::AddRef() {
+    return InrAddRef();
+}
+
+ULONG CGlTexture::Release() {
+    return InrRelease();
+}
+
+HRESULT CGlTexture::GetDevice(IDirect3DDevice9** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    m_device->AddRef();
+    *device = m_device;
+    return D3D_OK;
+}
+
+HRESULT CGlTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (!desc || level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    *desc = m_levels[level]->Desc();
+    return D3D_OK;
+}
+
+HRESULT CGlTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (!surface || level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    AddRef();
+    *surface = m_levels[level].get();
+    return D3D_OK;
+}
+
+HRESULT CGlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= m_levels.size() || m_pool == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    return m_levels[level]->LockRect(locked, rect, flags);
+}
+
+HRESULT CGlTexture::UnlockRect(UINT level) {
+    if (level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    return m_levels[level]->UnlockRect();
+}
+
+HRESULT CGlTexture::AddDirtyRect(const RECT* rect) {
+    std::lock_guard lock(m_device->Mutex());
+    if (m_pool == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    if (rect && !RectInside(*rect, m_width, m_height)) return D3DERR_INVALIDCALL;
+    AddDirty(rect);
+    return D3D_OK;
+}
+
+void CGlTexture::AddDirty(const RECT* rect) {
+    if (m_dirtyAll) return;
+    // Past a handful of regions one whole upload is cheaper than many small ones.
+    if (!rect || m_dirty.size() >= 16) {
+        m_dirtyAll = true;
+        m_dirty.clear();
+        return;
+    }
+    m_dirty.push_back(*rect);
+}
+
+}  // namespace Platform::Gfx

@@ -1,0 +1,157 @@
+// 10,000 textured quads a frame in batches of 1,000, drawn as the engine's sprite batcher draws them
+// (the blend states, stage states and common render states before each batch, one DrawPrimitiveUP
+// per batch). The reported time is the frame up to EndScene: the calls into the Direct3D stand-in
+// and what OpenGL does on the calling thread. OpenGL's wait for the rasteriser (glFinish) and Present
+// are measured apart and reported as counters.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/GfxTestHooks.h"
+
+namespace {
+
+constexpr UINT kQuadsPerFrame = 10000;
+constexpr UINT kQuadsPerBatch = 1000;
+
+struct SVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse;
+    float u, v;
+};
+
+double ThreadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void SetSpriteStates(IDirect3DDevice9* device) {
+    // Normal blend mode, textured.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    // The common states of every sprite draw.
+    device->SetRenderState(D3DRS_CLIPPING, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_WRAP0, 0);
+}
+
+void BM_TexturedQuads(benchmark::State& state) {
+    // Headless unless a display is there.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!d3d) {
+        state.SkipWithError("Direct3DCreate9 failed");
+        return;
+    }
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 800;
+    pp.BackBufferHeight = 600;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    IDirect3DDevice9* device = nullptr;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                 D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                 &device))) {
+        d3d->Release();
+        state.SkipWithError("CreateDevice failed");
+        return;
+    }
+
+    // A 256x256 texture of 32x32 cells, uploaded once.
+    IDirect3DTexture9* system = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr);
+    device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr);
+    D3DLOCKED_RECT locked;
+    system->LockRect(0, &locked, nullptr, 0);
+    for (UINT y = 0; y < 256; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < 256; ++x)
+            row[x] = 0xC0000000u | ((x / 32 + y / 32) & 1 ? 0xFF8040u : 0x4080FFu);
+    }
+    system->UnlockRect(0);
+    device->UpdateTexture(system, texture);
+    system->Release();
+
+    // 32x32 quads spread over the screen, each showing one cell.
+    std::vector<SVertex> vertices(kQuadsPerFrame * 6);
+    for (UINT q = 0; q < kQuadsPerFrame; ++q) {
+        float x = static_cast<float>((q * 37) % 768) - 0.5f, y = static_cast<float>((q * 53) % 568) - 0.5f;
+        float u = static_cast<float>(q % 8) / 8.0f, v = static_cast<float>((q / 8) % 8) / 8.0f,
+              s = 1.0f / 8.0f;
+        D3DCOLOR c = 0xFF000000u | (q * 2654435761u >> 8);
+        SVertex* p = &vertices[q * 6];
+        p[0] = {x, y, 0, 1, c, u, v};
+        p[1] = {x + 32, y, 0, 1, c, u + s, v};
+        p[2] = {x, y + 32, 0, 1, c, u, v + s};
+        p[3] = p[1];
+        p[4] = {x + 32, y + 32, 0, 1, c, u + s, v + s};
+        p[5] = p[2];
+    }
+
+    double layerCpu = 0, waitSeconds = 0, presentSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        for (UINT batch = 0; batch < kQuadsPerFrame / kQuadsPerBatch; ++batch) {
+            device->SetVertexShader(nullptr);
+            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+            SetSpriteStates(device);
+            device->SetTexture(0, texture);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuadsPerBatch * 2,
+                                    &vertices[batch * kQuadsPerBatch * 6], sizeof(SVertex));
+            device->SetTexture(0, nullptr);
+        }
+        device->EndScene();
+        const auto layerEnd = std::chrono::steady_clock::now();
+        layerCpu += ThreadCpuSeconds() - cpuStart;
+        Platform::GfxWaitIdle(device);
+        const auto waited = std::chrono::steady_clock::now();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        Platform::GfxWaitIdle(device);
+        const auto presented = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(layerEnd - start).count());
+        waitSeconds += std::chrono::duration<double>(waited - layerEnd).count();
+        presentSeconds += std::chrono::duration<double>(presented - waited).count();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["layer_cpu_ms"] = layerCpu * 1e3 / frames;
+    state.counters["gl_finish_ms"] = waitSeconds * 1e3 / frames;
+    state.counters["present_ms"] = presentSeconds * 1e3 / frames;
+    state.counters["quads"] = kQuadsPerFrame;
+
+    texture->Release();
+    device->Release();
+    d3d->Release();
+}
+
+BENCHMARK(BM_TexturedQuads)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

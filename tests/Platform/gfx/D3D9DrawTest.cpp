@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "Platform/gfx/D3D9.h"
+#include "tests/support/GfxTestDevice.h"
+
+namespace {
+
+using TestSupport::CComRef;
+using TestSupport::CGfxTestDevice;
+using TestSupport::ColorNear;
+
+class D3D9Draw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dev.Device());
+        ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+        ASSERT_EQ(m_dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+    }
+
+    // An A8R8G8B8 render target that reads back its alpha.
+    CComRef<IDirect3DSurface9> UseAlphaTarget(UINT width, UINT height) {
+        CComRef<IDirect3DSurface9> target;
+        EXPECT_EQ(m_dev->CreateRenderTarget(width, height, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                            target.Out(), nullptr),
+                  D3D_OK);
+        EXPECT_EQ(m_dev->SetRenderTarget(0, target.Get()), D3D_OK);
+        return target;
+    }
+
+    void RestoreBackBuffer() {
+        CComRef<IDirect3DSurface9> back;
+        ASSERT_EQ(m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+        ASSERT_EQ(m_dev->SetRenderTarget(0, back.Get()), D3D_OK);
+    }
+
+    void SetStage(DWORD stage, DWORD colorOp, DWORD colorArg1, DWORD colorArg2, DWORD alphaOp,
+                  DWORD alphaArg1, DWORD alphaArg2) {
+        EXPECT_EQ(m_dev->SetTextureStageState(stage, D3DTSS_COLOROP, colorOp), D3D_OK);
+        EXPECT_EQ(m_dev->SetTextureStageState(stage, D3DTSS_COLORARG1, colorArg1), D3D_OK);
+        EXPECT_EQ(m_dev->SetTextureStageState(stage, D3DTSS_COLORARG2, colorArg2), D3D_OK);
+        EXPECT_EQ(m_dev->SetTextureStageState(stage, D3DTSS_ALPHAOP, alphaOp), D3D_OK);
+        EXPECT_EQ(m_dev->SetTextureStageState(stage, D3DTSS_ALPHAARG1, alphaArg1), D3D_OK);
+        EXPECT_EQ(m_dev->SetTextureStageState(stage, D3DTSS_ALPHAARG2, alphaArg2), D3D_OK);
+    }
+
+    void SetModulateStage0() {
+        SetStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+                 D3DTA_DIFFUSE);
+    }
+
+    static constexpr D3DCOLOR kGrey = 0xFF808080;
+    CGfxTestDevice m_dev;
+};
+
+TEST_F(D3D9Draw, CheckerQuadIsTexelExactTopRowFirst) {
+    constexpr UINT kW = 64, kH = 32;
+    std::vector<DWORD> texels(kW * kH);
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW; ++x) {
+            // Every texel differs from its neighbours, so a shift by one shows.
+            texels[y * kW + x] = 0xFF000000u | (x * 4) << 16 | (y * 8) << 8 | (((x + y) & 1) ? 0xFF : 0x00);
+        }
+    }
+    CComRef<IDirect3DTexture9> texture = m_dev.MakeTexture(kW, kH, D3DFMT_A8R8G8B8, texels);
+    ASSERT_TRUE(texture);
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+    m_dev.DrawQuad(9.5f, 19.5f, 73.5f, 51.5f, 0xFFFFFFFF);
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+
+    std::vector<DWORD> screen = m_dev.ReadTarget();
+    auto at = [&](UINT x, UINT y) { return screen[y * 800 + x]; };
+    int wrong = 0;
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW; ++x)
+            wrong += at(10 + x, 20 + y) != texels[y * kW + x];
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(at(10, 20), texels[0]);
+    EXPECT_EQ(at(73, 51), texels[kW * kH - 1]);
+    // Nothing spills past the quad's edges.
+    EXPECT_EQ(at(9, 20), kGrey);
+    EXPECT_EQ(at(74, 20), kGrey);
+    EXPECT_EQ(at(10, 19), kGrey);
+    EXPECT_EQ(at(10, 52), kGrey);
+}
+
+// The render states of the engine's five blend modes over grey, with an opaque white texture and a
+// vertex colour made by each mode's colour rule from red 255, green 64, blue 0, alpha 128.
+struct SBlendCase {
+    const char* name;
+    BOOL blendEnable;
+    DWORD src, dst, op;
+    DWORD alphaRef;
+    D3DCOLOR diffuse;
+    D3DCOLOR expected;
+};
+
+class D3D9Blend : public D3D9Draw, public ::testing::WithParamInterface<SBlendCase> {};
+
+TEST_P(D3D9Blend, GivesTheExpectedBytes) {
+    const SBlendCase& c = GetParam();
+    CComRef<IDirect3DTexture9> white =
+        m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, 0xFFFFFFFF));
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blendEnable), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, c.src), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, c.dst), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_BLENDOP, c.op), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHAREF, c.alphaRef), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, white.Get()), D3D_OK);
+    m_dev.DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, c.diffuse);
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_TRUE(ColorNear(m_dev.TargetPixel(7, 7), c.expected));
+    EXPECT_EQ(m_dev.TargetPixel(16, 7), kGrey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineModes, D3D9Blend,
+    ::testing::Values(
+        // src = (255, 64, 0) at alpha 128/255 over (128, 128, 128).
+        SBlendCase{"Normal", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 1, 0x80FF4000,
+                   0xFFC06040},
+        SBlendCase{"Add", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 1, 0x80FF4000, 0xFFFFA080},
+        SBlendCase{"Sub", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 1, 0x80FF4000,
+                   0xFF006080},
+        // Multi lightens the colour by the inverse alpha: (255, 159, 127), opaque; the result is src x dst.
+        SBlendCase{"Multi", TRUE, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD, 1, 0xFFFF9F7F,
+                   0xFF805040},
+        // AlphaKey writes unblended where the alpha reaches the reference.
+        SBlendCase{"AlphaKey", FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 255,
+                   0xFFFF4000, 0xFFFF4000}),
+    [](const ::testing::TestParamInfo<SBlendCase>& info) { return std::string(info.param.name); });
+
+TEST_F(D3D9Draw, AlphaTestDropsTexelsBelowTheReference) {
+    // Left half opaque, right half at alpha 0x80; the reference 255 lets only the left half through.
+    std::vector<DWORD> texels(16 * 16);
+    for (UINT i = 0; i < texels.size(); ++i)
+        texels[i] = (i % 16) < 8 ? 0xFFFFFFFF : 0x80FFFFFF;
+    CComRef<IDirect3DTexture9> texture = m_dev.MakeTexture(16, 16, D3DFMT_A8R8G8B8, texels);
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHAREF, 255), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+    m_dev.DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF2040FF);
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF2040FFu);
+    EXPECT_EQ(m_dev.TargetPixel(12, 3), kGrey);
+}
+
+TEST_F(D3D9Draw, ModulateWithoutTextureGivesTheDiffuseColour) {
+    SetModulateStage0();
+    m_dev.DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF3366CC);
+    EXPECT_EQ(m_dev.TargetPixel(5, 5), 0xFF3366CCu);
+    // The untextured select of the engine's untextured draws gives the same.
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+             D3DTA_CURRENT);
+    m_dev.DrawQuad(15.5f, -0.5f, 31.5f, 15.5f, 0xFF112233);
+    EXPECT_EQ(m_dev.TargetPixel(20, 5), 0xFF112233u);
+}
+
+TEST_F(D3D9Draw, StageOneAlphaDisableKeepsStageZeroAlpha) {
+    CComRef<IDirect3DSurface9> target = UseAlphaTarget(32, 32);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0), D3D_OK);
+    CComRef<IDirect3DTexture9> picture =
+        m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, 0x80FFFFFF));
+    CComRef<IDirect3DTexture9> mask =
+        m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, 0x10FF8040));
+    SetModulateStage0();
+    SetStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    ASSERT_EQ(m_dev->SetTexture(0, picture.Get()), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(1, mask.Get()), D3D_OK);
+    struct SMaskVertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse;
+        float u, v, mu, mv;
+    };
+    const float e = 31.5f;
+    const SMaskVertex v[6] = {
+        {-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0}, {e, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0, 1, 0},
+        {-0.5f, e, 0, 1, 0xFFFFFFFF, 0, 1, 0, 1},     {e, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0, 1, 0},
+        {e, e, 0, 1, 0xFFFFFFFF, 1, 1, 1, 1},         {-0.5f, e, 0, 1, 0xFFFFFFFF, 0, 1, 0, 1}};
+    ASSERT_EQ(m_dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(SMaskVertex)), D3D_OK);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(1, nullptr), D3D_OK);
+    // Colour: stage 1's mask x diffuse; alpha: stage 0's picture x diffuse.
+    EXPECT_TRUE(ColorNear(m_dev.TargetPixel(16, 16), 0x80FF8040));
+    RestoreBackBuffer();
+}
+
+TEST_F(D3D9Draw, ViewportClipsButVerticesStayInScreenPixels) {
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+             D3DTA_CURRENT);
+    D3DVIEWPORT9 viewport{100, 50, 20, 10, 0.0f, 1.0f};
+    ASSERT_EQ(m_dev->SetViewport(&viewport), D3D_OK);
+    m_dev.DrawQuad(109.5f, -0.5f, 799.5f, 599.5f, 0xFF00FF00);
+    EXPECT_EQ(m_dev.TargetPixel(110, 50), 0xFF00FF00u);
+    EXPECT_EQ(m_dev.TargetPixel(119, 59), 0xFF00FF00u);
+    EXPECT_EQ(m_dev.TargetPixel(109, 55), kGrey);  // left of the quad
+    EXPECT_EQ(m_dev.TargetPixel(120, 55), kGrey);  // right of the viewport
+    EXPECT_EQ(m_dev.TargetPixel(115, 60), kGrey);  // below the viewport
+    // Clear keeps to the viewport too.
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(m_dev.TargetPixel(100, 50), 0xFF0000FFu);
+    EXPECT_EQ(m_dev.TargetPixel(99, 50), kGrey);
+    D3DVIEWPORT9 outside{790, 0, 20, 10, 0.0f, 1.0f};
+    EXPECT_EQ(m_dev->SetViewport(&outside), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3D9Draw, DepthTestAndCulling) {
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+             D3DTA_CURRENT);
+    ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
+    // Corners in the engine's order: top-left, top-right, bottom-left (clockwise on screen), ...
+    auto quad = [&](float x0, float z, D3DCOLOR c, bool reversed) {
+        const float x1 = x0 + 8.0f, y0 = -0.5f, y1 = 7.5f;
+        TestSupport::STestVertex v[6] = {{x0, y0, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 0, 0},
+                                         {x0, y1, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 0, 0},
+                                         {x1, y1, z, 1, c, 0, 0}, {x0, y1, z, 1, c, 0, 0}};
+        if (reversed) {
+            std::swap(v[1], v[2]);
+            std::swap(v[4], v[5]);
+        }
+        ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+        ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    };
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
+    quad(-0.5f, 0.3f, 0xFFFF0000, false);
+    quad(-0.5f, 0.6f, 0xFF00FF00, false);  // behind: hidden
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFFFF0000u);
+    quad(-0.5f, 0.1f, 0xFF0000FF, false);  // in front
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF0000FFu);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE), D3D_OK);
+    quad(-0.5f, 0.0f, 0xFFFFFF00, false);  // drawn, but the depth stays 0.1
+    quad(-0.5f, 0.05f, 0xFF00FFFF, false);
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF00FFFFu);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+
+    // The default culling drops counter-clockwise triangles and keeps the engine's order.
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
+    quad(15.5f, 0, 0xFF102030, false);
+    quad(31.5f, 0, 0xFF102030, true);
+    EXPECT_EQ(m_dev.TargetPixel(20, 3), 0xFF102030u);
+    EXPECT_EQ(m_dev.TargetPixel(36, 3), kGrey);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW), D3D_OK);
+    quad(47.5f, 0, 0xFF102030, false);
+    quad(63.5f, 0, 0xFF102030, true);
+    EXPECT_EQ(m_dev.TargetPixel(52, 3), kGrey);
+    EXPECT_EQ(m_dev.TargetPixel(68, 3), 0xFF102030u);
+}
+
+TEST_F(D3D9Draw, ManyBatchesEachDrawTheirOwnVertices) {
+    // 30 batches of 1000 quads pass through the vertex stream more than once; batch i paints pixel
+    // (i, 0) in its own colour, once per quad.
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+             D3DTA_CURRENT);
+    ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    constexpr UINT kBatches = 30, kQuads = 1000;
+    std::vector<TestSupport::STestVertex> v(kQuads * 6);
+    for (UINT batch = 0; batch < kBatches; ++batch) {
+        const D3DCOLOR c = 0xFF000000u | (batch * 8) << 16 | (255 - batch * 8);
+        const float x0 = static_cast<float>(batch) - 0.5f, x1 = x0 + 1.0f;
+        for (UINT q = 0; q < kQuads; ++q) {
+            TestSupport::STestVertex* p = &v[q * 6];
+            p[0] = {x0, -0.5f, 0, 1, c, 0, 0};
+            p[1] = {x1, -0.5f, 0, 1, c, 0, 0};
+            p[2] = {x0, 0.5f, 0, 1, c, 0, 0};
+            p[3] = p[1];
+            p[4] = {x1, 0.5f, 0, 1, c, 0, 0};
+            p[5] = p[2];
+        }
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, v.data(), sizeof v[0]), D3D_OK);
+    }
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    std::vector<DWORD> screen = m_dev.ReadTarget();
+    for (UINT batch = 0; batch < kBatches; ++batch) {
+        EXPECT_EQ(screen[batch], 0xFF000000u | (batch * 8) << 16 | (255 - batch * 8)) << batch;
+    }
+    EXPECT_EQ(screen[kBatches], kGrey);
+}
+
+TEST_F(D3D9Draw, StateBlockRestoresChangedStates) {
+    CComRef<IDirect3DTexture9> texture =
+        m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, 0xFF0000FF));
+    CComRef<IDirect3DStateBlock9> block;
+    ASSERT_EQ(m_dev->CreateStateBlock(D3DSBT_ALL, block.Out()), D3D_OK);
+
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR), D3D_OK);
+    ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
+    ASSERT_EQ(m_dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+    D3DVIEWPORT9 viewport{10, 10, 10, 10, 0.0f, 1.0f};
+    ASSERT_EQ(m_dev->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(m_dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
+    D3DMATRIX scale = {{{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}}};
+    ASSERT_EQ(m_dev->SetTransform(D3DTS_VIEW, &scale), D3D_OK);
+
+    ASSERT_EQ(block->Apply(), D3D_OK);
+    DWORD value = 0;
+    EXPECT_EQ((m_dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &value), value), static_cast<DWORD>(FALSE));
+    EXPECT_EQ((m_dev->GetRenderState(D3DRS_SRCBLEND, &value), value), static_cast<DWORD>(D3DBLEND_ONE));
+    EXPECT_EQ((m_dev->GetTextureStageState(0, D3DTSS_COLOROP, &value), value),
+              static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ((m_dev->GetTextureStageState(1, D3DTSS_ALPHAOP, &value), value),
+              static_cast<DWORD>(D3DTOP_DISABLE));
+    EXPECT_EQ((m_dev->GetSamplerState(0, D3DSAMP_MAGFILTER, &value), value),
+              static_cast<DWORD>(D3DTEXF_POINT));
+    EXPECT_EQ((m_dev->GetFVF(&value), value), 0u);
+    D3DVIEWPORT9 got;
+    ASSERT_EQ(m_dev->GetViewport(&got), D3D_OK);
+    EXPECT_EQ(got.Width, 800u);
+    D3DMATRIX view;
+    ASSERT_EQ(m_dev->GetTransform(D3DTS_VIEW, &view), D3D_OK);
+    EXPECT_EQ(view._11, 1.0f);
+    // The texture went with the block: an untextured modulate shows the diffuse colour again.
+    SetModulateStage0();
+    m_dev.DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF445566);
+    EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF445566u);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/GfxTestDevice.h"
+
+namespace {
+
+using TestSupport::CComRef;
+using TestSupport::CGfxTestDevice;
+
+void FillRect(IDirect3DTexture9* texture, const RECT* rect, DWORD argb) {
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, rect, 0), D3D_OK);
+    for (LONG y = 0; y < r.bottom - r.top; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (LONG x = 0; x < r.right - r.left; ++x)
+            row[x] = argb;
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
+class D3D9Texture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dev.Device()); }
+
+    // Draws the texture 1:1 at the top-left corner, unblended, and reads the screen pixel (x, y).
+    DWORD Sample(IDirect3DTexture9* texture, UINT size, UINT x, UINT y) {
+        EXPECT_EQ(m_dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        EXPECT_EQ(m_dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), D3D_OK);
+        EXPECT_EQ(m_dev->SetTexture(0, texture), D3D_OK);
+        const float e = static_cast<float>(size) - 0.5f;
+        m_dev.DrawQuad(-0.5f, -0.5f, e, e, 0xFFFFFFFF);
+        EXPECT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+        return m_dev.TargetPixel(x, y);
+    }
+
+    CGfxTestDevice m_dev;
+};
+
+TEST_F(D3D9Texture, SystemTextureFilledOnAnotherThreadUploadsOnlyWhatIsDirty) {
+    CComRef<IDirect3DTexture9> system;
+    // Made and filled on a thread that has no OpenGL context, as the job worker does.
+    std::thread worker([&] {
+        ASSERT_EQ(
+            m_dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
+            D3D_OK);
+        FillRect(system.Get(), nullptr, 0xFF102030);
+    });
+    worker.join();
+    ASSERT_TRUE(system);
+    CComRef<IDirect3DTexture9> video;
+    ASSERT_EQ(m_dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr),
+              D3D_OK);
+
+    auto uploaded = [&] {
+        ULONGLONG before = Platform::GfxUploadedTexels(m_dev.Device());
+        EXPECT_EQ(m_dev->UpdateTexture(system.Get(), video.Get()), D3D_OK);
+        return Platform::GfxUploadedTexels(m_dev.Device()) - before;
+    };
+    EXPECT_EQ(uploaded(), 64u * 64u);
+    EXPECT_EQ(Sample(video.Get(), 64, 40, 40), 0xFF102030u);
+
+    const RECT dirty{8, 8, 24, 16};
+    std::thread([&] { FillRect(system.Get(), &dirty, 0xFFA0B0C0); }).join();
+    EXPECT_EQ(uploaded(), 16u * 8u);
+    EXPECT_EQ(Sample(video.Get(), 64, 8, 8), 0xFFA0B0C0u);
+    EXPECT_EQ(Sample(video.Get(), 64, 24, 8), 0xFF102030u);
+
+    EXPECT_EQ(uploaded(), 0u);
+    // A read-only lock marks nothing.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(system->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(uploaded(), 0u);
+    ASSERT_EQ(system->AddDirtyRect(nullptr), D3D_OK);
+    EXPECT_EQ(uploaded(), 64u * 64u);
+    const RECT some{0, 0, 4, 2};
+    ASSERT_EQ(system->AddDirtyRect(&some), D3D_OK);
+    EXPECT_EQ(uploaded(), 8u);
+}
+
+TEST_F(D3D9Texture, DefaultPoolObjectsCrossThreads) {
+    // Made on a thread without a context: OpenGL storage follows on the device thread, zero-filled.
+    CComRef<IDirect3DTexture9> video;
+    std::thread([&] {
+        ASSERT_EQ(m_dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr),
+                  D3D_OK);
+    }).join();
+    ASSERT_TRUE(video);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Sample(video.Get(), 16, 4, 4), 0xFF000000u);  // unblended: black on a screen without alpha
+    // Drawing and presenting belong to the device thread.
+    std::thread([&] {
+        EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+        EXPECT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    }).join();
+    // Released on another thread: the OpenGL name waits for the device thread, the reset does not.
+    std::thread([&] { video.Reset(); }).join();
+    EXPECT_EQ(m_dev->Reset(&m_dev.Params()), D3D_OK);
+    EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(D3D9Texture, LocksAreChecked) {
+    CComRef<IDirect3DTexture9> system;
+    ASSERT_EQ(m_dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    for (RECT r :
+         {RECT{60, 60, 70, 70}, RECT{-1, 0, 4, 4}, RECT{0, 0, 0, 4}, RECT{5, 5, 4, 8}, RECT{0, 0, 64, 65}}) {
+        EXPECT_EQ(system->LockRect(0, &locked, &r, 0), D3DERR_INVALIDCALL) << r.left << "," << r.top;
+    }
+    EXPECT_EQ(system->LockRect(1, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(system->UnlockRect(0), D3DERR_INVALIDCALL);
+    const RECT corner{63, 63, 64, 64};
+    ASSERT_EQ(system->LockRect(0, &locked, &corner, 0), D3D_OK);
+    EXPECT_EQ(system->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(system->UnlockRect(0), D3D_OK);
+    const RECT badDirty{0, 0, 65, 1};
+    EXPECT_EQ(system->AddDirtyRect(&badDirty), D3DERR_INVALIDCALL);
+
+    CComRef<IDirect3DTexture9> video;
+    ASSERT_EQ(m_dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr),
+              D3D_OK);
+    EXPECT_EQ(video->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    CComRef<IDirect3DSurface9> plain;
+    ASSERT_EQ(
+        m_dev->CreateOffscreenPlainSurface(16, 8, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, plain.Out(), nullptr),
+        D3D_OK);
+    const RECT below{0, 7, 16, 9};
+    EXPECT_EQ(plain->LockRect(&locked, &below, 0), D3DERR_INVALIDCALL);
+    CComRef<IDirect3DSurface9> target;
+    ASSERT_EQ(m_dev->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, target.Out(),
+                                        nullptr),
+              D3D_OK);
+    EXPECT_EQ(target->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3D9Texture, NewTexturesAreTransparentBlack) {
+    CComRef<IDirect3DTexture9> system;
+    ASSERT_EQ(m_dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(system->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<DWORD*>(locked.pBits), 0u);
+    ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+    CComRef<IDirect3DTexture9> video;
+    ASSERT_EQ(m_dev->CreateTexture(8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                   video.Out(), nullptr),
+              D3D_OK);
+    EXPECT_EQ(video->GetLevelCount(), 1u);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    EXPECT_EQ(Sample(video.Get(), 8, 3, 3), 0xFF808080u);
+}
+
+// Each engine format keeps its CPU bytes through OpenGL, and samples as the expected colour; formats
+// without alpha read and sample alpha 1.
+struct SFormatCase {
+    const char* name;
+    D3DFORMAT format;
+    UINT bytes;
+    DWORD raw;         // one pixel as written
+    DWORD readBack;    // the same pixel read back (unused bits set)
+    D3DCOLOR sampled;  // what a draw of it gives on an A8R8G8B8 target
+};
+
+class D3D9Format : public D3D9Texture, public ::testing::WithParamInterface<SFormatCase> {};
+
+TEST_P(D3D9Format, RoundTripsAndSamples) {
+    const SFormatCase& c = GetParam();
+    constexpr UINT kSize = 8;
+    // Bytes through a lockable default-pool surface: written on unlock, read on lock.
+    CComRef<IDirect3DSurface9> plain;
+    ASSERT_EQ(
+        m_dev->CreateOffscreenPlainSurface(kSize, kSize, c.format, D3DPOOL_DEFAULT, plain.Out(), nullptr),
+        D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kSize; ++y) {
+        for (UINT x = 0; x < kSize; ++x) {
+            DWORD value = c.raw ^ ((x + y) & 1);  // neighbours differ in their lowest bit
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * c.bytes, &value, c.bytes);
+        }
+    }
+    ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int wrong = 0;
+    for (UINT y = 0; y < kSize; ++y) {
+        for (UINT x = 0; x < kSize; ++x) {
+            DWORD value = 0;
+            std::memcpy(&value, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * c.bytes, c.bytes);
+            wrong += value != (c.readBack ^ ((x + y) & 1));
+        }
+    }
+    ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+    EXPECT_EQ(wrong, 0);
+
+    // Sampling from a texture filled through a system texture.
+    CComRef<IDirect3DTexture9> system, video;
+    ASSERT_EQ(m_dev->CreateTexture(kSize, kSize, 1, 0, c.format, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_dev->CreateTexture(kSize, kSize, 1, 0, c.format, D3DPOOL_DEFAULT, video.Out(), nullptr),
+              D3D_OK);
+    ASSERT_EQ(system->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kSize; ++y) {
+        for (UINT x = 0; x < kSize; ++x) {
+            std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * c.bytes, &c.raw, c.bytes);
+        }
+    }
+    ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(m_dev->UpdateTexture(system.Get(), video.Get()), D3D_OK);
+    CComRef<IDirect3DSurface9> target;
+    ASSERT_EQ(m_dev->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, target.Out(),
+                                        nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderTarget(0, target.Get()), D3D_OK);
+    EXPECT_TRUE(TestSupport::ColorNear(Sample(video.Get(), kSize, 4, 4), c.sampled));
+    CComRef<IDirect3DSurface9> back;
+    ASSERT_EQ(m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderTarget(0, back.Get()), D3D_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineFormats, D3D9Format,
+    ::testing::Values(SFormatCase{"A8R8G8B8", D3DFMT_A8R8G8B8, 4, 0x80FF4020, 0x80FF4020, 0x80FF4020},
+                      SFormatCase{"X8R8G8B8", D3DFMT_X8R8G8B8, 4, 0x00FF4020, 0xFFFF4020, 0xFFFF4020},
+                      SFormatCase{"R5G6B5", D3DFMT_R5G6B5, 2, 0xF81F, 0xF81F, 0xFFFF00FF},
+                      SFormatCase{"X1R5G5B5", D3DFMT_X1R5G5B5, 2, 0x7C1F, 0xFC1F, 0xFFFF00FF},
+                      SFormatCase{"A4R4G4B4", D3DFMT_A4R4G4B4, 2, 0x8F0F, 0x8F0F, 0x88FF00FF},
+                      SFormatCase{"X4R4G4B4", D3DFMT_X4R4G4B4, 2, 0x0F0F, 0xFF0F, 0xFFFF00FF}),
+    [](const ::testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
+
+TEST_F(D3D9Texture, AutomaticMipmapsFollowUploads) {
+    // A checker of single black and white texels averages to grey in the smaller levels.
+    constexpr UINT kSize = 64;
+    CComRef<IDirect3DTexture9> system, video;
+    ASSERT_EQ(
+        m_dev->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
+        D3D_OK);
+    ASSERT_EQ(m_dev->CreateTexture(kSize, kSize, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                   video.Out(), nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(system->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kSize; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (UINT x = 0; x < kSize; ++x)
+            row[x] = ((x + y) & 1) ? 0xFFFFFFFF : 0xFF000000;
+    }
+    ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(m_dev->UpdateTexture(system.Get(), video.Get()), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT), D3D_OK);
+    EXPECT_TRUE(TestSupport::ColorNear(Sample(video.Get(), 8, 3, 3), 0xFF808080, 2));
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE), D3D_OK);
+    DWORD base = Sample(video.Get(), 8, 3, 3);
+    EXPECT_TRUE(base == 0xFF000000u || base == 0xFFFFFFFFu) << std::hex << base;
+}
+
+TEST_F(D3D9Texture, AvailableMemoryFollowsTheDefaultPool) {
+    const UINT before = m_dev->GetAvailableTextureMem();
+    CComRef<IDirect3DTexture9> big;
+    ASSERT_EQ(m_dev->CreateTexture(2048, 2048, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, big.Out(), nullptr),
+              D3D_OK);
+    EXPECT_EQ(before - m_dev->GetAvailableTextureMem(), 16u << 20);
+    big.Reset();
+    EXPECT_EQ(m_dev->GetAvailableTextureMem(), before);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "tests/support/AppRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "Platform/win/CodePage.h"
+
+extern char** environ;
+
+namespace TestSupport {
+
+CAppRun::CAppRun() {
+    std::filesystem::create_directories(DataDir());
+    std::filesystem::create_directories(ModuleDir() / "voice");
+    std::filesystem::create_directories(DocumentsDir());
+    std::filesystem::create_directories(m_root.Path() / "run");
+    m_env["TALVONEX_MODULE_DIR"] = ModuleDir().string();
+    m_env["TALVONEX_REGISTRY"] = (m_root.Path() / "registry.reg").string();
+    m_env["XDG_DOCUMENTS_DIR"] = DocumentsDir().string();
+    m_env["XDG_RUNTIME_DIR"] = (m_root.Path() / "run").string();
+    m_env["XDG_CONFIG_HOME"] = (m_root.Path() / "config").string();
+    m_env["SDL_VIDEODRIVER"] = "offscreen";
+    m_env["ALSOFT_DRIVERS"] = "null";
+    WriteRegistry();
+}
+
+void CAppRun::WriteRegistry(const std::string& extraLines) {
+    const std::string folder = ModuleDir().string() + "/";
+    std::string text = "[Software\\Vell\\Talvonex]\n";
+    text += "\"Install\"=\"" + folder + "\"\n";
+    text += "\"Data\"=\"" + folder + "data/\"\n";
+    text += "\"Voice\"=\"" + folder + "voice/\"\n";
+    text += "\"Patch\"=dword:00000000\n";
+    text += extraLines;
+    m_root.Write("registry.reg", text);
+}
+
+int CAppRun::Run(const std::vector<std::string>& args, std::chrono::seconds timeout) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::string exe = std::string(binDir ? binDir : ".") + "/talvonex";
+
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : m_env)
+        env[k] = v;
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : env)
+        envText.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : envText)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argText = {exe};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argText)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errPath = (m_root.Path() / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -2;
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -3;
+}
+
+std::vector<Tools::SLogRecord> CAppRun::LogRecords() const {
+    Tools::SLogFile log;
+    if (!Tools::ReadLogFile((ModuleDir() / "Talvonex.log").string(), log)) return {};
+    return log.records;
+}
+
+bool CAppRun::LogHas(const std::string& fragment) const {
+    for (const auto& r : LogRecords()) {
+        if (Platform::Utf16ToUtf8(r.Text()).find(fragment) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string CAppRun::Stderr() const {
+    return m_root.Read("stderr.txt");
+}
+
+}  // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/gfx/GfxWindow.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowInternal.h"
@@ -18,24 +19,12 @@ bool InrIconic(const SWindow& window) {
     return (window.style & WS_MINIMIZE) != 0;
 }
 
-// Where a picture lands in a window: as large as fits with its aspect kept, centred. The same
-// rule as the Direct3D stand-in's presentation, so a pointer maps onto the pixel it shows.
+// The Direct3D stand-in's own rule for where its picture lands, so a pointer maps onto the pixel
+// it shows.
 RECT InrLetterbox(UINT pictureWidth, UINT pictureHeight, int windowWidth, int windowHeight) {
-    if (!pictureWidth || !pictureHeight || windowWidth <= 0 || windowHeight <= 0) {
-        return RECT{0, 0, std::max(windowWidth, 0), std::max(windowHeight, 0)};
-    }
-    const ULONGLONG destWidth = static_cast<ULONGLONG>(windowWidth);
-    const ULONGLONG destHeight = static_cast<ULONGLONG>(windowHeight);
-    ULONGLONG width = destWidth;
-    ULONGLONG height = destHeight;
-    if (destWidth * pictureHeight <= destHeight * pictureWidth) {
-        height = (destWidth * pictureHeight + pictureWidth / 2) / pictureWidth;
-    } else {
-        width = (destHeight * pictureWidth + pictureHeight / 2) / pictureHeight;
-    }
-    const LONG left = static_cast<LONG>((destWidth - width) / 2);
-    const LONG top = static_cast<LONG>((destHeight - height) / 2);
-    return RECT{left, top, left + static_cast<LONG>(width), top + static_cast<LONG>(height)};
+    return Platform::GfxLetterboxRect(pictureWidth, pictureHeight,
+                                      static_cast<UINT>(std::max(windowWidth, 0)),
+                                      static_cast<UINT>(std::max(windowHeight, 0)));
 }
 
 // Caller holds the lock.

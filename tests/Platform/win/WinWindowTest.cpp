@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/GfxWindow.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinSync.h"
@@ -19,8 +21,8 @@ using TestSupport::CRecordingWindow;
 using TestSupport::SRecordedMessage;
 using TestSupport::WINDOWED_STYLE;
 
-constexpr LPARAM ClientSize(int width, int height) {
-    return MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height));
+constexpr LPARAM Words(int low, int high) {
+    return MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high));
 }
 
 TEST(WinWindowTest, CreationAndDestructionSendTheirMessagesInOrder) {
@@ -35,7 +37,7 @@ TEST(WinWindowTest, CreationAndDestructionSendTheirMessagesInOrder) {
                   (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
         const SRecordedMessage& size = window.Messages()[2];
         EXPECT_EQ(size.wParam, SIZE_RESTORED);
-        EXPECT_EQ(size.lParam, ClientSize(800, 600));
+        EXPECT_EQ(size.lParam, Words(800, 600));
         // The client origin: the window's corner (40, 30) plus the frame (3) and caption (19).
         EXPECT_EQ(window.Messages()[3].lParam, MAKELPARAM(43, 52));
         window.Clear();
@@ -235,7 +237,7 @@ TEST(WinWindowTest, MinimiseAndRestoreReportTheirSizesAndState) {
         }
         if (msg.message == WM_SIZE) {
             EXPECT_EQ(msg.wParam, SIZE_RESTORED);
-            EXPECT_EQ(msg.lParam, ClientSize(800, 600));
+            EXPECT_EQ(msg.lParam, Words(800, 600));
         }
     }
 
@@ -304,6 +306,60 @@ TEST(WinWindowTest, ActivationSendsTheWindowsSequenceBothWays) {
     ShowWindow(handle, SW_MINIMIZE);
     EXPECT_EQ(window.Received(focus), (std::vector<UINT>{WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS}));
     EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST(WinWindowTest, TheDirect3DStandInDrawsIntoTheWindowAndFullScreenShowsThePicture) {
+    Platform::GfxSetWindowResolver(&Platform::GetSdlWindow);
+    CRecordingWindow window;
+    const HWND handle = window.Handle();
+    ShowWindow(handle, SW_SHOW);
+    window.Pump();
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = 800;
+    params.BackBufferHeight = 600;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = handle;
+    params.Windowed = TRUE;
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, handle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
+        D3D_OK);
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), Platform::GetSdlWindow(handle));
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // Full screen as the program goes there: a pop-up over the screen, then the device.
+    SetWindowLongW(handle, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE));
+    SetWindowPos(handle, HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_SHOWWINDOW);
+    Platform::SetWindowPictureSize(handle, 800, 600);
+    params.Windowed = FALSE;
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    window.Pump();
+    RECT client{};
+    GetClientRect(handle, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+    // The middle of the 1024 x 768 offscreen desktop is the middle of the picture.
+    SDL_Event motion{};
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(Platform::GetSdlWindow(handle));
+    motion.motion.x = 512;
+    motion.motion.y = 384;
+    window.Clear();
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    window.Pump();
+    ASSERT_FALSE(window.Received({WM_MOUSEMOVE}).empty());
+    EXPECT_EQ(window.Messages().back().lParam, Words(400, 300));
+
+    params.Windowed = TRUE;
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    device->Release();
+    d3d->Release();
+    Platform::GfxSetWindowResolver(nullptr);
 }
 
 }  // namespace

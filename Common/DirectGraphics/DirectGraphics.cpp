@@ -8,6 +8,7 @@
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/win/WinWindow.h"
+#include "Platform/win/WindowPos.h"
 
 namespace {
 
@@ -462,7 +463,7 @@ void CGraphics::ApplyWindowStyle(HWND window, DWORD mode, UINT width, UINT heigh
 void CGraphics::PresentWindowBackground() {
     CGraphicsLock lock(this);
     if (!m_pDevice) return;
-    const UINT_PTR brush = GetClassLongW(m_hDeviceWindow, GCL_HBRBACKGROUND);
+    const UINT_PTR brush = GetClassLongPtrW(m_hDeviceWindow, GCLP_HBRBACKGROUND);
     LOGBRUSH logBrush{};
     if (!brush || !GetObjectW(reinterpret_cast<HGDIOBJ>(brush), sizeof(logBrush), &logBrush)) {
         Log(SRC_LOC, LOG_ERROR, u"error");

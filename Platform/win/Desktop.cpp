@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/win/WindowInternal.h"
+
 namespace {
 
 // Classic frame metrics; a window manager draws its own frame, these only size the outer rectangle.
@@ -75,6 +77,21 @@ bool GetDesktopMode(SDesktopMode* mode) {
 
 }  // namespace Platform
 
+namespace Platform::Inr {
+
+bool HookedDesktop(SDesktopMode* mode) {
+    DesktopHook hook;
+    {
+        std::lock_guard lock(State().mutex);
+        hook = State().hook;
+    }
+    if (!hook) return false;
+    *mode = {};
+    return hook(mode);
+}
+
+}  // namespace Platform::Inr
+
 HDC CreateCompatibleDC(HDC source) {
     if (source) return nullptr;
     Platform::SDesktopMode mode{};
@@ -120,6 +137,8 @@ int GetSystemMetrics(int index) {
         case SM_XVIRTUALSCREEN:
         case SM_YVIRTUALSCREEN:
             return 0;
+        case SM_CMONITORS:
+            return Platform::Inr::MonitorCount();
         case SM_CYCAPTION:
             return CAPTION_HEIGHT;
         case SM_CXDLGFRAME:

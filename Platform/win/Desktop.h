@@ -25,9 +25,13 @@ constexpr int SM_XVIRTUALSCREEN = 76;
 constexpr int SM_YVIRTUALSCREEN = 77;
 constexpr int SM_CXVIRTUALSCREEN = 78;
 constexpr int SM_CYVIRTUALSCREEN = 79;
+constexpr int SM_CMONITORS = 80;
 
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
@@ -43,7 +47,8 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 HDC CreateCompatibleDC(HDC source);
 BOOL DeleteDC(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
-// Screen and virtual-screen sizes (0 without a display) and the classic frame metrics.
+// Screen and virtual-screen sizes (0 without a display), the number of monitors (Monitor.h) and
+// the classic frame metrics.
 int GetSystemMetrics(int index);
 // Grows a client rectangle by the frame, caption and menu bar that the styles give.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);

@@ -5,8 +5,6 @@
 
 #include "Platform/win/WinError.h"
 
-constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-
 // 0 with ERROR_RESOURCE_TYPE_NOT_FOUND for a file without a version resource.
 DWORD GetFileVersionInfoSizeW(LPCWSTR path, DWORD* handle);
 BOOL GetFileVersionInfoW(LPCWSTR path, DWORD handle, DWORD size, void* data);

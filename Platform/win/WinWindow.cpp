@@ -1,160 +1,620 @@
 #include "Platform/win/WinWindow.h"
 
-#include <mutex>
-#include <unordered_map>
+#include <algorithm>
+#include <map>
 
-#include "Platform/win/WinError.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/DebugOutput.h"
+#include "Platform/win/Format.h"
+#include "Platform/win/SdlWindow.h"
+#include "Platform/win/VirtualKey.h"
+#include "Platform/win/WinInput.h"
+#include "Platform/win/WinString.h"
+#include "Platform/win/WinSync.h"
+#include "Platform/win/WinTime.h"
+#include "Platform/win/WindowFocus.h"
+#include "Platform/win/WindowInternal.h"
+#include "Platform/win/WindowPos.h"
 
 namespace {
 
-struct SWindowRecord {
-    LONG style = 0;
-    LONG exStyle = 0;
-    RECT rect{};
-    bool visible = false;
-    HBRUSH background = nullptr;
-};
+using Platform::Inr::SWindow;
+using Platform::Inr::SWindowClass;
+
+constexpr int DEFAULT_WIDTH = 640;
+constexpr int DEFAULT_HEIGHT = 480;
+constexpr std::uintptr_t FIRST_WINDOW_HANDLE = 0x00010010;
+constexpr std::uintptr_t WINDOW_HANDLE_STEP = 0x10;
+constexpr ATOM FIRST_CLASS_ATOM = 0xC000;
 
 struct SWindowTable {
-    std::mutex mutex;
-    std::unordered_map<std::uintptr_t, SWindowRecord> windows;
-    std::unordered_map<std::uintptr_t, COLORREF> brushes;
-    // Keys are never handed out twice, so a stale handle finds nothing.
-    std::uintptr_t nextWindow = 0x50000;
-    std::uintptr_t nextBrush = 0x90000;
+    std::recursive_mutex mutex;
+    std::map<std::uintptr_t, std::shared_ptr<SWindow>> windows;
+    std::map<Uint32, HWND> bySdlId;
+    std::vector<std::shared_ptr<SWindowClass>> classes;
+    std::uintptr_t nextHandle = FIRST_WINDOW_HANDLE;
+    ATOM nextAtom = FIRST_CLASS_ATOM;
 };
 
 SWindowTable& Table() {
-    static auto* table = new SWindowTable;
+    static auto* table = new SWindowTable;  // windows may outlive static destruction order
     return *table;
 }
 
-std::uintptr_t Key(const void* handle) {
-    return reinterpret_cast<std::uintptr_t>(handle);
+bool InrSameName(std::u16string_view a, std::u16string_view b) {
+    return CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-// The record of the window, or null with ERROR_INVALID_WINDOW_HANDLE. The table lock is held.
-SWindowRecord* InrFind(SWindowTable& table, HWND window) {
-    auto it = table.windows.find(Key(window));
-    if (it == table.windows.end()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
+// Caller holds the table lock.
+std::shared_ptr<SWindowClass> InrFindClass(LPCWSTR name) {
+    if (!name) return nullptr;
+    for (const auto& windowClass : Table().classes) {
+        if (IS_INTRESOURCE(name) ? windowClass->atom == reinterpret_cast<std::uintptr_t>(name)
+                                 : InrSameName(windowClass->name, name)) {
+            return windowClass;
+        }
     }
-    return &it->second;
+    return nullptr;
+}
+
+void InrDebug(std::u16string_view text) {
+    OutputDebugStringW(std::u16string(text).c_str());
+}
+
+// The part of the destruction that follows WM_NCDESTROY: nothing of the window stays.
+void InrForget(const std::shared_ptr<SWindow>& window) {
+    const HWND handle = window->handle;
+    Platform::Inr::KillWindowTimers(handle);
+    Platform::Inr::DropWindowMessages(handle);
+    Platform::Inr::ForgetFocus(handle);
+    Platform::Inr::ForgetCapture(handle);
+    SDL_Window* sdl = nullptr;
+    {
+        std::lock_guard lock(Table().mutex);
+        Table().windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+        Table().bySdlId.erase(window->sdlId);
+        --window->windowClass->windows;
+        sdl = window->sdl;
+        window->sdl = nullptr;
+    }
+    if (sdl) SDL_DestroyWindow(sdl);
 }
 
 }  // namespace
 
-HBRUSH CreateSolidBrush(COLORREF color) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const std::uintptr_t key = table.nextBrush;
-    table.nextBrush += 4;
-    table.brushes.emplace(key, color);
-    return reinterpret_cast<HBRUSH>(key);
+namespace Platform::Inr {
+
+std::recursive_mutex& WindowMutex() {
+    return Table().mutex;
 }
 
-BOOL DeleteObject(HGDIOBJ object) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    return table.brushes.erase(Key(object)) ? TRUE : FALSE;
+std::shared_ptr<SWindow> FindWindowObject(HWND window) {
+    std::lock_guard lock(Table().mutex);
+    const auto found = Table().windows.find(reinterpret_cast<std::uintptr_t>(window));
+    return found == Table().windows.end() ? nullptr : found->second;
 }
 
-int GetObjectW(HGDIOBJ object, int size, void* out) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    auto it = table.brushes.find(Key(object));
-    if (it == table.brushes.end() || !out || size < static_cast<int>(sizeof(LOGBRUSH))) return 0;
-    *static_cast<LOGBRUSH*>(out) = LOGBRUSH{BS_SOLID, it->second, 0};
-    return static_cast<int>(sizeof(LOGBRUSH));
+std::vector<std::shared_ptr<SWindow>> AllWindows() {
+    std::lock_guard lock(Table().mutex);
+    std::vector<std::shared_ptr<SWindow>> all;
+    for (const auto& [key, window] : Table().windows)
+        all.push_back(window);
+    return all;
 }
 
-LONG SetWindowLongW(HWND window, int index, LONG value) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    SWindowRecord* record = InrFind(table, window);
-    if (!record) return 0;
-    LONG* field = index == GWL_STYLE ? &record->style : index == GWL_EXSTYLE ? &record->exStyle : nullptr;
-    if (!field) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+HWND WindowFromSdlId(Uint32 id) {
+    std::lock_guard lock(Table().mutex);
+    const auto found = Table().bySdlId.find(id);
+    return found == Table().bySdlId.end() ? nullptr : found->second;
+}
+
+DWORD WindowThread(HWND window) {
+    const auto found = FindWindowObject(window);
+    return found ? found->thread : 0;
+}
+
+LRESULT InvokeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard lock(Table().mutex);
+        const auto found = Table().windows.find(reinterpret_cast<std::uintptr_t>(window));
+        if (found == Table().windows.end()) return 0;
+        proc = found->second->proc;
     }
-    const LONG previous = *field;
-    *field = value;
-    if (index == GWL_STYLE) record->visible = (static_cast<DWORD>(value) & WS_VISIBLE) != 0;
-    return previous;
+    return proc ? proc(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
-LONG GetWindowLongW(HWND window, int index) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const SWindowRecord* record = InrFind(table, window);
-    if (!record) return 0;
-    if (index == GWL_STYLE) {
-        const DWORD style = static_cast<DWORD>(record->style) & ~WS_VISIBLE;
-        return static_cast<LONG>(record->visible ? style | WS_VISIBLE : style);
+std::shared_ptr<SWindow> OwnWindow(HWND window) {
+    auto found = FindWindowObject(window);
+    if (!found) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
     }
-    if (index == GWL_EXSTYLE) return record->exStyle;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-}
-
-UINT_PTR GetClassLongW(HWND window, int index) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const SWindowRecord* record = InrFind(table, window);
-    if (!record) return 0;
-    if (index != GCL_HBRBACKGROUND) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+    if (found->thread != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
     }
-    return Key(record->background);
+    return found;
 }
 
-BOOL SetWindowPos(HWND window, HWND /*insertAfter*/, int x, int y, int width, int height, UINT flags) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    SWindowRecord* record = InrFind(table, window);
-    if (!record) return FALSE;
-    record->rect = RECT{x, y, x + width, y + height};
-    if (flags & SWP_SHOWWINDOW) record->visible = true;
-    if (flags & SWP_HIDEWINDOW) record->visible = false;
-    return TRUE;
+void InvalidateWindow(HWND window) {
+    std::lock_guard lock(Table().mutex);
+    const auto found = Table().windows.find(reinterpret_cast<std::uintptr_t>(window));
+    if (found != Table().windows.end() && (found->second->style & WS_VISIBLE))
+        found->second->needsPaint = true;
 }
 
-BOOL GetWindowRect(HWND window, RECT* rect) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const SWindowRecord* record = InrFind(table, window);
-    if (!record || !rect) return FALSE;
-    *rect = record->rect;
-    return TRUE;
+namespace {
+// Caller holds the table lock.
+std::shared_ptr<SWindow> InrPaintCandidate(DWORD thread, HWND filter, UINT filterMin, UINT filterMax) {
+    if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return nullptr;
+    if (!(filterMin == 0 && filterMax == 0) && (WM_PAINT < filterMin || WM_PAINT > filterMax)) return nullptr;
+    for (const auto& [key, window] : Table().windows) {
+        if (window->thread != thread || !window->needsPaint || window->destroying) continue;
+        if (filter && window->handle != filter) continue;
+        return window;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool HasPaint(DWORD thread, HWND filter, UINT filterMin, UINT filterMax) {
+    std::lock_guard lock(Table().mutex);
+    return InrPaintCandidate(thread, filter, filterMin, filterMax) != nullptr;
 }
 
-BOOL IsWindowVisible(HWND window) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const SWindowRecord* record = InrFind(table, window);
-    return record && record->visible ? TRUE : FALSE;
+// Taking WM_PAINT clears the need, so a procedure that does not paint cannot make the loop spin.
+bool TakePaint(DWORD thread, HWND filter, UINT filterMin, UINT filterMax, bool remove, MSG* msg) {
+    std::lock_guard lock(Table().mutex);
+    const auto window = InrPaintCandidate(thread, filter, filterMin, filterMax);
+    if (!window) return false;
+    if (remove) window->needsPaint = false;
+    *msg = MSG{window->handle, WM_PAINT, 0, 0, timeGetTime()};
+    return true;
 }
+
+}  // namespace Platform::Inr
 
 namespace Platform {
 
-HWND CreateWindowRecord(HBRUSH classBackground) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    const std::uintptr_t key = table.nextWindow;
-    table.nextWindow += 4;
-    SWindowRecord record;
-    record.background = classBackground;
-    table.windows.emplace(key, record);
-    return reinterpret_cast<HWND>(key);
-}
-
-BOOL DestroyWindowRecord(HWND window) {
-    SWindowTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    return table.windows.erase(Key(window)) ? TRUE : FALSE;
+SDL_Window* GetSdlWindow(HWND window) {
+    const auto found = Inr::FindWindowObject(window);
+    if (!found) return nullptr;
+    std::lock_guard lock(Table().mutex);
+    return found->sdl;
 }
 
 }  // namespace Platform
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpszClassName ||
+        IS_INTRESOURCE(windowClass->lpszClassName) || !windowClass->lpfnWndProc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard lock(Table().mutex);
+    if (InrFindClass(windowClass->lpszClassName)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto created = std::make_shared<SWindowClass>();
+    created->name = windowClass->lpszClassName;
+    created->atom = Table().nextAtom++;
+    created->style = windowClass->style;
+    created->proc = windowClass->lpfnWndProc;
+    created->instance = windowClass->hInstance;
+    created->icon = windowClass->hIcon;
+    created->iconSmall = windowClass->hIconSm;
+    created->cursor = windowClass->hCursor;
+    created->background = windowClass->hbrBackground;
+    Table().classes.push_back(created);
+    return created->atom;
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+    std::lock_guard lock(Table().mutex);
+    const auto windowClass = InrFindClass(className);
+    if (!windowClass) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    if (windowClass->windows > 0) {
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
+    std::erase(Table().classes, windowClass);
+    return TRUE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    if (parent || menu) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    std::shared_ptr<SWindowClass> windowClass;
+    {
+        std::lock_guard lock(Table().mutex);
+        windowClass = InrFindClass(className);
+    }
+    if (!windowClass) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (!Platform::Inr::StartVideo()) return nullptr;
+
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) {
+        width = DEFAULT_WIDTH;
+        height = DEFAULT_HEIGHT;
+    }
+    auto window = std::make_shared<SWindow>();
+    window->thread = GetCurrentThreadId();
+    window->windowClass = windowClass;
+    window->proc = windowClass->proc;
+    window->instance = instance;
+    window->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+    window->exStyle = exStyle;
+    window->title = windowName ? windowName : u"";
+    window->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    window->normal = window->rect;
+
+    const RECT insets = Platform::Inr::FrameInsets(window->style, exStyle);
+    const int clientWidth =
+        std::max<int>(1, window->rect.right - window->rect.left - insets.left - insets.right);
+    const int clientHeight =
+        std::max<int>(1, window->rect.bottom - window->rect.top - insets.top - insets.bottom);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    window->sdl = SDL_CreateWindow(Platform::Utf16ToUtf8(window->title).c_str(), x + insets.left,
+                                   y + insets.top, clientWidth, clientHeight, flags);
+    if (!window->sdl) {
+        InrDebug(Platform::Format(u"CreateWindowExW: SDL_CreateWindow failed: %s\n",
+                                  Platform::Utf8ToUtf16(SDL_GetError())));
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    window->sdlId = SDL_GetWindowID(window->sdl);
+    {
+        std::lock_guard lock(Table().mutex);
+        window->handle = reinterpret_cast<HWND>(Table().nextHandle);
+        Table().nextHandle += WINDOW_HANDLE_STEP;
+        Table().windows[reinterpret_cast<std::uintptr_t>(window->handle)] = window;
+        Table().bySdlId[window->sdlId] = window->handle;
+        ++windowClass->windows;
+    }
+    const HWND handle = window->handle;
+
+    CREATESTRUCTW create{param,
+                         instance,
+                         menu,
+                         parent,
+                         height,
+                         width,
+                         y,
+                         x,
+                         static_cast<LONG>(style),
+                         window->title.c_str(),
+                         windowClass->name.c_str(),
+                         exStyle};
+    if (!SendMessageW(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
+        SendMessageW(handle, WM_NCDESTROY, 0, 0);
+        InrForget(window);
+        SetLastError(ERROR_CANCELLED);
+        return nullptr;
+    }
+    if (SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(handle);
+        SetLastError(ERROR_CANCELLED);
+        return nullptr;
+    }
+    // The first WM_SIZE and WM_MOVE of a window come in this order.
+    {
+        std::lock_guard lock(Table().mutex);
+        window->reportedOrigin = Platform::Inr::ClientOrigin(*window);
+        window->reportedSize = Platform::Inr::ClientSize(*window);
+    }
+    SendMessageW(
+        handle, WM_SIZE, SIZE_RESTORED,
+        MAKELPARAM(static_cast<WORD>(window->reportedSize.cx), static_cast<WORD>(window->reportedSize.cy)));
+    SendMessageW(
+        handle, WM_MOVE, 0,
+        MAKELPARAM(static_cast<WORD>(window->reportedOrigin.x), static_cast<WORD>(window->reportedOrigin.y)));
+    if ((style & WS_VISIBLE) && IsWindow(handle)) ShowWindow(handle, SW_SHOW);
+    return IsWindow(handle) ? handle : nullptr;
+}
+
+BOOL DestroyWindow(HWND window) {
+    const auto found = Platform::Inr::OwnWindow(window);
+    if (!found) return FALSE;
+    {
+        std::lock_guard lock(Table().mutex);
+        if (found->destroying) return TRUE;
+        found->destroying = true;
+    }
+    if (found->style & WS_VISIBLE) {
+        {
+            std::lock_guard lock(Table().mutex);
+            found->style &= ~WS_VISIBLE;
+            found->needsPaint = false;
+        }
+        Platform::Inr::SyncSdlWindow(window);
+    }
+    if (GetActiveWindow() == window) Platform::Inr::Activate(nullptr);
+    if (GetFocus() == window) SetFocus(nullptr);
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    SendMessageW(window, WM_NCDESTROY, 0, 0);
+    InrForget(found);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) {
+    return Platform::Inr::FindWindowObject(window) ? TRUE : FALSE;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMessageW(window, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(window, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(window, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(window, SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & (KF_ALTDOWN << 16))) {
+                SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(window);
+            return 0;
+        case WM_SETCURSOR: {
+            if (LOWORD(static_cast<DWORD_PTR>(lParam)) != HTCLIENT) return FALSE;
+            const auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR));
+            if (!cursor) return FALSE;
+            SetCursor(cursor);
+            return TRUE;
+        }
+        case WM_NCHITTEST: {
+            POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT client{};
+            if (!ScreenToClient(window, &point) || !GetClientRect(window, &client)) return HTNOWHERE;
+            if (point.x >= 0 && point.y >= 0 && point.x < client.right && point.y < client.bottom)
+                return HTCLIENT;
+            RECT outer{};
+            GetWindowRect(window, &outer);
+            const LONG x = GET_X_LPARAM(lParam);
+            const LONG y = GET_Y_LPARAM(lParam);
+            if (x < outer.left || x >= outer.right || y < outer.top || y >= outer.bottom) return HTNOWHERE;
+            // The frame of a captioned window counts as its caption; a window without one (full
+            // screen, with the bars beside its picture) is client area throughout.
+            const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+            return (style & WS_CAPTION) == WS_CAPTION ? HTCAPTION : HTCLIENT;
+        }
+        case WM_PAINT:
+            SendMessageW(window, WM_ERASEBKGND, 0, 0);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETTEXT: {
+            const auto found = Platform::Inr::OwnWindow(window);
+            if (!found) return FALSE;
+            const std::u16string title = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+            SDL_Window* sdl = nullptr;
+            {
+                std::lock_guard lock(Table().mutex);
+                found->title = title;
+                sdl = found->sdl;
+            }
+            if (sdl) SDL_SetWindowTitle(sdl, Platform::Utf16ToUtf8(title).c_str());
+            return TRUE;
+        }
+        default:
+            return 0;
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+LONG GetWindowLongW(HWND window, int index) {
+    switch (index) {
+        case GWL_STYLE:
+        case GWL_EXSTYLE:
+        case GWL_ID:
+            return static_cast<LONG>(GetWindowLongPtrW(window, index));
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+    }
+}
+
+LONG SetWindowLongW(HWND window, int index, LONG value) {
+    switch (index) {
+        case GWL_STYLE:
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(
+                SetWindowLongPtrW(window, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
+        case GWL_ID:
+            return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+    }
+}
+
+LONG_PTR GetWindowLongPtrW(HWND window, int index) {
+    const auto found = Platform::Inr::FindWindowObject(window);
+    if (!found) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::lock_guard lock(Table().mutex);
+    switch (index) {
+        case GWL_STYLE:
+            return found->style;
+        case GWL_EXSTYLE:
+            return found->exStyle;
+        case GWL_ID:
+            return found->id;
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(found->proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(found->instance);
+        case GWLP_USERDATA:
+            return found->userData;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
+    const auto found = Platform::Inr::OwnWindow(window);
+    if (!found) return 0;
+    LONG_PTR previous = 0;
+    bool frame = false;
+    bool shown = false;
+    bool hidden = false;
+    {
+        std::lock_guard lock(Table().mutex);
+        switch (index) {
+            case GWL_STYLE: {
+                previous = found->style;
+                // The state bits follow ShowWindow, not the caller.
+                const DWORD state = found->style & (WS_MINIMIZE | WS_MAXIMIZE);
+                found->style = (static_cast<DWORD>(value) & ~(WS_MINIMIZE | WS_MAXIMIZE)) | state;
+                frame = true;
+                shown = !(previous & WS_VISIBLE) && (found->style & WS_VISIBLE);
+                hidden = (previous & WS_VISIBLE) && !(found->style & WS_VISIBLE);
+                break;
+            }
+            case GWL_EXSTYLE:
+                previous = found->exStyle;
+                found->exStyle = static_cast<DWORD>(value);
+                frame = true;
+                break;
+            case GWL_ID:
+                previous = found->id;
+                found->id = value;
+                break;
+            case GWLP_WNDPROC:
+                previous = reinterpret_cast<LONG_PTR>(found->proc);
+                found->proc = reinterpret_cast<WNDPROC>(value);
+                break;
+            case GWLP_HINSTANCE:
+                previous = reinterpret_cast<LONG_PTR>(found->instance);
+                found->instance = reinterpret_cast<HINSTANCE>(value);
+                break;
+            case GWLP_USERDATA:
+                previous = found->userData;
+                found->userData = value;
+                break;
+            default:
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+        }
+    }
+    if (frame) {
+        Platform::Inr::SyncSdlWindow(window);
+        if (shown) Platform::Inr::InvalidateWindow(window);
+        if (hidden && GetActiveWindow() == window) Platform::Inr::Activate(nullptr);
+    }
+    return previous;
+}
+
+ULONG_PTR GetClassLongPtrW(HWND window, int index) {
+    const auto found = Platform::Inr::FindWindowObject(window);
+    if (!found) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::lock_guard lock(Table().mutex);
+    switch (index) {
+        case GCLP_HCURSOR:
+            return reinterpret_cast<ULONG_PTR>(found->windowClass->cursor);
+        case GCLP_HBRBACKGROUND:
+            return reinterpret_cast<ULONG_PTR>(found->windowClass->background);
+        case GCLP_HICON:
+            return reinterpret_cast<ULONG_PTR>(found->windowClass->icon);
+        case GCLP_HICONSM:
+            return reinterpret_cast<ULONG_PTR>(found->windowClass->iconSmall);
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+    }
+}
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text) {
+    if (!Platform::Inr::OwnWindow(window)) return FALSE;
+    return SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int GetWindowTextW(HWND window, LPWSTR buffer, int size) {
+    const auto found = Platform::Inr::FindWindowObject(window);
+    if (!found) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (!buffer || size <= 0) return 0;
+    std::lock_guard lock(Table().mutex);
+    const int length = std::min<int>(static_cast<int>(found->title.size()), size - 1);
+    std::copy_n(found->title.data(), length, buffer);
+    buffer[length] = u'\0';
+    return length;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    std::lock_guard lock(Table().mutex);
+    for (const auto& [key, window] : Table().windows) {
+        if (window->destroying) continue;
+        if (className) {
+            const bool same = IS_INTRESOURCE(className)
+                                  ? window->windowClass->atom == reinterpret_cast<std::uintptr_t>(className)
+                                  : InrSameName(window->windowClass->name, className);
+            if (!same) continue;
+        }
+        if (windowName && window->title != windowName) continue;
+        return window->handle;
+    }
+    SetLastError(ERROR_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL UpdateWindow(HWND window) {
+    const auto found = Platform::Inr::OwnWindow(window);
+    if (!found) return FALSE;
+    {
+        std::lock_guard lock(Table().mutex);
+        if (!found->needsPaint) return TRUE;
+        found->needsPaint = false;
+    }
+    SendMessageW(window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HICON LoadIconW(HINSTANCE, LPCWSTR) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}

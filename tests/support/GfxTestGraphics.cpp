@@ -11,8 +11,6 @@ CGfxTestGraphics::CGfxTestGraphics(const SGfxGraphicsOptions& options) : m_Optio
         ADD_FAILURE() << "Direct3DCreate9 failed";
         return;
     }
-    m_Brush = CreateSolidBrush(RGB(0, 0, 0));
-    m_Window = Platform::CreateWindowRecord(m_Brush);
     const SGraphicsCreateParams params = Params();
     const HRESULT hr = m_Graphics.Create(params);
     if (FAILED(hr)) ADD_FAILURE() << "CGraphics::Create failed: " << std::hex << hr;
@@ -26,8 +24,6 @@ CGfxTestGraphics::~CGfxTestGraphics() {
         EXPECT_EQ(device->Release(), 0u) << "something kept the device alive";
     }
     if (m_pD3d) m_pD3d->Release();
-    Platform::DestroyWindowRecord(m_Window);
-    DeleteObject(m_Brush);
 }
 
 SGraphicsCreateParams CGfxTestGraphics::Params() {
@@ -36,7 +32,7 @@ SGraphicsCreateParams CGfxTestGraphics::Params() {
     m_PresentParams.BackBufferHeight = 600;
     m_PresentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
     m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    m_PresentParams.hDeviceWindow = m_Window;
+    m_PresentParams.hDeviceWindow = m_Window.Handle();
     m_PresentParams.Windowed = TRUE;
     m_PresentParams.EnableAutoDepthStencil = TRUE;
     m_PresentParams.AutoDepthStencilFormat = D3DFMT_D16;
@@ -45,7 +41,7 @@ SGraphicsCreateParams CGfxTestGraphics::Params() {
     return SGraphicsCreateParams{m_pD3d,
                                  0,
                                  D3DDEVTYPE_HAL,
-                                 m_Window,
+                                 m_Window.Handle(),
                                  m_Options.behaviorFlags,
                                  &m_PresentParams,
                                  D3DFMT_X8R8G8B8,

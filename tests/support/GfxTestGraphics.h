@@ -10,6 +10,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Platform/win/WinWindow.h"
+#include "tests/support/WindowKit.h"
 
 namespace TestSupport {
 
@@ -31,7 +32,7 @@ public:
     IDirect3DDevice9* Device() const { return m_Graphics.m_pDevice; }
     // The arguments the device was made with (their present parameters point into this object).
     SGraphicsCreateParams Params();
-    HWND Window() const { return m_Window; }
+    HWND Window() const { return m_Window.Handle(); }
 
     // Level 0 of any texture, or any surface, as 0xAARRGGBB rows (32-bit formats), read through a
     // system-memory copy on the calling (device) thread.
@@ -41,8 +42,7 @@ public:
 private:
     SGfxGraphicsOptions m_Options;
     IDirect3D9* m_pD3d = nullptr;
-    HBRUSH m_Brush = nullptr;
-    HWND m_Window = nullptr;
+    CRecordingWindow m_Window;  // a real, hidden window with a black class background
     D3DPRESENT_PARAMETERS m_PresentParams{};
     CGraphics m_Graphics;
 };

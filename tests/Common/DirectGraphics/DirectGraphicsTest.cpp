@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Common/DirectGraphics/Surface.h"
+#include "Platform/win/WindowPos.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 

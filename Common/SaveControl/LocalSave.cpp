@@ -1,3 +1,43 @@
 #include "Common/SaveControl/LocalSave.h"
 
+#include "Lib/app/Log.h"
+
 CScenarioVariable* CurrentLocalVariables = nullptr;
+CLocalSceneParam* CurrentSceneParam = nullptr;
+
+namespace {
+
+ILocalSaveData* g_installed = nullptr;
+
+}  // namespace
+
+HRESULT SetLocalSaveData(ILocalSaveData* data) {
+    if (!data) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    const HRESULT hr = data->Init();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    g_installed = data;
+    return S_OK;
+}
+
+ILocalSaveData* GetLocalSaveData() {
+    return g_installed;
+}
+
+void ReleaseLocalSaveData() {
+    if (g_installed) g_installed->Release();
+    g_installed = nullptr;
+    CurrentLocalVariables = nullptr;
+    CurrentSceneParam = nullptr;
+}
+
+HRESULT LoadLocalSave(DWORD slot) {
+    if (slot == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (!g_installed) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error");
+    // The slot reader comes with the slot files.
+    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : slot=%u", slot);
+}
+
+void ResetLocalGameState() {
+    if (CurrentSceneParam) CurrentSceneParam->Reset();
+    if (CurrentLocalVariables) CurrentLocalVariables->Clear();
+}

@@ -1,8 +1,30 @@
-// The game in progress as the other subsystems reach it.
+// The game in progress as the other subsystems reach it: the installed local save data and the
+// pointers into its current block. Main thread only.
+//
+// The private data set of the game's save data is not built yet: installing the save data
+// leaves the block pointers as they are, and no slot file can be read.
 #pragma once
 
+#include "Common/SaveControl/LocalSceneParam.h"
+#include "Common/SaveControl/SaveDataInterface.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
+
+// No save data installed.
+constexpr HRESULT E_LOCAL_SAVE_NOT_SET = MakeHr(0x80040203);
 
 // The current game's local scenario variables (500 values with the local name list), null
 // while no game runs. The local save data installs and clears it; it owns nothing.
 extern CScenarioVariable* CurrentLocalVariables;
+// The current scene parameters, null while no game runs; owned by the save data.
+extern CLocalSceneParam* CurrentSceneParam;
+
+// Installs the game's save data after its Init; E_INVALIDARG for null, Init's failure returned.
+HRESULT SetLocalSaveData(ILocalSaveData* data);
+ILocalSaveData* GetLocalSaveData();
+// The installed data's Release; then nothing is installed.
+void ReleaseLocalSaveData();
+// Restores a slot into the game in progress: E_INVALIDARG for slot 0, E_LOCAL_SAVE_NOT_SET
+// without save data.
+HRESULT LoadLocalSave(DWORD slot);
+// A new game: the installed scene parameters reset, the local variables 0.
+void ResetLocalGameState();

@@ -17,3 +17,11 @@ public:
     // The state of a new player.
     virtual HRESULT Reset() = 0;
 };
+
+// The game's whole state of a running game, which a slot file stores as its body.
+class ILocalSaveData {
+public:
+    virtual ~ILocalSaveData() = default;
+    virtual HRESULT Init() = 0;
+    virtual void Release() = 0;
+};

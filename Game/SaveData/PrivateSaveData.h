@@ -1,5 +1,6 @@
 // The game's save objects. CGlobalSaveData is the game's part of the global save: its own
-// global data follows the engine's part in "Talvonex000.bin".
+// global data follows the engine's part in "Talvonex000.bin". CLocalSaveData is the whole state
+// of a running game, which a slot file stores as its body.
 #pragma once
 
 #include "Common/SaveControl/SaveDataInterface.h"
@@ -20,4 +21,17 @@ public:
     // LoadGameData (its failure returned), then the scenario variable "nBootMovie" becomes 2
     // when it exists.
     HRESULT Reset() override;
+};
+
+// The private data set (the current block and the recovery points) and the save history are not
+// built yet: the object holds nothing.
+class CLocalSaveData : public ILocalSaveData {
+public:
+    CLocalSaveData() = default;
+    ~CLocalSaveData() override = default;
+    CLocalSaveData(const CLocalSaveData&) = delete;
+    CLocalSaveData& operator=(const CLocalSaveData&) = delete;
+
+    HRESULT Init() override { return S_OK; }
+    void Release() override {}
 };

@@ -5,21 +5,22 @@
 
 namespace TestSupport {
 
-CGfxTestGraphics::CGfxTestGraphics(const SGfxGraphicsOptions& options) : m_Options(options) {
+CGfxTestGraphics::CGfxTestGraphics(const SGfxGraphicsOptions& options)
+    : m_Options(options), m_pGraphics(options.target ? options.target : &m_Graphics) {
     m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!m_pD3d) {
         ADD_FAILURE() << "Direct3DCreate9 failed";
         return;
     }
     const SGraphicsCreateParams params = Params();
-    const HRESULT hr = m_Graphics.Create(params);
+    const HRESULT hr = m_pGraphics->Create(params);
     if (FAILED(hr)) ADD_FAILURE() << "CGraphics::Create failed: " << std::hex << hr;
 }
 
 CGfxTestGraphics::~CGfxTestGraphics() {
-    IDirect3DDevice9* device = m_Graphics.m_pDevice;
+    IDirect3DDevice9* device = m_pGraphics->m_pDevice;
     if (device) device->AddRef();
-    m_Graphics.Release();
+    m_pGraphics->Release();
     if (device) {
         EXPECT_EQ(device->Release(), 0u) << "something kept the device alive";
     }

@@ -18,6 +18,9 @@ struct SGfxGraphicsOptions {
     D3DFORMAT defaultTextureFormat = D3DFMT_A8R8G8B8;
     bool mipMaps = true;
     DWORD behaviorFlags = D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    // A device object of the caller's (the program's own, for code that reaches it as a global)
+    // to make the device on instead of the kit's own.
+    CGraphics* target = nullptr;
 };
 
 class CGfxTestGraphics {
@@ -27,9 +30,9 @@ public:
     CGfxTestGraphics(const CGfxTestGraphics&) = delete;
     CGfxTestGraphics& operator=(const CGfxTestGraphics&) = delete;
 
-    CGraphics& Graphics() { return m_Graphics; }
-    CGraphics* operator->() { return &m_Graphics; }
-    IDirect3DDevice9* Device() const { return m_Graphics.m_pDevice; }
+    CGraphics& Graphics() { return *m_pGraphics; }
+    CGraphics* operator->() { return m_pGraphics; }
+    IDirect3DDevice9* Device() const { return m_pGraphics->m_pDevice; }
     // The arguments the device was made with (their present parameters point into this object).
     SGraphicsCreateParams Params();
     HWND Window() const { return m_Window.Handle(); }
@@ -45,6 +48,7 @@ private:
     CRecordingWindow m_Window;  // a real, hidden window with a black class background
     D3DPRESENT_PARAMETERS m_PresentParams{};
     CGraphics m_Graphics;
+    CGraphics* m_pGraphics;
 };
 
 // Runs the function on a thread of its own and waits for it.

@@ -1,0 +1,3 @@
+#include "Common/BackLogControl/TextHistory.h"
+
+void ClearTextHistory() {}

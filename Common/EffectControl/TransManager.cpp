@@ -1,0 +1,7 @@
+#include "Common/EffectControl/TransManager.h"
+
+HRESULT SetupTransManager() {
+    return S_OK;
+}
+
+void ReleaseTransManager() {}

@@ -1,0 +1,81 @@
+// The root task's start-up chain and the game-start chain. Each state is a move function of the
+// root task that does one step, answers done and sets the next state, so the chain advances one
+// state per frame. Every failure is reported as the fatal error (ReportExitErrorHr, or
+// ReportExitErrorSaveHr while a save is restored) and answered with the error result, which
+// ends the program. Main thread, except the start-up job.
+//
+// Start-up: InitialStateBoot -> InitialStateSoundStack -> InitialStateLoadSkins ->
+// InitialStateWaitJob (window skins) -> InitialStatePostJob -> InitialStateWaitJob (start-up
+// job) -> InitialStateDialogs -> InitialStateResetSave -> InitialStateReady -> InitialStateToLogo,
+// which hands the root task to the logo part once more than 1000 ms of frame time have passed
+// since InitialStateBoot.
+//
+// Game start (entered from the title and the adventure part): GameStartState -> GameStartRestore
+// -> GameStartNext -> GameStartEnter when restoreSlot is set, else GameStartState ->
+// GameStartNew -> GameStartEnter; then the adventure part.
+#pragma once
+
+#include <atomic>
+
+#include "Common/TaskSystem/TaskUtility.h"
+#include "Lib/app/ThreadWorker.h"
+
+class CVTexture;
+
+constexpr UINT SHARED_SCREEN_TEXTURE_SIZE = 1024;
+// Frame time the start-up keeps the root task before the logo part, at the least.
+constexpr DWORD STARTUP_MIN_TIME_MS = 1000;
+// The start-up job's worker is raised to normal priority after this long.
+constexpr DWORD STARTUP_JOB_BOOST_MS = 1000;
+
+// The shared screen work texture (1024 x 1024 render target) that captures, transitions, effects,
+// the message windows and the 3D scenes draw into; made by InitialStateBoot, released at shutdown.
+extern CVTexture* SharedScreenTexture;
+// The save slot that the game-start chain restores; 0 starts a new game. Set by the title part
+// and the adventure part before they install GameStartState.
+extern DWORD restoreSlot;
+
+// The first states of the logo part and of the adventure part, which belong to the game: the game
+// installs them before the message loop starts. A chain that reaches a missing one fails.
+void SetGamePartEntries(TaskFunc logoPartStart, TaskFunc adventurePartEnter);
+
+// The start-up chain's work on the root task, from InitialStateBoot to the hand-over. Destroyed
+// early (the root task ended during start-up), it removes its pending job and resumes the job
+// worker, unless shutdown has begun.
+class CTWork_Initial : public ITaskWork {
+public:
+    ~CTWork_Initial() override;
+
+    DWORD m_JobId = 0;      // the job the chain waits for; 0 none
+    DWORD m_StartTime = 0;  // the frame timer's total raw time when the chain began
+};
+
+// The start-up job: dialog resources, the screen-object and sound managers, and the game's data
+// through the game hook. Answers 0, 2 (cancelled) or 13 with the failing HRESULT as the job's
+// value. A cancel is seen before each step.
+class CThreadJob_Initial : public IThreadJob {
+public:
+    DWORD Run(IThreadJobHandlerInterface* handler) override;
+    void Cancel() override { m_Cancel = true; }
+
+private:
+    bool InrCancelled(IThreadJobHandlerInterface* handler) const;
+
+    std::atomic<bool> m_Cancel{false};
+};
+
+STaskResult InitialStateBoot(CTaskInfo* task);
+STaskResult InitialStateSoundStack(CTaskInfo* task);
+STaskResult InitialStateLoadSkins(CTaskInfo* task);
+STaskResult InitialStateWaitJob(CTaskInfo* task);
+STaskResult InitialStatePostJob(CTaskInfo* task);
+STaskResult InitialStateDialogs(CTaskInfo* task);
+STaskResult InitialStateResetSave(CTaskInfo* task);
+STaskResult InitialStateReady(CTaskInfo* task);
+STaskResult InitialStateToLogo(CTaskInfo* task);
+
+STaskResult GameStartState(CTaskInfo* task);
+STaskResult GameStartRestore(CTaskInfo* task);
+STaskResult GameStartNew(CTaskInfo* task);
+STaskResult GameStartNext(CTaskInfo* task);
+STaskResult GameStartEnter(CTaskInfo* task);

@@ -1,0 +1,7 @@
+#include "Common/Menu/GsMenu.h"
+
+namespace GsMenu {
+
+void ReleaseMenuTexture() {}
+
+}  // namespace GsMenu

@@ -1,0 +1,29 @@
+// A rotation of save slots: the automatic saves and the quick saves each write into the next of
+// a group of consecutive slots. Main thread only.
+//
+// The slot files are not built yet: a group is set up without looking for existing saves.
+#pragma once
+
+#include "Platform/win/WinError.h"
+
+constexpr DWORD SAVE_SLOT_LIMIT = 10000;
+
+class CLocalSaveDeque {
+public:
+    CLocalSaveDeque() = default;
+    virtual ~CLocalSaveDeque() { Clear(); }
+    CLocalSaveDeque(const CLocalSaveDeque&) = delete;
+    CLocalSaveDeque& operator=(const CLocalSaveDeque&) = delete;
+
+    // count slots from first; the name is not used. E_INVALIDARG (logged) for a count of 0 or
+    // above 10000, a first slot of 0, or a group that does not end below slot 10000.
+    HRESULT Init(DWORD count, DWORD first, const WCHAR* name);
+    // Count and first slot 0.
+    void Clear();
+    DWORD GetCount() const { return m_Count; }
+    DWORD GetFirst() const { return m_First; }
+
+private:
+    DWORD m_Count = 0;
+    DWORD m_First = 0;
+};

@@ -1,0 +1,10 @@
+#include "Common/Tasks/MoviePlayback.h"
+
+bool IsMoviePlaying() {
+    return false;
+}
+
+void SuspendMovie() {}
+void RestoreMovie() {}
+void PauseMovie() {}
+void ResumeMovie() {}

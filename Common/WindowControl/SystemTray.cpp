@@ -1,0 +1,3 @@
+#include "Common/WindowControl/SystemTray.h"
+
+void ReleaseSystemTrayResources() {}

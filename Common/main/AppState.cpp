@@ -1,0 +1,4 @@
+#include "Common/main/AppState.h"
+
+DWORD AppStateFlags = 0;
+BYTE QuittingFlag = 0;

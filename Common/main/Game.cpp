@@ -1,0 +1,3 @@
+#include "Common/main/Game.h"
+
+CGame* g_pGame = nullptr;

@@ -1,0 +1,9 @@
+#include "Game/GameMain/GameObjects.h"
+
+// Definition order is construction order.
+CGlobalSaveData g_GlobalSaveData;
+CLocalSaveData g_LocalSaveData;
+// The game's two bloom textures follow here, with their class.
+std::u16string g_StartScenarioName;
+std::u16string g_StartRecoveryName;
+CStdPartyInfo g_StdPartyInfo;

@@ -1,0 +1,5 @@
+#include "Game/GameMenu/MenuImages.h"
+
+HRESULT InitGameMenuResources() {
+    return S_OK;
+}

@@ -1,0 +1,7 @@
+#include "Game/datachar/CharDataManager.h"
+
+HRESULT LoadGameData() {
+    return S_OK;
+}
+
+void ResetGameData() {}

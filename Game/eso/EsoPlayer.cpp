@@ -1,0 +1,3 @@
+#include "Game/eso/EsoPlayer.h"
+
+void ShutdownEso() {}

@@ -1,0 +1,3 @@
+#include "Lib/user/Mixer.h"
+
+constinit CMixerHandy g_MixerHandy;

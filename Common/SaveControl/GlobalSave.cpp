@@ -157,6 +157,11 @@ DWORD* FindGlobalVariable(const WCHAR* name) {
     return g_GlobalVariables.FindValuePtr(name);
 }
 
+void ReleaseGlobalVariables() {
+    g_GlobalVariables.Release();
+    g_GlobalVariableNames.Clear();
+}
+
 HRESULT WriteGlobalSaveStream(HANDLE file, const SGlobalSaveBlock* block, const CBitSwitchDynamic* readFlags,
                               const CBitSwitchDynamic* readFlags2, const CScenarioVariable* variables,
                               IGlobalSaveData* data) {

@@ -53,10 +53,12 @@ void SetGlobalSaveData(IGlobalSaveData* data);
 IGlobalSaveData* GetGlobalSaveData();
 
 // The global scenario variables kept in the global save: InitGlobalVariables sizes the set with
-// the global name list, AddGlobalVariableName fills that list, FindGlobalVariable finds a value.
+// the global name list, AddGlobalVariableName fills that list, FindGlobalVariable finds a value,
+// ReleaseGlobalVariables frees the values and empties the name list.
 HRESULT InitGlobalVariables(DWORD count);
 HRESULT AddGlobalVariableName(const WCHAR* name, int index);
 DWORD* FindGlobalVariable(const WCHAR* name);
+void ReleaseGlobalVariables();
 
 // The file in the save folder with the globals. A failed load leaves them as far as they were
 // read; the caller resets them.

@@ -89,6 +89,16 @@ DWORD* CScenarioVariable::FindValuePtr(const WCHAR* name) {
     return index < 0 ? nullptr : GetValuePtr(static_cast<DWORD>(index));
 }
 
+HRESULT CScenarioVariable::CopyFrom(const CScenarioVariable* other) {
+    if (!other || other == this) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (m_values.empty() || m_values.size() != other->m_values.size()) {
+        return LogHr(kInvalidData, SRC_LOC, LOG_ERROR, u"error : count %u, other %u", GetCount(),
+                     other->GetCount());
+    }
+    std::copy(other->m_values.begin(), other->m_values.end(), m_values.begin());
+    return S_OK;
+}
+
 HRESULT CScenarioVariable::Write(HANDLE file, DWORD* size) const {
     if (!m_names) return LogHr(kNotSet, SRC_LOC, LOG_ERROR, u"error");
     if (m_names->Names().empty()) return LogHr(kInvalidData, SRC_LOC, LOG_ERROR, u"error");

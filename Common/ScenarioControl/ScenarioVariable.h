@@ -51,6 +51,9 @@ public:
     // -1 (or null) for an unknown name or without a name list.
     int FindIndex(const WCHAR* name) const;
     DWORD* FindValuePtr(const WCHAR* name);
+    // Every value of the other set: E_INVALIDARG for null or this set, 0x8007000D when this set
+    // has no values or the counts differ (nothing copied then).
+    HRESULT CopyFrom(const CScenarioVariable* other);
 
     // The block at the handle's position; the size receives its length in bytes. Write:
     // 0x80040203 without a name list, 0x8007000D for an empty one or a name outside the values.

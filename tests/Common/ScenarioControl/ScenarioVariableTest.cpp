@@ -91,4 +91,25 @@ TEST_F(ScenarioVariable, BadBlocksAreRefused) {
     }
 }
 
+TEST_F(ScenarioVariable, CopyFromNeedsASetOfTheSameCount) {
+    CScenarioVariable source, same, smaller, empty;
+    ASSERT_EQ(source.Init(3, &m_names), S_OK);
+    ASSERT_EQ(same.Init(3, &m_names), S_OK);
+    ASSERT_EQ(smaller.Init(2, &m_names), S_OK);
+    *source.GetValuePtr(0) = 5;
+    *source.GetValuePtr(2) = 0xFFFFFFFF;
+    *smaller.GetValuePtr(1) = 9;
+
+    EXPECT_EQ(same.CopyFrom(nullptr), E_INVALIDARG);
+    EXPECT_EQ(same.CopyFrom(&same), E_INVALIDARG);
+    EXPECT_EQ(empty.CopyFrom(&source), MakeHr(0x8007000D));
+    EXPECT_EQ(smaller.CopyFrom(&source), MakeHr(0x8007000D));
+    EXPECT_EQ(*smaller.GetValuePtr(1), 9u);  // untouched
+
+    ASSERT_EQ(same.CopyFrom(&source), S_OK);
+    EXPECT_EQ(*same.GetValuePtr(0), 5u);
+    EXPECT_EQ(*same.GetValuePtr(1), 0u);
+    EXPECT_EQ(*same.GetValuePtr(2), 0xFFFFFFFFu);
+}
+
 }  // namespace

@@ -1,0 +1,3 @@
+#include "Common/SaveControl/LocalSave.h"
+
+CScenarioVariable* CurrentLocalVariables = nullptr;

@@ -105,15 +105,13 @@ void CGsSprite::InrWriteQuad(float x0, float y0, float x1, float y1, const RECT*
     } else {
         uR = vB = static_cast<float>(m_TextureSize);
     }
-    if (m_pTexture) {
-        // A texture of size 0 is not made yet; its coordinates stay as they are.
+    // A texture never made has no size to divide by; its coordinates stay as they are.
+    if (m_pTexture && m_TextureSize) {
         const float size = static_cast<float>(m_TextureSize);
-        if (m_TextureSize) {
-            uL /= size;
-            vT /= size;
-            uR /= size;
-            vB /= size;
-        }
+        uL /= size;
+        vT /= size;
+        uR /= size;
+        vB /= size;
     }
     SSpriteVertex* v = &m_pBuffer[static_cast<size_t>(m_Count) * 6];
     v[0] = {x0, y0, 0.0f, 1.0f, diffuse, uL, vT};

@@ -67,6 +67,7 @@ constexpr DWORD ERROR_CANCELLED = 1223;
 constexpr DWORD ERROR_CRC = 23;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // Codes used as whole HRESULTs throughout the program.
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD code) {

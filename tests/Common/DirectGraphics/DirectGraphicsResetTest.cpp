@@ -311,7 +311,9 @@ TEST_F(DeviceReset, AMultisampledDeviceDrawsIntoItsTargetAndResolvesAtPresent) {
     EXPECT_EQ(RenderTargetDesc(gfx.Device()).MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
 
     CVSurface* capture = nullptr;
+    CVSurface* converted = nullptr;
     ASSERT_EQ(gfx->CreateSurface(&capture, 800, 600, -1, true, false, u"capture"), S_OK);
+    ASSERT_EQ(gfx->CreateSurface(&converted, 800, 600, D3DFMT_A8R8G8B8, true, false, u"converted"), S_OK);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "as made" : "after a reset");
         gfx->SetClearColor(RGB(0x20, 0x40, 0x60 + round));
@@ -322,6 +324,8 @@ TEST_F(DeviceReset, AMultisampledDeviceDrawsIntoItsTargetAndResolvesAtPresent) {
         EXPECT_NE(gfx.ReadSurface(backBuffer.Get()).front(), color);
         EXPECT_EQ(gfx->CaptureScreen(capture->GetSurface()), S_OK);
         EXPECT_TRUE(AllTexels(gfx.ReadSurface(capture->GetSurface()), color));
+        EXPECT_EQ(gfx->CaptureScreenD3DX(converted->GetSurface()), S_OK);
+        EXPECT_TRUE(AllTexels(gfx.ReadSurface(converted->GetSurface()), color));
         ASSERT_EQ(gfx->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_TRUE(AllTexels(gfx.ReadSurface(backBuffer.Get()), color));
 

@@ -48,7 +48,7 @@ SGraphicsCreateParams CGfxTestGraphics::Params() {
                                  m_Options.defaultTextureFormat,
                                  1,
                                  m_Options.mipMaps,
-                                 D3DMULTISAMPLE_NONE,
+                                 m_Options.multiSampleType,
                                  false};
 }
 

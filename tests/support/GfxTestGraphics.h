@@ -18,6 +18,7 @@ struct SGfxGraphicsOptions {
     D3DFORMAT defaultTextureFormat = D3DFMT_A8R8G8B8;
     bool mipMaps = true;
     DWORD behaviorFlags = D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    D3DMULTISAMPLE_TYPE multiSampleType = D3DMULTISAMPLE_NONE;
 };
 
 class CGfxTestGraphics {

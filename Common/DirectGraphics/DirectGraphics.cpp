@@ -7,7 +7,7 @@
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
-#include "Platform/win/WinCursor.h"
+#include "Platform/win/WinInput.h"
 #include "Platform/win/WinWindow.h"
 #include "Platform/win/WindowPos.h"
 

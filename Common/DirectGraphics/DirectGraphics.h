@@ -146,6 +146,9 @@ public:
     void SetupPresentParams(DWORD mode, D3DPRESENT_PARAMETERS* params);
     void ApplyWindowStyle(HWND window, DWORD mode, UINT width, UINT height, bool show);
     void PresentWindowBackground();
+    // Stores where the windowed window goes, and moves it there at once when a device window exists
+    // in windowed mode. Off the device thread: logged, nothing changed.
+    void SetWindowedPosition(INT x, INT y);
 
     // Device state (device thread). TestCooperativeLevel answers 0 without a device or while a
     // change runs; otherwise the device's answer, which sets or clears GRAPHICS_LOST.
@@ -154,6 +157,10 @@ public:
     // a device, while a change runs, in windowed mode unless forced, and while the device can't be
     // reset yet; the device's answer when it is not lost.
     HRESULT TryRestoreDevice(bool force) override;
+    // Switches to mode 0 (windowed) or 1 (full-screen), or with the current mode resets the device.
+    // keepWindow leaves the window's style and place alone. Without a device the mode is only
+    // stored and the answer is 0x80040203.
+    HRESULT ChangeScreenMode(DWORD mode, bool keepWindow);
 
     // Video-memory resources. Any thread may make and release them. A factory that fails leaves
     // nothing behind and does not write *out: E_INVALIDARG for a null out, E_FAIL without a device

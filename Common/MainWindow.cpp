@@ -63,6 +63,7 @@ struct SCursorMove {
 };
 
 SMainWindow g_main;
+MainWindowDestroyFunc g_pfnDestroy = &ShutdownApplication;
 SMouseWheel g_wheel;
 SCursorMove g_cursorMove;
 
@@ -347,6 +348,10 @@ HACCEL GetMainAccelerators() {
     return g_main.accelerators;
 }
 
+void SetMainWindowDestroyFunc(MainWindowDestroyFunc func) {
+    g_pfnDestroy = func ? func : &ShutdownApplication;
+}
+
 LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
@@ -354,7 +359,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             AppStateFlags |= APPSTATE_RESTORED;
             return 0;
         case WM_DESTROY:
-            ShutdownApplication(window);
+            g_pfnDestroy(window);
             return 0;
         case WM_NCDESTROY:
             InrOnFinalDestroy(window);

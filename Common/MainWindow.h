@@ -64,6 +64,10 @@ HACCEL GetMainAccelerators();
 
 LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// What WM_DESTROY runs: ShutdownApplication. Tests put a double in its place; null restores it.
+using MainWindowDestroyFunc = void (*)(HWND window);
+void SetMainWindowDestroyFunc(MainWindowDestroyFunc func);
+
 // The screen-mode switch of Alt+Enter and the maximise box. OnToggleScreenRequest ignores it for
 // a windowed-only adapter or a minimised window; otherwise no frame runs during the switch, and a
 // failed switch is fatal (reported, and the window destroyed). ToggleScreenMode answers false

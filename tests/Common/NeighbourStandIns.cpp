@@ -1,5 +1,7 @@
-#include "tests/Common/NeighbourStandIns.h"
-
+// Stand-ins for what the main window calls of code built beside it and not yet in this tree: the
+// application state word, the shutdown, the global device object's mode switch, the input state's
+// window input, the movie hooks, the settings window and the cursor table. Delete each one when
+// its owner's definition arrives (the link then names it twice).
 #include "Common/Initial/AppCursor.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemTask/MovieTask.h"
@@ -9,74 +11,39 @@
 #include "Lib/dx/InputPlus.h"
 #include "Platform/win/WinInput.h"
 
-namespace TestSupport {
-
-SNeighbourCalls& NeighbourCalls() {
-    static SNeighbourCalls calls;
-    return calls;
-}
-
-void ResetNeighbourCalls() {
-    NeighbourCalls() = SNeighbourCalls{};
-}
-
-}  // namespace TestSupport
-
-using TestSupport::NeighbourCalls;
-
 DWORD AppStateFlags = 0;
 
 CGraphics g_Graphics;
 
-void ShutdownApplication(HWND window) {
-    NeighbourCalls().shutdowns.push_back(window);
-}
+void ShutdownApplication(HWND) {}
 
 HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool) {
-    NeighbourCalls().screenModes.push_back(mode);
-    if (SUCCEEDED(NeighbourCalls().screenModeResult)) m_ScreenMode = mode;
-    return NeighbourCalls().screenModeResult;
+    if (mode > GRAPHICS_MODE_FULLSCREEN) return E_INVALIDARG;
+    m_ScreenMode = mode;
+    return m_pDevice ? S_OK : E_GRAPHICS_NO_DEVICE;
 }
 
-void CGraphics::SetWindowedPosition(INT x, INT y) {
-    NeighbourCalls().windowedPositions.push_back(POINT{x, y});
-}
+void CGraphics::SetWindowedPosition(INT, INT) {}
 
-void CInputPlus::PressKey(DWORD virtualKey) {
-    NeighbourCalls().keys.push_back(virtualKey);
-}
+void CInputPlus::PressKey(DWORD) {}
 
-void CInputPlus::PressMouseButton(UINT message) {
-    NeighbourCalls().buttons.push_back(message);
+void CInputPlus::PressMouseButton(UINT) {
     m_IdleTime = 0;
 }
 
-void CInputPlus::UpdateIdleTime() {
-    ++NeighbourCalls().idleUpdates;
-}
+void CInputPlus::UpdateIdleTime() {}
 
-void SuspendMovie() {
-    NeighbourCalls().movie.push_back("Suspend");
-}
-
-void RestoreMovie() {
-    NeighbourCalls().movie.push_back("Restore");
-}
-
-void PauseMovie() {
-    NeighbourCalls().movie.push_back("Pause");
-}
-
-void ResumeMovie() {
-    NeighbourCalls().movie.push_back("Resume");
-}
+void SuspendMovie() {}
+void RestoreMovie() {}
+void PauseMovie() {}
+void ResumeMovie() {}
 
 bool IsSettingDialogOpen() {
-    return NeighbourCalls().settingWindow != nullptr;
+    return false;
 }
 
 HWND GetSettingDialogWindow() {
-    return NeighbourCalls().settingWindow;
+    return nullptr;
 }
 
 HCURSOR GetAppCursor(DWORD) {

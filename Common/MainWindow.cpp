@@ -6,16 +6,16 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppCursor.h"
 #include "Common/Initial/AppEnvironment.h"
+#include "Common/Initial/Shutdown.h"
 #include "Common/SystemOption/ProcessFlags.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/SystemTask/MovieTask.h"
 #include "Common/TaskSystem/TaskController.h"
+#include "Common/Tasks/MoviePlayback.h"
 #include "Common/Utilitys/WindowUtility.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
 #include "Common/main/GlobalObjects.h"
-#include "Common/main/Shutdown.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
@@ -142,7 +142,7 @@ bool InrPaintBackBuffer() {
 bool InrUpdateCursorVisibility(HWND window, LRESULT hitTest) {
     if (!g_main.active || GetCursorShowLock() != 0 || hitTest != HTCLIENT) return false;
     // Unsigned: a delay of 0xFFFFFFFF (auto-hide off) is never reached.
-    if (g_InputPlus.m_IdleTime >= g_SystemInf.GetCursorHideDelay(false)) {
+    if (g_InputPlus.GetIdleTime() >= g_SystemInf.GetCursorHideDelay(false)) {
         SetCursor(nullptr);
         return true;
     }
@@ -318,10 +318,6 @@ HWND GetMainWindowHandle() {
     return g_main.window;
 }
 
-void ForgetMainWindowHandle() {
-    g_main.window = nullptr;
-}
-
 bool GetWindowStyles(SWindowStyle* styles, bool windowedOnly) {
     if (!styles) {
         Log(SRC_LOC, LOG_ERROR, u"error");
@@ -360,6 +356,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             g_pfnDestroy(window);
+            g_main.window = nullptr;
             return 0;
         case WM_NCDESTROY:
             InrOnFinalDestroy(window);
@@ -409,15 +406,15 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (InrOnMainSysCommand(window, wParam & 0xFFF0)) return 0;
             break;
         case WM_TIMER:
-            if (wParam == MAIN_WINDOW_TIMER && g_main.active) {
+            if (wParam == MAIN_WINDOW_TIMER_ID && g_main.active) {
                 g_InputPlus.UpdateIdleTime();
                 InrRefreshCursorInClient();
                 return 0;
             }
             break;
         case WM_MOUSEMOVE:
-            if (g_SystemInf.IsCursorAutoMoveCancel() && (GET_X_LPARAM(lParam) != g_InputPlus.m_MouseX ||
-                                                         GET_Y_LPARAM(lParam) != g_InputPlus.m_MouseY)) {
+            if (g_SystemInf.IsCursorAutoMoveCancel() && (GET_X_LPARAM(lParam) != g_InputPlus.GetMouseX() ||
+                                                         GET_Y_LPARAM(lParam) != g_InputPlus.GetMouseY())) {
                 CancelCursorMove();
             }
             break;

@@ -5,7 +5,7 @@
 // The window procedure reads and writes the application state word (AppStateFlags): it clears the
 // restored bit while the window is minimised, the display bit while a windowed desktop has fewer
 // than 16 bits per pixel, and the no-switch bit during a screen-mode switch, so that no frame runs
-// then. WM_DESTROY runs the whole shutdown.
+// then. WM_DESTROY runs the whole shutdown and then forgets the window.
 #pragma once
 
 #include "Platform/win/Accelerator.h"
@@ -30,8 +30,8 @@ constexpr WORD IDM_HELP = 41540;           // F1: nothing, but F1 never arrives 
 constexpr WPARAM SC_CENTER_MAIN_MONITOR = 0x10;
 constexpr WPARAM SC_CENTER_GAME_MONITOR = 0x20;
 
-// Window timer 1 (100 ms, started by the device start): the input idle time and the cursor.
-constexpr UINT_PTR MAIN_WINDOW_TIMER = 1;
+// The period of the window's timer (MAIN_WINDOW_TIMER_ID, started by the device start): the input
+// idle time and the cursor.
 constexpr UINT MAIN_WINDOW_TIMER_MS = 100;
 
 constexpr int MAIN_CLIENT_WIDTH = 800;
@@ -50,9 +50,8 @@ ATOM RegisterMainWindowClass(HINSTANCE instance);
 // device's picture, and comes to the front when the program is started a second time. The show
 // command is not used. False when the window cannot be made.
 bool CreateMainWindow(HINSTANCE instance, int showCommand);
-// Null until CreateMainWindow, and again after ForgetMainWindowHandle (shutdown).
+// Null until CreateMainWindow, and again once WM_DESTROY has run the shutdown.
 HWND GetMainWindowHandle();
-void ForgetMainWindowHandle();
 
 // styles[0] the windowed pair, styles[1] the full-screen pair. Null is logged, false.
 bool GetWindowStyles(SWindowStyle* styles, bool windowedOnly);

@@ -9,7 +9,7 @@
 #include "Lib/dx/InputPlus.h"
 #include "Lib/user/BitSwitchDynamic.h"
 
-// The Direct3D device object of the program.
+// The one device object.
 extern CGraphics g_Graphics;
 // The adapters and their modes: the boot settings fill it, the device start reads it.
 extern CDeviceInfoList g_DeviceInfoList;

@@ -65,7 +65,6 @@ protected:
     void TearDown() override {
         if (IsWindow(m_window)) DestroyWindow(m_window);
         Pump();
-        ForgetMainWindowHandle();
         UnregisterClassW(APP_CLASS_STRING, nullptr);
         SetMainWindowDestroyFunc(nullptr);
         SetMsgBoxThread(0);
@@ -78,10 +77,7 @@ protected:
         static std::vector<HWND> destroyed;
         return destroyed;
     }
-    static void RecordDestroy(HWND window) {
-        Destroyed().push_back(window);
-        ForgetMainWindowHandle();
-    }
+    static void RecordDestroy(HWND window) { Destroyed().push_back(window); }
 
     // The message loop's part: accelerators first, then dispatch.
     void Pump() {

@@ -3,11 +3,11 @@
 // window input, the movie hooks, the settings window and the cursor table. Delete each one when
 // its owner's definition arrives (the link then names it twice).
 #include "Common/Initial/AppCursor.h"
+#include "Common/Initial/Shutdown.h"
 #include "Common/SystemOption/SettingDialog.h"
-#include "Common/SystemTask/MovieTask.h"
+#include "Common/Tasks/MoviePlayback.h"
 #include "Common/main/GameMain.h"
 #include "Common/main/GlobalObjects.h"
-#include "Common/main/Shutdown.h"
 #include "Lib/dx/InputPlus.h"
 #include "Platform/win/WinInput.h"
 
@@ -25,10 +25,17 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool) {
 
 void CGraphics::SetWindowedPosition(INT, INT) {}
 
+CInputPlus::CInputPlus() : m_IdleClock(0) {}
+
 void CInputPlus::PressKey(DWORD) {}
 
 void CInputPlus::PressMouseButton(UINT) {
     m_IdleTime = 0;
+}
+
+void CInputPlus::SetMousePosition(DWORD packed) {
+    m_MouseX = static_cast<SHORT>(LOWORD(packed));
+    m_MouseY = static_cast<SHORT>(HIWORD(packed));
 }
 
 void CInputPlus::UpdateIdleTime() {}

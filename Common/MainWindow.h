@@ -1,6 +1,6 @@
 // The program's one top-level window: its class, its creation, its window procedure, the switch
 // between windowed and full-screen mode, the window title, the accelerators, the cursor auto-move
-// and the mouse wheel. Main thread only, except where a comment says otherwise.
+// and the mouse wheel. Main thread only.
 //
 // The window procedure reads and writes the application state word (AppStateFlags): it clears the
 // restored bit while the window is minimised, the display bit while a windowed desktop has fewer

@@ -24,8 +24,8 @@ struct SErrorMsgBoxRecord {
     const WCHAR* text;
 };
 
-// Names the thread that shows cross-thread boxes (the start-up names the main thread); 0
-// names none, and then every request is shown at once on the asking thread.
+// Names the thread that shows cross-thread boxes (the main window names its own thread when it
+// is made); 0 names none, and then every request is shown at once on the asking thread.
 void SetMsgBoxThread(DWORD threadId);
 DWORD GetMsgBoxThread();
 // Names the window whose procedure answers WM_ERROR_MSGBOX (a window of the box thread); null

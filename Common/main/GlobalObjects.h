@@ -3,11 +3,14 @@
 #pragma once
 
 #include "Common/DirectGraphics/DeviceCaps.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Lib/app/ThreadWorker.h"
 #include "Lib/dx/InputPlus.h"
 #include "Lib/user/BitSwitchDynamic.h"
 
+// The one device object.
+extern CGraphics g_Graphics;
 // The adapters and their modes: the boot settings fill it, the device start reads it.
 extern CDeviceInfoList g_DeviceInfoList;
 // The one input state of the program.

@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Platform/win/WinInput.h"
 #include "Platform/win/WinWindow.h"
 #include "Platform/win/WindowPos.h"
 
@@ -32,13 +33,26 @@ const WCHAR* InrYesNo(bool value) {
     return value ? u"yes" : u"no";
 }
 
+bool InrAlwaysTrue(CGraphics* /*graphics*/, DWORD /*userValue*/) {
+    return true;
+}
+
+void InrReleaseSurfaceRef(IDirect3DSurface9** surface) {
+    if (*surface) {
+        (*surface)->Release();
+        *surface = nullptr;
+    }
+}
+
+constexpr UINT kResetAttempts = 10;
+
 }  // namespace
 
 CGraphicsLock::CGraphicsLock(CGraphics* graphics) : m_Guard(InrSection().Get(), &graphics->m_Lock, SRC_LOC) {}
 
 // ---- Life -------------------------------------------------------------------------------------
 
-CGraphics::CGraphics() {
+CGraphics::CGraphics() : m_LostCallback(InrAlwaysTrue), m_ResetCallback(InrAlwaysTrue) {
     InrSection().AddObject();
     SetClearColor(0);
 }
@@ -60,7 +74,6 @@ HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
         params.filterIndex >= GRAPHICS_FILTER_COUNT) {
         return InrLogError(SRC_LOC, E_INVALIDARG);
     }
-    if (params.multiSampleType != D3DMULTISAMPLE_NONE) return InrLogError(SRC_LOC, E_NOTIMPL);
     Release();
     CGraphicsLock lock(this);  // inert: there is no event yet
 
@@ -105,6 +118,14 @@ HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
     hr = m_pDevice->GetDeviceCaps(&m_Caps);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
 
+    if (m_MultiSampleType != D3DMULTISAMPLE_NONE) {
+        hr = InrCreateMultiSampleTargets(modeParams.BackBufferWidth, modeParams.BackBufferHeight);
+        if (FAILED(hr)) {
+            Release();
+            return hr;
+        }
+    }
+
     DisableMultiSampleAntiAlias();
     hr = m_pDevice->CreateStateBlock(D3DSBT_ALL, &m_pStateBlock);
     if (SUCCEEDED(hr)) hr = m_pStateBlock->Capture();
@@ -120,8 +141,38 @@ HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
     return created;
 }
 
+HRESULT CGraphics::InrCreateMultiSampleTargets(UINT width, UINT height) {
+    HRESULT hr = CreateRenderTarget(&m_pMultiSampleTarget, width, height, -1, u"");
+    if (FAILED(hr)) return InrLogError(SRC_LOC, hr);
+    hr = CreateDepthSurface(&m_pMultiSampleDepth, width, height, D3DFMT_D16, u"");
+    if (FAILED(hr)) return InrLogError(SRC_LOC, hr);
+    hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pSavedBackBuffer);
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = m_pDevice->GetDepthStencilSurface(&m_pSavedDepthSurface);
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = m_pDevice->SetRenderTarget(0, m_pMultiSampleTarget->GetSurface());
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = m_pDevice->SetDepthStencilSurface(m_pMultiSampleDepth->GetSurface());
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    return S_OK;
+}
+
 void CGraphics::Release() {
     CGraphicsLock lock(this);
+    if (m_pMultiSampleTarget) {
+        ReleaseSurface(m_pMultiSampleTarget);
+        m_pMultiSampleTarget = nullptr;
+    }
+    if (m_pMultiSampleDepth) {
+        ReleaseSurface(m_pMultiSampleDepth);
+        m_pMultiSampleDepth = nullptr;
+    }
+    if (m_pDevice) {
+        if (m_pSavedBackBuffer) m_pDevice->SetRenderTarget(0, m_pSavedBackBuffer);
+        if (m_pSavedDepthSurface) m_pDevice->SetDepthStencilSurface(m_pSavedDepthSurface);
+    }
+    InrReleaseSurfaceRef(&m_pSavedBackBuffer);
+    InrReleaseSurfaceRef(&m_pSavedDepthSurface);
     if (m_pStateBlock) {
         m_pStateBlock->Release();
         m_pStateBlock = nullptr;
@@ -341,7 +392,14 @@ HRESULT CGraphics::ResolveRenderTarget() {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
     if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
-    // Frames are drawn into the back buffer itself: there is no multisampled target to resolve.
+    if (m_MultiSampleType == D3DMULTISAMPLE_NONE || !m_pMultiSampleTarget) return S_OK;
+    IDirect3DSurface9* backBuffer = nullptr;
+    HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = m_pDevice->StretchRect(m_pMultiSampleTarget->GetSurface(), nullptr, backBuffer, nullptr,
+                                D3DTEXF_LINEAR);
+    backBuffer->Release();
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -358,6 +416,18 @@ HRESULT CGraphics::Present(const RECT* source, const RECT* destination, HWND ove
 }
 
 // ---- Screen capture ---------------------------------------------------------------------------
+
+HRESULT CGraphics::InrCaptureSource(IDirect3DSurface9** source) {
+    if (m_MultiSampleType != D3DMULTISAMPLE_NONE && m_pMultiSampleTarget &&
+        m_pMultiSampleTarget->GetSurface()) {
+        *source = m_pMultiSampleTarget->GetSurface();
+        (*source)->AddRef();
+        return S_OK;
+    }
+    const HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, source);
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    return S_OK;
+}
 
 HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
     if (!destination) return InrLogError(SRC_LOC, E_INVALIDARG);
@@ -376,8 +446,8 @@ HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
         return InrLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
     IDirect3DSurface9* source = nullptr;
-    hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &source);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = InrCaptureSource(&source);
+    if (FAILED(hr)) return hr;
     const RECT whole{0, 0, static_cast<LONG>(m_PresentParams.BackBufferWidth),
                      static_cast<LONG>(m_PresentParams.BackBufferHeight)};
     hr = m_pDevice->StretchRect(source, &whole, destination, &whole, D3DTEXF_NONE);
@@ -391,8 +461,8 @@ HRESULT CGraphics::CaptureScreenD3DX(IDirect3DSurface9* destination) {
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
     if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     IDirect3DSurface9* source = nullptr;
-    HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &source);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    HRESULT hr = InrCaptureSource(&source);
+    if (FAILED(hr)) return hr;
     hr = D3DXLoadSurfaceFromSurface(destination, nullptr, nullptr, source, nullptr, nullptr, D3DX_FILTER_NONE,
                                     0);
     source->Release();
@@ -486,6 +556,35 @@ void CGraphics::PresentWindowBackground() {
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
 }
 
+bool CGraphics::SetWindowStyles(DWORD index, const SWindowStyle* styles) {
+    CGraphicsLock lock(this);
+    if (index > GRAPHICS_MODE_FULLSCREEN || !styles) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    m_WindowStyles[index] = *styles;
+    return true;
+}
+
+void CGraphics::SetWindowedPosition(INT x, INT y) {
+    CGraphicsLock lock(this);
+    if (!IsOwnerThread()) return;
+    m_WindowedPosition = POINT{x, y};
+    if (m_hDeviceWindow && m_ScreenMode == GRAPHICS_MODE_WINDOWED) {
+        ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_WINDOWED, m_PresentParams.BackBufferWidth,
+                         m_PresentParams.BackBufferHeight, true);
+    }
+}
+
+bool CGraphics::SetDeviceCallbacks(GraphicsDeviceCallback lost, GraphicsDeviceCallback reset,
+                                   DWORD userValue) {
+    CGraphicsLock lock(this);
+    m_LostCallback = lost ? lost : InrAlwaysTrue;
+    m_ResetCallback = reset ? reset : InrAlwaysTrue;
+    m_CallbackUserValue = userValue;
+    return true;
+}
+
 // ---- Device state -----------------------------------------------------------------------------
 
 HRESULT CGraphics::TestCooperativeLevel() {
@@ -506,11 +605,158 @@ HRESULT CGraphics::TryRestoreDevice(bool force) {
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
     if (!m_pDevice || (m_StateFlags & GRAPHICS_CHANGING)) return S_OK;
     if (m_ScreenMode == GRAPHICS_MODE_WINDOWED && !force) return S_OK;
-    const HRESULT hr = TestCooperativeLevel();
+    HRESULT hr = TestCooperativeLevel();
     if (hr == D3DERR_DEVICELOST) return S_OK;
     if (!(m_StateFlags & GRAPHICS_LOST)) return hr;
-    // The reset that brings the device back is not offered yet.
-    return InrLogError(SRC_LOC, E_NOTIMPL);
+    hr = ChangeScreenMode(m_ScreenMode, true);
+    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
+    return hr;
+}
+
+HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
+    CGraphicsLock lock(this);
+    if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
+    if (mode > GRAPHICS_MODE_FULLSCREEN) return InrLogError(SRC_LOC, E_INVALIDARG);
+    // A change reached from a callback or a window message during a change does nothing.
+    if (m_StateFlags & GRAPHICS_CHANGING) return S_OK;
+    m_ScreenMode = mode;
+    if (!m_pDevice) return E_GRAPHICS_NO_DEVICE;
+
+    m_StateFlags |= GRAPHICS_CHANGING;
+    struct SChangeEnd {
+        DWORD& flags;
+        ~SChangeEnd() { flags &= ~GRAPHICS_CHANGING; }
+    } changeEnd{m_StateFlags};
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+
+    SetupPresentParams(mode, &m_PresentParams);
+    if (!InrOnLostDevice()) return InrLogError(SRC_LOC, E_FAIL);
+    // The window covers the screen before the device becomes full-screen.
+    if (!keepWindow && mode == GRAPHICS_MODE_FULLSCREEN) {
+        ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_FULLSCREEN, m_PresentParams.BackBufferWidth,
+                         m_PresentParams.BackBufferHeight, true);
+    }
+
+    HRESULT hr = E_FAIL;
+    for (UINT attempt = 1; attempt <= kResetAttempts; ++attempt) {
+        Sleep(1);
+        if (!m_pDevice) return InrLogError(SRC_LOC, E_FAIL);
+        hr = m_pDevice->Reset(&m_PresentParams);
+        if (SUCCEEDED(hr)) break;
+        // Only a device that can't be reset yet is worth another try; any other failure, or the
+        // tenth, ends the change with the device still lost and everything still released.
+        if (hr != D3DERR_DEVICELOST || attempt == kResetAttempts) return InrLogDx(SRC_LOC, hr);
+    }
+
+    if (m_FullScreenFormat == D3DFMT_UNKNOWN) m_FullScreenFormat = m_PresentParams.BackBufferFormat;
+    PresentWindowBackground();
+    IDirect3D9* d3d = nullptr;
+    hr = m_pDevice->GetDirect3D(&d3d);
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = d3d->GetAdapterIdentifier(static_cast<UINT>(m_Adapter), 0, &m_AdapterIdentifier);
+    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
+    d3d->Release();
+    hr = m_pDevice->GetDeviceCaps(&m_Caps);
+    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
+    // The window gets its frame back once the device has left full-screen.
+    if (!keepWindow && mode == GRAPHICS_MODE_WINDOWED) {
+        ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_WINDOWED, m_PresentParams.BackBufferWidth,
+                         m_PresentParams.BackBufferHeight, true);
+    }
+    if (!InrOnResetDevice()) return InrLogError(SRC_LOC, E_FAIL);
+    PresentWindowBackground();
+    m_StateFlags &= ~GRAPHICS_LOST;
+    m_StateFlags |= GRAPHICS_RESET_DONE;
+    return S_OK;
+}
+
+bool CGraphics::InrOnLostDevice() {
+    if (m_pDevice) {
+        for (DWORD stage = 0; stage < m_Caps.MaxSimultaneousTextures; ++stage) {
+            m_pDevice->SetTexture(stage, nullptr);
+        }
+    }
+    if (m_MultiSampleType != D3DMULTISAMPLE_NONE && m_pDevice) {
+        // Each saved surface is forgotten once released, so that a failed reset that follows can't
+        // release it a second time.
+        if (m_pSavedBackBuffer) {
+            const HRESULT hr = m_pDevice->SetRenderTarget(0, m_pSavedBackBuffer);
+            if (FAILED(hr)) {
+                LogDxError(SRC_LOC, hr);
+                return false;
+            }
+            InrReleaseSurfaceRef(&m_pSavedBackBuffer);
+        }
+        if (m_pSavedDepthSurface) {
+            const HRESULT hr = m_pDevice->SetDepthStencilSurface(m_pSavedDepthSurface);
+            if (FAILED(hr)) {
+                LogDxError(SRC_LOC, hr);
+                return false;
+            }
+            InrReleaseSurfaceRef(&m_pSavedDepthSurface);
+        }
+    }
+    for (CVTexture* texture : m_TextureList) {
+        const HRESULT hr = texture->OnLostDevice();
+        if (FAILED(hr)) {
+            LogDxError(SRC_LOC, hr);
+            return false;
+        }
+    }
+    for (CVSurface* surface : m_SurfaceList) {
+        const HRESULT hr = surface->OnLostDevice();
+        if (FAILED(hr)) {
+            LogDxError(SRC_LOC, hr);
+            return false;
+        }
+    }
+    if (m_pStateBlock) {
+        m_pStateBlock->Release();
+        m_pStateBlock = nullptr;
+    }
+    if (!m_LostCallback(this, m_CallbackUserValue)) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    return true;
+}
+
+bool CGraphics::InrOnResetDevice() {
+    DisableMultiSampleAntiAlias();
+    if (m_pStateBlock) {
+        Log(SRC_LOC, LOG_ERROR, u"ステートブロックが解放されていません。");
+        m_pStateBlock->Release();
+        m_pStateBlock = nullptr;
+    }
+    HRESULT hr = m_pDevice->CreateStateBlock(D3DSBT_ALL, &m_pStateBlock);
+    if (SUCCEEDED(hr)) hr = m_pStateBlock->Capture();
+    if (FAILED(hr)) {
+        LogDxError(SRC_LOC, hr);
+        return false;
+    }
+    // In creation order, so that the multisampled targets come back first.
+    for (CVideoMemRes* resource : m_Resources) {
+        hr = resource->ResOnResetDevice(this);
+        if (FAILED(hr)) {
+            LogDxError(SRC_LOC, hr);
+            return false;
+        }
+    }
+    if (m_MultiSampleType != D3DMULTISAMPLE_NONE && m_pMultiSampleTarget && m_pMultiSampleDepth) {
+        hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pSavedBackBuffer);
+        if (SUCCEEDED(hr)) hr = m_pDevice->GetDepthStencilSurface(&m_pSavedDepthSurface);
+        if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderTarget(0, m_pMultiSampleTarget->GetSurface());
+        if (SUCCEEDED(hr)) hr = m_pDevice->SetDepthStencilSurface(m_pMultiSampleDepth->GetSurface());
+        if (FAILED(hr)) {
+            LogDxError(SRC_LOC, hr);
+            return false;
+        }
+    }
+    if (!m_ResetCallback(this, m_CallbackUserValue)) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    return true;
 }
 
 // ---- Video-memory resources -------------------------------------------------------------------
@@ -540,8 +786,22 @@ HRESULT CGraphics::CreateTexture(CVTexture** out, UINT size, UINT levels, INT fo
     return S_OK;
 }
 
-HRESULT CGraphics::CreateSurface(CVSurface** out, UINT width, UINT height, INT format, bool renderTarget,
-                                 bool lockable, const WCHAR* name) {
+HRESULT CGraphics::CreateTextureFrom(CVTexture** out, CSTexture* source, UINT levels, bool renderTarget,
+                                     const WCHAR* name, bool uploadNow) {
+    if (!out || !source) return InrLogError(SRC_LOC, E_INVALIDARG);
+    HRESULT hr = CreateTexture(out, source->GetSize(), levels, 0, renderTarget, name ? name : u"");
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    hr = (*out)->SetSource(source);
+    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (uploadNow) {
+        hr = (*out)->Upload(true);
+        if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    }
+    return S_OK;
+}
+
+template <class MakeFn, class DescribeFn>
+HRESULT CGraphics::InrMakeSurface(CVSurface** out, MakeFn make, DescribeFn describe) {
     CGraphicsLock lock(this);
     if (!out) return InrLogError(SRC_LOC, E_INVALIDARG);
     if (!m_pDevice) return InrLogError(SRC_LOC, E_FAIL);
@@ -549,21 +809,57 @@ HRESULT CGraphics::CreateSurface(CVSurface** out, UINT width, UINT height, INT f
     if (!surface) return InrLogError(SRC_LOC, E_FAIL);
     m_SurfaceList.insert(surface);
     m_Resources.push_back(surface);
-    const HRESULT hr =
-        surface->Create(this, width, height, format, renderTarget, lockable, D3DMULTISAMPLE_NONE);
+    const HRESULT hr = make(surface);
     if (FAILED(hr)) {
         LogDxError(SRC_LOC, hr);
-        if (hr == D3DERR_OUTOFVIDEOMEMORY) {
-            Log(SRC_LOC, LOG_ERROR,
-                u"Param : left=%ubyte, width=%u, height=%u, format=%u, render=%s, lockable=%s, name=\"%s\"",
-                m_pDevice->GetAvailableTextureMem(), width, height, format, InrYesNo(renderTarget),
-                InrYesNo(lockable), name ? name : u"");
-        }
+        if (hr == D3DERR_OUTOFVIDEOMEMORY) describe(m_pDevice->GetAvailableTextureMem());
         ReleaseSurface(surface);
         return hr;
     }
     *out = surface;
     return S_OK;
+}
+
+HRESULT CGraphics::CreateSurface(CVSurface** out, UINT width, UINT height, INT format, bool renderTarget,
+                                 bool lockable, const WCHAR* name) {
+    return InrMakeSurface(
+        out,
+        [&](CVSurface* surface) {
+            return surface->Create(this, width, height, format, renderTarget, lockable, D3DMULTISAMPLE_NONE);
+        },
+        [&](UINT left) {
+            Log(SRC_LOC, LOG_ERROR,
+                u"Param : left=%ubyte, width=%u, height=%u, format=%u, render=%s, lockable=%s, name=\"%s\"",
+                left, width, height, format, InrYesNo(renderTarget), InrYesNo(lockable), name ? name : u"");
+        });
+}
+
+HRESULT CGraphics::CreateRenderTarget(CVSurface** out, UINT width, UINT height, INT format,
+                                      const WCHAR* name) {
+    return InrMakeSurface(
+        out,
+        [&](CVSurface* surface) {
+            return surface->Create(this, width, height, format, true, false, m_MultiSampleType);
+        },
+        [&](UINT left) {
+            Log(SRC_LOC, LOG_ERROR,
+                u"Param : left=%ubyte, width=%u, height=%u, format=%u, sample=%s, name=\"%s\"", left, width,
+                height, format, MultiSampleName(m_MultiSampleType), name ? name : u"");
+        });
+}
+
+HRESULT CGraphics::CreateDepthSurface(CVSurface** out, UINT width, UINT height, INT format,
+                                      const WCHAR* name) {
+    return InrMakeSurface(
+        out,
+        [&](CVSurface* surface) {
+            return surface->CreateDepth(this, width, height, format, m_MultiSampleType);
+        },
+        [&](UINT left) {
+            Log(SRC_LOC, LOG_ERROR,
+                u"Param : left=%ubyte, width=%u, height=%u, format=%u, sample=%s, name=\"%s\"", left, width,
+                height, format, MultiSampleName(m_MultiSampleType), name ? name : u"");
+        });
 }
 
 bool CGraphics::ReleaseTexture(CVTexture* texture) {

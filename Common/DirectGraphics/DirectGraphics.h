@@ -23,6 +23,7 @@
 class CGraphics;
 class CTexture;
 class CVTexture;
+class CSTexture;
 class CSurface;
 class CVSurface;
 class CVideoMemRes;
@@ -67,6 +68,10 @@ struct SWindowStyle {
     DWORD exStyle;
 };
 
+// Called on the device thread, with the device object locked, at the end of the lost step and of
+// the reset step of a screen-mode change; false fails the change.
+using GraphicsDeviceCallback = bool (*)(CGraphics* graphics, DWORD userValue);
+
 // The object lock of a device object for a scope.
 class CGraphicsLock {
 public:
@@ -89,12 +94,15 @@ public:
     bool IsOwnerThread();
 
     // Makes the device: E_INVALIDARG (logged, nothing changed) without the Direct3D object, the
-    // window or the present parameters, or with a filter index above 6. A multisample type other
-    // than none is not offered yet (logged, E_NOTIMPL, nothing changed). Otherwise everything held
-    // is released first; a failure leaves the object without a device and answers the error.
+    // window or the present parameters, or with a filter index above 6. Otherwise everything held
+    // is released first; a failure leaves the object without a device and answers the error. The
+    // window takes the style and place of the stored screen mode and is shown. With a multisample
+    // type, frames are drawn into a multisampled render target and depth surface of the back
+    // buffer's size, which Present resolves onto the back buffer.
     HRESULT Create(const SGraphicsCreateParams& params);
-    // Releases every resource made here, the state block and the device. Afterwards the lock is
-    // inert and there is no device thread or device window; other fields keep their values.
+    // Releases every resource made here, the state block and the device; a multisampled device gets
+    // its own back buffer and depth surface back as targets first. Afterwards the lock is inert and
+    // there is no device thread or device window; other fields keep their values.
     void Release();
 
     // Formats: code 0 is the default texture format for textures, -1 the back-buffer format; for
@@ -126,12 +134,14 @@ public:
     // the others E_GRAPHICS_NO_DEVICE. A failed BeginScene updates the lost flag.
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
+    // With multisampling, copies the multisampled target onto the back buffer; else nothing.
     HRESULT ResolveRenderTarget() override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,
                     const RGNDATA* dirtyRegion);
 
-    // Copies the finished frame into the surface: with StretchRect (the destination must be in the
-    // back-buffer format, else 0x8007000D) when the device can, else CaptureScreenD3DX.
+    // Copies the finished frame (the multisampled target when multisampling is on) into the surface:
+    // with StretchRect (the destination must be in the back-buffer format, else 0x8007000D) when the
+    // device can, else CaptureScreenD3DX.
     HRESULT CaptureScreen(IDirect3DSurface9* destination);
     // The copy through D3DXLoadSurfaceFromSurface, converting formats (device thread).
     HRESULT CaptureScreenD3DX(IDirect3DSurface9* destination);
@@ -146,22 +156,50 @@ public:
     void SetupPresentParams(DWORD mode, D3DPRESENT_PARAMETERS* params);
     void ApplyWindowStyle(HWND window, DWORD mode, UINT width, UINT height, bool show);
     void PresentWindowBackground();
+    // The style pair of mode 0 (windowed) or 1 (full-screen); another index or no pair: logged, false.
+    bool SetWindowStyles(DWORD index, const SWindowStyle* styles);
+    // Stores where the windowed window goes, and moves it there at once when a device window exists
+    // in windowed mode. Off the device thread: logged, nothing changed.
+    void SetWindowedPosition(INT x, INT y);
+    // Null callbacks become ones that answer true. Always true.
+    bool SetDeviceCallbacks(GraphicsDeviceCallback lost, GraphicsDeviceCallback reset, DWORD userValue);
 
     // Device state (device thread). TestCooperativeLevel answers 0 without a device or while a
     // change runs; otherwise the device's answer, which sets or clears GRAPHICS_LOST.
     HRESULT TestCooperativeLevel() override;
-    // Restoring a lost device by a reset is not offered yet: logged, E_NOTIMPL. Answers 0 without
-    // a device, while a change runs, in windowed mode unless forced, and while the device can't be
-    // reset yet; the device's answer when it is not lost.
+    // Resets a lost device in the current mode, keeping the window as it is. Answers 0 without a
+    // device, while a change runs, in windowed mode unless forced (the device is not asked), and
+    // while the device can't be reset yet; the device's answer when it is not lost; else the result
+    // of ChangeScreenMode.
     HRESULT TryRestoreDevice(bool force) override;
+    // Switches to mode 0 (windowed) or 1 (full-screen), or with the current mode resets the device:
+    // every video-memory resource is released, the device reset, and everything made again (video
+    // textures with a source refilled, all others cleared to transparent black); the callbacks run
+    // in between. keepWindow leaves the window's style and place alone. 0 on success, with
+    // GRAPHICS_LOST cleared and GRAPHICS_RESET_DONE set. Off the device thread 0x80040202; a mode
+    // of 2 or more E_INVALIDARG; while a change runs 0, doing nothing. Without a device the mode
+    // is only stored (for the coming Create) and the answer is 0x80040203. A failure answers the
+    // device's error or E_FAIL; resources released stay released and the lost flag is left as it
+    // was. GRAPHICS_CHANGING is clear again on every return.
+    HRESULT ChangeScreenMode(DWORD mode, bool keepWindow);
 
     // Video-memory resources. Any thread may make and release them. A factory that fails leaves
     // nothing behind and does not write *out: E_INVALIDARG for a null out, E_FAIL without a device
     // or memory, else the Direct3D error.
     HRESULT CreateTexture(CVTexture** out, UINT size, UINT levels, INT format, bool renderTarget,
                           const WCHAR* name);
+    // A video texture of the source's size in the default texture format, bound to the source and,
+    // with uploadNow, filled from all of it. Null out or source: logged, E_INVALIDARG. A failure
+    // after the texture was made leaves it made, with *out set. No lock of its own.
+    HRESULT CreateTextureFrom(CVTexture** out, CSTexture* source, UINT levels, bool renderTarget,
+                              const WCHAR* name, bool uploadNow);
+    // Never multisampled.
     HRESULT CreateSurface(CVSurface** out, UINT width, UINT height, INT format, bool renderTarget,
                           bool lockable, const WCHAR* name);
+    // A render target, not lockable, and a depth-stencil surface, both with the object's multisample
+    // type.
+    HRESULT CreateRenderTarget(CVSurface** out, UINT width, UINT height, INT format, const WCHAR* name);
+    HRESULT CreateDepthSurface(CVSurface** out, UINT width, UINT height, INT format, const WCHAR* name);
     // Unlists, unregisters and deletes the object; false (logged) for one not made here, false
     // without a log for a null texture.
     bool ReleaseTexture(CVTexture* texture);
@@ -203,6 +241,18 @@ private:
     void InrReleaseAllTextures();
     void InrReleaseAllSurfaces();
     void InrClearResourceList();
+    // The halves of a reset: false at the first failure (logged), what was done staying done.
+    bool InrOnLostDevice();
+    bool InrOnResetDevice();
+    // Makes the multisampled render target and depth surface, saves the device's own targets and
+    // sets the new ones.
+    HRESULT InrCreateMultiSampleTargets(UINT width, UINT height);
+    // The finished frame with one reference: the multisampled target, else the back buffer.
+    HRESULT InrCaptureSource(IDirect3DSurface9** source);
+    // Lists, registers and makes a video surface with the creation call; the log line after an
+    // out-of-memory failure comes from describe.
+    template <class MakeFn, class DescribeFn>
+    HRESULT InrMakeSurface(CVSurface** out, MakeFn make, DescribeFn describe);
 
     SObjectLock m_Lock;
     HWND m_hDeviceWindow = nullptr;
@@ -215,11 +265,19 @@ private:
     POINT m_WindowedPosition{};
     D3DADAPTER_IDENTIFIER9 m_AdapterIdentifier{};
     D3DCAPS9 m_Caps{};
+    // The device's own targets, each with one reference, while the multisampled ones are set.
+    IDirect3DSurface9* m_pSavedBackBuffer = nullptr;
+    IDirect3DSurface9* m_pSavedDepthSurface = nullptr;
+    CVSurface* m_pMultiSampleTarget = nullptr;
+    CVSurface* m_pMultiSampleDepth = nullptr;
     // Keyed by address, ascending.
     std::set<CVTexture*> m_TextureList;
     std::set<CVSurface*> m_SurfaceList;
     // In creation order.
     std::vector<CVideoMemRes*> m_Resources;
+    GraphicsDeviceCallback m_LostCallback;
+    GraphicsDeviceCallback m_ResetCallback;
+    DWORD m_CallbackUserValue = 0;
     IDirect3DStateBlock9* m_pStateBlock = nullptr;
     D3DCOLOR m_ClearColor = 0;
 };

@@ -1,8 +1,9 @@
 #include "Common/Tasks/EndConfirmation.h"
 
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/main/AppState.h"
 #include "Lib/app/MsgBox.h"
+
+BYTE QuittingFlag = 0;
 
 namespace {
 

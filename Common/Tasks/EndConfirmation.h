@@ -12,6 +12,10 @@
 constexpr DWORD END_CONFIRMATION_MOVE_PRIORITY = 1;
 constexpr DWORD END_CONFIRMATION_DRAW_PRIORITY = 0xFFFFFFFE;
 
+// The application's quitting flag: set when the player confirms quitting, so that frames go on
+// while the window is inactive and the quit ends even with the stop-when-inactive setting on.
+extern BYTE QuittingFlag;
+
 class CTWork_EndConfirmation : public ITaskWork {
 public:
     DWORD* m_pResult = nullptr;

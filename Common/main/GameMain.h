@@ -3,6 +3,9 @@
 
 #include "Platform/win/WinTypes.h"
 
+// The application state word: the APPSTATE_ bits of FramePacing.h.
+extern DWORD AppStateFlags;
+
 // Recorded by the start-up before any other thread exists.
 extern DWORD g_MainThreadId;
 

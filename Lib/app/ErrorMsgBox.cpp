@@ -7,6 +7,7 @@
 
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinTime.h"
+#include "Platform/win/WinWindow.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ SBoxService& Service() {
 }
 
 std::atomic<DWORD> g_boxThread{0};
-
-int InrShow(HWND window, const SErrorMsgBoxRecord& record) {
-    return MessageBoxW(window, record.text ? record.text : u"", record.caption, record.type);
-}
+std::atomic<HWND> g_boxWindow{nullptr};
 
 bool InrOnBoxThread() {
     const DWORD boxThread = g_boxThread.load();
@@ -45,6 +43,10 @@ bool InrOnBoxThread() {
 }
 
 }  // namespace
+
+int ShowMsgBoxRecord(HWND owner, const SErrorMsgBoxRecord& record) {
+    return MessageBoxW(owner, record.text ? record.text : u"", record.caption, record.type);
+}
 
 void SetMsgBoxThread(DWORD threadId) {
     g_boxThread.store(threadId);
@@ -54,9 +56,23 @@ DWORD GetMsgBoxThread() {
     return g_boxThread.load();
 }
 
+void SetMsgBoxWindow(HWND window) {
+    g_boxWindow.store(window);
+}
+
+HWND GetMsgBoxWindow() {
+    return g_boxWindow.load();
+}
+
 int SendMsgBoxRequest(HWND window, const SErrorMsgBoxRecord& record) {
+    const HWND target = window ? window : g_boxWindow.load();
+    if (target && IsWindow(target)) {
+        const LRESULT answer = SendMessageW(target, WM_ERROR_MSGBOX, 0, reinterpret_cast<LPARAM>(&record));
+        // A window that went away before it could answer leaves the request to the queue.
+        if (answer != 0 || IsWindow(target)) return static_cast<int>(answer);
+    }
     SBoxService& service = Service();
-    if (InrOnBoxThread() || service.waiting == nullptr) return InrShow(window, record);
+    if (InrOnBoxThread() || service.waiting == nullptr) return ShowMsgBoxRecord(window, record);
     SRequest request{window, &record};
     std::unique_lock lock(service.mutex);
     service.pending.push_back(&request);
@@ -79,7 +95,7 @@ int ServeMsgBoxRequests() {
             request = service.pending.front();
             service.pending.pop_front();
         }
-        const int answer = InrShow(request->window, *request->record);
+        const int answer = ShowMsgBoxRecord(request->window, *request->record);
         {
             std::lock_guard lock(service.mutex);
             request->answer = answer;
@@ -103,9 +119,14 @@ DWORD WaitServingMsgBoxes(HANDLE object, DWORD milliseconds) {
             remaining = spent >= milliseconds ? 0 : milliseconds - spent;
         }
         const HANDLE objects[] = {object, service.waiting};
-        const DWORD result = WaitForMultipleObjects(2, objects, FALSE, remaining);
+        const DWORD result = MsgWaitForMultipleObjects(2, objects, FALSE, remaining, QS_SENDMESSAGE);
         if (result == WAIT_OBJECT_0 + 1) {
             ServeMsgBoxRequests();
+            continue;
+        }
+        if (result == WAIT_OBJECT_0 + 2) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_QS_SENDMESSAGE);
             continue;
         }
         return result;

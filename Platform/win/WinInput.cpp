@@ -221,6 +221,9 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
         case IDC_ARROW_ID:
             shape = SDL_SYSTEM_CURSOR_ARROW;
             break;
+        case IDC_WAIT_ID:
+            shape = SDL_SYSTEM_CURSOR_WAIT;
+            break;
         case IDC_APPSTARTING_ID:
             shape = SDL_SYSTEM_CURSOR_WAITARROW;
             break;
@@ -244,6 +247,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
     }
     InrApplyCursor();
     return previous;
+}
+
+HCURSOR GetCursor() {
+    std::lock_guard lock(State().mutex);
+    return State().current;
 }
 
 int ShowCursor(BOOL show) {

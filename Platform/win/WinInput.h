@@ -5,16 +5,19 @@
 #include "Platform/win/WinWindow.h"
 
 constexpr WORD IDC_ARROW_ID = 32512;
+constexpr WORD IDC_WAIT_ID = 32514;
 constexpr WORD IDC_APPSTARTING_ID = 32650;
 #define IDC_ARROW (MAKEINTRESOURCEW(IDC_ARROW_ID))
+#define IDC_WAIT (MAKEINTRESOURCEW(IDC_WAIT_ID))
 #define IDC_APPSTARTING (MAKEINTRESOURCEW(IDC_APPSTARTING_ID))
 
-// With a null instance: the system cursors IDC_ARROW and IDC_APPSTARTING. With an instance: a
+// With a null instance: the system cursors IDC_ARROW, IDC_WAIT and IDC_APPSTARTING. With an instance: a
 // cursor resource the program added with Platform::AddCursorResource. Otherwise null with
 // ERROR_RESOURCE_NAME_NOT_FOUND. Cursor handles stay valid for the life of the process.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 // Null hides the cursor shape. Answers the previous cursor.
 HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 // The display count: the cursor shows while it is 0 or more. Answers the new count.
 int ShowCursor(BOOL show);
 

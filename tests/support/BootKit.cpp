@@ -4,9 +4,9 @@
 
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/Initial/StartupChain.h"
+#include "Common/Tasks/EndConfirmation.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/SkinDatabase.h"
-#include "Common/main/AppState.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/main/GameMain.h"
 #include "Platform/win/WinSync.h"

@@ -49,7 +49,7 @@ SGraphicsCreateParams CGfxTestGraphics::Params() {
                                  m_Options.defaultTextureFormat,
                                  1,
                                  m_Options.mipMaps,
-                                 D3DMULTISAMPLE_NONE,
+                                 m_Options.multiSampleType,
                                  false};
 }
 

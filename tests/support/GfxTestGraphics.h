@@ -21,6 +21,7 @@ struct SGfxGraphicsOptions {
     // A device object of the caller's (the program's own, for code that reaches it as a global)
     // to make the device on instead of the kit's own.
     CGraphics* target = nullptr;
+    D3DMULTISAMPLE_TYPE multiSampleType = D3DMULTISAMPLE_NONE;
 };
 
 class CGfxTestGraphics {

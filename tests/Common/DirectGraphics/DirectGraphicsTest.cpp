@@ -196,14 +196,16 @@ TEST(GraphicsCreate, TakesTheBootSettingsAndShowsTheWindow) {
     EXPECT_TRUE(gfx.Device()->GetSoftwareVertexProcessing());
 }
 
-TEST(GraphicsCreate, AMultisampledDeviceIsNotOfferedYet) {
+TEST(GraphicsCreate, AMultisampledTargetThatCantBeMadeLeavesNoDevice) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
-    IDirect3DDevice9* const device = gfx.Device();
     SGraphicsCreateParams params = gfx.Params();
-    params.multiSampleType = D3DMULTISAMPLE_4_SAMPLES;
-    EXPECT_EQ(gfx->Create(params), E_NOTIMPL);
-    EXPECT_EQ(gfx.Device(), device);
+    // A type that the device refuses for render targets.
+    params.multiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    EXPECT_EQ(gfx->Create(params), D3DERR_INVALIDCALL);
+    EXPECT_FALSE(gfx->HasDevice());
+    EXPECT_EQ(gfx->ClearScreen(), E_GRAPHICS_NO_DEVICE);
+    EXPECT_TRUE(log.HasRecord("error : hr=0x8876086c"));
 }
 
 // ---- The device thread ------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "Common/Initial/StartupChain.h"
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SystemOption/SystemInfFile.h"
-#include "Common/main/AppState.h"
+#include "Common/main/GameMain.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/ThreadMessage.h"

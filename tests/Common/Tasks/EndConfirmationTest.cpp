@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/main/AppState.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/TaskKit.h"
 

@@ -1,4 +1,0 @@
-#include "Common/main/AppState.h"
-
-DWORD AppStateFlags = 0;
-BYTE QuittingFlag = 0;

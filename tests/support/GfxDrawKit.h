@@ -1,0 +1,40 @@
+// Drawing on a test device object: textures filled texel by texel, and a frame drawn between a
+// cleared back buffer and its read-back.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Common/DirectGraphics/Texture.h"
+#include "tests/support/GfxTestGraphics.h"
+
+namespace TestSupport {
+
+// texel(x, y) as 0xAARRGGBB.
+using TexelFn = std::function<DWORD(UINT x, UINT y)>;
+
+// A size x size video texture of the default texture format (A8R8G8B8 unless the options say
+// otherwise) uploaded from the system texture image, which the caller keeps alive. Null on failure.
+CVTexture* MakeFilledTexture(CGraphics& graphics, CSTexture& image, UINT size, const TexelFn& texel);
+
+// One frame: default states, whole viewport, point filtering on stage 0, the back buffer cleared to
+// the opaque colour (a COLORREF), then BeginScene. End reads the back buffer back, 800 per row.
+class CTestFrame {
+public:
+    CTestFrame(CGfxTestGraphics& gfx, COLORREF clear);
+    ~CTestFrame();
+    CTestFrame(const CTestFrame&) = delete;
+    CTestFrame& operator=(const CTestFrame&) = delete;
+
+    // Ends the scene (once) and answers the back buffer's pixels.
+    std::vector<DWORD> End();
+
+private:
+    CGfxTestGraphics& m_Gfx;
+    bool m_InScene = false;
+};
+
+// The channels of 0xAARRGGBB colour a and b differ by at most tolerance each, alpha not compared.
+::testing::AssertionResult RgbNear(DWORD actual, DWORD expected, int tolerance = 2);
+
+}  // namespace TestSupport

@@ -7,6 +7,7 @@
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/InputPlus.h"
 
 namespace {
 
@@ -198,5 +199,14 @@ bool SetDefaultKeyAssign(CKeyAssignInfo* table) {
             return false;
         }
     }
+    return true;
+}
+
+bool ApplyKeyAssign(CInputPlus* input, C360KeyMap* keyMap, const CKeyAssignInfo* keys) {
+    if (!input || !keyMap || !keys) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    input->ClearBindings();
     return true;
 }

@@ -9,6 +9,9 @@
 
 #include "Platform/win/WinTypes.h"
 
+class CInputPlus;
+class C360KeyMap;
+
 // A key code: byte 0 the key or button, byte 1 the device (0 keyboard, 1 to 32 DirectInput pads,
 // 33 to 36 XInput pads), bytes 2 and 3 zero; KEY_CODE_NONE is an action listed without a key.
 constexpr LONG KEY_CODE_NONE = -1;
@@ -70,6 +73,11 @@ private:
 // Clears the table and adds the 52 default entries; false (logged) at the first refusal or for
 // a null table.
 bool SetDefaultKeyAssign(CKeyAssignInfo* table);
+
+// Rebuilds the input bindings from the key assignment: the input state's bindings and the XInput
+// key map are emptied first. False (logged) for a null argument, which ends the input set-up.
+// The input state's bindings are not built yet: nothing is bound after the emptying.
+bool ApplyKeyAssign(CInputPlus* input, C360KeyMap* keyMap, const CKeyAssignInfo* keys);
 
 // The one key assignment of the process.
 extern CKeyAssignInfo g_KeyAssignInfo;

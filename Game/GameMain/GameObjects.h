@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "Game/GameMain/BloomTexture.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Game/datachar/StdPartyInfo.h"
 
 // The game's part of the global save, and the running game's local save data.
 extern CGlobalSaveData g_GlobalSaveData;
 extern CLocalSaveData g_LocalSaveData;
+// The two bloom textures of the 3D scene player, made by the game hook.
+extern CBloomTexture g_BloomTexture[2];
 // The start scenario that the next new game begins with: a scenario file name and a
 // recovery-point name; empty when none is pending.
 extern std::u16string g_StartScenarioName;

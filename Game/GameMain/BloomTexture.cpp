@@ -1,0 +1,24 @@
+#include "Game/GameMain/BloomTexture.h"
+
+#include "Common/DirectGraphics/Texture.h"
+#include "Common/main/GlobalObjects.h"
+#include "Lib/app/Log.h"
+
+CBloomTexture::~CBloomTexture() { Release(); }
+
+IDirect3DTexture9* CBloomTexture::GetD3DTexture() { return m_pTexture ? m_pTexture->GetTexture() : nullptr; }
+
+HRESULT CBloomTexture::Create() {
+    Release();
+    const HRESULT hr = g_Graphics.CreateTexture(&m_pTexture, 256, 1, 0, true, nullptr);
+    if (FAILED(hr)) {
+        m_pTexture = nullptr;
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    return S_OK;
+}
+
+void CBloomTexture::Release() {
+    if (m_pTexture) g_Graphics.ReleaseTexture(m_pTexture);
+    m_pTexture = nullptr;
+}

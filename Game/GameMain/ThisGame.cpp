@@ -1,0 +1,98 @@
+#include "Game/GameMain/ThisGame.h"
+
+#include "Common/SaveControl/GlobalSave.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/Utilitys/ProcessMemory.h"
+#include "Common/main/GameMain.h"
+#include "Common/Initial/StartupChain.h"
+#include "Game/AdvPart/AdvPart.h"
+#include "Game/AdvPart/AdventureWork.h"
+#include "Game/LogoPart/LogoPart.h"
+#include "Game/GameMain/GameObjects.h"
+#include "Game/GameMenu/MenuImages.h"
+#include "Game/datachar/CharDataManager.h"
+#include "Game/eso/EsoPlayer.h"
+#include "Lib/app/Log.h"
+#include "Lib/app/ThreadWorker.h"
+
+HRESULT CThisGame::OnAppInit() { return S_OK; }
+
+HRESULT CThisGame::CreateGameResources() {
+    // A missing bloom pass only dims 3D scenes: logged, not fatal.
+    if (FAILED(g_BloomTexture[0].Create())) Log(SRC_LOC, LOG_ERROR, u"error");
+    if (FAILED(g_BloomTexture[1].Create())) Log(SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT CThisGame::LoadOnStartupJob(IThreadJobHandlerInterface* handler) {
+    if (handler && handler->IsCancelRequested()) {
+        Log(SRC_LOC, LOG_CANCEL, u"cancel");
+        return MakeHr(0x800704C7);
+    }
+    LogProcessMemory(SRC_LOC);
+    HRESULT hr = LoadGameData();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    LogProcessMemory(SRC_LOC);
+    hr = InitGameMenuResources();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    LogProcessMemory(SRC_LOC);
+    return S_OK;
+}
+
+void CThisGame::ReleaseGameData() {
+    g_BloomTexture[0].Release();
+    g_BloomTexture[1].Release();
+    ShutdownEso();
+    ResetGameData();
+}
+
+HRESULT CThisGame::SetupLocalSaveData() {
+    const HRESULT hr = SetLocalSaveData(&g_LocalSaveData);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+void CThisGame::ReleaseLocalSaveData() { g_LocalSaveData.Release(); }
+
+HRESULT CThisGame::ResetLocalSaveData() {
+    g_StdPartyInfo.Clear();
+    const HRESULT hr = g_LocalSaveData.Init();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT CThisGame::OnGameClear(CTaskInfo* scenarioTask) {
+    AdvPart::SAdvHandlerContext context{};
+    const HRESULT hr = AdvPart::GetAdventureWork(scenarioTask, &context);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    context.adventure->cleared = true;
+    return S_OK;
+}
+
+HRESULT CThisGame::ApplyStartScenario(DWORD) {
+    if (g_StartScenarioName.empty() && g_StartRecoveryName.empty()) return S_OK;
+    // Only the extras set a start scenario, and the scene parameters it goes into come with the
+    // save screens; until then a pending one is refused rather than half applied.
+    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error");
+}
+
+HRESULT CThisGame::ClearStartScenario() {
+    g_StartScenarioName.clear();
+    g_StartRecoveryName.clear();
+    return S_OK;
+}
+
+HRESULT CThisGame::OnLeaveAdventure() {
+    g_StdPartyInfo.Clear();
+    return S_OK;
+}
+
+HRESULT CThisGame::OnReserved() { return S_OK; }
+
+int wWinMain(HINSTANCE instance, HINSTANCE previous, const WCHAR* commandLine, int showCommand) {
+    CThisGame game;
+    g_pGame = &game;
+    SetGlobalSaveData(&g_GlobalSaveData);
+    SetGamePartEntries(StartLogoPart, AdvPartEnter);
+    return GameMain(instance, previous, commandLine, showCommand);
+}

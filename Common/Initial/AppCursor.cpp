@@ -21,7 +21,8 @@ int LoadAppCursors(HINSTANCE instance) {
         LogDxError(SRC_LOC, HResultFromLastError());
         result = 1;
     }
-    for (DWORD i = 2; i < APP_CURSOR_COUNT; ++i) g_Cursors[i] = g_Cursors[0];
+    for (DWORD i = 2; i < APP_CURSOR_COUNT; ++i)
+        g_Cursors[i] = g_Cursors[0];
     return result;
 }
 

@@ -10,8 +10,12 @@ bool g_DirectInputPads = false;
 bool g_XInputPads = false;
 }  // namespace
 
-bool IsDirectInputPads() { return g_DirectInputPads; }
-bool IsXInputPads() { return g_XInputPads; }
+bool IsDirectInputPads() {
+    return g_DirectInputPads;
+}
+bool IsXInputPads() {
+    return g_XInputPads;
+}
 
 void UpdatePadKinds() {
     g_DirectInputPads = g_SystemInf.GetPadType() == 1;
@@ -21,7 +25,8 @@ void UpdatePadKinds() {
 void ReleaseInputDevices() {
     g_PadVibration.Detach();
     g_InputPlus.ClearBindings();
-    for (CJoyStick& pad : g_JoyStick) pad.Release();
+    for (CJoyStick& pad : g_JoyStick)
+        pad.Release();
     g_DI.Release();
 }
 
@@ -31,7 +36,8 @@ HRESULT InitInputDevices(HINSTANCE instance, HWND mainWindow) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     const DWORD pads = std::min<DWORD>(g_DI.GetDeviceCount(), DI_MAX_PADS);
     for (DWORD i = 0; i < pads; ++i) {
-        if (SUCCEEDED(g_JoyStick[i].Setup(g_DI.GetDevice(i), mainWindow, 0, 0))) g_InputPlus.SetJoystick(i, &g_JoyStick[i]);
+        if (SUCCEEDED(g_JoyStick[i].Setup(g_DI.GetDevice(i), mainWindow, 0, 0)))
+            g_InputPlus.SetJoystick(i, &g_JoyStick[i]);
     }
     if (!ApplyKeyAssign(&g_InputPlus, &g_360KeyMap, &g_KeyAssignInfo)) {
         Log(SRC_LOC, LOG_ERROR, u"error");

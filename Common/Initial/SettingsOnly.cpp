@@ -12,7 +12,8 @@
 
 bool RunSettingsOnly() {
     if (FAILED(LoadSystemInf())) {
-        MessageBoxW(nullptr, u"システム設定が見つかりませんでした。\n新規に作成します。", APP_TITLE, MB_ICONINFORMATION);
+        MessageBoxW(nullptr, u"システム設定が見つかりませんでした。\n新規に作成します。", APP_TITLE,
+                    MB_ICONINFORMATION);
         Log(SRC_LOC, LOG_REPORT, u"system setting is newly created.\n");
         ResetSystemInf();
         PlaceWindowInWorkArea();

@@ -8,12 +8,12 @@
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
+#include "Common/Tasks/EndConfirmation.h"
 #include "Common/Tasks/MoviePlayback.h"
 #include "Common/Tasks/WaitScreen.h"
-#include "Common/Tasks/EndConfirmation.h"
-#include "Common/main/GameMain.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/FrameTimer.h"
+#include "Common/main/GameMain.h"
 #include "Common/main/GlobalObjects.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
@@ -83,7 +83,9 @@ void InrPace() {
 
 }  // namespace
 
-void SetFrameIntervalOverride(unsigned milliseconds) { g_IntervalOverride = milliseconds; }
+void SetFrameIntervalOverride(unsigned milliseconds) {
+    g_IntervalOverride = milliseconds;
+}
 
 bool CanRunFrame() {
     HWND window = GetMainWindowHandle();
@@ -122,7 +124,8 @@ bool RunFrame() {
         if (activationChanged) g_360Controller.ResetState();
         Apply360ControllerToInput(&g_InputPlus, &g_360Controller, &g_360KeyMap);
     }
-    if (g_KeepAwake.Step(raw, foreground, g_InputPlus.GetHeld(), g_InputPlus.GetPressed())) InrSendKeepAwakeKey();
+    if (g_KeepAwake.Step(raw, foreground, g_InputPlus.GetHeld(), g_InputPlus.GetPressed()))
+        InrSendKeepAwakeKey();
     UpdateVoiceDucking(delta);
 
     if (!g_pTaskController || !g_pTaskController->Frame()) return false;
@@ -138,7 +141,8 @@ bool RunFrame() {
     InrPace();
 
     g_PadVibManager.Update(delta, g_SystemInf.GetXInputVibrationStrength() / 100.0f,
-                           g_SystemInf.GetHighFreqStrength() / 100.0f, g_SystemInf.GetLowFreqStrength() / 100.0f);
+                           g_SystemInf.GetHighFreqStrength() / 100.0f,
+                           g_SystemInf.GetLowFreqStrength() / 100.0f);
     EndFrameWheel(delta);
     g_InputPlus.ClearPressed();
     g_FrameTimer.MarkFrameEnd();

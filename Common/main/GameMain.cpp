@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/Initial/AppCursorTable.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/Initial/InputDevices.h"
-#include "Common/Initial/Shutdown.h"
 #include "Common/Initial/SettingsOnly.h"
+#include "Common/Initial/Shutdown.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/MainWindow.h"
 #include "Common/SaveControl/GlobalSave.h"
@@ -30,7 +31,6 @@
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
-#include "Common/DirectGraphics/DeviceCaps.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
@@ -77,7 +77,8 @@ HRESULT InrLoadSystemSettings(bool* created) {
         const HRESULT hr = LoadSystemInf();
         if (SUCCEEDED(hr)) return S_OK;
         LogDxError(SRC_LOC, hr);
-        if (!InrAskReset(u"システム設定が壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲームを終了します。")) {
+        if (!InrAskReset(u"システム設定が壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲームを終"
+                         u"了します。")) {
             Log(SRC_LOC, LOG_CANCEL, u"cancel");
             return E_USER_CANCELLED;
         }
@@ -99,7 +100,8 @@ HRESULT InrLoadGlobalSave() {
         hr = LoadGlobalSave();
         if (SUCCEEDED(hr)) return S_OK;
         LogDxError(SRC_LOC, hr);
-        if (!InrAskReset(u"グローバルセーブが壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲームを終了します。")) {
+        if (!InrAskReset(u"グローバルセーブが壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲーム"
+                         u"を終了します。")) {
             Log(SRC_LOC, LOG_CANCEL, u"cancel");
             return E_USER_CANCELLED;
         }
@@ -112,17 +114,21 @@ HRESULT InrLoadGlobalSave() {
     return S_OK;
 }
 
-const WCHAR* InrEnableText(BYTE flag) { return flag ? u"enable" : u"disable"; }
+const WCHAR* InrEnableText(BYTE flag) {
+    return flag ? u"enable" : u"disable";
+}
 
 void InrLogBootSettings(const SBootParam& p) {
     Log(SRC_LOC, LOG_REPORT,
-        u"BootSetting :\n  Width=%u\n  Height=%u\n  PixelShaderLimit=%x\n  VertexShaderLimit=%x\n  AdapterID=%x\n  "
+        u"BootSetting :\n  Width=%u\n  Height=%u\n  PixelShaderLimit=%x\n  VertexShaderLimit=%x\n  "
+        u"AdapterID=%x\n  "
         u"DeviceType=%u - %s\n  ScreenFormat=%u - %s\n  TextureFormat=%u - %s\n  TextureFilter=%u - %s\n  "
         u"HardwareTnL=%s\n  VSync=%s\n  PixelShader=%s\n  VertexShader=%s\n  MipMap=%s\n",
         p.width, p.height, p.pixelShaderLimit, p.vertexShaderLimit, p.adapter, p.deviceType,
         DeviceTypeName(p.deviceType), p.screenFormat, FormatDepthName(p.screenFormat), p.textureFormat,
-        FormatDepthName(p.textureFormat), p.textureFilter, FilterName(p.textureFilter), InrEnableText(p.hardwareTnL),
-        InrEnableText(p.vsync), InrEnableText(p.pixelShader), InrEnableText(p.vertexShader), InrEnableText(p.mipmap));
+        FormatDepthName(p.textureFormat), p.textureFilter, FilterName(p.textureFilter),
+        InrEnableText(p.hardwareTnL), InrEnableText(p.vsync), InrEnableText(p.pixelShader),
+        InrEnableText(p.vertexShader), InrEnableText(p.mipmap));
 }
 
 void InrLogAdapterIdentifier(DWORD adapter) {
@@ -134,14 +140,15 @@ void InrLogAdapterIdentifier(DWORD adapter) {
     const LONGLONG version = id.DriverVersion.QuadPart;
     const GUID& g = id.DeviceIdentifier;
     Log(SRC_LOC, LOG_REPORT,
-        u"AdapterIdentifier :\n  Driver=\"%hs\"\n  Description=\"%hs\"\n  DeviceName=\"%hs\"\n  DriverVersion=%u.%u.%u.%u\n  "
+        u"AdapterIdentifier :\n  Driver=\"%hs\"\n  Description=\"%hs\"\n  DeviceName=\"%hs\"\n  "
+        u"DriverVersion=%u.%u.%u.%u\n  "
         u"VendorId=0x%08x\n  DeviceId=0x%08x\n  SubSysId=0x%08x\n  Revision=0x%08x\n  "
         u"DeviceIdentifier={%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\n  WHQLLevel=0x%08x\n",
         id.Driver, id.Description, id.DeviceName, static_cast<DWORD>((version >> 48) & 0xFFFF),
         static_cast<DWORD>((version >> 32) & 0xFFFF), static_cast<DWORD>((version >> 16) & 0xFFFF),
-        static_cast<DWORD>(version & 0xFFFF), id.VendorId, id.DeviceId, id.SubSysId, id.Revision, g.Data1, g.Data2,
-        g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7],
-        id.WHQLLevel);
+        static_cast<DWORD>(version & 0xFFFF), id.VendorId, id.DeviceId, id.SubSysId, id.Revision, g.Data1,
+        g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+        g.Data4[7], id.WHQLLevel);
 }
 
 bool OnGraphicsDeviceLost(CGraphics*, DWORD) {
@@ -188,12 +195,17 @@ void PlaceWindowInWorkArea() {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const LONG x = (work.right - (800 + 2 * GetSystemMetrics(SM_CXDLGFRAME))) >> 1;
-    const LONG y = (work.bottom - (600 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION))) >> 1;
+    const LONG y =
+        (work.bottom - (600 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION))) >> 1;
     g_SystemInf.SetWindowPos(x, y);
 }
 
-bool IsMainThread() { return GetCurrentThreadId() == g_MainThreadId; }
-bool IsCheatEnabled() { return g_Cheat; }
+bool IsMainThread() {
+    return GetCurrentThreadId() == g_MainThreadId;
+}
+bool IsCheatEnabled() {
+    return g_Cheat;
+}
 
 // The pending report is shown by GameMain once the window is gone, whatever order the quit
 // message and the report would otherwise take.
@@ -238,7 +250,8 @@ HRESULT InitApplication(HINSTANCE instance, int showCommand) {
     if (!RegisterMainWindowClass(instance)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     if (!CreateMainWindow(instance, showCommand)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     HWND window = GetMainWindowHandle();
-    SetThreadExecutionState(g_SystemInf.IsKeepDisplayOn() ? (ES_CONTINUOUS | ES_DISPLAY_REQUIRED) : ES_CONTINUOUS);
+    SetThreadExecutionState(g_SystemInf.IsKeepDisplayOn() ? (ES_CONTINUOUS | ES_DISPLAY_REQUIRED)
+                                                          : ES_CONTINUOUS);
     SetForegroundWindow(window);
     Log(SRC_LOC, LOG_REPORT, u"window was created.\n");
 
@@ -306,8 +319,9 @@ HRESULT BootDevices(SBootParam* params, bool adapterChanged) {
     } else {
         g_SystemInf.SetWindowed(false);
     }
-    Log(SRC_LOC, LOG_REPORT, u"BootMode : adapter=%u, type=%u, screen=%u, fsaa=%u, texture=%u, windowed-only=%s",
-        params->adapter, params->deviceType, params->screenFormat, params->multiSample, params->textureFormat,
+    Log(SRC_LOC, LOG_REPORT,
+        u"BootMode : adapter=%u, type=%u, screen=%u, fsaa=%u, texture=%u, windowed-only=%s", params->adapter,
+        params->deviceType, params->screenFormat, params->multiSample, params->textureFormat,
         params->windowedOnly ? u"yes" : u"no");
     InrLogAdapterIdentifier(params->adapter);
 
@@ -359,10 +373,12 @@ HRESULT BootDevices(SBootParam* params, bool adapterChanged) {
     StoreBootSettings(params);
 
     if (!g_UIControl.Init()) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (g_ThreadWorker.Start(window, WM_MAIN_JOB_DONE) != TJ_OK) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (g_ThreadWorker.Start(window, WM_MAIN_JOB_DONE) != TJ_OK)
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     g_pTaskController = new (std::nothrow) CTaskController();
     if (!g_pTaskController) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
-    if (!g_pTaskController->Init(&g_UIControl, &g_Graphics)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!g_pTaskController->Init(&g_UIControl, &g_Graphics))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     hr = g_AutoSaveDeque.Init(10, 101, u"");
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     hr = g_QuickSaveDeque.Init(10, 111, u"");
@@ -429,7 +445,8 @@ bool AppStartup(HINSTANCE instance, int showCommand) {
     if (forceBootDialog) g_SystemInf.SetShowBootDialog(true);
 
     POINT centre{};
-    if (!RunBootSettingDialog(instance, GetMainWindowHandle(), g_pDirect3D9, &params, &g_DeviceInfoList, &centre)) {
+    if (!RunBootSettingDialog(instance, GetMainWindowHandle(), g_pDirect3D9, &params, &g_DeviceInfoList,
+                              &centre)) {
         return InrStartupExit();
     }
     InrLogBootSettings(params);

@@ -4,9 +4,13 @@
 #include "Common/main/GlobalObjects.h"
 #include "Lib/app/Log.h"
 
-CBloomTexture::~CBloomTexture() { Release(); }
+CBloomTexture::~CBloomTexture() {
+    Release();
+}
 
-IDirect3DTexture9* CBloomTexture::GetD3DTexture() { return m_pTexture ? m_pTexture->GetTexture() : nullptr; }
+IDirect3DTexture9* CBloomTexture::GetD3DTexture() {
+    return m_pTexture ? m_pTexture->GetTexture() : nullptr;
+}
 
 HRESULT CBloomTexture::Create() {
     Release();

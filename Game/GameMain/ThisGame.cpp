@@ -1,21 +1,23 @@
 #include "Game/GameMain/ThisGame.h"
 
+#include "Common/Initial/StartupChain.h"
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/Utilitys/ProcessMemory.h"
 #include "Common/main/GameMain.h"
-#include "Common/Initial/StartupChain.h"
 #include "Game/AdvPart/AdvPart.h"
 #include "Game/AdvPart/AdventureWork.h"
-#include "Game/LogoPart/LogoPart.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MenuImages.h"
+#include "Game/LogoPart/LogoPart.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Game/eso/EsoPlayer.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/ThreadWorker.h"
 
-HRESULT CThisGame::OnAppInit() { return S_OK; }
+HRESULT CThisGame::OnAppInit() {
+    return S_OK;
+}
 
 HRESULT CThisGame::CreateGameResources() {
     // A missing bloom pass only dims 3D scenes: logged, not fatal.
@@ -52,7 +54,9 @@ HRESULT CThisGame::SetupLocalSaveData() {
     return S_OK;
 }
 
-void CThisGame::ReleaseLocalSaveData() { g_LocalSaveData.Release(); }
+void CThisGame::ReleaseLocalSaveData() {
+    g_LocalSaveData.Release();
+}
 
 HRESULT CThisGame::ResetLocalSaveData() {
     g_StdPartyInfo.Clear();
@@ -87,7 +91,9 @@ HRESULT CThisGame::OnLeaveAdventure() {
     return S_OK;
 }
 
-HRESULT CThisGame::OnReserved() { return S_OK; }
+HRESULT CThisGame::OnReserved() {
+    return S_OK;
+}
 
 int wWinMain(HINSTANCE instance, HINSTANCE previous, const WCHAR* commandLine, int showCommand) {
     CThisGame game;

@@ -1,5 +1,8 @@
 #include "Platform/gfx/GlDirect3D.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -223,8 +226,17 @@ HRESULT CGlDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps
     return D3D_OK;
 }
 
+// End-to-end tests make the start-up's Direct3D failures with TALVONEX_D3D_FAIL: "create" (no
+// Direct3D object), "device" or "device-notavailable" (the device cannot be made).
+std::string InrScriptedFailure() {
+    const char* text = std::getenv("TALVONEX_D3D_FAIL");
+    return text ? text : "";
+}
+
 HRESULT CGlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                   D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) {
+    if (InrScriptedFailure() == "device-notavailable") return D3DERR_NOTAVAILABLE;
+    if (InrScriptedFailure() == "device") return D3DERR_INVALIDCALL;
     HRESULT hr = InrCheckAdapter(adapter, type);
     if (FAILED(hr)) return hr;
     return CGlDevice::Create(this, focusWindow, behaviorFlags, params, device);
@@ -234,5 +246,6 @@ HRESULT CGlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindo
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     if ((sdkVersion & 0x7FFFFFFFu) != D3D_SDK_VERSION) return nullptr;
+    if (Platform::Gfx::InrScriptedFailure() == "create") return nullptr;
     return Platform::Gfx::CGlDirect3D::Create();
 }

@@ -12,9 +12,12 @@ std::vector<std::u16string>& Args() {
 
 void SetCommandLineArgs(int argc, char** argv) {
     Args().clear();
-    for (int i = 0; i < argc; ++i) Args().push_back(Utf8ToUtf16(argv[i] ? argv[i] : ""));
+    for (int i = 0; i < argc; ++i)
+        Args().push_back(Utf8ToUtf16(argv[i] ? argv[i] : ""));
 }
 
-const std::vector<std::u16string>& CommandLineArgs() { return Args(); }
+const std::vector<std::u16string>& CommandLineArgs() {
+    return Args();
+}
 
 }  // namespace Platform

@@ -5,8 +5,10 @@
 #include <new>
 
 #include "Common/DirectGraphics/DeviceCaps.h"
+#include "Common/DirectGraphics/GsLog.h"
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Common/Utilitys/StringUtility.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinWindow.h"
 #include "Platform/win/WindowPos.h"
@@ -16,21 +18,6 @@ namespace {
 CObjectLockSection& InrSection() {
     static CObjectLockSection section;
     return section;
-}
-
-// Log the failure and pass its code on.
-HRESULT InrLogError(const SSrcLoc* location, HRESULT hr) {
-    Log(location, LOG_ERROR, u"error");
-    return hr;
-}
-
-HRESULT InrLogDx(const SSrcLoc* location, HRESULT hr) {
-    LogDxError(location, hr);
-    return hr;
-}
-
-const WCHAR* InrYesNo(bool value) {
-    return value ? u"yes" : u"no";
 }
 
 bool InrAlwaysTrue(CGraphics* /*graphics*/, DWORD /*userValue*/) {
@@ -72,13 +59,13 @@ bool CGraphics::IsOwnerThread() {
 HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
     if (!params.d3d || !params.window || !params.presentParams ||
         params.filterIndex >= GRAPHICS_FILTER_COUNT) {
-        return InrLogError(SRC_LOC, E_INVALIDARG);
+        return GsLogError(SRC_LOC, E_INVALIDARG);
     }
     Release();
     CGraphicsLock lock(this);  // inert: there is no event yet
 
     HRESULT hr = InrOpenObjectLock(InrSection().Get(), &m_Lock);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     // The object stays locked by this thread until the device is ready.
     m_DeviceThread.store(GetCurrentThreadId());
 
@@ -143,17 +130,17 @@ HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
 
 HRESULT CGraphics::InrCreateMultiSampleTargets(UINT width, UINT height) {
     HRESULT hr = CreateRenderTarget(&m_pMultiSampleTarget, width, height, -1, u"");
-    if (FAILED(hr)) return InrLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
     hr = CreateDepthSurface(&m_pMultiSampleDepth, width, height, D3DFMT_D16, u"");
-    if (FAILED(hr)) return InrLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
     hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pSavedBackBuffer);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = m_pDevice->GetDepthStencilSurface(&m_pSavedDepthSurface);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = m_pDevice->SetRenderTarget(0, m_pMultiSampleTarget->GetSurface());
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = m_pDevice->SetDepthStencilSurface(m_pMultiSampleDepth->GetSurface());
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -287,7 +274,7 @@ void CGraphics::ApplyDefaultStates() {
 HRESULT CGraphics::ClearScreen() {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     const HRESULT hr =
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, m_ClearColor, 1.0f, 0);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -308,7 +295,7 @@ HRESULT InrSetFilterStates(IDirect3DDevice9* device, DWORD stage, DWORD magnific
                                                             {D3DSAMP_MAXANISOTROPY, maxAnisotropy}};
     for (const auto& [type, value] : states) {
         const HRESULT hr = device->SetSamplerState(stage, type, value);
-        if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -318,21 +305,21 @@ HRESULT InrSetFilterStates(IDirect3DDevice9* device, DWORD stage, DWORD magnific
 HRESULT CGraphics::SetPointFilter(DWORD stage) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     return InrSetFilterStates(m_pDevice, stage, D3DTEXF_POINT, D3DTEXF_POINT, 1);
 }
 
 HRESULT CGraphics::SetDefaultFilter(DWORD stage) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     return InrSetFilterStates(m_pDevice, stage, m_MagFilter, m_MinFilter, m_MaxAnisotropy);
 }
 
 HRESULT CGraphics::SetMipFilter(DWORD stage, bool enable) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (enable && m_MipMaps) {
         m_pDevice->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
         if (m_Caps.RasterCaps & D3DPRASTERCAPS_MIPMAPLODBIAS) {
@@ -391,15 +378,15 @@ HRESULT CGraphics::EndScene() {
 HRESULT CGraphics::ResolveRenderTarget() {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (m_MultiSampleType == D3DMULTISAMPLE_NONE || !m_pMultiSampleTarget) return S_OK;
     IDirect3DSurface9* backBuffer = nullptr;
     HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = m_pDevice->StretchRect(m_pMultiSampleTarget->GetSurface(), nullptr, backBuffer, nullptr,
                                 D3DTEXF_LINEAR);
     backBuffer->Release();
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -407,11 +394,11 @@ HRESULT CGraphics::Present(const RECT* source, const RECT* destination, HWND ove
                            const RGNDATA* dirtyRegion) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     HRESULT hr = ResolveRenderTarget();
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = m_pDevice->Present(source, destination, overrideWindow, dirtyRegion);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -425,14 +412,14 @@ HRESULT CGraphics::InrCaptureSource(IDirect3DSurface9** source) {
         return S_OK;
     }
     const HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, source);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
-    if (!destination) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!destination) return GsLogError(SRC_LOC, E_INVALIDARG);
     CGraphicsLock lock(this);
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (m_Caps.DeviceType != D3DDEVTYPE_HAL ||
         !(m_Caps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES)) {
         const HRESULT hr = CaptureScreenD3DX(destination);
@@ -441,9 +428,9 @@ HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
     }
     D3DSURFACE_DESC desc{};
     HRESULT hr = destination->GetDesc(&desc);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     if (desc.Format != m_PresentParams.BackBufferFormat) {
-        return InrLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        return GsLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
     IDirect3DSurface9* source = nullptr;
     hr = InrCaptureSource(&source);
@@ -452,14 +439,14 @@ HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
                      static_cast<LONG>(m_PresentParams.BackBufferHeight)};
     hr = m_pDevice->StretchRect(source, &whole, destination, &whole, D3DTEXF_NONE);
     source->Release();
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CGraphics::CaptureScreenD3DX(IDirect3DSurface9* destination) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     IDirect3DSurface9* source = nullptr;
     HRESULT hr = InrCaptureSource(&source);
     if (FAILED(hr)) return hr;
@@ -471,10 +458,10 @@ HRESULT CGraphics::CaptureScreenD3DX(IDirect3DSurface9* destination) {
 }
 
 HRESULT CGraphics::CaptureScreenToTexture(CTexture* texture) {
-    if (!texture || !texture->GetTexture()) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!texture || !texture->GetTexture()) return GsLogError(SRC_LOC, E_INVALIDARG);
     IDirect3DSurface9* level = nullptr;
     HRESULT hr = texture->GetSurfaceLevel(0, &level);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = CaptureScreen(level);
     level->Release();
     return hr;
@@ -616,7 +603,7 @@ HRESULT CGraphics::TryRestoreDevice(bool force) {
 HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (mode > GRAPHICS_MODE_FULLSCREEN) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (mode > GRAPHICS_MODE_FULLSCREEN) return GsLogError(SRC_LOC, E_INVALIDARG);
     // A change reached from a callback or a window message during a change does nothing.
     if (m_StateFlags & GRAPHICS_CHANGING) return S_OK;
     m_ScreenMode = mode;
@@ -630,7 +617,7 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
 
     SetupPresentParams(mode, &m_PresentParams);
-    if (!InrOnLostDevice()) return InrLogError(SRC_LOC, E_FAIL);
+    if (!InrOnLostDevice()) return GsLogError(SRC_LOC, E_FAIL);
     // The window covers the screen before the device becomes full-screen.
     if (!keepWindow && mode == GRAPHICS_MODE_FULLSCREEN) {
         ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_FULLSCREEN, m_PresentParams.BackBufferWidth,
@@ -640,19 +627,19 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
     HRESULT hr = E_FAIL;
     for (UINT attempt = 1; attempt <= kResetAttempts; ++attempt) {
         Sleep(1);
-        if (!m_pDevice) return InrLogError(SRC_LOC, E_FAIL);
+        if (!m_pDevice) return GsLogError(SRC_LOC, E_FAIL);
         hr = m_pDevice->Reset(&m_PresentParams);
         if (SUCCEEDED(hr)) break;
         // Only a device that can't be reset yet is worth another try; any other failure, or the
         // tenth, ends the change with the device still lost and everything still released.
-        if (hr != D3DERR_DEVICELOST || attempt == kResetAttempts) return InrLogDx(SRC_LOC, hr);
+        if (hr != D3DERR_DEVICELOST || attempt == kResetAttempts) return GsLogDx(SRC_LOC, hr);
     }
 
     if (m_FullScreenFormat == D3DFMT_UNKNOWN) m_FullScreenFormat = m_PresentParams.BackBufferFormat;
     PresentWindowBackground();
     IDirect3D9* d3d = nullptr;
     hr = m_pDevice->GetDirect3D(&d3d);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = d3d->GetAdapterIdentifier(static_cast<UINT>(m_Adapter), 0, &m_AdapterIdentifier);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     d3d->Release();
@@ -663,7 +650,7 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
         ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_WINDOWED, m_PresentParams.BackBufferWidth,
                          m_PresentParams.BackBufferHeight, true);
     }
-    if (!InrOnResetDevice()) return InrLogError(SRC_LOC, E_FAIL);
+    if (!InrOnResetDevice()) return GsLogError(SRC_LOC, E_FAIL);
     PresentWindowBackground();
     m_StateFlags &= ~GRAPHICS_LOST;
     m_StateFlags |= GRAPHICS_RESET_DONE;
@@ -764,10 +751,10 @@ bool CGraphics::InrOnResetDevice() {
 HRESULT CGraphics::CreateTexture(CVTexture** out, UINT size, UINT levels, INT format, bool renderTarget,
                                  const WCHAR* name) {
     CGraphicsLock lock(this);
-    if (!out) return InrLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_FAIL);
+    if (!out) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_FAIL);
     CVTexture* texture = new (std::nothrow) CVTexture;
-    if (!texture) return InrLogError(SRC_LOC, E_FAIL);
+    if (!texture) return GsLogError(SRC_LOC, E_FAIL);
     m_TextureList.insert(texture);
     m_Resources.push_back(texture);
     const HRESULT hr = texture->Create(this, size, levels, format, renderTarget, name);
@@ -776,7 +763,7 @@ HRESULT CGraphics::CreateTexture(CVTexture** out, UINT size, UINT levels, INT fo
         if (hr == D3DERR_OUTOFVIDEOMEMORY) {
             Log(SRC_LOC, LOG_ERROR,
                 u"Param : left=%ubyte, size=%u, levels=%u, format=%u, render=%s, name=\"%s\"",
-                m_pDevice->GetAvailableTextureMem(), size, levels, format, InrYesNo(renderTarget),
+                m_pDevice->GetAvailableTextureMem(), size, levels, format, YesNoText(renderTarget),
                 name ? name : u"");
         }
         ReleaseTexture(texture);
@@ -788,14 +775,14 @@ HRESULT CGraphics::CreateTexture(CVTexture** out, UINT size, UINT levels, INT fo
 
 HRESULT CGraphics::CreateTextureFrom(CVTexture** out, CSTexture* source, UINT levels, bool renderTarget,
                                      const WCHAR* name, bool uploadNow) {
-    if (!out || !source) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!out || !source) return GsLogError(SRC_LOC, E_INVALIDARG);
     HRESULT hr = CreateTexture(out, source->GetSize(), levels, 0, renderTarget, name ? name : u"");
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     hr = (*out)->SetSource(source);
-    if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     if (uploadNow) {
         hr = (*out)->Upload(true);
-        if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -803,10 +790,10 @@ HRESULT CGraphics::CreateTextureFrom(CVTexture** out, CSTexture* source, UINT le
 template <class MakeFn, class DescribeFn>
 HRESULT CGraphics::InrMakeSurface(CVSurface** out, MakeFn make, DescribeFn describe) {
     CGraphicsLock lock(this);
-    if (!out) return InrLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pDevice) return InrLogError(SRC_LOC, E_FAIL);
+    if (!out) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!m_pDevice) return GsLogError(SRC_LOC, E_FAIL);
     CVSurface* surface = new (std::nothrow) CVSurface;
-    if (!surface) return InrLogError(SRC_LOC, E_FAIL);
+    if (!surface) return GsLogError(SRC_LOC, E_FAIL);
     m_SurfaceList.insert(surface);
     m_Resources.push_back(surface);
     const HRESULT hr = make(surface);
@@ -830,7 +817,7 @@ HRESULT CGraphics::CreateSurface(CVSurface** out, UINT width, UINT height, INT f
         [&](UINT left) {
             Log(SRC_LOC, LOG_ERROR,
                 u"Param : left=%ubyte, width=%u, height=%u, format=%u, render=%s, lockable=%s, name=\"%s\"",
-                left, width, height, format, InrYesNo(renderTarget), InrYesNo(lockable), name ? name : u"");
+                left, width, height, format, YesNoText(renderTarget), YesNoText(lockable), name ? name : u"");
         });
 }
 
@@ -928,7 +915,7 @@ void CGraphics::InrClearResourceList() {
 
 HRESULT CGraphics::DetachResource(CVideoMemRes* resource) {
     CGraphicsLock lock(this);
-    if (!IsResourceRegistered(resource)) return InrLogError(SRC_LOC, E_FAIL);
+    if (!IsResourceRegistered(resource)) return GsLogError(SRC_LOC, E_FAIL);
     UnregisterResource(resource);
     return S_OK;
 }
@@ -950,12 +937,12 @@ HRESULT CGraphics::ProcessTempReleases() {
     for (CVTexture* texture : m_TextureList) {
         if (!texture->IsTempReleaseRequested()) continue;
         const HRESULT hr = texture->InrTempRelease();
-        if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     }
     for (CVSurface* surface : m_SurfaceList) {
         if (!surface->IsTempReleaseRequested()) continue;
         const HRESULT hr = surface->InrTempRelease();
-        if (FAILED(hr)) return InrLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     }
     m_StateFlags &= ~GRAPHICS_TEMP_RELEASE_PENDING;
     return S_OK;
@@ -963,9 +950,9 @@ HRESULT CGraphics::ProcessTempReleases() {
 
 HRESULT CGraphics::CopyScreenToTexture(CTexture* /*texture*/) {
     // The CPU copy of a frame into a copy target is not offered yet.
-    return InrLogError(SRC_LOC, E_NOTIMPL);
+    return GsLogError(SRC_LOC, E_NOTIMPL);
 }
 
 HRESULT CGraphics::CopyScreenToSurface(CSurface* /*surface*/) {
-    return InrLogError(SRC_LOC, E_NOTIMPL);
+    return GsLogError(SRC_LOC, E_NOTIMPL);
 }

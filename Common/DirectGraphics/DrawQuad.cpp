@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Multi.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Normal.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Sub.h"
+#include "Common/DirectGraphics/GsLog.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Lib/app/Log.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr float kScreenWidth = 800.0f;
 constexpr float kScreenHeight = 600.0f;
-
-HRESULT InrLogError(const SSrcLoc* location, HRESULT hr) {
-    Log(location, LOG_ERROR, u"error");
-    return hr;
-}
 
 void InrSetCommonStates(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_CLIPPING, TRUE);
@@ -113,7 +109,7 @@ HRESULT InrDrawTexture(IDirect3DDevice9* device, const RECT* viewport, float x, 
                        float originY, float scaleX, float scaleY, float angle, COLORREF color, WORD alpha,
                        bool snap) {
     using Ops = GsBlendFunc::SBlendFuncOps<Mode>;
-    if (!device || !texture) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!device || !texture) return GsLogError(SRC_LOC, E_INVALIDARG);
     if (!IsNonZeroScale(scaleX) || !IsNonZeroScale(scaleY)) return S_FALSE;
     const DWORD clamped = std::min<DWORD>(alpha, 255);
     DWORD diffuse = 0;
@@ -142,7 +138,7 @@ template <class Mode>
 HRESULT InrDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT originX, INT originY, float scaleX,
                         float scaleY, float angle, COLORREF color, WORD alpha) {
     using Ops = GsBlendFunc::SBlendFuncOps<Mode>;
-    if (!device || !rect) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!device || !rect) return GsLogError(SRC_LOC, E_INVALIDARG);
     const DWORD clamped = std::min<DWORD>(alpha, 255);
     DWORD diffuse = 0;
     Ops::MakeColor(&diffuse, GetRValue(color), GetGValue(color), GetBValue(color), clamped);
@@ -194,9 +190,9 @@ HRESULT InrDispatchTexture(IDirect3DDevice9* device, const RECT* viewport, float
                            IDirect3DTexture9* texture, const RECT* source, UINT textureSize, float originX,
                            float originY, float scaleX, float scaleY, float angle, COLORREF color, WORD alpha,
                            DWORD blend, bool snap) {
-    if (blend >= GS_BLEND_COUNT) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (blend >= GS_BLEND_COUNT) return GsLogError(SRC_LOC, E_INVALIDARG);
     const TextureModeFn mode = kTextureModes[blend];
-    if (!mode) return InrLogError(SRC_LOC, E_NOTIMPL);
+    if (!mode) return GsLogError(SRC_LOC, E_NOTIMPL);
     const HRESULT hr = mode(device, viewport, x, y, texture, source, textureSize, originX, originY, scaleX,
                             scaleY, angle, color, alpha, snap);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -279,7 +275,7 @@ HRESULT DeviceDrawTextureF(IDirect3DDevice9* device, const RECT* viewport, float
 HRESULT DrawTexture(CGraphics* graphics, const RECT* viewport, INT x, INT y, CVTexture* texture,
                     const RECT* source, float originX, float originY, float scaleX, float scaleY, float angle,
                     COLORREF color, WORD alpha, DWORD blend) {
-    if (!graphics || !texture) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || !texture) return GsLogError(SRC_LOC, E_INVALIDARG);
     const HRESULT hr =
         DeviceDrawTexture(graphics->m_pDevice, viewport, x, y, texture->GetTexture(), source,
                           texture->GetSize(), originX, originY, scaleX, scaleY, angle, color, alpha, blend);
@@ -290,7 +286,7 @@ HRESULT DrawTexture(CGraphics* graphics, const RECT* viewport, INT x, INT y, CVT
 HRESULT DrawTextureF(CGraphics* graphics, const RECT* viewport, float x, float y, CVTexture* texture,
                      const RECT* source, float originX, float originY, float scaleX, float scaleY,
                      float angle, COLORREF color, WORD alpha, DWORD blend) {
-    if (!graphics || !texture) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || !texture) return GsLogError(SRC_LOC, E_INVALIDARG);
     const HRESULT hr =
         DeviceDrawTextureF(graphics->m_pDevice, viewport, x, y, texture->GetTexture(), source,
                            texture->GetSize(), originX, originY, scaleX, scaleY, angle, color, alpha, blend);
@@ -328,9 +324,9 @@ HRESULT DrawFillRectAlphaKey(IDirect3DDevice9* device, const RECT* rect, INT ori
 
 HRESULT DeviceDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT originX, INT originY, float scaleX,
                            float scaleY, float angle, COLORREF color, WORD alpha, DWORD blend) {
-    if (blend >= GS_BLEND_COUNT) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (blend >= GS_BLEND_COUNT) return GsLogError(SRC_LOC, E_INVALIDARG);
     const FillModeFn mode = kFillModes[blend];
-    if (!mode) return InrLogError(SRC_LOC, E_NOTIMPL);
+    if (!mode) return GsLogError(SRC_LOC, E_NOTIMPL);
     const HRESULT hr = mode(device, rect, originX, originY, scaleX, scaleY, angle, color, alpha);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     return hr;
@@ -338,7 +334,7 @@ HRESULT DeviceDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT origi
 
 HRESULT DrawFillRect(CGraphics* graphics, const RECT* rect, INT originX, INT originY, float scaleX,
                      float scaleY, float angle, COLORREF color, WORD alpha, DWORD blend) {
-    if (!graphics) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
     const RECT whole{0, 0, static_cast<LONG>(graphics->m_PresentParams.BackBufferWidth),
                      static_cast<LONG>(graphics->m_PresentParams.BackBufferHeight)};
     const HRESULT hr = DeviceDrawFillRect(graphics->m_pDevice, rect ? rect : &whole, originX, originY, scaleX,
@@ -353,7 +349,7 @@ HRESULT DrawFillRect(CGraphics* graphics, const RECT* rect, INT originX, INT ori
 // ---- Masked quads -----------------------------------------------------------------------------
 
 HRESULT SetMaskStageStates(IDirect3DDevice9* device) {
-    if (!device) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
     device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -366,7 +362,7 @@ HRESULT DeviceDrawTextureMasked(IDirect3DDevice9* device, const RECT* viewport, 
                                 float originX, float originY, float scaleX, float scaleY, float angle,
                                 WORD alpha, IDirect3DTexture9* mask, const RECT* maskRect, UINT maskSize,
                                 bool snap) {
-    if (!device || !texture || !mask) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!device || !texture || !mask) return GsLogError(SRC_LOC, E_INVALIDARG);
     if (!IsNonZeroScale(scaleX) || !IsNonZeroScale(scaleY)) return S_FALSE;
     const DWORD clamped = std::min<DWORD>(alpha, 255);
     const D3DCOLOR diffuse = clamped << 24 | 0xFFFFFF;
@@ -409,7 +405,7 @@ HRESULT DeviceDrawTextureMasked(IDirect3DDevice9* device, const RECT* viewport, 
 HRESULT DrawTextureMasked(CGraphics* graphics, const RECT* viewport, float x, float y, CVTexture* texture,
                           const RECT* source, float originX, float originY, float scaleX, float scaleY,
                           float angle, WORD alpha, CVTexture* mask, const RECT* maskRect, bool snap) {
-    if (!graphics || !texture || !mask) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || !texture || !mask) return GsLogError(SRC_LOC, E_INVALIDARG);
     return DeviceDrawTextureMasked(graphics->m_pDevice, viewport, x, y, texture->GetTexture(), source,
                                    texture->GetSize(), originX, originY, scaleX, scaleY, angle, alpha,
                                    mask->GetTexture(), maskRect, mask->GetSize(), snap);

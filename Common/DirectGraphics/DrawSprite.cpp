@@ -7,16 +7,12 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc.h"
+#include "Common/DirectGraphics/GsLog.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Lib/app/Log.h"
 #include "Platform/gfx/D3DX.h"
 
 namespace {
-
-HRESULT InrLogError(const SSrcLoc* location, HRESULT hr) {
-    Log(location, LOG_ERROR, u"error");
-    return hr;
-}
 
 void InrSetCommonStates(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_CLIPPING, TRUE);
@@ -42,10 +38,10 @@ CGsSprite::~CGsSprite() {
 }
 
 HRESULT CGsSprite::Create(UINT capacity) {
-    if (capacity == 0 || capacity > SPRITE_MAX_CAPACITY) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (capacity == 0 || capacity > SPRITE_MAX_CAPACITY) return GsLogError(SRC_LOC, E_INVALIDARG);
     Release();
     m_pBuffer.reset(new (std::nothrow) SSpriteVertex[static_cast<size_t>(capacity) * 6]);
-    if (!m_pBuffer) return InrLogError(SRC_LOC, E_OUTOFMEMORY);
+    if (!m_pBuffer) return GsLogError(SRC_LOC, E_OUTOFMEMORY);
     m_Capacity = capacity;
     m_Count = 0;
     m_pTexture = nullptr;
@@ -76,17 +72,17 @@ HRESULT CGsSprite::SetTexture(CVTexture* texture) {
 }
 
 HRESULT CGsSprite::SetBlendMode(DWORD index) {
-    if (index >= GS_BLEND_COUNT) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (index >= GS_BLEND_COUNT) return GsLogError(SRC_LOC, E_INVALIDARG);
     GsBlendFunc::IBlendFuncBase* functor = GetBlendFunc(index);
-    if (!functor) return InrLogError(SRC_LOC, E_NOTIMPL);
+    if (!functor) return GsLogError(SRC_LOC, E_NOTIMPL);
     m_BlendIndex = index;
     m_pFunctor = functor;
     return S_OK;
 }
 
 HRESULT CGsSprite::InrCheckAdd(const RECT* source) {
-    if (!m_pBuffer || !m_pFunctor) return InrLogError(SRC_LOC, E_SPRITE_NOT_READY);
-    if (!m_pTexture && !source) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!m_pBuffer || !m_pFunctor) return GsLogError(SRC_LOC, E_SPRITE_NOT_READY);
+    if (!m_pTexture && !source) return GsLogError(SRC_LOC, E_INVALIDARG);
     return S_OK;
 }
 
@@ -167,7 +163,7 @@ HRESULT CGsSprite::Add(INT x, INT y, const RECT* source, WORD alpha) {
 }
 
 HRESULT CGsSprite::Draw(CGraphics* graphics, const RECT* viewport) {
-    if (!graphics) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = InrDraw(graphics->m_pDevice, viewport);
     if (FAILED(hr)) {
         LogDxError(SRC_LOC, hr);
@@ -177,8 +173,8 @@ HRESULT CGsSprite::Draw(CGraphics* graphics, const RECT* viewport) {
 }
 
 HRESULT CGsSprite::InrDraw(IDirect3DDevice9* device, const RECT* viewport) {
-    if (!device) return InrLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pBuffer || !m_pFunctor) return InrLogError(SRC_LOC, E_SPRITE_NOT_READY);
+    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!m_pBuffer || !m_pFunctor) return GsLogError(SRC_LOC, E_SPRITE_NOT_READY);
     if (m_pTexture && m_pTexture->IsTempReleased()) {
         // The address in the 32-bit form the log has always shown.
         Log(SRC_LOC, LOG_ERROR, u"テクスチャ 0x%08x \"%s\" は一時開放中です。",
@@ -232,7 +228,7 @@ HRESULT CGsSprite::InrDraw(IDirect3DDevice9* device, const RECT* viewport) {
 HRESULT SpriteAddNumberTransformed(CGsSprite* sprite, INT x, INT y, float originX, float originY,
                                    float scaleX, float scaleY, float angle, COLORREF color, WORD alpha,
                                    const SSpritePart* parts, DWORD flags, LONGLONG value, UINT minimum) {
-    if (!sprite || !parts) return InrLogError(SRC_LOC, E_INVALIDARG);
+    if (!sprite || !parts) return GsLogError(SRC_LOC, E_INVALIDARG);
     const bool negative = value < 0;
     ULONGLONG magnitude = static_cast<ULONGLONG>(value);
     if (negative) magnitude = 0 - magnitude;
@@ -286,7 +282,7 @@ HRESULT SpriteAddNumberTransformed(CGsSprite* sprite, INT x, INT y, float origin
             originX - static_cast<float>(left[i]) - static_cast<float>(start) -
                 static_cast<float>(part.offsetX),
             originY - static_cast<float>(part.offsetY), scaleX, scaleY, angle, color, alpha);
-        if (FAILED(hr)) return InrLogError(SRC_LOC, hr);
+        if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -299,7 +295,7 @@ HRESULT SpriteAddNumber(CGsSprite* sprite, INT x, INT y, COLORREF color, WORD al
 
 HRESULT SpriteAddFrame3H(CGsSprite* sprite, INT x, INT y, INT length, COLORREF color, WORD alpha,
                          const SSpritePart& left, const SSpritePart& middle, const SSpritePart& right) {
-    if (!sprite) return InrLogError(SRC_LOC, S_OK);
+    if (!sprite) return GsLogError(SRC_LOC, S_OK);
     const RECT leftRect = SpritePartToRect(left);
     const RECT middleRect = SpritePartToRect(middle);
     const RECT rightRect = SpritePartToRect(right);
@@ -313,7 +309,7 @@ HRESULT SpriteAddFrame3H(CGsSprite* sprite, INT x, INT y, INT length, COLORREF c
 
 HRESULT SpriteAddFrame3V(CGsSprite* sprite, INT x, INT y, INT length, COLORREF color, WORD alpha,
                          const SSpritePart& top, const SSpritePart& middle, const SSpritePart& bottom) {
-    if (!sprite) return InrLogError(SRC_LOC, S_OK);
+    if (!sprite) return GsLogError(SRC_LOC, S_OK);
     const RECT topRect = SpritePartToRect(top);
     const RECT middleRect = SpritePartToRect(middle);
     const RECT bottomRect = SpritePartToRect(bottom);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/VarDefsKit.h"
 
@@ -35,10 +36,28 @@ protected:
 
 TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
     ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
-    for (const char* line : {"アプリケーション初期化開始...", "window was created.",
-                             "main massage loop - enter", "logo part : start", "frame limit : 90",
-                             "shutdown application", "main massage loop - leave", "GameMain leave"}) {
-        EXPECT_TRUE(m_app.LogHas(line)) << line;
+    // The start-up and shutdown steps, in their order.
+    const char* steps[] = {"exe : ",
+                           "マルチユーザー環境 : 有効",
+                           "アプリケーション初期化開始...",
+                           "desktop resolution",
+                           "window was created.",
+                           "BootSetting :",
+                           "BootMode : ",
+                           "AvailableTextureMem",
+                           "main massage loop - enter",
+                           "logo part : start",
+                           "frame limit : 90",
+                           "shutdown application",
+                           "main massage loop - leave",
+                           "GameMain leave"};
+    const auto records = m_app.LogRecords();
+    size_t at = 0;
+    for (const char* step : steps) {
+        while (at < records.size() &&
+               Platform::Utf16ToUtf8(records[at].Text()).find(step) == std::string::npos)
+            ++at;
+        EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
     }
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));

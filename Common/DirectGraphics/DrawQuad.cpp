@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/DrawSprite.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Add.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Multi.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Normal.h"
@@ -15,15 +16,6 @@ namespace {
 
 constexpr float kScreenWidth = 800.0f;
 constexpr float kScreenHeight = 600.0f;
-
-void InrSetCommonStates(IDirect3DDevice9* device) {
-    device->SetRenderState(D3DRS_CLIPPING, TRUE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_WRAP0, 0);
-}
 
 HRESULT InrSetViewport(IDirect3DDevice9* device, const RECT* viewport) {
     if (!viewport) return S_OK;

@@ -12,8 +12,6 @@
 #include "Lib/app/Log.h"
 #include "Platform/gfx/D3DX.h"
 
-namespace {
-
 void InrSetCommonStates(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_CLIPPING, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -22,8 +20,6 @@ void InrSetCommonStates(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_WRAP0, 0);
 }
-
-}  // namespace
 
 RECT SpritePartToRect(const SSpritePart& part) {
     return RECT{part.srcX, part.srcY, part.srcX + part.width, part.srcY + part.height};

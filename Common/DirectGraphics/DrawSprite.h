@@ -153,6 +153,9 @@ bool TransformSpriteQuad(SSpriteVertex* vertices, float offsetX, float offsetY, 
 // The same over six vertices of any layout that starts with f32 x, y, stride bytes apart.
 bool InrTransformQuad(void* vertices, UINT stride, float offsetX, float offsetY, float scaleX, float scaleY,
                       float angle);
+// The render states every 2D quad draws with: clipping on, no lighting, no depth, no culling,
+// no texture wrapping. Shared with the immediate quads.
+void InrSetCommonStates(IDirect3DDevice9* device);
 // True when the value is at least 0.0001 or at most -0.0001.
 bool IsNonZeroScale(float value);
 float FloorFloat(float value);

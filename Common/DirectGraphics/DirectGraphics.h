@@ -289,3 +289,8 @@ bool GetFormatMasks(D3DFORMAT format, SPixelFormat* out);
 // out = a x b x translation(1, -1, 0) x scaling(400, -300, 0): normalised x and y in [-1, 1] become
 // pixels of the 800x600 screen, z becomes 0.
 void BuildScreenMatrix(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
+
+// The one device object.
+extern CGraphics g_Graphics;
+// The Direct3D object: made by the application's initialisation, released by the shutdown.
+extern IDirect3D9* g_pDirect3D9;

@@ -2,13 +2,17 @@
 
 #include <new>
 
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/BackLogControl/TextHistory.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/TransManager.h"
 #include "Common/Initial/Shutdown.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptUtility.h"
+#include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundStack.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Tasks/EndConfirmation.h"
 #include "Common/Tasks/WaitScreen.h"
@@ -18,7 +22,6 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/main/Game.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ExitError.h"
 
 CVTexture* SharedScreenTexture = nullptr;

@@ -2,8 +2,12 @@
 // Main thread only.
 #pragma once
 
+#include "Lib/user/LumaviAudio.h"
 #include "Platform/win/WinTypes.h"
 
 // True also when sound cannot be used: sound is then switched off after telling the player.
 bool StartSoundDevice(HWND mainWindow);
 void ShutdownSoundDevice();
+
+// The Lumavi audio player that decodes the streams for the sound buffers.
+extern CLumaviAudioPlayer g_LumaviAudioPlayer;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Common/TaskSystem/TaskController.h"
-#include "Common/main/GameMain.h"
+#include "Common/main/MainThread.h"
 #include "Lib/app/ExitError.h"
 
 namespace {

@@ -31,10 +31,12 @@
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
+#include "Common/main/MainThread.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
 #include "Lib/dx/360Controller.h"
+#include "Lib/dx/MouseWheel.h"
 #include "Lib/user/FormatString.h"
 #include "Lib/user/compiler/EudcDatabase.h"
 #include "Platform/win/CommandLine.h"
@@ -48,7 +50,6 @@
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowPos.h"
 
-DWORD g_MainThreadId = 0;
 DWORD AppStateFlags = 0;
 
 namespace {
@@ -200,9 +201,6 @@ void PlaceWindowInWorkArea() {
     g_SystemInf.SetWindowPos(x, y);
 }
 
-bool IsMainThread() {
-    return GetCurrentThreadId() == g_MainThreadId;
-}
 bool IsCheatEnabled() {
     return g_Cheat;
 }

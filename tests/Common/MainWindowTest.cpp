@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ErrorMsgBox.h"
+#include "Lib/dx/CursorMove.h"
+#include "Lib/dx/MouseWheel.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/InstanceRaise.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/main/GameMain.h"
+#include "Common/main/MainThread.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinSync.h"
 

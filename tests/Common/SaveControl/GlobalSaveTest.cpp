@@ -5,7 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "Common/main/GlobalObjects.h"
+#include "Common/ScenarioControl/ReadTextFlags.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"

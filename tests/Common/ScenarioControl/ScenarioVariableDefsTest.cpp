@@ -4,7 +4,7 @@
 
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
-#include "Common/main/GlobalObjects.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SaveFileKit.h"

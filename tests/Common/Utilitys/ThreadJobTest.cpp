@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/main/GlobalObjects.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

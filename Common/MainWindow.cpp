@@ -22,10 +22,8 @@
 #include "Lib/dx/CursorMove.h"
 #include "Lib/dx/InputPlus.h"
 #include "Lib/dx/MouseWheel.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "Platform/win/InstanceRaise.h"
 #include "Platform/win/MessageBox.h"
-#include "Platform/win/SdlWindow.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinPower.h"
@@ -272,8 +270,6 @@ ATOM RegisterMainWindowClass(HINSTANCE instance) {
 }
 
 bool CreateMainWindow(HINSTANCE instance, int /*showCommand*/) {
-    // The Direct3D stand-in draws into the window it is given through its SDL window.
-    Platform::GfxSetWindowResolver(&Platform::GetSdlWindow);
     const HWND window = CreateWindowExW(0, APP_CLASS_STRING, APP_TITLE, MAIN_STYLE_WINDOWED,
                                         g_SystemInf.GetWindowX(), g_SystemInf.GetWindowY(), MAIN_CLIENT_WIDTH,
                                         MAIN_CLIENT_HEIGHT, nullptr, nullptr, instance, nullptr);

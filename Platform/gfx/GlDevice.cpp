@@ -1,15 +1,15 @@
 // Device life, reset and loss, present, resource factories and the state setters.
 #include "Platform/gfx/GlDevice.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 #include "Platform/gfx/GfxTestHooks.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "Platform/gfx/GlApi.h"
+#include "Platform/win/SdlWindow.h"
 
 namespace Platform::Gfx {
 namespace {
@@ -97,7 +97,7 @@ HRESULT CGlDevice::Create(CGlDirect3D* d3d, HWND focusWindow, DWORD behaviorFlag
 
 HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
     std::lock_guard lock(m_mutex);
-    m_window = ResolveGfxWindow(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
+    m_window = GetSdlWindow(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = InrValidatePresent(*params, &pp);
     if (FAILED(hr)) return hr;
@@ -346,8 +346,8 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
     const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
-    RECT box = GfxLetterboxRect(width, height, static_cast<UINT>(std::max(drawableWidth, 0)),
-                                static_cast<UINT>(std::max(drawableHeight, 0)));
+    RECT box = LetterboxRect(width, height, static_cast<UINT>(std::max(drawableWidth, 0)),
+                             static_cast<UINT>(std::max(drawableHeight, 0)));
     InrSetReadFbo(InrSurfaceFbo(m_backBuffer));
     InrSetDrawFbo(0);
     InrSetScissor(false);

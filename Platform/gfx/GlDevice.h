@@ -1,4 +1,13 @@
 // The Direct3D 9 device of the stand-in. Internal to Platform/gfx; callers see IDirect3DDevice9.
+//
+// The window: CreateDevice and Reset take the present parameters' hDeviceWindow, or the focus window
+// when that is null, and draw into its SDL window (Platform/win/SdlWindow.h). A null handle, or one
+// that is not a window of the window layer, gives the device a hidden window of its own of the
+// back-buffer size: that is how headless runs draw. The device makes an OpenGL 3.3 core context on
+// the window, current on the device thread. It never moves or resizes a window of the window layer;
+// Windowed FALSE switches it to desktop full screen and TRUE back. The back buffer keeps its own
+// size and is scaled into the window's drawable at Present by LetterboxRect, which is also how the
+// window maps mouse positions back to back-buffer pixels.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -16,9 +25,6 @@
 struct SDL_Window;
 
 namespace Platform::Gfx {
-
-// The window that GfxSetWindowResolver maps the handle to; null when there is none.
-SDL_Window* ResolveGfxWindow(HWND window);
 
 constexpr UINT kRenderStateCount = 256;
 constexpr UINT kStageStateCount = 7;

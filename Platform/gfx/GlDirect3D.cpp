@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>

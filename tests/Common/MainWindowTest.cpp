@@ -1,6 +1,5 @@
 #include "Common/MainWindow.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +17,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/InstanceRaise.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinSync.h"
@@ -91,8 +91,8 @@ protected:
         }
     }
 
-    void Press(std::initializer_list<SDL_Scancode> keys) {
-        for (SDL_Scancode key : keys)
+    void Press(std::initializer_list<UINT> keys) {
+        for (UINT key : keys)
             ASSERT_TRUE(Platform::InjectKey(m_window, key, true));
         for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
             ASSERT_TRUE(Platform::InjectKey(m_window, *it, false));
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, CtrlAltF4DestroysWithoutAsking) {
     m_world.controller->SetQuitQueryHandler(&CountQuitQuery);
     ASSERT_TRUE(g_SystemInf.IsConfirm(CONFIRM_QUIT));
 
-    Press({SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_F4});
+    Press({VK_CONTROL, VK_MENU, VK_F4});
     EXPECT_FALSE(IsWindow(m_window));
     EXPECT_EQ(Destroyed(), std::vector<HWND>{m_window});
     EXPECT_EQ(GetMainWindowHandle(), nullptr);
@@ -376,18 +376,18 @@ TEST_F(MainWindowTest, AltEnterSwitchesTheModeButNotWhileTheDeviceIsLost) {
     ASSERT_NE(g_Graphics.m_pDevice, nullptr);
     ASSERT_TRUE(g_SystemInf.IsWindowed());
 
-    Press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_FULLSCREEN);
     EXPECT_FALSE(g_SystemInf.IsWindowed());
     EXPECT_EQ(AppStateFlags, APPSTATE_ALL);
 
-    Press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_WINDOWED);
     EXPECT_TRUE(g_SystemInf.IsWindowed());
 
     // Lost: the switch waits for the player to ask again, and the saved mode stays the device's.
     ASSERT_EQ(Platform::GfxLoseDevice(g_Graphics.m_pDevice, 1000), S_OK);
-    Press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_WINDOWED);
     EXPECT_TRUE(g_SystemInf.IsWindowed());
     EXPECT_EQ(AppStateFlags, APPSTATE_ALL);

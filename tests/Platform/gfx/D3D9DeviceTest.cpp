@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Platform/gfx/D3D9.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "tests/support/GfxTestDevice.h"
 
 namespace {
@@ -45,25 +44,6 @@ TEST(D3D9Device, SwitchesToFullScreenAndBack) {
     EXPECT_EQ(dev->Reset(&dev.Params()), D3D_OK);
     RECT dummy{1, 1, 2, 2};
     EXPECT_EQ(dev->Present(&dummy, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
-}
-
-TEST(GfxLetterbox, KeepsTheAspectRatioCentred) {
-    struct SCase {
-        UINT dw, dh;
-        RECT expected;
-    } cases[] = {
-        {800, 600, {0, 0, 800, 600}},        // same size
-        {1920, 1080, {240, 0, 1680, 1080}},  // wider: bars left and right
-        {1280, 1024, {0, 32, 1280, 992}},    // taller: bars above and below
-        {400, 300, {0, 0, 400, 300}},
-    };
-    for (const SCase& c : cases) {
-        RECT r = Platform::GfxLetterboxRect(800, 600, c.dw, c.dh);
-        EXPECT_EQ(r.left, c.expected.left) << c.dw << "x" << c.dh;
-        EXPECT_EQ(r.top, c.expected.top) << c.dw << "x" << c.dh;
-        EXPECT_EQ(r.right, c.expected.right) << c.dw << "x" << c.dh;
-        EXPECT_EQ(r.bottom, c.expected.bottom) << c.dw << "x" << c.dh;
-    }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "Platform/gfx/D3D9.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinSync.h"
@@ -309,7 +308,6 @@ TEST(WinWindowTest, ActivationSendsTheWindowsSequenceBothWays) {
 }
 
 TEST(WinWindowTest, TheDirect3DStandInDrawsIntoTheWindowAndFullScreenShowsThePicture) {
-    Platform::GfxSetWindowResolver(&Platform::GetSdlWindow);
     CRecordingWindow window;
     const HWND handle = window.Handle();
     ShowWindow(handle, SW_SHOW);
@@ -359,7 +357,6 @@ TEST(WinWindowTest, TheDirect3DStandInDrawsIntoTheWindowAndFullScreenShowsThePic
     ASSERT_EQ(device->Reset(&params), D3D_OK);
     device->Release();
     d3d->Release();
-    Platform::GfxSetWindowResolver(nullptr);
 }
 
 }  // namespace

@@ -249,10 +249,11 @@ private:
     HRESULT InrCreateMultiSampleTargets(UINT width, UINT height);
     // The finished frame with one reference: the multisampled target, else the back buffer.
     HRESULT InrCaptureSource(IDirect3DSurface9** source);
-    // Lists, registers and makes a video surface with the creation call; the log line after an
-    // out-of-memory failure comes from describe.
-    template <class MakeFn, class DescribeFn>
-    HRESULT InrMakeSurface(CVSurface** out, MakeFn make, DescribeFn describe);
+    // Every video-memory factory: makes the texture or surface, lists it, registers it for the
+    // lost and reset steps and creates its Direct3D object with make. A failure is logged (the line
+    // after an out-of-memory failure comes from describe) and leaves nothing behind.
+    template <class T, class MakeFn, class DescribeFn>
+    HRESULT InrMakeResource(std::set<T*>& list, T** out, MakeFn make, DescribeFn describe);
 
     SObjectLock m_Lock;
     HWND m_hDeviceWindow = nullptr;

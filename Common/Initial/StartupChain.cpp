@@ -133,9 +133,7 @@ DWORD CThreadJob_Initial::Run(IThreadJobHandlerInterface* handler) {
 
 STaskResult InitialStateBoot(CTaskInfo* task) {
     if (InrRefuseAttachedWork(task)) return TASK_ERROR;
-    CTaskWorkAlloc<CTWork_Initial> alloc;
-    auto* work = static_cast<CTWork_Initial*>(
-        AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CTWork_Initial)));
+    auto* work = AttachTaskWorkOf<CTWork_Initial>(task);
     if (!work) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return TASK_ERROR;

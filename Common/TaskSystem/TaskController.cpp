@@ -248,10 +248,7 @@ HRESULT CTaskController::InrFinishPass(bool surfaces) {
             --triesLeft;
         }
         hr = m_pGraphics->TryRestoreDevice(true);
-        if (FAILED(hr)) {
-            LogDxError(SRC_LOC, hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         while (m_pGraphics->GetStateFlags() & GRAPHICS_LOST) {
             if (!triesLeft) {
                 Log(SRC_LOC, LOG_REPORT, u"復旧の試行回数が規定値を超えました。");

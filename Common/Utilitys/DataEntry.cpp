@@ -21,8 +21,7 @@ HRESULT InrArchivePath(WCHAR (&out)[LOOSE_PATH_CAPACITY], const WCHAR* folder, c
 
 HRESULT InrPavoFailure(const SSrcLoc* location, DWORD error) {
     const HRESULT hr = PavoErrorToHr(error);
-    LogDxError(location, hr);
-    return hr;
+    return LogDxAndPass(location, hr);
 }
 
 // The loose folder and the stored or asked entry name joined.
@@ -91,7 +90,6 @@ HRESULT InrOpenByMode(CPartialFile* window, const WCHAR* archiveName, bool* from
 
 }  // namespace
 
-
 HRESULT MakeLooseDataPath(WCHAR* out, const WCHAR* folder, const WCHAR* archiveName, DWORD capacity,
                           const WCHAR* entryName) {
     if (!out || !folder || !archiveName || !entryName)
@@ -158,8 +156,7 @@ HRESULT OpenLooseFileWindow(const WCHAR* path, CPartialFile* window) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const HRESULT hr = HResultFromLastError();
-        LogDxError(SRC_LOC, hr);
-        return hr;
+        return LogDxAndPass(SRC_LOC, hr);
     }
     LARGE_INTEGER size{};
     HRESULT hr = S_OK;

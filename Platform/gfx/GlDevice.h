@@ -21,6 +21,7 @@
 #include "Platform/gfx/GlDirect3D.h"
 #include "Platform/gfx/GlResources.h"
 #include "Platform/gfx/GlShaders.h"
+#include "Platform/gfx/RefCount.h"
 
 struct SDL_Window;
 
@@ -193,8 +194,12 @@ private:
     void InrInitGlState();
     void InrProcessPendingDeletes();
     HRESULT InrCheckVideoAllocation();
+    // A new default-pool object: its bytes accounted and counted as alive until it is deleted.
     template <class T>
-    HRESULT InrFinishCreate(T* object, T** out);
+    void InrRegisterVideo(T* object, ULONGLONG bytes);
+    // The first reference; on the device thread the OpenGL object at once. *out only on success.
+    template <class T, class I>
+    HRESULT InrFinishCreate(T* object, I** out);
 
     void InrDeleteGl(int kind, GLuint name);
     GLuint InrSurfaceFbo(CGlSurface* surface);
@@ -232,7 +237,7 @@ private:
     HRESULT InrBlit(CGlSurface* source, const RECT& sourceRect, CGlSurface* dest, const RECT& destRect,
                     GLenum filter);
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     CGlDirect3D* m_d3d;
     std::recursive_mutex m_mutex;
     std::thread::id m_thread;

@@ -90,6 +90,7 @@ HRESULT InrOpenByMode(CPartialFile* window, const WCHAR* archiveName, bool* from
 
 }  // namespace
 
+
 HRESULT MakeLooseDataPath(WCHAR* out, const WCHAR* folder, const WCHAR* archiveName, DWORD capacity,
                           const WCHAR* entryName) {
     if (!out || !folder || !archiveName || !entryName)

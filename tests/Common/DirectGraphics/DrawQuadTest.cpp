@@ -29,7 +29,7 @@ CVTexture* Solid(CGfxTestGraphics& gfx, CSTexture& image, DWORD argb, UINT size 
     return TestSupport::MakeFilledTexture(gfx.Graphics(), image, size, [argb](UINT, UINT) { return argb; });
 }
 
-TEST(DrawQuad, BlendIndexesOutsideTheTableAreRefused) {
+TEST(DrawQuadTest, BlendIndexesOutsideTheTableAreRefused) {
     CGfxTestGraphics gfx;
     CSTexture image;
     CVTexture* texture = Solid(gfx, image, 0xFFFFFFFF);
@@ -74,7 +74,7 @@ TEST(DrawQuad, BlendIndexesOutsideTheTableAreRefused) {
         S_FALSE);
 }
 
-TEST(DrawQuad, IntegerPositionsSnapTheCornersAndFloatPositionsDoNot) {
+TEST(DrawQuadTest, IntegerPositionsSnapTheCornersAndFloatPositionsDoNot) {
     CGfxTestGraphics gfx;
     CSTexture image;
     CVTexture* texture = Solid(gfx, image, 0xFFFFFFFF);
@@ -105,7 +105,7 @@ TEST(DrawQuad, IntegerPositionsSnapTheCornersAndFloatPositionsDoNot) {
     EXPECT_EQ(Pixel(pixels, 12, 26), 0u);
 }
 
-TEST(DrawQuad, AnAlphaKeyQuadWritesOnlyTexelsAtOrAboveTheKeyWithoutBlending) {
+TEST(DrawQuadTest, AnAlphaKeyQuadWritesOnlyTexelsAtOrAboveTheKeyWithoutBlending) {
     CGfxTestGraphics gfx;
     CSTexture image;
     // Columns of four texels with alpha 0, 127, 128 and 255.
@@ -125,7 +125,7 @@ TEST(DrawQuad, AnAlphaKeyQuadWritesOnlyTexelsAtOrAboveTheKeyWithoutBlending) {
     EXPECT_EQ(Pixel(pixels, 113, 105), kTexel);
 }
 
-TEST(DrawQuad, FillsCoverTheBackBufferAndTurnAboutTheirTopLeftCorner) {
+TEST(DrawQuadTest, FillsCoverTheBackBufferAndTurnAboutTheirTopLeftCorner) {
     CGfxTestGraphics gfx;
     {
         CTestFrame frame(gfx, RGB(0, 0, 0));
@@ -156,7 +156,7 @@ TEST(DrawQuad, FillsCoverTheBackBufferAndTurnAboutTheirTopLeftCorner) {
     EXPECT_EQ(Pixel(pixels, 400, 300), 0u);
 }
 
-TEST(DrawQuad, FillsBlendByTheirMode) {
+TEST(DrawQuadTest, FillsBlendByTheirMode) {
     // Colour (200, 100, 40) at alpha 128 over the background.
     const double a = 128 / 255.0;
     const auto channel = [](DWORD c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
@@ -199,7 +199,7 @@ TEST(DrawQuad, FillsBlendByTheirMode) {
     }
 }
 
-TEST(DrawQuad, AMaskStretchedOverTheScreenGivesTheColour) {
+TEST(DrawQuadTest, AMaskStretchedOverTheScreenGivesTheColour) {
     CGfxTestGraphics gfx;
     CSTexture shapeImage, maskImage;
     CVTexture* shape = Solid(gfx, shapeImage, 0xFF000000);  // opaque: the colour comes from the mask
@@ -226,7 +226,7 @@ TEST(DrawQuad, AMaskStretchedOverTheScreenGivesTheColour) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(DrawQuad, TheHalfSizeCaptureShrinksTheRenderTarget) {
+TEST(DrawQuadTest, TheHalfSizeCaptureShrinksTheRenderTarget) {
     CGfxTestGraphics gfx;
     CVTexture* target = nullptr;
     ASSERT_EQ(gfx->CreateTexture(&target, 1024, 1, -1, true, u"screen"), S_OK);

@@ -40,7 +40,7 @@ void ExpectQuad(const CGsSprite& sprite, UINT quad, const SCorner (&corners)[4],
     }
 }
 
-TEST(SpriteQuads, CornersAreWholePixelsShiftedByHalfAPixel) {
+TEST(SpriteQuadsTest, CornersAreWholePixelsShiftedByHalfAPixel) {
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(4), S_OK);
     const RECT source{0, 0, 64, 32};
@@ -66,7 +66,7 @@ TEST(SpriteQuads, CornersAreWholePixelsShiftedByHalfAPixel) {
     EXPECT_EQ(sprite.GetCount(), 3u);
 }
 
-TEST(SpriteQuads, ScaleAndRotationTurnAboutTheOriginPoint) {
+TEST(SpriteQuadsTest, ScaleAndRotationTurnAboutTheOriginPoint) {
     struct SCase {
         const char* name;
         float originX, originY, scaleX, scaleY, angle;
@@ -115,7 +115,7 @@ TEST(SpriteQuads, ScaleAndRotationTurnAboutTheOriginPoint) {
     }
 }
 
-TEST(SpriteQuads, NearZeroScalesQueueNothing) {
+TEST(SpriteQuadsTest, NearZeroScalesQueueNothing) {
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(4), S_OK);
     const RECT source{0, 0, 8, 8};
@@ -132,7 +132,7 @@ TEST(SpriteQuads, NearZeroScalesQueueNothing) {
     EXPECT_FALSE(IsNonZeroScale(0.0000999f));
 }
 
-TEST(SpriteQuads, ATextureScalesTheCoordinatesAndStandsForAMissingSource) {
+TEST(SpriteQuadsTest, ATextureScalesTheCoordinatesAndStandsForAMissingSource) {
     CGfxTestGraphics gfx;
     CSTexture image;
     CVTexture* texture =
@@ -151,7 +151,7 @@ TEST(SpriteQuads, ATextureScalesTheCoordinatesAndStandsForAMissingSource) {
                {{-0.5f, -0.5f, 0, 0}, {127.5f, -0.5f, 1, 0}, {-0.5f, 127.5f, 0, 1}, {127.5f, 127.5f, 1, 1}});
 }
 
-TEST(SpriteBatch, HoldsItsCapacityAndRefusesTheNextQuad) {
+TEST(SpriteBatchTest, HoldsItsCapacityAndRefusesTheNextQuad) {
     TestSupport::LogCapture log;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(1000), S_OK);
@@ -179,7 +179,7 @@ TEST(SpriteBatch, HoldsItsCapacityAndRefusesTheNextQuad) {
     EXPECT_EQ(sprite.GetCount(), 0u);
 }
 
-TEST(SpriteBatch, RefusesToQueueBeforeCreateOrWithNothingToShow) {
+TEST(SpriteBatchTest, RefusesToQueueBeforeCreateOrWithNothingToShow) {
     TestSupport::LogCapture log;
     CGsSprite sprite;
     const RECT source{0, 0, 8, 8};
@@ -193,7 +193,7 @@ TEST(SpriteBatch, RefusesToQueueBeforeCreateOrWithNothingToShow) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(SpriteBatch, BlendModesComeFromTheTableAndABadIndexKeepsTheMode) {
+TEST(SpriteBatchTest, BlendModesComeFromTheTableAndABadIndexKeepsTheMode) {
     TestSupport::LogCapture log;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(1), S_OK);
@@ -246,7 +246,7 @@ std::vector<SGlyph> Glyphs(const CGsSprite& sprite, INT x, INT y) {
     return glyphs;
 }
 
-TEST(SpriteNumbers, LayOutSignsPaddingSuffixesAndAlignment) {
+TEST(SpriteNumbersTest, LayOutSignsPaddingSuffixesAndAlignment) {
     struct SCase {
         const char* name;
         LONGLONG value;
@@ -282,7 +282,7 @@ TEST(SpriteNumbers, LayOutSignsPaddingSuffixesAndAlignment) {
     }
 }
 
-TEST(SpriteNumbers, WideValuesAndMinimumsStayWithinTwentyDigits) {
+TEST(SpriteNumbersTest, WideValuesAndMinimumsStayWithinTwentyDigits) {
     const SDigitStrip strip;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(30), S_OK);
@@ -302,7 +302,7 @@ TEST(SpriteNumbers, WideValuesAndMinimumsStayWithinTwentyDigits) {
     EXPECT_EQ(glyphs[19], (SGlyph{2, 190, 0}));
 }
 
-TEST(SpriteNumbers, GlyphsScaleAboutThePositionAndAFullBatchStopsTheNumber) {
+TEST(SpriteNumbersTest, GlyphsScaleAboutThePositionAndAFullBatchStopsTheNumber) {
     TestSupport::LogCapture log;
     const SDigitStrip strip;
     CGsSprite sprite;
@@ -323,7 +323,7 @@ TEST(SpriteNumbers, GlyphsScaleAboutThePositionAndAFullBatchStopsTheNumber) {
     EXPECT_EQ(SpriteAddNumber(&sprite, 0, 0, 0, 255, nullptr, 0, 1, 0), E_INVALIDARG);
 }
 
-TEST(SpriteFrames, CapsKeepTheirSizeAndTheMiddleStretches) {
+TEST(SpriteFramesTest, CapsKeepTheirSizeAndTheMiddleStretches) {
     const SSpritePart first{5, 5, 0, 0, 8, 12, 99};  // offsets and advances are not used
     const SSpritePart middle{0, 0, 10, 0, 4, 12, 0};
     const SSpritePart last{0, 0, 20, 0, 6, 7, 0};
@@ -386,7 +386,7 @@ DWORD Pixel(const std::vector<DWORD>& pixels, UINT x, UINT y) {
     return pixels.at(static_cast<size_t>(y) * 800 + x);
 }
 
-TEST(SpriteDraw, EachBlendModeWritesItsPixels) {
+TEST(SpriteDrawTest, EachBlendModeWritesItsPixels) {
     CGfxTestGraphics gfx;
     CSTexture image;
     // Left half opaque, right half at alpha 128.
@@ -420,7 +420,7 @@ TEST(SpriteDraw, EachBlendModeWritesItsPixels) {
     }
 }
 
-TEST(SpriteDraw, AnEmptyBatchDrawsNothingAndAutoClearForgetsTheTexture) {
+TEST(SpriteDrawTest, AnEmptyBatchDrawsNothingAndAutoClearForgetsTheTexture) {
     CGfxTestGraphics gfx;
     CSTexture image;
     CVTexture* texture =
@@ -463,7 +463,7 @@ TEST(SpriteDraw, AnEmptyBatchDrawsNothingAndAutoClearForgetsTheTexture) {
     EXPECT_TRUE(log.HasRecord("error : hr=0x80040203"));
 }
 
-TEST(SpriteDraw, ATemporarilyReleasedTextureKeepsTheBatch) {
+TEST(SpriteDrawTest, ATemporarilyReleasedTextureKeepsTheBatch) {
     CGfxTestGraphics gfx;
     CSTexture image;
     CVTexture* texture =
@@ -484,7 +484,7 @@ TEST(SpriteDraw, ATemporarilyReleasedTextureKeepsTheBatch) {
     EXPECT_EQ(sprite.GetTexture(), texture);
 }
 
-TEST(SpriteDraw, AViewportClipsTheBatchAndStaysSet) {
+TEST(SpriteDrawTest, AViewportClipsTheBatchAndStaysSet) {
     CGfxTestGraphics gfx;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(1), S_OK);
@@ -509,7 +509,7 @@ TEST(SpriteDraw, AViewportClipsTheBatchAndStaysSet) {
 
 // ---- Colour helpers ---------------------------------------------------------------------------
 
-TEST(SpriteColours, LerpAndModulatePerChannel) {
+TEST(SpriteColoursTest, LerpAndModulatePerChannel) {
     EXPECT_EQ(LerpColor(0xFF000000, 0x00FFFFFF, 0.5f), 0x7F7F7Fu);  // the top byte is dropped
     EXPECT_EQ(LerpColor(0x00FF8000, 0x00000080, 0.25f), 0xC06020u);
     EXPECT_EQ(LerpColor(0x123456, 0xABCDEF, 0.0f), 0x123456u);

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(MaskToShifts, GivesTheShiftsAndWidthOfAChannelMask) {
+TEST(MaskToShiftsTest, GivesTheShiftsAndWidthOfAChannelMask) {
     struct SCase {
         DWORD mask;
         DWORD bytes;

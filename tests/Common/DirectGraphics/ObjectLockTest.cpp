@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 // A thread that waits for a lock whose object is released meanwhile gives up instead of waiting on
 // a closed event for ever; the lock then stays inert.
-TEST(ObjectLock, AWaiterOfALockClosedUnderItGivesUp) {
+TEST(ObjectLockTest, AWaiterOfALockClosedUnderItGivesUp) {
     CObjectLockSection section;
     section.AddObject();
     SObjectLock lock;
@@ -31,7 +31,7 @@ TEST(ObjectLock, AWaiterOfALockClosedUnderItGivesUp) {
 }
 
 // A guard taken under an event that was closed and made again releases nothing of the new lock.
-TEST(ObjectLock, AGuardOfAnEarlierLockReleasesNothingOfTheNewOne) {
+TEST(ObjectLockTest, AGuardOfAnEarlierLockReleasesNothingOfTheNewOne) {
     CObjectLockSection section;
     section.AddObject();
     SObjectLock lock;

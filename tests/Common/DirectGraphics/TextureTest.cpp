@@ -45,7 +45,7 @@ bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
     return true;
 }
 
-TEST(TextureSource, AMismatchedSourceIsRefusedAndTheOldBindingStays) {
+TEST(TextureSourceTest, AMismatchedSourceIsRefusedAndTheOldBindingStays) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture image, smaller, otherFormat, empty;
@@ -67,7 +67,7 @@ TEST(TextureSource, AMismatchedSourceIsRefusedAndTheOldBindingStays) {
     EXPECT_EQ(neverMade.SetSource(&image), E_GRAPHICS_NO_DEVICE);
 }
 
-TEST(TextureSource, RebindingAndReleasingTheImageKeepBothSidesInStep) {
+TEST(TextureSourceTest, RebindingAndReleasingTheImageKeepBothSidesInStep) {
     CGfxTestGraphics gfx;
     CSTexture first, second;
     MakeImage(gfx.Graphics(), first, kRed);
@@ -87,7 +87,7 @@ TEST(TextureSource, RebindingAndReleasingTheImageKeepBothSidesInStep) {
     EXPECT_TRUE(first.GetBoundTextures().empty());
 }
 
-TEST(TextureUpload, CopiesTheSourceOnTheDeviceThreadWhenNothingIsLocked) {
+TEST(TextureUploadTest, CopiesTheSourceOnTheDeviceThreadWhenNothingIsLocked) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture image;
@@ -111,7 +111,7 @@ TEST(TextureUpload, CopiesTheSourceOnTheDeviceThreadWhenNothingIsLocked) {
     EXPECT_TRUE(AllTexels(gfx.ReadTexture(video->GetTexture()), kRed));
 }
 
-TEST(TextureLock, ABoundImageLocksOnlyOnTheDeviceThread) {
+TEST(TextureLockTest, ABoundImageLocksOnlyOnTheDeviceThread) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture bound, unbound;
@@ -138,7 +138,7 @@ TEST(TextureLock, ABoundImageLocksOnlyOnTheDeviceThread) {
     EXPECT_EQ(bound.UnlockRect(0), S_OK);
 }
 
-TEST(TextureLock, CountsLocksAndRefusesMissingOutputs) {
+TEST(TextureLockTest, CountsLocksAndRefusesMissingOutputs) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture image;
@@ -166,7 +166,7 @@ TEST(TextureLock, CountsLocksAndRefusesMissingOutputs) {
     EXPECT_EQ(image.GetMemorySize(), kSize * kSize * 4);
 }
 
-TEST(TextureTempRelease, TwoRequestsReleaseOnceAndTheRestoreRefills) {
+TEST(TextureTempReleaseTest, TwoRequestsReleaseOnceAndTheRestoreRefills) {
     CGfxTestGraphics gfx;
     CSTexture image;
     MakeImage(gfx.Graphics(), image, kRed);
@@ -194,7 +194,7 @@ TEST(TextureTempRelease, TwoRequestsReleaseOnceAndTheRestoreRefills) {
     EXPECT_TRUE(AllTexels(gfx.ReadTexture(video->GetTexture()), kRed));
 }
 
-TEST(TextureReset, ComesBackFromItsSourceOrTransparentBlack) {
+TEST(TextureResetTest, ComesBackFromItsSourceOrTransparentBlack) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     enum class ESource { Unlocked, Locked, None };
@@ -230,7 +230,7 @@ TEST(TextureReset, ComesBackFromItsSourceOrTransparentBlack) {
     }
 }
 
-TEST(TextureCreate, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
+TEST(TextureCreateTest, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
     struct SCase {
         bool mipMaps;
         UINT levels;
@@ -253,7 +253,7 @@ TEST(TextureCreate, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
     }
 }
 
-TEST(TextureCreate, AFailedVideoTextureLogsTheRequestAndLeavesOutAlone) {
+TEST(TextureCreateTest, AFailedVideoTextureLogsTheRequestAndLeavesOutAlone) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     ASSERT_EQ(Platform::GfxFailNextVideoAllocations(gfx.Device(), 1), D3D_OK);

@@ -27,7 +27,7 @@ bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
     return true;
 }
 
-TEST(VideoMemFactories, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
+TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
     CGfxTestGraphics gfx;
     CGraphics& g = gfx.Graphics();
     auto* const untouched = reinterpret_cast<CVSurface*>(0x1);
@@ -89,7 +89,7 @@ TEST(VideoMemFactories, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
     EXPECT_EQ(g.ProcessTempReleases(), S_OK);
 }
 
-TEST(VideoMemFactories, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {
+TEST(VideoMemFactoriesTest, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {
     CGfxTestGraphics gfx({D3DFMT_A8R8G8B8, false});
     TestSupport::LogCapture log;
     CGraphics& g = gfx.Graphics();
@@ -126,7 +126,7 @@ TEST(VideoMemFactories, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {
     EXPECT_TRUE(g.ReleaseTexture(out));
 }
 
-TEST(VideoMemFactories, RenderTargetsAndDepthSurfacesTakeTheDeviceMultisampleType) {
+TEST(VideoMemFactoriesTest, RenderTargetsAndDepthSurfacesTakeTheDeviceMultisampleType) {
     TestSupport::SGfxGraphicsOptions options;
     options.multiSampleType = D3DMULTISAMPLE_4_SAMPLES;
     CGfxTestGraphics gfx(options);
@@ -154,7 +154,7 @@ TEST(VideoMemFactories, RenderTargetsAndDepthSurfacesTakeTheDeviceMultisampleTyp
     EXPECT_EQ(desc.MultiSampleType, D3DMULTISAMPLE_NONE);
 }
 
-TEST(VideoMemRelease, OnlyObjectsMadeHereAreReleased) {
+TEST(VideoMemReleaseTest, OnlyObjectsMadeHereAreReleased) {
     CGfxTestGraphics gfx;
     CGraphics& g = gfx.Graphics();
     {

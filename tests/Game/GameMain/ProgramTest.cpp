@@ -13,9 +13,9 @@ namespace {
 using TestSupport::CAppRun;
 
 // A world with the script archive the start-up needs.
-class Program : public ::testing::Test {
+class ProgramTest : public ::testing::Test {
 protected:
-    Program() {
+    ProgramTest() {
         EXPECT_TRUE(TestSupport::WriteVarArchive(
             m_app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
@@ -34,7 +34,7 @@ protected:
     CAppRun m_app;
 };
 
-TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
+TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
     // The start-up and shutdown steps, in their order.
     const char* steps[] = {"exe : ",
@@ -69,7 +69,7 @@ TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
     EXPECT_FALSE(m_app.LogHas("グローバルセーブを新規作成"));
 }
 
-TEST_F(Program, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
+TEST_F(ProgramTest, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     std::filesystem::remove(m_app.DataDir() / "qav.arc");
     ASSERT_EQ(m_app.Run(), 0);
     EXPECT_EQ(BoxCount(), 1u) << m_app.Stderr();
@@ -79,7 +79,7 @@ TEST_F(Program, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
 }
 
-TEST_F(Program, Direct3DFailuresGiveTheirReportKinds) {
+TEST_F(ProgramTest, Direct3DFailuresGiveTheirReportKinds) {
     const struct {
         const char* failure;
         const char* text;
@@ -100,7 +100,7 @@ TEST_F(Program, Direct3DFailuresGiveTheirReportKinds) {
     }
 }
 
-TEST_F(Program, CommandLineWordsAreComparedExactly) {
+TEST_F(ProgramTest, CommandLineWordsAreComparedExactly) {
     const struct {
         const char* word;
         const char* logged;  // null: no option line at all

@@ -8,7 +8,7 @@ namespace {
 using TestSupport::CComRef;
 using TestSupport::CGfxTestDevice;
 
-TEST(D3D9Device, ClearReadsBackInTheCorners) {
+TEST(D3D9DeviceTest, ClearReadsBackInTheCorners) {
     CGfxTestDevice dev;
     ASSERT_TRUE(dev.Device());
     ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF123456, 1.0f, 0), D3D_OK);
@@ -31,7 +31,7 @@ TEST(D3D9Device, ClearReadsBackInTheCorners) {
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST(D3D9Device, SwitchesToFullScreenAndBack) {
+TEST(D3D9DeviceTest, SwitchesToFullScreenAndBack) {
     CGfxTestDevice dev;
     ASSERT_TRUE(dev.Device());
     dev.Params().Windowed = FALSE;

@@ -481,6 +481,13 @@ constexpr SClassField CLASS_FIELDS[] = {
     {GCLP_HICONSM, [](const SWindowClass& c) { return reinterpret_cast<ULONG_PTR>(c.iconSmall); }},
 };
 
+// The window's record; null with ERROR_INVALID_WINDOW_HANDLE set when it does not exist.
+std::shared_ptr<SWindow> InrExistingWindow(HWND window) {
+    auto found = Platform::Inr::FindWindowObject(window);
+    if (!found) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return found;
+}
+
 // The row of the index; null (ERROR_INVALID_PARAMETER set) for an index not in the table.
 template <class Row, size_t N>
 const Row* InrFieldRow(const Row (&rows)[N], int index) {
@@ -512,11 +519,8 @@ LONG SetWindowLongW(HWND window, int index, LONG value) {
 }
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index) {
-    const auto found = Platform::Inr::FindWindowObject(window);
-    if (!found) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const auto found = InrExistingWindow(window);
+    if (!found) return 0;
     const SWindowField* field = InrFieldRow(WINDOW_FIELDS, index);
     if (!field) return 0;
     std::lock_guard lock(Table().mutex);
@@ -548,11 +552,8 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
 }
 
 ULONG_PTR GetClassLongPtrW(HWND window, int index) {
-    const auto found = Platform::Inr::FindWindowObject(window);
-    if (!found) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const auto found = InrExistingWindow(window);
+    if (!found) return 0;
     const SClassField* field = InrFieldRow(CLASS_FIELDS, index);
     if (!field) return 0;
     std::lock_guard lock(Table().mutex);
@@ -565,11 +566,8 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 }
 
 int GetWindowTextW(HWND window, LPWSTR buffer, int size) {
-    const auto found = Platform::Inr::FindWindowObject(window);
-    if (!found) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const auto found = InrExistingWindow(window);
+    if (!found) return 0;
     if (!buffer || size <= 0) return 0;
     std::lock_guard lock(Table().mutex);
     const int length = std::min<int>(static_cast<int>(found->title.size()), size - 1);

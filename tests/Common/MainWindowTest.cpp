@@ -24,6 +24,7 @@
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowPos.h"
 #include "Platform/win/WindowTestHooks.h"
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -334,15 +335,8 @@ public:
             ADD_FAILURE() << "Direct3DCreate9 failed";
             return;
         }
-        m_PresentParams.BackBufferWidth = 800;
-        m_PresentParams.BackBufferHeight = 600;
-        m_PresentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-        m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        m_PresentParams = TestSupport::HeadlessPresentParams({});
         m_PresentParams.hDeviceWindow = window;
-        m_PresentParams.Windowed = TRUE;
-        m_PresentParams.EnableAutoDepthStencil = TRUE;
-        m_PresentParams.AutoDepthStencilFormat = D3DFMT_D16;
-        m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         const SGraphicsCreateParams params{m_pD3d,
                                            0,
                                            D3DDEVTYPE_HAL,

@@ -11,14 +11,16 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/WinInput.h"
-#include "Platform/win/WindowPos.h"
 #include "Platform/win/WinWindow.h"
+#include "Platform/win/WindowPos.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+using TestSupport::AllTexels;
 using TestSupport::CComRef;
 using TestSupport::CGfxTestGraphics;
 
@@ -89,14 +91,6 @@ protected:
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
-    if (texels.empty()) return false;
-    for (DWORD t : texels) {
-        if (t != value) return false;
-    }
-    return true;
 }
 
 // ---- Screen modes -----------------------------------------------------------------------------

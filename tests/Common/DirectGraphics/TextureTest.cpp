@@ -6,11 +6,13 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+using TestSupport::AllTexels;
 using TestSupport::CGfxTestGraphics;
 using TestSupport::RunOnOtherThread;
 
@@ -35,14 +37,6 @@ CVTexture* MakeVideo(CGraphics& graphics, UINT size = kSize) {
     CVTexture* texture = nullptr;
     EXPECT_EQ(graphics.CreateTexture(&texture, size, 1, 0, false, u"test"), S_OK);
     return texture;
-}
-
-bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
-    if (texels.empty()) return false;
-    for (DWORD t : texels) {
-        if (t != value) return false;
-    }
-    return true;
 }
 
 TEST(TextureSourceTest, AMismatchedSourceIsRefusedAndTheOldBindingStays) {

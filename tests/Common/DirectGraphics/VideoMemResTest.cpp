@@ -12,20 +12,14 @@
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+using TestSupport::AllTexels;
 using TestSupport::CGfxTestGraphics;
-
-bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
-    if (texels.empty()) return false;
-    for (DWORD t : texels) {
-        if (t != value) return false;
-    }
-    return true;
-}
 
 TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
     CGfxTestGraphics gfx;

@@ -47,9 +47,11 @@ void CLsBinary2::InrResetHeader() {
 
 HRESULT CLsBinary2::ReadHeader(HANDLE file) {
     if (!IsValidFileHandle(file)) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    SLsBinaryHeader header;
     DWORD read = 0;
-    if (!ReadFile(file, &m_header, LS_HEADER_SIZE, &read, nullptr) || read != LS_HEADER_SIZE)
+    if (!ReadFile(file, &header, LS_HEADER_SIZE, &read, nullptr) || read != LS_HEADER_SIZE)
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : header of %u bytes", read);
+    m_header = header;
     return S_OK;
 }
 

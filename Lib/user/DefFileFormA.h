@@ -4,6 +4,7 @@
 // through the caller's error callback (or, without one, LogDefFileError) and ends the reading.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "Lib/app/Log.h"

@@ -326,41 +326,33 @@ void RuleBlend(const SoftBlendRequest& r, const BYTE* weights) {
 
 // ---- Tables ----
 
+// The row of a table whose 2- to 4-byte entries walk with the given operators.
 template <class Op16, class Op24>
-constexpr SRectRow kRectRow{
-    {RectNothing, RectNothing, RectBlend<Op16, 2>, RectBlend<Op24, 3>, RectBlend<Op24, 4>}};
-template <class M>
-constexpr const SRectRow* kRectMix = &kRectRow<CMix16<M>, CMix24<M>>;
-// Accelerated at 3 and 4 bytes, plain at 2.
-template <class M, class L>
-constexpr SRectRow kRectAccel{
-    {RectNothing, RectNothing, RectBlend<CMix16<M>, 2>, RectAccelerated<L, 3>, RectAccelerated<L, 4>}};
-
+struct SRectRowOf {
+    static constexpr SRectRow kRow{
+        {RectNothing, RectNothing, RectBlend<Op16, 2>, RectBlend<Op24, 3>, RectBlend<Op24, 4>}};
+};
 template <class Op16, class Op24>
-constexpr SXformRow kXformRow{
-    {XformNothing, XformNothing, XformBlend<Op16, 2>, XformBlend<Op24, 3>, XformBlend<Op24, 4>}};
-template <class M>
-constexpr const SXformRow* kXformMix = &kXformRow<CMix16<M>, CMix24<M>>;
-
+struct SXformRowOf {
+    static constexpr SXformRow kRow{
+        {XformNothing, XformNothing, XformBlend<Op16, 2>, XformBlend<Op24, 3>, XformBlend<Op24, 4>}};
+};
 template <class Op16, class Op24>
-constexpr SFillRow kFillRow{
-    {FillNothing, FillNothing, FillBlend<Op16, 2>, FillBlend<Op24, 3>, FillBlend<Op24, 4>}};
-template <class M>
-constexpr const SFillRow* kFillMix = &kFillRow<CMix16<M>, CMix24<M>>;
-
+struct SFillRowOf {
+    static constexpr SFillRow kRow{
+        {FillNothing, FillNothing, FillBlend<Op16, 2>, FillBlend<Op24, 3>, FillBlend<Op24, 4>}};
+};
 template <class Rule>
 constexpr SRuleRow kRuleRow{
     {RuleNothing, RuleNothing, RuleBlend<Rule, 2>, RuleBlend<Rule, 3>, RuleBlend<Rule, 4>}};
 
-// The rows of one table; Arrange spreads them over the 21 modes, the unimplemented ones on Normal.
+// The rows of the implemented modes other than Normal and Copy.
 template <class Row>
 struct SRowSet {
-    const Row* normal;
     const Row* add;
     const Row* multiply;
     const Row* screen;
     const Row* signedAdd;
-    const Row* copy;
     const Row* dissolve;
     const Row* subtract;
     const Row* overlay;
@@ -372,83 +364,77 @@ struct SRowSet {
     const Row* exclusion;
 };
 
-template <class Row>
-constexpr std::array<const Row*, kModeCount> Arrange(const SRowSet<Row>& r) {
-    return {r.normal,   r.add,     r.multiply,  r.screen,  r.signedAdd,  r.copy,      r.dissolve,
-            r.subtract, r.overlay, r.hardLight, r.normal,  r.vividLight, r.normal,    r.normal,
-            r.normal,   r.normal,  r.darken,    r.lighten, r.difference, r.exclusion, r.normal};
+// Those rows on the plain operators. VividLight has no 2-byte form: Lighten's serves.
+template <template <class, class> class RowOf>
+constexpr auto PlainRows() {
+    using Row = std::remove_cv_t<decltype(RowOf<CDissolve16, CDissolve24>::kRow)>;
+    const auto mix = [](auto mode) {
+        using M = decltype(mode);
+        return &RowOf<CMix16<M>, CMix24<M>>::kRow;
+    };
+    return SRowSet<Row>{mix(Mode::Add{}),
+                        mix(Mode::Multiply{}),
+                        mix(Mode::Screen{}),
+                        mix(Mode::SignedAdd{}),
+                        &RowOf<CDissolve16, CDissolve24>::kRow,
+                        mix(Mode::Subtract{}),
+                        mix(Mode::Overlay{}),
+                        mix(Mode::HardLight{}),
+                        &RowOf<CMix16<Mode::Lighten>, CMix24<Mode::VividLight>>::kRow,
+                        mix(Mode::Darken{}),
+                        mix(Mode::Lighten{}),
+                        mix(Mode::Difference{}),
+                        mix(Mode::Exclusion{})};
 }
 
-// The rows every array shares past its first five modes. VividLight has no 2-byte form: Lighten's
-// serves.
+// Rows by mode number; the modes without a row of their own use Normal's.
 template <class Row>
-constexpr SRowSet<Row> CommonRows(const Row* dissolve, const Row* subtract, const Row* overlay,
-                                  const Row* hardLight, const Row* vividLight, const Row* darken,
-                                  const Row* lighten, const Row* difference, const Row* exclusion) {
-    return {nullptr, nullptr,   nullptr,    nullptr, nullptr, nullptr,    dissolve, subtract,
-            overlay, hardLight, vividLight, darken,  lighten, difference, exclusion};
-}
-
-template <class Row>
-constexpr SRowSet<Row> WithFirst(SRowSet<Row> rows, const Row* normal, const Row* add, const Row* multiply,
-                                 const Row* screen, const Row* signedAdd, const Row* copy) {
-    rows.normal = normal;
-    rows.add = add;
-    rows.multiply = multiply;
-    rows.screen = screen;
-    rows.signedAdd = signedAdd;
-    rows.copy = copy;
-    return rows;
+constexpr std::array<const Row*, kModeCount> Arrange(const Row* normal, const Row* copy,
+                                                     const SRowSet<Row>& r) {
+    return {normal,     r.add,     r.multiply,  r.screen,  r.signedAdd,  copy,        r.dissolve,
+            r.subtract, r.overlay, r.hardLight, normal,    r.vividLight, normal,      normal,
+            normal,     normal,    r.darken,    r.lighten, r.difference, r.exclusion, normal};
 }
 
 constexpr SRectRow kRectNormal{{RectNothing, RectNothing, RectNormal<2>, RectNormal<3>, RectNormal<4>}};
+constexpr SRectRow kRectCopy{{RectNothing, RectCopy<1>, RectCopy<2>, RectCopy<3>, RectCopy<4>}};
+constexpr RectArray kRectPlain = Arrange(&kRectNormal, &kRectCopy, PlainRows<SRectRowOf>());
+
+// Accelerated at 3 and 4 bytes, plain at 2.
 constexpr SRectRow kRectNormalAccel{
     {RectNothing, RectNothing, RectNormal<2>, RectNormalAccelerated<3>, RectNormalAccelerated<4>}};
-constexpr SRectRow kRectCopy{{RectNothing, RectCopy<1>, RectCopy<2>, RectCopy<3>, RectCopy<4>}};
-constexpr SRowSet<SRectRow> kRectCommon = CommonRows<SRectRow>(
-    &kRectRow<CDissolve16, CDissolve24>, kRectMix<Mode::Subtract>, kRectMix<Mode::Overlay>,
-    kRectMix<Mode::HardLight>, &kRectRow<CMix16<Mode::Lighten>, CMix24<Mode::VividLight>>,
-    kRectMix<Mode::Darken>, kRectMix<Mode::Lighten>, kRectMix<Mode::Difference>, kRectMix<Mode::Exclusion>);
-
-constexpr RectArray kRectPlain =
-    Arrange(WithFirst(kRectCommon, &kRectNormal, kRectMix<Mode::Add>, kRectMix<Mode::Multiply>,
-                      kRectMix<Mode::Screen>, kRectMix<Mode::SignedAdd>, &kRectCopy));
-constexpr RectArray kRectAccelerated =
-    Arrange(WithFirst(kRectCommon, &kRectNormalAccel, &kRectAccel<Mode::Add, Accel::LAdd>,
-                      &kRectAccel<Mode::Multiply, Accel::LMultiply>, kRectMix<Mode::Screen>,
-                      &kRectAccel<Mode::SignedAdd, Accel::LSignedAdd>, &kRectCopy));
+template <class M, class L>
+constexpr SRectRow kRectAccel{
+    {RectNothing, RectNothing, RectBlend<CMix16<M>, 2>, RectAccelerated<L, 3>, RectAccelerated<L, 4>}};
+constexpr RectArray kRectAccelerated = [] {
+    SRowSet<SRectRow> rows = PlainRows<SRectRowOf>();
+    rows.add = &kRectAccel<Mode::Add, Accel::LAdd>;
+    rows.multiply = &kRectAccel<Mode::Multiply, Accel::LMultiply>;
+    rows.signedAdd = &kRectAccel<Mode::SignedAdd, Accel::LSignedAdd>;
+    return Arrange(&kRectNormalAccel, &kRectCopy, rows);
+}();
 
 constexpr SXformRow kXformNormal{{XformNothing, XformNothing, XformNormal<CNormal16, 2>,
                                   XformNormal<CNormal24, 3>, XformNormal<CNormal24, 4>}};
+constexpr SXformRow kXformCopy{{XformNothing, XformCopy<1>, XformCopy<2>, XformCopy<3>, XformCopy<4>}};
+constexpr XformArray kXformPlain = Arrange(&kXformNormal, &kXformCopy, PlainRows<SXformRowOf>());
+
 constexpr SXformRow kXformNormalAccel{{XformNothing, XformNothing, XformNormal<CNormal16, 2>,
                                        XformNormal<Accel::CAccNormal<3>, 3>,
                                        XformNormal<Accel::CAccNormal<4>, 4>}};
-constexpr SXformRow kXformCopy{{XformNothing, XformCopy<1>, XformCopy<2>, XformCopy<3>, XformCopy<4>}};
 template <class M, class L>
 constexpr SXformRow kXformAccel{{XformNothing, XformNothing, XformBlend<CMix16<M>, 2>,
                                  XformBlend<Accel::CAccMix<L, 3>, 3>, XformBlend<Accel::CAccMix<L, 4>, 4>}};
-constexpr SRowSet<SXformRow> kXformCommon = CommonRows<SXformRow>(
-    &kXformRow<CDissolve16, CDissolve24>, kXformMix<Mode::Subtract>, kXformMix<Mode::Overlay>,
-    kXformMix<Mode::HardLight>, &kXformRow<CMix16<Mode::Lighten>, CMix24<Mode::VividLight>>,
-    kXformMix<Mode::Darken>, kXformMix<Mode::Lighten>, kXformMix<Mode::Difference>,
-    kXformMix<Mode::Exclusion>);
-
-constexpr XformArray kXformPlain =
-    Arrange(WithFirst(kXformCommon, &kXformNormal, kXformMix<Mode::Add>, kXformMix<Mode::Multiply>,
-                      kXformMix<Mode::Screen>, kXformMix<Mode::SignedAdd>, &kXformCopy));
-constexpr XformArray kXformAccelerated = Arrange(WithFirst(
-    kXformCommon, &kXformNormalAccel, &kXformAccel<Mode::Add, Accel::LAdd>, kXformMix<Mode::Multiply>,
-    kXformMix<Mode::Screen>, &kXformAccel<Mode::SignedAdd, Accel::LSignedAdd>, &kXformCopy));
+constexpr XformArray kXformAccelerated = [] {
+    SRowSet<SXformRow> rows = PlainRows<SXformRowOf>();
+    rows.add = &kXformAccel<Mode::Add, Accel::LAdd>;
+    rows.signedAdd = &kXformAccel<Mode::SignedAdd, Accel::LSignedAdd>;
+    return Arrange(&kXformNormalAccel, &kXformCopy, rows);
+}();
 
 // A fill has no Copy of its own: Copy blends as Normal.
 constexpr SFillRow kFillNormal{{FillNothing, FillNothing, FillNormal<2>, FillNormal<3>, FillNormal<4>}};
-constexpr FillArray kFill = Arrange(WithFirst(
-    CommonRows<SFillRow>(&kFillRow<CDissolve16, CDissolve24>, kFillMix<Mode::Subtract>,
-                         kFillMix<Mode::Overlay>, kFillMix<Mode::HardLight>,
-                         &kFillRow<CMix16<Mode::Lighten>, CMix24<Mode::VividLight>>, kFillMix<Mode::Darken>,
-                         kFillMix<Mode::Lighten>, kFillMix<Mode::Difference>, kFillMix<Mode::Exclusion>),
-    &kFillNormal, kFillMix<Mode::Add>, kFillMix<Mode::Multiply>, kFillMix<Mode::Screen>,
-    kFillMix<Mode::SignedAdd>, &kFillNormal));
+constexpr FillArray kFill = Arrange(&kFillNormal, &kFillNormal, PlainRows<SFillRowOf>());
 
 constexpr RuleArray kRule{&kRuleRow<CRuleNormal>, &kRuleRow<CRuleAdd>, &kRuleRow<CRuleMix<Mode::Multiply>>,
                           &kRuleRow<CRuleMix<Mode::Screen>>};

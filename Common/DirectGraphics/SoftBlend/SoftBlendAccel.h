@@ -19,22 +19,19 @@
 
 namespace SoftBlend::Accel {
 
-// One lane at weight w (0 to 256).
-struct LNormal {
+// Lanes at weight w (0 to 256); kKeepsFourth: the output's fourth byte is left as it was.
+struct LNormal : SMixLane<Mode::Normal> {
     static constexpr bool kKeepsFourth = false;
-    static int Lane(int s, int d, int w) { return d + (((s - d) * w) >> 8); }
 };
-struct LAdd {
+struct LAdd : SMixLane<Mode::Add> {
     static constexpr bool kKeepsFourth = false;
-    static int Lane(int s, int d, int w) { return d + (((std::min(255, s + d) - d) * w) >> 8); }
 };
 struct LSignedAdd {
     static constexpr bool kKeepsFourth = false;
     static int Lane(int s, int d, int w) { return std::clamp(d + (((2 * s - 254) * w) >> 8), 0, 255); }
 };
-struct LMultiply {
+struct LMultiply : SMixLane<Mode::Multiply> {
     static constexpr bool kKeepsFourth = true;
-    static int Lane(int s, int d, int w) { return d + (((((s * d) >> 8) - d) * w) >> 8); }
 };
 
 // 65536 / f for f = 1 to 255 (0 for f = 0, which never divides).
@@ -48,23 +45,7 @@ inline int NormalFullLane(int s, int d, int e, int f) {
 
 // Per-pixel forms with the plain operators' parameters.
 template <class L, int Bpp>
-struct CAccMix {
-    static constexpr int kLanes = Bpp == 4 && !L::kKeepsFourth ? 4 : 3;
-    static void Full(BYTE* out, BYTE*, const BYTE* src, const BYTE* srcA, const BYTE* dst, const BYTE*,
-                     DWORD opacity) {
-        SrcAlpha(out, src, srcA, dst, opacity);
-    }
-    static void SrcAlpha(BYTE* out, const BYTE* src, const BYTE* srcA, const BYTE* dst, DWORD opacity) {
-        Mix(out, src, dst, AlphaWeight(opacity, *srcA));
-    }
-    static void NoAlpha(BYTE* out, const BYTE* src, const BYTE* dst, DWORD opacity) {
-        Mix(out, src, dst, static_cast<int>(opacity));
-    }
-    static void Mix(BYTE* out, const BYTE* src, const BYTE* dst, int w) {
-        for (int i = 0; i < kLanes; ++i)
-            out[i] = static_cast<BYTE>(L::Lane(src[i], dst[i], w));
-    }
-};
+using CAccMix = CLaneOp<L, Bpp == 4 && !L::kKeepsFourth ? 4 : 3>;
 
 template <int Bpp>
 struct CAccNormal : CAccMix<LNormal, Bpp> {

@@ -175,9 +175,19 @@ struct Exclusion : SBase {
 
 // ---- 3- and 4-byte pixels: bytes 0 to 2 ----
 
-// Every mode that mixes its blended value by the weight.
+// Lanes: an output byte from a source byte, a destination byte and the weight.
 template <class M>
-struct CMix24 {
+struct SMixLane {
+    static int Lane(int s, int d, int w) { return Mix8(d, M::B8(s, d), w); }
+};
+// dissolve adds the weighted source, saturating; there is no mix after it.
+struct SDissolveLane {
+    static int Lane(int s, int d, int w) { return std::min(255, d + ((s * w) >> 8)); }
+};
+
+// The regimes of a form that computes its first `Lanes` bytes alike.
+template <class L, int Lanes>
+struct CLaneOp {
     static void Full(BYTE* out, BYTE*, const BYTE* src, const BYTE* srcA, const BYTE* dst, const BYTE*,
                      DWORD opacity) {
         SrcAlpha(out, src, srcA, dst, opacity);
@@ -189,12 +199,14 @@ struct CMix24 {
         Mix(out, src, dst, static_cast<int>(opacity));
     }
     static void Mix(BYTE* out, const BYTE* src, const BYTE* dst, int w) {
-        for (int i = 0; i < 3; ++i) {
-            const int d = dst[i];
-            out[i] = Mix8(d, M::B8(src[i], d), w);
-        }
+        for (int i = 0; i < Lanes; ++i)
+            out[i] = static_cast<BYTE>(L::Lane(src[i], dst[i], w));
     }
 };
+
+template <class M>
+using CMix24 = CLaneOp<SMixLane<M>, 3>;
+using CDissolve24 = CLaneOp<SDissolveLane, 3>;
 
 // Normal: SrcAlpha and NoAlpha are the plain mix toward the source (w = 256 gives the source
 // exactly); Full composites over the destination alpha.
@@ -213,28 +225,27 @@ struct CNormal24 : CMix24<Mode::Normal> {
     }
 };
 
-// dissolve adds the weighted source, saturating; there is no mix after it.
-struct CDissolve24 {
-    static void Full(BYTE* out, BYTE*, const BYTE* src, const BYTE* srcA, const BYTE* dst, const BYTE*,
-                     DWORD opacity) {
-        SrcAlpha(out, src, srcA, dst, opacity);
+// ---- 2-byte pixels ----
+
+// Channels: the result inside mask m (product shift k) from the whole source and destination values.
+template <class M>
+struct SMixChannel {
+    static constexpr bool kNoMixWhenFull = M::kNoMixWhenFull16;
+    static int Channel(int S, int D, int m, int k, int w, bool noMix) {
+        const int b = M::B16(S & m, D & m, m, k);
+        return noMix ? b & m : Mix16(D, b, m, w);
     }
-    static void SrcAlpha(BYTE* out, const BYTE* src, const BYTE* srcA, const BYTE* dst, DWORD opacity) {
-        Mix(out, src, dst, AlphaWeight(opacity, *srcA));
-    }
-    static void NoAlpha(BYTE* out, const BYTE* src, const BYTE* dst, DWORD opacity) {
-        Mix(out, src, dst, static_cast<int>(opacity));
-    }
-    static void Mix(BYTE* out, const BYTE* src, const BYTE* dst, int w) {
-        for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<BYTE>(std::min(255, dst[i] + ((src[i] * w) >> 8)));
+};
+struct SDissolveChannel {
+    static constexpr bool kNoMixWhenFull = false;
+    static int Channel(int S, int D, int m, int, int w, bool) {
+        return std::min(m, (D & m) + (m & (((S & m) * w) >> 8)));
     }
 };
 
-// ---- 2-byte pixels ----
-
-template <class M>
-struct CMix16 {
+// The regimes of a form whose output is the OR of its three channels.
+template <class C>
+struct CChannelOp16 {
     static void Full(BYTE* out, BYTE*, const BYTE* src, const BYTE* srcA, const BYTE* dst, const BYTE*,
                      DWORD m1, DWORD m2, DWORD m3, int k1, int k2, int k3, DWORD opacity) {
         SrcAlpha(out, src, srcA, dst, m1, m2, m3, k1, k2, k3, opacity);
@@ -242,28 +253,25 @@ struct CMix16 {
     static void SrcAlpha(BYTE* out, const BYTE* src, const BYTE* srcA, const BYTE* dst, DWORD m1, DWORD m2,
                          DWORD m3, int k1, int k2, int k3, DWORD opacity) {
         const DWORD u = opacity * *srcA;
-        Mix(out, src, dst, m1, m2, m3, k1, k2, k3, static_cast<int>(u >> 8),
-            M::kNoMixWhenFull16 && u >= 65280);
+        Mix(out, src, dst, m1, m2, m3, k1, k2, k3, static_cast<int>(u >> 8), C::kNoMixWhenFull && u >= 65280);
     }
     static void NoAlpha(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int k1,
                         int k2, int k3, DWORD opacity) {
         Mix(out, src, dst, m1, m2, m3, k1, k2, k3, static_cast<int>(opacity),
-            M::kNoMixWhenFull16 && opacity >= 255);
+            C::kNoMixWhenFull && opacity >= 255);
     }
     static void Mix(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int k1, int k2,
                     int k3, int w, bool noMix) {
         const int S = Load16(src), D = Load16(dst);
-        const int masks[3] = {static_cast<int>(m1), static_cast<int>(m2), static_cast<int>(m3)};
-        const int shifts[3] = {k1, k2, k3};
-        int result = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int m = masks[c];
-            const int b = M::B16(S & m, D & m, m, shifts[c]);
-            result |= noMix ? b & m : Mix16(D, b, m, w);
-        }
-        Store16(out, result);
+        Store16(out, C::Channel(S, D, static_cast<int>(m1), k1, w, noMix) |
+                         C::Channel(S, D, static_cast<int>(m2), k2, w, noMix) |
+                         C::Channel(S, D, static_cast<int>(m3), k3, w, noMix));
     }
 };
+
+template <class M>
+using CMix16 = CChannelOp16<SMixChannel<M>>;
+using CDissolve16 = CChannelOp16<SDissolveChannel>;
 
 // Normal writes the whole source value (bits outside the masks too) once the weight is full.
 struct CNormal16 {
@@ -303,46 +311,17 @@ struct CNormal16 {
     }
 };
 
-struct CDissolve16 {
-    static void Full(BYTE* out, BYTE*, const BYTE* src, const BYTE* srcA, const BYTE* dst, const BYTE*,
-                     DWORD m1, DWORD m2, DWORD m3, int k1, int k2, int k3, DWORD opacity) {
-        SrcAlpha(out, src, srcA, dst, m1, m2, m3, k1, k2, k3, opacity);
-    }
-    static void SrcAlpha(BYTE* out, const BYTE* src, const BYTE* srcA, const BYTE* dst, DWORD m1, DWORD m2,
-                         DWORD m3, int, int, int, DWORD opacity) {
-        Mix(out, src, dst, m1, m2, m3, AlphaWeight(opacity, *srcA));
-    }
-    static void NoAlpha(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int, int,
-                        int, DWORD opacity) {
-        Mix(out, src, dst, m1, m2, m3, static_cast<int>(opacity));
-    }
-    static void Mix(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int w) {
-        const int S = Load16(src), D = Load16(dst);
-        int result = 0;
-        for (const int m : {static_cast<int>(m1), static_cast<int>(m2), static_cast<int>(m3)}) {
-            result |= std::min(m, (D & m) + (m & (((S & m) * w) >> 8)));
-        }
-        Store16(out, result);
-    }
-};
-
 // ---- Rule-weighted forms: L is the weight-table entry of the pixel's rule byte ----
-// 3 and 4 bytes compute bytes 0 to 2; 2 bytes give the OR of the masked channels.
+// 3 and 4 bytes compute bytes 0 to 2; 2 bytes give the OR of the masked channels. keep = 256 minus
+// the weight: how far each form moves back toward the destination.
 
 struct CRuleNormal {
     static void Pixel24(BYTE* out, const BYTE* src, const BYTE* dst, DWORD opacity, int L) {
         const DWORD u = opacity * static_cast<DWORD>(L);
         const BYTE* from = u >= 65280 ? src : u <= 255 ? dst : nullptr;
-        if (from) {
-            for (int i = 0; i < 3; ++i)
-                out[i] = from[i];
-            return;
-        }
         const int keep = 256 - static_cast<int>(u >> 8);
-        for (int i = 0; i < 3; ++i) {
-            const int s = src[i];
-            out[i] = static_cast<BYTE>(s + (((dst[i] - s) * keep) >> 8));
-        }
+        for (int i = 0; i < 3; ++i)
+            out[i] = from ? from[i] : Mix8(src[i], dst[i], keep);
     }
     static void Pixel16(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int, int,
                         int, DWORD opacity, int L) {
@@ -351,11 +330,12 @@ struct CRuleNormal {
             Store16(out, Load16(u >= 65280 ? src : dst));
             return;
         }
+        // The move is added to the whole source value.
         const int keep = 256 - static_cast<int>(u >> 8);
         const int S = Load16(src), D = Load16(dst);
         int result = 0;
         for (const int m : {static_cast<int>(m1), static_cast<int>(m2), static_cast<int>(m3)}) {
-            result |= (S + ((((D & m) - (S & m)) * keep) >> 8)) & m;
+            result |= Mix16(S, D & m, m, keep);
         }
         Store16(out, result);
     }
@@ -365,7 +345,7 @@ struct CRuleAdd {
     static void Pixel24(BYTE* out, const BYTE* src, const BYTE* dst, DWORD opacity, int L) {
         const int a = AlphaWeight(opacity, static_cast<BYTE>(L));
         for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<BYTE>(std::min(255, dst[i] + ((src[i] * a) >> 8)));
+            out[i] = static_cast<BYTE>(SDissolveLane::Lane(src[i], dst[i], a));
     }
     static void Pixel16(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int, int,
                         int, DWORD opacity, int L) {
@@ -379,31 +359,21 @@ struct CRuleAdd {
     }
 };
 
-// Multiply and Screen: the destination moved toward B by (opacity x L) >> 8.
+// Multiply and Screen: the blended value moved back toward the destination.
 template <class M>
 struct CRuleMix {
     static void Pixel24(BYTE* out, const BYTE* src, const BYTE* dst, DWORD opacity, int L) {
         const int keep = 256 - AlphaWeight(opacity, static_cast<BYTE>(L));
-        for (int i = 0; i < 3; ++i) {
-            const int d = dst[i];
-            const int b = M::B8(src[i], d);
-            out[i] = static_cast<BYTE>(b + (((d - b) * keep) >> 8));
-        }
+        for (int i = 0; i < 3; ++i)
+            out[i] = Mix8(M::B8(src[i], dst[i]), dst[i], keep);
     }
     static void Pixel16(BYTE* out, const BYTE* src, const BYTE* dst, DWORD m1, DWORD m2, DWORD m3, int k1,
                         int k2, int k3, DWORD opacity, int L) {
         const int keep = 256 - AlphaWeight(opacity, static_cast<BYTE>(L));
         const int S = Load16(src), D = Load16(dst);
-        const int masks[3] = {static_cast<int>(m1), static_cast<int>(m2), static_cast<int>(m3)};
-        const int shifts[3] = {k1, k2, k3};
-        int result = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int m = masks[c];
-            const int d = D & m;
-            const int b = M::B16(S & m, d, m, shifts[c]);
-            result |= (b + (((d - b) * keep) >> 8)) & m;
-        }
-        Store16(out, result);
+        const auto channel = [&](int m, int k) { return Mix16(M::B16(S & m, D & m, m, k), D & m, m, keep); };
+        Store16(out, channel(static_cast<int>(m1), k1) | channel(static_cast<int>(m2), k2) |
+                         channel(static_cast<int>(m3), k3));
     }
 };
 

@@ -33,8 +33,6 @@ SChannels ChannelsOf(const WORD (&masks)[3]) {
             {ProductShift(masks[0]), ProductShift(masks[1]), ProductShift(masks[2])}};
 }
 
-template <class M, int Bpp>
-using MixOp = std::conditional_t<Bpp == 2, CMix16<M>, CMix24<M>>;
 template <int Bpp>
 using NormalOp = std::conditional_t<Bpp == 2, CNormal16, CNormal24>;
 

@@ -180,6 +180,20 @@ TEST(SoftBlendTables, EveryModeReachesItsRowAtEverySize) {
     }
 }
 
+TEST(SoftBlendTables, TheArraysInUseStartPlainAndSwitchTogether) {
+    struct SRestore {
+        ~SRestore() { UseAcceleratedArrays(false); }
+    } restore;
+    EXPECT_EQ(&RectArrayInUse(), &PlainRectArray());
+    EXPECT_EQ(&XformArrayInUse(), &PlainXformArray());
+    UseAcceleratedArrays(true);
+    EXPECT_EQ(&RectArrayInUse(), &AcceleratedRectArray());
+    EXPECT_EQ(&XformArrayInUse(), &AcceleratedXformArray());
+    UseAcceleratedArrays(false);
+    EXPECT_EQ(&RectArrayInUse(), &PlainRectArray());
+    EXPECT_EQ(&XformArrayInUse(), &PlainXformArray());
+}
+
 TEST(SoftBlendTables, EmptyRequestsWriteNothing) {
     for (const ETable table : {ETable::RectPlain, ETable::RectAccelerated, ETable::Fill}) {
         for (DWORD mode = 0; mode < kModeCount; ++mode) {

@@ -1,0 +1,275 @@
+#include "tests/support/ImageKit.h"
+
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace TestSupport {
+namespace {
+
+DWORD Be32(const BYTE* p) {
+    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) |
+           (static_cast<DWORD>(p[2]) << 8) | p[3];
+}
+
+void PutBe32(Bytes& out, DWORD v) {
+    out.push_back(static_cast<BYTE>(v >> 24));
+    out.push_back(static_cast<BYTE>(v >> 16));
+    out.push_back(static_cast<BYTE>(v >> 8));
+    out.push_back(static_cast<BYTE>(v));
+}
+
+Bytes Chunk(const std::string& type, const Bytes& data) {
+    Bytes out;
+    PutBe32(out, static_cast<DWORD>(data.size()));
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    PutBe32(out, static_cast<DWORD>(crc));
+    return out;
+}
+
+[[noreturn]] void PngFail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void PngQuiet(png_structp, png_const_charp) {}
+
+void PngAppend(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void PngNoFlush(png_structp) {}
+
+}  // namespace
+
+size_t PngRowBytes(const SPngSpec& spec) {
+    int channels = 1;
+    switch (spec.colorType) {
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            channels = 2;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            channels = 3;
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            channels = 4;
+            break;
+        default:
+            break;
+    }
+    return (static_cast<size_t>(spec.width) * channels * spec.bitDepth + 7) / 8;
+}
+
+// Both builders give an empty result when the library refuses the picture; every object with
+// a destructor is made before the recovery point, so the libraries' jumps skip none.
+Bytes MakePng(const SPngSpec& spec) {
+    const size_t rowBytes = PngRowBytes(spec);
+    if (spec.rows.size() != rowBytes * spec.height) return {};
+    Bytes out;
+    std::vector<png_color> palette;
+    for (const Rgb& c : spec.palette)
+        palette.push_back({c[0], c[1], c[2]});
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, PngAppend, PngNoFlush);
+    png_set_compression_level(png, spec.compression);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) {
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        // Indices past a short palette are what some tests are about.
+        png_set_check_for_invalid_index(png, 0);
+    }
+    png_write_info(png, info);
+    const int passes = spec.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (DWORD y = 0; y < spec.height; ++y)
+            png_write_row(png, spec.rows.data() + y * rowBytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+namespace {
+
+struct SJpegBuild {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    jmp_buf jump;
+    unsigned char* buffer;
+    unsigned long size;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<SJpegBuild*>(cinfo->client_data)->jump, 1);
+}
+
+bool CompressJpeg(SJpegBuild& b, const SJpegSpec& spec) {
+    if (setjmp(b.jump)) return false;
+    jpeg_create_compress(&b.cinfo);
+    b.cinfo.client_data = &b;
+    jpeg_mem_dest(&b.cinfo, &b.buffer, &b.size);
+    b.cinfo.image_width = spec.width;
+    b.cinfo.image_height = spec.height;
+    b.cinfo.input_components = spec.components;
+    b.cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&b.cinfo);
+    jpeg_set_quality(&b.cinfo, spec.quality, TRUE);
+    if (spec.progressive) jpeg_simple_progression(&b.cinfo);
+    jpeg_start_compress(&b.cinfo, TRUE);
+    const size_t stride = static_cast<size_t>(spec.width) * spec.components;
+    while (b.cinfo.next_scanline < b.cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(spec.pixels.data() + b.cinfo.next_scanline * stride);
+        jpeg_write_scanlines(&b.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&b.cinfo);
+    return true;
+}
+
+}  // namespace
+
+Bytes MakeJpeg(const SJpegSpec& spec) {
+    if (spec.pixels.size() != static_cast<size_t>(spec.width) * spec.height * spec.components) return {};
+    SJpegBuild b;
+    std::memset(&b, 0, sizeof b);
+    b.cinfo.err = jpeg_std_error(&b.err);
+    b.err.error_exit = JpegFail;
+    b.cinfo.client_data = &b;
+    const bool ok = CompressJpeg(b, spec);
+    Bytes out;
+    if (ok) out.assign(b.buffer, b.buffer + b.size);
+    jpeg_destroy_compress(&b.cinfo);
+    free(b.buffer);
+    return out;
+}
+
+Bytes PatternPixels(DWORD width, DWORD height, int channels, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    Bytes out;
+    out.reserve(static_cast<size_t>(width) * height * channels);
+    for (DWORD y = 0; y < height; ++y) {
+        for (DWORD x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const int base = c % 3 == 0   ? static_cast<int>(x * 255 / std::max<DWORD>(width, 1))
+                                 : c % 3 == 1 ? static_cast<int>(y * 255 / std::max<DWORD>(height, 1))
+                                              : static_cast<int>(((x / 16 + y / 16) & 1) * 160 + 40);
+                out.push_back(static_cast<BYTE>(std::clamp(base + noise(random), 0, 255)));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<SPngChunk> PngChunks(const Bytes& png) {
+    std::vector<SPngChunk> chunks;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const DWORD length = Be32(&png[at]);
+        chunks.push_back({at, length, std::string(png.begin() + at + 4, png.begin() + at + 8)});
+        if (length > png.size() - at - 12) break;
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+SPngChunk FindPngChunk(const Bytes& png, const std::string& type) {
+    for (const auto& c : PngChunks(png))
+        if (c.type == type) return c;
+    return {0, 0, ""};
+}
+
+Bytes ReplacePngChunk(const Bytes& png, const std::string& type, const Bytes& data) {
+    const SPngChunk c = FindPngChunk(png, type);
+    if (c.offset == 0) throw std::runtime_error("test PNG: no " + type);
+    Bytes out(png.begin(), png.begin() + c.offset);
+    const Bytes chunk = Chunk(type, data);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + c.offset + 12 + c.length, png.end());
+    return out;
+}
+
+Bytes PngImageData(const Bytes& png) {
+    Bytes data;
+    for (const auto& c : PngChunks(png)) {
+        if (c.type == "IDAT")
+            data.insert(data.end(), png.begin() + c.offset + 8, png.begin() + c.offset + 8 + c.length);
+    }
+    return data;
+}
+
+Bytes ReplacePngImageData(const Bytes& png, const Bytes& data) {
+    Bytes out(png.begin(), png.begin() + 8);
+    bool placed = false;
+    for (const auto& c : PngChunks(png)) {
+        if (c.type == "IDAT") {
+            if (placed) continue;
+            const Bytes chunk = Chunk("IDAT", data);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            placed = true;
+        } else {
+            out.insert(out.end(), png.begin() + c.offset, png.begin() + c.offset + 12 + c.length);
+        }
+    }
+    return out;
+}
+
+Bytes Deflate(const Bytes& raw, int level) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
+        throw std::runtime_error("test zlib: compress");
+    out.resize(size);
+    return out;
+}
+
+DWORD CMemoryStream::PngRead(void* buffer, DWORD length, DWORD mode, void* user) {
+    auto& s = *static_cast<CMemoryStream*>(user);
+    s.m_modes.push_back(mode);
+    const size_t end = std::min(s.m_bytes.size(), s.m_failAt);
+    if (length > end - std::min(s.m_pos, end)) {
+        s.m_pos = end;
+        return s.m_readFailure;
+    }
+    std::memcpy(buffer, s.m_bytes.data() + s.m_pos, length);
+    s.m_pos += length;
+    return 0;
+}
+
+DWORD CMemoryStream::JpegRead(void* buffer, DWORD* size, DWORD, void* user) {
+    auto& s = *static_cast<CMemoryStream*>(user);
+    const size_t end = std::min(s.m_bytes.size(), s.m_failAt);
+    const size_t n = std::min<size_t>(*size, end - std::min(s.m_pos, end));
+    if (n) std::memcpy(buffer, s.m_bytes.data() + s.m_pos, n);
+    s.m_pos += n;
+    *size = static_cast<DWORD>(n);
+    return 0;
+}
+
+DWORD CMemoryStream::Rewind(void* user) {
+    auto& s = *static_cast<CMemoryStream*>(user);
+    s.m_pos = 0;
+    ++s.m_rewinds;
+    return s.m_rewindResult;
+}
+
+}  // namespace TestSupport

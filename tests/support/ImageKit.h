@@ -1,0 +1,94 @@
+// Pictures for tests of the image library, made through libpng and libjpeg in memory, the
+// PNG chunk edits that make broken files from good ones, and an in-memory stream with the
+// callbacks of the PNG and JPEG loaders. Free of GoogleTest, so benchmarks can use it too.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Platform/win/WinTypes.h"
+
+namespace TestSupport {
+
+using Bytes = std::vector<BYTE>;
+using Rgb = std::array<BYTE, 3>;
+
+// A PNG as libpng takes it: rows packed tight in PNG order (16-bit samples big-endian,
+// sub-byte pixels high bits first); colorType and bitDepth as PNG numbers them.
+struct SPngSpec {
+    DWORD width = 1;
+    DWORD height = 1;
+    int bitDepth = 8;
+    int colorType = 2;
+    bool interlaced = false;
+    std::vector<Rgb> palette;  // written as PLTE when not empty
+    Bytes rows;                // height rows of the packed row size
+    int compression = 6;       // zlib level
+};
+Bytes MakePng(const SPngSpec& spec);
+size_t PngRowBytes(const SPngSpec& spec);
+
+// A JPEG of components 1 (grey), 3 (RGB) or 4 (CMYK) samples per pixel, rows packed tight.
+struct SJpegSpec {
+    DWORD width = 1;
+    DWORD height = 1;
+    int components = 3;
+    bool progressive = false;
+    int quality = 95;
+    Bytes pixels;
+};
+Bytes MakeJpeg(const SJpegSpec& spec);
+
+// A picture-like test pattern (gradients and noise, fixed seed) of width × height × channels.
+Bytes PatternPixels(DWORD width, DWORD height, int channels, unsigned seed = 1);
+
+// The chunks of a PNG: offset of each chunk's length field, its data length and its type.
+struct SPngChunk {
+    size_t offset;
+    DWORD length;
+    std::string type;
+};
+std::vector<SPngChunk> PngChunks(const Bytes& png);
+// The first chunk of the type; offset 0 when there is none.
+SPngChunk FindPngChunk(const Bytes& png, const std::string& type);
+// The file with the first chunk of the type given new data and a correct CRC.
+Bytes ReplacePngChunk(const Bytes& png, const std::string& type, const Bytes& data);
+// The file with all IDAT chunks replaced by one that holds the data.
+Bytes ReplacePngImageData(const Bytes& png, const Bytes& data);
+// The concatenated data of the IDAT chunks.
+Bytes PngImageData(const Bytes& png);
+// A zlib stream of the bytes (level as zlib takes it).
+Bytes Deflate(const Bytes& raw, int level = 6);
+
+// An in-memory stream for the loaders. failAt makes reads that would reach past that many
+// bytes fail (the PNG loader's exact reads) or stop there (the JPEG loader's block reads stop
+// delivering, as at the end of a file).
+class CMemoryStream {
+public:
+    explicit CMemoryStream(Bytes bytes) : m_bytes(std::move(bytes)) {}
+
+    const Bytes& Data() const { return m_bytes; }
+    void SetFailAt(size_t failAt) { m_failAt = failAt; }
+    void SetRewindResult(DWORD result) { m_rewindResult = result; }
+    DWORD ReadFailure() const { return m_readFailure; }
+    void SetReadFailure(DWORD result) { m_readFailure = result; }
+    size_t Rewinds() const { return m_rewinds; }
+    // The modes the PNG loader passed, one per read.
+    const std::vector<DWORD>& Modes() const { return m_modes; }
+
+    static DWORD PngRead(void* buffer, DWORD length, DWORD mode, void* user);
+    static DWORD JpegRead(void* buffer, DWORD* size, DWORD headerFlag, void* user);
+    static DWORD Rewind(void* user);
+
+private:
+    Bytes m_bytes;
+    size_t m_pos = 0;
+    size_t m_failAt = static_cast<size_t>(-1);
+    DWORD m_rewindResult = 0;
+    DWORD m_readFailure = 10;  // what a failing PNG read answers
+    size_t m_rewinds = 0;
+    std::vector<DWORD> m_modes;
+};
+
+}  // namespace TestSupport

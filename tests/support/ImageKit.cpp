@@ -162,6 +162,93 @@ Bytes MakeJpeg(const SJpegSpec& spec) {
     return out;
 }
 
+namespace {
+
+struct SPngMemory {
+    const Bytes* bytes;
+    size_t pos;
+};
+
+void PngFromMemory(png_structp png, png_bytep data, size_t length) {
+    auto& m = *static_cast<SPngMemory*>(png_get_io_ptr(png));
+    if (length > m.bytes->size() - m.pos) png_error(png, "Read Error");
+    std::memcpy(data, m.bytes->data() + m.pos, length);
+    m.pos += length;
+}
+
+bool DecodePngRows(png_structp png, png_infop info, Bytes& out, DWORD* width, DWORD* height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    png_set_strip_16(png);
+    png_read_update_info(png, info);
+    const DWORD w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    out.resize(rowBytes * h);
+    for (DWORD y = 0; y < h; ++y)
+        png_read_row(png, out.data() + y * rowBytes, nullptr);
+    png_read_end(png, nullptr);
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
+struct SJpegRead {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    jmp_buf jump;
+};
+
+[[noreturn]] void JpegReadFail(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<SJpegRead*>(cinfo->client_data)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+bool DecodeJpegRows(SJpegRead& r, const Bytes& jpeg, Bytes& out, DWORD* width, DWORD* height,
+                    int* components) {
+    if (setjmp(r.jump)) return false;
+    jpeg_create_decompress(&r.cinfo);
+    r.cinfo.client_data = &r;
+    jpeg_mem_src(&r.cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&r.cinfo, TRUE);
+    jpeg_start_decompress(&r.cinfo);
+    const size_t stride = static_cast<size_t>(r.cinfo.output_width) * r.cinfo.output_components;
+    out.resize(stride * r.cinfo.output_height);
+    while (r.cinfo.output_scanline < r.cinfo.output_height) {
+        JSAMPROW row = out.data() + r.cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&r.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&r.cinfo);
+    if (width) *width = r.cinfo.output_width;
+    if (height) *height = r.cinfo.output_height;
+    if (components) *components = r.cinfo.output_components;
+    return true;
+}
+
+}  // namespace
+
+bool BareDecodePng(const Bytes& png, Bytes& out, DWORD* width, DWORD* height) {
+    SPngMemory memory{&png, 0};
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+    png_infop info = png_create_info_struct(p);
+    png_set_read_fn(p, &memory, PngFromMemory);
+    const bool ok = DecodePngRows(p, info, out, width, height);
+    png_destroy_read_struct(&p, &info, nullptr);
+    return ok;
+}
+
+bool BareDecodeJpeg(const Bytes& jpeg, Bytes& out, DWORD* width, DWORD* height, int* components) {
+    SJpegRead r;
+    std::memset(&r, 0, sizeof r);
+    r.cinfo.err = jpeg_std_error(&r.err);
+    r.err.error_exit = JpegReadFail;
+    r.err.output_message = JpegQuiet;
+    r.cinfo.client_data = &r;
+    const bool ok = DecodeJpegRows(r, jpeg, out, width, height, components);
+    jpeg_destroy_decompress(&r.cinfo);
+    return ok;
+}
+
 Bytes PatternPixels(DWORD width, DWORD height, int channels, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> noise(-12, 12);
@@ -244,7 +331,7 @@ Bytes Deflate(const Bytes& raw, int level) {
 
 DWORD CMemoryStream::PngRead(void* buffer, DWORD length, DWORD mode, void* user) {
     auto& s = *static_cast<CMemoryStream*>(user);
-    s.m_modes.push_back(mode);
+    s.m_modesSeen |= 1u << (mode & 31);
     const size_t end = std::min(s.m_bytes.size(), s.m_failAt);
     if (length > end - std::min(s.m_pos, end)) {
         s.m_pos = end;

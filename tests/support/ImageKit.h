@@ -40,6 +40,14 @@ struct SJpegSpec {
 };
 Bytes MakeJpeg(const SJpegSpec& spec);
 
+// Plain decodes by the libraries alone, with no conversion, into tight rows of the image's
+// own samples (PNG: 8-bit rows as libpng gives them after reducing 16-bit samples; JPEG: the
+// default output colour space). out keeps its storage from call to call; false when the
+// library refuses the file.
+bool BareDecodePng(const Bytes& png, Bytes& out, DWORD* width = nullptr, DWORD* height = nullptr);
+bool BareDecodeJpeg(const Bytes& jpeg, Bytes& out, DWORD* width = nullptr, DWORD* height = nullptr,
+                    int* components = nullptr);
+
 // A picture-like test pattern (gradients and noise, fixed seed) of width × height × channels.
 Bytes PatternPixels(DWORD width, DWORD height, int channels, unsigned seed = 1);
 
@@ -74,8 +82,8 @@ public:
     DWORD ReadFailure() const { return m_readFailure; }
     void SetReadFailure(DWORD result) { m_readFailure = result; }
     size_t Rewinds() const { return m_rewinds; }
-    // The modes the PNG loader passed, one per read.
-    const std::vector<DWORD>& Modes() const { return m_modes; }
+    // Bit m set for each mode m the PNG loader passed to a read.
+    DWORD ModesSeen() const { return m_modesSeen; }
 
     static DWORD PngRead(void* buffer, DWORD length, DWORD mode, void* user);
     static DWORD JpegRead(void* buffer, DWORD* size, DWORD headerFlag, void* user);
@@ -88,7 +96,7 @@ private:
     DWORD m_rewindResult = 0;
     DWORD m_readFailure = 10;  // what a failing PNG read answers
     size_t m_rewinds = 0;
-    std::vector<DWORD> m_modes;
+    DWORD m_modesSeen = 0;
 };
 
 }  // namespace TestSupport

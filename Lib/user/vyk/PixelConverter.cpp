@@ -282,3 +282,22 @@ void CodecDebugOutputA(const char* text) {
     const std::u16string wide = Platform::Cp932ToUtf16(text ? text : "");
     OutputDebugStringW(wide.c_str());
 }
+
+DWORD PimLogError(const SSrcLoc* location, DWORD error) {
+    Log(location, LOG_ERROR, u"error");
+    return error;
+}
+
+DWORD PimLogPassOn(const SSrcLoc* location, DWORD error) {
+    Log(location, LOG_ERROR, u"gr=%u", error);
+    return error;
+}
+
+DWORD PimLogCancel(const SSrcLoc* location) {
+    Log(location, LOG_CANCEL, u"cancel");
+    return PIM_ERR_CANCELLED;
+}
+
+BOOL PimNeverCancel(void*) {
+    return FALSE;
+}

@@ -5,6 +5,7 @@
 // through RowConverterTable[layout * 6 + target.column] for every target.
 #pragma once
 
+#include "Lib/app/Log.h"
 #include "Platform/win/WinTypes.h"
 
 // Result numbers of every operation of the image library; 0 is success.
@@ -173,3 +174,12 @@ public:
 
 // Debugger output of a narrow (cp932) text of the libraries.
 void CodecDebugOutputA(const char* text);
+
+// Logging of the image library at the caller's location, passing the number on: a failure
+// found here ("error"), a failed step's number ("gr=%u"), a cancellation ("cancel").
+DWORD PimLogError(const SSrcLoc* location, DWORD error);
+DWORD PimLogPassOn(const SSrcLoc* location, DWORD error);
+DWORD PimLogCancel(const SSrcLoc* location);
+
+// The cancel callback that stands in for a null one.
+BOOL PimNeverCancel(void* user);

@@ -45,25 +45,6 @@ constexpr size_t kMaxMessageCopy = 1023;
 constexpr size_t kMaxLoggedMessage = 1024;
 constexpr size_t kWarningBuffer = 256;
 
-DWORD Fail(const SSrcLoc* location, DWORD error) {
-    Log(location, LOG_ERROR, u"error");
-    return error;
-}
-
-DWORD PassOn(const SSrcLoc* location, DWORD error) {
-    Log(location, LOG_ERROR, u"gr=%u", error);
-    return error;
-}
-
-DWORD Cancelled(const SSrcLoc* location) {
-    Log(location, LOG_CANCEL, u"cancel");
-    return PIM_ERR_CANCELLED;
-}
-
-BOOL NeverCancel(void*) {
-    return FALSE;
-}
-
 // Samples per pixel of each colour type once rows are 8-bit; 0 for a type not decoded.
 DWORD ChannelsOf(DWORD colorType, DWORD* layout) {
     switch (colorType) {
@@ -135,7 +116,7 @@ struct SPngLoaderState {
         const DWORD r = length > 0xFFFFFFFFu ? static_cast<DWORD>(PIM_ERR_READ)
                                              : l.m_read(data, static_cast<DWORD>(length), l.m_mode, l.m_user);
         if (r != 0) {
-            PassOn(SRC_LOC, r);
+            PimLogPassOn(SRC_LOC, r);
             png_error(png, "Read Error");
         }
     }
@@ -160,9 +141,9 @@ struct SPngLoaderState {
     // Asks for 8-bit rows of the layout's size, checks that libpng will deliver exactly
     // that, and makes the row buffer and the 256-entry palette.
     static DWORD SetUpRows(CPngLoader& l, png_structp png, png_infop info, DWORD* layout) {
-        if (l.m_interlaceType != PNG_INTERLACE_NONE) return Fail(SRC_LOC, PIM_ERR_UNSUPPORTED);
+        if (l.m_interlaceType != PNG_INTERLACE_NONE) return PimLogError(SRC_LOC, PIM_ERR_UNSUPPORTED);
         const DWORD channels = ChannelsOf(l.m_colorType, layout);
-        if (channels == 0) return Fail(SRC_LOC, PIM_ERR_UNSUPPORTED);
+        if (channels == 0) return PimLogError(SRC_LOC, PIM_ERR_UNSUPPORTED);
         png_set_strip_16(png);
         if (l.m_bitDepth < 8) {
             if (l.m_colorType == PNG_COLOR_TYPE_GRAY)
@@ -174,10 +155,10 @@ struct SPngLoaderState {
         const unsigned long long rowBytes = static_cast<unsigned long long>(l.m_width) * channels;
         if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != channels ||
             png_get_rowbytes(png, info) != rowBytes)
-            return Fail(SRC_LOC, PIM_ERR_UNSUPPORTED);
+            return PimLogError(SRC_LOC, PIM_ERR_UNSUPPORTED);
         l.m_row =
             static_cast<BYTE*>(png_malloc_warn(png, static_cast<png_alloc_size_t>(rowBytes ? rowBytes : 1)));
-        if (!l.m_row) return Fail(SRC_LOC, PIM_ERR_NO_MEMORY);
+        if (!l.m_row) return PimLogError(SRC_LOC, PIM_ERR_NO_MEMORY);
         std::memset(l.m_palette, 0, sizeof l.m_palette);
         l.m_paletteCount = 0;
         if (l.m_colorType & PNG_COLOR_MASK_PALETTE) {
@@ -210,37 +191,37 @@ struct SPngLoaderState {
         png_structp png = static_cast<png_structp>(l.m_png);
         png_infop info = static_cast<png_infop>(l.m_info);
         if (setjmp(png_jmpbuf(png))) return Recovered(l);
-        if (cancel(user)) return Cancelled(SRC_LOC);
+        if (cancel(user)) return PimLogCancel(SRC_LOC);
         l.m_mode = PNG_MODE_DECODE;
         ReadInfo(l, png, info);
-        if (cancel(user)) return Cancelled(SRC_LOC);
+        if (cancel(user)) return PimLogCancel(SRC_LOC);
         DWORD layout = 0;
         DWORD e = SetUpRows(l, png, info, &layout);
         if (e) return e;
         e = CheckTargetRowWidths(targets, count, l.m_width);
-        if (e) return Fail(SRC_LOC, e);
-        if (cancel(user)) return Cancelled(SRC_LOC);
+        if (e) return PimLogError(SRC_LOC, e);
+        if (cancel(user)) return PimLogCancel(SRC_LOC);
         for (DWORD i = 0; i < count; ++i) {
             SDecodeTarget& t = targets[i];
             if (t.kind == DECODE_KIND_PALETTE) {
                 // Column 0 keeps the target out of the rows; the palette goes by its width.
                 e = RowConverterTable[ROW_PALETTE_ENTRIES * TARGET_COLUMN_COUNT + t.bytesPerPixel](
                     t, l.m_palette, 0, l.m_paletteCount, nullptr);
-                if (e) return PassOn(SRC_LOC, e);
+                if (e) return PimLogPassOn(SRC_LOC, e);
             } else if (t.kind == DECODE_KIND_REFUSED) {
-                return Fail(SRC_LOC, PIM_ERR_TARGET_KIND);
+                return PimLogError(SRC_LOC, PIM_ERR_TARGET_KIND);
             }
         }
-        if (cancel(user)) return Cancelled(SRC_LOC);
+        if (cancel(user)) return PimLogCancel(SRC_LOC);
         for (DWORD y = 0; y < l.m_height; ++y) {
-            if (cancel(user)) return Cancelled(SRC_LOC);
+            if (cancel(user)) return PimLogCancel(SRC_LOC);
             png_read_row(png, l.m_row, nullptr);
             for (DWORD i = 0; i < count; ++i) {
                 e = ConvertRow(targets[i], layout, l.m_row, y, l.m_width, l.m_palette);
-                if (e) return PassOn(SRC_LOC, e);
+                if (e) return PimLogPassOn(SRC_LOC, e);
             }
         }
-        if (cancel(user)) return Cancelled(SRC_LOC);
+        if (cancel(user)) return PimLogCancel(SRC_LOC);
         png_read_end(png, nullptr);
         return PIM_OK;
     }
@@ -314,7 +295,7 @@ CPngLoader::~CPngLoader() {
 
 DWORD CPngLoader::Init(PngReadCallback read, PngRewindCallback rewind, DWORD reserved1, DWORD reserved2,
                        void* user) {
-    if (!read || !rewind) return Fail(SRC_LOC, PIM_ERR_ARGUMENT);
+    if (!read || !rewind) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
     m_read = read;
     m_rewind = rewind;
     m_reserved1 = reserved1;
@@ -328,11 +309,11 @@ DWORD CPngLoader::InrStartRead() {
     m_rewind(m_user);
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, this, SPngLoaderState::Error, SPngLoaderState::Warning);
-    if (!png) return Fail(SRC_LOC, PIM_ERR_PNG_READ_STRUCT);
+    if (!png) return PimLogError(SRC_LOC, PIM_ERR_PNG_READ_STRUCT);
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return Fail(SRC_LOC, PIM_ERR_PNG_INFO_STRUCT);
+        return PimLogError(SRC_LOC, PIM_ERR_PNG_INFO_STRUCT);
     }
     m_png = png;
     m_info = info;
@@ -353,7 +334,7 @@ void CPngLoader::InrEndRead() {
 
 DWORD CPngLoader::ReadHeader() {
     m_lastError = 0;
-    if (!m_read || !m_rewind) return Fail(SRC_LOC, PIM_ERR_NO_STREAM);
+    if (!m_read || !m_rewind) return PimLogError(SRC_LOC, PIM_ERR_NO_STREAM);
     DWORD e = InrStartRead();
     if (e) return e;
     e = SPngLoaderState::Header(*this);
@@ -362,8 +343,8 @@ DWORD CPngLoader::ReadHeader() {
 }
 
 DWORD CPngLoader::Decode(DecodedPixelCallback pixelCallback, void* user) {
-    if (!m_read || !m_rewind) return Fail(SRC_LOC, PIM_ERR_NO_STREAM);
-    if (!pixelCallback) return Fail(SRC_LOC, PIM_ERR_ARGUMENT);
+    if (!m_read || !m_rewind) return PimLogError(SRC_LOC, PIM_ERR_NO_STREAM);
+    if (!pixelCallback) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
     m_lastError = 0;
     DWORD e = InrStartRead();
     if (e) return e;
@@ -374,11 +355,11 @@ DWORD CPngLoader::Decode(DecodedPixelCallback pixelCallback, void* user) {
 
 DWORD CPngLoader::DecodeToTargets(SDecodeTarget* targets, DWORD count, DecodeCancelCallback cancel,
                                   void* user) {
-    if (!cancel) cancel = NeverCancel;
-    if (!targets || count == 0) return Fail(SRC_LOC, PIM_ERR_ARGUMENT);
-    if (!m_read || !m_rewind) return Fail(SRC_LOC, PIM_ERR_NO_STREAM);
+    if (!cancel) cancel = PimNeverCancel;
+    if (!targets || count == 0) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
+    if (!m_read || !m_rewind) return PimLogError(SRC_LOC, PIM_ERR_NO_STREAM);
     DWORD e = PrepareDecodeTargets(targets, count, DECODE_KINDS_PNG);
-    if (e) return PassOn(SRC_LOC, e);
+    if (e) return PimLogPassOn(SRC_LOC, e);
     m_lastError = 0;
     e = InrStartRead();
     if (e) return e;
@@ -391,7 +372,7 @@ DWORD PngFileRead(void* buffer, DWORD length, DWORD, void* user) {
     const SPngFileStream* stream = static_cast<const SPngFileStream*>(user);
     DWORD read = 0;
     if (!ReadFile(stream->file, buffer, length, &read, nullptr) || read != length)
-        return Fail(SRC_LOC, PIM_ERR_READ);
+        return PimLogError(SRC_LOC, PIM_ERR_READ);
     return PIM_OK;
 }
 
@@ -400,6 +381,6 @@ DWORD PngFileRewind(void* user) {
     SetLastError(ERROR_SUCCESS);
     if (SetFilePointer(stream->file, stream->start, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
         GetLastError() != ERROR_SUCCESS)
-        return Fail(SRC_LOC, PIM_ERR_SEEK);
+        return PimLogError(SRC_LOC, PIM_ERR_SEEK);
     return PIM_OK;
 }

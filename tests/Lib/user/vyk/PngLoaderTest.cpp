@@ -242,8 +242,7 @@ TEST_F(PngLoaderTest, HeaderFieldsAndModes) {
     EXPECT_EQ(loader.GetFilterType(), 0u);
     EXPECT_NE(loader.HasAlpha(), 0u);
     EXPECT_EQ(stream.Rewinds(), 1u);
-    for (DWORD mode : stream.Modes())
-        EXPECT_EQ(mode, PNG_MODE_HEADER);
+    EXPECT_EQ(stream.ModesSeen(), 1u << PNG_MODE_HEADER);
 }
 
 // Interlaced images are refused by both decodes, before any pixel is written.
@@ -262,8 +261,7 @@ TEST_F(PngLoaderTest, InterlacedIsUnsupported) {
               PIM_ERR_UNSUPPORTED);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(loader.GetInterlaceType(), 1u);
-    for (DWORD mode : again.Modes())
-        EXPECT_EQ(mode, PNG_MODE_DECODE);
+    EXPECT_EQ(again.ModesSeen(), 1u << PNG_MODE_DECODE);
 }
 
 // Every pattern of the message table, each produced by a file that makes today's libpng and

@@ -100,18 +100,33 @@ void BM_JpegBare(benchmark::State& state) {
     }
 }
 
+// The converter alone: the rows of one picture from RGB into A8R8G8B8.
+void BM_ConvertRgbRows(benchmark::State& state) {
+    const Bytes rgb = TestSupport::PatternPixels(kWidth, kHeight, 3);
+    std::vector<DWORD> pixels(kWidth * kHeight);
+    SDecodeTarget t = ArgbTarget(pixels);
+    PrepareDecodeTargets(&t, 1, DECODE_KINDS_PNG);
+    for (auto _ : state) {
+        for (DWORD y = 0; y < kHeight; ++y)
+            ConvertRow(t, ROW_RGB, rgb.data() + y * kWidth * 3, y, kWidth, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+BENCHMARK(BM_ConvertRgbRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegBare)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's mean time per iteration for the ratios printed at the end.
+// Keeps each run's CPU time per iteration for the ratios printed at the end: the machine may be
+// shared, and wall time then measures the neighbours too.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_ms[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -119,7 +134,7 @@ public:
         const auto l = m_ms.find(loader), b = m_ms.find(bare);
         if (l == m_ms.end() || b == m_ms.end() || b->second <= 0) return;
         std::printf(
-            "%s 800x600 into A8R8G8B8: loader %.3f ms, bare library %.3f ms, ratio %.3f (limit 1.2)\n",
+            "%s 800x600 into A8R8G8B8: loader %.3f ms, bare library %.3f ms (CPU), ratio %.3f (limit 1.2)\n",
             format, l->second, b->second, l->second / b->second);
     }
 

@@ -22,21 +22,20 @@ DWORD Be32(const BYTE* p) {
            (static_cast<DWORD>(p[2]) << 8) | p[3];
 }
 
-void PutBe32(Bytes& out, DWORD v) {
-    out.push_back(static_cast<BYTE>(v >> 24));
-    out.push_back(static_cast<BYTE>(v >> 16));
-    out.push_back(static_cast<BYTE>(v >> 8));
-    out.push_back(static_cast<BYTE>(v));
+void PutBe32(BYTE* p, DWORD v) {
+    p[0] = static_cast<BYTE>(v >> 24);
+    p[1] = static_cast<BYTE>(v >> 16);
+    p[2] = static_cast<BYTE>(v >> 8);
+    p[3] = static_cast<BYTE>(v);
 }
 
 Bytes Chunk(const std::string& type, const Bytes& data) {
-    Bytes out;
-    PutBe32(out, static_cast<DWORD>(data.size()));
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    PutBe32(out, static_cast<DWORD>(crc));
+    Bytes out(12 + data.size());
+    PutBe32(out.data(), static_cast<DWORD>(data.size()));
+    std::memcpy(out.data() + 4, type.data(), 4);
+    if (!data.empty()) std::memcpy(out.data() + 8, data.data(), data.size());
+    const uLong crc = crc32(0, out.data() + 4, static_cast<uInt>(4 + data.size()));
+    PutBe32(out.data() + 8 + data.size(), static_cast<DWORD>(crc));
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "Lib/user/vyk/PixelConverter.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "Platform/win/CodePage.h"
@@ -77,24 +79,35 @@ struct Samples<ROW_PALETTE_INDEX> {
 template <>
 struct Samples<ROW_PALETTE_ENTRIES> : Samples<ROW_RGB> {};
 
+// Pixels are little-endian in every width; on a little-endian machine a pixel is its bytes.
 template <DWORD Bytes>
 DWORD LoadPixel(const BYTE* p) {
-    DWORD v = p[0];
-    if constexpr (Bytes >= 2) v |= static_cast<DWORD>(p[1]) << 8;
-    if constexpr (Bytes >= 3) v |= static_cast<DWORD>(p[2]) << 16;
-    if constexpr (Bytes >= 4) v |= static_cast<DWORD>(p[3]) << 24;
-    return v;
+    if constexpr (std::endian::native == std::endian::little) {
+        DWORD v = 0;
+        std::memcpy(&v, p, Bytes);
+        return v;
+    } else {
+        DWORD v = p[0];
+        if constexpr (Bytes >= 2) v |= static_cast<DWORD>(p[1]) << 8;
+        if constexpr (Bytes >= 3) v |= static_cast<DWORD>(p[2]) << 16;
+        if constexpr (Bytes >= 4) v |= static_cast<DWORD>(p[3]) << 24;
+        return v;
+    }
 }
 
 template <DWORD Bytes>
 void StorePixel(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v);
-    if constexpr (Bytes >= 2) p[1] = static_cast<BYTE>(v >> 8);
-    if constexpr (Bytes >= 3) p[2] = static_cast<BYTE>(v >> 16);
-    if constexpr (Bytes >= 4) p[3] = static_cast<BYTE>(v >> 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, Bytes);
+    } else {
+        p[0] = static_cast<BYTE>(v);
+        if constexpr (Bytes >= 2) p[1] = static_cast<BYTE>(v >> 8);
+        if constexpr (Bytes >= 3) p[2] = static_cast<BYTE>(v >> 16);
+        if constexpr (Bytes >= 4) p[3] = static_cast<BYTE>(v >> 24);
+    }
 }
 
-// The target's masks and shifts, held in locals for the row's loop.
+// The target's masks and shifts.
 struct SPack {
     DWORD mask[4];
     DWORD drop[4];
@@ -108,28 +121,40 @@ struct SPack {
             position[c] = t.position[c];
         }
     }
-    DWORD Pack(const DWORD v[4]) const {
-        return (((v[0] >> drop[0]) << position[0]) & mask[0]) |
-               (((v[1] >> drop[1]) << position[1]) & mask[1]) |
-               (((v[2] >> drop[2]) << position[2]) & mask[2]) |
-               (((v[3] >> drop[3]) << position[3]) & mask[3]);
-    }
 };
 
+// Where the machine has wider vector units, the loops also come in a version for them, chosen
+// once when the program loads; the three-byte source layouts only vectorise with byte shuffles.
+// (clang does not clone templates; its builds keep the one version.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TVX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TVX_VECTOR_CLONES
+#endif
+
+// The row's loop with the masks, shifts and keep mask in locals; indexed by size_t so that the
+// compiler can vectorise it.
 template <DWORD Layout, DWORD Bytes, bool Merge, bool OneChannel>
-void ConvertLoop(const SPack& pack, BYTE* out, const BYTE* s, DWORD count, const BYTE* palette,
-                 DWORD channel) {
+TVX_VECTOR_CLONES void ConvertLoop(const SPack& pack, BYTE* __restrict out, const BYTE* __restrict source,
+                                   size_t count, const BYTE* __restrict palette, DWORD channel) {
     using S = Samples<Layout>;
-    for (DWORD i = 0; i < count; ++i, s += S::stride, out += Bytes) {
+    const DWORD m0 = pack.mask[0], m1 = pack.mask[1], m2 = pack.mask[2], m3 = pack.mask[3];
+    const DWORD d0 = pack.drop[0], d1 = pack.drop[1], d2 = pack.drop[2], d3 = pack.drop[3];
+    const DWORD p0 = pack.position[0], p1 = pack.position[1], p2 = pack.position[2], p3 = pack.position[3];
+    const DWORD keep = pack.keep;
+    for (size_t i = 0; i < count; ++i) {
+        const BYTE* s = source + i * S::stride;
+        BYTE* o = out + i * Bytes;
         DWORD v[4];
         if constexpr (OneChannel) {
             v[0] = v[1] = v[2] = v[3] = S::One(s, palette, channel);
         } else {
             S::Own(s, palette, v);
         }
-        DWORD pixel = pack.Pack(v);
-        if constexpr (Merge) pixel |= LoadPixel<Bytes>(out) & pack.keep;
-        StorePixel<Bytes>(out, pixel);
+        DWORD pixel = (((v[0] >> d0) << p0) & m0) | (((v[1] >> d1) << p1) & m1) |
+                      (((v[2] >> d2) << p2) & m2) | (((v[3] >> d3) << p3) & m3);
+        if constexpr (Merge) pixel |= LoadPixel<Bytes>(o) & keep;
+        StorePixel<Bytes>(o, pixel);
     }
 }
 

@@ -54,8 +54,9 @@ struct SPngWriterState {
     // A failed write stops the file here rather than finishing a file that is already broken.
     static void WriteHook(png_structp png, png_bytep data, size_t length) {
         CPngWriter& w = Writer(png);
-        const DWORD r = length > 0xFFFFFFFFu ? static_cast<DWORD>(PIM_ERR_WRITE)
-                                             : w.m_write(data, static_cast<DWORD>(length), 0, w.m_user);
+        const DWORD r = length > 0xFFFFFFFFu
+                            ? static_cast<DWORD>(PIM_ERR_WRITE)
+                            : w.m_write(data, static_cast<DWORD>(length), w.m_mode, w.m_user);
         if (r != 0) {
             w.m_writeFailed = true;
             png_error(png, "Write Error");

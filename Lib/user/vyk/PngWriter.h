@@ -47,7 +47,7 @@ private:
     void* m_user = nullptr;
     DWORD m_reserved1 = 0;
     DWORD m_reserved2 = 0;
-    DWORD m_mode = 0;
+    DWORD m_mode = 0;  // what the write callback is given; always 0
     bool m_writeFailed = false;
 };
 

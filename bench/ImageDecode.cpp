@@ -45,31 +45,23 @@ const Bytes& Jpeg() {
     return jpeg;
 }
 
-SDecodeTarget ArgbTarget(std::vector<DWORD>& pixels) {
-    SDecodeTarget t{};
-    t.size = sizeof t;
-    t.bits = reinterpret_cast<BYTE*>(pixels.data());
-    t.pitch = kWidth * 4;
-    t.kind = DECODE_KIND_PIXELS;
-    t.bytesPerPixel = 4;
-    t.mask[0] = 0xFF0000;
-    t.mask[1] = 0xFF00;
-    t.mask[2] = 0xFF;
-    t.mask[3] = 0xFF000000;
-    t.channel = -1;
-    return t;
+// Decodes the loader's picture into one A8R8G8B8 target per iteration.
+void DecodeEach(benchmark::State& state, IPngLoader* png, IJpegLoader* jpeg) {
+    std::vector<DWORD> pixels(kWidth * kHeight);
+    for (auto _ : state) {
+        SDecodeTarget t = TestSupport::ArgbTarget(pixels.data(), kWidth);
+        const DWORD e = png ? png->DecodeToTargets(&t, 1, nullptr, nullptr)
+                            : jpeg->DecodeToTargets(&t, 1, nullptr, nullptr);
+        if (e != PIM_OK) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(pixels.data());
+    }
 }
 
 void BM_PngLoader(benchmark::State& state) {
     CMemoryStream stream(Png());
     CPngLoader loader;
     loader.Init(CMemoryStream::PngRead, CMemoryStream::Rewind, 0, 0, &stream);
-    std::vector<DWORD> pixels(kWidth * kHeight);
-    for (auto _ : state) {
-        SDecodeTarget t = ArgbTarget(pixels);
-        if (loader.DecodeToTargets(&t, 1, nullptr, nullptr) != PIM_OK) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    DecodeEach(state, &loader, nullptr);
 }
 
 void BM_PngBare(benchmark::State& state) {
@@ -84,12 +76,7 @@ void BM_JpegLoader(benchmark::State& state) {
     CMemoryStream stream(Jpeg());
     CJpegLoader loader;
     loader.Init(CMemoryStream::JpegRead, CMemoryStream::Rewind, 0, 0, &stream);
-    std::vector<DWORD> pixels(kWidth * kHeight);
-    for (auto _ : state) {
-        SDecodeTarget t = ArgbTarget(pixels);
-        if (loader.DecodeToTargets(&t, 1, nullptr, nullptr) != PIM_OK) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    DecodeEach(state, nullptr, &loader);
 }
 
 void BM_JpegBare(benchmark::State& state) {
@@ -104,7 +91,7 @@ void BM_JpegBare(benchmark::State& state) {
 void BM_ConvertRgbRows(benchmark::State& state) {
     const Bytes rgb = TestSupport::PatternPixels(kWidth, kHeight, 3);
     std::vector<DWORD> pixels(kWidth * kHeight);
-    SDecodeTarget t = ArgbTarget(pixels);
+    SDecodeTarget t = TestSupport::ArgbTarget(pixels.data(), kWidth);
     PrepareDecodeTargets(&t, 1, DECODE_KINDS_PNG);
     for (auto _ : state) {
         for (DWORD y = 0; y < kHeight; ++y)

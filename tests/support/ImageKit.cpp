@@ -328,6 +328,20 @@ Bytes Deflate(const Bytes& raw, int level) {
     return out;
 }
 
+SSurfacePixelSource Rgb565Source(const void* bits, LONG pitch) {
+    SSurfacePixelSource source{};
+    source.bits = static_cast<const BYTE*>(bits);
+    source.pitch = pitch;
+    source.bytesPerPixel = 2;
+    const BYTE down[3] = {11, 5, 0}, up[3] = {3, 2, 3};
+    for (int c = 0; c < 3; ++c) {
+        source.mask[c] = kRgb565Masks[c];
+        source.down[c] = down[c];
+        source.up[c] = up[c];
+    }
+    return source;
+}
+
 DWORD CMemoryStream::PngRead(void* buffer, DWORD length, DWORD mode, void* user) {
     auto& s = *static_cast<CMemoryStream*>(user);
     s.m_modesSeen |= 1u << (mode & 31);

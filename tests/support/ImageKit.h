@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Lib/user/vyk/PixelConverter.h"
 #include "Platform/win/WinTypes.h"
 
 namespace TestSupport {
@@ -68,6 +69,17 @@ Bytes ReplacePngImageData(const Bytes& png, const Bytes& data);
 Bytes PngImageData(const Bytes& png);
 // A zlib stream of the bytes (level as zlib takes it).
 Bytes Deflate(const Bytes& raw, int level = 6);
+
+constexpr DWORD kArgbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+constexpr DWORD kRgb565Masks[4] = {0xF800, 0x07E0, 0x001F, 0};
+
+// An A8R8G8B8 pixel target of rows width pixels long, tightly packed.
+inline SDecodeTarget ArgbTarget(void* bits, DWORD width) {
+    return MakeDecodeTarget(bits, static_cast<LONG>(width * 4), DECODE_KIND_PIXELS, 4, kArgbMasks);
+}
+
+// What the surface reader needs of a locked R5G6B5 surface.
+SSurfacePixelSource Rgb565Source(const void* bits, LONG pitch);
 
 // An in-memory stream for the loaders. failAt makes reads that would reach past that many
 // bytes fail (the PNG loader's exact reads) or stop there (the JPEG loader's block reads stop

@@ -214,6 +214,20 @@ const RowConverter RowConverterTable[ROW_LAYOUT_COUNT * TARGET_COLUMN_COUNT] = {
 
 #undef TVX_PIXEL_ROW
 
+SDecodeTarget MakeDecodeTarget(void* bits, LONG pitch, DWORD kind, DWORD bytesPerPixel,
+                               const DWORD (&mask)[4], LONG channel) {
+    SDecodeTarget t{};
+    t.size = sizeof t;
+    t.bits = static_cast<BYTE*>(bits);
+    t.pitch = pitch;
+    t.kind = kind;
+    t.bytesPerPixel = bytesPerPixel;
+    for (int c = 0; c < 4; ++c)
+        t.mask[c] = mask[c];
+    t.channel = channel;
+    return t;
+}
+
 void ComputeMaskShifts(DWORD mask, DWORD bytesPerPixel, BYTE* drop, BYTE* position) {
     const int top = static_cast<int>(bytesPerPixel > 4 ? 4 : bytesPerPixel) * 8 - 1;
     if (top < 0) {

@@ -149,6 +149,10 @@ inline DWORD ConvertRow(SDecodeTarget& target, DWORD layout, const BYTE* source,
     return RowConverterTable[layout * TARGET_COLUMN_COUNT + target.column](target, source, y, count, palette);
 }
 
+// A target with the caller's fields set and every other field zero.
+SDecodeTarget MakeDecodeTarget(void* bits, LONG pitch, DWORD kind, DWORD bytesPerPixel,
+                               const DWORD (&mask)[4], LONG channel = -1);
+
 // Where an 8-bit sample lands in a mask of a pixel of bytesPerPixel bytes: drop low bits,
 // shift up to position. A field wider than 8 bits, or no field, gets 0 and 0.
 void ComputeMaskShifts(DWORD mask, DWORD bytesPerPixel, BYTE* drop, BYTE* position);

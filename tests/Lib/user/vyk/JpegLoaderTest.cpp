@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "tests/support/DebugCapture.h"
 #include "tests/support/ImageKit.h"
 #include "tests/support/LogCapture.h"
@@ -12,21 +15,6 @@ namespace {
 using namespace TestSupport;
 
 constexpr DWORD kFillPixel = 0xA5A5A5A5;
-
-SDecodeTarget ArgbTarget(std::vector<DWORD>& pixels, DWORD width) {
-    SDecodeTarget t{};
-    t.size = sizeof t;
-    t.bits = reinterpret_cast<BYTE*>(pixels.data());
-    t.pitch = static_cast<LONG>(width * 4);
-    t.kind = DECODE_KIND_PIXELS;
-    t.bytesPerPixel = 4;
-    t.mask[0] = 0xFF0000;
-    t.mask[1] = 0xFF00;
-    t.mask[2] = 0xFF;
-    t.mask[3] = 0xFF000000;
-    t.channel = -1;
-    return t;
-}
 
 Bytes Jpeg(DWORD width, DWORD height, int components, bool progressive = false) {
     SJpegSpec spec;
@@ -73,7 +61,7 @@ protected:
         CJpegLoader loader;
         EXPECT_EQ(loader.Init(CMemoryStream::JpegRead, CMemoryStream::Rewind, 0, 0, &stream), PIM_OK);
         pixels.assign(static_cast<size_t>(width) * height, kFillPixel);
-        SDecodeTarget t = ArgbTarget(pixels, width);
+        SDecodeTarget t = ArgbTarget(pixels.data(), width);
         return loader.DecodeToTargets(&t, 1, cancel, user);
     }
 
@@ -252,7 +240,7 @@ TEST_F(JpegLoaderTest, TargetsAndArguments) {
     CMemoryStream stream(jpeg);
     CJpegLoader loader;
     std::vector<DWORD> pixels(32, kFillPixel);
-    SDecodeTarget t = ArgbTarget(pixels, 8);
+    SDecodeTarget t = ArgbTarget(pixels.data(), 8);
     EXPECT_EQ(loader.ReadHeader(), PIM_ERR_NO_STREAM);
     EXPECT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_ERR_NO_STREAM);
     EXPECT_EQ(loader.Decode([](const SDecodedPixel*, void*) {}, nullptr), PIM_ERR_NO_STREAM);
@@ -265,7 +253,7 @@ TEST_F(JpegLoaderTest, TargetsAndArguments) {
     // Kinds the JPEG loader does not take are refused before the stream is read.
     for (const DWORD kind : {DECODE_KIND_PALETTE, DECODE_KIND_REFUSED, DECODE_KIND_INDICES}) {
         SCOPED_TRACE(kind);
-        SDecodeTarget bad = ArgbTarget(pixels, 8);
+        SDecodeTarget bad = ArgbTarget(pixels.data(), 8);
         bad.kind = kind;
         bad.bytesPerPixel = kind == DECODE_KIND_INDICES ? 1 : 4;
         EXPECT_EQ(loader.DecodeToTargets(&bad, 1, nullptr, nullptr), PIM_ERR_TARGET);
@@ -275,26 +263,23 @@ TEST_F(JpegLoaderTest, TargetsAndArguments) {
     // No targets: the picture is decoded and nothing written; an inert target stays as it was.
     EXPECT_EQ(loader.DecodeToTargets(nullptr, 0, nullptr, nullptr), PIM_OK);
     EXPECT_EQ(loader.GetWidth(), 8u);
-    SDecodeTarget inert = ArgbTarget(pixels, 8);
+    SDecodeTarget inert = ArgbTarget(pixels.data(), 8);
     inert.kind = DECODE_KIND_INERT;
     EXPECT_EQ(loader.DecodeToTargets(&inert, 1, nullptr, nullptr), PIM_OK);
     EXPECT_EQ(pixels, std::vector<DWORD>(32, kFillPixel));
 
     // A target narrower than a row is refused before anything is written.
-    SDecodeTarget narrow = ArgbTarget(pixels, 7);
+    SDecodeTarget narrow = ArgbTarget(pixels.data(), 7);
     EXPECT_EQ(loader.DecodeToTargets(&narrow, 1, nullptr, nullptr), PIM_ERR_TARGET);
     EXPECT_EQ(pixels, std::vector<DWORD>(32, kFillPixel));
 
     // Two targets in list order: A8R8G8B8 and 5-6-5 of the same rows.
     std::vector<WORD> rgb565(32, 0xA5A5);
-    SDecodeTarget two[2] = {ArgbTarget(pixels, 8), ArgbTarget(pixels, 8)};
+    SDecodeTarget two[2] = {ArgbTarget(pixels.data(), 8), ArgbTarget(pixels.data(), 8)};
     two[1].bits = reinterpret_cast<BYTE*>(rgb565.data());
     two[1].pitch = 16;
     two[1].bytesPerPixel = 2;
-    two[1].mask[0] = 0xF800;
-    two[1].mask[1] = 0x07E0;
-    two[1].mask[2] = 0x001F;
-    two[1].mask[3] = 0;
+    std::copy(std::begin(kRgb565Masks), std::end(kRgb565Masks), two[1].mask);
     ASSERT_EQ(loader.DecodeToTargets(two, 2, nullptr, nullptr), PIM_OK);
     const std::vector<DWORD> expected = Reference(jpeg);
     EXPECT_EQ(pixels, expected);

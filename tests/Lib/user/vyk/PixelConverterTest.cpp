@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/ImageKit.h"
+
 namespace {
 
 struct SFormat {
@@ -27,15 +29,7 @@ constexpr BYTE kFill = 0xA5;  // what every target holds before a conversion
 
 SDecodeTarget Target(const SFormat& f, BYTE* bits, LONG pitch, DWORD kind = DECODE_KIND_PIXELS,
                      LONG channel = -1) {
-    SDecodeTarget t{};
-    t.size = sizeof t;
-    t.bits = bits;
-    t.pitch = pitch;
-    t.kind = kind;
-    t.bytesPerPixel = f.bytesPerPixel;
-    std::memcpy(t.mask, f.mask, sizeof t.mask);
-    t.channel = channel;
-    return t;
+    return MakeDecodeTarget(bits, pitch, kind, f.bytesPerPixel, f.mask, channel);
 }
 
 DWORD PixelAt(const BYTE* p, DWORD bytes) {
@@ -315,17 +309,7 @@ TEST(PixelConverter, RowWidthMustFitThePitch) {
 TEST(PixelConverter, ReadSurfacePixelWalksTheRectangle) {
     // 3 × 3 R5G6B5 surface with a 2-byte pad per row; the rectangle is (1,1)-(3,3).
     const WORD pixels[3][4] = {{0, 0, 0, 0}, {0, 0xF800, 0x07E0, 0}, {0, 0x001F, 0x8410, 0}};
-    SSurfacePixelSource source{};
-    source.bits = reinterpret_cast<const BYTE*>(pixels);
-    source.pitch = 8;
-    source.bytesPerPixel = 2;
-    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-    const BYTE down[3] = {11, 5, 0}, up[3] = {3, 2, 3};
-    for (int c = 0; c < 3; ++c) {
-        source.mask[c] = masks[c];
-        source.down[c] = down[c];
-        source.up[c] = up[c];
-    }
+    SSurfacePixelSource source = TestSupport::Rgb565Source(pixels, 8);
     const BYTE expected[2][2][3] = {{{0xF8, 0, 0}, {0, 0xFC, 0}}, {{0, 0, 0xF8}, {0x80, 0x80, 0x80}}};
     SEncodePixel pixel{2, 2, 0, 0, 1, 1, 0, 0, 0, 0};
     for (DWORD y = 0; y < 2; ++y) {

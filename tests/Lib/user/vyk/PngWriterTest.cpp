@@ -233,17 +233,7 @@ TEST_F(PngWriterTest, FactoryChecksTheVersion) {
 // widened to 8 bits and opaque.
 TEST_F(PngWriterTest, SurfaceThroughTheSurfaceReader) {
     const WORD surface[2][3] = {{0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x0000, 0x8410}};
-    SSurfacePixelSource source{};
-    source.bits = reinterpret_cast<const BYTE*>(surface);
-    source.pitch = sizeof surface[0];
-    source.bytesPerPixel = 2;
-    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-    const BYTE down[3] = {11, 5, 0}, up[3] = {3, 2, 3};
-    for (int c = 0; c < 3; ++c) {
-        source.mask[c] = masks[c];
-        source.down[c] = down[c];
-        source.up[c] = up[c];
-    }
+    SSurfacePixelSource source = Rgb565Source(surface, sizeof surface[0]);
     SSink sink;
     IPngWriter* writer = NewWriter(sink);
     const RECT rect{1, 0, 3, 2};

@@ -358,7 +358,7 @@ DWORD CMemoryStream::PngRead(void* buffer, DWORD length, DWORD mode, void* user)
 DWORD CMemoryStream::JpegRead(void* buffer, DWORD* size, DWORD, void* user) {
     auto& s = *static_cast<CMemoryStream*>(user);
     const size_t end = std::min(s.m_bytes.size(), s.m_failAt);
-    const size_t n = std::min<size_t>(*size, end - std::min(s.m_pos, end));
+    const size_t n = std::min({size_t{*size}, s.m_blockLimit, end - std::min(s.m_pos, end)});
     if (n) std::memcpy(buffer, s.m_bytes.data() + s.m_pos, n);
     s.m_pos += n;
     *size = static_cast<DWORD>(n);

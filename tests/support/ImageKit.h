@@ -91,6 +91,8 @@ public:
     const Bytes& Data() const { return m_bytes; }
     void SetFailAt(size_t failAt) { m_failAt = failAt; }
     void SetRewindResult(DWORD result) { m_rewindResult = result; }
+    // The JPEG loader's block reads deliver at most this many bytes each, as a pipe might.
+    void SetBlockLimit(size_t limit) { m_blockLimit = limit; }
     DWORD ReadFailure() const { return m_readFailure; }
     void SetReadFailure(DWORD result) { m_readFailure = result; }
     size_t Rewinds() const { return m_rewinds; }
@@ -105,6 +107,7 @@ private:
     Bytes m_bytes;
     size_t m_pos = 0;
     size_t m_failAt = static_cast<size_t>(-1);
+    size_t m_blockLimit = static_cast<size_t>(-1);
     DWORD m_rewindResult = 0;
     DWORD m_readFailure = 10;  // what a failing PNG read answers
     size_t m_rewinds = 0;

@@ -24,6 +24,8 @@
 namespace {
 
 constexpr size_t kMaxMessage = 1024;
+// The source buffer: whole blocks of the read callback.
+constexpr size_t kSourceBuffer = 16 * JPEG_READ_BLOCK;
 
 struct SJpegErrorManager {
     jpeg_error_mgr pub;
@@ -43,7 +45,7 @@ struct SJpegCall {
 struct SJpegLoaderState {
     struct SSource {
         jpeg_source_mgr pub;
-        JOCTET* buffer;    // JPEG_READ_BLOCK bytes
+        JOCTET* buffer;    // kSourceBuffer bytes
         size_t delivered;  // since the stream was (re)started
         CJpegLoader* loader;
     };
@@ -75,20 +77,29 @@ struct SJpegLoaderState {
         }
     }
 
+    // One block while the header is read, so that a header costs one block; while decoding,
+    // blocks are gathered until a short one, since libjpeg's fast Huffman path needs several
+    // kilobytes ahead of it in the buffer.
     static boolean FillInputBuffer(j_decompress_ptr cinfo) {
         SSource& src = Source(cinfo);
         CJpegLoader& l = *src.loader;
-        DWORD size = JPEG_READ_BLOCK;
-        const DWORD r = l.m_read(src.buffer, &size, l.m_headerFlag, l.m_user);
-        if (r != 0) {
-            PimLogPassOn(SRC_LOC, r);
-            ERREXIT(cinfo, JERR_FILE_READ);
+        const size_t capacity = l.m_headerFlag ? JPEG_READ_BLOCK : kSourceBuffer;
+        size_t filled = 0;
+        while (filled < capacity) {
+            DWORD size = JPEG_READ_BLOCK;
+            const DWORD r = l.m_read(src.buffer + filled, &size, l.m_headerFlag, l.m_user);
+            if (r != 0) {
+                PimLogPassOn(SRC_LOC, r);
+                ERREXIT(cinfo, JERR_FILE_READ);
+            }
+            if (size > JPEG_READ_BLOCK) {  // more than the block holds: nothing it says can be trusted
+                PimLogError(SRC_LOC, PIM_ERR_READ);
+                ERREXIT(cinfo, JERR_FILE_READ);
+            }
+            filled += size;
+            if (size < JPEG_READ_BLOCK) break;
         }
-        if (size > JPEG_READ_BLOCK) {  // more than the buffer holds: nothing it says can be trusted
-            PimLogError(SRC_LOC, PIM_ERR_READ);
-            ERREXIT(cinfo, JERR_FILE_READ);
-        }
-        if (size == 0) {
+        if (filled == 0) {
             if (src.delivered == 0) {
                 PimLogError(SRC_LOC, PIM_ERR_JPEG);
                 ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -97,11 +108,11 @@ struct SJpegLoaderState {
             WARNMS(cinfo, JWRN_JPEG_EOF);
             src.buffer[0] = 0xFF;
             src.buffer[1] = JPEG_EOI;
-            size = 2;
+            filled = 2;
         }
         src.pub.next_input_byte = src.buffer;
-        src.pub.bytes_in_buffer = size;
-        src.delivered += size;
+        src.pub.bytes_in_buffer = filled;
+        src.delivered += filled;
         return TRUE;
     }
 
@@ -123,7 +134,7 @@ struct SJpegLoaderState {
         auto* src = static_cast<SSource*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
                                                                      JPOOL_PERMANENT, sizeof(SSource)));
         src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                      JPOOL_PERMANENT, JPEG_READ_BLOCK));
+                                                                      JPOOL_PERMANENT, kSourceBuffer));
         src->delivered = 0;
         src->loader = &l;
         src->pub.init_source = InitSource;

@@ -192,18 +192,30 @@ TEST_F(JpegLoaderTest, ReadCallbackFailures) {
     EXPECT_EQ(CountLines(m_log, "gr=55"), 1u);
 }
 
-// The header flag is set for ReadHeader's reads only.
+// The header flag is set for ReadHeader's reads only, and a header costs one block.
 TEST_F(JpegLoaderTest, HeaderFlag) {
     SFlaggedStream s{CMemoryStream(Jpeg(300, 200, 3)), {}};
+    ASSERT_GT(s.stream.Data().size(), 3 * JPEG_READ_BLOCK);
     CJpegLoader loader;
     ASSERT_EQ(loader.Init(SFlaggedStream::Read, SFlaggedStream::Rewind, 0, 0, &s), PIM_OK);
     ASSERT_EQ(loader.ReadHeader(), PIM_OK);
-    ASSERT_FALSE(s.flags.empty());
-    EXPECT_EQ(s.flags, std::vector<DWORD>(s.flags.size(), 1u));
+    EXPECT_EQ(s.flags, std::vector<DWORD>{1u});
     s.flags.clear();
     ASSERT_EQ(loader.Decode([](const SDecodedPixel*, void*) {}, nullptr), PIM_OK);
     ASSERT_GT(s.flags.size(), 1u);
     EXPECT_EQ(s.flags, std::vector<DWORD>(s.flags.size(), 0u));
+}
+
+// A stream that hands over less than a block at a time still decodes whole.
+TEST_F(JpegLoaderTest, ShortBlocks) {
+    const Bytes jpeg = Jpeg(120, 90, 3, true);
+    ASSERT_GT(jpeg.size(), 3000u);
+    CMemoryStream stream(jpeg);
+    stream.SetBlockLimit(1000);
+    std::vector<DWORD> pixels;
+    EXPECT_EQ(DecodeArgb(stream, pixels, 120, 90), PIM_OK);
+    EXPECT_EQ(pixels, Reference(jpeg));
+    EXPECT_FALSE(m_debug.Contains("libjpeg"));
 }
 
 // A cancel right after the header leaves the target untouched; one between rows keeps the

@@ -36,7 +36,6 @@ struct SJpegErrorManager {
 struct SJpegCall {
     jpeg_decompress_struct cinfo;
     SJpegErrorManager error;
-    bool created;
 };
 
 }  // namespace
@@ -152,7 +151,6 @@ struct SJpegLoaderState {
     // and the header.
     static DWORD Open(SJpegCall& call, CJpegLoader& l) {
         jpeg_create_decompress(&call.cinfo);
-        call.created = true;
         if (!InstallSource(&call.cinfo, l)) return PimLogError(SRC_LOC, PIM_ERR_JPEG);
         jpeg_read_header(&call.cinfo, TRUE);
         return PIM_OK;
@@ -261,7 +259,8 @@ struct SJpegLoaderState {
         call.error.pub.output_message = OutputMessage;
         call.error.pub.error_exit = ErrorExit;
         const DWORD e = body(call);
-        if (call.created) jpeg_destroy_decompress(&call.cinfo);
+        // Safe at any stage: a decompressor that never got its memory manager has nothing to free.
+        jpeg_destroy_decompress(&call.cinfo);
         l.m_headerFlag = 0;
         return e;
     }

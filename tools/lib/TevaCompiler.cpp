@@ -363,6 +363,7 @@ private:
         Expect('(');
         if (!Accept(')')) {
             do {
+                SkipSpace();
                 const size_t at = Column();
                 std::string argument = Name("argument name");
                 for (const std::string& a : arguments)
@@ -379,6 +380,7 @@ private:
     }
 
     void CallSugar(size_t column) {
+        SkipSpace();
         const size_t nameColumn = Column();
         const std::string name = Name("function name");
         std::vector<SParam> params(2);
@@ -387,6 +389,7 @@ private:
         Expect('(');
         if (!Accept(')')) {
             do {
+                SkipSpace();
                 const size_t at = Column();
                 SParam p = Parameter();
                 if (p.special || p.returnPoint)
@@ -402,6 +405,7 @@ private:
         const size_t fromAt = m_pos;
         bool fromFile = false;
         if (NextIsName() && Name("from") == "from") {
+            SkipSpace();
             const size_t fileColumn = Column();
             params[1].kind = CD_PARAM_STRING;
             params[1].text = QuotedString();

@@ -244,7 +244,7 @@ private:
                                         "a return point name has at most 64 characters"};
                 p.text = ToCp932(name, column);
             } else {
-                p.text = "@" + std::to_string(++m_autoReturnPoints);
+                p.text = NextAutoReturnPoint();
             }
         } else if (NextIsName()) {
             const std::string name = Name("parameter");
@@ -258,6 +258,13 @@ private:
             Error("parameter expected");
         }
         return p;
+    }
+
+    // "@1", "@2", ...: names that no written name can take.
+    std::string NextAutoReturnPoint() {
+        std::string name = std::to_string(++m_autoReturnPoints);
+        name.insert(name.begin(), '@');
+        return name;
     }
 
     DWORD ArgumentIndex() {
@@ -420,7 +427,7 @@ private:
             SParam ret;
             ret.kind = CD_PARAM_STRING;
             ret.returnPoint = true;
-            ret.text = "@" + std::to_string(++m_autoReturnPoints);
+            ret.text = NextAutoReturnPoint();
             params.push_back(std::move(ret));
         } else {
             params.push_back(Parameter());
@@ -457,14 +464,16 @@ private:
         m_pending.clear();
 
         // Strings of one command that lie back to back continue at the data cursor.
-        std::optional<DWORD> dataCursor;
+        bool cursorKnown = false;
+        DWORD dataCursor = 0;
         for (const SParam& p : params) {
             DWORD operand = p.longOperand;
             if (p.kind == CD_PARAM_STRING) {
                 if (p.text.size() > 0xFFFF) throw SCompileError{m_lineNumber, column, "string too long"};
                 const DWORD offset = m_image.AddString(p.text);
-                operand = dataCursor == offset ? CD_STRING_CONTINUES : offset;
+                operand = cursorKnown && dataCursor == offset ? CD_STRING_CONTINUES : offset;
                 dataCursor = offset + static_cast<DWORD>(p.text.size());
+                cursorKnown = true;
                 if (p.returnPoint) {
                     if (!m_defined[CD_TABLE_RETURN_POINT].insert(p.text).second)
                         throw SCompileError{m_lineNumber, column,
@@ -478,7 +487,7 @@ private:
             }
             if (p.kind == CD_PARAM_DATA) {
                 operand = m_image.AddData(p.bytes);
-                dataCursor.reset();
+                cursorKnown = false;
             }
             m_image.AddRecord(p.kind, p.shortOperand, operand);
         }

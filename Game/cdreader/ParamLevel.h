@@ -1,5 +1,5 @@
 // Building a parameter level in its one allocation: the header, the pointer array, then each
-// value followed by its text, every piece on an 8-byte boundary. Used by the readers of
+// value followed by its text, all on 8-byte boundaries. Used by the readers of
 // command parameters and of saved stacks.
 #pragma once
 

@@ -205,7 +205,7 @@ HRESULT CParamAccess3::ParamSetup(SParamStackFactor** out, DWORD n) {
                     std::memcpy(value->Text(), source->Text(), source->length + 1);
                 } else {
                     value->length = source->length;
-                    value->data = source->data;  // the whole payload
+                    std::memcpy(&value->data, &source->data, sizeof value->data);  // the whole payload
                 }
                 break;
             }

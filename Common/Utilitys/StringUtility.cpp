@@ -1,7 +1,9 @@
 #include "Common/Utilitys/StringUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <string_view>
 
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
@@ -198,6 +200,15 @@ WCHAR* Cp932ToWide(WCHAR out[CP932_TO_WIDE_CHARS], const char* text) {
     std::memset(out, 0, CP932_TO_WIDE_CHARS * sizeof(WCHAR));
     if (text) MultiByteToWideChar(932, 0, text, -1, out, CP932_TO_WIDE_CHARS - 1);
     out[CP932_TO_WIDE_CHARS - 1] = 0;
+    return out;
+}
+
+WCHAR* CpToWide1024(WCHAR out[CP932_TO_WIDE_CHARS], const char* bytes, DWORD count) {
+    if (!out) return nullptr;
+    std::memset(out, 0, CP932_TO_WIDE_CHARS * sizeof(WCHAR));
+    if (!bytes || count == 0) return out;
+    const std::u16string wide = Platform::Cp932ToUtf16(std::string_view(bytes, count));
+    wide.copy(out, std::min<size_t>(wide.size(), CP932_TO_WIDE_CHARS - 1));
     return out;
 }
 

@@ -150,4 +150,16 @@ TEST(StringUtility, SmallTextHelpers) {
     EXPECT_EQ(wide[CP932_TO_WIDE_CHARS - 1], 0);
 }
 
+TEST(StringUtilityTest, CountedCp932TextIsCutAt1024Characters) {
+    WCHAR wide[CP932_TO_WIDE_CHARS];
+    const std::string text = Platform::Utf16ToCp932(u"灯守りの夜") + "tail";
+    // Only the counted bytes: the text needs no terminator, and stale characters are cleared.
+    EXPECT_EQ(std::u16string(CpToWide1024(wide, text.data(), 10)), u"灯守りの夜");
+    EXPECT_EQ(std::u16string(CpToWide1024(wide, text.data(), 0)), u"");
+    const std::string longer = std::string(1023, 'a') + Platform::Utf16ToCp932(u"灯守");
+    CpToWide1024(wide, longer.data(), static_cast<DWORD>(longer.size()));
+    EXPECT_EQ(std::u16string(wide), std::u16string(1023, u'a') + u"灯");
+    EXPECT_EQ(CpToWide1024(nullptr, text.data(), 4), nullptr);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Eight Lumavi streams of 44.1 kHz stereo music decoded and played at once through the output
 // device (the null one unless ALSOFT_DRIVERS says otherwise), in real time. Reported: the CPU
-// share of one core taken by the pump thread and the eight refill (decode) threads, and by the
-// whole process besides the sleeping main thread (the device's own mixer included).
+// share of one core taken by the pump thread and the eight refill (decode) threads, together and
+// apart, and by the whole process besides the sleeping main thread (the device's own mixer
+// included).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -100,10 +101,6 @@ void BM_EightStreamsDecodedAndPumped(benchmark::State& state) {
         state.SkipWithError("no sound device");
         return;
     }
-    std::set<int> sound;  // the pump thread and the refill threads
-    for (int tid : Threads()) {
-        if (!before.count(tid) && ThreadName(tid) == "snd-pump") sound.insert(tid);
-    }
     const std::set<int> beforePlayers = Threads();
     std::vector<std::unique_ptr<CLumaviAudioPlayer>> players;
     for (int i = 0; i < kStreams; ++i) {
@@ -114,23 +111,30 @@ void BM_EightStreamsDecodedAndPumped(benchmark::State& state) {
             return;
         }
     }
-    for (int tid : Threads()) {
-        if (!beforePlayers.count(tid)) sound.insert(tid);
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // threads name themselves once running
+    std::set<int> pump;
+    std::set<int> decode;
     std::set<int> others = Threads();
     others.erase(::getpid());
+    for (int tid : others) {
+        if (!beforePlayers.count(tid)) decode.insert(tid);
+        if (!before.count(tid) && ThreadName(tid) == "snd-pump") pump.insert(tid);
+    }
 
     const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    double soundSeconds = 0;
+    double pumpSeconds = 0;
+    double decodeSeconds = 0;
     double processSeconds = 0;
     double wallSeconds = 0;
     for (auto _ : state) {
-        const double soundStart = Ticks(sound);
+        const double pumpStart = Ticks(pump);
+        const double decodeStart = Ticks(decode);
         const double processStart = Ticks(others);
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        soundSeconds += (Ticks(sound) - soundStart) / tick;
+        pumpSeconds += (Ticks(pump) - pumpStart) / tick;
+        decodeSeconds += (Ticks(decode) - decodeStart) / tick;
         processSeconds += (Ticks(others) - processStart) / tick;
         wallSeconds += wall;
         state.SetIterationTime(wall);
@@ -138,9 +142,11 @@ void BM_EightStreamsDecodedAndPumped(benchmark::State& state) {
     bool allPlaying = true;
     for (auto& p : players)
         allPlaying &= p->IsPlaying();
-    state.counters["pump_decode_cpu_pct"] = 100 * soundSeconds / wallSeconds;
+    state.counters["pump_decode_cpu_pct"] = 100 * (pumpSeconds + decodeSeconds) / wallSeconds;
+    state.counters["pump_cpu_pct"] = 100 * pumpSeconds / wallSeconds;
+    state.counters["decode_cpu_pct"] = 100 * decodeSeconds / wallSeconds;
     state.counters["process_cpu_pct"] = 100 * processSeconds / wallSeconds;
-    state.counters["sound_threads"] = static_cast<double>(sound.size());
+    state.counters["decode_threads"] = static_cast<double>(decode.size());
     state.counters["all_playing"] = allPlaying ? 1 : 0;
     players.clear();
     CDS2::ReleaseDirectSound();

@@ -9,14 +9,14 @@
 //   sound is a normal case.
 // - Secondary buffers are plain memory written through Lock/Unlock; duplicates share it and have
 //   their own play cursor, volume and pan. Formats: PCM, 8 or 16 bits, 1 or 2 channels.
-// - One pump thread feeds each playing buffer to the device in chunks of 15 ms, ahead of the
-//   play cursor by under 100 ms; the play cursor moves by the samples really played. Notification
-//   events are set as the play cursor passes their offsets (at the pump's pace, so up to one
-//   device period late). Data written less than 100 ms ahead of the play cursor may not be heard.
+// - One pump thread feeds each playing buffer to the device in chunks of 20 ms, up to 160 ms
+//   ahead of the play cursor; the play cursor moves by the samples really played. Notification
+//   events are set as the play cursor passes their offsets, at the pump's pace (it looks every
+//   40 ms). Data written less than 160 ms ahead of the play cursor may not be heard.
 // - A one-shot buffer that reaches its end stops with its play cursor at 0. Stop is synchronous:
 //   once it returns the buffer neither advances nor notifies.
-// - Volume and pan change the output within 100 ms. Volume is hundredths of a decibel
-//   (DSBVOLUME_MIN silent); a pan attenuates the opposite channel by as many hundredths.
+// - Volume is hundredths of a decibel (DSBVOLUME_MIN silent) and changes the output at once; a
+//   pan attenuates the opposite channel by as many hundredths, from the next queued chunk.
 // - The primary buffer only records and logs its format (to the debugger output).
 // - The window given to SetCooperativeLevel is not used.
 #pragma once

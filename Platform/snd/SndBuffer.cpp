@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Platform/snd/SndDevice.h"
 
@@ -10,15 +11,21 @@ namespace Platform::Snd {
 
 namespace {
 
-// Chunks of 15 ms, kept up to 90 ms ahead of the play cursor: more than two periods of a
-// typical output device, so that a late pump look does not starve it.
-constexpr DWORD kChunkMilliseconds = 15;
-constexpr DWORD kAheadChunks = 6;
+// Chunks of 20 ms, kept up to 160 ms ahead of the play cursor: the pump looks every 40 ms, and
+// the output device takes a period of 20 to 30 ms at a time, so a late look does not starve it.
+constexpr DWORD kChunkMilliseconds = 20;
+constexpr DWORD kAheadChunks = 8;
 constexpr DWORD kTestOutputLimit = 64u << 20;  // samples kept for a test that never takes them
 
-SHORT InrScale(int sample, float gain) {
-    const long v = std::lround(static_cast<float>(sample) * gain);
-    return static_cast<SHORT>(std::clamp<long>(v, -32768, 32767));
+// Gains in 1.15 fixed point: the pump converts every sample that plays.
+constexpr int kUnityGain = 1 << 15;
+
+int InrFixedGain(float gain) {
+    return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * kUnityGain));
+}
+
+SHORT InrScale(int sample, int gain) {
+    return static_cast<SHORT>((sample * gain + (1 << 14)) >> 15);
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ HRESULT CSecondaryBuffer::GetCurrentPosition(DWORD* playCursor, DWORD* writeCurs
     std::lock_guard lock(m_device->Mutex());
     if (playCursor) *playCursor = m_cursor;
     if (writeCursor) {
-        const ULONGLONG ahead = static_cast<ULONGLONG>(InrQueuedFrames()) * m_frameSize;
+        const ULONGLONG ahead = static_cast<ULONGLONG>(m_queuedFrames) * m_frameSize;
         *writeCursor = static_cast<DWORD>((m_cursor + ahead) % m_size);
     }
     return DS_OK;
@@ -177,6 +184,7 @@ HRESULT CSecondaryBuffer::SetVolume(LONG volume) {
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
     std::lock_guard lock(m_device->Mutex());
     m_volume = volume;
+    if (m_source) alSourcef(m_source, AL_GAIN, SndChannelGains(m_volume, 0).left);  // at once, not queued
     return DS_OK;
 }
 
@@ -226,7 +234,7 @@ void CSecondaryBuffer::InrAdvance(ULONGLONG frames, std::vector<HANDLE>* events,
     ULONGLONG bytes = frames * m_frameSize;
     while (bytes > 0 && m_playing) {
         const DWORD run = static_cast<DWORD>(std::min<ULONGLONG>(bytes, m_size - m_cursor));
-        if (output) InrConvert(m_cursor, run / m_frameSize, output);
+        if (output) InrConvert(m_cursor, run / m_frameSize, m_volume, output);
         const auto from =
             std::lower_bound(m_notify.begin(), m_notify.end(), m_cursor,
                              [](const DSBPOSITIONNOTIFY& p, DWORD o) { return p.dwOffset < o; });
@@ -244,15 +252,20 @@ void CSecondaryBuffer::InrAdvance(ULONGLONG frames, std::vector<HANDLE>* events,
     }
 }
 
-// Appends frames from the offset (not past the end) as 16-bit stereo with the gains applied.
-void CSecondaryBuffer::InrConvert(DWORD offset, DWORD frames, std::vector<SHORT>* output) const {
-    const SSndGains gains = SndChannelGains(m_volume, m_pan);
+void CSecondaryBuffer::InrConvert(DWORD offset, DWORD frames, LONG volume, std::vector<SHORT>* output) const {
+    const SSndGains gains = SndChannelGains(volume, m_pan);
+    const int gainLeft = InrFixedGain(gains.left);
+    const int gainRight = InrFixedGain(gains.right);
     const BYTE* p = m_data->data() + offset;
     const bool eight = m_format.wBitsPerSample == 8;
     const bool stereo = m_format.nChannels == 2;
     const size_t base = output->size();
     output->resize(base + static_cast<size_t>(frames) * 2);
     SHORT* out = output->data() + base;
+    if (!eight && stereo && gainLeft == kUnityGain && gainRight == kUnityGain) {
+        std::memcpy(out, p, static_cast<size_t>(frames) * 4);  // the common case: as it is
+        return;
+    }
     const auto sample = [&](DWORD index) -> int {
         if (eight) return (static_cast<int>(p[index]) - 128) * 256;
         return static_cast<SHORT>(p[index * 2] | (p[index * 2 + 1] << 8));
@@ -260,8 +273,8 @@ void CSecondaryBuffer::InrConvert(DWORD offset, DWORD frames, std::vector<SHORT>
     for (DWORD f = 0; f < frames; ++f) {
         const int left = sample(stereo ? f * 2 : f);
         const int right = stereo ? sample(f * 2 + 1) : left;
-        out[f * 2] = InrScale(left, gains.left);
-        out[f * 2 + 1] = InrScale(right, gains.right);
+        out[f * 2] = InrScale(left, gainLeft);
+        out[f * 2 + 1] = InrScale(right, gainRight);
     }
 }
 
@@ -281,7 +294,7 @@ ALint CSecondaryBuffer::InrAccountPlayed(std::vector<HANDLE>* events) {
     alGetSourcei(m_source, AL_SOURCE_STATE, &state);
     ALint offset = 0;
     if (state == AL_STOPPED) {
-        offset = static_cast<ALint>(InrQueuedFrames());  // ran dry: everything queued was played
+        offset = static_cast<ALint>(m_queuedFrames);  // ran dry: everything queued was played
     } else {
         alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
     }
@@ -303,8 +316,9 @@ void CSecondaryBuffer::PumpOutput(std::vector<HANDLE>* events) {
         ALuint name = 0;
         alSourceUnqueueBuffers(m_source, 1, &name);
         m_unqueuedFrames += m_queue.front().frames;
+        m_queuedFrames -= m_queue.front().frames;
         m_queue.pop_front();
-        alDeleteBuffers(1, &name);
+        m_spare.push_back(name);
     }
     InrFeed();
     if (state != AL_PLAYING && !m_queue.empty()) alSourcePlay(m_source);
@@ -318,6 +332,7 @@ HRESULT CSecondaryBuffer::InrStartOutput() {
         return DSERR_OUTOFMEMORY;
     }
     alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(m_source, AL_GAIN, SndChannelGains(m_volume, 0).left);
     alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     m_feed = m_cursor;
     m_feedEnded = false;
@@ -333,8 +348,11 @@ void CSecondaryBuffer::InrStopOutput() {
     alSourceStop(m_source);
     alSourcei(m_source, AL_BUFFER, 0);
     for (const SQueued& q : m_queue)
-        alDeleteBuffers(1, &q.name);
+        m_spare.push_back(q.name);
     m_queue.clear();
+    m_queuedFrames = 0;
+    alDeleteBuffers(static_cast<ALsizei>(m_spare.size()), m_spare.data());
+    m_spare.clear();
     alDeleteSources(1, &m_source);
     m_source = 0;
 }
@@ -342,14 +360,13 @@ void CSecondaryBuffer::InrStopOutput() {
 // Queues chunks from the feed position until the source is far enough ahead; a one-shot's last
 // chunk ends at the buffer's end.
 void CSecondaryBuffer::InrFeed() {
-    std::vector<SHORT> chunk;
-    DWORD queued = InrQueuedFrames();
-    while (!m_feedEnded && queued < m_chunkFrames * kAheadChunks) {
+    std::vector<SHORT>& chunk = m_chunk;
+    while (!m_feedEnded && m_queuedFrames < m_chunkFrames * kAheadChunks) {
         chunk.clear();
         DWORD frames = 0;
         while (frames < m_chunkFrames && !m_feedEnded) {
             const DWORD run = std::min(m_chunkFrames - frames, (m_size - m_feed) / m_frameSize);
-            InrConvert(m_feed, run, &chunk);
+            InrConvert(m_feed, run, DSBVOLUME_MAX, &chunk);  // the source's gain is the volume
             frames += run;
             m_feed += run * m_frameSize;
             if (m_feed >= m_size) {
@@ -359,23 +376,21 @@ void CSecondaryBuffer::InrFeed() {
         }
         if (frames == 0) break;
         ALuint name = 0;
-        alGetError();
-        alGenBuffers(1, &name);
-        if (alGetError() != AL_NO_ERROR) break;
+        if (!m_spare.empty()) {
+            name = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            alGetError();
+            alGenBuffers(1, &name);
+            if (alGetError() != AL_NO_ERROR) break;
+        }
         alBufferData(name, AL_FORMAT_STEREO16, chunk.data(),
                      static_cast<ALsizei>(chunk.size() * sizeof(SHORT)),
                      static_cast<ALsizei>(m_format.nSamplesPerSec));
         alSourceQueueBuffers(m_source, 1, &name);
         m_queue.push_back({name, frames});
-        queued += frames;
+        m_queuedFrames += frames;
     }
-}
-
-DWORD CSecondaryBuffer::InrQueuedFrames() const {
-    DWORD frames = 0;
-    for (const SQueued& q : m_queue)
-        frames += q.frames;
-    return frames;
 }
 
 }  // namespace Platform::Snd

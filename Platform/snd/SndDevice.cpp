@@ -12,8 +12,9 @@ namespace Platform::Snd {
 
 namespace {
 
-// How long the pump sleeps between looks while something plays: well inside a device period.
-constexpr auto kPumpPeriod = std::chrono::milliseconds(5);
+// How long the pump sleeps between looks while something plays: well inside the 160 ms it keeps
+// queued. Each look costs a wake-up, which is most of what the pump costs.
+constexpr auto kPumpPeriod = std::chrono::milliseconds(40);
 constexpr ULONGLONG kTestStepNanoseconds = 10'000'000;
 constexpr DWORD kSettleMilliseconds = 2000;
 

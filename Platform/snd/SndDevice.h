@@ -106,12 +106,13 @@ private:
 
     ~CSecondaryBuffer();
     void InrAdvance(ULONGLONG frames, std::vector<HANDLE>* events, std::vector<SHORT>* output);
-    void InrConvert(DWORD offset, DWORD frames, std::vector<SHORT>* output) const;
+    // Appends frames from the offset (not past the end) as 16-bit stereo, the pan and the given
+    // volume applied.
+    void InrConvert(DWORD offset, DWORD frames, LONG volume, std::vector<SHORT>* output) const;
     ALint InrAccountPlayed(std::vector<HANDLE>* events);
     HRESULT InrStartOutput();
     void InrStopOutput();
     void InrFeed();
-    DWORD InrQueuedFrames() const;
 
     std::atomic<ULONG> m_refs{1};
     const std::shared_ptr<CDevice> m_device;
@@ -132,6 +133,9 @@ private:
     // The output device's source while playing, its queued chunks, where the next chunk starts.
     ALuint m_source = 0;
     std::deque<SQueued> m_queue;
+    DWORD m_queuedFrames = 0;
+    std::vector<ALuint> m_spare;  // chunk buffers the source has played, for the next chunks
+    std::vector<SHORT> m_chunk;
     DWORD m_feed = 0;
     bool m_feedEnded = false;
     ULONGLONG m_unqueuedFrames = 0;  // played frames of chunks taken off the source

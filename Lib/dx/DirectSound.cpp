@@ -366,26 +366,22 @@ bool CDsBaseBuffer::IsPlaying() {
 
 HRESULT CDsBaseBuffer::SetVolume(LONG hundredthsOfDecibel) {
     m_volume = hundredthsOfDecibel;
-    if (!m_pBuffer) return S_FALSE;
-    HRESULT hr = S_OK;
-    if (m_duplicateCount == 0) {
-        hr = m_pBuffer->SetVolume(m_volume);
-    } else {
-        for (DWORD i = 0; i < m_duplicateCount && SUCCEEDED(hr); ++i)
-            hr = m_pDuplicates[i]->SetVolume(m_volume);
-    }
-    return FAILED(hr) ? LogDsError(hr) : S_OK;
+    return InrApplyToBuffers(&IDirectSoundBuffer::SetVolume, m_volume);
 }
 
 HRESULT CDsBaseBuffer::SetPan(LONG pan) {
     m_pan = pan;
+    return InrApplyToBuffers(&IDirectSoundBuffer::SetPan, m_pan);
+}
+
+HRESULT CDsBaseBuffer::InrApplyToBuffers(HRESULT (IDirectSoundBuffer::*set)(LONG), LONG value) {
     if (!m_pBuffer) return S_FALSE;
     HRESULT hr = S_OK;
     if (m_duplicateCount == 0) {
-        hr = m_pBuffer->SetPan(m_pan);
+        hr = (m_pBuffer->*set)(value);
     } else {
         for (DWORD i = 0; i < m_duplicateCount && SUCCEEDED(hr); ++i)
-            hr = m_pDuplicates[i]->SetPan(m_pan);
+            hr = (m_pDuplicates[i]->*set)(value);
     }
     return FAILED(hr) ? LogDsError(hr) : S_OK;
 }

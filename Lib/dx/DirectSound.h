@@ -86,6 +86,8 @@ protected:
     void InrCloseBuffer();
     void InrReleaseDuplicates();
     HRESULT InrFillQuarter(DWORD quarter);
+    // The setting on the buffer, or on every duplicate; S_FALSE without a buffer.
+    HRESULT InrApplyToBuffers(HRESULT (IDirectSoundBuffer::*set)(LONG), LONG value);
     HRESULT InrSetNotifications();
     HRESULT InrSetNotificationsLocked();
     void InrClearQuarters();

@@ -38,6 +38,16 @@ HRESULT InrReadLead(IRFile* file, const BYTE (&signature)[6]) {
     return S_OK;
 }
 
+// The block after the lead: the second tag, then the fields, then its CRC.
+HRESULT InrReadBody(IRFile* file, BYTE* body, DWORD size) {
+    WORD crc = Crc16Init();
+    const HRESULT hr = file->ReadCrc(body, size, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (std::memcmp(body, kTag2, 4) != 0 || crc != 0)
+        return LogHr(LUMAVI_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT OvErrorToHresult(int code) {
@@ -67,11 +77,8 @@ HRESULT ReadLumaviStreamHeader(IRFile* file, SLumaviHeader* header) {
     HRESULT hr = InrReadLead(file, kStreamSignature);
     if (FAILED(hr)) return hr;
     BYTE body[34];
-    WORD crc = Crc16Init();
-    hr = file->ReadCrc(body, sizeof body, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(body, kTag2, 4) != 0 || crc != 0)
-        return LogHr(LUMAVI_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    hr = InrReadBody(file, body, sizeof body);
+    if (FAILED(hr)) return hr;
     header->length = InrU32(body + 4);
     header->loopStart = InrU32(body + 8);
     header->loopEnd = InrU32(body + 12);
@@ -88,11 +95,8 @@ HRESULT ReadLumaviPackHeader(IRFile* file, WORD* count) {
     HRESULT hr = InrReadLead(file, kPackSignature);
     if (FAILED(hr)) return hr;
     BYTE body[8];
-    WORD crc = Crc16Init();
-    hr = file->ReadCrc(body, sizeof body, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(body, kTag2, 4) != 0 || crc != 0)
-        return LogHr(LUMAVI_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    hr = InrReadBody(file, body, sizeof body);
+    if (FAILED(hr)) return hr;
     *count = static_cast<WORD>(body[4] | (body[5] << 8));
     return S_OK;
 }

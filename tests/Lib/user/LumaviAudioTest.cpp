@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +193,18 @@ TEST_F(LumaviAudioTest, ALoopThatDecodesNothingIsReportedNotSpunOn) {
     HRESULT hr = S_OK;
     FillFrames(player, kFrames + 44100, true, &hr);
     EXPECT_EQ(hr, LUMAVI_E_CORRUPT);
+}
+
+// Reads that fail under the decoder: playing on ends the stream as at its end, and a seek, which
+// must read, reports the read fault.
+TEST_F(LumaviAudioTest, AStreamWhoseFileIsCutShortEndsAndItsSeekReportsAReadFault) {
+    CLumaviAudioPlayer player;
+    ASSERT_EQ(player.LoadFile(Stream(Info()).c_str(), 0), S_OK);  // its first two seconds decoded
+    std::filesystem::resize_file(m_dir.File("stream.bin"), 4096);
+    std::vector<SHORT> next(44100 * 2, 1);
+    EXPECT_EQ(player.Fill(next.data(), static_cast<DWORD>(next.size() * 2), false), S_OK);
+    EXPECT_EQ(next.back(), 0);
+    EXPECT_EQ(player.Seek(0), MakeHr(0x8007001E));
 }
 
 TEST_F(LumaviAudioTest, ALoopingStreamCannotBeStaticWithCopies) {

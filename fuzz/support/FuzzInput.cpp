@@ -16,8 +16,14 @@ namespace {
 class CFolder {
 public:
     CFolder() {
-        const auto base =
-            std::filesystem::temp_directory_path() / ("talvonex-fuzz-" + std::to_string(getpid()));
+        // Every execution rewrites its files: in memory when the machine has a shared-memory
+        // folder, since a disk may wait for each truncation.
+        std::error_code error;
+        const std::filesystem::path memory = "/dev/shm";
+        const auto parent = std::filesystem::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0
+                                ? memory
+                                : std::filesystem::temp_directory_path();
+        const auto base = parent / ("talvonex-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(base);
         m_path = base.string() + "/";
     }

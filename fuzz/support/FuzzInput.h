@@ -16,7 +16,8 @@ namespace FuzzSupport {
 // readers' reports of bad data cost nothing. Every target calls it first.
 void Quiet();
 
-// A folder of this process's own under the temp folder, removed at exit; with the trailing '/'.
+// A folder of this process's own (in /dev/shm, else the temp folder), removed at exit; with the
+// trailing '/'.
 const std::string& InputFolder();
 // Writes the bytes as a file of the input folder; answers its path as the program names paths.
 std::u16string WriteInput(const std::string& name, std::string_view bytes);

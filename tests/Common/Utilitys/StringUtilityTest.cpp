@@ -41,9 +41,14 @@ TEST(StringUtility, CombinePath) {
         {u"C:\\data\\", u"a:b", 520, 1, u""},
         {u"C:\\data\\", u"a\\\\b", 520, 1, u""},
         {u"C:\\data\\", u"...\\b", 520, 1, u""},
-        // The result and its terminator must fit, also before the final separator goes.
-        {u"C:\\data\\", u"file.bin", 18, 0, u"C:\\data\\file.bin"},
-        {u"C:\\data\\", u"file.bin", 17, 2, u""},
+        // The result fits when its characters and its terminator do.
+        {u"C:\\data\\", u"file.bin", 17, 0, u"C:\\data\\file.bin"},
+        {u"C:\\data\\", u"file.bin", 16, 2, u""},
+        {u"C:\\data\\", u"sub\\", 13, 0, u"C:\\data\\sub\\"},
+        {u"C:\\data\\", u"sub\\", 12, 2, u""},
+        {u"C:\\data\\", u"sub\\.\\", 12, 2, u""},
+        {u"C:\\", u"", 3, 0, u"C:"},
+        {u"C:\\", u"", 2, 2, u""},
         {u"C:\\data\\", u"file.bin", 0, 2, nullptr},
     };
     TestSupport::LogCapture log;

@@ -25,3 +25,16 @@ void MaskToShifts(DWORD mask, DWORD bytesPerPixel, BYTE* rightShift, BYTE* leftS
     if (leftShift) *leftShift = static_cast<BYTE>(fits ? lo : 0);
     if (width) *width = static_cast<BYTE>(span);
 }
+
+bool ClipRectTo(RECT* cuts, const RECT* clip, RECT* rect) {
+    const RECT cut{rect->left < clip->left ? clip->left - rect->left : 0,
+                   rect->top < clip->top ? clip->top - rect->top : 0,
+                   rect->right > clip->right ? clip->right - rect->right : 0,
+                   rect->bottom > clip->bottom ? clip->bottom - rect->bottom : 0};
+    if (cuts) *cuts = cut;
+    rect->left += cut.left;
+    rect->top += cut.top;
+    rect->right += cut.right;
+    rect->bottom += cut.bottom;
+    return rect->right - rect->left > 0 && rect->bottom - rect->top > 0;
+}

@@ -9,3 +9,7 @@
 // span (wider masks, and an empty mask, whose width reads 2 - 8 x bytesPerPixel as a byte) gives
 // both shifts 0. Null outputs are skipped.
 void MaskToShifts(DWORD mask, DWORD bytesPerPixel, BYTE* rightShift, BYTE* leftShift, BYTE* width);
+// Shrinks rect (right and bottom exclusive) to the clip rectangle; cuts, when given, receives how
+// far each side moved (left and top 0 or positive, right and bottom 0 or negative). True when
+// something remains; a rectangle wholly outside is still moved by the cuts.
+bool ClipRectTo(RECT* cuts, const RECT* clip, RECT* rect);

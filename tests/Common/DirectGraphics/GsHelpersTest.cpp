@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 TEST(MaskToShifts, GivesTheShiftsAndWidthOfAChannelMask) {
@@ -27,6 +29,30 @@ TEST(MaskToShifts, GivesTheShiftsAndWidthOfAChannelMask) {
     BYTE left = 0;
     MaskToShifts(0x00F0, 2, nullptr, &left, nullptr);  // outputs are optional
     EXPECT_EQ(left, 4);
+}
+
+TEST(ClipRectTo, ShrinksToTheClipAndTellsTheCuts) {
+    struct SCase {
+        RECT rect, clip;
+        RECT cuts, result;
+        bool inside;
+    };
+    const SCase cases[] = {
+        {{-5, 10, 30, 50}, {0, 0, 20, 40}, {5, 0, -10, -10}, {0, 10, 20, 40}, true},
+        {{2, 3, 8, 9}, {0, 0, 20, 40}, {0, 0, 0, 0}, {2, 3, 8, 9}, true},
+        // Wholly outside: moved by the cuts all the same.
+        {{30, 30, 40, 40}, {0, 0, 20, 20}, {0, 0, -20, -20}, {30, 30, 20, 20}, false},
+    };
+    for (const SCase& c : cases) {
+        RECT rect = c.rect, cuts{9, 9, 9, 9};
+        EXPECT_EQ(ClipRectTo(&cuts, &c.clip, &rect), c.inside);
+        EXPECT_EQ(std::memcmp(&cuts, &c.cuts, sizeof cuts), 0);
+        EXPECT_EQ(std::memcmp(&rect, &c.result, sizeof rect), 0);
+    }
+    RECT rect{-1, -1, 1, 1};
+    const RECT clip{0, 0, 4, 4};
+    EXPECT_TRUE(ClipRectTo(nullptr, &clip, &rect));  // the cuts are optional
+    EXPECT_EQ(rect.left, 0);
 }
 
 }  // namespace

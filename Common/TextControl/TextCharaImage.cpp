@@ -100,13 +100,14 @@ bool RasterGlyphDirect(BYTE* destination, INT pitch, const RECT* clip, HDC dc, U
     const INT width = size ? static_cast<INT>(gm.gmBlackBoxX) : 0;
     const INT height = size ? static_cast<INT>(gm.gmBlackBoxY) : 0;
     if (metrics)
-        *metrics = STextGlyphMetrics{width, height, gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, gm.gmCellIncX,
-                                     gm.gmCellIncY};
+        *metrics = STextGlyphMetrics{width,         height,       gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y,
+                                     gm.gmCellIncX, gm.gmCellIncY};
     if (size == 0) return (destination || metrics) ? true : Fail(SRC_LOC);
     if (!destination) return true;
     RECT area;
     if (!DrawArea(width, height, clip, &area)) return true;
-    const UINT stride = quality == 0 ? (static_cast<UINT>(width) + 31) / 32 * 4 : (static_cast<UINT>(width) + 3) & ~3u;
+    const UINT stride =
+        quality == 0 ? (static_cast<UINT>(width) + 31) / 32 * 4 : (static_cast<UINT>(width) + 3) & ~3u;
     const auto bits = FetchBits(dc, code, kFormats[quality], matrix, size, stride, static_cast<UINT>(height));
     if (!bits) return false;
     for (INT y = area.top; y < area.bottom; ++y) {
@@ -194,7 +195,8 @@ void CTextCharaImage::FreePlanes() {
         plane.Release();
 }
 
-bool CTextCharaImage::SetChar(UINT code, HFONT font, const TEXTMETRICW* metrics, const STextCharStyle* style) {
+bool CTextCharaImage::SetChar(UINT code, HFONT font, const TEXTMETRICW* metrics,
+                              const STextCharStyle* style) {
     SetCode(code);
     return Rasterise(font, metrics, style);
 }
@@ -227,10 +229,11 @@ bool CTextCharaImage::Rasterise(HFONT font, const TEXTMETRICW* metrics, const ST
         bool bodyDone = true;
         if (gm.blackBoxX > 0 && gm.blackBoxY > 0) {
             CAlphaSurface& body = m_Planes[0];
-            bodyDone = body.Create(static_cast<UINT>(gm.blackBoxX), static_cast<UINT>(gm.blackBoxY), 4, false) &&
-                       body.Clear() &&
-                       RasterGlyph(body.GetTopRow(), body.GetPitch(), nullptr, dc, m_Code, quality, rasterFlags,
-                                   nullptr);
+            bodyDone =
+                body.Create(static_cast<UINT>(gm.blackBoxX), static_cast<UINT>(gm.blackBoxY), 4, false) &&
+                body.Clear() &&
+                RasterGlyph(body.GetTopRow(), body.GetPitch(), nullptr, dc, m_Code, quality, rasterFlags,
+                            nullptr);
             if (!bodyDone) Fail(SRC_LOC);
         }
         if (bodyDone) {
@@ -238,8 +241,8 @@ bool CTextCharaImage::Rasterise(HFONT font, const TEXTMETRICW* metrics, const ST
             if (!GetCharABCWidthsW(dc, m_Code, m_Code, &abc)) {
                 LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
             } else {
-                m_CellHeight = static_cast<SHORT>((style->flags & TEXT_CHAR_FIXED_CELL) ? style->fixedCellHeight
-                                                                                         : tm.tmHeight);
+                m_CellHeight = static_cast<SHORT>(
+                    (style->flags & TEXT_CHAR_FIXED_CELL) ? style->fixedCellHeight : tm.tmHeight);
                 m_AbcA = abc.abcA;
                 m_AbcB = static_cast<INT>(abc.abcB);
                 m_AbcC = abc.abcC;
@@ -278,7 +281,8 @@ CTextCharaImage::SExtents CTextCharaImage::BuildEffects(const STextCharStyle& st
     return extents;
 }
 
-CTextCharaImage::SExtents CTextCharaImage::ComputeExtents(INT width, INT height, const STextCharStyle& style) const {
+CTextCharaImage::SExtents CTextCharaImage::ComputeExtents(INT width, INT height,
+                                                          const STextCharStyle& style) const {
     const INT ex = std::abs(static_cast<INT>(style.edgeX));
     const INT ey = std::abs(static_cast<INT>(style.edgeY));
     const bool edge = (style.flags & TEXT_CHAR_EDGE) != 0;

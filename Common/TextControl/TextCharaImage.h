@@ -67,8 +67,8 @@ struct STextLayerRect {
 
 // What packing and drawing need of an image.
 struct STextCharLayers {
-    INT totalWidth;  // the planes side by side
-    INT height;      // the tallest plane
+    INT totalWidth;                  // the planes side by side
+    INT height;                      // the tallest plane
     const CAlphaSurface* planes[3];  // the planes that are not empty: body, dilated outline, ring
     UINT planeCount;
     STextLayerRect body;

@@ -39,8 +39,8 @@ void CTextFieldCharRender::Free() {
     Reset();
 }
 
-HRESULT CTextFieldCharRender::DrawChar(float x, float y, float centreX, float centreY, float scaleX, float scaleY,
-                                       float angle, const CTextCharaImage* character,
+HRESULT CTextFieldCharRender::DrawChar(float x, float y, float centreX, float centreY, float scaleX,
+                                       float scaleY, float angle, const CTextCharaImage* character,
                                        const STextCharPlacement* placement, CVTexture* texture, INT textureX,
                                        INT textureY, UINT opacity) {
     if (!character || !placement || !texture) return E_INVALIDARG;
@@ -55,18 +55,18 @@ HRESULT CTextFieldCharRender::DrawChar(float x, float y, float centreX, float ce
     const STextCharLayers& layers = placement->layers;
     AddQuad(layers.shadow, x, y, centreX, centreY, scaleX, scaleY, angle, textureX, textureY, side,
             style.shadowColour, style.shadowAlpha, opacity);
-    AddQuad(layers.edge, x, y, centreX, centreY, scaleX, scaleY, angle, textureX, textureY, side, style.edgeColour,
-            style.edgeAlpha, opacity);
-    AddQuad(layers.body, x, y, centreX, centreY, scaleX, scaleY, angle, textureX, textureY, side, style.colour, 255,
-            opacity);
+    AddQuad(layers.edge, x, y, centreX, centreY, scaleX, scaleY, angle, textureX, textureY, side,
+            style.edgeColour, style.edgeAlpha, opacity);
+    AddQuad(layers.body, x, y, centreX, centreY, scaleX, scaleY, angle, textureX, textureY, side,
+            style.colour, 255, opacity);
     m_pBatches[m_BatchCount - 1].end = static_cast<WORD>(m_VertexCount);
     ++m_CharCount;
     return S_OK;
 }
 
-void CTextFieldCharRender::AddQuad(const STextLayerRect& layer, float x, float y, float centreX, float centreY,
-                                   float scaleX, float scaleY, float angle, INT textureX, INT textureY, float side,
-                                   COLORREF colour, UINT alpha, UINT opacity) {
+void CTextFieldCharRender::AddQuad(const STextLayerRect& layer, float x, float y, float centreX,
+                                   float centreY, float scaleX, float scaleY, float angle, INT textureX,
+                                   INT textureY, float side, COLORREF colour, UINT alpha, UINT opacity) {
     if (layer.width <= 0) return;
     const float left = std::floor(x + static_cast<float>(layer.destX)) - 0.5f;
     const float top = std::floor(y + static_cast<float>(layer.destY)) - 0.5f;
@@ -116,9 +116,8 @@ HRESULT CTextFieldCharRender::Flush(CGraphics* graphics, const RECT* clip) {
         IDirect3DTexture9* texture = batch.texture->GetTexture();
         if (batch.end <= batch.first || !texture) continue;
         device->SetTexture(0, texture);
-        const HRESULT hr =
-            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (batch.end - batch.first) / 3u, &m_pVertices[batch.first],
-                                    sizeof(SSpriteVertex));
+        const HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (batch.end - batch.first) / 3u,
+                                                   &m_pVertices[batch.first], sizeof(SSpriteVertex));
         device->SetTexture(0, nullptr);
         if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     }

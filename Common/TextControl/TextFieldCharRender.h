@@ -37,8 +37,8 @@ public:
     // from the character's style; their alphas are scaled by the opacity. E_INVALIDARG for a null
     // character, placement or texture; E_FAIL (logged) past the character or batch capacity.
     HRESULT DrawChar(float x, float y, float centreX, float centreY, float scaleX, float scaleY, float angle,
-                     const CTextCharaImage* character, const STextCharPlacement* placement, CVTexture* texture,
-                     INT textureX, INT textureY, UINT opacity);
+                     const CTextCharaImage* character, const STextCharPlacement* placement,
+                     CVTexture* texture, INT textureX, INT textureY, UINT opacity);
     // Draws every batch on the graphics object's device, inside clip when given. E_INVALIDARG
     // without a graphics object, E_FAIL without a device; a batch whose texture is released for the
     // moment is left out.
@@ -52,8 +52,8 @@ public:
 
 private:
     void AddQuad(const STextLayerRect& layer, float x, float y, float centreX, float centreY, float scaleX,
-                 float scaleY, float angle, INT textureX, INT textureY, float side, COLORREF colour, UINT alpha,
-                 UINT opacity);
+                 float scaleY, float angle, INT textureX, INT textureY, float side, COLORREF colour,
+                 UINT alpha, UINT opacity);
 
     UINT m_CharCapacity = 0;
     UINT m_CharCount = 0;

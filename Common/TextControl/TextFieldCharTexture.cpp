@@ -85,7 +85,8 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
         MaskToShifts(mask, format.bytes, &right, &left, nullptr);
         return (static_cast<DWORD>(value >> right) << left) & mask;
     };
-    const DWORD white = place(format.redMask, 0xFF) | place(format.greenMask, 0xFF) | place(format.blueMask, 0xFF);
+    const DWORD white =
+        place(format.redMask, 0xFF) | place(format.greenMask, 0xFF) | place(format.blueMask, 0xFF);
     DWORD alpha[256];
     for (UINT a = 0; a < 256; ++a)
         alpha[a] = white | place(format.alphaMask, static_cast<BYTE>(a));
@@ -106,7 +107,8 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
             }
         } else {
             for (INT col = 0; col < width; ++col)
-                std::memcpy(target + static_cast<size_t>(col) * format.bytes, &alpha[source[col]], format.bytes);
+                std::memcpy(target + static_cast<size_t>(col) * format.bytes, &alpha[source[col]],
+                            format.bytes);
         }
     }
     surface->UnlockRect();

@@ -28,21 +28,23 @@ bool SameLayer(const STextLayerRect& a, const STextLayerRect& b) {
 }
 
 std::string Describe(const STextLayerRect& r) {
-    return "{" + std::to_string(r.destX) + ", " + std::to_string(r.destY) + ", " + std::to_string(r.srcX) + ", " +
-           std::to_string(r.srcY) + ", " + std::to_string(r.width) + ", " + std::to_string(r.height) + "}";
+    return "{" + std::to_string(r.destX) + ", " + std::to_string(r.destY) + ", " + std::to_string(r.srcX) +
+           ", " + std::to_string(r.srcY) + ", " + std::to_string(r.width) + ", " + std::to_string(r.height) +
+           "}";
 }
 
 TEST(TextGamma, BrightensMidLevelsAndKeepsTheEnds) {
-    const std::pair<int, BYTE> points[] = {{0, 0},     {1, 17},    {2, 24},    {10, 55},   {64, 140},
-                                           {128, 198}, {200, 248}, {209, 253}, {210, 254}, {211, 255},
-                                           {254, 255}, {255, 255}};
+    const std::pair<int, BYTE> points[] = {{0, 0},     {1, 17},    {2, 24},    {10, 55},
+                                           {64, 140},  {128, 198}, {200, 248}, {209, 253},
+                                           {210, 254}, {211, 255}, {254, 255}, {255, 255}};
     for (const auto& [index, value] : points)
         EXPECT_EQ(TextGammaTable()[index], value) << index;
 }
 
 TEST(BoxFilter, SumsBlocksAndHalvesTheOddEdges) {
     // Five columns and three rows, halved in place to three by two.
-    BYTE plane[3][8] = {{10, 20, 30, 40, 50, 1, 1, 1}, {60, 70, 80, 90, 100, 1, 1, 1}, {110, 120, 130, 140, 150, 1, 1, 1}};
+    BYTE plane[3][8] = {
+        {10, 20, 30, 40, 50, 1, 1, 1}, {60, 70, 80, 90, 100, 1, 1, 1}, {110, 120, 130, 140, 150, 1, 1, 1}};
     BoxFilter2x2(3, 5, &plane[0][0], 8);
     // Blocks (10 + 20 + 60 + 70) >> 2 and (30 + 40 + 80 + 90) >> 2; the odd column takes its top
     // pixel >> 1, the odd row its left pixel >> 1, the corner its pixel >> 2.
@@ -82,8 +84,8 @@ TEST(CharaImage, QualitiesGiveTheLevelsOfTheirFormat) {
     const struct {
         BYTE quality;
         std::set<BYTE> allowed;
-    } cases[] = {{0, oneBit},          {1, levels(4, 2)}, {2, levels(16, 4)}, {3, levels(64, 6)},
-                 {4, levels(4, 2)},    {5, levels(16, 4)}, {6, levels(64, 6)}};
+    } cases[] = {{0, oneBit},       {1, levels(4, 2)},  {2, levels(16, 4)}, {3, levels(64, 6)},
+                 {4, levels(4, 2)}, {5, levels(16, 4)}, {6, levels(64, 6)}};
     INT directWidth = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.quality));
@@ -181,10 +183,14 @@ TEST(CharaImage, EdgesOfEitherSignBuildTheSamePlanesInsideTheirBounds) {
     };
     // The margins make room for the outline and for a shadow drawn from the outline.
     const SCase cases[] = {
-        {2, 2, 1, 1, 2, 2}, {-2, -2, 1, 1, 2, 2}, {2, -2, -20, -20, 22, 22}, {-2, 2, 30, -7, 2, 9},
+        {2, 2, 1, 1, 2, 2},
+        {-2, -2, 1, 1, 2, 2},
+        {2, -2, -20, -20, 22, 22},
+        {-2, 2, 30, -7, 2, 9},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.edgeX << "," << c.edgeY << " / " << c.shadowX << "," << c.shadowY);
+        SCOPED_TRACE(testing::Message()
+                     << c.edgeX << "," << c.edgeY << " / " << c.shadowX << "," << c.shadowY);
         STextCharStyle style = TestCharStyle(flags);
         style.edgeX = c.edgeX;
         style.edgeY = c.edgeY;
@@ -317,7 +323,8 @@ TEST(CharaImage, NullOutputsAndFailedGlyphsAreRefused) {
     EXPECT_FALSE(image->GetLayers(nullptr));
     EXPECT_FALSE(image->ApplyStyle(nullptr, nullptr));
     // A font that cannot be realised (a cell no screen shows) leaves the character without planes.
-    HFONT huge = CreateFontW(5000, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"ＭＳ ゴシック");
+    HFONT huge =
+        CreateFontW(5000, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"ＭＳ ゴシック");
     const STextCharStyle style = TestCharStyle();
     EXPECT_FALSE(image->SetChar('B', huge, nullptr, &style));
     EXPECT_EQ(image->GetBodyPlane().GetBits(), nullptr);

@@ -170,7 +170,7 @@ DWORD GetGlyphOutlineW(HDC dc, UINT code, UINT format, GLYPHMETRICS* metrics, DW
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return GDI_ERROR;
     }
-    std::memcpy(buffer, last.bits.data(), size);
+    if (size) std::memcpy(buffer, last.bits.data(), size);
     return size;
 }
 

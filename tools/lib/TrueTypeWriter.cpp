@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <sstream>
+
+#include "Platform/win/CodePage.h"
 
 namespace Tools {
 
@@ -348,6 +350,79 @@ std::vector<std::uint8_t> WriteTrueTypeFont(const STrueTypeFont& font) {
     }
     Set32(file, headAt + 8, 0xB1B0AFBAu - Checksum(file, 0, file.size()));
     return file;
+}
+
+bool ParseTrueTypeSource(const std::string& text, STrueTypeFont* out, std::string* error) {
+    STrueTypeFont font;
+    std::istringstream in(text);
+    std::string line;
+    STrueTypeGlyph* glyph = nullptr;  // the glyph whose rows are being read
+    auto fail = [&](int number, const std::string& why) {
+        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    auto number = [](const std::string& word, unsigned long limit, unsigned long* value) {
+        if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *value = std::stoul(word);
+        return *value <= limit;
+    };
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (glyph) {
+            if (line == "end") {
+                glyph = nullptr;
+            } else {
+                glyph->rows.push_back(line);
+            }
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string keyword;
+        words >> keyword;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        if (keyword == "family" || keyword == "family-local") {
+            if (rest.empty()) return fail(lineNumber, "a name is missing");
+            (keyword == "family" ? font.family : font.familyLocal) = Platform::Utf8ToUtf16(rest);
+        } else if (keyword == "bold") {
+            font.bold = true;
+        } else if (keyword == "grid") {
+            std::istringstream args(rest);
+            std::string cells, units, descent;
+            args >> cells >> units >> descent;
+            unsigned long c = 0, u = 0, d = 0;
+            if (!number(cells, 256, &c) || !number(units, 16384, &u) || !number(descent, c, &d) || c == 0 ||
+                u == 0)
+                return fail(lineNumber, "\"grid CELLS UNITS DESCENT\" expected");
+            font.gridCells = static_cast<std::uint16_t>(c);
+            font.cellUnits = static_cast<std::uint16_t>(u);
+            font.descentCells = static_cast<std::uint16_t>(d);
+        } else if (keyword == "glyph") {
+            std::istringstream args(rest);
+            std::string code, advance;
+            args >> code >> advance;
+            if (code.size() < 3 || code.size() > 6 || code.compare(0, 2, "U+") != 0 ||
+                code.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+                return fail(lineNumber, "\"glyph U+XXXX [ADVANCE]\" expected");
+            unsigned long cells = 0;
+            if (!advance.empty() && !number(advance, 256, &cells)) return fail(lineNumber, "bad advance");
+            font.glyphs.push_back({static_cast<char32_t>(std::stoul(code.substr(2), nullptr, 16)),
+                                   {},
+                                   static_cast<std::uint16_t>(cells)});
+            glyph = &font.glyphs.back();
+        } else {
+            return fail(lineNumber, "unknown statement \"" + keyword + "\"");
+        }
+    }
+    if (glyph) return fail(lineNumber, "\"end\" missing");
+    if (font.family.empty()) return fail(lineNumber, "no family");
+    *out = std::move(font);
+    return true;
 }
 
 }  // namespace Tools

@@ -28,6 +28,16 @@ struct STrueTypeFont {
     std::vector<STrueTypeGlyph> glyphs;
 };
 
+// Reads a font description, UTF-8, one statement a line ('#' starts a comment line):
+//   family NAME               the English family name (required)
+//   family-local NAME         a Japanese family name
+//   bold                      the bold style
+//   grid CELLS UNITS DESCENT  cells across the em, font units a cell, cells below the baseline
+//   glyph U+XXXX [ADVANCE]    a glyph, its advance in cells (default: the grid), then its rows of
+//   ROW...                    '#' (set) and '.' (empty), up to a line "end"
+// False with the line and the reason in error.
+bool ParseTrueTypeSource(const std::string& text, STrueTypeFont* out, std::string* error);
+
 // The font file's bytes; empty when the description cannot be written (no family, a code outside
 // the BMP or given twice, a row longer than the grid, more rows than the grid).
 std::vector<std::uint8_t> WriteTrueTypeFont(const STrueTypeFont& font);

@@ -80,16 +80,18 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
         return GsLogError(SRC_LOC, E_FAIL);
     }
     // White in every colour channel; the coverage goes into the alpha channel.
-    auto place = [&](DWORD mask, BYTE value) -> DWORD {
+    struct SChannel {
+        DWORD mask;
         BYTE right = 0, left = 0;
-        MaskToShifts(mask, format.bytes, &right, &left, nullptr);
-        return (static_cast<DWORD>(value >> right) << left) & mask;
+        DWORD Place(UINT value) const { return (static_cast<DWORD>(value >> right) << left) & mask; }
     };
-    const DWORD white =
-        place(format.redMask, 0xFF) | place(format.greenMask, 0xFF) | place(format.blueMask, 0xFF);
-    DWORD alpha[256];
+    SChannel channels[4] = {{format.redMask}, {format.greenMask}, {format.blueMask}, {format.alphaMask}};
+    for (SChannel& c : channels)
+        MaskToShifts(c.mask, format.bytes, &c.right, &c.left, nullptr);
+    const DWORD white = channels[0].Place(0xFF) | channels[1].Place(0xFF) | channels[2].Place(0xFF);
+    DWORD texels[256];
     for (UINT a = 0; a < 256; ++a)
-        alpha[a] = white | place(format.alphaMask, static_cast<BYTE>(a));
+        texels[a] = white | channels[3].Place(a);
     const RECT rect{x, y, x + width, y + height};
     D3DLOCKED_RECT locked{};
     hr = surface->LockRect(&locked, &rect, 0);
@@ -102,12 +104,12 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
         BYTE* target = static_cast<BYTE*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch;
         if (format.bytes == 4) {
             for (INT col = 0; col < width; ++col) {
-                const DWORD texel = alpha[source[col]];
+                const DWORD texel = texels[source[col]];
                 std::memcpy(target + static_cast<size_t>(col) * 4, &texel, 4);
             }
         } else {
             for (INT col = 0; col < width; ++col)
-                std::memcpy(target + static_cast<size_t>(col) * format.bytes, &alpha[source[col]],
+                std::memcpy(target + static_cast<size_t>(col) * format.bytes, &texels[source[col]],
                             format.bytes);
         }
     }
@@ -180,18 +182,17 @@ CVTexture* CTextFieldCharTextureBuffer::GetTexture(UINT index) const {
 }
 
 HRESULT CTextFieldCharTextureBuffer::RequestTempRelease() {
-    if (m_Count == 0) return E_TEXT_NO_BUFFER;
-    for (UINT i = 0; i < m_Count; ++i) {
-        const HRESULT hr = m_pTextures[i].GetVideoTexture()->RequestTempRelease();
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
-    }
-    return S_OK;
+    return InrForEachVideoTexture(&CVTexture::RequestTempRelease);
 }
 
 HRESULT CTextFieldCharTextureBuffer::RestoreTempRelease() {
+    return InrForEachVideoTexture(&CVTexture::RestoreTempRelease);
+}
+
+HRESULT CTextFieldCharTextureBuffer::InrForEachVideoTexture(HRESULT (CVTexture::*operation)()) {
     if (m_Count == 0) return E_TEXT_NO_BUFFER;
     for (UINT i = 0; i < m_Count; ++i) {
-        const HRESULT hr = m_pTextures[i].GetVideoTexture()->RestoreTempRelease();
+        const HRESULT hr = (m_pTextures[i].GetVideoTexture()->*operation)();
         if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
     }
     return S_OK;

@@ -110,6 +110,8 @@ public:
 private:
     friend HRESULT RefreshCharTextureBuffer(CTextFieldCharTextureBuffer* buffer);
 
+    HRESULT InrForEachVideoTexture(HRESULT (CVTexture::*operation)());
+
     std::vector<CTextField*> m_Fields;
     std::unique_ptr<CTextFieldCharTexture[]> m_pTextures;
     UINT m_Count = 0;

@@ -214,54 +214,52 @@ bool CTextCharaImage::Rasterise(HFONT font, const TEXTMETRICW* metrics, const ST
     HDC dc = GetDC(window);
     if (!dc) return Fail(SRC_LOC);
     HGDIOBJ previous = SelectObject(dc, font);
-    bool done = false;
-    TEXTMETRICW tm{};
-    STextGlyphMetrics gm{};
-    const UINT quality = std::min<UINT>(style->quality, TEXT_QUALITY_MAX);
-    const DWORD rasterFlags = style->flags & TEXT_CHAR_RASTER_FLAGS;
-    ABC abc{};
-    if (!previous) {
-        Fail(SRC_LOC);
-    } else if (!metrics && !GetTextMetricsW(dc, &tm)) {
-        Fail(SRC_LOC);
-    } else if (RasterGlyph(nullptr, 0, nullptr, dc, m_Code, quality, rasterFlags, &gm)) {
-        if (metrics) tm = *metrics;
-        bool bodyDone = true;
-        if (gm.blackBoxX > 0 && gm.blackBoxY > 0) {
-            CAlphaSurface& body = m_Planes[0];
-            bodyDone =
-                body.Create(static_cast<UINT>(gm.blackBoxX), static_cast<UINT>(gm.blackBoxY), 4, false) &&
-                body.Clear() &&
-                RasterGlyph(body.GetTopRow(), body.GetPitch(), nullptr, dc, m_Code, quality, rasterFlags,
-                            nullptr);
-            if (!bodyDone) Fail(SRC_LOC);
-        }
-        if (bodyDone) {
-            const SExtents extents = BuildEffects(*style);
-            if (!GetCharABCWidthsW(dc, m_Code, m_Code, &abc)) {
-                LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
-            } else {
-                m_CellHeight = static_cast<SHORT>(
-                    (style->flags & TEXT_CHAR_FIXED_CELL) ? style->fixedCellHeight : tm.tmHeight);
-                m_AbcA = abc.abcA;
-                m_AbcB = static_cast<INT>(abc.abcB);
-                m_AbcC = abc.abcC;
-                m_Advance = static_cast<SHORT>(m_AbcA + m_AbcB + m_AbcC);
-                m_Ascent = static_cast<SHORT>(tm.tmAscent);
-                m_InternalLeading = static_cast<SHORT>(tm.tmInternalLeading);
-                m_CellIncX = gm.cellIncX;
-                m_CellIncY = gm.cellIncY;
-                m_GlyphOriginX = static_cast<SHORT>(gm.originX);
-                m_GlyphOriginY = static_cast<SHORT>(gm.originY);
-                SetMetrics(extents, *style);
-                done = true;
-            }
-        }
-    }
+    const bool done = previous ? InrRasterise(dc, metrics, *style) : Fail(SRC_LOC);
     if (previous) SelectObject(dc, previous);
     ReleaseDC(window, dc);
     if (!done) FreePlanes();
     return done;
+}
+
+bool CTextCharaImage::InrRasterise(HDC dc, const TEXTMETRICW* metrics, const STextCharStyle& style) {
+    TEXTMETRICW tm{};
+    if (metrics) {
+        tm = *metrics;
+    } else if (!GetTextMetricsW(dc, &tm)) {
+        return Fail(SRC_LOC);
+    }
+    const UINT quality = std::min<UINT>(style.quality, TEXT_QUALITY_MAX);
+    const DWORD rasterFlags = style.flags & TEXT_CHAR_RASTER_FLAGS;
+    STextGlyphMetrics gm{};
+    if (!RasterGlyph(nullptr, 0, nullptr, dc, m_Code, quality, rasterFlags, &gm)) return false;
+    if (gm.blackBoxX > 0 && gm.blackBoxY > 0) {
+        CAlphaSurface& body = m_Planes[0];
+        if (!body.Create(static_cast<UINT>(gm.blackBoxX), static_cast<UINT>(gm.blackBoxY), 4, false) ||
+            !body.Clear() ||
+            !RasterGlyph(body.GetTopRow(), body.GetPitch(), nullptr, dc, m_Code, quality, rasterFlags,
+                         nullptr))
+            return Fail(SRC_LOC);
+    }
+    const SExtents extents = BuildEffects(style);
+    ABC abc{};
+    if (!GetCharABCWidthsW(dc, m_Code, m_Code, &abc)) {
+        LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    m_CellHeight =
+        static_cast<SHORT>((style.flags & TEXT_CHAR_FIXED_CELL) ? style.fixedCellHeight : tm.tmHeight);
+    m_AbcA = abc.abcA;
+    m_AbcB = static_cast<INT>(abc.abcB);
+    m_AbcC = abc.abcC;
+    m_Advance = static_cast<SHORT>(m_AbcA + m_AbcB + m_AbcC);
+    m_Ascent = static_cast<SHORT>(tm.tmAscent);
+    m_InternalLeading = static_cast<SHORT>(tm.tmInternalLeading);
+    m_CellIncX = gm.cellIncX;
+    m_CellIncY = gm.cellIncY;
+    m_GlyphOriginX = static_cast<SHORT>(gm.originX);
+    m_GlyphOriginY = static_cast<SHORT>(gm.originY);
+    SetMetrics(extents, style);
+    return true;
 }
 
 CTextCharaImage::SExtents CTextCharaImage::BuildEffects(const STextCharStyle& style) {

@@ -159,6 +159,8 @@ private:
     };
 
     void FreePlanes();
+    // Rasterise with the font selected into dc.
+    bool InrRasterise(HDC dc, const TEXTMETRICW* metrics, const STextCharStyle& style);
     // Builds the effect planes of the style around the body and stores the style. Always succeeds:
     // an effect plane that cannot be made is logged and left empty.
     SExtents BuildEffects(const STextCharStyle& style);

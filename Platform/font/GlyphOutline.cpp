@@ -12,7 +12,7 @@ using namespace Platform::FontInr;
 namespace {
 
 // A side past this (in pixels) would only come from an absurd matrix; refused before rendering.
-constexpr FT_Pos MAX_BITMAP_SIDE = 8192;
+constexpr FT_Pos MAX_BITMAP_SIDE = 4096;
 
 // East Asian wide and full-width characters: the ones an '@' face turns.
 bool IsFullWidth(UINT c) {

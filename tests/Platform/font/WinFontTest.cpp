@@ -203,6 +203,7 @@ TEST(GlyphOutline, RefusedCallsAnswerGdiError) {
     const DWORD size = dc.Glyph(u'あ', GGO_GRAY8_BITMAP, &gm);
     ASSERT_GT(size, 4u);
     std::vector<BYTE> small(size - 1);
+    const MAT2 absurd{{0, 300}, {0, 0}, {0, 0}, {0, 300}};  // a glyph of thousands of pixels
     struct SCase {
         const char* name;
         HDC dc;
@@ -220,6 +221,7 @@ TEST(GlyphOutline, RefusedCallsAnswerGdiError) {
         {"outline format", dc.Dc(), 2, &gm, 0, &kIdentityMatrix, ERROR_INVALID_PARAMETER},
         {"buffer too small", dc.Dc(), GGO_GRAY8_BITMAP, &gm, size - 1, &kIdentityMatrix,
          ERROR_INSUFFICIENT_BUFFER},
+        {"absurd matrix", dc.Dc(), GGO_GRAY8_BITMAP, &gm, 0, &absurd, ERROR_CAN_NOT_COMPLETE},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -218,6 +218,15 @@ TEST(CharaImage, EdgesOfEitherSignBuildTheSamePlanesInsideTheirBounds) {
     EXPECT_EQ(ring[2 * 7 + 2], 0);
     EXPECT_EQ(ring[0], 85);
     EXPECT_EQ(ring[2 * 7 + 3], 255);  // the gap of 'A', filled by its neighbours
+
+    // An outline reaching past 64 pixels (only a damaged record holds one) is drawn without effect
+    // planes rather than with planes of megabytes.
+    STextCharStyle wide = TestCharStyle(flags);
+    wide.edgeX = -65;
+    const auto image = glyphs.Make('A', wide);
+    EXPECT_EQ(image->GetDilatedPlane().GetBits(), nullptr);
+    EXPECT_EQ(image->GetRingPlane().GetBits(), nullptr);
+    EXPECT_EQ(image->GetBodyPlane().GetWidth(), 3u);
 }
 
 TEST(CharaImage, LayersFollowTheEffectFlags) {

@@ -203,6 +203,29 @@ TEST(CharRenderDraw, APixelStripLightsOneColumn) {
     }
 }
 
+TEST(CharRenderDraw, ATemporarilyReleasedTextureDrawsNothing) {
+    SRenderKit kit;
+    SPlaneLayers strip(4, 4);
+    STextCharPlacement placement{strip.layers, 0, 0, 0};
+    POINT place{};
+    ASSERT_EQ(kit.buffer.Allocate(strip.layers, &placement.textureIndex, &place), S_OK);
+    CVTexture* texture = kit.buffer.GetTexture(placement.textureIndex);
+    ASSERT_EQ(texture->Upload(true), S_OK);
+    ASSERT_EQ(kit.buffer.RequestTempRelease(), S_OK);
+    ASSERT_EQ(kit.gfx->ProcessTempReleases(), S_OK);
+    const auto image = StyledImage(TestCharStyle(0));
+    CTextFieldCharRender render;
+    ASSERT_EQ(render.Prepare(1, 1), S_OK);
+    CTestFrame frame(kit.gfx, RGB(0, 0, 0));
+    ASSERT_EQ(render.DrawChar(10, 10, 0, 0, 1, 1, 0, image.get(), &placement, texture, place.x, place.y, 255),
+              S_OK);
+    // Without its texture the quad would come out as a white box.
+    EXPECT_EQ(render.Flush(&kit.gfx.Graphics(), nullptr), S_OK);
+    const std::vector<DWORD> pixels = frame.End();
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_TRUE(RgbNear(pixels[11 * 800 + 11], 0));
+}
+
 TEST(CharRenderDraw, AGlyphDrawsItsBodyOverItsEdge) {
     TestSupport::CBoxGlyphs glyphs;
     SRenderKit kit;

@@ -260,3 +260,8 @@ STaskResult NoWorkReleaseFunc(CTaskInfo* task) {
 STaskResult TaskDoneFunc(CTaskInfo*) {
     return TASK_DONE;
 }
+
+STaskResult StepToResumeFunc(CTaskInfo* task) {
+    if (task) task->SetMoveFunc(nullptr, nullptr);
+    return TASK_DONE;
+}

@@ -21,7 +21,7 @@
 #include "Platform/gfx/GlDirect3D.h"
 #include "Platform/gfx/GlResources.h"
 #include "Platform/gfx/GlShaders.h"
-#include "Platform/gfx/RefCount.h"
+#include "Platform/win/RefCount.h"
 
 struct SDL_Window;
 

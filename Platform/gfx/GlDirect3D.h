@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/gfx/D3D9.h"
-#include "Platform/gfx/RefCount.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Gfx {
 

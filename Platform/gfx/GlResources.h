@@ -16,7 +16,7 @@
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GlFormats.h"
-#include "Platform/gfx/RefCount.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Gfx {
 

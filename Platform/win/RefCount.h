@@ -1,12 +1,13 @@
-// The reference count of the stand-in's COM-style objects: thread-safe, and never below zero, so
-// that one Release too many gives nothing back instead of deleting an object twice.
+// The reference count of the stand-ins' COM-style objects (Direct3D and DirectSound): thread-safe,
+// and never below zero, so that one Release too many gives nothing back instead of deleting an
+// object twice.
 #pragma once
 
 #include <atomic>
 
 #include "Platform/win/WinTypes.h"
 
-namespace Platform::Gfx {
+namespace Platform {
 
 class CAtomicRefCount {
 public:
@@ -40,4 +41,4 @@ private:
     std::atomic<ULONG> m_count;
 };
 
-}  // namespace Platform::Gfx
+}  // namespace Platform

@@ -23,6 +23,8 @@ public:
     // E_INVALIDARG without a controller or device, or for a screen size that is not positive.
     HRESULT Setup(INT width, INT height, CTaskController* controller, CGraphics* graphics, DWORD layers);
     bool IsSetup() const { return m_pController != nullptr; }
+    INT GetWidth() const { return m_Width; }
+    INT GetHeight() const { return m_Height; }
     void DeleteAllObjects() {}
     void DeleteAllPresetSets() {}
     void Release();

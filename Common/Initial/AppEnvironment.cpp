@@ -434,3 +434,6 @@ DWORD GetAppFileVersion() {
 bool IsFullScreenOnly() {
     return g_fullScreenOnly;
 }
+void ResetFullScreenOnly() {
+    g_fullScreenOnly = false;
+}

@@ -46,3 +46,6 @@ DWORD GetPatchValue();
 // a.b.c.d from the most significant byte down.
 DWORD GetAppFileVersion();
 bool IsFullScreenOnly();
+// Forgets the desktop check's full-screen-only verdict. The program checks once; a test that
+// checks starts and ends without the verdict.
+void ResetFullScreenOnly();

@@ -102,10 +102,8 @@ DWORD CThreadJob_Initial::Run(IThreadJobHandlerInterface* handler) {
     }
     if (SUCCEEDED(hr)) {
         if (InrCancelled(handler)) return TJR_CANCELLED;
-        const D3DPRESENT_PARAMETERS& screen = g_Graphics.m_PresentParams;
-        hr = g_AdvObjectManager.Setup(static_cast<INT>(screen.BackBufferWidth),
-                                      static_cast<INT>(screen.BackBufferHeight), g_pTaskController,
-                                      &g_Graphics, OBJECT_MANAGER_LAYERS);
+        hr = g_AdvObjectManager.Setup(m_ScreenWidth, m_ScreenHeight, g_pTaskController, &g_Graphics,
+                                      OBJECT_MANAGER_LAYERS);
     }
     if (SUCCEEDED(hr)) {
         if (InrCancelled(handler)) return TJR_CANCELLED;
@@ -200,7 +198,9 @@ STaskResult InitialStateWaitJob(CTaskInfo* task) {
 STaskResult InitialStatePostJob(CTaskInfo* task) {
     CTWork_Initial* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    auto* job = new (std::nothrow) CThreadJob_Initial;
+    const D3DPRESENT_PARAMETERS& screen = g_Graphics.m_PresentParams;
+    auto* job = new (std::nothrow) CThreadJob_Initial(static_cast<INT>(screen.BackBufferWidth),
+                                                      static_cast<INT>(screen.BackBufferHeight));
     if (!job) return InrFail(SRC_LOC, E_OUTOFMEMORY);
     const HRESULT hr = PostThreadJob(&work->m_JobId, job, STARTUP_JOB_BOOST_MS);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);

@@ -52,15 +52,20 @@ public:
 
 // The start-up job: dialog resources, the screen-object and sound managers, and the game's data
 // through the game hook. Answers 0, 2 (cancelled) or 13 with the failing HRESULT as the job's
-// value. A cancel is seen before each step.
+// value. A cancel is seen before each step. The screen size is taken on the main thread when the
+// job is posted, since a screen-mode change there may rewrite the device's present parameters.
 class CThreadJob_Initial : public IThreadJob {
 public:
+    CThreadJob_Initial(INT screenWidth, INT screenHeight)
+        : m_ScreenWidth(screenWidth), m_ScreenHeight(screenHeight) {}
     DWORD Run(IThreadJobHandlerInterface* handler) override;
     void Cancel() override { m_Cancel = true; }
 
 private:
     bool InrCancelled(IThreadJobHandlerInterface* handler) const;
 
+    const INT m_ScreenWidth;
+    const INT m_ScreenHeight;
     std::atomic<bool> m_Cancel{false};
 };
 

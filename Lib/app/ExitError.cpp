@@ -112,3 +112,6 @@ bool HasExitError() {
 void ShowExitErrorReport(HWND owner) {
     g_report.Show(owner);
 }
+void ResetExitErrorReport() {
+    g_report = CExitErrorReport{};
+}

@@ -84,3 +84,6 @@ void ReportExitErrorHr(const SSrcLoc* location, HRESULT hr);
 void ReportExitErrorSaveHr(const SSrcLoc* location, HRESULT hr);
 bool HasExitError();
 void ShowExitErrorReport(HWND owner);
+// Forgets the program's record. The program keeps it for its whole life; a test that reports
+// starts and ends with a fresh one.
+void ResetExitErrorReport();

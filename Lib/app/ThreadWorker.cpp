@@ -108,13 +108,13 @@ bool CThreadWorker::InrOnWorkerThread() const {
 }
 
 DWORD CThreadWorker::InrCheckCaller() const {
-    if (!IsStarted()) {
-        Log(SRC_LOC, LOG_ERROR, u"worker not started");
-        return TJ_NOT_STARTED;
-    }
     if (InrOnWorkerThread()) {
         Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
         return TJ_WORKER_THREAD;
+    }
+    if (!IsStarted()) {
+        Log(SRC_LOC, LOG_ERROR, u"worker not started");
+        return TJ_NOT_STARTED;
     }
     return TJ_OK;
 }
@@ -166,7 +166,7 @@ DWORD CThreadWorker::Start(HWND notifyWindow, UINT notifyMessage) {
         return m_startResult;
     }
     SetThreadPriority(m_thread, THREAD_PRIORITY_LOWEST);
-    m_flags = FLAG_STARTED;
+    m_started = true;
     return TJ_OK;
 }
 
@@ -451,7 +451,7 @@ void CThreadWorker::InrDeleteQueue() {
 }
 
 void CThreadWorker::RemoveAll() {
-    if (!IsStarted() || InrOnWorkerThread()) {
+    if (InrOnWorkerThread() || !IsStarted()) {
         Log(SRC_LOC, LOG_ERROR, u"RemoveAll refused");
         return;
     }
@@ -512,11 +512,11 @@ DWORD CThreadWorker::Wait(DWORD id) {
 }
 
 DWORD CThreadWorker::Pause() {
-    if (!IsStarted()) return TJ_NOT_STARTED;
     if (InrOnWorkerThread()) {
         Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
         return TJ_WORKER_THREAD;
     }
+    if (!IsStarted()) return TJ_NOT_STARTED;
     CInrLock lock(&m_lock);
     m_flags |= FLAG_PAUSED;
     return TJ_OK;
@@ -551,11 +551,11 @@ bool CThreadWorker::IsQueued(DWORD id) {
 }
 
 DWORD CThreadWorker::AddFrameWait(DWORD elapsed) {
-    if (!IsStarted()) return TJ_NOT_STARTED;
     if (InrOnWorkerThread()) {
         Log(SRC_LOC, LOG_ERROR, u"called on the worker thread");
         return TJ_WORKER_THREAD;
     }
+    if (!IsStarted()) return TJ_NOT_STARTED;
     CInrLock lock(&m_lock);
     if (m_running) {
         const DWORD waited = m_running->m_waited;
@@ -586,6 +586,8 @@ void CThreadWorker::Stop() {
         CloseHandle(m_thread);
         m_thread = nullptr;
         m_threadId = 0xFFFFFFFFu;
+        m_started = false;
+        CInrLock lock(&m_lock);
         m_flags = 0;
     }
     InrDeleteQueue();

@@ -122,7 +122,7 @@ public:
     void RemoveAll();
     void Stop();
 
-    bool IsStarted() const { return (m_flags & FLAG_STARTED) != 0; }
+    bool IsStarted() const { return m_started.load(); }
     HANDLE GetThreadHandle() const { return m_thread; }
     DWORD GetThreadId() const { return m_threadId.load(); }
 
@@ -133,7 +133,7 @@ protected:
 private:
     friend class CThreadJobHandlerInterface;
 
-    enum : DWORD { FLAG_STARTED = 0x1, FLAG_STOPPING = 0x2, FLAG_PAUSED = 0x4, FLAG_BOOSTED = 0x8 };
+    enum : DWORD { FLAG_STOPPING = 0x2, FLAG_PAUSED = 0x4, FLAG_BOOSTED = 0x8 };
 
     static DWORD InrThreadProc(void* parameter);
     DWORD InrThreadMain();
@@ -155,7 +155,9 @@ private:
     std::deque<CThreadJobHandlerInterface*> m_queue;
     CRITICAL_SECTION m_lock;
     HANDLE m_startEvent = nullptr;
-    DWORD m_flags = 0;
+    DWORD m_flags = 0;  // under the lock
+    // Apart from the flags: jobs ask for it without the lock, while the owner changes the flags.
+    std::atomic<bool> m_started{false};
     CThreadJobHandlerInterface* m_running = nullptr;
     DWORD m_notifyThread = 0;
     HWND m_notifyWindow = nullptr;

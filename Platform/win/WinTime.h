@@ -15,7 +15,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 namespace Platform {
-// Null restores the real clock.
+// Null restores the real clock. Any thread reads the clock (the job worker, the sound pump), so
+// a source must answer from any thread while its owner moves it: keep its time in an atomic.
 void SetTimeSource(std::function<DWORD()> source);
 void SetLocalTimeSource(std::function<SYSTEMTIME()> source);
 }  // namespace Platform

@@ -45,6 +45,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetSystemInfDefault(&g_SystemInf);
+        ResetFullScreenOnly();
         AppStateFlags = APPSTATE_DISPLAY_USABLE;  // set by the desktop check before the window is made
         Destroyed().clear();
         SetMainWindowDestroyFunc(&RecordDestroy);

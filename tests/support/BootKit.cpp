@@ -14,6 +14,7 @@
 #include "Common/main/FrameTimer.h"
 #include "Common/main/GameMain.h"
 #include "Common/main/MainThread.h"
+#include "Lib/app/ExitError.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
 
@@ -42,8 +43,9 @@ HRESULT CRecordingGame::ApplyStartScenario(DWORD slot) {
 }
 
 CBootWorld::CBootWorld() {
+    ResetExitErrorReport();
     g_MainThreadId = GetCurrentThreadId();
-    Platform::SetTimeSource([this] { return now; });
+    Platform::SetTimeSource([this] { return now.load(); });
     g_FrameTimer = SFrameTimer{};
     EXPECT_TRUE(g_UIControl.Init());
     g_pTaskController = new CTaskController;
@@ -69,6 +71,7 @@ CBootWorld::~CBootWorld() {
     AppStateFlags = 0;
     QuittingFlag = 0;
     Platform::SetTimeSource(nullptr);
+    ResetExitErrorReport();
 }
 
 bool CBootWorld::Frame() {

@@ -1,8 +1,8 @@
 // The engine as the start-up chain and the shutdown find it: the program's own device object
 // made on a hidden window, a task controller published in g_pTaskController the way the device
 // start makes it, the job worker started, a recording game hook published, and a clock that
-// moves 16 ms per frame. The calling thread is the main thread. At the end everything the chain
-// or the shutdown left behind is released.
+// moves 16 ms per frame; no fatal error is recorded. The calling thread is the main thread. At
+// the end everything the chain or the shutdown left behind is released, the fatal error too.
 #pragma once
 
 #include <atomic>
@@ -65,7 +65,7 @@ public:
     void WaitForChainJob();
 
     LogCapture log;
-    DWORD now = 5000;
+    std::atomic<DWORD> now{5000};  // jobs read it through the clock while frames advance it
     CRecordingGame game;
     CRecordingGraphics drawing;  // the controller's view of the device
     CGfxTestGraphics graphics{SGfxGraphicsOptions{.target = &g_Graphics}};

@@ -47,7 +47,12 @@ protected:
             return m_answer;
         });
     }
-    ~AppEnvironmentTest() override { Platform::SetMessageBoxHook(nullptr); }
+    ~AppEnvironmentTest() override {
+        Platform::SetMessageBoxHook(nullptr);
+        Platform::SetDesktopHook(nullptr);
+        g_SystemInf.SetWindowed(true);
+        ResetFullScreenOnly();
+    }
 
     std::string Install() const { return (m_root.Path() / "game").string() + "/"; }
     std::string Documents() const { return (m_root.Path() / "docs").string(); }
@@ -276,8 +281,6 @@ TEST_F(AppEnvironmentTest, DesktopCheck) {
         EXPECT_EQ(CountLines(log, "ユーザーはフルスクリーン起動をキャンセルしました。"),
                   c.result || !c.hasDesktop ? 0u : 1u);
     }
-    Platform::SetDesktopHook(nullptr);
-    g_SystemInf.SetWindowed(true);
 }
 
 }  // namespace

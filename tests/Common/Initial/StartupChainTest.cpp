@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
+#include "Platform/win/WinSync.h"
+#include "Platform/win/WinTime.h"
 #include "tests/support/BootKit.h"
 
 namespace {
@@ -90,9 +95,58 @@ TEST_F(StartupChainTest, WalksOneStatePerFrameAndHandsOverOnlyAfterMoreThanASeco
     EXPECT_EQ(g_logoRuns, 1);
 }
 
+// The start-up job reads the clock on the worker thread while the main loop's frames move it.
+TEST_F(StartupChainTest, TheStartupJobSeesTheClockThatFramesAdvance) {
+    std::atomic<DWORD> seen{0};
+    w.game.onLoad = [&](IThreadJobHandlerInterface*) {
+        const DWORD start = timeGetTime();
+        for (int i = 0; i < 5000 && seen < 160; ++i) {
+            Sleep(1);
+            seen = timeGetTime() - start;
+        }
+        return S_OK;
+    };
+    Start(InitialStateBoot);
+    for (int frame = 0; frame < 5000 && State() != InitialStateDialogs; ++frame) {
+        ASSERT_TRUE(w.Frame());
+        Sleep(1);
+    }
+    EXPECT_EQ(State(), InitialStateDialogs);
+    EXPECT_GE(seen, 160u);
+}
+
+// A screen-mode change on the main thread (Alt+Enter, the maximise box, a restore) while the
+// start-up job runs leaves the job with the screen size of its posting.
+TEST_F(StartupChainTest, TheStartupJobKeepsTheScreenSizeOfItsPostingWhileTheModeChanges) {
+    D3DPRESENT_PARAMETERS& screen = g_Graphics.m_PresentParams;
+    const D3DPRESENT_PARAMETERS saved = screen;
+    screen.BackBufferWidth = 800;
+    screen.BackBufferHeight = 600;
+    std::atomic<bool> loading{false};
+    w.game.onLoad = [&](IThreadJobHandlerInterface*) {
+        loading = true;
+        return S_OK;
+    };
+    Start(InitialStateBoot);
+    for (int frame = 0; frame < 20 && State() != InitialStatePostJob; ++frame) {
+        w.WaitForChainJob();
+        ASSERT_TRUE(w.Frame());
+    }
+    ASSERT_EQ(State(), InitialStatePostJob);
+    ASSERT_TRUE(w.Frame());
+    for (UINT i = 0; i < 100000 && !loading; ++i) {
+        screen.BackBufferWidth = 1280 + i % 2;
+        screen.BackBufferHeight = 720;
+    }
+    w.WaitForChainJob();
+    screen = saved;
+    EXPECT_TRUE(loading);
+    EXPECT_EQ(g_AdvObjectManager.GetWidth(), 800);
+    EXPECT_EQ(g_AdvObjectManager.GetHeight(), 600);
+}
+
 // A failure of the start-up job reaches the main thread as the job's result and ends the program
-// with the report of its code; a cancelled job is a plain failure. (The report keeps the first
-// record of the process; each entry is logged all the same.)
+// with the report of its code; a cancelled job is a plain failure.
 TEST(StartupChainFailureTest, AFailingStartupJobEndsTheFrameWithItsReport) {
     struct SCase {
         HRESULT load;

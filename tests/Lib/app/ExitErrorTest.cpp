@@ -113,12 +113,16 @@ TEST(ExitErrorTest, ShownOnceAndStaysRecorded) {
 TEST(ExitErrorTest, ProgramRecord) {
     TestSupport::LogCapture log;
     CBoxRecorder boxes;
+    ResetExitErrorReport();
+    EXPECT_FALSE(HasExitError());
     ReportExitErrorHr(SRC_LOC, E_FAIL);
     EXPECT_TRUE(HasExitError());
     ShowExitErrorReport(nullptr);
     ShowExitErrorReport(nullptr);
-    EXPECT_LE(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(HasExitError());
+    ResetExitErrorReport();
+    EXPECT_FALSE(HasExitError());
 }
 
 }  // namespace

@@ -214,6 +214,33 @@ TEST_F(ThreadWorkerTest, CallsFromInsideAJobAnswer14) {
     EXPECT_TRUE(m_worker.IsStarted());
 }
 
+// A job asks about the worker (and is refused its calls) while the owner pauses, resumes and
+// counts frame time.
+TEST_F(ThreadWorkerTest, AJobAsksAboutTheWorkerWhileTheOwnerChangesIt) {
+    std::atomic<bool> done{false};
+    std::atomic<int> busy{0}, refused{0};
+    const DWORD id = PostJob(nullptr, [&](IThreadJobHandlerInterface*) {
+        for (int i = 0; i < 200; ++i) {
+            if (m_worker.IsBusy() && !m_worker.IsQueued(0x12345)) ++busy;
+            m_worker.IsPaused();
+            DWORD r1 = 0;
+            if (m_worker.Query(1, &r1, nullptr) == TJ_WORKER_THREAD) ++refused;
+            Sleep(0);
+        }
+        done = true;
+        return 0u;
+    });
+    while (!done) {
+        EXPECT_EQ(m_worker.Pause(), TJ_OK);
+        EXPECT_EQ(m_worker.AddFrameWait(1), TJ_OK);
+        EXPECT_EQ(m_worker.Resume(), TJ_OK);
+    }
+    ASSERT_EQ(m_worker.Wait(id), TJ_OK);
+    EXPECT_EQ(busy, 200);
+    EXPECT_EQ(refused, 200);
+    EXPECT_FALSE(m_worker.IsPaused());
+}
+
 TEST_F(ThreadWorkerTest, PostWithEveryIdInUseAnswers12AndDeletesTheJob) {
     ASSERT_EQ(m_worker.Pause(), TJ_OK);
     for (DWORD i = 0; i < HANDLE_LIST_MAX; ++i) {

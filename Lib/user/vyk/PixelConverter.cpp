@@ -125,8 +125,9 @@ struct SPack {
 
 // Where the machine has wider vector units, the loops also come in a version for them, chosen
 // once when the program loads; the three-byte source layouts only vectorise with byte shuffles.
-// (clang does not clone templates; its builds keep the one version.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (clang does not clone templates; its builds keep the one version. Nor does the ThreadSanitizer
+// build: the chooser runs while the program loads, before the sanitizer's runtime is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define TVX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TVX_VECTOR_CLONES

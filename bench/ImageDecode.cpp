@@ -49,7 +49,7 @@ const Bytes& Jpeg() {
 void DecodeEach(benchmark::State& state, IPngLoader* png, IJpegLoader* jpeg) {
     std::vector<DWORD> pixels(kWidth * kHeight);
     for (auto _ : state) {
-        SDecodeTarget t = TestSupport::ArgbTarget(pixels.data(), kWidth);
+        SDecodeTarget t = TestSupport::ArgbTarget(pixels.data(), kWidth, kHeight);
         const DWORD e = png ? png->DecodeToTargets(&t, 1, nullptr, nullptr)
                             : jpeg->DecodeToTargets(&t, 1, nullptr, nullptr);
         if (e != PIM_OK) state.SkipWithError("decode failed");
@@ -91,7 +91,7 @@ void BM_JpegBare(benchmark::State& state) {
 void BM_ConvertRgbRows(benchmark::State& state) {
     const Bytes rgb = TestSupport::PatternPixels(kWidth, kHeight, 3);
     std::vector<DWORD> pixels(kWidth * kHeight);
-    SDecodeTarget t = TestSupport::ArgbTarget(pixels.data(), kWidth);
+    SDecodeTarget t = TestSupport::ArgbTarget(pixels.data(), kWidth, kHeight);
     PrepareDecodeTargets(&t, 1, DECODE_KINDS_PNG);
     for (auto _ : state) {
         for (DWORD y = 0; y < kHeight; ++y)

@@ -1,0 +1,28 @@
+// Draws a picture from a shape list (see tools/lib/PictureDraw.h for its form).
+//   picgen OUT.png|OUT.jpg PICTURE.txt
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/lib/PictureDraw.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: picgen OUT.png|OUT.jpg PICTURE.txt\n");
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "picgen: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Tools::SPicture picture;
+    std::string error;
+    if (!Tools::DrawPicture(text, &picture, &error) || !Tools::WritePicture(argv[1], picture, &error)) {
+        std::fprintf(stderr, "picgen: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr DWORD kMaxImages = 8;
-constexpr DWORD kMaxChunk = 1u << 20;
 constexpr DWORD kAlphaMask[4] = {0, 0, 0, 0xFF};
 
 std::vector<BYTE> Key(const char* text) {
@@ -87,22 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (key.empty()) key = Key(VYK_OWNER_TEXTS[0]);
     loader.SetKeyData(key.data(), static_cast<DWORD>(key.size()));
 
+    // No chunk holds more than the file.
+    const DWORD room = static_cast<DWORD>(size);
+    std::vector<BYTE> buffer(room + 1);
     const DWORD count = std::min(loader.GetImageCount(), kMaxImages);
     for (DWORD i = 0; i < count; ++i) {
         SPim004ImageInfo info{};
         info.size = sizeof info;
         if (loader.GetImageInfo(i, &info) != PIM_OK) continue;
         const SPim004ImageLayout& l = info.layout;
-        std::vector<BYTE> buffer(kMaxChunk);
-        if (l.commentLength <= kMaxChunk) loader.ReadComment(i, buffer.data(), kMaxChunk);
+        loader.ReadComment(i, buffer.data(), room);
         for (DWORD k = 0; k < l.nameCount; ++k) {
             WCHAR name[VYK_MAX_NAME_BYTES + 1] = {};
             loader.ReadImageName(i, k, name, VYK_MAX_NAME_BYTES + 1);
             if (name[VYK_MAX_NAME_BYTES] != 0) __builtin_trap();
         }
-        if (l.mosaicLength && l.mosaicLength <= kMaxChunk) Mosaic(loader, i, l.mosaicLength);
-        loader.ReadPictData(i, buffer.data(), kMaxChunk);
-        loader.ReadAlphaData(i, buffer.data(), kMaxChunk);
+        if (l.mosaicLength && l.mosaicLength <= room) Mosaic(loader, i, l.mosaicLength);
+        loader.ReadPictData(i, buffer.data(), room);
+        loader.ReadAlphaData(i, buffer.data(), room);
         Decode(loader, i, info);
     }
     return 0;

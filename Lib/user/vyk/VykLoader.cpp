@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Lib/app/CRC.h"
+#include "Lib/app/File.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/vyk/PngWriter.h"
 #include "Lib/user/vyk/VykKeys.h"
@@ -199,7 +200,7 @@ CPim004Loader::~CPim004Loader() {
 }
 
 bool CPim004Loader::IsOpen() const {
-    return m_file != INVALID_HANDLE_VALUE && m_file != nullptr;
+    return IsValidFileHandle(m_file);
 }
 
 DWORD CPim004Loader::SetKeyData(const void* material, DWORD length) {
@@ -231,7 +232,7 @@ void CPim004Loader::Close() {
 
 DWORD CPim004Loader::OpenHandle(HANDLE file, const void* keyMaterial, DWORD keyLength) {
     Close();
-    if (file == INVALID_HANDLE_VALUE || file == nullptr) return PimLogError(SRC_LOC, PIM_ERR_TARGET);
+    if (!IsValidFileHandle(file)) return PimLogError(SRC_LOC, PIM_ERR_TARGET);
     m_file = file;
     m_ownsFile = false;
     ULONGLONG start = 0;
@@ -632,6 +633,14 @@ DWORD CPim004Loader::DecodeImage(DWORD index, SImageTarget* sinks, DWORD count, 
     if (!scan.picture) return PimLogError(SRC_LOC, PIM_ERR_ABSENT);
     for (DWORD i = 0; i < count; ++i) {
         if (DWORD e = PrepareSink(sinks[i], progress != nullptr)) return PimLogError(SRC_LOC, e);
+    }
+    // A picture larger than a sink is refused before it is decoded; the pixel dispatch guards
+    // the sinks as well.
+    SPim004PartInfo picture;
+    if (DWORD e = InrProbePart(scan.picture, scan.pictureLength, &picture)) return PimLogPassOn(SRC_LOC, e);
+    for (DWORD i = 0; i < count; ++i) {
+        if (picture.width > sinks[i].width || picture.height > sinks[i].height)
+            return PimLogError(SRC_LOC, PIM_ERR_TARGET);
     }
     InrSetPayload(scan.picture + VYK_PART_HEAD, scan.pictureLength - VYK_PART_HEAD);
     m_sinks = sinks;

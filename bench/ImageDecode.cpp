@@ -94,12 +94,6 @@ void BM_JpegBare(benchmark::State& state) {
     }
 }
 
-std::vector<BYTE> Key(const char* text) {
-    std::vector<BYTE> key(MakeVykKeyBlock(text, nullptr));
-    MakeVykKeyBlock(text, key.data());
-    return key;
-}
-
 // The picture as image 0 of a container file, decoded with its alpha pass (there is none) as
 // the game loads an image into a texture.
 void DecodeFromContainer(benchmark::State& state, const Bytes& picture) {
@@ -111,7 +105,7 @@ void DecodeFromContainer(benchmark::State& state, const Bytes& picture) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "tvx-bench.vyk";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::vector<BYTE> material = Key("bench.vyk"), key = Key(c.owner.c_str());
+    const std::vector<BYTE> material = VykKeyBlock("bench.vyk"), key = VykKeyBlock(c.owner.c_str());
     CPim004Loader loader;
     if (loader.OpenFile(Platform::Utf8ToUtf16(path.string()).c_str(), material.data(),
                         static_cast<DWORD>(material.size())) != PIM_OK ||
@@ -120,18 +114,8 @@ void DecodeFromContainer(benchmark::State& state, const Bytes& picture) {
         return;
     }
     std::vector<DWORD> pixels(kWidth * kHeight);
-    SImageTarget sink{};
-    sink.size = sizeof sink;
-    sink.kind = SINK_PACKED;
-    sink.pitch = kWidth * 4;
-    sink.width = kWidth;
-    sink.height = kHeight;
-    sink.red = 0xFF0000;
-    sink.green = 0xFF00;
-    sink.blue = 0xFF;
-    sink.alpha = 0xFF000000;
-    sink.bytesPerPixel = 4;
-    sink.bits = reinterpret_cast<BYTE*>(pixels.data());
+    SImageTarget sink =
+        MakeImageTarget(pixels.data(), kWidth * 4, kWidth, kHeight, SINK_PACKED, 4, TestSupport::kArgbMasks);
     for (auto _ : state) {
         if (loader.DecodeImageWithAlpha(0, &sink, 1, nullptr, nullptr) != PIM_OK)
             state.SkipWithError("decode failed");

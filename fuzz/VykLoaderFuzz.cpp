@@ -17,28 +17,6 @@ namespace {
 constexpr DWORD kMaxImages = 8;
 constexpr DWORD kAlphaMask[4] = {0, 0, 0, 0xFF};
 
-std::vector<BYTE> Key(const char* text) {
-    std::vector<BYTE> key(MakeVykKeyBlock(text, nullptr));
-    MakeVykKeyBlock(text, key.data());
-    return key;
-}
-
-SImageTarget Sink(void* bits, DWORD width, DWORD height, DWORD kind, DWORD bytes, const DWORD (&masks)[4]) {
-    SImageTarget s{};
-    s.size = sizeof s;
-    s.kind = kind;
-    s.pitch = static_cast<LONG>(width * bytes);
-    s.width = width;
-    s.height = height;
-    s.red = masks[0];
-    s.green = masks[1];
-    s.blue = masks[2];
-    s.alpha = masks[3];
-    s.bytesPerPixel = bytes;
-    s.bits = static_cast<BYTE*>(bits);
-    return s;
-}
-
 void Mosaic(CPim004Loader& loader, DWORD index, DWORD length) {
     std::vector<BYTE> block(length);
     if (loader.ReadMosaicData(index, block.data(), length) != PIM_OK) return;
@@ -56,13 +34,16 @@ void Decode(CPim004Loader& loader, DWORD index, const SPim004ImageInfo& info) {
     const size_t pixels = static_cast<size_t>(width) * height;
     std::vector<DWORD> argb(pixels);
     std::vector<BYTE> alpha(pixels);
-    SImageTarget sinks[2] = {Sink(argb.data(), width, height, SINK_PACKED, 4, FuzzImage::kArgb),
-                             Sink(alpha.data(), width, height, SINK_PACKED, 1, kAlphaMask)};
+    const LONG w = static_cast<LONG>(width);
+    SImageTarget sinks[2] = {
+        MakeImageTarget(argb.data(), w * 4, width, height, SINK_PACKED, 4, FuzzImage::kArgb),
+        MakeImageTarget(alpha.data(), w, width, height, SINK_PACKED, 1, kAlphaMask)};
     loader.DecodeImageWithAlpha(index, sinks, 2, nullptr, nullptr);
     std::vector<BYTE> rgb(pixels * 3), grey(pixels);
     const DWORD offsets[4] = {2, 1, 0, 0};
-    SImageTarget perPixel[2] = {Sink(rgb.data(), width, height, SINK_RGB_BYTES3, 3, offsets),
-                                Sink(grey.data(), width, height, SINK_GREY, 1, offsets)};
+    SImageTarget perPixel[2] = {
+        MakeImageTarget(rgb.data(), w * 3, width, height, SINK_RGB_BYTES3, 3, offsets),
+        MakeImageTarget(grey.data(), w, width, height, SINK_GREY, 1, offsets)};
     loader.DecodeImage(
         index, perPixel, 2, [](DWORD, DWORD, void*) -> DWORD { return 0; }, nullptr);
 }
@@ -72,7 +53,7 @@ void Decode(CPim004Loader& loader, DWORD index, const SPim004ImageInfo& info) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x400000) return 0;
     FuzzImage::Quiet();
-    static const std::vector<BYTE> material = Key("fuzz.vyk");
+    static const std::vector<BYTE> material = VykKeyBlock("fuzz.vyk");
     CFuzzFile file(data, size);
     CPim004Loader loader;
     if (loader.OpenHandle(file.Handle(), material.data(), static_cast<DWORD>(material.size())) != PIM_OK)
@@ -80,10 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SPim004Header header{};
     header.size = sizeof header;
     loader.GetHeader(&header);
-    char owner[VYK_OWNER_SIZE + 1] = {};
-    std::memcpy(owner, header.owner, VYK_OWNER_SIZE);
-    std::vector<BYTE> key = Key(owner);
-    if (key.empty()) key = Key(VYK_OWNER_TEXTS[0]);
+    std::vector<BYTE> key = VykOwnerKey(header.owner, sizeof header.owner);
+    if (key.empty()) key = VykKeyBlock(VYK_OWNER_TEXTS[0]);
     loader.SetKeyData(key.data(), static_cast<DWORD>(key.size()));
 
     // No chunk holds more than the file.

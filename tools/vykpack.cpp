@@ -197,8 +197,7 @@ int Moz(int argc, char** argv) {
 // Opens the container as the game does: the key from the file name, the data key from the owner.
 int List(const std::string& path) {
     const std::string keyName = Tools::VykKeyNameOfPath(path);
-    std::vector<BYTE> material(MakeVykKeyBlock(keyName.c_str(), nullptr));
-    MakeVykKeyBlock(keyName.c_str(), material.data());
+    const std::vector<BYTE> material = VykKeyBlock(keyName.c_str());
     CPim004Loader loader;
     const std::u16string wide = Platform::Utf8ToUtf16(path);
     if (DWORD e = loader.OpenFile(wide.c_str(), material.data(), static_cast<DWORD>(material.size()))) {
@@ -208,15 +207,14 @@ int List(const std::string& path) {
     SPim004Header header{};
     header.size = sizeof header;
     loader.GetHeader(&header);
-    char owner[VYK_OWNER_SIZE + 1] = {};
-    std::memcpy(owner, header.owner, VYK_OWNER_SIZE);
-    std::vector<BYTE> key(MakeVykKeyBlock(owner, nullptr));
-    MakeVykKeyBlock(owner, key.data());
+    const std::vector<BYTE> key = VykOwnerKey(header.owner, sizeof header.owner);
     if (key.empty() || loader.SetKeyData(key.data(), static_cast<DWORD>(key.size()))) {
         std::fprintf(stderr, "vykpack: %s: no owner text\n", path.c_str());
         return 1;
     }
-    std::printf("owner \"%s\", %u images\n", Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(owner)).c_str(),
+    const char* owner = reinterpret_cast<const char*>(header.owner);
+    const std::string text(owner, strnlen(owner, sizeof header.owner));
+    std::printf("owner \"%s\", %u images\n", Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(text)).c_str(),
                 header.imageCount);
     int result = 0;
     for (DWORD n = 0; n < header.imageCount; ++n) {

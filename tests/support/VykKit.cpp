@@ -1,17 +1,9 @@
 #include "tests/support/VykKit.h"
 
-#include <cstring>
-
 #include "Lib/user/vyk/VykKeys.h"
 #include "Platform/win/CodePage.h"
 
 namespace TestSupport {
-
-Bytes VykKey(const std::string& text) {
-    Bytes key(MakeVykKeyBlock(text.c_str(), nullptr));
-    MakeVykKeyBlock(text.c_str(), key.data());
-    return key;
-}
 
 Bytes PatternJpeg(DWORD width, DWORD height, unsigned seed) {
     SJpegSpec spec;
@@ -50,34 +42,20 @@ std::u16string WriteVyk(const CTempDir& dir, const std::string& name, Tools::SVy
 }
 
 DWORD OpenVyk(CPim004Loader& loader, const std::u16string& path, const std::string& keyName) {
-    const Bytes material = VykKey(keyName);
+    const Bytes material = VykKeyBlock(keyName.c_str());
     if (DWORD e = loader.OpenFile(path.c_str(), material.data(), static_cast<DWORD>(material.size())))
         return e;
     SPim004Header header{};
     header.size = sizeof header;
     loader.GetHeader(&header);
-    char owner[VYK_OWNER_SIZE + 1] = {};
-    std::memcpy(owner, header.owner, VYK_OWNER_SIZE);
-    const Bytes key = VykKey(owner);
+    const Bytes key = VykOwnerKey(header.owner, sizeof header.owner);
     return loader.SetKeyData(key.data(), static_cast<DWORD>(key.size()));
 }
 
 SImageTarget PackedSink(void* bits, DWORD width, DWORD height, DWORD bytesPerPixel, const DWORD (&masks)[4],
                         DWORD flags) {
-    SImageTarget s{};
-    s.size = sizeof s;
-    s.kind = SINK_PACKED;
-    s.flags = flags;
-    s.pitch = static_cast<LONG>(width * bytesPerPixel);
-    s.width = width;
-    s.height = height;
-    s.red = masks[0];
-    s.green = masks[1];
-    s.blue = masks[2];
-    s.alpha = masks[3];
-    s.bytesPerPixel = bytesPerPixel;
-    s.bits = static_cast<BYTE*>(bits);
-    return s;
+    return MakeImageTarget(bits, static_cast<LONG>(width * bytesPerPixel), width, height, SINK_PACKED,
+                           bytesPerPixel, masks, flags);
 }
 
 }  // namespace TestSupport

@@ -12,9 +12,6 @@
 
 namespace TestSupport {
 
-// The key block of a text (MakeVykKeyBlock).
-Bytes VykKey(const std::string& text);
-
 // Small pictures: a JPEG of width × height RGB samples, a PNG of width × height grey samples,
 // and a PNG of RGBA rows (4 bytes a pixel, rows tight).
 Bytes PatternJpeg(DWORD width, DWORD height, unsigned seed = 1);
@@ -29,7 +26,7 @@ std::u16string WriteVyk(const CTempDir& dir, const std::string& name, Tools::SVy
 // OpenFile with the key of keyName, then the data key of the header's owner text.
 DWORD OpenVyk(CPim004Loader& loader, const std::u16string& path, const std::string& keyName);
 
-// A kind-7 sink of height rows of width pixels, tightly packed.
+// A kind-7 sink of height rows of width pixels, tightly packed (MakeImageTarget).
 SImageTarget PackedSink(void* bits, DWORD width, DWORD height, DWORD bytesPerPixel, const DWORD (&masks)[4],
                         DWORD flags = 0);
 

@@ -40,12 +40,6 @@ void PutScrambled(Bytes& out, const BYTE* data, size_t length, const Bytes& key)
     VykScramble(out.data() + at, length, at, key.data(), key.size());
 }
 
-Bytes KeyBlock(const std::string& text) {
-    Bytes key(MakeVykKeyBlock(text.c_str(), nullptr));
-    MakeVykKeyBlock(text.c_str(), key.data());
-    return key;
-}
-
 bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
@@ -135,8 +129,8 @@ bool BuildVykContainer(const SVykContainer& c, Bytes* out, SVykLayout* layout, s
     SVykLayout local;
     SVykLayout& l = layout ? *layout : local;
     l = {};
-    const Bytes material = KeyBlock(c.keyName);
-    const Bytes dataKey = KeyBlock(c.owner);
+    const Bytes material = VykKeyBlock(c.keyName.c_str());
+    const Bytes dataKey = VykKeyBlock(c.owner.c_str());
     const DWORD count = static_cast<DWORD>(c.images.size());
     DWORD before = 0, after = 0;
     DeriveVykFillerLengths(material.data(), static_cast<DWORD>(material.size()), &before, &after);

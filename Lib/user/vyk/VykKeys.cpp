@@ -1,6 +1,7 @@
 #include "Lib/user/vyk/VykKeys.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -49,6 +50,17 @@ DWORD MakeVykKeyBlock(const char* text, void* buffer) {
         out[length - 1] = 0;
     }
     return length;
+}
+
+std::vector<BYTE> VykKeyBlock(const char* text) {
+    std::vector<BYTE> key(MakeVykKeyBlock(text, nullptr));
+    if (!key.empty()) MakeVykKeyBlock(text, key.data());
+    return key;
+}
+
+std::vector<BYTE> VykOwnerKey(const BYTE* ownerBlock, size_t size) {
+    const char* text = reinterpret_cast<const char*>(ownerBlock);
+    return VykKeyBlock(std::string(text, strnlen(text, size)).c_str());
 }
 
 void DeriveVykFillerLengths(const void* material, DWORD length, DWORD* before, DWORD* after) {

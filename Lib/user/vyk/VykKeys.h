@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "Platform/win/WinTypes.h"
 
@@ -22,6 +23,12 @@ constexpr const char* VYK_OWNER_TEXTS[2] = {"Vell", "Talvonex"};
 // For a non-empty zero-terminated text, a block of 64 to 319 bytes whose last byte is 0; its
 // length is returned, and written to buffer when one is given. A null or empty text gives 0.
 DWORD MakeVykKeyBlock(const char* text, void* buffer);
+
+// The same as a vector: empty for a null or empty text.
+std::vector<BYTE> VykKeyBlock(const char* text);
+// The data key of a container: the key block of the owner text that its header's owner block
+// holds up to the first zero (or whole, when it has none).
+std::vector<BYTE> VykOwnerKey(const BYTE* ownerBlock, size_t size);
 
 // The filler lengths A (before the offset index) and B (after it) of a container opened with
 // this key material (length > 0).

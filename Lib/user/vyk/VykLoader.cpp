@@ -372,28 +372,30 @@ DWORD CPim004Loader::InrSeekToImage(DWORD index) {
     return InrSeek(m_start + Le32(entry));
 }
 
-// A set or chunk head at the current position: tag, a 32-bit value and the CRC of the two.
-DWORD CPim004Loader::InrReadHead(DWORD* tag, DWORD* value) {
+// length bytes at the current position that end in the CRC of the ones before it: the CRC is
+// checked over the bytes as stored, then the guarded bytes are descrambled.
+DWORD CPim004Loader::InrReadGuarded(BYTE* head, DWORD length) {
     ULONGLONG at = 0;
     if (DWORD e = InrTell(&at)) return e;
-    BYTE head[VYK_CHUNK_HEAD];
     WORD crc = Crc16Init();
-    if (DWORD e = InrReadCrc(head, sizeof head, &crc)) return e;
+    if (DWORD e = InrReadCrc(head, length, &crc)) return e;
     if (crc != 0) return PimLogError(SRC_LOC, PIM_ERR_CORRUPT);
-    InrDescramble(head, 8, at - m_start);
+    InrDescramble(head, length - 2, at - m_start);
+    return PIM_OK;
+}
+
+// A set or chunk head: tag, a 32-bit value and the CRC of the two.
+DWORD CPim004Loader::InrReadHead(DWORD* tag, DWORD* value) {
+    BYTE head[VYK_CHUNK_HEAD];
+    if (DWORD e = InrReadGuarded(head, sizeof head)) return e;
     *tag = Le32(head);
     *value = Le32(head + 4);
     return PIM_OK;
 }
 
 DWORD CPim004Loader::InrReadPartHead(DWORD* flags) {
-    ULONGLONG at = 0;
-    if (DWORD e = InrTell(&at)) return e;
     BYTE head[VYK_PART_HEAD];
-    WORD crc = Crc16Init();
-    if (DWORD e = InrReadCrc(head, sizeof head, &crc)) return e;
-    if (crc != 0) return PimLogError(SRC_LOC, PIM_ERR_CORRUPT);
-    InrDescramble(head, 4, at - m_start);
+    if (DWORD e = InrReadGuarded(head, sizeof head)) return e;
     *flags = Le32(head);
     if (*flags & 0xFFFF) return PimLogError(SRC_LOC, PIM_ERR_CORRUPT);
     return PIM_OK;
@@ -791,6 +793,24 @@ DWORD CPim004Loader::ReadScrambled(void* buffer, DWORD length, WORD* crcOfStored
     InrDescramble(buffer, length, at - m_start);
     if (crcOfPlain) Crc16Update(buffer, length, crcOfPlain);
     return PIM_OK;
+}
+
+SImageTarget MakeImageTarget(void* bits, LONG pitch, DWORD width, DWORD height, DWORD kind,
+                             DWORD bytesPerPixel, const DWORD (&masks)[4], DWORD flags) {
+    SImageTarget s{};
+    s.size = sizeof s;
+    s.kind = kind;
+    s.flags = flags;
+    s.pitch = pitch;
+    s.width = width;
+    s.height = height;
+    s.red = masks[0];
+    s.green = masks[1];
+    s.blue = masks[2];
+    s.alpha = masks[3];
+    s.bytesPerPixel = bytesPerPixel;
+    s.bits = static_cast<BYTE*>(bits);
+    return s;
 }
 
 DWORD CreatePim004Loader(DWORD interfaceVersion, IPim004Loader** out) {

@@ -112,6 +112,11 @@ struct SImageTarget {
     BYTE drop[4];                   // computed: 8 minus each mask's width
 };
 
+// A sink with the caller's fields set and every other field zero; masks are byte offsets for
+// kinds 0 to 2.
+SImageTarget MakeImageTarget(void* bits, LONG pitch, DWORD width, DWORD height, DWORD kind,
+                             DWORD bytesPerPixel, const DWORD (&masks)[4], DWORD flags = 0);
+
 // Called before the last pixel of each row is stored; the result is not used.
 using VykProgressCallback = DWORD (*)(DWORD row, DWORD height, void* user);
 
@@ -203,6 +208,7 @@ private:
     DWORD InrSkipCrc(ULONGLONG length, WORD* crc);
     void InrDescramble(void* data, size_t length, ULONGLONG position) const;
     DWORD InrSeekToImage(DWORD index);
+    DWORD InrReadGuarded(BYTE* head, DWORD length);
     DWORD InrReadHead(DWORD* tag, DWORD* value);
     DWORD InrReadPartHead(DWORD* flags);
     DWORD InrScanImage(DWORD index, SScan* scan);

@@ -114,10 +114,10 @@ TEST_F(VykLoaderTest, OpensByPathAndByHandleAtAnOffset) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     SetFilePointer(file, 37, nullptr, FILE_BEGIN);
-    const Bytes material = VykKey("three.vyk");
+    const Bytes material = VykKeyBlock("three.vyk");
     CPim004Loader inner;
     ASSERT_EQ(inner.OpenHandle(file, material.data(), static_cast<DWORD>(material.size())), PIM_OK);
-    const Bytes key = VykKey("Vell");
+    const Bytes key = VykKeyBlock("Vell");
     ASSERT_EQ(inner.SetKeyData(key.data(), static_cast<DWORD>(key.size())), PIM_OK);
     EXPECT_EQ(inner.GetImageCount(), 3u);
     const SPim004ImageInfo atOffset = Info(inner, 1);
@@ -169,10 +169,10 @@ TEST_F(VykLoaderTest, OpenFailures) {
         DeriveVykFillerLengths(key.data(), static_cast<DWORD>(key.size()), &a, &b);
         return a + b;
     };
-    const Bytes material = VykKey("three.vyk");
+    const Bytes material = VykKeyBlock("three.vyk");
     Bytes other = material;
     other[0] ^= 0x55;
-    ASSERT_NE(fillers(VykKey("other.vyk")), fillers(material));
+    ASSERT_NE(fillers(VykKeyBlock("other.vyk")), fillers(material));
     ASSERT_NE(fillers(other), fillers(material));
     ASSERT_GT(layout.fillerAfterLength, 0u);
     for (const SCase& c : cases) {
@@ -182,7 +182,7 @@ TEST_F(VykLoaderTest, OpenFailures) {
         c.spoil(container);
         const std::u16string path = WriteVyk(m_dir, "broken.vyk", container);
         CPim004Loader loader;
-        const Bytes material = VykKey(c.keyName.empty() ? "three.vyk" : c.keyName);
+        const Bytes material = VykKeyBlock(c.keyName.empty() ? "three.vyk" : c.keyName.c_str());
         EXPECT_EQ(loader.OpenFile(path.c_str(), material.data(), static_cast<DWORD>(material.size())),
                   c.result);
         EXPECT_EQ(loader.GetImageCount(), 0u);

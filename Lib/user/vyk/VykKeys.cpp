@@ -79,10 +79,16 @@ void MakeVykIndexKey(const void* material, DWORD length, DWORD count, BYTE* out)
 
 void VykScramble(BYTE* data, size_t length, ULONGLONG position, const BYTE* key, size_t keyLength) {
     if (!data || !key || keyLength < 2) return;
+    // Runs up to the key's wrap-around, each a plain loop the compiler vectorises.
     const size_t period = keyLength - 1;
     size_t k = static_cast<size_t>(position % period);
-    for (size_t i = 0; i < length; ++i) {
-        data[i] ^= key[k];
-        if (++k == period) k = 0;
+    while (length) {
+        const size_t run = length < period - k ? length : period - k;
+        const BYTE* from = key + k;
+        for (size_t i = 0; i < run; ++i)
+            data[i] ^= from[i];
+        data += run;
+        length -= run;
+        k = 0;
     }
 }

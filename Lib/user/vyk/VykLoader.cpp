@@ -177,9 +177,11 @@ struct SVykStream {
         DWORD read = 0;
         if (n && !ReadFile(l.m_file, buffer, n, &read, nullptr)) {
             *size = 0;
+            l.m_positionKnown = false;
             LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
             return PIM_ERR_READ;
         }
+        l.m_position += read;
         l.InrDescramble(buffer, read, at - l.m_start);
         *size = read;
         return PIM_OK;
@@ -222,6 +224,7 @@ void CPim004Loader::ClearKeyData() {
 void CPim004Loader::Close() {
     if (m_ownsFile && IsOpen()) CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
+    m_positionKnown = false;
     m_ownsFile = false;
     m_start = 0;
     EmptyHeader(&m_header);
@@ -235,6 +238,7 @@ DWORD CPim004Loader::OpenHandle(HANDLE file, const void* keyMaterial, DWORD keyL
     if (!IsValidFileHandle(file)) return PimLogError(SRC_LOC, PIM_ERR_TARGET);
     m_file = file;
     m_ownsFile = false;
+    m_positionKnown = false;
     ULONGLONG start = 0;
     DWORD e = InrTell(&start);
     if (e == PIM_OK) {
@@ -315,28 +319,40 @@ DWORD CPim004Loader::GetHeader(SPim004Header* out) {
     return PIM_OK;
 }
 
+// The position is asked of the file only when the loader has not set it itself: nobody else
+// moves the file while the loader works, and the decoders read in many small pieces.
 DWORD CPim004Loader::InrTell(ULONGLONG* position) {
-    LARGE_INTEGER zero{}, at{};
-    if (!SetFilePointerEx(m_file, zero, &at, FILE_CURRENT) || at.QuadPart < 0)
-        return PimLogError(SRC_LOC, PIM_ERR_SEEK);
-    *position = static_cast<ULONGLONG>(at.QuadPart);
+    if (!m_positionKnown) {
+        LARGE_INTEGER zero{}, at{};
+        if (!SetFilePointerEx(m_file, zero, &at, FILE_CURRENT) || at.QuadPart < 0)
+            return PimLogError(SRC_LOC, PIM_ERR_SEEK);
+        m_position = static_cast<ULONGLONG>(at.QuadPart);
+        m_positionKnown = true;
+    }
+    *position = m_position;
     return PIM_OK;
 }
 
 DWORD CPim004Loader::InrSeek(ULONGLONG position) {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (position > 0x7FFFFFFFFFFFFFFFull || !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN))
+    if (position > 0x7FFFFFFFFFFFFFFFull || !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) {
+        m_positionKnown = false;
         return PimLogError(SRC_LOC, PIM_ERR_SEEK);
+    }
+    m_position = position;
+    m_positionKnown = true;
     return PIM_OK;
 }
 
 DWORD CPim004Loader::InrRead(void* buffer, DWORD length) {
     DWORD read = 0;
     if (!ReadFile(m_file, buffer, length, &read, nullptr)) {
+        m_positionKnown = false;
         LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
         return PIM_ERR_READ;
     }
+    m_position += read;
     if (read != length) return PimLogError(SRC_LOC, PIM_ERR_READ);
     return PIM_OK;
 }
@@ -576,31 +592,33 @@ DWORD CPim004Loader::InrReadPayload(ULONGLONG position, DWORD length, void* buff
     return PIM_OK;
 }
 
-DWORD CPim004Loader::ReadMosaicData(DWORD index, void* buffer, DWORD size) {
+// The payload of the image's recorded chunk of that tag; a part's without its head.
+DWORD CPim004Loader::InrReadChunk(DWORD index, DWORD tag, void* buffer, DWORD size) {
     if (!buffer) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
     if (!IsOpen()) return PimLogError(SRC_LOC, PIM_ERR_NOT_OPEN);
     SScan scan;
     if (DWORD e = InrScanImage(index, &scan)) return PimLogPassOn(SRC_LOC, e);
-    if (!scan.mosaic) return PimLogError(SRC_LOC, PIM_ERR_ABSENT);
-    return InrReadPayload(scan.mosaic, scan.mosaicLength, buffer, size);
+    ULONGLONG position = scan.mosaic;
+    DWORD length = scan.mosaicLength;
+    if (tag != kTagMosaic) {
+        position = tag == kTagPicture ? scan.picture : scan.alpha;
+        length = (tag == kTagPicture ? scan.pictureLength : scan.alphaLength) - VYK_PART_HEAD;
+    }
+    if (!position) return PimLogError(SRC_LOC, PIM_ERR_ABSENT);
+    if (tag != kTagMosaic) position += VYK_PART_HEAD;
+    return InrReadPayload(position, length, buffer, size);
+}
+
+DWORD CPim004Loader::ReadMosaicData(DWORD index, void* buffer, DWORD size) {
+    return InrReadChunk(index, kTagMosaic, buffer, size);
 }
 
 DWORD CPim004Loader::ReadPictData(DWORD index, void* buffer, DWORD size) {
-    if (!buffer) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
-    if (!IsOpen()) return PimLogError(SRC_LOC, PIM_ERR_NOT_OPEN);
-    SScan scan;
-    if (DWORD e = InrScanImage(index, &scan)) return PimLogPassOn(SRC_LOC, e);
-    if (!scan.picture) return PimLogError(SRC_LOC, PIM_ERR_ABSENT);
-    return InrReadPayload(scan.picture + VYK_PART_HEAD, scan.pictureLength - VYK_PART_HEAD, buffer, size);
+    return InrReadChunk(index, kTagPicture, buffer, size);
 }
 
 DWORD CPim004Loader::ReadAlphaData(DWORD index, void* buffer, DWORD size) {
-    if (!buffer) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
-    if (!IsOpen()) return PimLogError(SRC_LOC, PIM_ERR_NOT_OPEN);
-    SScan scan;
-    if (DWORD e = InrScanImage(index, &scan)) return PimLogPassOn(SRC_LOC, e);
-    if (!scan.alpha) return PimLogError(SRC_LOC, PIM_ERR_ABSENT);
-    return InrReadPayload(scan.alpha + VYK_PART_HEAD, scan.alphaLength - VYK_PART_HEAD, buffer, size);
+    return InrReadChunk(index, kTagAlpha, buffer, size);
 }
 
 void CPim004Loader::InrDispatchPixel(const SDecodedPixel* pixel, void* user) {
@@ -785,6 +803,7 @@ DWORD CPim004Loader::SeekAbsolute(DWORD position) {
 DWORD CPim004Loader::ReadScrambled(void* buffer, DWORD length, WORD* crcOfStored, WORD* crcOfPlain) {
     if (!buffer) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
     if (!IsOpen()) return PimLogError(SRC_LOC, PIM_ERR_NOT_OPEN);
+    m_positionKnown = false;  // reads where the file stands, whoever put it there
     ULONGLONG at = 0;
     if (DWORD e = InrTell(&at)) return e;
     if (m_dataKey.empty()) return PimLogError(SRC_LOC, PIM_ERR_NO_KEY);

@@ -217,11 +217,14 @@ private:
     DWORD InrCancelCheck() const;
     DWORD InrDecodePartToTargets(DWORD flags, SDecodeTarget* targets, DWORD count);
     DWORD InrReadPayload(ULONGLONG position, DWORD length, void* buffer, DWORD size);
+    DWORD InrReadChunk(DWORD index, DWORD tag, void* buffer, DWORD size);
     static void InrDispatchPixel(const SDecodedPixel* pixel, void* user);
 
     HANDLE m_file;
     bool m_ownsFile = false;
     ULONGLONG m_start = 0;  // S: where the container starts in the file
+    ULONGLONG m_position = 0;  // the file's position, while m_positionKnown
+    bool m_positionKnown = false;
     SPim004Header m_header;
     std::vector<BYTE> m_dataKey;
     std::vector<BYTE> m_indexKey;

@@ -128,6 +128,16 @@ TEST_F(VykLoaderTest, OpensByPathAndByHandleAtAnOffset) {
     const Bytes rgba = PatternPixels(3, 2, 4, 3);
     EXPECT_EQ(pixels[5], DWORD(rgba[23]) << 24 | DWORD(rgba[20]) << 16 | DWORD(rgba[21]) << 8 | rgba[22]);
 
+    // ReadScrambled reads where the caller put the file: here the origin record of image 1.
+    SetFilePointer(file,
+                   static_cast<LONG>(atOffset.layout.picturePosition + atOffset.layout.pictureLength - 14),
+                   nullptr, FILE_BEGIN);
+    BYTE record[14];
+    WORD plain = Crc16Init();
+    ASSERT_EQ(inner.ReadScrambled(record, 14, nullptr, &plain), PIM_OK);
+    EXPECT_EQ(std::memcmp(record, "ORGN", 4), 0);
+    EXPECT_EQ(plain, 0);
+
     // Closing leaves the caller's handle open, and the loader empty.
     inner.Close();
     EXPECT_EQ(inner.GetImageCount(), 0u);

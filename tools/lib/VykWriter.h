@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Lib/user/vyk/VykKeys.h"
 #include "Platform/win/WinTypes.h"
 #include "tools/lib/MosaicWriter.h"
 
@@ -53,7 +54,7 @@ struct SVykFaults {
 };
 
 struct SVykContainer {
-    std::string owner = "Vell";  // cp932, at most 63 bytes; the data key is made from it
+    std::string owner = VYK_OWNER_TEXTS[0];  // cp932, at most 63 bytes; the data key is made from it
     std::string keyName;         // cp932 text of the open-time key (the file name, lower-cased)
     std::vector<SVykImage> images;
     SVykFaults faults;

@@ -90,9 +90,9 @@ DWORD PrepareSink(SImageTarget& sink, bool hasProgress) {
             if (sink.bytesPerPixel < 1 || sink.bytesPerPixel > 4) return PIM_ERR_TARGET;
             SinkShifts(sink, sink.bytesPerPixel);
             break;
-        case 8:
-        case 9:
-        case 10:
+        case DECODE_KIND_PALETTE:  // the decode-target kinds past 7 are no sinks
+        case DECODE_KIND_REFUSED:
+        case DECODE_KIND_INDICES:
             return PIM_ERR_TARGET_KIND;
         default:
             return PIM_ERR_TARGET;

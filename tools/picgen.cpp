@@ -1,5 +1,6 @@
-// Draws a picture from a shape list (see tools/lib/PictureDraw.h for its form).
-//   picgen OUT.png|OUT.jpg PICTURE.txt
+// Draws a picture from a shape list (see tools/lib/PictureDraw.h for its form), and on request
+// its alpha as a grey PNG, the alpha picture of a vyk image.
+//   picgen OUT.png|OUT.jpg PICTURE.txt [ALPHA.png]
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,8 +9,8 @@
 #include "tools/lib/PictureDraw.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: picgen OUT.png|OUT.jpg PICTURE.txt\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: picgen OUT.png|OUT.jpg PICTURE.txt [ALPHA.png]\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Tools::SPicture picture;
     std::string error;
-    if (!Tools::DrawPicture(text, &picture, &error) || !Tools::WritePicture(argv[1], picture, &error)) {
+    if (!Tools::DrawPicture(text, &picture, &error) || !Tools::WritePicture(argv[1], picture, &error) ||
+        (argc == 4 && !Tools::WriteAlphaPicture(argv[3], picture, &error))) {
         std::fprintf(stderr, "picgen: %s: %s\n", argv[2], error.c_str());
         return 1;
     }

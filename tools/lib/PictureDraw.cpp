@@ -99,6 +99,34 @@ bool EncodeJpeg(const SPicture& p, jpeg_compress_struct& cinfo, SJpegError& err,
     return true;
 }
 
+bool EncodePng(const SPicture& picture, DWORD colourType, std::vector<BYTE>* bytes) {
+    CPngWriter writer;
+    auto write = [](const void* data, DWORD length, DWORD, void* user) -> DWORD {
+        auto* out = static_cast<std::vector<BYTE>*>(user);
+        out->insert(out->end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length);
+        return 0;
+    };
+    auto flush = [](void*) -> DWORD { return 0; };
+    auto pixel = [](SEncodePixel* p, void* user) {
+        const SPicture& pic = *static_cast<const SPicture*>(user);
+        const BYTE* s = &pic.rgba[(static_cast<size_t>(p->y) * pic.width + p->x) * 4];
+        p->red = s[0];
+        p->green = s[1];
+        p->blue = s[2];
+        p->alpha = s[3];
+    };
+    const RECT rect{0, 0, static_cast<LONG>(picture.width), static_cast<LONG>(picture.height)};
+    return writer.Init(write, flush, 0, 0, bytes) == 0 &&
+           writer.Write(&rect, pixel, const_cast<SPicture*>(&picture), colourType) == 0;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<BYTE>& bytes, std::string* error) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return Fail(error, "cannot write " + path);
+    return true;
+}
+
 }  // namespace
 
 bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
@@ -179,25 +207,7 @@ bool WritePicture(const std::string& path, const SPicture& picture, std::string*
     const std::string ext = std::filesystem::path(path).extension().string();
     std::vector<BYTE> bytes;
     if (ext == ".png") {
-        CPngWriter writer;
-        auto write = [](const void* data, DWORD length, DWORD, void* user) -> DWORD {
-            auto* out = static_cast<std::vector<BYTE>*>(user);
-            out->insert(out->end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length);
-            return 0;
-        };
-        auto flush = [](void*) -> DWORD { return 0; };
-        auto pixel = [](SEncodePixel* p, void* user) {
-            const SPicture& pic = *static_cast<const SPicture*>(user);
-            const BYTE* s = &pic.rgba[(static_cast<size_t>(p->y) * pic.width + p->x) * 4];
-            p->red = s[0];
-            p->green = s[1];
-            p->blue = s[2];
-            p->alpha = s[3];
-        };
-        const RECT rect{0, 0, static_cast<LONG>(picture.width), static_cast<LONG>(picture.height)};
-        if (writer.Init(write, flush, 0, 0, &bytes) ||
-            writer.Write(&rect, pixel, const_cast<SPicture*>(&picture), 6))
-            return Fail(error, "the PNG writer failed");
+        if (!EncodePng(picture, 6, &bytes)) return Fail(error, "the PNG writer failed");
     } else if (ext == ".jpg") {
         jpeg_compress_struct cinfo{};
         SJpegError err{};
@@ -212,10 +222,19 @@ bool WritePicture(const std::string& path, const SPicture& picture, std::string*
     } else {
         return Fail(error, "the file name must end in .png or .jpg: " + path);
     }
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return Fail(error, "cannot write " + path);
-    return true;
+    return WriteBytes(path, bytes, error);
+}
+
+bool WriteAlphaPicture(const std::string& path, const SPicture& picture, std::string* error) {
+    if (std::filesystem::path(path).extension() != ".png")
+        return Fail(error, "the alpha picture's name must end in .png: " + path);
+    // A grey PNG takes its sample from the red channel.
+    SPicture grey = picture;
+    for (size_t i = 0; i + 3 < grey.rgba.size(); i += 4)
+        grey.rgba[i] = grey.rgba[i + 3];
+    std::vector<BYTE> bytes;
+    if (!EncodePng(grey, 0, &bytes)) return Fail(error, "the PNG writer failed");
+    return WriteBytes(path, bytes, error);
 }
 
 }  // namespace Tools

@@ -30,5 +30,7 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error = nu
 
 // By the path's extension: ".png" (RGBA) or ".jpg" (RGB, quality 92).
 bool WritePicture(const std::string& path, const SPicture& picture, std::string* error = nullptr);
+// The picture's alpha as a grey PNG, the alpha picture of a vyk image.
+bool WriteAlphaPicture(const std::string& path, const SPicture& picture, std::string* error = nullptr);
 
 }  // namespace Tools

@@ -55,7 +55,7 @@ struct SVykFaults {
 
 struct SVykContainer {
     std::string owner = VYK_OWNER_TEXTS[0];  // cp932, at most 63 bytes; the data key is made from it
-    std::string keyName;         // cp932 text of the open-time key (the file name, lower-cased)
+    std::string keyName;                     // cp932 text of the open-time key (the file name, lower-cased)
     std::vector<SVykImage> images;
     SVykFaults faults;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Lib/app/CRC.h"
 #include "Lib/app/MosaicArea.h"
 #include "Lib/user/vyk/VykKeys.h"
 #include "Platform/win/CodePage.h"
@@ -179,25 +180,88 @@ TEST(VykPackTool, PacksWhatTheGameReads) {
               0);
 }
 
-// The sample game's backgrounds open as the game opens them and show the night sky.
-TEST(SampleData, BackgroundsOpenAsTheGameOpensThem) {
-    LogCapture log;
-    const std::filesystem::path file = BinDir() / "data" / "bg0000.vyk";
-    ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    CPim004Loader loader;
-    ASSERT_EQ(OpenVyk(loader, Platform::Utf8ToUtf16(file.string()), "bg0000.vyk"), PIM_OK);
-    SPim004Header header{};
-    header.size = sizeof header;
-    ASSERT_EQ(loader.GetHeader(&header), PIM_OK);
-    EXPECT_STREQ(reinterpret_cast<const char*>(header.owner), VYK_OWNER_TEXTS[0]);
-    ASSERT_GE(loader.GetImageCount(), 1u);
-    std::vector<DWORD> pixels(800 * 600, 0);
-    SImageTarget sink = PackedSink(pixels.data(), 800, 600, 4, kArgb);
-    ASSERT_EQ(loader.DecodeImageWithAlpha(0, &sink, 1, nullptr, nullptr), PIM_OK);
+// The sample game's pictures open as the game opens them: the night sky with the mosaic over its
+// lamp, and the bust-ups with their alpha pictures and origins.
+class SampleDataTest : public ::testing::Test {
+protected:
+    void Open(const char* name) {
+        const std::filesystem::path file = BinDir() / "data" / name;
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        ASSERT_EQ(OpenVyk(m_loader, Platform::Utf8ToUtf16(file.string()), name), PIM_OK);
+        SPim004Header header{};
+        header.size = sizeof header;
+        ASSERT_EQ(m_loader.GetHeader(&header), PIM_OK);
+        EXPECT_STREQ(reinterpret_cast<const char*>(header.owner), VYK_OWNER_TEXTS[0]);
+    }
+    std::vector<DWORD> Decode(DWORD index, DWORD width, DWORD height) {
+        std::vector<DWORD> pixels(static_cast<size_t>(width) * height, 0);
+        SImageTarget sink = PackedSink(pixels.data(), width, height, 4, kArgb);
+        EXPECT_EQ(m_loader.DecodeImageWithAlpha(index, &sink, 1, nullptr, nullptr), PIM_OK);
+        return pixels;
+    }
+
+    LogCapture m_log;
+    CPim004Loader m_loader;
+};
+
+TEST_F(SampleDataTest, NightSkyWithItsLampUnderAMosaic) {
+    ASSERT_NO_FATAL_FAILURE(Open("bg0000.vyk"));
+    ASSERT_GE(m_loader.GetImageCount(), 1u);
+    const std::vector<DWORD> pixels = Decode(0, 800, 600);
     const DWORD sky = pixels[10 * 800 + 10], moon = pixels[118 * 800 + 592];
     EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF);  // blue over red
     EXPECT_LT(sky & 0xFF, 0x60u);
     EXPECT_GT((moon >> 16) & 0xFF, 0xC0u);
+
+    BYTE block[256];
+    ASSERT_EQ(m_loader.ReadMosaicData(0, block, sizeof block), PIM_OK);
+    SPim004ImageInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(m_loader.GetImageInfo(0, &info), PIM_OK);
+    CMosaicArea area;
+    ASSERT_EQ(area.LoadFromMemory(block, info.layout.mosaicLength), MOSAIC_OK);
+    ASSERT_EQ(area.Shapes().size(), 1u);
+    EXPECT_EQ(area.Shapes()[0].field[0], 400);
+    EXPECT_EQ(area.Shapes()[0].field[1], 300);
+}
+
+TEST_F(SampleDataTest, BustupsStandOnTheirAlpha) {
+    ASSERT_NO_FATAL_FAILURE(Open("bu0000.vyk"));
+    ASSERT_EQ(m_loader.GetImageCount(), 2u);
+    const struct {
+        const char16_t* name;
+        bool warmCoat;
+    } people[] = {{u"bu\\灯.jpg", true}, {u"bu\\蓮.jpg", false}};
+    for (DWORD i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        SPim004ImageInfo info{};
+        info.size = sizeof info;
+        ASSERT_EQ(m_loader.GetImageInfo(i, &info), PIM_OK);
+        ASSERT_EQ(info.picture.width, 320u);
+        ASSERT_EQ(info.picture.height, 480u);
+        EXPECT_EQ(info.alpha.width, 320u);
+        WCHAR name[16] = {};
+        ASSERT_EQ(m_loader.ReadImageName(i, 0, name, 16), PIM_OK);
+        EXPECT_EQ(std::u16string(name), people[i].name);
+
+        const std::vector<DWORD> pixels = Decode(i, 320, 480);
+        EXPECT_EQ(pixels[5 * 320 + 5] >> 24, 0u);         // the ground around them is transparent
+        EXPECT_EQ(pixels[208 * 320 + 160] >> 24, 0xFFu);  // the face
+        const DWORD coat = pixels[440 * 320 + 80];
+        EXPECT_EQ(coat >> 24, 0xFFu);
+        EXPECT_EQ(((coat >> 16) & 0xFF) > (coat & 0xFF), people[i].warmCoat) << std::hex << coat;
+
+        // The origin at the bottom centre ends the picture.
+        ASSERT_EQ(m_loader.SeekAbsolute(info.layout.picturePosition + info.layout.pictureLength - 14),
+                  PIM_OK);
+        BYTE record[14];
+        WORD plain = Crc16Init();
+        ASSERT_EQ(m_loader.ReadScrambled(record, 14, nullptr, &plain), PIM_OK);
+        EXPECT_EQ(plain, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 4), "ORGN");
+        EXPECT_EQ(record[4] | record[5] << 8, 160);
+        EXPECT_EQ(record[8] | record[9] << 8, 480);
+    }
 }
 
 }  // namespace

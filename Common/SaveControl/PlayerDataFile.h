@@ -18,6 +18,7 @@ constexpr const WCHAR* PLAYER_DATA_TEMP_SUFFIX = u".tmp";
 //   whole new one; on S_OK the new one and its name are on the disk.
 // - A failure of `write` is answered as it came; one of opening, flushing or replacing is the
 //   Win32 error as an HRESULT. Each is logged with its source line, and the old file is kept.
-// - The temporary file is gone when it returns, whatever the result; one left over by an earlier
-//   write is overwritten. Main thread only (one temporary name per file).
+// - A failure removes the temporary file; one left over by an earlier write that never ended is
+//   overwritten, so it is gone after the next success. Main thread only (one temporary name per
+//   file).
 HRESULT WritePlayerDataFile(const WCHAR* path, const std::function<HRESULT(HANDLE file)>& write);

@@ -31,6 +31,7 @@
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
+#include "Common/main/SoundTestHook.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
@@ -487,7 +488,9 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 DispatchMessageW(&msg);
             } else if (CanRunFrame()) {
                 if (!RunFrame()) RequestAppExit();
+                StepSoundTestHook();
                 if (frameLimit && ++frames == frameLimit) {
+                    LogSoundTestHook();
                     Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);
                     if (HWND window = GetMainWindowHandle()) PostMessageW(window, WM_MAIN_DESTROY, 0, 0);
                 }

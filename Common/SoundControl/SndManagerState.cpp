@@ -165,8 +165,9 @@ HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, Snd
         CSndObject* keep = restored;
         if (!callback) {
             if (current) {
+                const DWORD id = restored->GetId();
                 delete restored;
-                return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : id 0x%08x twice", restored->GetId());
+                return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : id 0x%08x twice", id);
             }
         } else {
             restored->SetManager(this);

@@ -74,6 +74,8 @@ bool IsStaticSeLoaded();
 bool PlayStaticSe(DWORD index, DWORD flags);
 // The click and cursor sound of every screen: PlayStaticSe(index, 0).
 bool PlaySystemSe(DWORD index);
+// Whether any copy of the system sound plays.
+bool IsStaticSePlaying(DWORD index);
 // STATIC_SE_ALL stops every system sound; another index outside 0..17 is logged.
 void StopStaticSe(LONG index);
 

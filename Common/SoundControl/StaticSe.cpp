@@ -121,6 +121,10 @@ bool PlaySystemSe(DWORD index) {
     return true;
 }
 
+bool IsStaticSePlaying(DWORD index) {
+    return g_staticSe && index < STATIC_SE_COUNT && g_staticSe[index].IsPlaying();
+}
+
 void StopStaticSe(LONG index) {
     if (!IsSoundOn() || !g_staticSe) return;
     if (index == STATIC_SE_ALL) {

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,10 +30,16 @@ bool InrPosition(const SOVSource* s, LONGLONG* position) {
 
 }  // namespace
 
+// The decoder tells the end of the data from a failed read by errno.
 size_t OVSourceRead(void* buffer, size_t size, size_t count, void* source) {
     auto* s = static_cast<SOVSource*>(source);
+    errno = 0;
     LONGLONG position = 0;
-    if (!s || !buffer || size == 0 || count == 0 || !InrPosition(s, &position)) return 0;
+    if (!s || !buffer || size == 0 || count == 0) return 0;
+    if (!InrPosition(s, &position)) {
+        errno = EIO;
+        return 0;
+    }
     if (position < s->start || position >= s->start + s->size) return 0;
     const ULONGLONG left = static_cast<ULONGLONG>(s->start + s->size - position);
     count = std::min<size_t>({count, static_cast<size_t>(left / size), kMaxCallbackRead / size});
@@ -40,6 +47,7 @@ size_t OVSourceRead(void* buffer, size_t size, size_t count, void* source) {
     DWORD read = 0;
     if (!ReadFile(s->handle, buffer, static_cast<DWORD>(count * size), &read, nullptr)) {
         Log(SRC_LOC, LOG_ERROR, u"error");
+        errno = EIO;
         return 0;
     }
     return read / size;

@@ -21,7 +21,8 @@ struct SOVSource {
 
 // The vorbisfile callbacks over an SOVSource. Reads stop at the window's end (and give nothing
 // from outside it); seeks go from the window's start (0), the position (1) or its end (2) and
-// refuse a target outside the window; tell answers the position in the window.
+// refuse a target outside the window; tell answers the position in the window. A read that
+// fails sets errno, so that the decoder does not take it for the end of the data.
 size_t OVSourceRead(void* buffer, size_t size, size_t count, void* source);
 int OVSourceSeek(void* source, LONGLONG offset, int whence);
 int OVSourceClose(void* source);

@@ -68,7 +68,7 @@ bool CWave2::DuplicateFrom(CWave2* other) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return false;
     }
-    Release();
+    CWave2::Release();
     EnterDsLock();
     other->Lock();
     Lock();
@@ -93,7 +93,7 @@ bool CWave2::DuplicateFrom(CWave2* other) {
 }
 
 bool CWave2::CreateBuffer(const WAVEFORMATEX* format) {
-    Release();
+    CWave2::Release();
     Lock();
     IDirectSoundBuffer* buffer = nullptr;
     bool ok = CreateDsBuffer(&buffer, m_BufferSize, format, kStaticFlags);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Lib/app/File.h"
+#include "Lib/app/PavoArc.h"
+#include "Platform/win/CodePage.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TempDir.h"
@@ -218,6 +222,29 @@ TEST_F(OVStaticTest, TheCallbacksStayInsideTheirWindow) {
     }
     EXPECT_EQ(OVSourceClose(&source), 0);
     EXPECT_EQ(source.handle, INVALID_HANDLE_VALUE);
+}
+
+// The sample game's battle effects load as the sprite-animation player loads them: three copies
+// of an archive entry, and the loose stand-in for an effect that does not load.
+TEST_F(OVStaticTest, TheSampleBattleEffectsLoadFromTheirArchive) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path data = std::filesystem::path(binDir ? binDir : ".") / "data";
+    ASSERT_TRUE(std::filesystem::exists(data / "BtlSe.arc")) << "the sample data is built with the program";
+    const std::u16string archive = Platform::Utf8ToUtf16((data / "BtlSe.arc").string());
+    for (const char16_t* name : {u"slash.ogg", u"hit.ogg", u"heal.ogg", u"howl.ogg", u"mist.ogg"}) {
+        HANDLE entry = INVALID_HANDLE_VALUE;
+        SPavoEntryInfo info{};
+        ASSERT_EQ(PavoOpenEntry(&entry, archive.c_str(), name, nullptr, &info, false), PAVO_OK);
+        COVlist list;
+        ASSERT_TRUE(list.Create(3));
+        EXPECT_EQ(list.Get(0)->LoadFromHandle(entry, info.dataSize, true), 0);
+        EXPECT_TRUE(list.Duplicate());
+        EXPECT_TRUE(list.Play(0, false));
+        EXPECT_TRUE(list.Get(0)->IsPlaying());
+        CloseHandle(entry);
+    }
+    COVStatic fallback;
+    EXPECT_EQ(fallback.LoadFile(Platform::Utf8ToUtf16((data / "BtlSe" / "se0000.ogg").string()).c_str()), 0);
 }
 
 }  // namespace

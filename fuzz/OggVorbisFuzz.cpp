@@ -48,8 +48,9 @@ size_t MemoryRead(void* buffer, size_t size, size_t count, void* source) {
 
 int MemorySeek(void* source, ogg_int64_t offset, int whence) {
     auto* m = static_cast<SMemory*>(source);
-    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
-                                                                         : static_cast<ogg_int64_t>(m->data.size());
+    const ogg_int64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
+                                                  : static_cast<ogg_int64_t>(m->data.size());
     if (offset < -base || offset > static_cast<ogg_int64_t>(m->data.size()) - base) return -1;
     m->at = static_cast<size_t>(base + offset);
     return 0;
@@ -72,7 +73,8 @@ bool Decodable(std::string_view ogg) {
 
 void Decode(std::string_view ogg) {
     if (!Decodable(ogg)) return;
-    const std::u16string path = FuzzSupport::WriteInput("sound.bin", std::string(kLead, 'x') + std::string(ogg));
+    const std::u16string path =
+        FuzzSupport::WriteInput("sound.bin", std::string(kLead, 'x') + std::string(ogg));
     HANDLE file = INVALID_HANDLE_VALUE;
     if (FAILED(OpenFileHandle(&file, path.c_str(), true, false, false))) return;
     const LONGLONG start = kLead;
@@ -87,7 +89,8 @@ void Decode(std::string_view ogg) {
 void Steps(FuzzSupport::CInputReader* input) {
     const std::string_view steps = input->Bytes(kSteps * 4);
     const std::string_view rest = input->Rest();
-    const std::u16string path = FuzzSupport::WriteInput("window.bin", std::string(kLead, 'x') + std::string(rest));
+    const std::u16string path =
+        FuzzSupport::WriteInput("window.bin", std::string(kLead, 'x') + std::string(rest));
     HANDLE file = INVALID_HANDLE_VALUE;
     if (FAILED(OpenFileHandle(&file, path.c_str(), true, false, false))) return;
     SOVSource source{file, kLead, static_cast<LONGLONG>(rest.size()), true};
@@ -95,8 +98,9 @@ void Steps(FuzzSupport::CInputReader* input) {
     static BYTE buffer[1 << 16];
     for (size_t i = 0; i + 4 <= steps.size(); i += 4) {
         const BYTE op = static_cast<BYTE>(steps[i]);
-        const LONG value = static_cast<LONG>(static_cast<BYTE>(steps[i + 1]) | static_cast<BYTE>(steps[i + 2]) << 8 |
-                                             static_cast<int8_t>(steps[i + 3]) << 16);
+        const LONG value =
+            static_cast<LONG>(static_cast<BYTE>(steps[i + 1]) | static_cast<BYTE>(steps[i + 2]) << 8 |
+                              static_cast<int8_t>(steps[i + 3]) << 16);
         const long before = OVSourceTell(&source);
         if (op % 3 == 0) {
             const size_t size = 1 + op / 3 % 8;

@@ -14,8 +14,8 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/main/GameMain.h"
 #include "Lib/app/File.h"
-#include "fuzz/support/FuzzInput.h"
 #include "Platform/win/WinSync.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 

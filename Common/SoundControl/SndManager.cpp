@@ -80,7 +80,8 @@ bool CSndManager::RegisterBank(DWORD bank, const WCHAR* name, SoundBankLoader lo
 }
 
 bool CSndManager::RegisterStateInterface(DWORD bank, const WCHAR* name, SoundStateCallback callback) {
-    return InrRegisterNamed(m_StateInterfaces, bank, name, u"Type%u", callback, &SSysStateInterfaceInfo::callback);
+    return InrRegisterNamed(m_StateInterfaces, bank, name, u"Type%u", callback,
+                            &SSysStateInterfaceInfo::callback);
 }
 
 bool CSndManager::RegisterModuleFactory(DWORD kind, SoundModuleFactory factory) {
@@ -122,12 +123,14 @@ bool CSndManager::IsBankMuted(DWORD bank) const {
 }
 
 void CSndManager::SetBankMute(DWORD bank, bool mute) {
-    if (const auto* node = InrFindKey(m_StateInterfaces, bank)) node->Value().callback(SND_STATE_OP_SET_OFF, mute);
+    if (const auto* node = InrFindKey(m_StateInterfaces, bank))
+        node->Value().callback(SND_STATE_OP_SET_OFF, mute);
 }
 
 DWORD CSndManager::GetBankVolume(DWORD bank, DWORD category) const {
     const auto* node = InrFindKey(m_StateInterfaces, bank);
-    return node ? static_cast<DWORD>(node->Value().callback(SND_STATE_OP_VOLUME, static_cast<LONG>(category))) : 0;
+    return node ? static_cast<DWORD>(node->Value().callback(SND_STATE_OP_VOLUME, static_cast<LONG>(category)))
+                : 0;
 }
 
 HRESULT CSndManager::LoadBankSound(DWORD sourceId, CDsBaseBuffer* buffer, WCHAR* name) {
@@ -136,7 +139,8 @@ HRESULT CSndManager::LoadBankSound(DWORD sourceId, CDsBaseBuffer* buffer, WCHAR*
     if (buffer->IsPlaying()) buffer->Stop(true);
     const DWORD bank = sourceId >> 24;
     const auto* node = InrFindKey(m_Banks, bank);
-    if (!node) return LogHr(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), SRC_LOC, LOG_ERROR, u"error : bank=%u", bank);
+    if (!node)
+        return LogHr(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), SRC_LOC, LOG_ERROR, u"error : bank=%u", bank);
     const HRESULT hr = node->Value().loader(sourceId & 0xFFFFFF, buffer, name);
     if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error : id=0x%08x", sourceId);
     return hr;

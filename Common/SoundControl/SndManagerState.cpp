@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/SaveControl/SaveDataChunk.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/Utilitys/Utility.h"
 #include "Lib/app/CRC.h"
@@ -13,27 +14,17 @@ namespace AdvSound {
 
 namespace {
 
-constexpr BYTE kPresetBlockTag[4] = {'A', 'd', 'P', 'r'};
-constexpr BYTE kObjectBlockTag[4] = {'A', 'd', 'v', 'O'};
-constexpr BYTE kSaveBlockTag[4] = {'A', 'd', 'v', 'M'};
-constexpr DWORD kListHeaderSize = 10;
+constexpr char kPresetBlockTag[5] = "AdPr";
+constexpr char kObjectBlockTag[5] = "AdvO";
+constexpr char kSaveBlockTag[5] = "AdvM";
 
-bool InrWriteListHeader(BYTE** cursor, DWORD* remaining, const BYTE (&tag)[4], DWORD count) {
-    BYTE header[kListHeaderSize];
-    std::memcpy(header, tag, 4);
-    std::memcpy(header + 4, &count, 4);
-    const WORD crc = static_cast<WORD>(Crc16Update(header, 8, nullptr));
-    header[8] = static_cast<BYTE>(crc >> 8);
-    header[9] = static_cast<BYTE>(crc);
-    return WriteToBuffer(cursor, remaining, header, kListHeaderSize, nullptr);
+bool InrWriteListHeader(BYTE** cursor, DWORD* remaining, const char (&tag)[5], DWORD count) {
+    BYTE header[SND_BLOCK_HEADER_SIZE];
+    MakeSoundBlockHeader(tag, count, header);
+    return WriteToBuffer(cursor, remaining, header, SND_BLOCK_HEADER_SIZE, nullptr);
 }
 
-// The failed file call's Win32 error, never success.
-HRESULT InrFileFailure() {
-    const HRESULT hr = HResultFromLastError();
-    return FAILED(hr) ? hr : E_FAIL;
-}
-
+// The data CRC of an "AdvM" block runs on from the CRC of its tag.
 WORD InrSaveDataCrcStart() {
     WORD crc = Crc16Init();
     Crc16Update(kSaveBlockTag, 4, &crc);
@@ -42,13 +33,34 @@ WORD InrSaveDataCrcStart() {
 
 }  // namespace
 
+void MakeSoundBlockHeader(const char (&tag)[5], DWORD value, BYTE (&header)[SND_BLOCK_HEADER_SIZE]) {
+    std::memcpy(header, tag, 4);
+    std::memcpy(header + 4, &value, 4);
+    const DWORD crc = Crc16Update(header, 8, nullptr);
+    header[8] = static_cast<BYTE>(crc >> 8);
+    header[9] = static_cast<BYTE>(crc);
+}
+
+HRESULT ReadSoundBlockHeader(HANDLE file, const char (&tag)[5], DWORD* value) {
+    BYTE header[SND_BLOCK_HEADER_SIZE];
+    WORD crc = Crc16Init();
+    HRESULT hr = ReadSaveBytes(file, header, 4, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (std::memcmp(header, tag, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    hr = ReadSaveBytes(file, header + 4, 6, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (crc != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    std::memcpy(value, header + 4, 4);
+    return S_OK;
+}
+
 HRESULT CSndManager::SaveState(std::vector<BYTE>* out) const {
     if (!out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     if (!m_pController) {
         *out = m_SavedState;
         return S_OK;
     }
-    DWORD size = 2 * kListHeaderSize;
+    DWORD size = SND_EMPTY_STATE_SIZE;
     DWORD presets = 0;
     DWORD objects = 0;
     for (const auto* n = m_Presets.Head()->Next(); n != m_Presets.Head(); n = n->Next()) {
@@ -64,8 +76,10 @@ HRESULT CSndManager::SaveState(std::vector<BYTE>* out) const {
     out->assign(size, 0);
     BYTE* cursor = out->data();
     DWORD remaining = size;
-    const auto writeList = [&](const SndObjectList& list, const BYTE (&tag)[4], DWORD count, bool persistentOnly) {
-        if (!InrWriteListHeader(&cursor, &remaining, tag, count)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    const auto writeList = [&](const SndObjectList& list, const char(&tag)[5], DWORD count,
+                               bool persistentOnly) {
+        if (!InrWriteListHeader(&cursor, &remaining, tag, count))
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
         for (const auto* n = list.Head()->Next(); n != list.Head(); n = n->Next()) {
             const auto* object = static_cast<const CSndObject*>(n);
             if (persistentOnly && !object->IsPersistent()) continue;
@@ -87,7 +101,7 @@ HRESULT CSndManager::RestoreState(const std::vector<BYTE>* state, SndMergeCallba
         m_SavedState = *state;
         return S_OK;
     }
-    if (state->size() < kListHeaderSize || state->size() > 0xFFFFFFFFull)
+    if (state->size() < SND_BLOCK_HEADER_SIZE || state->size() > 0xFFFFFFFFull)
         return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : %zu bytes", state->size());
     const BYTE* cursor = state->data();
     DWORD remaining = static_cast<DWORD>(state->size());
@@ -127,15 +141,17 @@ void CSndManager::InrMark(CSndObject* object) {
     if (CTaskInfo* task = object->GetTask()) task->SetStateFlag(TASK_SUSPENDED, true);
 }
 
-HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback, void* user,
-                                      DWORD kind) {
-    const BYTE(&expected)[4] = kind == SND_MERGE_PRESET ? kPresetBlockTag : kObjectBlockTag;
-    BYTE header[kListHeaderSize];
+HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback,
+                                      void* user, DWORD kind) {
+    const char(&expected)[5] = kind == SND_MERGE_PRESET ? kPresetBlockTag : kObjectBlockTag;
+    BYTE header[SND_BLOCK_HEADER_SIZE];
     if (!cursor || !remaining || !ReadFromBuffer(cursor, remaining, header, 4, nullptr))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     if (std::memcmp(header, expected, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
-    if (!ReadFromBuffer(cursor, remaining, header + 4, 6, nullptr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (Crc16Update(header, kListHeaderSize, nullptr) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    if (!ReadFromBuffer(cursor, remaining, header + 4, 6, nullptr))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (Crc16Update(header, SND_BLOCK_HEADER_SIZE, nullptr) != 0)
+        return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     DWORD count = 0;
     std::memcpy(&count, header + 4, 4);
 
@@ -151,8 +167,8 @@ HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, Snd
     // Each record takes at least its 98 bytes, so a count larger than the data ends at the first
     // record that is cut short.
     for (DWORD i = 0; i < count; ++i) {
-        CSndObject* restored = kind == SND_MERGE_PRESET ? new (std::nothrow) CPresetModuleSet
-                                                        : new (std::nothrow) CSndObject;
+        CSndObject* restored =
+            kind == SND_MERGE_PRESET ? new (std::nothrow) CPresetModuleSet : new (std::nothrow) CSndObject;
         if (!restored) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
         DWORD modules = 0;
         HRESULT hr = restored->ReadRecord(cursor, remaining, &modules);
@@ -238,30 +254,25 @@ HRESULT CSndManager::ReadSaveBlock(HANDLE file, SndMergeCallback callback, void*
     DeleteAllObjects();
     DeleteAllPresets();
     if (!m_pController && callback) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : detached merge");
-    BYTE header[kListHeaderSize];
-    WORD crc = Crc16Init();
-    if (!ReadFileCrc(file, header, 4, &crc)) return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(header, kSaveBlockTag, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
-    if (!ReadFileCrc(file, header + 4, 6, &crc)) return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     DWORD size = 0;
-    std::memcpy(&size, header + 4, 4);
+    HRESULT hr = ReadSoundBlockHeader(file, kSaveBlockTag, &size);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
     // The size comes from the file: it must fit in what is left of it before anything is sized.
     ULONGLONG fileSize = 0;
     ULONGLONG position = 0;
-    HRESULT hr = GetFileSize64(file, &fileSize);
+    hr = GetFileSize64(file, &fileSize);
     if (SUCCEEDED(hr)) hr = GetFilePosition(file, &position);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (position > fileSize || static_cast<ULONGLONG>(size) + 2 > fileSize - position)
-        return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR, u"error : %u bytes, %llu left", size,
-                     fileSize >= position ? fileSize - position : 0);
+        return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR, u"error : %u bytes, %llu left",
+                     size, fileSize >= position ? fileSize - position : 0);
 
     std::vector<BYTE> data(size);
-    crc = InrSaveDataCrcStart();
-    BYTE stored[2];
-    if ((size > 0 && !ReadFileCrc(file, data.data(), size, &crc)) || !ReadFileCrc(file, stored, 2, &crc))
-        return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
+    WORD crc = InrSaveDataCrcStart();
+    if (size > 0) hr = ReadSaveBytes(file, data.data(), size, &crc);
+    if (SUCCEEDED(hr)) hr = ReadSaveCrc(file, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (crc != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     if (!m_pController) {
         m_SavedState = std::move(data);
@@ -281,18 +292,13 @@ HRESULT CSndManager::WriteSaveBlock(HANDLE file) const {
         data = &serialised;
     }
     const DWORD size = static_cast<DWORD>(data->size());
-    BYTE header[kListHeaderSize];
-    std::memcpy(header, kSaveBlockTag, 4);
-    std::memcpy(header + 4, &size, 4);
-    const WORD headerCrc = static_cast<WORD>(Crc16Update(header, 8, nullptr));
-    header[8] = static_cast<BYTE>(headerCrc >> 8);
-    header[9] = static_cast<BYTE>(headerCrc);
+    BYTE header[SND_BLOCK_HEADER_SIZE];
+    MakeSoundBlockHeader(kSaveBlockTag, size, header);
     WORD crc = InrSaveDataCrcStart();
-    if (!WriteFileCrc(file, header, kListHeaderSize, nullptr) ||
-        (size > 0 && !WriteFileCrc(file, data->data(), size, &crc)))
-        return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
-    const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
-    if (!WriteFileCrc(file, stored, 2, nullptr)) return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = WriteSaveBytes(file, header, SND_BLOCK_HEADER_SIZE, nullptr);
+    if (SUCCEEDED(hr) && size > 0) hr = WriteSaveBytes(file, data->data(), size, &crc);
+    if (SUCCEEDED(hr)) hr = WriteSaveCrc(file, crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 

@@ -45,12 +45,14 @@ HRESULT CSndModule::ReadBlock(const BYTE** cursor, DWORD* remaining) {
     DWORD key = 0;
     DWORD order = 0;
     const SBufferItem items[] = {{tag, 4}, {&key, 4}, {&order, 4}};
-    if (!ReadItemsFromBuffer(items, 3, cursor, remaining, &crc)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!ReadItemsFromBuffer(items, 3, cursor, remaining, &crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     if (std::memcmp(tag, kModlTag, 4) != 0) return LogHr(MakeHr(0x8007049C), SRC_LOC, LOG_ERROR, u"error");
     HRESULT hr = ReadParams(cursor, remaining, &crc);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     BYTE stored[2];
-    if (!ReadFromBuffer(cursor, remaining, stored, 2, &crc)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!ReadFromBuffer(cursor, remaining, stored, 2, &crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     if (crc != 0) return LogHr(MakeHr(0x8007049C), SRC_LOC, LOG_ERROR, u"error");
     m_Key = key;
     m_Order = order;
@@ -59,14 +61,15 @@ HRESULT CSndModule::ReadBlock(const BYTE** cursor, DWORD* remaining) {
 
 HRESULT CSndModule::WriteBlock(BYTE** cursor, DWORD* remaining) const {
     WORD crc = Crc16Init();
-    const SBufferItem items[] = {{const_cast<BYTE*>(kModlTag), 4},
-                                 {const_cast<DWORD*>(&m_Key), 4},
-                                 {const_cast<DWORD*>(&m_Order), 4}};
-    if (!WriteItemsToBuffer(items, 3, cursor, remaining, &crc)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    const SBufferItem items[] = {
+        {const_cast<BYTE*>(kModlTag), 4}, {const_cast<DWORD*>(&m_Key), 4}, {const_cast<DWORD*>(&m_Order), 4}};
+    if (!WriteItemsToBuffer(items, 3, cursor, remaining, &crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     const HRESULT hr = WriteParams(cursor, remaining, &crc);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
-    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 
@@ -100,8 +103,8 @@ HRESULT CSndModule_FX_Fade::Start() {
 bool CSndModule_FX_Fade::DebugText(std::u16string* out) const {
     if (!out) return false;
     WCHAR text[128];
-    if (FAILED(FormatString(text, 128, u"Begin=%d, End=%d, Time=%u, Progress=%u", m_Params.begin, m_Params.end,
-                            m_Params.time, m_Progress)))
+    if (FAILED(FormatString(text, 128, u"Begin=%d, End=%d, Time=%u, Progress=%u", m_Params.begin,
+                            m_Params.end, m_Params.time, m_Progress)))
         return false;
     *out = text;
     return true;

@@ -157,7 +157,8 @@ HRESULT CSndObject::Restart() {
 }
 
 void CSndObject::Update(DWORD ms) {
-    if (!(m_State & (SND_STATE_PLAYING | SND_STATE_KEEP)) || (!m_Player.IsPlaying() && !IsLooping())) EndTask();
+    if (!(m_State & (SND_STATE_PLAYING | SND_STATE_KEEP)) || (!m_Player.IsPlaying() && !IsLooping()))
+        EndTask();
     for (auto* n = m_ModulesByOrder.Head()->Next(); n != m_ModulesByOrder.Head();) {
         auto* next = n->Next();
         CSndModule* module = n->Value();
@@ -302,24 +303,26 @@ HRESULT CSndObject::WriteRecord(BYTE** cursor, DWORD* remaining) const {
                                  {&r.pan, 4},
                                  {r.name, sizeof r.name},
                                  {&r.moduleCount, 4}};
-    if (!WriteItemsToBuffer(items, 9, cursor, remaining, &crc)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!WriteItemsToBuffer(items, 9, cursor, remaining, &crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
-    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     return WriteModules(cursor, remaining);
 }
 
 HRESULT CSndObject::ReadRecord(const BYTE** cursor, DWORD* remaining, DWORD* moduleCount) {
     if (!cursor || !remaining || *remaining < SND_OBJECT_RECORD_SIZE)
         return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
-    if (Crc16Update(*cursor, SND_OBJECT_RECORD_SIZE, nullptr) != 0 || std::memcmp(*cursor, kObjectTag, 4) != 0)
+    if (Crc16Update(*cursor, SND_OBJECT_RECORD_SIZE, nullptr) != 0 ||
+        std::memcmp(*cursor, kObjectTag, 4) != 0)
         return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     SSndObjectRecord r{};
     BYTE tag[4];
     BYTE stored[2];
-    const SBufferItem items[] = {{tag, 4},         {&r.id, 4},     {&r.state, 4},
-                                 {&r.sourceId, 4}, {&r.category, 4}, {&r.volume, 4},
-                                 {&r.pan, 4},      {r.name, sizeof r.name}, {&r.moduleCount, 4},
-                                 {stored, 2}};
+    const SBufferItem items[] = {
+        {tag, 4},       {&r.id, 4},  {&r.state, 4},           {&r.sourceId, 4},    {&r.category, 4},
+        {&r.volume, 4}, {&r.pan, 4}, {r.name, sizeof r.name}, {&r.moduleCount, 4}, {stored, 2}};
     if (!ReadItemsFromBuffer(items, 10, cursor, remaining, nullptr))
         return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
     SetRecord(r);

@@ -70,13 +70,13 @@ LONG InrStateInterface(LONG op, LONG arg) {
 
 constexpr AdvSound::SoundStateCallback kStateCallbacks[kBankCount] = {
     InrStateInterface<0>, InrStateInterface<1>, InrStateInterface<2>, InrStateInterface<3>};
-constexpr AdvSound::SoundBankLoader kLoaders[kBankCount] = {LoadBgmFromBank, LoadSeFromBank, LoadVoiceFromBank,
-                                                           LoadCgVoiceFromBank};
+constexpr AdvSound::SoundBankLoader kLoaders[kBankCount] = {LoadBgmFromBank, LoadSeFromBank,
+                                                            LoadVoiceFromBank, LoadCgVoiceFromBank};
 
 // Entry `entry` of the pack at the path into the buffer, streamed; the display name is the path
 // and the number shown.
-HRESULT InrLoadFromPack(CDsBaseBuffer* buffer, const WCHAR* path, HRESULT pathResult, DWORD entry, DWORD shown,
-                        WCHAR* name) {
+HRESULT InrLoadFromPack(CDsBaseBuffer* buffer, const WCHAR* path, HRESULT pathResult, DWORD entry,
+                        DWORD shown, WCHAR* name) {
     if (!buffer) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     if (name) FormatString(name, AdvSound::SND_SOURCE_NAME_CHARS, u"%s(%u)", path, shown);
     HRESULT hr = pathResult;
@@ -151,8 +151,8 @@ void ShowSoundError(DWORD kind, const WCHAR* name, LONG number, const WCHAR* cat
         MsgBox(GetMainWindowHandle(), MB_ICONINFORMATION, APP_TITLE,
                u"\"%s\" (%d) を%sできません。\n「%s」をミュートにします。", name, number, verb, category);
     } else {
-        MsgBox(GetMainWindowHandle(), MB_ICONINFORMATION, APP_TITLE, u"\"%s\" (%d) を%sできません。", name, number,
-               verb);
+        MsgBox(GetMainWindowHandle(), MB_ICONINFORMATION, APP_TITLE, u"\"%s\" (%d) を%sできません。", name,
+               number, verb);
     }
 }
 

@@ -31,8 +31,8 @@ HRESULT ControlSound(LONG op, LONG number, DWORD category, bool loop, LONG fade,
             break;
         case SOUND_OP_PLAY:
             if (number <= 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : number=%d", number);
-            hr = PlaySoundObject(manager, id, static_cast<LONG>(id), category, static_cast<DWORD>(fade), volume, loop,
-                                 false);
+            hr = PlaySoundObject(manager, id, static_cast<LONG>(id), category, static_cast<DWORD>(fade),
+                                 volume, loop, false);
             break;
         case SOUND_OP_VOLUME: {
             if (number <= 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : number=%d", number);
@@ -62,7 +62,8 @@ HRESULT ControlSe(LONG op, LONG number, bool loop, LONG fade, LONG volume) {
 }
 
 HRESULT ControlVoice(LONG op, LONG number, DWORD category, bool loop, LONG fade) {
-    return ControlSound(op, number, category, loop, fade, AdvSound::SND_VOLUME_FULL, AdvSound::SND_BANK_VOICE);
+    return ControlSound(op, number, category, loop, fade, AdvSound::SND_VOLUME_FULL,
+                        AdvSound::SND_BANK_VOICE);
 }
 
 LONG GetSoundState(LONG number, DWORD bank) {
@@ -131,8 +132,8 @@ bool StopAllVoices(LONG keep, LONG fade) {
     return true;
 }
 
-HRESULT PlaySoundObject(CSndManager* manager, DWORD id, LONG sourceId, DWORD category, DWORD fade, LONG volume,
-                        bool loop, bool restart) {
+HRESULT PlaySoundObject(CSndManager* manager, DWORD id, LONG sourceId, DWORD category, DWORD fade,
+                        LONG volume, bool loop, bool restart) {
     if (!manager) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return S_OK;

@@ -1,9 +1,7 @@
 #include "Common/SoundControl/SoundStack.h"
 
-#include <cstring>
-
+#include "Common/SaveControl/SaveDataChunk.h"
 #include "Common/SoundControl/SoundRequest.h"
-#include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"
 
@@ -11,14 +9,8 @@ namespace AdvSound {
 
 namespace {
 
-constexpr BYTE kStackTag[4] = {'A', 'S', 'S', 'k'};
-constexpr DWORD kHeaderSize = 10;
+constexpr char kStackTag[5] = "ASSk";
 constexpr HRESULT kStackEmpty = MakeHr(0x80070103);
-
-HRESULT InrFileFailure() {
-    const HRESULT hr = HResultFromLastError();
-    return FAILED(hr) ? hr : E_FAIL;
-}
 
 }  // namespace
 
@@ -39,7 +31,8 @@ HRESULT CSoundStack::Init(CSndManager* live) {
 
 HRESULT CSoundStack::Push() {
     if (!m_pLive) return LogHr(SND_E_NO_WORK, SRC_LOC, LOG_ERROR, u"error");
-    if (m_Count >= SOUND_STACK_DEPTH) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : the sound stack is full");
+    if (m_Count >= SOUND_STACK_DEPTH)
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : the sound stack is full");
     const HRESULT hr = m_Slots[m_Count].CopyState(m_pLive, nullptr, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     ++m_Count;
@@ -81,7 +74,8 @@ CSndObject* CSoundStack::PopMerge(CSndManager* manager, DWORD kind, CSndObject* 
     if (current) {
         if (keepLive || current->IsKept()) return current;
         // Without a fade time the sound stops at once, as a fade of no length would stop it.
-        if (params.fade == 0 || FAILED(StartSoundFade(manager, current, params.fade, 0, true))) return nullptr;
+        if (params.fade == 0 || FAILED(StartSoundFade(manager, current, params.fade, 0, true)))
+            return nullptr;
         return current;
     }
     if (params.fade == 0 || FAILED(StartSoundFade(manager, restored, params.fade, SND_VOLUME_FULL, false)))
@@ -121,15 +115,10 @@ HRESULT CSoundStack::Read(HANDLE file) {
     CRWFile reader;
     HRESULT hr = reader.DuplicateFrom(file);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    BYTE header[kHeaderSize];
-    WORD crc = Crc16Init();
-    if (!ReadFileCrc(reader.GetHandle(), header, 4, &crc)) return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(header, kStackTag, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
-    if (!ReadFileCrc(reader.GetHandle(), header + 4, 6, &crc))
-        return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
     DWORD count = 0;
-    std::memcpy(&count, header + 4, 4);
-    if (count > SOUND_STACK_DEPTH || crc != 0)
+    hr = ReadSoundBlockHeader(reader.GetHandle(), kStackTag, &count);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (count > SOUND_STACK_DEPTH)
         return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error : count=%u", count);
     for (DWORD i = 0; i < count; ++i) {
         hr = m_Slots[i].ReadSaveBlock(reader.GetHandle(), nullptr, nullptr);
@@ -140,13 +129,10 @@ HRESULT CSoundStack::Read(HANDLE file) {
 }
 
 HRESULT CSoundStack::Write(HANDLE file) {
-    BYTE header[kHeaderSize];
-    std::memcpy(header, kStackTag, 4);
-    std::memcpy(header + 4, &m_Count, 4);
-    const WORD crc = static_cast<WORD>(Crc16Update(header, 8, nullptr));
-    header[8] = static_cast<BYTE>(crc >> 8);
-    header[9] = static_cast<BYTE>(crc);
-    if (!WriteFileCrc(file, header, kHeaderSize, nullptr)) return LogHr(InrFileFailure(), SRC_LOC, LOG_ERROR, u"error");
+    BYTE header[SND_BLOCK_HEADER_SIZE];
+    MakeSoundBlockHeader(kStackTag, m_Count, header);
+    const HRESULT written = WriteSaveBytes(file, header, SND_BLOCK_HEADER_SIZE, nullptr);
+    if (FAILED(written)) return LogHr(written, SRC_LOC, LOG_ERROR, u"error");
     for (DWORD i = 0; i < m_Count; ++i) {
         const HRESULT hr = m_Slots[i].WriteSaveBlock(file);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u", i);

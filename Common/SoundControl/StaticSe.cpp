@@ -21,7 +21,8 @@ std::unique_ptr<CLumaviAudioPlayer[]> g_staticSe;
 bool g_staticSeMuted = false;
 
 LONG InrSystemSeVolume(LONG volume) {
-    return static_cast<LONG>(static_cast<LONGLONG>(volume) * g_SystemInf.GetVolume(kSystemSeVolumeChannel) / 255);
+    return static_cast<LONG>(static_cast<LONGLONG>(volume) * g_SystemInf.GetVolume(kSystemSeVolumeChannel) /
+                             255);
 }
 
 void InrClose(CDsBaseBuffer* buffer) {
@@ -64,8 +65,9 @@ bool LoadStaticSe() {
     WCHAR path[kPathChars] = {};
     const HRESULT pathResult = FormatString(path, kPathChars, u"%sse0000.bin", GetDataFolder());
     for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
-        const HRESULT hr = SUCCEEDED(pathResult) ? LoadLumaviFromPack(&g_staticSe[i], path, i, STATIC_SE_COPIES)
-                                                 : pathResult;
+        const HRESULT hr = SUCCEEDED(pathResult)
+                               ? LoadLumaviFromPack(&g_staticSe[i], path, i, STATIC_SE_COPIES)
+                               : pathResult;
         if (FAILED(hr)) {
             LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
             Log(SRC_LOC, LOG_REPORT, u"load failed : static se %u", i);

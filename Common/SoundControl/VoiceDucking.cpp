@@ -77,7 +77,8 @@ void RemoveDuckingVoice(DWORD voiceId) {
     } else if (auto* node = InrFind(voiceId)) {
         g_ducking.voices.FreeNode(node);
     }
-    if (g_ducking.voices.IsEmpty() && g_ducking.state == VOICE_DUCK_FULL) g_ducking.state = VOICE_DUCK_RAMPING;
+    if (g_ducking.voices.IsEmpty() && g_ducking.state == VOICE_DUCK_FULL)
+        g_ducking.state = VOICE_DUCK_RAMPING;
 }
 
 DWORD GetVoiceDuckState() {
@@ -112,13 +113,15 @@ bool UpdateVoiceDucking(DWORD ms) {
     const LONG ramp = static_cast<LONG>(g_SystemInf.GetVoiceFadeTime());
     if (ramp != g_ducking.rampTime) {
         // The same level at the new pace.
-        g_ducking.elapsed = static_cast<LONG>(static_cast<double>(g_ducking.elapsed) * ramp / g_ducking.rampTime);
+        g_ducking.elapsed =
+            static_cast<LONG>(static_cast<double>(g_ducking.elapsed) * ramp / g_ducking.rampTime);
         g_ducking.rampTime = ramp;
     }
     auto& list = g_ducking.voices;
     for (auto* n = list.Head()->Next(); n != list.Head();) {
         auto* next = n->Next();
-        if (n->Value() == DUCKING_VOICE_STARTED && !IsVoicePlaying(static_cast<LONG>(GetVoiceNumber(n->Key()))))
+        if (n->Value() == DUCKING_VOICE_STARTED &&
+            !IsVoicePlaying(static_cast<LONG>(GetVoiceNumber(n->Key()))))
             list.FreeNode(n);
         n = next;
     }

@@ -30,5 +30,6 @@ void StepSoundTestHook() {
 
 void LogSoundTestHook() {
     const LONG number = InrBgm();
-    if (number > 0) Log(SRC_LOC, LOG_REPORT, u"test hook : BGM %d state %d", number, GetSoundState(number, 0));
+    if (number > 0)
+        Log(SRC_LOC, LOG_REPORT, u"test hook : BGM %d state %d", number, GetSoundState(number, 0));
 }

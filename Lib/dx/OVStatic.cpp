@@ -172,7 +172,8 @@ int COVStatic::OpenOgg(bool keepHandle) {
     m_pDecode.reset(new (std::nothrow) BYTE[static_cast<size_t>(m_DecodeLength) + kDecodeChunk]);
     if (!m_pDecode) return InrFail(u"m_DecodeBuffer_Ptr にメモリが確保できない。\r\n");
     SetBufferSize(m_DecodeLength);
-    if (!CreateBuffer(&m_Format)) return InrFail(u"DirectSoundBuffer または DirectSoundNotify の作成に失敗。\r\n");
+    if (!CreateBuffer(&m_Format))
+        return InrFail(u"DirectSoundBuffer または DirectSoundNotify の作成に失敗。\r\n");
 
     m_Decoded = 0;
     while (m_Decoded < m_DecodeLength) {
@@ -220,7 +221,8 @@ int COVStatic::CopyPlayBuffer() {
 bool COVStatic::IsPlaying() {
     Lock();
     DWORD status = 0;
-    const bool playing = m_pBuffer && SUCCEEDED(m_pBuffer->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
+    const bool playing =
+        m_pBuffer && SUCCEEDED(m_pBuffer->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
     Unlock();
     return playing;
 }

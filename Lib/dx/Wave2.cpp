@@ -98,7 +98,8 @@ bool CWave2::CreateBuffer(const WAVEFORMATEX* format) {
     IDirectSoundBuffer* buffer = nullptr;
     bool ok = CreateDsBuffer(&buffer, m_BufferSize, format, kStaticFlags);
     if (ok) {
-        const HRESULT hr = buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&m_pNotify));
+        const HRESULT hr =
+            buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&m_pNotify));
         if (FAILED(hr)) {
             LogDsError(hr);
             buffer->Release();

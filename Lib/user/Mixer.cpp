@@ -57,8 +57,8 @@ CMixerLine* InrMakeLine(HMIXER mixer, const MIXERLINEW& info) {
 }
 
 bool InrCollectedSource(DWORD type) {
-    return type == MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER || type == MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC ||
-           type == MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+    return type == MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER ||
+           type == MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC || type == MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
 }
 
 struct SMmText {
@@ -129,7 +129,8 @@ int CheckControls(HMIXER mixer, DWORD lineId, DWORD controlCount, DWORD channels
     query.cControls = controlCount;
     query.cbmxctrl = sizeof(MIXERCONTROLW);
     query.pamxctrl = controls.get();
-    if (MmResultText(mixerGetLineControlsW(InrObject(mixer), &query, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ALL),
+    if (MmResultText(mixerGetLineControlsW(InrObject(mixer), &query,
+                                           MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ALL),
                      u"mixerGetLineControls") != MMSYSERR_NOERROR)
         return -1;
     int collected = 0;
@@ -193,7 +194,8 @@ bool CMixerHandy::Init(DWORD componentType, UINT device) {
     SSharedMixer& shared = Shared();
     if (shared.users == 0) {
         MIXERCAPSW caps{};
-        if (MmResultText(mixerGetDevCapsW(device, &caps, sizeof caps), u"mixerGetDevCaps") != MMSYSERR_NOERROR)
+        if (MmResultText(mixerGetDevCapsW(device, &caps, sizeof caps), u"mixerGetDevCaps") !=
+            MMSYSERR_NOERROR)
             return false;
         HMIXER mixer = nullptr;
         if (MmResultText(mixerOpen(&mixer, device, 0, 0, 0), u"mixerOpen") != MMSYSERR_NOERROR) return false;
@@ -263,10 +265,12 @@ bool CMixerHandy::InrDetails(bool set) {
     details.paDetails = m_pDetails;
     const HMIXEROBJ mixer = InrObject(Shared().handle);
     if (set) {
-        return MmResultText(mixerSetControlDetails(mixer, &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE),
+        return MmResultText(mixerSetControlDetails(mixer, &details,
+                                                   MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE),
                             u"mixerSetControlDetails") == MMSYSERR_NOERROR;
     }
-    return MmResultText(mixerGetControlDetailsW(mixer, &details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE),
+    return MmResultText(mixerGetControlDetailsW(mixer, &details,
+                                                MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE),
                         u"mixerGetControlDetails") == MMSYSERR_NOERROR;
 }
 

@@ -87,13 +87,33 @@ bool InrFindControl(DWORD id, DWORD* line, bool* volume) {
     return true;
 }
 
-MMRESULT InrCheckDetails(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* d, DWORD flags, DWORD* line, bool* volume) {
+MMRESULT InrCheckDetails(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* d, DWORD flags, DWORD* line,
+                         bool* volume) {
     if (!d || d->cbStruct < sizeof(MIXERCONTROLDETAILS) || !d->paDetails) return MMSYSERR_INVALPARAM;
     if ((flags & ~MIXER_OBJECTF_HMIXER) != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_INVALFLAG;
     if (!(flags & MIXER_OBJECTF_HMIXER) || !InrIsOpen(Mixer(), mixer)) return MMSYSERR_INVALHANDLE;
     if (!InrFindControl(d->dwControlID, line, volume)) return MIXERR_INVALCONTROL;
     if ((d->cChannels != 1 && d->cChannels != kChannels) || d->cMultipleItems != 0 || d->cbDetails != 4)
         return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
+// Under the lock, the checked control's line and kind go to the function; when it answers that
+// it changed them, the gain follows once the lock is left.
+template <class F>
+MMRESULT InrWithControl(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD flags, F function) {
+    bool changed = false;
+    {
+        SMixerState& m = Mixer();
+        std::lock_guard lock(m.lock);
+        DWORD line = 0;
+        bool volume = false;
+        const MMRESULT result = InrCheckDetails(mixer, details, flags, &line, &volume);
+        if (result != MMSYSERR_NOERROR) return result;
+        changed = function(m.lines[line], volume);
+        if (changed) InrUpdateGain(m);
+    }
+    if (changed) InrApplyGain();
     return MMSYSERR_NOERROR;
 }
 
@@ -202,30 +222,19 @@ MMRESULT mixerGetLineControlsW(HMIXEROBJ mixer, MIXERLINECONTROLSW* controls, DW
 }
 
 MMRESULT mixerGetControlDetailsW(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
-    using namespace Platform::Snd;
-    SMixerState& m = Mixer();
-    std::lock_guard lock(m.lock);
-    DWORD line = 0;
-    bool volume = false;
-    const MMRESULT result = InrCheckDetails(mixer, details, flags, &line, &volume);
-    if (result != MMSYSERR_NOERROR) return result;
-    auto* values = static_cast<DWORD*>(details->paDetails);
-    for (DWORD c = 0; c < details->cChannels; ++c)
-        values[c] = volume ? m.lines[line].volume[c] : (m.lines[line].mute ? 1 : 0);
-    return MMSYSERR_NOERROR;
+    return Platform::Snd::InrWithControl(mixer, details, flags,
+                                         [&](Platform::Snd::SLineState& state, bool volume) {
+                                             auto* values = static_cast<DWORD*>(details->paDetails);
+                                             for (DWORD c = 0; c < details->cChannels; ++c)
+                                                 values[c] = volume ? state.volume[c] : (state.mute ? 1 : 0);
+                                             return false;
+                                         });
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
     using namespace Platform::Snd;
-    {
-        SMixerState& m = Mixer();
-        std::lock_guard lock(m.lock);
-        DWORD line = 0;
-        bool volume = false;
-        const MMRESULT result = InrCheckDetails(mixer, details, flags, &line, &volume);
-        if (result != MMSYSERR_NOERROR) return result;
+    return InrWithControl(mixer, details, flags, [&](SLineState& state, bool volume) {
         const auto* values = static_cast<const DWORD*>(details->paDetails);
-        SLineState& state = m.lines[line];
         if (volume) {
             // One value given is every channel's.
             for (DWORD c = 0; c < kChannels; ++c)
@@ -233,10 +242,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, D
         } else {
             state.mute = values[0] != 0;
         }
-        InrUpdateGain(m);
-    }
-    InrApplyGain();
-    return MMSYSERR_NOERROR;
+        return true;
+    });
 }
 
 namespace Platform {

@@ -33,14 +33,16 @@ const std::map<std::string, std::vector<BYTE>>& InrPacks() {
     static std::map<std::string, std::vector<BYTE>> packs;
     std::lock_guard guard(lock);
     if (packs.empty()) {
-        packs["bgm0000.bin"] = Tools::MakeLumaviPack({InrStream(kTestBgmFrames[0]), InrStream(kTestBgmFrames[1]),
-                                                      InrStream(kTestBgmFrames[2], 11025, kTestBgmFrames[2])});
+        packs["bgm0000.bin"] =
+            Tools::MakeLumaviPack({InrStream(kTestBgmFrames[0]), InrStream(kTestBgmFrames[1]),
+                                   InrStream(kTestBgmFrames[2], 11025, kTestBgmFrames[2])});
         std::vector<std::vector<BYTE>> se;
         for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)
             se.push_back(InrStream(TestSeFrames(i)));
         packs["se0000.bin"] = Tools::MakeLumaviPack(se);
         packs["se0001.bin"] = Tools::MakeLumaviPack({InrStream(kTestSe1Frames)});
-        packs["v0000"] = Tools::MakeLumaviPack({InrStream(kTestVoiceFrames[0]), InrStream(kTestVoiceFrames[1])});
+        packs["v0000"] =
+            Tools::MakeLumaviPack({InrStream(kTestVoiceFrames[0]), InrStream(kTestVoiceFrames[1])});
         packs["cgv.bin"] = Tools::MakeLumaviPack({InrStream(kTestCgVoiceFrames)});
     }
     return packs;
@@ -48,10 +50,11 @@ const std::map<std::string, std::vector<BYTE>>& InrPacks() {
 
 }  // namespace
 
-CSoundManagerWorld::CSoundManagerWorld(bool soundOn) : m_registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()) {
+CSoundManagerWorld::CSoundManagerWorld(bool soundOn)
+    : m_registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()) {
     const std::string folder = dir.Path().string() + "/";
-    dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" + folder +
-                                  "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
+    dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
+                                  folder + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
     EXPECT_TRUE(ReadRegistrySettings());
     for (const auto& [name, bytes] : InrPacks())
         EXPECT_TRUE(Tools::WriteFileBytes(dir.File(name).string(), bytes));

@@ -41,8 +41,10 @@ TEST(SndManagerTest, RegistrationsKeepTheirLimitsAndNames) {
         {3, u"NoLoader", false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(manager.RegisterBank(c.bank, c.name, c.withLoader ? NoLoad : nullptr), c.accepted) << c.bank;
-        EXPECT_EQ(manager.RegisterStateInterface(c.bank, c.name, c.withLoader ? NoState : nullptr), c.accepted)
+        EXPECT_EQ(manager.RegisterBank(c.bank, c.name, c.withLoader ? NoLoad : nullptr), c.accepted)
+            << c.bank;
+        EXPECT_EQ(manager.RegisterStateInterface(c.bank, c.name, c.withLoader ? NoState : nullptr),
+                  c.accepted)
             << c.bank;
     }
     EXPECT_EQ(std::u16string(manager.GetBankName(0)), u"BGM");

@@ -76,8 +76,12 @@ TEST_F(SoundBankWorldTest, StateInterfacesGiveTheSettingsVolumes) {
         DWORD category;
         DWORD volume;
     } cases[] = {
-        {SND_BANK_SE, 0, 200},    {SND_BANK_VOICE, 3, 204 * 128 / 255}, {SND_BANK_VOICE, 0, 204},
-        {SND_BANK_VOICE, 5, 0},   {SND_BANK_CGVOICE, 5, 204},           {SND_BANK_BGM, 0, 127},
+        {SND_BANK_SE, 0, 200},
+        {SND_BANK_VOICE, 3, 204 * 128 / 255},
+        {SND_BANK_VOICE, 0, 204},
+        {SND_BANK_VOICE, 5, 0},
+        {SND_BANK_CGVOICE, 5, 204},
+        {SND_BANK_BGM, 0, 127},
         {7, 0, 0},  // no state interface
     };
     for (const auto& c : cases)
@@ -87,7 +91,8 @@ TEST_F(SoundBankWorldTest, StateInterfacesGiveTheSettingsVolumes) {
 TEST_F(SoundBankWorldTest, AFailedPlayMutesItsBankForTheRunOnly) {
     ASSERT_EQ(ControlBgm(SOUND_OP_PLAY, 9, true, 0, 256), S_FALSE);  // the pack has three entries
     ASSERT_EQ(m_world.boxes.size(), 2u);
-    EXPECT_NE(m_world.boxes[0].find(u"bgm0000.bin(8)\" の再生を開始できませんでした。"), std::u16string::npos);
+    EXPECT_NE(m_world.boxes[0].find(u"bgm0000.bin(8)\" の再生を開始できませんでした。"),
+              std::u16string::npos);
     EXPECT_EQ(m_world.boxes[1], u"BGM をミュートにします。");
     EXPECT_TRUE(g_SndManager.IsBankMuted(SND_BANK_BGM));
     EXPECT_TRUE(g_SystemInf.IsBgmPlay());  // the saved setting stays on

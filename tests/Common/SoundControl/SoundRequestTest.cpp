@@ -48,7 +48,8 @@ TEST_F(SoundRequestTest, ASoundThatPlaysGoesOnUnlessARestartOrAnotherLoopFlagSta
     for (const SCase& c : {SCase{"restart", true, true}, SCase{"other loop flag", false, false}}) {
         m_world.Frames(6, 100);
         ASSERT_GT(Position(object), 0u) << c.name;
-        ASSERT_EQ(PlaySoundObject(&g_SndManager, id, static_cast<LONG>(id), 0, 0, 256, c.loop, c.restart), S_OK);
+        ASSERT_EQ(PlaySoundObject(&g_SndManager, id, static_cast<LONG>(id), 0, 0, 256, c.loop, c.restart),
+                  S_OK);
         EXPECT_EQ(m_world.Object(SND_BANK_BGM, 3), object) << c.name;
         EXPECT_EQ(Position(object), 0u) << c.name;
         EXPECT_TRUE(object->Player().IsPlaying()) << c.name;
@@ -115,8 +116,9 @@ TEST_F(SoundRequestTest, StopOtherBgmSparesTheOneKeptAndNumbersFromForty) {
     // BGM 4, 5 and 40 play entry 2 of the bank.
     const LONG source = static_cast<LONG>(MakeSoundId(SND_BANK_BGM, 2));
     for (LONG number : {4, 5, 40})
-        ASSERT_EQ(PlaySoundObject(&g_SndManager, MakeSoundId(SND_BANK_BGM, number), source, 0, 0, 256, true, false),
-                  S_OK);
+        ASSERT_EQ(
+            PlaySoundObject(&g_SndManager, MakeSoundId(SND_BANK_BGM, number), source, 0, 0, 256, true, false),
+            S_OK);
     EXPECT_TRUE(StopOtherBgm(5, 0));
     EXPECT_FALSE(m_world.Object(SND_BANK_BGM, 4)->IsPlaying());
     EXPECT_TRUE(m_world.Object(SND_BANK_BGM, 5)->IsPlaying());

@@ -84,7 +84,7 @@ TEST_F(SoundStackTest, LoopingAndHeldSoundsAreSavedWithTheirFadesAndFadeOutsAreN
     ASSERT_EQ(ControlBgm(SOUND_OP_PLAY, 3, true, 800, 200), S_OK);  // fading in
     ASSERT_EQ(ControlBgm(SOUND_OP_PLAY, 2, true, 0, 256), S_OK);
     ASSERT_EQ(ControlBgm(SOUND_OP_STOP, 2, false, 800, 256), S_FALSE);  // fading out to a stop
-    ASSERT_EQ(ControlSe(SOUND_OP_PLAY, 1, false, 0, 256), S_OK);       // once
+    ASSERT_EQ(ControlSe(SOUND_OP_PLAY, 1, false, 0, 256), S_OK);        // once
     m_world.Frames(3, 100);
     const LONG volume = m_world.Object(SND_BANK_BGM, 3)->GetVolume();
     ASSERT_GT(volume, 0);
@@ -266,7 +266,8 @@ TEST_F(SoundStackTest, DamagedStatesAndBlocksAreRefused) {
              (*b)[9] = static_cast<BYTE>(crc);
          },
          HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)},
-        {"cut short", [](std::vector<BYTE>* b) { b->resize(b->size() - 3); }, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)},
+        {"cut short", [](std::vector<BYTE>* b) { b->resize(b->size() - 3); },
+         HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)},
     };
     for (const SCase& c : blocks) {
         std::vector<BYTE> block = goodBlock;

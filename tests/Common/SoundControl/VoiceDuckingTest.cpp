@@ -30,7 +30,7 @@ protected:
 TEST_F(VoiceDuckingTest, TheBgmGoesDownWhileAVoicePlaysAndComesBackAfterIt) {
     EXPECT_EQ(GetVoiceDuckState(), VOICE_DUCK_IDLE);
     ASSERT_TRUE(RegisterDuckingVoice(m_voice));
-    EXPECT_FALSE(RegisterDuckingVoice(m_voice));  // listed already
+    EXPECT_FALSE(RegisterDuckingVoice(m_voice));                   // listed already
     ASSERT_EQ(ControlVoice(SOUND_OP_PLAY, 1, 0, false, 0), S_OK);  // 0.5 s
     ASSERT_TRUE(SetDuckingVoiceState(m_voice, DUCKING_VOICE_STARTED));
     EXPECT_FALSE(SetDuckingVoiceState(MakeVoiceId(2, 0), DUCKING_VOICE_STARTED));

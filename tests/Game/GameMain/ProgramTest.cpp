@@ -49,9 +49,10 @@ protected:
 TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
     ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
     // The start-up and shutdown steps, in their order.
-    ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...", "desktop resolution",
-                      "window was created.", "BootSetting :", "BootMode : ", "AvailableTextureMem",
-                      "main massage loop - enter", "logo part : start", "frame limit : 90", "shutdown application",
+    ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...",
+                      "desktop resolution", "window was created.",
+                      "BootSetting :", "BootMode : ", "AvailableTextureMem", "main massage loop - enter",
+                      "logo part : start", "frame limit : 90", "shutdown application",
                       "main massage loop - leave", "GameMain leave"});
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));
@@ -127,7 +128,8 @@ TEST_F(Program, PlaysTheSampleBgmThroughItsBankOnTheNullDevice) {
     const char* binDir = std::getenv("TALVONEX_BIN_DIR");
     const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
     for (const char* file : {"bgm0000.bin", "se0000.bin", "silent.bin"}) {
-        ASSERT_TRUE(std::filesystem::exists(sample / file)) << "the sample data is built with the program: " << file;
+        ASSERT_TRUE(std::filesystem::exists(sample / file))
+            << "the sample data is built with the program: " << file;
         std::filesystem::copy_file(sample / file, m_app.DataDir() / file);
     }
     m_app.SetEnv("ALSOFT_DRIVERS", "null");
@@ -141,7 +143,8 @@ TEST_F(Program, PlaysTheSampleBgmThroughItsBankOnTheNullDevice) {
     for (const auto& record : m_app.LogRecords()) {
         const bool sound = record.sourceFile.find("Sound") != std::string::npos ||
                            record.sourceFile.find("Lumavi") != std::string::npos;
-        EXPECT_FALSE(record.level == 0 && sound) << record.sourceFile << ": " << Platform::Utf16ToUtf8(record.Text());
+        EXPECT_FALSE(record.level == 0 && sound)
+            << record.sourceFile << ": " << Platform::Utf16ToUtf8(record.Text());
     }
     EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
 }

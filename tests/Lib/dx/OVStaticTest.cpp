@@ -195,7 +195,8 @@ TEST_F(OVStaticTest, AWindowOfALargerFileDecodesAndTheCallerKeepsItsHandle) {
 
 TEST_F(OVStaticTest, TheCallbacksStayInsideTheirWindow) {
     HANDLE file = INVALID_HANDLE_VALUE;
-    ASSERT_EQ(OpenFileHandle(&file, Write("w.bin", std::vector<BYTE>(1000, 7)).c_str(), true, false, false), S_OK);
+    ASSERT_EQ(OpenFileHandle(&file, Write("w.bin", std::vector<BYTE>(1000, 7)).c_str(), true, false, false),
+              S_OK);
     SOVSource source{file, 100, 500, true};
     BYTE buffer[2000];
     const struct {
@@ -211,8 +212,8 @@ TEST_F(OVStaticTest, TheCallbacksStayInsideTheirWindow) {
         {"seek before the start", [&] { return OVSourceSeek(&source, -501, SEEK_CUR); }, -1, 500},
         {"seek forward from the end", [&] { return OVSourceSeek(&source, 1, SEEK_END); }, -1, 500},
         {"seek to the start", [&] { return OVSourceSeek(&source, 0, SEEK_SET); }, 0, 0},
-        {"read whole items only", [&] { return static_cast<long>(OVSourceRead(buffer, 3, 1000, &source)); }, 166,
-         498},
+        {"read whole items only", [&] { return static_cast<long>(OVSourceRead(buffer, 3, 1000, &source)); },
+         166, 498},
         {"seek back from here", [&] { return OVSourceSeek(&source, -98, SEEK_CUR); }, 0, 400},
         {"an unknown origin", [&] { return OVSourceSeek(&source, 0, 7); }, -1, 400},
     };

@@ -26,6 +26,7 @@
 //   that is minimised loses it until it is restored.
 #pragma once
 
+#include "Platform/win/WinCom.h"
 #include "Platform/win/WinError.h"
 #include "Platform/win/WinTypes.h"
 
@@ -47,13 +48,6 @@ using D3DCOLOR = DWORD;
 constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b) {
     return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
-
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
 
 enum D3DFORMAT : DWORD {
     D3DFMT_UNKNOWN = 0,
@@ -328,15 +322,7 @@ struct D3DCAPS9 {
 
 struct RGNDATA;
 
-// Reference-counted interfaces. AddRef/Release are thread-safe; a resource keeps its device alive.
-class IUnknown {
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
+// A resource keeps its device alive.
 
 class IDirect3DDevice9;
 

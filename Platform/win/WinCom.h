@@ -1,0 +1,31 @@
+// The two pieces of COM that the Direct3D and DirectInput stand-ins share: GUIDs and reference
+// counting. No class factories and no QueryInterface: objects come from their creating functions.
+#pragma once
+
+#include "Platform/win/WinTypes.h"
+
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using REFGUID = const GUID&;
+
+constexpr bool IsEqualGUID(REFGUID a, REFGUID b) {
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    for (int i = 0; i < 8; ++i) {
+        if (a.Data4[i] != b.Data4[i]) return false;
+    }
+    return true;
+}
+
+// Reference-counted interfaces. AddRef/Release are thread-safe.
+class IUnknown {
+public:
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};

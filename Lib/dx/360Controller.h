@@ -82,6 +82,8 @@ public:
     BYTE GetAnalog(DWORD index) const { return index < XINPUT_ANALOGS ? m_Analog[index] : 0; }
     // Left x, left y, right x, right y, left trigger, right trigger (0..32767); 0 beyond.
     SHORT GetConvertedState(DWORD index) const { return index < 6 ? m_Converted[index] : 0; }
+    // 0 beyond the ten.
+    SHORT GetDeadZone(DWORD index) const { return index < XINPUT_ANALOGS ? m_DeadZone[index] : 0; }
     // What the poll thread has seen since the last update (any thread).
     DWORD GetPolledButtons();
     bool IsThreadRunning() const { return m_Thread != nullptr; }

@@ -90,6 +90,10 @@ public:
     // Stops and frees the effect; unacquires the device and releases it when owned.
     void Release();
 
+    // 0 beyond the eight axes.
+    LONG GetAxisZone(DWORD axis, bool zoneA) const {
+        return axis < JOYSTICK_AXES ? (zoneA ? m_ZoneA : m_ZoneB)[axis] : 0;
+    }
     IDirectInputDevice8* GetDevice() const { return m_Device; }
     bool HasEffect() const { return m_Effect != nullptr; }
 

@@ -32,8 +32,8 @@ public:
     CVirtualPad& operator=(const CVirtualPad&) = delete;
 
     bool IsAttached() const;
-    // Indices and values as SDL numbers them: axes -32768..32767 (a game controller's: its SDL
-    // axis order, triggers 0..32767), hat bits SDL_HAT_*, a game controller's buttons in SDL's order.
+    // Indices and values as SDL numbers them: axes -32768..32767, hat bits SDL_HAT_*. A game
+    // controller's axes and buttons are in SDL's controller order; its triggers rest at -32768.
     void SetAxis(int axis, SHORT value);
     void SetButton(int button, bool down);
     void SetHat(int hat, BYTE bits);

@@ -67,7 +67,8 @@ TEST_F(C360ControllerTest, SticksAndTriggersScaleThroughTheirDeadZones) {
         for (DWORD i = 0; i < XINPUT_ANALOGS; ++i)
             EXPECT_EQ(m_controller.GetAnalog(i), i == c.analog ? c.level : 0) << "analog " << i;
         EXPECT_EQ(m_controller.GetButtons(), c.bit);
-        const bool trigger = c.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || c.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        const bool trigger =
+            c.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || c.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
         pad->SetAxis(c.axis, trigger ? -32768 : 0);
     }
     pad->SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);

@@ -66,15 +66,15 @@ TEST_F(DirectInputTest, AxesFillTheirTwoBytesBeyondTheDeadZone) {
         BYTE analog;
         bool down;
     } cases[] = {
-        {0, 32767, 819, 0, 255, true},     // X = 4096
-        {0, 7200, 819, 0, 7, false},       // X = 900: 1 + 81 * 254 / 3277
-        {0, 4000, 819, -1, 0, false},      // X = 500, inside the zone
-        {0, -32768, 819, 1, 255, true},    // X = -4096
-        {0, -7200, 819, 1, 7, false},      // X = -900
-        {0, 7200, 0, 0, 56, false},        // zone 0 is kept at 1: 1 + 899 * 254 / 4095
-        {1, -22000, 819, 3, 150, true},    // Y = -2750: up
-        {6, 32767, 819, 12, 255, true},    // slider 1
-        {7, -32768, 819, 15, 255, true},   // slider 2, negative
+        {0, 32767, 819, 0, 255, true},    // X = 4096
+        {0, 7200, 819, 0, 7, false},      // X = 900: 1 + 81 * 254 / 3277
+        {0, 4000, 819, -1, 0, false},     // X = 500, inside the zone
+        {0, -32768, 819, 1, 255, true},   // X = -4096
+        {0, -7200, 819, 1, 7, false},     // X = -900
+        {0, 7200, 0, 0, 56, false},       // zone 0 is kept at 1: 1 + 899 * 254 / 4095
+        {1, -22000, 819, 3, 150, true},   // Y = -2750: up
+        {6, 32767, 819, 12, 255, true},   // slider 1
+        {7, -32768, 819, 15, 255, true},  // slider 2, negative
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "axis " << c.axis << " at " << c.sdl);
@@ -99,10 +99,12 @@ TEST_F(DirectInputTest, HatsSetTheirDirectionBytes) {
         BYTE bits;
         std::set<int> down;
     } cases[] = {
-        {0, SDL_HAT_UP, {16}},          {0, SDL_HAT_RIGHTUP, {16, 20}},   {0, SDL_HAT_RIGHT, {20}},
-        {0, SDL_HAT_RIGHTDOWN, {20, 24}}, {0, SDL_HAT_DOWN, {24}},        {0, SDL_HAT_LEFTDOWN, {24, 28}},
-        {0, SDL_HAT_LEFT, {28}},        {0, SDL_HAT_LEFTUP, {28, 16}},    {0, SDL_HAT_CENTERED, {}},
-        {2, SDL_HAT_RIGHT, {22}},       {3, SDL_HAT_LEFTDOWN, {27, 31}},
+        {0, SDL_HAT_UP, {16}},           {0, SDL_HAT_RIGHTUP, {16, 20}},
+        {0, SDL_HAT_RIGHT, {20}},        {0, SDL_HAT_RIGHTDOWN, {20, 24}},
+        {0, SDL_HAT_DOWN, {24}},         {0, SDL_HAT_LEFTDOWN, {24, 28}},
+        {0, SDL_HAT_LEFT, {28}},         {0, SDL_HAT_LEFTUP, {28, 16}},
+        {0, SDL_HAT_CENTERED, {}},       {2, SDL_HAT_RIGHT, {22}},
+        {3, SDL_HAT_LEFTDOWN, {27, 31}},
     };
     for (const auto& c : cases) {
         m_pad->SetHat(c.hat, c.bits);
@@ -136,9 +138,8 @@ TEST_F(DirectInputTest, MotorMappingsSendTheStrengthsAlongTheirAxes) {
         WORD low, high;  // the Y and X parts of the force
     } cases[] = {
         {2, 2, 3000, 5000, 32767, 0},  // y = max(3000, 5000), magnitude 5000
-        {1, 1, 3000, 5000, 0, 32767},
-        {1, 2, 10000, 0, 0, 65535},
-        {1, 0, -3000, 9999, 0, 19660},  // absolute values
+        {1, 1, 3000, 5000, 0, 32767},   {1, 2, 10000, 0, 0, 65535},
+        {1, 0, -3000, 9999, 0, 19660},   // absolute values
         {0, 2, 20000, 20000, 65535, 0},  // at most 10000
     };
     for (const auto& c : cases) {

@@ -63,7 +63,7 @@ TEST_F(InputPlusTest, AHeldKeyRepeatsAfterTheFirstDelayThenEveryRepeatDelay) {
     const struct {
         DWORD first;
         DWORD next;
-        std::vector<DWORD> frames;  // the frame times after the press frame
+        std::vector<DWORD> frames;    // the frame times after the press frame
         std::vector<size_t> repeats;  // frames (0 the press) with pressed-or-repeat
     } cases[] = {
         {400, 33, std::vector<DWORD>(34, FRAME_MS), {0, 25, 28, 31, 34}},
@@ -155,8 +155,8 @@ TEST_F(InputPlusTest, PadBytesGiveActionsAndAnalogLevelsThroughTheirBindings) {
     m_input.AddBindingKey(INPUT_DOWN, slot4, 2);
     m_input.AddBindingKey(INPUT_CANCEL, slot4, 32);
     m_input.AddBindingKey(INPUT_CANCEL, INPUT_DEVICE_KEYBOARD, VK_ESCAPE);  // two keys, one action
-    m_input.AddBindingKey(INPUT_FAST_FORWARD, slot4, 12);                  // slider 1
-    m_input.AddBindingKey(INPUT_MENU, INPUT_DEVICE_XINPUT_FIRST, 10);     // kept, never matches
+    m_input.AddBindingKey(INPUT_FAST_FORWARD, slot4, 12);                   // slider 1
+    m_input.AddBindingKey(INPUT_MENU, INPUT_DEVICE_XINPUT_FIRST, 10);       // kept, never matches
     EXPECT_FALSE(m_input.AddBindingKey(INPUT_MENU, INPUT_DEVICE_LIMIT, 0));
     EXPECT_FALSE(m_input.AddBinding(INPUT_MENU, nullptr));
 

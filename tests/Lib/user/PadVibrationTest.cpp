@@ -89,11 +89,9 @@ TEST_F(PadVibrationPadTest, TheStrongestRequestOfAMotorDrivesThePadUntilItEnds) 
         float scale;
         WORD low, high;
     } frames[] = {
-        {16, 1.0f, 50000, 1000},
-        {16, 0.5f, 25000, 500},
-        {18, 1.0f, 30000, 1000},  // the stronger one ran out at 50 ms
-        {50, 1.0f, 0, 1000},
-        {1000000, 2.0f, 0, 2000},  // a scale above 1 is cut at full speed
+        {16, 1.0f, 50000, 1000}, {16, 0.5f, 25000, 500},
+        {18, 1.0f, 30000, 1000},                            // the stronger one ran out at 50 ms
+        {50, 1.0f, 0, 1000},     {1000000, 2.0f, 0, 2000},  // a scale above 1 is cut at full speed
     };
     for (const auto& f : frames) {
         m_manager.Update(f.elapsed, f.scale, 1.0f, 1.0f);

@@ -31,14 +31,17 @@ std::vector<DIDEVICEINSTANCEW> Enumerate(IDirectInput8* input, DWORD deviceClass
 
 class DInputTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, &m_input, nullptr), DI_OK); }
+    void SetUp() override {
+        ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, &m_input, nullptr), DI_OK);
+    }
     void TearDown() override {
         if (m_device) m_device->Release();
         if (m_input) m_input->Release();
     }
 
     // The only listed device, set up as the engine sets its pads up (without the effect).
-    IDirectInputDevice8* OpenOnly(DWORD bufferSize = 32, DWORD level = DISCL_BACKGROUND | DISCL_NONEXCLUSIVE) {
+    IDirectInputDevice8* OpenOnly(DWORD bufferSize = 32,
+                                  DWORD level = DISCL_BACKGROUND | DISCL_NONEXCLUSIVE) {
         const auto found = Enumerate(m_input, DI8DEVCLASS_GAMECTRL);
         EXPECT_EQ(found.size(), 1u);
         if (found.size() != 1) return nullptr;
@@ -105,9 +108,9 @@ TEST_F(DInputTest, StateScalesAxesIntoTheirRangeWithHatsAndButtons) {
         int slider;
         LONG expected;
     } axes[] = {
-        {0, 32767, &DIJOYSTATE::lX, -1, 4096},      {1, -32768, &DIJOYSTATE::lY, -1, -4096},
-        {2, 0, &DIJOYSTATE::lZ, -1, 50},            {3, 7200, &DIJOYSTATE::lRx, -1, 900},
-        {5, -1, &DIJOYSTATE::lRz, -1, 0},           {6, 32767, nullptr, 0, 4096},
+        {0, 32767, &DIJOYSTATE::lX, -1, 4096}, {1, -32768, &DIJOYSTATE::lY, -1, -4096},
+        {2, 0, &DIJOYSTATE::lZ, -1, 50},       {3, 7200, &DIJOYSTATE::lRx, -1, 900},
+        {5, -1, &DIJOYSTATE::lRz, -1, 0},      {6, 32767, nullptr, 0, 4096},
         {7, -32768, nullptr, 1, -4096},
     };
     for (const auto& a : axes)

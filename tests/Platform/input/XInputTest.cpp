@@ -78,7 +78,8 @@ TEST_F(XInputTest, ControllerReadsInXInputLayoutAndUnits) {
     for (const auto& a : axes) {
         pad->SetAxis(a.axis, a.value);
         const XINPUT_GAMEPAD read = Read().Gamepad;
-        EXPECT_EQ(a.thumb ? int{read.*a.thumb} : int{read.*a.trigger}, a.expected) << a.axis << " " << a.value;
+        EXPECT_EQ(a.thumb ? int{read.*a.thumb} : int{read.*a.trigger}, a.expected)
+            << a.axis << " " << a.value;
     }
 
     const DWORD packet = Read().dwPacketNumber;

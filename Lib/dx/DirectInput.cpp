@@ -22,6 +22,29 @@ constexpr BYTE HAT_RIGHT = 20;
 constexpr BYTE HAT_DOWN = 24;
 constexpr BYTE HAT_LEFT = 28;
 
+// The constant force on X and Y: the parts of a direction and a magnitude.
+struct SForceParams {
+    DWORD axes[2] = {DIJOFS_X, DIJOFS_Y};
+    LONG direction[2];
+    DICONSTANTFORCE force;
+    DIEFFECT effect{};
+
+    SForceParams(LONG x, LONG y, LONG magnitude) : direction{x, y}, force{magnitude} {
+        effect.dwSize = sizeof(effect);
+        effect.dwFlags = DIEFF_CARTESIAN | DIEFF_OBJECTOFFSETS;
+        effect.dwDuration = DI_INFINITE;
+        effect.dwGain = DI_FFNOMINALMAX;
+        effect.dwTriggerButton = DIEB_NOTRIGGER;
+        effect.cAxes = 2;
+        effect.rgdwAxes = axes;
+        effect.rglDirection = direction;
+        effect.cbTypeSpecificParams = sizeof(force);
+        effect.lpvTypeSpecificParams = &force;
+    }
+    SForceParams(const SForceParams&) = delete;
+    SForceParams& operator=(const SForceParams&) = delete;
+};
+
 template <class F>
 HRESULT InrWithReacquire(IDirectInputDevice8* device, F call) {
     HRESULT hr = call();
@@ -163,21 +186,8 @@ bool CJoyStick::Setup(IDirectInputDevice8* device, HWND window, DWORD ownsDevice
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error"), false;
 
     if (!shared) {
-        DWORD axes[2] = {DIJOFS_X, DIJOFS_Y};
-        LONG direction[2] = {0, 0};
-        DICONSTANTFORCE force{0};
-        DIEFFECT effect{};
-        effect.dwSize = sizeof(effect);
-        effect.dwFlags = DIEFF_CARTESIAN | DIEFF_OBJECTOFFSETS;
-        effect.dwDuration = DI_INFINITE;
-        effect.dwGain = DI_FFNOMINALMAX;
-        effect.dwTriggerButton = DIEB_NOTRIGGER;
-        effect.cAxes = 2;
-        effect.rgdwAxes = axes;
-        effect.rglDirection = direction;
-        effect.cbTypeSpecificParams = sizeof(force);
-        effect.lpvTypeSpecificParams = &force;
-        hr = device->CreateEffect(GUID_ConstantForce, &effect, &m_Effect, nullptr);
+        const SForceParams still(0, 0, 0);
+        hr = device->CreateEffect(GUID_ConstantForce, &still.effect, &m_Effect, nullptr);
         if (hr == DIERR_UNSUPPORTED) {
             Log(SRC_LOC, LOG_REPORT, u"joystick \"%s\" は ConstantForce をサポートしていません。",
                 info.tszInstanceName);
@@ -334,18 +344,10 @@ HRESULT CJoyStick::ApplyVibration() {
     }
     const double length = std::sqrt(static_cast<double>(direction[0]) * direction[0] +
                                     static_cast<double>(direction[1]) * direction[1]);
-    DICONSTANTFORCE force{static_cast<LONG>(std::min(length, double{JOYSTICK_STRENGTH_MAX}))};
-    DWORD axes[2] = {DIJOFS_X, DIJOFS_Y};
-    DIEFFECT effect{};
-    effect.dwSize = sizeof(effect);
-    effect.dwFlags = DIEFF_CARTESIAN | DIEFF_OBJECTOFFSETS;
-    effect.cAxes = 2;
-    effect.rgdwAxes = axes;
-    effect.rglDirection = direction;
-    effect.cbTypeSpecificParams = sizeof(force);
-    effect.lpvTypeSpecificParams = &force;
+    const SForceParams params(direction[0], direction[1],
+                              static_cast<LONG>(std::min(length, double{JOYSTICK_STRENGTH_MAX})));
     const HRESULT hr =
-        m_Effect->SetParameters(&effect, DIEP_DIRECTION | DIEP_TYPESPECIFICPARAMS | DIEP_START);
+        m_Effect->SetParameters(&params.effect, DIEP_DIRECTION | DIEP_TYPESPECIFICPARAMS | DIEP_START);
     if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }

@@ -109,21 +109,21 @@ void CPadVibManager::InrSilenceTarget() {
 }
 
 HRESULT CPadVibManager::AttachJoystick(CJoyStick* stick) {
-    StopAll();
-    if (m_XInput || m_Joystick != stick) InrSilenceTarget();
-    m_Joystick = stick;
-    m_XInput = nullptr;
-    Update(0, m_XInputScale, m_HighScale, m_LowScale);
+    InrAttach(stick, nullptr);
     return S_OK;
 }
 
 HRESULT CPadVibManager::AttachXInput(C360Controller* controller) {
-    StopAll();
-    if (m_Joystick || m_XInput != controller) InrSilenceTarget();
-    m_XInput = controller;
-    m_Joystick = nullptr;
-    Update(0, m_XInputScale, m_HighScale, m_LowScale);
+    InrAttach(nullptr, controller);
     return S_OK;
+}
+
+void CPadVibManager::InrAttach(CJoyStick* stick, C360Controller* controller) {
+    StopAll();
+    if (m_Joystick != stick || m_XInput != controller) InrSilenceTarget();
+    m_Joystick = stick;
+    m_XInput = controller;
+    Update(0, m_XInputScale, m_HighScale, m_LowScale);
 }
 
 void CPadVibManager::SetEnabled(bool on) {

@@ -77,6 +77,7 @@ public:
 
 private:
     void InrSilenceTarget();
+    void InrAttach(CJoyStick* stick, C360Controller* controller);
 
     CJoyStick* m_Joystick = nullptr;
     C360Controller* m_XInput = nullptr;

@@ -322,10 +322,9 @@ struct D3DCAPS9 {
 
 struct RGNDATA;
 
-// A resource keeps its device alive.
-
 class IDirect3DDevice9;
 
+// A resource keeps its device alive.
 class IDirect3DResource9 : public IUnknown {
 public:
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;

@@ -1,8 +1,7 @@
 // The keyboard state in the Win32 shape, in virtual-key codes (VirtualKey.h), mouse buttons
-// included. As on Windows, the state is that of the key and mouse-button messages the calling
-// program has taken from its queue, not of the hardware at this instant; a thread without
-// windows sees every key up. The toggle bit of Caps Lock, Num Lock and Scroll Lock is the lock's
-// state as the desktop reports it.
+// included. As on Windows, the state is that of the key and mouse-button messages the program
+// has taken from its queue, not of the hardware at this instant. The toggle bit of Caps Lock,
+// Num Lock and Scroll Lock is the lock's state as the desktop reports it.
 #pragma once
 
 #include "Platform/win/WinTypes.h"

@@ -470,6 +470,8 @@ public:
         *out = nullptr;
         SDL_JoystickID id = -1;
         if (!m_started || !InrInstanceId(instance, &id)) return DIERR_DEVICENOTREG;
+        // The device's own hold on SDL, taken outside SDL's joystick lock as everywhere.
+        if (!Platform::Inr::StartPads()) return DIERR_DEVICENOTREG;
         SDL_LockJoysticks();
         SDL_Joystick* joystick = nullptr;
         int found = -1;
@@ -478,13 +480,11 @@ public:
                 found = index;
         }
         if (found >= 0) joystick = SDL_JoystickOpen(found);
-        if (joystick && !Platform::Inr::StartPads()) {
-            SDL_JoystickClose(joystick);
-            joystick = nullptr;
-        }
         if (joystick) *out = new CDevice(joystick, found);
         SDL_UnlockJoysticks();
-        return joystick ? DI_OK : DIERR_DEVICENOTREG;
+        if (joystick) return DI_OK;
+        Platform::Inr::StopPads();
+        return DIERR_DEVICENOTREG;
     }
 
 private:

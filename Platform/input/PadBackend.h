@@ -3,7 +3,8 @@
 // Not for callers outside Platform/input.
 //
 // Locks: the recording lock is taken inside SDL's event watch, which runs under SDL's joystick
-// lock; so no code holds the recording lock while it calls SDL.
+// lock; so no code holds the recording lock while it calls SDL. StartPads and StopPads start and
+// stop SDL's interfaces under a lock of their own: they are never called under SDL's joystick lock.
 #pragma once
 
 #include <SDL.h>

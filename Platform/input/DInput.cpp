@@ -208,14 +208,15 @@ public:
         if (!m_formatSet) return DIERR_INVALIDPARAM;
         if (!SDL_JoystickGetAttached(m_joystick)) return DIERR_UNPLUGGED;
         if (m_acquired) return S_FALSE;
-        Platform::Inr::StartRecording(m_id, m_bufferSize);
+        m_recording = Platform::Inr::StartRecording(m_id, m_bufferSize);
         m_acquired = true;
         return DI_OK;
     }
 
     HRESULT Unacquire() override {
         if (!m_acquired) return DI_NOEFFECT;
-        Platform::Inr::StopRecording(m_id);
+        Platform::Inr::StopRecording(m_recording);
+        m_recording = 0;
         m_acquired = false;
         return DI_OK;
     }
@@ -263,7 +264,7 @@ public:
         DWORD taken = std::min(*count, m_bufferSize);
         std::vector<SPadEvent> events(taken);
         const bool dropped =
-            Platform::Inr::TakeRecorded(m_id, events.data(), &taken, (flags & DIGDD_PEEK) != 0);
+            Platform::Inr::TakeRecorded(m_recording, events.data(), &taken, (flags & DIGDD_PEEK) != 0);
         for (DWORD i = 0; i < taken; ++i)
             data[i] = InrObjectData(events[i]);
         *count = taken;
@@ -350,6 +351,7 @@ private:
     DIDEVICEINSTANCEW m_info;
     bool m_formatSet = false;
     bool m_acquired = false;
+    DWORD m_recording = 0;  // this reader's key while acquired
     DWORD m_bufferSize = 0;
     LONG m_min[AXES];
     LONG m_max[AXES];

@@ -18,6 +18,7 @@ constexpr Uint32 RUMBLE_DURATION_MS = 0xFFFF;
 constexpr DWORD RUMBLE_RENEW_MS = 30000;
 
 struct SRecording {
+    SDL_JoystickID id = -1;
     DWORD capacity = 0;
     std::deque<Platform::Inr::SPadEvent> events;
     bool dropped = false;
@@ -30,8 +31,9 @@ std::atomic<bool> g_virtualOnly{false};
 
 std::mutex g_recordMutex;
 DWORD g_sequence = 0;
-std::map<SDL_JoystickID, SRecording>& Recordings() {
-    static auto* recordings = new std::map<SDL_JoystickID, SRecording>;
+DWORD g_lastKey = 0;
+std::map<DWORD, SRecording>& Recordings() {
+    static auto* recordings = new std::map<DWORD, SRecording>;
     return *recordings;
 }
 
@@ -41,14 +43,15 @@ void InrRecord(SDL_JoystickID id, Platform::Inr::EPadEventKind kind, Uint8 index
                                                               : Platform::Inr::PAD_RECORDED_BUTTONS;
     if (index >= limit) return;
     std::lock_guard lock(g_recordMutex);
-    const auto found = Recordings().find(id);
-    if (found == Recordings().end() || found->second.capacity == 0) return;
-    SRecording& recording = found->second;
-    if (recording.events.size() >= recording.capacity) {
-        recording.events.pop_front();
-        recording.dropped = true;
+    const Platform::Inr::SPadEvent event{kind, index, value, timeGetTime(), ++g_sequence};
+    for (auto& [key, recording] : Recordings()) {
+        if (recording.id != id || recording.capacity == 0) continue;
+        if (recording.events.size() >= recording.capacity) {
+            recording.events.pop_front();
+            recording.dropped = true;
+        }
+        recording.events.push_back(event);
     }
-    recording.events.push_back({kind, index, value, timeGetTime(), ++g_sequence});
 }
 
 // Runs on the thread that made SDL read the devices, under SDL's joystick lock.
@@ -112,19 +115,23 @@ void SetVirtualPadsOnly(bool only) {
     g_virtualOnly.store(only);
 }
 
-void StartRecording(SDL_JoystickID id, DWORD capacity) {
+DWORD StartRecording(SDL_JoystickID id, DWORD capacity) {
     std::lock_guard lock(g_recordMutex);
-    Recordings()[id] = SRecording{capacity, {}, false};
+    do {
+        ++g_lastKey;
+    } while (g_lastKey == 0 || Recordings().count(g_lastKey));
+    Recordings()[g_lastKey] = SRecording{id, capacity, {}, false};
+    return g_lastKey;
 }
 
-void StopRecording(SDL_JoystickID id) {
+void StopRecording(DWORD key) {
     std::lock_guard lock(g_recordMutex);
-    Recordings().erase(id);
+    Recordings().erase(key);
 }
 
-bool TakeRecorded(SDL_JoystickID id, SPadEvent* out, DWORD* count, bool peek) {
+bool TakeRecorded(DWORD key, SPadEvent* out, DWORD* count, bool peek) {
     std::lock_guard lock(g_recordMutex);
-    const auto found = Recordings().find(id);
+    const auto found = Recordings().find(key);
     if (found == Recordings().end()) {
         *count = 0;
         return false;

@@ -35,14 +35,15 @@ constexpr BYTE PAD_RECORDED_AXES = 8;
 constexpr BYTE PAD_RECORDED_HATS = 4;
 constexpr BYTE PAD_RECORDED_BUTTONS = 32;
 
-// Starts keeping the device's changes (at most capacity, the oldest dropped beyond), empty;
-// capacity 0 keeps none. StopRecording forgets them.
-void StartRecording(SDL_JoystickID id, DWORD capacity);
-void StopRecording(SDL_JoystickID id);
-// Copies at most *count of the oldest kept changes and answers how many in *count; they are
+// Starts keeping a device's changes for one reader (at most capacity, the oldest dropped
+// beyond; capacity 0 keeps none) and answers the reader's key, never 0. Readers of one device
+// each get every change. StopRecording forgets the reader.
+DWORD StartRecording(SDL_JoystickID id, DWORD capacity);
+void StopRecording(DWORD key);
+// Copies at most *count of the reader's oldest changes and answers how many in *count; they are
 // forgotten unless peek. Answers whether changes were dropped since the last take that was not
 // a peek.
-bool TakeRecorded(SDL_JoystickID id, SPadEvent* out, DWORD* count, bool peek);
+bool TakeRecorded(DWORD key, SPadEvent* out, DWORD* count, bool peek);
 
 // Motor speeds of one device. SDL stops a rumble after at most about a minute, so a running
 // rumble is sent again well before that; otherwise only a change is sent.

@@ -106,6 +106,17 @@ TEST_F(C360ControllerTest, APressAndReleaseBetweenFramesIsSeenByThePollThread) {
     EXPECT_EQ(m_controller.GetReleased(), BUTTON_A);
 }
 
+TEST_F(C360ControllerTest, AFailingStartHookIsTheThreadsResult) {
+    class CRefusingController : public C360Controller {
+    protected:
+        HRESULT OnThreadStart() override { return E_ACCESSDENIED; }
+    };
+    CRefusingController controller;
+    EXPECT_EQ(controller.StartThread(), E_ACCESSDENIED);
+    EXPECT_FALSE(controller.IsThreadRunning());
+    EXPECT_EQ(controller.StartThread(), E_ACCESSDENIED) << "and again, with nothing left over";
+}
+
 TEST_F(C360ControllerTest, AHeldButtonRepeatsAfterTheFirstDelayThenEveryRepeatDelay) {
     const auto pad = TestSupport::MakeController();
     pad->SetButton(SDL_CONTROLLER_BUTTON_A, true);

@@ -180,6 +180,26 @@ TEST_F(DirectInputTest, AnUnpluggedPadFailsItsReadsWithOneLogLine) {
     EXPECT_EQ(errors, 1u);
 }
 
+TEST_F(DirectInputTest, AStickOfItsOwnReadsThePadBesideTheListsStick) {
+    DIDEVICEINSTANCEW info{};
+    info.dwSize = sizeof(info);
+    ASSERT_EQ(m_di.GetDevice(0)->GetDeviceInfo(&info), DI_OK);
+    CJoyStick own;
+    ASSERT_TRUE(own.CreateFromInstance(m_di.GetDirectInput(), info.guidInstance, m_window.Handle()));
+    m_pad->SetButton(0, true);
+    SRead read{};
+    ASSERT_TRUE(own.GetState(read.state, read.analog));
+    EXPECT_EQ(Down(read), std::set<int>{32});
+    own.Release();  // it releases the device it made, not the list's
+    EXPECT_EQ(Down(Read()), std::set<int>{32});
+    m_pad->SetButton(1, true);
+    m_pad->SetButton(1, false);
+    EXPECT_EQ(Down(Read()), (std::set<int>{32, 33})) << "the list's stick still gets every change";
+    GUID gone = info.guidInstance;
+    gone.Data2 = 0;
+    EXPECT_FALSE(own.CreateFromInstance(m_di.GetDirectInput(), gone, m_window.Handle()));
+}
+
 TEST(DirectInputListTest, AtMostSixteenPadsAreOpened) {
     TestSupport::CPadScope scope;
     TestSupport::LogCapture log;

@@ -37,7 +37,8 @@ HRESULT InitInputDevices(HINSTANCE instance, HWND mainWindow) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     const DWORD pads = std::min<DWORD>(g_DI.GetDeviceCount(), DI_MAX_PADS);
     for (DWORD i = 0; i < pads; ++i) {
-        if (g_JoyStick[i].Setup(g_DI.GetDevice(i), mainWindow, 0, 0)) g_InputPlus.SetJoystick(i, &g_JoyStick[i]);
+        if (g_JoyStick[i].Setup(g_DI.GetDevice(i), mainWindow, 0, 0))
+            g_InputPlus.SetJoystick(i, &g_JoyStick[i]);
     }
     if (!ApplyKeyAssign(&g_InputPlus, &g_360KeyMap, &g_KeyAssignInfo)) {
         Log(SRC_LOC, LOG_ERROR, u"error");

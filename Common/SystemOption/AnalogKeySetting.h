@@ -67,7 +67,8 @@ HRESULT ResetAnalogKeySettings(CAnalogKeySettingPack* pack);
 // of DirectInput pad n; the XInput setting's halves become the controller's dead zones (axes 0
 // and 1 the left stick, 3 and 4 the right stick, the first halves of 6 and 7 the triggers; the
 // rest unused). The pads keep the values in their own ranges. E_INVALIDARG (logged) for null.
-HRESULT ApplyAnalogKeySettings(CJoyStick* pads, C360Controller* controller, const CAnalogKeySettingPack* pack);
+HRESULT ApplyAnalogKeySettings(CJoyStick* pads, C360Controller* controller,
+                               const CAnalogKeySettingPack* pack);
 
 // The one analog setting pack of the process.
 extern CAnalogKeySettingPack g_AnalogKeySettingPack;

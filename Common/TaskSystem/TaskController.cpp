@@ -312,6 +312,12 @@ bool CTaskController::AddTask(CTaskInfo* parent, CTaskInfo* task) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return false;
     }
+    // A parent in the task's own subtree refuses it: refused before anything changes, so that the
+    // task stays where it was rather than out of every ring.
+    if (parent && (parent == task || parent->HasAncestor(task))) {
+        Log(SRC_LOC, LOG_ERROR, u"error : Name=\"%s\", Parent=\"%s\"", task->GetName(), parent->GetName());
+        return false;
+    }
     task->DrawNode().Unlink();
     task->UnlinkMove();
     task->SetStateFlag(TASK_ALIVE, true);

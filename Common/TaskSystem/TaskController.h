@@ -51,7 +51,8 @@ public:
     // Makes the task alive and new (message 1 (1)) and links it under the parent, or into the
     // current scene's ring when the parent is null, and its draw node into the draw ring when it
     // has a draw function now. It first leaves whatever rings it was in. Logged false for a null
-    // task, no scene, the current root itself, or a parent that refuses the child.
+    // task, no scene, the current root itself, or a parent that refuses the child; a parent in
+    // the task's own subtree (or the task itself) is refused with nothing changed.
     bool AddTask(CTaskInfo* parent, CTaskInfo* task);
     // Only for an alive task whose draw node is in the current draw ring: sets `DrPrio` and
     // re-inserts the node; false otherwise.

@@ -247,3 +247,8 @@ STaskResult NoWorkReleaseFunc(CTaskInfo* task) {
 STaskResult TaskDoneFunc(CTaskInfo*) {
     return TASK_DONE;
 }
+
+STaskResult StepToResumeFunc(CTaskInfo* task) {
+    if (task) task->SetMoveFunc(nullptr, nullptr);
+    return TASK_DONE;
+}

@@ -110,8 +110,10 @@ HRESULT MakeLooseDataPathByNumber(WCHAR* out, const WCHAR* folder, const WCHAR* 
         },
         nullptr);
     if (FAILED(hr)) return hr;
-    // The stored name comes from the data and must stay inside the loose folder.
-    if (!Platform::IsContainedName(info.name)) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    // The stored name comes from the data and must name a file inside the loose folder (an
+    // empty one would name the folder itself).
+    if (info.name[0] == 0 || !Platform::IsContainedName(info.name))
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     return InrJoinLoose(out, folder, archiveName, capacity, info.name);
 }
 

@@ -26,7 +26,7 @@
 //   that is minimised loses it until it is restored.
 #pragma once
 
-#include "Platform/win/WinCom.h"
+#include "Platform/win/Unknown.h"
 #include "Platform/win/WinError.h"
 #include "Platform/win/WinTypes.h"
 
@@ -324,7 +324,6 @@ struct RGNDATA;
 
 class IDirect3DDevice9;
 
-// A resource keeps its device alive.
 class IDirect3DResource9 : public IUnknown {
 public:
     virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;

@@ -35,7 +35,7 @@ GUID InrInstanceGuid(SDL_JoystickID id) {
 
 bool InrInstanceId(REFGUID guid, SDL_JoystickID* id) {
     const GUID expected = InrInstanceGuid(static_cast<SDL_JoystickID>(guid.Data1));
-    if (!IsEqualGUID(guid, expected)) return false;
+    if (!(guid == expected)) return false;
     *id = static_cast<SDL_JoystickID>(guid.Data1);
     return true;
 }
@@ -275,7 +275,7 @@ public:
                          IUnknown* outer) override {
         if (!out || outer) return DIERR_INVALIDPARAM;
         *out = nullptr;
-        if (!IsEqualGUID(effectGuid, GUID_ConstantForce)) return DIERR_DEVICENOTREG;
+        if (!(effectGuid == GUID_ConstantForce)) return DIERR_DEVICENOTREG;
         SDL_Haptic* haptic = nullptr;
         if (!SDL_JoystickHasRumble(m_joystick)) {
             haptic = InrConstantForceHaptic();

@@ -23,7 +23,7 @@
 // - Objects are used on one thread at a time; the engine's is the main thread.
 #pragma once
 
-#include "Platform/win/WinCom.h"
+#include "Platform/win/Unknown.h"
 #include "Platform/win/WinError.h"
 
 constexpr DWORD DIRECTINPUT_VERSION = 0x0800;

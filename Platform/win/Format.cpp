@@ -162,13 +162,19 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
                     target = -1;
                     return;
                 }
-                long long v = a->AsInt();
-                if (&target == &spec.width && v < 0) {
+                const long long v = a->AsInt();
+                if (v >= 0) {
+                    target = static_cast<int>(std::min<long long>(v, kMaxWidth));
+                } else if (&target == &spec.width) {
+                    // A negative width aligns left; its size is taken in unsigned arithmetic,
+                    // since the most negative value has no positive counterpart.
                     spec.leftAlign = true;
                     spec.flags += '-';
-                    v = -v;
+                    const unsigned long long size = 0ull - static_cast<unsigned long long>(v);
+                    target = static_cast<int>(std::min<unsigned long long>(size, kMaxWidth));
+                } else {
+                    target = -1;
                 }
-                target = v < 0 ? -1 : static_cast<int>(std::min<long long>(v, kMaxWidth));
                 return;
             }
             long long v = -1;

@@ -97,6 +97,11 @@ TEST_F(VarFile, BrokenFilesAreRefusedWithTheirCode) {
          kCorrupt,
          "の名前が長すぎます。"},
         {"name twice", {{0, u"rv"}, {0x8000, u"rv"}}, unchecked, MakeHr(0x80071392), "\"rv\""},
+        {"NUL in a name",
+         {{0x8000, std::u16string(u"rv\0x", 4)}},
+         unchecked,
+         kCorrupt,
+         "variable 0x00008000 name holds a NUL"},
         {"id above 0xFFFF", {{0x10000, u"a"}}, unchecked, kCorrupt, "0x00010000"},
         {"CRC", two, withFault([](SVarFaults& f) { f.badCrc = true; }), kCorrupt, "crc"},
         {"magic", two, withFault([](SVarFaults& f) {

@@ -178,6 +178,14 @@ TEST_F(TaskUtilityTest, ReleaseTaskWorkReportsAWorkLeftBehind) {
     EXPECT_TRUE(w.log.HasRecord("ExitErrorReprot entry : error=1, type=3, code=0x80070057"));
 }
 
+TEST_F(TaskUtilityTest, StepToResumeFuncHandsOverToTheResumeFunctionAfterOneFrame) {
+    CTaskInfo task;
+    task.SetMoveFunc(StepToResumeFunc, NoWorkReleaseFunc);
+    EXPECT_EQ(task.RunMove(), TASK_DONE);
+    EXPECT_EQ(task.GetMoveFunc(), NoWorkReleaseFunc);
+    EXPECT_EQ(task.GetResumeFunc(), nullptr);
+}
+
 TEST_F(TaskUtilityTest, GamePartIdAcceptsUpToSeven) {
     EXPECT_TRUE(SetGamePartId(0));
     EXPECT_TRUE(SetGamePartId(7));

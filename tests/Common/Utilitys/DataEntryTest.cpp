@@ -92,6 +92,23 @@ TEST_F(DataEntry, NamesThatLeaveTheDataFolderAreRefused) {
     }
 }
 
+TEST_F(DataEntry, StoredNamesThatNameNoFileInsideTheLooseFolderAreRefused) {
+    std::vector<Tools::SPavoInput> entries(4);
+    entries[0].name = u"ok.bin";
+    entries[1].name = u"";  // would be the loose folder itself
+    entries[2].name = std::u16string(u"\0x", 2);
+    entries[3].name = u"..\\secret.txt";
+    ASSERT_TRUE(Tools::WritePavoArchive(m_dir.File("bad.arc").string(), entries, {}));
+    const std::u16string folder = m_dir.U16() + u"/";
+    WCHAR out[LOOSE_PATH_CAPACITY];
+    EXPECT_EQ(MakeLooseDataPathByNumber(out, folder.c_str(), u"bad.arc", LOOSE_PATH_CAPACITY, 0), S_OK);
+    for (DWORD number = 1; number < 4; ++number) {
+        EXPECT_EQ(MakeLooseDataPathByNumber(out, folder.c_str(), u"bad.arc", LOOSE_PATH_CAPACITY, number),
+                  E_INVALIDARG)
+            << number;
+    }
+}
+
 TEST_F(DataEntry, ExistenceQueries) {
     EXPECT_EQ(DataEntryExists(u"gd.arc", u"BG0001.vyk"), S_OK);
     EXPECT_EQ(DataEntryExists(u"gd.arc", u"none.vyk"), HR_ENTRY_NOT_FOUND);

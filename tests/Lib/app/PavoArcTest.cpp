@@ -185,16 +185,28 @@ TEST_F(PavoArc, KindOneReadsEntriesFromEachVolume) {
 }
 
 TEST_F(PavoArc, VolumeNamesCannotLeaveTheArchiveFolder) {
-    for (const char16_t* base : {u"..\\data", u"/tmp/data", u"C:data", u"sub\\..\\..\\data"}) {
+    const struct {
+        std::u16string base, ext;
+    } cases[] = {
+        {u"..\\data", u"vol"},
+        {u"/tmp/data", u"vol"},
+        {u"C:data", u"vol"},
+        {u"sub\\..\\..\\data", u"vol"},
+        // A NUL ends the name that is opened: "..\0" would open the parent folder.
+        {std::u16string(u"..\0", 3), u"vol"},
+        {u"data", std::u16string(u"\0/x", 3)},
+    };
+    for (const auto& [base, ext] : cases) {
         auto options = TwoVolumes();
         options.volumeBase = base;
+        options.volumeExt = ext;
         // The archive is written first; its volumes may have nowhere to go.
         Tools::WritePavoArchive(Path("test.arc"), ThreeEntries(), options);
         const auto archive = Platform::Utf8ToUtf16(Path("test.arc"));
         HANDLE handle = nullptr;
         EXPECT_EQ(PavoOpenEntry(&handle, archive.c_str(), u"bg0001.vyk", nullptr, nullptr, false),
                   PAVO_ERR_FORMAT)
-            << Platform::Utf16ToUtf8(base);
+            << Platform::Utf16ToUtf8(base) << "." << Platform::Utf16ToUtf8(ext);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/win/CodePage.h"
@@ -71,6 +72,13 @@ TEST(Format, HugeWidthsAreBounded) {
     const std::u16string s = Format(u"%*d", 1 << 30, 1);
     EXPECT_LE(s.size(), 4096u);
     EXPECT_EQ(s.back(), u'1');
+
+    // Negative '*' widths align left, the most negative ones included.
+    const std::u16string fromMin = Format(u"%*d|", INT64_MIN, 1);
+    EXPECT_EQ(fromMin.size(), 4097u);
+    EXPECT_EQ(fromMin.substr(0, 2), u"1 ");
+    EXPECT_EQ(U8(Format(u"%*s|", UINT64_MAX - 3, u"ab")), "ab  |");  // as the width -4
+    EXPECT_EQ(U8(Format(u"%*u|", -3, 7u)), "7  |");
 }
 
 }  // namespace

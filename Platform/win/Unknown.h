@@ -1,5 +1,5 @@
-// The two pieces of COM that the Direct3D and DirectInput stand-ins share: GUIDs and reference
-// counting. No class factories and no QueryInterface: objects come from their creating functions.
+// The reference-counted interface base and the GUID record shared by the stand-ins of the
+// Direct3D, DirectSound and DirectInput interfaces.
 #pragma once
 
 #include "Platform/win/WinTypes.h"
@@ -12,7 +12,7 @@ struct GUID {
 };
 using REFGUID = const GUID&;
 
-constexpr bool IsEqualGUID(REFGUID a, REFGUID b) {
+constexpr bool operator==(const GUID& a, const GUID& b) {
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
     for (int i = 0; i < 8; ++i) {
         if (a.Data4[i] != b.Data4[i]) return false;
@@ -20,7 +20,7 @@ constexpr bool IsEqualGUID(REFGUID a, REFGUID b) {
     return true;
 }
 
-// Reference-counted interfaces. AddRef/Release are thread-safe.
+// Reference-counted interfaces. AddRef/Release are thread-safe; a resource keeps its device alive.
 class IUnknown {
 public:
     virtual ULONG AddRef() = 0;

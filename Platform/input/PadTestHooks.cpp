@@ -18,6 +18,14 @@ struct CVirtualPad::SState {
 
 namespace {
 
+static_assert(int{PAD_AXIS_RIGHT_TRIGGER} == SDL_CONTROLLER_AXIS_TRIGGERRIGHT &&
+              int{PAD_AXIS_LEFT_Y} == SDL_CONTROLLER_AXIS_LEFTY);
+static_assert(int{PAD_BUTTON_GUIDE} == SDL_CONTROLLER_BUTTON_GUIDE &&
+              int{PAD_BUTTON_RIGHT} == SDL_CONTROLLER_BUTTON_DPAD_RIGHT &&
+              int{PAD_BUTTON_LEFT_SHOULDER} == SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+static_assert(PAD_HAT_UP == SDL_HAT_UP && PAD_HAT_RIGHT == SDL_HAT_RIGHT && PAD_HAT_DOWN == SDL_HAT_DOWN &&
+              PAD_HAT_LEFT == SDL_HAT_LEFT && PAD_HAT_CENTRED == SDL_HAT_CENTERED);
+
 int InrOnRumble(void* user, Uint16 low, Uint16 high) {
     auto* state = static_cast<CVirtualPad::SState*>(user);
     std::lock_guard lock(state->mutex);

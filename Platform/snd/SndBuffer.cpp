@@ -58,13 +58,11 @@ CSecondaryBuffer* CSecondaryBuffer::Duplicate() {
 }
 
 ULONG CSecondaryBuffer::AddRef() {
-    return ++m_refs;
+    return m_refs.Add();
 }
 
 ULONG CSecondaryBuffer::Release() {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    return m_refs.Release([this] { delete this; });
 }
 
 HRESULT CSecondaryBuffer::QueryInterface(const GUID& iid, void** out) {

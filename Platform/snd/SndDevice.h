@@ -15,6 +15,7 @@
 
 #include "Platform/snd/DSound.h"
 #include "Platform/snd/SndTestHooks.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Snd {
 
@@ -114,7 +115,7 @@ private:
     void InrStopOutput();
     void InrFeed();
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     const std::shared_ptr<CDevice> m_device;
     const WAVEFORMATEX m_format;
     const DWORD m_flags;

@@ -1,6 +1,5 @@
 #include "Lib/dx/360Controller.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,22 +42,22 @@ TEST_F(C360ControllerTest, WithoutAPadEverythingReadsZero) {
 TEST_F(C360ControllerTest, SticksAndTriggersScaleThroughTheirDeadZones) {
     const auto pad = TestSupport::MakeController();
     const struct {
-        SDL_GameControllerAxis axis;
+        Platform::EPadAxis axis;
         SHORT sdl;
         DWORD analog;
         BYTE level;
         DWORD bit;
     } cases[] = {
-        {SDL_CONTROLLER_AXIS_LEFTX, -32768, XINPUT_LEFT_STICK_LEFT, 255, 0x40000},
-        {SDL_CONTROLLER_AXIS_LEFTX, 15291, XINPUT_LEFT_STICK_RIGHT, 85, 0x80000},  // the first that counts
-        {SDL_CONTROLLER_AXIS_LEFTX, 15290, XINPUT_LEFT_STICK_RIGHT, 84, 0},
-        {SDL_CONTROLLER_AXIS_LEFTX, 6552, XINPUT_LEFT_STICK_RIGHT, 0, 0},  // inside the dead zone
-        {SDL_CONTROLLER_AXIS_LEFTY, -32768, XINPUT_LEFT_STICK_UP, 255, 0x100000},
-        {SDL_CONTROLLER_AXIS_LEFTY, 32767, XINPUT_LEFT_STICK_DOWN, 255, 0x200000},
-        {SDL_CONTROLLER_AXIS_RIGHTX, -32768, XINPUT_RIGHT_STICK_LEFT, 255, 0x400000},
-        {SDL_CONTROLLER_AXIS_RIGHTY, 32767, XINPUT_RIGHT_STICK_DOWN, 255, 0x2000000},
-        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, XINPUT_LEFT_TRIGGER, 255, 0x10000},
-        {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, XINPUT_RIGHT_TRIGGER, 255, 0x20000},
+        {Platform::PAD_AXIS_LEFT_X, -32768, XINPUT_LEFT_STICK_LEFT, 255, 0x40000},
+        {Platform::PAD_AXIS_LEFT_X, 15291, XINPUT_LEFT_STICK_RIGHT, 85, 0x80000},  // the first that counts
+        {Platform::PAD_AXIS_LEFT_X, 15290, XINPUT_LEFT_STICK_RIGHT, 84, 0},
+        {Platform::PAD_AXIS_LEFT_X, 6552, XINPUT_LEFT_STICK_RIGHT, 0, 0},  // inside the dead zone
+        {Platform::PAD_AXIS_LEFT_Y, -32768, XINPUT_LEFT_STICK_UP, 255, 0x100000},
+        {Platform::PAD_AXIS_LEFT_Y, 32767, XINPUT_LEFT_STICK_DOWN, 255, 0x200000},
+        {Platform::PAD_AXIS_RIGHT_X, -32768, XINPUT_RIGHT_STICK_LEFT, 255, 0x400000},
+        {Platform::PAD_AXIS_RIGHT_Y, 32767, XINPUT_RIGHT_STICK_DOWN, 255, 0x2000000},
+        {Platform::PAD_AXIS_LEFT_TRIGGER, 32767, XINPUT_LEFT_TRIGGER, 255, 0x10000},
+        {Platform::PAD_AXIS_RIGHT_TRIGGER, 32767, XINPUT_RIGHT_TRIGGER, 255, 0x20000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "axis " << c.axis << " at " << c.sdl);
@@ -68,17 +67,17 @@ TEST_F(C360ControllerTest, SticksAndTriggersScaleThroughTheirDeadZones) {
             EXPECT_EQ(m_controller.GetAnalog(i), i == c.analog ? c.level : 0) << "analog " << i;
         EXPECT_EQ(m_controller.GetButtons(), c.bit);
         const bool trigger =
-            c.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || c.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+            c.axis == Platform::PAD_AXIS_LEFT_TRIGGER || c.axis == Platform::PAD_AXIS_RIGHT_TRIGGER;
         pad->SetAxis(c.axis, trigger ? -32768 : 0);
     }
-    pad->SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    pad->SetAxis(Platform::PAD_AXIS_LEFT_TRIGGER, 32767);
     m_controller.Update(FRAME_MS, false);
     EXPECT_EQ(m_controller.GetConvertedState(4), 32767) << "a full trigger";
 
     // A dead zone below 1 is kept at 1.
     EXPECT_EQ(m_controller.SetDeadZone(XINPUT_LEFT_STICK_RIGHT, 0), S_OK);
     EXPECT_EQ(m_controller.GetDeadZone(XINPUT_LEFT_STICK_RIGHT), 1);
-    pad->SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 15291);
+    pad->SetAxis(Platform::PAD_AXIS_LEFT_X, 15291);
     m_controller.Update(FRAME_MS, false);
     EXPECT_EQ(m_controller.GetAnalog(XINPUT_LEFT_STICK_RIGHT), 118);
     m_controller.SetDeadZone(XINPUT_LEFT_STICK_RIGHT, 40000);
@@ -90,11 +89,11 @@ TEST_F(C360ControllerTest, APressAndReleaseBetweenFramesIsSeenByThePollThread) {
     const auto pad = TestSupport::MakeController();
     ASSERT_EQ(m_controller.StartThread(), S_OK);
     EXPECT_TRUE(m_controller.IsThreadRunning());
-    pad->SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    pad->SetButton(Platform::PAD_BUTTON_A, true);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(m_controller.GetPolledButtons() & BUTTON_A) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pad->SetButton(SDL_CONTROLLER_BUTTON_A, false);
+    pad->SetButton(Platform::PAD_BUTTON_A, false);
 
     m_controller.Update(FRAME_MS, false);
     EXPECT_EQ(m_controller.GetButtons() & BUTTON_A, BUTTON_A);
@@ -119,7 +118,7 @@ TEST_F(C360ControllerTest, AFailingStartHookIsTheThreadsResult) {
 
 TEST_F(C360ControllerTest, AHeldButtonRepeatsAfterTheFirstDelayThenEveryRepeatDelay) {
     const auto pad = TestSupport::MakeController();
-    pad->SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    pad->SetButton(Platform::PAD_BUTTON_A, true);
     std::vector<int> repeats;
     for (int frame = 0; frame <= 34; ++frame) {
         m_controller.Update(FRAME_MS, false);
@@ -136,7 +135,7 @@ TEST_F(C360ControllerTest, AHeldButtonRepeatsAfterTheFirstDelayThenEveryRepeatDe
 
 TEST_F(C360ControllerTest, TheFrameAfterAnActivationHoldsNothing) {
     const auto pad = TestSupport::MakeController();
-    pad->SetButton(SDL_CONTROLLER_BUTTON_B, true);
+    pad->SetButton(Platform::PAD_BUTTON_B, true);
     m_controller.Update(FRAME_MS, false);
     ASSERT_EQ(m_controller.GetButtons(), BUTTON_B);
     m_controller.Update(FRAME_MS, true);
@@ -163,7 +162,7 @@ TEST_F(C360ControllerTest, TheKeyMapTurnsButtonsIntoActions) {
     keyMap.Add(INPUT_MENU, BUTTON_A);  // one button, two actions
     keyMap.Add(INPUT_CANCEL, BUTTON_B);
     CInputPlus input;
-    pad->SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    pad->SetButton(Platform::PAD_BUTTON_A, true);
     m_controller.Update(FRAME_MS, false);
     Apply360ControllerToInput(&input, &m_controller, &keyMap);
     EXPECT_EQ(input.GetHeld(), INPUT_DECIDE | INPUT_MENU);
@@ -172,7 +171,7 @@ TEST_F(C360ControllerTest, TheKeyMapTurnsButtonsIntoActions) {
 
     input.ClearPressed();
     input.Update(true, false, FRAME_MS, false, false);  // a frame starts from the keys and pads
-    pad->SetButton(SDL_CONTROLLER_BUTTON_A, false);
+    pad->SetButton(Platform::PAD_BUTTON_A, false);
     m_controller.Update(FRAME_MS, false);
     Apply360ControllerToInput(&input, &m_controller, &keyMap);
     EXPECT_EQ(input.GetHeld(), 0u);

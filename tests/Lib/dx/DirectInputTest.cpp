@@ -1,6 +1,5 @@
 #include "Lib/dx/DirectInput.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -94,23 +93,30 @@ TEST_F(DirectInputTest, AxesFillTheirTwoBytesBeyondTheDeadZone) {
 }
 
 TEST_F(DirectInputTest, HatsSetTheirDirectionBytes) {
+    constexpr BYTE UP = Platform::PAD_HAT_UP, RIGHT = Platform::PAD_HAT_RIGHT;
+    constexpr BYTE DOWN = Platform::PAD_HAT_DOWN, LEFT = Platform::PAD_HAT_LEFT;
     const struct {
         int hat;
         BYTE bits;
         std::set<int> down;
     } cases[] = {
-        {0, SDL_HAT_UP, {16}},           {0, SDL_HAT_RIGHTUP, {16, 20}},
-        {0, SDL_HAT_RIGHT, {20}},        {0, SDL_HAT_RIGHTDOWN, {20, 24}},
-        {0, SDL_HAT_DOWN, {24}},         {0, SDL_HAT_LEFTDOWN, {24, 28}},
-        {0, SDL_HAT_LEFT, {28}},         {0, SDL_HAT_LEFTUP, {28, 16}},
-        {0, SDL_HAT_CENTERED, {}},       {2, SDL_HAT_RIGHT, {22}},
-        {3, SDL_HAT_LEFTDOWN, {27, 31}},
+        {0, UP, {16}},
+        {0, RIGHT | UP, {16, 20}},
+        {0, RIGHT, {20}},
+        {0, RIGHT | DOWN, {20, 24}},
+        {0, DOWN, {24}},
+        {0, LEFT | DOWN, {24, 28}},
+        {0, LEFT, {28}},
+        {0, LEFT | UP, {28, 16}},
+        {0, Platform::PAD_HAT_CENTRED, {}},
+        {2, RIGHT, {22}},
+        {3, LEFT | DOWN, {27, 31}},
     };
     for (const auto& c : cases) {
         m_pad->SetHat(c.hat, c.bits);
         Read();
         EXPECT_EQ(Down(Read()), c.down) << "hat " << c.hat << " bits " << int{c.bits};
-        m_pad->SetHat(c.hat, SDL_HAT_CENTERED);
+        m_pad->SetHat(c.hat, Platform::PAD_HAT_CENTRED);
         Read();
     }
 }

@@ -1,6 +1,5 @@
 #include "Lib/dx/InputPlus.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,7 +70,7 @@ TEST_F(InputPlusTest, AHeldKeyRepeatsAfterTheFirstDelayThenEveryRepeatDelay) {
         {1500, 33, {5000, 1000, 16, 16, 16}, {0, 2, 5}},
     };
     TestSupport::CRecordingWindow window;
-    ASSERT_TRUE(Platform::InjectKey(window.Handle(), SDL_SCANCODE_RETURN, true));
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_RETURN, true));
     window.Pump();
     for (const auto& c : cases) {
         CInputPlus input;
@@ -93,7 +92,7 @@ TEST_F(InputPlusTest, AHeldKeyRepeatsAfterTheFirstDelayThenEveryRepeatDelay) {
         EXPECT_FALSE(input.IsDown(INPUT_DECIDE));
         EXPECT_TRUE(input.IsReleased(INPUT_DECIDE));
     }
-    Platform::InjectKey(window.Handle(), SDL_SCANCODE_RETURN, false);
+    Platform::InjectKey(window.Handle(), VK_RETURN, false);
     window.Pump();
 }
 

@@ -38,7 +38,7 @@ TEST(KeyboardTest, JapaneseLayoutKeysReachMessagesAndKeyboardState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         window.Clear();
-        ASSERT_TRUE(Platform::InjectKey(window.Handle(), c.scancode, true));
+        ASSERT_TRUE(Platform::InjectScancode(window.Handle(), c.scancode, true));
         EXPECT_EQ(KeyByte(c.vk) & 0x80, 0) << "not taken yet";
         window.Pump();
         bool arrived = false;
@@ -47,7 +47,7 @@ TEST(KeyboardTest, JapaneseLayoutKeysReachMessagesAndKeyboardState) {
         EXPECT_TRUE(arrived);
         EXPECT_EQ(KeyByte(c.vk) & 0x80, 0x80);
         EXPECT_EQ(GetKeyState(c.vk) & 0x8000, 0x8000);
-        Platform::InjectKey(window.Handle(), c.scancode, false);
+        Platform::InjectScancode(window.Handle(), c.scancode, false);
         window.Pump();
         EXPECT_EQ(KeyByte(c.vk) & 0x80, 0);
     }

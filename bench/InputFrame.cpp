@@ -1,7 +1,8 @@
 // The input work of one frame: the input state's update over the keyboard and 32 pad slots
-// through the default key assignment (every pad bound as pad 1 is, or every pad byte bound), then
-// the XInput controller's update and key map; and one read of a DirectInput stick on a virtual
-// joystick through SDL, buffered changes included.
+// through the default key assignment plus the axes, hats and first buttons of pads 2 to 32 (or
+// every byte of every pad) bound to the actions, then the XInput controller's update and key map;
+// and one read of a DirectInput stick on a virtual joystick through SDL, buffered changes
+// included.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -47,7 +47,8 @@ public:
     // Installs both sets' values (indexes below the split global, from it on local at index -
     // split), clears the parameter stacks, deletes the wait work and makes ScenarioFatalCommandProc
     // the frame function. E_INVALIDARG (logged) for a missing set, a split below the global count
-    // or a split + local count beyond 32 bits.
+    // or a split + local count beyond 32 bits. The sets keep their values (no Init or Release)
+    // while the task runs.
     HRESULT SetVariables(CScenarioVariable* globals, CScenarioVariable* locals, DWORD split);
     // Handlers by command id; a slot may be null.
     void SetCommandTable(const ScriptCommandHandler* table, DWORD count);

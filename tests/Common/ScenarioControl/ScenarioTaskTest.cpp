@@ -31,6 +31,15 @@ protected:
         ASSERT_EQ(w.Create(), S_OK);
         ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
     }
+    // The loose files "main" and "other"; the task starts "main". Answers the bytes of "main".
+    std::vector<BYTE> StartWithTwoFiles() {
+        const std::vector<BYTE> main = CScenarioWorld::Compile("Nop\nYield\n");
+        w.WriteLoose("main", main);
+        w.WriteLoose("other", CScenarioWorld::Compile("Yield\n"));
+        EXPECT_EQ(w.Create(), S_OK);
+        EXPECT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
+        return main;
+    }
     bool Logged(const std::string& fragment) const {
         return TestSupport::CountLines(w.tasks.log, fragment) > 0;
     }
@@ -151,11 +160,7 @@ TEST_F(ScenarioTask, AScriptThatNeverWaitsEndsTheProgramInsteadOfHanging) {
 }
 
 TEST_F(ScenarioTask, TheCacheKeepsOneFileAndComparesNamesWithoutCase) {
-    const std::vector<BYTE> main = CScenarioWorld::Compile("Nop\nYield\n");
-    w.WriteLoose("main", main);
-    w.WriteLoose("other", CScenarioWorld::Compile("Yield\n"));
-    ASSERT_EQ(w.Create(), S_OK);
-    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
+    StartWithTwoFiles();
 
     // The cached file serves again after its loose file is gone.
     w.RemoveLoose("main");
@@ -200,11 +205,7 @@ TEST_F(ScenarioTask, ScriptNamesThatCouldLeaveTheArchiveAreRefused) {
 }
 
 TEST_F(ScenarioTask, TheDigestCompareFindsOnlyAChangedFile) {
-    const std::vector<BYTE> first = CScenarioWorld::Compile("Nop\nYield\n");
-    w.WriteLoose("main", first);
-    w.WriteLoose("other", CScenarioWorld::Compile("Yield\n"));
-    ASSERT_EQ(w.Create(), S_OK);
-    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
+    const std::vector<BYTE> first = StartWithTwoFiles();
 
     BYTE expected[MD5_DIGEST_SIZE];
     CMD5 md5;

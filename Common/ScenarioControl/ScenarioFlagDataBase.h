@@ -21,8 +21,6 @@
 constexpr DWORD SCENARIO_FLAG_TEXT_UNITS = 64;  // a name, comment or description and its terminator
 constexpr DWORD SCENARIO_FLAG_KEY_UNITS = 260;
 constexpr LONG SCENARIO_FLAG_SEPARATOR = -1;
-// The base name of the sample game's flag definitions in the data folder (".dtax" or ".bin").
-constexpr const WCHAR* SCENARIO_FLAG_FILE_NAME = u"flags";
 
 struct SScenarioFlagInfo {
     LONG id;

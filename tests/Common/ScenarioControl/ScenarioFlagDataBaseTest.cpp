@@ -20,7 +20,7 @@ constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 constexpr HRESULT kTaken = MakeHr(0x80071392);
 constexpr HRESULT kTooLong = MakeHr(0x8007007A);
 
-class ScenarioFlags : public ::testing::Test {
+class ScenarioFlagDataBaseTest : public ::testing::Test {
 protected:
     // Reads the bytes of a definition file into the database.
     HRESULT ReadBytes(const std::string& bytes, bool compiled) {
@@ -54,7 +54,7 @@ protected:
     CScenarioFlagDatabase m_db;
 };
 
-TEST_F(ScenarioFlags, FlagsAreNumberedInOrderAndRenumberedByIndex) {
+TEST_F(ScenarioFlagDataBaseTest, FlagsAreNumberedInOrderAndRenumberedByIndex) {
     const char* text =
         "flags \"序章\" \"灯が消えた夜\" 3 {\n"
         "  flag \"P\"; flag \"Q\"; index 10; comment \"蓮が来た\";\n"
@@ -81,7 +81,7 @@ TEST_F(ScenarioFlags, FlagsAreNumberedInOrderAndRenumberedByIndex) {
     }
 }
 
-TEST_F(ScenarioFlags, BadDefinitionsStopTheReading) {
+TEST_F(ScenarioFlagDataBaseTest, BadDefinitionsStopTheReading) {
     const std::string name63(63, 'n'), name64(64, 'n');
     const struct {
         const char* name;
@@ -122,7 +122,7 @@ TEST_F(ScenarioFlags, BadDefinitionsStopTheReading) {
     EXPECT_EQ(m_db.AddSet(nullptr), E_INVALIDARG);
 }
 
-TEST_F(ScenarioFlags, ACopiedSetKeepsItsOwnOrder) {
+TEST_F(ScenarioFlagDataBaseTest, ACopiedSetKeepsItsOwnOrder) {
     ASSERT_EQ(Read("flags \"a\" \"b\" 7 { flag \"z\"; flag \"y\"; separator \"x\"; }\n"), S_OK);
     CScenarioFlagInfoSet copy;
     {
@@ -136,7 +136,7 @@ TEST_F(ScenarioFlags, ACopiedSetKeepsItsOwnOrder) {
 }
 
 // The sample game's flag definitions, compiled by the build.
-TEST_F(ScenarioFlags, TheSampleDefinitionsRead) {
+TEST_F(ScenarioFlagDataBaseTest, TheSampleDefinitionsRead) {
     const char* binDir = std::getenv("TALVONEX_BIN_DIR");
     ASSERT_NE(binDir, nullptr);
     const std::filesystem::path path = std::filesystem::path(binDir) / "data" / "flags.bin";

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(ScenarioSample, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereItSays) {
+TEST(ScenarioSampleRunTest, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereItSays) {
     TestSupport::CScenarioWorld w;
     const char* binDir = std::getenv("TALVONEX_BIN_DIR");
     ASSERT_NE(binDir, nullptr);

@@ -23,7 +23,7 @@ const char* const kFatalBox =
     "無効な、または利用禁止されているコマンドが使用されました。\nアプリケーションを強制終了します。\n"
     "info : unknown, 0x00000000\n";
 
-class ScenarioTask : public ::testing::Test {
+class ScenarioTaskTest : public ::testing::Test {
 protected:
     // Writes the script as the loose file "main" and starts the task at its first command.
     void Start(const std::string& source, Tools::STevaImage* image = nullptr) {
@@ -47,7 +47,7 @@ protected:
     CScenarioWorld w;
 };
 
-TEST_F(ScenarioTask, InstantCommandsShareAFrameUntilAHandlerWaits) {
+TEST_F(ScenarioTaskTest, InstantCommandsShareAFrameUntilAHandlerWaits) {
     Tools::STevaImage image;
     Start(
         "Nop\n"
@@ -107,7 +107,7 @@ TEST_F(ScenarioTask, InstantCommandsShareAFrameUntilAHandlerWaits) {
     EXPECT_EQ(std::u16string(w.scene.GetScenarioName()), u"main");
 }
 
-TEST_F(ScenarioTask, UnknownIdsAndEmptySlotsEndTheProgram) {
+TEST_F(ScenarioTaskTest, UnknownIdsAndEmptySlotsEndTheProgram) {
     const struct {
         const char* name;
         DWORD slots;  // of the table; the script's command is Set (33)
@@ -137,7 +137,7 @@ TEST_F(ScenarioTask, UnknownIdsAndEmptySlotsEndTheProgram) {
     }
 }
 
-TEST_F(ScenarioTask, ATaskWithoutAFileOrAnEmptyScriptIsFatal) {
+TEST_F(ScenarioTaskTest, ATaskWithoutAFileOrAnEmptyScriptIsFatal) {
     ASSERT_EQ(w.Create(), S_OK);
     EXPECT_FALSE(w.Frame());
     ASSERT_EQ(w.boxes.size(), 1u);
@@ -152,14 +152,14 @@ TEST_F(ScenarioTask, ATaskWithoutAFileOrAnEmptyScriptIsFatal) {
     EXPECT_EQ(empty.boxes.size(), 1u);
 }
 
-TEST_F(ScenarioTask, AScriptThatNeverWaitsEndsTheProgramInsteadOfHanging) {
+TEST_F(ScenarioTaskTest, AScriptThatNeverWaitsEndsTheProgramInsteadOfHanging) {
     Start("Nop\n");
     w.recorder.record = false;
     EXPECT_FALSE(w.Frame());
     EXPECT_TRUE(Logged("ran 1000000 commands without waiting"));
 }
 
-TEST_F(ScenarioTask, TheCacheKeepsOneFileAndComparesNamesWithoutCase) {
+TEST_F(ScenarioTaskTest, TheCacheKeepsOneFileAndComparesNamesWithoutCase) {
     StartWithTwoFiles();
 
     // The cached file serves again after its loose file is gone.
@@ -181,7 +181,7 @@ TEST_F(ScenarioTask, TheCacheKeepsOneFileAndComparesNamesWithoutCase) {
     EXPECT_FALSE(w.Frame());
 }
 
-TEST_F(ScenarioTask, ScriptNamesThatCouldLeaveTheArchiveAreRefused) {
+TEST_F(ScenarioTaskTest, ScriptNamesThatCouldLeaveTheArchiveAreRefused) {
     const std::string longest(128, 'a');
     w.WriteLoose(longest, CScenarioWorld::Compile("Yield\n"));
     ASSERT_EQ(w.Create(), S_OK);
@@ -204,7 +204,7 @@ TEST_F(ScenarioTask, ScriptNamesThatCouldLeaveTheArchiveAreRefused) {
     }
 }
 
-TEST_F(ScenarioTask, TheDigestCompareFindsOnlyAChangedFile) {
+TEST_F(ScenarioTaskTest, TheDigestCompareFindsOnlyAChangedFile) {
     const std::vector<BYTE> first = StartWithTwoFiles();
 
     BYTE expected[MD5_DIGEST_SIZE];
@@ -227,7 +227,7 @@ TEST_F(ScenarioTask, TheDigestCompareFindsOnlyAChangedFile) {
     EXPECT_FALSE(CompareScenarioFileDigest(nullptr, expected));
 }
 
-TEST_F(ScenarioTask, ParkingAndUnimplementedCommandsGoOnInTheNextFrame) {
+TEST_F(ScenarioTaskTest, ParkingAndUnimplementedCommandsGoOnInTheNextFrame) {
     auto table = TestSupport::TestCommandTable();
     table[SCMD_UNIMPLEMENTED21] = [](CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         return ScenarioNotImplementedProc(task, work, more, u"script");
@@ -260,7 +260,7 @@ TEST_F(ScenarioTask, ParkingAndUnimplementedCommandsGoOnInTheNextFrame) {
     EXPECT_EQ(w.recorder.steps[1].frame, 3);
 }
 
-TEST_F(ScenarioTask, CreationAndWorkLookupRefuseBadArguments) {
+TEST_F(ScenarioTaskTest, CreationAndWorkLookupRefuseBadArguments) {
     CTaskInfo* slot = nullptr;
     const auto table = TestSupport::TestCommandTable();
     const DWORD count = static_cast<DWORD>(table.size());

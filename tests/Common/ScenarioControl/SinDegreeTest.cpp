@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(SinDegree, QuarterTurnsAndFoldedAnglesComeFromTheTable) {
+TEST(SinDegreeTest, QuarterTurnsAndFoldedAnglesComeFromTheTable) {
     const struct {
         LONG degrees;
         double expected;
@@ -30,7 +30,7 @@ TEST(SinDegree, QuarterTurnsAndFoldedAnglesComeFromTheTable) {
     EXPECT_EQ(SinDegree(INT_MAX), SinDegree(INT_MAX % 360));
 }
 
-TEST(SinDegree, EveryWholeDegreeIsWithinTheTablesPrecision) {
+TEST(SinDegreeTest, EveryWholeDegreeIsWithinTheTablesPrecision) {
     constexpr double kPi = 3.14159265358979323846;
     for (LONG d = -720; d <= 720; ++d) {
         SCOPED_TRACE(d);

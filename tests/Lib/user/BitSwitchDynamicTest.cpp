@@ -11,7 +11,7 @@ namespace {
 using TestSupport::PutAt;
 using TestSupport::StoreCrc;
 
-class BitSwitchDynamic : public ::testing::Test {
+class BitSwitchDynamicTest : public ::testing::Test {
 protected:
     HRESULT Save(const CBitSwitchDynamic& flags) {
         CRWFile file;
@@ -29,7 +29,7 @@ protected:
     TestSupport::CTempDir m_dir;
 };
 
-TEST_F(BitSwitchDynamic, BitsGrowAndSurviveSaveAndLoad) {
+TEST_F(BitSwitchDynamicTest, BitsGrowAndSurviveSaveAndLoad) {
     CBitSwitchDynamic flags;
     EXPECT_FALSE(flags.GetBit(u"never", 0));
     EXPECT_EQ(flags.GetEntryCount(), 0u);
@@ -62,7 +62,7 @@ TEST_F(BitSwitchDynamic, BitsGrowAndSurviveSaveAndLoad) {
 }
 
 // The largest entry that can grow is saved and loaded back: one limit serves both.
-TEST_F(BitSwitchDynamic, TheLargestEntryLoadsBack) {
+TEST_F(BitSwitchDynamicTest, TheLargestEntryLoadsBack) {
     CBitSwitchDynamic flags;
     const DWORD last = 640000u * 32 - 1;
     ASSERT_EQ(flags.SetBit(u"main", last), S_OK);
@@ -73,7 +73,7 @@ TEST_F(BitSwitchDynamic, TheLargestEntryLoadsBack) {
     EXPECT_FALSE(read.GetBit(u"main", last - 1));
 }
 
-TEST_F(BitSwitchDynamic, BadSizesAreRefused) {
+TEST_F(BitSwitchDynamicTest, BadSizesAreRefused) {
     CBitSwitchDynamic flags;
     ASSERT_EQ(flags.SetBit(u"main", 0), S_OK);
     ASSERT_EQ(Save(flags), S_OK);

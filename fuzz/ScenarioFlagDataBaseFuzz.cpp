@@ -3,15 +3,20 @@
 #include <cstdint>
 
 #include "Common/ScenarioControl/ScenarioFlagDataBase.h"
-#include "fuzz/support/FuzzFile.h"
+#include "Lib/app/File.h"
+#include "fuzz/support/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0x100000) return 0;
-    CFuzzFile file(data, size);
+    FuzzSupport::Quiet();
+    const std::u16string path =
+        FuzzSupport::WriteInput("flags.dtax", std::string_view(reinterpret_cast<const char*>(data), size));
+    CRWFile file;
+    if (FAILED(file.Open(path.c_str(), true, false, false))) return 0;
     for (bool compiled : {false, true}) {
-        file.Rewind();
+        file.SeekTo(0, FILE_BEGIN);
         CScenarioFlagDatabase db;
-        db.Read(file.Handle(), static_cast<DWORD>(size), compiled);
+        db.Read(file.GetHandle(), static_cast<DWORD>(size), compiled);
         CScenarioFlagInfoSet* set = db.FindSet(u"\"a\" @ b[1]");
         if (!set) continue;
         const CScenarioFlagInfoSet copy = *set;

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "Common/ScenarioControl/ScenarioVariable.h"
-#include "fuzz/support/FuzzFile.h"
+#include "Lib/app/File.h"
+#include "fuzz/support/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000) return 0;
+    FuzzSupport::Quiet();
     static CScenarioVariableNameList names = [] {
         CScenarioVariableNameList list;
         list.Add(u"rv", 0);
@@ -22,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         *set.GetValuePtr(i) = i * 7 + 1;
     const std::vector<DWORD> before(set.GetValues(), set.GetValues() + set.GetCount());
 
-    CFuzzFile file(data, size);
+    const std::u16string path =
+        FuzzSupport::WriteInput("variables.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    CRWFile file;
+    if (FAILED(file.Open(path.c_str(), true, false, false))) return 0;
     DWORD read = 0;
-    if (FAILED(set.Read(file.Handle(), &read))) {
+    if (FAILED(set.Read(file.GetHandle(), &read))) {
         for (DWORD i = 0; i < set.GetCount(); ++i)
             if (*set.GetValuePtr(i) != before[i]) __builtin_trap();
     }

@@ -124,9 +124,7 @@ HRESULT CreateScenarioTask(CTaskInfo** ownerSlot, CTaskInfo* parent, DWORD moveP
     if (!ownerSlot || !table || count == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     CTaskInfo* task = CreateTask(SRC_LOC, ownerSlot, u"");
     if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    CTaskWorkAlloc<CTWork_Scenario> alloc;
-    auto* work = static_cast<CTWork_Scenario*>(
-        AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CTWork_Scenario)));
+    auto* work = AttachTaskWorkOf<CTWork_Scenario>(task);
     if (!work) {
         DestroyTask(task, __FILE__, __LINE__);
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
-#include "Common/main/GlobalObjects.h"
 #include "Game/cdreader/ScriptCommandTable.h"
 #include "tests/support/ScenarioKit.h"
 

@@ -127,7 +127,10 @@ void ForgetFocus(HWND window);
 bool IsKeyDown(BYTE vk);
 void SetKeyDown(BYTE vk, bool down);
 bool IsKeyDownAtMessage(BYTE vk);
+// Key and mouse-button messages.
 void NoteTakenMessage(const MSG& msg);
+// All 256 at once.
+void CopyKeysAtMessage(bool* keys);
 // Focus lost: keys released elsewhere never come back as key-ups. Focus gained: the state of
 // taken messages starts again from the keys as they are, as Windows resynchronises it.
 void ReleaseAllKeys();
@@ -136,14 +139,6 @@ WORD MouseKeyFlags();
 void TrackPointer(POINT screen);
 void MarkInjected();
 void ForgetCapture(HWND window);
-
-struct SKeyCode {
-    BYTE vk;
-    BYTE scan;
-    bool extended;
-};
-// {0, 0, false} for a key Windows has no virtual key for.
-SKeyCode MapSdlKey(SDL_Scancode scancode, SDL_Keycode keycode);
 
 // Monitors (Monitor.cpp) and the desktop hook (Desktop.cpp).
 int MonitorCount();

@@ -10,9 +10,9 @@ namespace {
 
 using TestSupport::PutAt;
 
-class ScenarioVariable : public ::testing::Test {
+class ScenarioVariableTest : public ::testing::Test {
 protected:
-    ScenarioVariable() {
+    ScenarioVariableTest() {
         m_names.Add(u"rv", 0);
         m_names.Add(u"nBootMovie", 5);
     }
@@ -33,7 +33,7 @@ protected:
     CScenarioVariableNameList m_names;
 };
 
-TEST_F(ScenarioVariable, BlockRestoresValuesByName) {
+TEST_F(ScenarioVariableTest, BlockRestoresValuesByName) {
     CScenarioVariable set;
     ASSERT_EQ(set.Init(50, &m_names), S_OK);
     *set.FindValuePtr(u"rv") = 11;
@@ -58,7 +58,7 @@ TEST_F(ScenarioVariable, BlockRestoresValuesByName) {
     EXPECT_EQ(read.GetValuePtr(3), nullptr);
 }
 
-TEST_F(ScenarioVariable, BadBlocksAreRefused) {
+TEST_F(ScenarioVariableTest, BadBlocksAreRefused) {
     CScenarioVariable set;
     EXPECT_EQ(Write(set, nullptr), MakeHr(0x80040203));
     CScenarioVariableNameList empty;
@@ -76,8 +76,10 @@ TEST_F(ScenarioVariable, BadBlocksAreRefused) {
         DWORD value;
         const CScenarioVariableNameList* names;
     } cases[] = {
-        {"tag", 0, 0x52415653 ^ 1, &m_names}, {"count", 4, 0x10000000, &m_names},
-        {"name length", 8, 1025, &m_names},   {"unknown name", 0, 0x52415653, &onlyRv},
+        {"tag", 0, 0x52415653 ^ 1, &m_names},
+        {"count", 4, 0x10000000, &m_names},
+        {"name length", 8, 1025, &m_names},
+        {"unknown name", 0, 0x52415653, &onlyRv},
         {"value under the CRC", 32, 0x12345678, &m_names},
     };
     for (const auto& c : cases) {
@@ -87,11 +89,16 @@ TEST_F(ScenarioVariable, BadBlocksAreRefused) {
         m_dir.Write("svar.bin", bytes);
         CScenarioVariable read;
         ASSERT_EQ(read.Init(50, c.names), S_OK);
+        *read.GetValuePtr(0) = 7;
+        *read.GetValuePtr(5) = 8;
         EXPECT_EQ(Read(&read, nullptr), MakeHr(0x8007049C));
+        // A damaged block changes no value, also those read before the damage was found.
+        EXPECT_EQ(*read.GetValuePtr(0), 7u);
+        EXPECT_EQ(*read.GetValuePtr(5), 8u);
     }
 }
 
-TEST_F(ScenarioVariable, CopyFromNeedsASetOfTheSameCount) {
+TEST_F(ScenarioVariableTest, CopyFromNeedsASetOfTheSameCount) {
     CScenarioVariable source, same, smaller, empty;
     ASSERT_EQ(source.Init(3, &m_names), S_OK);
     ASSERT_EQ(same.Init(3, &m_names), S_OK);

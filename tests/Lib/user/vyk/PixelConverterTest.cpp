@@ -117,7 +117,7 @@ const SRowCase kRowCases[] = {
 // Every layout into every target format, with the row written at y = 1 of a two-row buffer
 // through a positive and a negative pitch (row 1 below row 0's address); palette entries
 // ignore y and pitch and land from bits on.
-TEST(PixelConverter, EveryLayoutIntoEveryFormat) {
+TEST(PixelConverterTest, EveryLayoutIntoEveryFormat) {
     const std::vector<BYTE> palette = Palette();
     for (const SRowCase& c : kRowCases) {
         for (size_t f = 0; f < kFormatCount; ++f) {
@@ -148,7 +148,7 @@ TEST(PixelConverter, EveryLayoutIntoEveryFormat) {
 
 // One source byte feeding only the alpha bits of a 32-bit target: the other bits keep the
 // whole old pixel. Which byte feeds is the channel number within the source pixel.
-TEST(PixelConverter, AlphaOnlyPassKeepsColour) {
+TEST(PixelConverterTest, AlphaOnlyPassKeepsColour) {
     const std::vector<BYTE> palette = Palette();
     const SFormat alphaOnly{"alpha", 4, {0, 0, 0, 0xFF000000}};
     struct {
@@ -181,7 +181,7 @@ TEST(PixelConverter, AlphaOnlyPassKeepsColour) {
 }
 
 // Columns 0 and 5: nothing, the index copy, and the refusal of rows without a palette.
-TEST(PixelConverter, IndexAndEmptyColumns) {
+TEST(PixelConverterTest, IndexAndEmptyColumns) {
     const std::vector<BYTE> palette = Palette();
     const BYTE source[8] = {7, 9, 11, 13, 15, 17, 19, 21};
     struct {
@@ -213,7 +213,7 @@ TEST(PixelConverter, IndexAndEmptyColumns) {
     }
 }
 
-TEST(PixelConverter, MaskShifts) {
+TEST(PixelConverterTest, MaskShifts) {
     struct {
         DWORD mask;
         DWORD bytes;
@@ -233,7 +233,7 @@ TEST(PixelConverter, MaskShifts) {
     }
 }
 
-TEST(PixelConverter, PreparationRefusesBadTargets) {
+TEST(PixelConverterTest, PreparationRefusesBadTargets) {
     BYTE bits[16] = {};
     auto good = [&] { return Target(kArgb, bits, 8); };
     struct {
@@ -277,7 +277,7 @@ TEST(PixelConverter, PreparationRefusesBadTargets) {
     }
 }
 
-TEST(PixelConverter, PreparationFillsColumnsAndKeep) {
+TEST(PixelConverterTest, PreparationFillsColumnsAndKeep) {
     BYTE bits[4] = {};
     struct {
         DWORD kind;
@@ -300,7 +300,7 @@ TEST(PixelConverter, PreparationFillsColumnsAndKeep) {
 
 // An image fits a target when it is no wider and no higher than the target, and its palette
 // no longer than a palette target; inert targets take anything.
-TEST(PixelConverter, ImagesMustFitTheirTargets) {
+TEST(PixelConverterTest, ImagesMustFitTheirTargets) {
     BYTE bits[4] = {};
     SDecodeTarget targets[4] = {Target(kArgb, bits, -400), Target(kA8, bits, 100, DECODE_KIND_INDICES),
                                 Target(kArgb, bits, 4, DECODE_KIND_PALETTE), Target(kArgb, bits, 4)};
@@ -326,7 +326,7 @@ TEST(PixelConverter, ImagesMustFitTheirTargets) {
 }
 
 // A rectangle of a locked surface read back to 8-bit colours, alpha always 255.
-TEST(PixelConverter, ReadSurfacePixelWalksTheRectangle) {
+TEST(PixelConverterTest, ReadSurfacePixelWalksTheRectangle) {
     // 3 × 3 R5G6B5 surface with a 2-byte pad per row; the rectangle is (1,1)-(3,3).
     const WORD pixels[3][4] = {{0, 0, 0, 0}, {0, 0xF800, 0x07E0, 0}, {0, 0x001F, 0x8410, 0}};
     SSurfacePixelSource source = TestSupport::Rgb565Source(pixels, 8);

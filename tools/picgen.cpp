@@ -2,10 +2,9 @@
 // its alpha as a grey PNG, the alpha picture of a vyk image.
 //   picgen OUT.png|OUT.jpg PICTURE.txt [ALPHA.png]
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tools/lib/FileBytes.h"
 #include "tools/lib/PictureDraw.h"
 
 int main(int argc, char** argv) {
@@ -13,12 +12,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: picgen OUT.png|OUT.jpg PICTURE.txt [ALPHA.png]\n");
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!Tools::ReadFileText(argv[2], &text)) {
         std::fprintf(stderr, "picgen: cannot read %s\n", argv[2]);
         return 1;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Tools::SPicture picture;
     std::string error;
     if (!Tools::DrawPicture(text, &picture, &error) || !Tools::WritePicture(argv[1], picture, &error) ||

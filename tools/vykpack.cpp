@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/CodePage.h"
+#include "tools/lib/FileBytes.h"
 #include "tools/lib/VykWriter.h"
 
 namespace {
@@ -61,13 +60,6 @@ bool Numbers(const std::string& text, size_t count, std::vector<unsigned long lo
         out->push_back(v);
         from = colon + 1;
     }
-    return true;
-}
-
-bool ReadText(const std::string& path, std::string* out) {
-    std::ifstream in(fs::path(path), std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -119,7 +111,7 @@ int Pack(int argc, char** argv) {
     const std::string first = argv[i + 1];
     if (argc - i == 2 && fs::path(first).extension() == ".txt") {
         std::string manifest;
-        if (!ReadText(first, &manifest)) {
+        if (!Tools::ReadFileText(first, &manifest)) {
             std::fprintf(stderr, "vykpack: cannot read %s\n", first.c_str());
             return 1;
         }
@@ -130,14 +122,14 @@ int Pack(int argc, char** argv) {
         }
     } else {
         for (int k = i + 1; k < argc; ++k) {
-            std::string bytes;
-            if (!ReadText(argv[k], &bytes)) {
+            Tools::Bytes bytes;
+            if (!Tools::ReadFileBytes(argv[k], &bytes)) {
                 std::fprintf(stderr, "vykpack: cannot read %s\n", argv[k]);
                 return 1;
             }
             Tools::SVykImage image;
             image.chunks.push_back(Tools::VykNameChunk(Cp932(fs::path(argv[k]).filename().string())));
-            image.chunks.push_back(Tools::VykPictureChunk(Tools::Bytes(bytes.begin(), bytes.end())));
+            image.chunks.push_back(Tools::VykPictureChunk(bytes));
             container.images.push_back(std::move(image));
         }
     }
@@ -180,14 +172,12 @@ int Moz(int argc, char** argv) {
     if (argc - i != 2) return Usage();
     std::string text, error;
     std::vector<Tools::SMozShape> shapes;
-    if (!ReadText(argv[i + 1], &text) || !Tools::ParseMosaicShapes(text, &shapes, &error)) {
+    if (!Tools::ReadFileText(argv[i + 1], &text) || !Tools::ParseMosaicShapes(text, &shapes, &error)) {
         std::fprintf(stderr, "vykpack: %s: %s\n", argv[i + 1], error.empty() ? "cannot read" : error.c_str());
         return 1;
     }
     const std::vector<BYTE> block = Tools::BuildMosaicBlock(shapes, faults);
-    std::ofstream out(fs::path(argv[i]), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (!out.flush()) {
+    if (!Tools::WriteFileBytes(argv[i], block)) {
         std::fprintf(stderr, "vykpack: cannot write %s\n", argv[i]);
         return 1;
     }

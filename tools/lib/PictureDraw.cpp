@@ -11,10 +11,10 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "Lib/user/vyk/PngWriter.h"
+#include "tools/lib/FileBytes.h"
 
 namespace Tools {
 namespace {
@@ -120,13 +120,6 @@ bool EncodePng(const SPicture& picture, DWORD colourType, std::vector<BYTE>* byt
            writer.Write(&rect, pixel, const_cast<SPicture*>(&picture), colourType) == 0;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<BYTE>& bytes, std::string* error) {
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return Fail(error, "cannot write " + path);
-    return true;
-}
-
 }  // namespace
 
 bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
@@ -222,7 +215,7 @@ bool WritePicture(const std::string& path, const SPicture& picture, std::string*
     } else {
         return Fail(error, "the file name must end in .png or .jpg: " + path);
     }
-    return WriteBytes(path, bytes, error);
+    return WriteFileBytes(path, bytes, error);
 }
 
 bool WriteAlphaPicture(const std::string& path, const SPicture& picture, std::string* error) {
@@ -234,7 +227,7 @@ bool WriteAlphaPicture(const std::string& path, const SPicture& picture, std::st
         grey.rgba[i] = grey.rgba[i + 3];
     std::vector<BYTE> bytes;
     if (!EncodePng(grey, 0, &bytes)) return Fail(error, "the PNG writer failed");
-    return WriteBytes(path, bytes, error);
+    return WriteFileBytes(path, bytes, error);
 }
 
 }  // namespace Tools

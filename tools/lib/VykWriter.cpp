@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "Lib/app/CRC.h"
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/CodePage.h"
+#include "tools/lib/FileBytes.h"
 
 namespace Tools {
 namespace {
@@ -67,13 +66,6 @@ void PutChunk(Bytes& out, const SVykChunk& c, const Bytes& key, size_t* payloadA
     const size_t text = out.size();
     PutScrambled(out, c.data.data(), c.data.size(), key);
     if (c.form == SVykChunk::EForm::Text) PutCrc(out, text);
-}
-
-bool ReadWhole(const std::string& path, Bytes* out) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 }  // namespace
@@ -213,10 +205,7 @@ bool WriteVykContainer(const std::string& path, SVykContainer container, std::st
     if (container.keyName.empty()) container.keyName = VykKeyNameOfPath(path);
     Bytes bytes;
     if (!BuildVykContainer(container, &bytes, nullptr, error)) return false;
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return Fail(error, "cannot write " + path);
-    return true;
+    return WriteFileBytes(path, bytes, error);
 }
 
 bool ParseVykManifest(const std::string& utf8, const std::string& base, SVykContainer* out,
@@ -260,7 +249,7 @@ bool ParseVykManifest(const std::string& utf8, const std::string& base, SVykCont
         if (word == "picture" || word == "alpha") {
             Bytes encoded;
             const std::string file = (std::filesystem::path(base) / std::filesystem::path(rest)).string();
-            if (rest.empty() || !ReadWhole(file, &encoded)) return fail("cannot read " + file);
+            if (rest.empty() || !ReadFileBytes(file, &encoded)) return fail("cannot read " + file);
             image->chunks.push_back(word == "picture" ? VykPictureChunk(encoded) : VykAlphaChunk(encoded));
         } else if (word == "origin") {
             std::istringstream numbers(rest);

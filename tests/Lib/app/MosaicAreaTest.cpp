@@ -20,7 +20,7 @@ Block Cut(Block block, size_t size) {
 
 const std::vector<SMozShape> kTwo = {{0, {400, 300, 50, 40}}, {1, {10, 20, 30, 40}}};
 
-TEST(MosaicArea, LoadsABlock) {
+TEST(MosaicAreaTest, LoadsABlock) {
     CMosaicArea area;
     const Block block = BuildMosaicBlock(kTwo);
     ASSERT_EQ(area.LoadFromMemory(block.data(), static_cast<DWORD>(block.size())), MOSAIC_OK);
@@ -37,7 +37,7 @@ TEST(MosaicArea, LoadsABlock) {
 }
 
 // Each broken block fails with its number and leaves the area empty.
-TEST(MosaicArea, BrokenBlocks) {
+TEST(MosaicAreaTest, BrokenBlocks) {
     const std::vector<SMozShape> thin = {{0, {1, 1, 0, 5}}};
     const size_t size = BuildMosaicBlock(kTwo).size();
     struct SCase {
@@ -80,7 +80,7 @@ TEST(MosaicArea, BrokenBlocks) {
     EXPECT_EQ(area.Load(MosaicMemRead, nullptr, MosaicMemTell, nullptr), MOSAIC_BAD_ARGUMENT);
 }
 
-TEST(MosaicArea, AddShapeLimits) {
+TEST(MosaicAreaTest, AddShapeLimits) {
     CMosaicArea area;
     const INT good[4] = {0, 0, 1, 1};
     const INT flat[4] = {0, 0, 1, 0};

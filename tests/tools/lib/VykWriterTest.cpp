@@ -34,7 +34,7 @@ std::string Quote(const std::filesystem::path& path) {
     return "'" + path.string() + "'";
 }
 
-TEST(VykManifest, ItemsBecomeChunksInTheirOrder) {
+TEST(VykManifestTest, ItemsBecomeChunksInTheirOrder) {
     CTempDir dir;
     dir.Write("a.png", "\x89PNG....");
     dir.Write("b.jpg", "\xFF\xD8....");
@@ -94,7 +94,7 @@ TEST(VykManifest, ItemsBecomeChunksInTheirOrder) {
     }
 }
 
-TEST(VykContainerWriter, RefusesWhatItCannotWrite) {
+TEST(VykContainerWriterTest, RefusesWhatItCannotWrite) {
     Tools::SVykContainer c;
     Tools::Bytes bytes;
     std::string error;
@@ -112,7 +112,7 @@ TEST(VykContainerWriter, RefusesWhatItCannotWrite) {
     EXPECT_EQ(Tools::VykKeyNameOfPath("a\\b\\Dest.vyk"), "dest.vyk");
 }
 
-TEST(PictureSource, DrawsShapesOverAGradient) {
+TEST(PictureSourceTest, DrawsShapesOverAGradient) {
     Tools::SPicture p;
     std::string error;
     ASSERT_TRUE(
@@ -140,7 +140,7 @@ TEST(PictureSource, DrawsShapesOverAGradient) {
 
 // The tools as the sample game's build runs them: a picture drawn, packed with a manifest,
 // read back the way the game reads it; a mosaic block on its own.
-TEST(VykPackTool, PacksWhatTheGameReads) {
+TEST(VykPackToolTest, PacksWhatTheGameReads) {
     LogCapture log;
     CTempDir dir;
     dir.Write("sky.txt", "size 16 8\ngradient #102040 #102040\ndisc 8 4 2 #ffffff\n");

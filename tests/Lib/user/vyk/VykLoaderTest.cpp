@@ -210,7 +210,7 @@ TEST_F(VykLoaderTest, OpenFailures) {
     EXPECT_TRUE(m_log.HasRecord("gr="));
 }
 
-TEST(VykLoader, OpenErrorsMapToTheirNumbers) {
+TEST(VykLoaderFunctionsTest, OpenErrorsMapToTheirNumbers) {
     const struct {
         DWORD system, result;
     } cases[] = {{ERROR_FILE_NOT_FOUND, PIM_ERR_FILE_NOT_FOUND},
@@ -683,7 +683,7 @@ TEST_F(VykLoaderTest, DecodeImageIntoEverySinkKind) {
     EXPECT_EQ(loader.DecodeImage(0, nullptr, 1, record, &progress), PIM_ERR_ARGUMENT);
 }
 
-TEST(VykLoader, FactoryAndTextConversion) {
+TEST(VykLoaderFunctionsTest, FactoryAndTextConversion) {
     LogCapture log;
     IPim004Loader* loader = reinterpret_cast<IPim004Loader*>(1);
     EXPECT_EQ(CreatePim004Loader(0xA0001, &loader), PIM_ERR_VERSION);
@@ -704,7 +704,7 @@ TEST(VykLoader, FactoryAndTextConversion) {
     EXPECT_EQ(out[0], u'\0');
 }
 
-TEST(VykKeys, BlocksAndScrambling) {
+TEST(VykKeysTest, BlocksAndScrambling) {
     EXPECT_EQ(MakeVykKeyBlock(nullptr, nullptr), 0u);
     EXPECT_EQ(MakeVykKeyBlock("", nullptr), 0u);
     std::set<DWORD> lengths;

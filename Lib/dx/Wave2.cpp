@@ -94,6 +94,8 @@ bool CWave2::DuplicateFrom(CWave2* other) {
 
 bool CWave2::CreateBuffer(const WAVEFORMATEX* format) {
     CWave2::Release();
+    // The device's lock before the sound's own, in the order a duplicate takes them.
+    EnterDsLock();
     Lock();
     IDirectSoundBuffer* buffer = nullptr;
     bool ok = CreateDsBuffer(&buffer, m_BufferSize, format, kStaticFlags);
@@ -109,5 +111,6 @@ bool CWave2::CreateBuffer(const WAVEFORMATEX* format) {
         }
     }
     Unlock();
+    LeaveDsLock();
     return ok;
 }

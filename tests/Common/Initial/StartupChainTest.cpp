@@ -10,6 +10,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/Tasks/WaitScreen.h"
+#include "Common/Utilitys/ThreadJob.h"
 #include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/WinSync.h"
@@ -95,34 +96,56 @@ TEST_F(StartupChainTest, WalksOneStatePerFrameAndHandsOverOnlyAfterMoreThanASeco
     EXPECT_EQ(g_logoRuns, 1);
 }
 
-// The start-up job reads the clock on the worker thread while the main loop's frames move it.
+// The start-up job reads the clock on the worker thread while the main thread moves it. After
+// each frame the main thread waits for the job's next reading without ordering itself after it
+// (a relaxed count), then moves the clock, so that the two always meet.
 TEST_F(StartupChainTest, TheStartupJobSeesTheClockThatFramesAdvance) {
     std::atomic<DWORD> seen{0};
+    std::atomic<int> readings{0};
     w.game.onLoad = [&](IThreadJobHandlerInterface*) {
         const DWORD start = timeGetTime();
         for (int i = 0; i < 5000 && seen < 160; ++i) {
             Sleep(1);
             seen = timeGetTime() - start;
+            readings.fetch_add(1, std::memory_order_relaxed);
         }
         return S_OK;
     };
     Start(InitialStateBoot);
     for (int frame = 0; frame < 5000 && State() != InitialStateDialogs; ++frame) {
         ASSERT_TRUE(w.Frame());
-        Sleep(1);
+        const int before = readings.load(std::memory_order_relaxed);
+        for (int i = 0; i < 20 && readings.load(std::memory_order_relaxed) == before; ++i)
+            Sleep(1);
+        w.now += 1;
     }
     EXPECT_EQ(State(), InitialStateDialogs);
     EXPECT_GE(seen, 160u);
 }
 
+// Holds the job worker until the main thread opens the gate.
+class CGateJob : public IThreadJob {
+public:
+    explicit CGateJob(const std::atomic<bool>* open) : m_open(open) {}
+    DWORD Run(IThreadJobHandlerInterface*) override {
+        for (int i = 0; i < 5000 && !*m_open; ++i)
+            Sleep(1);
+        return TJR_SUCCESS;
+    }
+
+private:
+    const std::atomic<bool>* m_open;
+};
+
 // A screen-mode change on the main thread (Alt+Enter, the maximise box, a restore) while the
-// start-up job runs leaves the job with the screen size of its posting.
+// start-up job runs leaves the job with the screen size of its posting. The start-up job waits
+// behind a gate job, so that the main thread's change after the posting always overlaps it.
 TEST_F(StartupChainTest, TheStartupJobKeepsTheScreenSizeOfItsPostingWhileTheModeChanges) {
     D3DPRESENT_PARAMETERS& screen = g_Graphics.m_PresentParams;
     const D3DPRESENT_PARAMETERS saved = screen;
     screen.BackBufferWidth = 800;
     screen.BackBufferHeight = 600;
-    std::atomic<bool> loading{false};
+    std::atomic<bool> loading{false}, gate{false};
     w.game.onLoad = [&](IThreadJobHandlerInterface*) {
         loading = true;
         return S_OK;
@@ -133,11 +156,15 @@ TEST_F(StartupChainTest, TheStartupJobKeepsTheScreenSizeOfItsPostingWhileTheMode
         ASSERT_TRUE(w.Frame());
     }
     ASSERT_EQ(State(), InitialStatePostJob);
-    ASSERT_TRUE(w.Frame());
-    for (UINT i = 0; i < 100000 && !loading; ++i) {
+    DWORD gateJob = 0;
+    ASSERT_EQ(g_ThreadWorker.Post(&gateJob, new CGateJob(&gate), 0), TJ_OK);
+    ASSERT_TRUE(w.Frame());  // posts the start-up job behind the gate
+    gate = true;
+    UINT i = 0;
+    do {
         screen.BackBufferWidth = 1280 + i % 2;
         screen.BackBufferHeight = 720;
-    }
+    } while (++i < 100000 && !loading);
     w.WaitForChainJob();
     screen = saved;
     EXPECT_TRUE(loading);

@@ -301,6 +301,9 @@ TEST_F(ScenarioTaskTest, CreationAndWorkLookupRefuseBadArguments) {
     EXPECT_EQ(GetScenarioWork(&bare, &work), kNoWork);
     EXPECT_EQ(GetScenarioWork(nullptr, &work), E_INVALIDARG);
     EXPECT_EQ(StepScenario(other, nullptr, 0), kBadCast);
+    // The task clears its owner slot when released: end it while the slot is still in scope.
+    EndTask(slot);
+    EXPECT_EQ(slot, nullptr);
 }
 
 }  // namespace

@@ -73,30 +73,18 @@ void AcquiredSkillRegistry::ReleaseAll() {
 }
 
 HRESULT SAcquiredSkillEntry::WriteSkills(CLsBinary2* writer, HANDLE file) {
-    CRecordWriter out(writer, file);
-    out.StartCrc().Num(skills.GetCount()).Crc();
-    for (void* p = skills.GetAt(0); p && SUCCEEDED(out.Result()); p = skills.GetNext()) {
-        const auto* skill = static_cast<const SAcquiredSkill*>(p);
-        out.StartCrc().Text(skill->name).Num(skill->flags).Crc();
-    }
-    if (FAILED(out.Result())) return LogDataError(SRC_LOC, out.Result());
+    const HRESULT hr = WriteNamedFlags(
+        writer, file, skills, [](void* p) { return static_cast<const SAcquiredSkill*>(p)->name; },
+        [](void* p) { return static_cast<const SAcquiredSkill*>(p)->flags; });
+    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT SAcquiredSkillEntry::ReadSkills(AcquiredSkillRegistry* registry, CLsBinary2* reader, HANDLE file) {
     if (!registry || !reader) return LogDataError(SRC_LOC, E_INVALIDARG);
-    CRecordReader in(reader, file);
-    DWORD count = 0;
-    in.StartCrc().Num(count).Crc();
-    // Each skill is read before the next: a count larger than the file ends at its end.
-    for (DWORD i = 0; i < count && SUCCEEDED(in.Result()); ++i) {
-        WCHAR name[kReadNameUnits] = {};
-        DWORD flags = 0;
-        if (FAILED(in.StartCrc().Text(name).Num(flags).Crc().Result())) break;
-        const HRESULT hr = registry->AddSkill(this, name, flags);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
-    }
-    if (FAILED(in.Result())) return LogDataError(SRC_LOC, in.Result());
+    const HRESULT hr = ReadNamedFlags<kReadNameUnits>(
+        reader, file, [&](const WCHAR* name, DWORD flags) { return registry->AddSkill(this, name, flags); });
+    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
     return S_OK;
 }
 

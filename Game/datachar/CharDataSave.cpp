@@ -28,13 +28,10 @@ bool InrNamesDeckTable(const WCHAR* file) {
 
 HRESULT CCharData::WriteOwnedSkills(CLsBinary2* writer, HANDLE file) {
     if (!writer || !IsValidFileHandle(file)) return LogDataError(SRC_LOC, E_INVALIDARG);
-    CRecordWriter out(writer, file);
-    out.StartCrc().Num(m_skills.GetCount()).Crc();
-    for (void* p = m_skills.GetAt(0); p && SUCCEEDED(out.Result()); p = m_skills.GetNext()) {
-        const auto* skill = static_cast<const SCharSkill*>(p);
-        out.StartCrc().Text(skill->current.name).Num(skill->flags).Crc();
-    }
-    if (FAILED(out.Result())) return LogDataError(SRC_LOC, out.Result());
+    const HRESULT hr = WriteNamedFlags(
+        writer, file, m_skills, [](void* p) { return static_cast<const SCharSkill*>(p)->current.name; },
+        [](void* p) { return static_cast<const SCharSkill*>(p)->flags; });
+    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -67,21 +64,14 @@ HRESULT CCharData::ReadOwnedSkills(CLsBinary2* reader, HANDLE file, const WCHAR*
                                    CUniqueSkillDataList* skills) {
     if (!reader || !IsValidFileHandle(file) || !skills) return LogDataError(SRC_LOC, E_INVALIDARG);
     ReleaseOwnedSkills();
-    CRecordReader in(reader, file);
-    DWORD count = 0;
-    in.StartCrc().Num(count).Crc();
-    // Each skill is read before the next: a count larger than the file ends at its end.
-    for (DWORD i = 0; i < count && SUCCEEDED(in.Result()); ++i) {
-        WCHAR name[kReadNameUnits] = {};
-        DWORD flags = 0;
-        if (FAILED(in.StartCrc().Text(name).Num(flags).Crc().Result())) break;
+    const HRESULT hr = ReadNamedFlags<kReadNameUnits>(reader, file, [&](const WCHAR* name, DWORD flags) {
         const SSkillData* record = skills->Find(skillTable, name);
-        if (!record) continue;  // no longer in the table
-        const HRESULT hr = AddSkillFromRecord(record, false, nullptr);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
-        FindOwnedSkill(record->name)->flags = flags;
-    }
-    if (FAILED(in.Result())) return LogDataError(SRC_LOC, in.Result());
+        if (!record) return S_OK;  // no longer in the table
+        const HRESULT added = AddSkillFromRecord(record, false, nullptr);
+        if (SUCCEEDED(added)) FindOwnedSkill(record->name)->flags = flags;
+        return added;
+    });
+    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
     return S_OK;
 }
 

@@ -124,31 +124,21 @@ HRESULT CItemDefineLoader::AddOwnedItemByName(const WCHAR* name, bool markNew) {
 
 HRESULT CItemDefineLoader::WriteOwnedItems(HANDLE file) {
     CLsBinary2 writer;
-    CRecordWriter out(&writer, file);
-    out.StartCrc().Num(m_owned.GetCount()).Crc();
-    for (void* p = m_owned.GetAt(0); p && SUCCEEDED(out.Result()); p = m_owned.GetNext()) {
-        const auto* item = static_cast<const CItemData*>(p);
-        out.StartCrc().Text(item->GetRecord().name).Num(item->GetFlags()).Crc();
-    }
-    if (FAILED(out.Result())) return LogDataError(SRC_LOC, out.Result());
+    const HRESULT hr = WriteNamedFlags(
+        &writer, file, m_owned, [](void* p) { return static_cast<const CItemData*>(p)->GetRecord().name; },
+        [](void* p) { return static_cast<const CItemData*>(p)->GetFlags(); });
+    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CItemDefineLoader::ReadOwnedItems(HANDLE file) {
     ReleaseOwnedItems();
     CLsBinary2 reader;
-    CRecordReader in(&reader, file);
-    DWORD count = 0;
-    if (FAILED(in.StartCrc().Num(count).Crc().Result())) return LogDataError(SRC_LOC, in.Result());
-    // Each item is read before the next: a count larger than the file ends at its end.
-    for (DWORD i = 0; i < count; ++i) {
-        WCHAR name[kReadNameUnits] = {};
-        DWORD flags = 0;
-        if (FAILED(in.StartCrc().Text(name).Num(flags).Crc().Result()))
-            return LogDataError(SRC_LOC, in.Result());
-        const HRESULT hr = AddOwnedItemByName(name, false);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
-        FindOwnedItem(name)->SetFlags(flags);
-    }
+    const HRESULT hr = ReadNamedFlags<kReadNameUnits>(&reader, file, [this](const WCHAR* name, DWORD flags) {
+        const HRESULT added = AddOwnedItemByName(name, false);
+        if (SUCCEEDED(added)) FindOwnedItem(name)->SetFlags(flags);
+        return added;
+    });
+    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
     return S_OK;
 }

@@ -3,6 +3,7 @@
 // its first failure is the result.
 #pragma once
 
+#include "Game/datachar/NameMap.h"
 #include "Lib/app/lsBinary2.h"
 
 class CRecordReader {
@@ -79,3 +80,32 @@ private:
     HANDLE m_file;
     HRESULT m_hr = S_OK;
 };
+
+// A list of named flag words, as the owned items, the owned skills and the acquired skills are
+// kept: u32 count; CRC; then per entry: name (text), u32 flags; CRC.
+template <class Name, class Flags>
+HRESULT WriteNamedFlags(CLsBinary2* writer, HANDLE file, CNameMap& entries, Name name, Flags flags) {
+    CRecordWriter out(writer, file);
+    out.StartCrc().Num(entries.GetCount()).Crc();
+    for (void* p = entries.GetAt(0); p && SUCCEEDED(out.Result()); p = entries.GetNext())
+        out.StartCrc().Text(name(p)).Num(flags(p)).Crc();
+    return out.Result();
+}
+
+// Hands each entry read to add(name, flags), whose failure ends the list. Names are read into
+// `Units` characters. Each entry is read before the next, so a count larger than the file ends
+// at the file's end.
+template <DWORD Units, class Add>
+HRESULT ReadNamedFlags(CLsBinary2* reader, HANDLE file, Add add) {
+    CRecordReader in(reader, file);
+    DWORD count = 0;
+    in.StartCrc().Num(count).Crc();
+    for (DWORD i = 0; i < count && SUCCEEDED(in.Result()); ++i) {
+        WCHAR name[Units] = {};
+        DWORD flags = 0;
+        if (FAILED(in.StartCrc().Text(name).Num(flags).Crc().Result())) break;
+        const HRESULT hr = add(static_cast<const WCHAR*>(name), flags);
+        if (FAILED(hr)) return hr;
+    }
+    return in.Result();
+}

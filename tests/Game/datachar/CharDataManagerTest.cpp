@@ -132,6 +132,35 @@ TEST_F(CharDataManager, PresetsAndAcquiredSkillsCarryOver) {
     EXPECT_EQ(registry->FindEntry(u"灯"), nullptr);
 }
 
+TEST_F(CharDataManager, ACopyKeepsTheIdsAndGoesWithoutTheSharedTables) {
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    CCharData* akari = nullptr;
+    CCharData* ren = nullptr;
+    CCharData* shadow = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
+    ASSERT_EQ(GetCharacterData(u"蓮", &ren), S_OK);
+    ASSERT_EQ(GetCharacterData(u"影", &shadow), S_OK);
+    ASSERT_EQ(RemoveCharacterEntry(ren), S_OK);
+    {
+        CCharDataManager copy;
+        ASSERT_EQ(copy.CopyFrom(Manager()), S_OK);
+        EXPECT_EQ(copy.GetCharacters().GetCount(), 2u);
+        ASSERT_NE(copy.FindCharacter(u"影", 0x8003), nullptr);
+        CCharData* copied = copy.FindCharacter(u"灯", 0x8001);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, akari);
+        EXPECT_EQ(copied->GetGridSkill(0, 3), copied->FindOwnedSkill(u"結"));
+        EXPECT_EQ(copy.GetItemTable(), GetItemManager());
+        EXPECT_EQ(copy.AllocateId(), 2);
+    }
+    // The copy's end leaves the tables the running game's characters point into.
+    EXPECT_EQ(g_CharDefineTable.GetCount(), 3u);
+    EXPECT_TRUE(g_UniqueSkillDataList.Contains(u"S1.bin"));
+    ASSERT_NE(akari->FindOwnedSkill(u"守")->GetExplanation(1), nullptr);
+    EXPECT_EQ(std::u16string(akari->FindOwnedSkill(u"守")->GetExplanation(1)), u"二行目");
+    EXPECT_EQ(akari->GetDefine(), g_CharDefineTable.Find(u"灯"));
+}
+
 TEST_F(CharDataManager, TransferHandsOverProgress) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* source = nullptr;

@@ -48,6 +48,26 @@ TEST(CharDataColors, HpColoursChangeAtTheirThresholds) {
         EXPECT_EQ(CCharData::GetHpColor(c.hp, c.max), c.color) << c.hp << "/" << c.max;
 }
 
+TEST(CharDataColors, StatComparisonMarksWhatFellAndWhatRose) {
+    SCharStats first{};
+    SCharStats second{};
+    first.maxHp = 120;
+    second.maxHp = 100;
+    first.hp = 50;
+    second.hp = 50;
+    first.defenceBonus = -5;
+    first.gaugeMax = 90;
+    second.gaugeMax = 100;
+    SCharGrowthDiff diff{};
+    ASSERT_EQ(diff.Compute(&first, &second), S_OK);
+    EXPECT_EQ(diff.higher, 1u);
+    EXPECT_EQ(diff.lower, 16u | 32u);
+    EXPECT_EQ(diff.diff.maxHp, 20);
+    EXPECT_EQ(diff.GetColor(1), 0x8080FFu);
+    EXPECT_EQ(diff.GetColor(32), 0x80FF80u);
+    EXPECT_EQ(diff.GetColor(2), 0xFFFFFFu);
+}
+
 TEST_F(CharData, GaugesClampAndCountTheirOverflow) {
     CCharData* c = Make(u"灯");
     ASSERT_NE(c, nullptr);

@@ -126,6 +126,33 @@ TEST(SkillData, ReloadRefillsTheUses) {
     EXPECT_EQ(skill.TickReload(30), 1);  // not reloading
 }
 
+TEST(SkillData, GrowthComparisonMarksWhatFellAndWhatRose) {
+    SSkillData first{};
+    SSkillData second{};
+    first.attack = 90;
+    second.attack = 100;
+    first.defence[0] = 50;  // 60 with the column bonus
+    second.defence[0] = 55;
+    first.reloadTime = 300;
+    second.reloadTime = 200;
+    SSkillGrowthDiff diff{};
+    const struct {
+        bool bonus;
+        DWORD lower;
+        DWORD higher;
+    } cases[] = {{false, 1 | 2, 128}, {true, 1, 2 | 128}};
+    for (const auto& c : cases) {
+        diff.Clear();
+        ASSERT_EQ(diff.Compute(&first, &second, c.bonus), S_OK);
+        EXPECT_EQ(diff.lower, c.lower) << c.bonus;
+        EXPECT_EQ(diff.higher, c.higher) << c.bonus;
+    }
+    EXPECT_EQ(diff.GetColor(1), 0x80FF80u);
+    EXPECT_EQ(diff.GetColor(2), 0x8080FFu);
+    EXPECT_EQ(diff.GetColor(4), 0xFFFFFFu);
+    EXPECT_EQ(diff.Compute(nullptr, &second, false), E_INVALIDARG);
+}
+
 class SkillTables : public ::testing::Test {
 protected:
     LogCapture m_log;

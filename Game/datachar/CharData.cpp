@@ -14,9 +14,6 @@ namespace {
 constexpr LONG kFullPercent = 100;
 constexpr LONG kNoSkillWait = 100;
 constexpr LONG kExplanationKeyExtra = 5;  // an explanation key is the skill name cut to name + 5
-constexpr DWORD kLowerColor = 0x80FF80;
-constexpr DWORD kHigherColor = 0x8080FF;
-constexpr DWORD kSameColor = 0xFFFFFF;
 
 LONG InrClampGauge(LONGLONG value) {
     return static_cast<LONG>(std::max<LONGLONG>(0, std::min<LONGLONG>(value, GAUGE_LIMIT)));
@@ -24,13 +21,6 @@ LONG InrClampGauge(LONGLONG value) {
 
 bool InrIsArea(LONG area) {
     return area >= 0 && area < static_cast<LONG>(GRID_ROWS);
-}
-
-void InrSetDiffBit(DWORD* lower, DWORD* higher, DWORD bit, LONGLONG difference) {
-    *lower &= ~bit;
-    *higher &= ~bit;
-    if (difference < 0) *lower |= bit;
-    if (difference > 0) *higher |= bit;
 }
 
 }  // namespace
@@ -68,13 +58,12 @@ HRESULT SCharGrowthDiff::Compute(const SCharStats* first, const SCharStats* seco
     diff.defenceBonus = static_cast<LONG>(fields[4].difference);
     diff.gaugeMax = static_cast<SHORT>(fields[5].difference);
     for (const auto& f : fields)
-        InrSetDiffBit(&lower, &higher, f.bit, f.difference);
+        SetGrowthDiffBit(&lower, &higher, f.bit, f.difference);
     return S_OK;
 }
 
 DWORD SCharGrowthDiff::GetColor(DWORD bit) const {
-    if (lower & bit) return kLowerColor;
-    return (higher & bit) ? kHigherColor : kSameColor;
+    return GetGrowthDiffColor(lower, higher, bit);
 }
 
 // ---- life cycle

@@ -37,7 +37,6 @@ struct SCharGrowthDiff {
     void Clear();
     // Bits: 1 maximum HP, 2 HP, 4 attack bonus, 8 HP recovery, 16 defence bonus, 32 gauge maximum.
     HRESULT Compute(const SCharStats* first, const SCharStats* second);
-    // 0x80FF80 lower, else 0x8080FF higher, else 0xFFFFFF.
     DWORD GetColor(DWORD bit) const;
 };
 

@@ -113,7 +113,7 @@ HRESULT SCharSkill::ApplyStats(const SCharStats* stats, bool refill) {
     current = base;
     uses = refill ? static_cast<SHORT>(current.maxUses) : kept;
     if (!stats) return S_OK;
-    // Integer division at each step, as the values were always computed; 16-bit fields keep 16 bits.
+    // Integer division at each step; a 16-bit field keeps 16 bits of its result.
     if (current.attack > 0) {
         const LONGLONG power = current.attack;
         current.attack = static_cast<LONG>(attackPercent * (power + power * stats->attackBonus / 100) / 100);
@@ -213,14 +213,14 @@ HRESULT SSkillGrowthDiff::Compute(const SSkillData* first, const SSkillData* sec
     return S_OK;
 }
 
-void SSkillGrowthDiff::SetBit(DWORD bit, LONG difference) {
-    lower &= ~bit;
-    higher &= ~bit;
-    if (difference < 0) lower |= bit;
-    if (difference > 0) higher |= bit;
+void SetGrowthDiffBit(DWORD* lower, DWORD* higher, DWORD bit, LONGLONG difference) {
+    *lower &= ~bit;
+    *higher &= ~bit;
+    if (difference < 0) *lower |= bit;
+    if (difference > 0) *higher |= bit;
 }
 
-DWORD SSkillGrowthDiff::GetColor(DWORD bit) const {
+DWORD GetGrowthDiffColor(DWORD lower, DWORD higher, DWORD bit) {
     if (lower & bit) return kLowerColor;
     return (higher & bit) ? kHigherColor : kSameColor;
 }

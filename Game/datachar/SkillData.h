@@ -59,6 +59,12 @@ struct SCharSkill {
     bool IsKind9() const;
 };
 
+// Comparisons for the status screens mark each compared value in one of two bit sets: a fall
+// in the lower set, a rise in the higher set, neither when equal. Its colour follows the sets.
+void SetGrowthDiffBit(DWORD* lower, DWORD* higher, DWORD bit, LONGLONG difference);
+// 0x80FF80 lower, else 0x8080FF higher, else 0xFFFFFF.
+DWORD GetGrowthDiffColor(DWORD lower, DWORD higher, DWORD bit);
+
 // Differences of two skill states and which of them fell (lower) or rose (higher).
 struct SSkillGrowthDiff {
     SSkillData diff;
@@ -69,9 +75,8 @@ struct SSkillGrowthDiff {
     // Bits: 1 power, 2/4/8 the defence values, 16 fourth value, 32 maximum uses, 64 gauge cost,
     // 128 reload time. With the bonus flag the first's defence values count at 6/5.
     HRESULT Compute(const SSkillData* first, const SSkillData* second, bool bonus);
-    void SetBit(DWORD bit, LONG difference);
-    // 0x80FF80 lower, else 0x8080FF higher, else 0xFFFFFF.
-    DWORD GetColor(DWORD bit) const;
+    void SetBit(DWORD bit, LONG difference) { SetGrowthDiffBit(&lower, &higher, bit, difference); }
+    DWORD GetColor(DWORD bit) const { return GetGrowthDiffColor(lower, higher, bit); }
 };
 
 // Loaded tables by file name; the list owns them. Equal names may repeat: lookups find the first.

@@ -235,6 +235,16 @@ TEST_F(CharData, GridColumnsGiveTheirBonusUnlessTheDefinitionTurnsThemOff) {
         EXPECT_EQ(skill->current.attack, c.attack) << c.column;
         EXPECT_EQ(skill->current.defence[0], c.defence) << c.column;
     }
+
+    // Set-skill places: -1 takes the first empty one; nothing lies past the twelfth.
+    SCharSkill* fire = akari->FindOwnedSkill(u"火");
+    EXPECT_EQ(akari->SetEquippedSkill(-1, fire), S_OK);
+    EXPECT_EQ(akari->GetSetSkill(0), fire);
+    EXPECT_EQ(akari->GetEquippedSkill(0), fire);
+    EXPECT_EQ(akari->GetEquippedSkill(6), nullptr);
+    EXPECT_EQ(akari->SetEquippedSkill(12, fire), E_INVALIDARG);
+    EXPECT_EQ(akari->SetEquippedSkill(-2, fire), E_INVALIDARG);
+    EXPECT_EQ(akari->GetGridSkill(3, 0), nullptr);
 }
 
 TEST_F(CharData, NamesProfileAndArea) {

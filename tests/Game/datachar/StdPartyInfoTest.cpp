@@ -128,6 +128,17 @@ TEST_F(StdPartyInfo, AnEmptyPartyRoundTripsAndAFlippedByteIsCaught) {
         {14 + 54 + 49, false, kCorrupt},      // the second entry's id
         {14 + 2 * 54 + 53, false, kCorrupt},  // the third entry's stored CRC
     };
+    // A stored name that fills its field reads back ended inside it.
+    std::string full = bytes;
+    for (size_t i = 0; i < 48; i += 2) {
+        full[14 + i] = static_cast<char>('A' ^ PARTY_NAME_MASK);
+        full[14 + i + 1] = static_cast<char>(PARTY_NAME_MASK);
+    }
+    StoreCrc(full, 14, 14 + 52);
+    file.SetBytes(full);
+    ASSERT_EQ(Read(read), S_OK);
+    EXPECT_EQ(std::u16string(read.GetEntry(0)->name), std::u16string(23, u'A'));
+
     for (const auto& c : cases) {
         std::string flipped = bytes;
         flipped[c.at] = static_cast<char>(flipped[c.at] ^ 0x04);

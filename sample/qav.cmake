@@ -1,9 +1,18 @@
-# qav.arc: the scenario variable definitions.
+# qav.arc: the scenario variable definitions and the compiled scenario scripts.
+file(GLOB sample_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/*.teva)
+set(sample_script_commands)
+foreach(script IN LISTS sample_scripts)
+  get_filename_component(script_name ${script} NAME_WE)
+  list(APPEND sample_script_commands
+    COMMAND teva --vars ${CMAKE_CURRENT_SOURCE_DIR}/variables.txt ${script} ${sample_work}/qav/${script_name}.bin)
+endforeach()
 add_custom_command(
   OUTPUT ${sample_data}/qav.arc
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${sample_work}/qav
   COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_work}/qav
   COMMAND varfile "${sample_work}/qav/タルヴォレクス.var" ${CMAKE_CURRENT_SOURCE_DIR}/variables.txt
+  ${sample_script_commands}
   COMMAND pavo pack ${sample_data}/qav.arc ${sample_work}/qav
-  DEPENDS varfile pavo ${CMAKE_CURRENT_SOURCE_DIR}/variables.txt
+  DEPENDS varfile teva pavo ${CMAKE_CURRENT_SOURCE_DIR}/variables.txt ${sample_scripts}
   COMMENT "Sample game: qav.arc")
 list(APPEND sample_outputs ${sample_data}/qav.arc)

@@ -9,3 +9,12 @@
 // span (wider masks, and an empty mask, whose width reads 2 - 8 x bytesPerPixel as a byte) gives
 // both shifts 0. Null outputs are skipped.
 void MaskToShifts(DWORD mask, DWORD bytesPerPixel, BYTE* rightShift, BYTE* leftShift, BYTE* width);
+
+// out = the smallest rectangle holding a and b (right and bottom exclusive). Empty rectangles widen
+// the result like any other. out may be a or b.
+RECT& UnionRect(RECT& out, const RECT& a, const RECT& b);
+
+// Moves each edge of r that lies outside clip onto clip's edge. cut, when given, receives how far
+// each edge moved ({left, top, right, bottom}; the right and bottom cuts are 0 or negative). True
+// when r is not empty afterwards; a rectangle wholly outside clip is moved all the same.
+bool ClipRectTo(RECT* cut, const RECT& clip, RECT& r);

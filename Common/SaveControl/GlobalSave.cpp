@@ -5,7 +5,8 @@
 
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/SaveDataChunk.h"
-#include "Common/main/GlobalObjects.h"
+#include "Common/ScenarioControl/ReadTextFlags.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 

@@ -115,6 +115,9 @@ HRESULT ParseVarFile(IRFile* file, CQavVariableDataBase* database) {
         BYTE name[VAR_MAX_NAME_BYTES];
         hr = InrReadScrambled(file, name, length, &crc);
         if (FAILED(hr)) return hr;
+        // Names are looked up up to their first NUL: a stored one would make two names one.
+        if (std::memchr(name, 0, length))
+            return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error : variable 0x%08x name holds a NUL", id);
 
         SQavVariable record{static_cast<WORD>(id), {}};
         try {

@@ -71,7 +71,7 @@ private:
 
 // Reads a definitions file from its current position into the emptied database. E_INVALIDARG
 // for a null argument; 0x8007049C for a wrong magic or version, more than 550 entries, an id
-// above 0xFFFF, a name above 64 bytes or a CRC; 0x80071392 for a name given twice; a read
-// failure answers its own code. Every failure is logged; the database then holds the entries
-// read before it.
+// above 0xFFFF, a name above 64 bytes or holding a NUL byte, or a CRC; 0x80071392 for a name
+// given twice; a read failure answers its own code. Every failure is logged; the database then
+// holds the entries read before it.
 HRESULT ParseVarFile(IRFile* file, CQavVariableDataBase* database);

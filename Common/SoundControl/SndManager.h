@@ -30,3 +30,5 @@ private:
 };
 
 }  // namespace AdvSound
+
+extern AdvSound::CSndManager g_SndManager;

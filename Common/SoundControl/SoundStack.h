@@ -26,3 +26,5 @@ private:
 };
 
 }  // namespace AdvSound
+
+extern AdvSound::CSoundStack g_SoundStack;

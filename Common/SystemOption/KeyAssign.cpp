@@ -22,6 +22,11 @@ DWORD InrModifiers(const SKeyRecord& key) {
     return key.ctrl * 4u + key.shift * 2u + key.alt;
 }
 
+// What makes two real keys equal, as one number.
+ULONGLONG InrKeyId(const SKeyRecord& key) {
+    return static_cast<ULONGLONG>(static_cast<DWORD>(key.code)) << 3 | InrModifiers(key);
+}
+
 ULONGLONG InrBit(DWORD bit) {
     return 1ull << bit;
 }
@@ -55,15 +60,22 @@ const SKeyAssignEntry* CKeyAssignInfo::Add(ULONGLONG mask, const SKeyRecord* key
     SKeyAssignEntry entry{mask,
                           {key->code, key->shift ? BYTE{1} : BYTE{0}, key->ctrl ? BYTE{1} : BYTE{0},
                            key->alt ? BYTE{1} : BYTE{0}}};
-    for (const SKeyAssignEntry& present : m_entries) {
-        if (present.mask == mask && (InrIsNoKey(entry.key) || InrIsNoKey(present.key))) {
-            Log(SRC_LOC, LOG_ERROR, u"key assign : action 0x%llx has an entry", mask);
-            return nullptr;
-        }
-        if (!InrIsNoKey(entry.key) && IsSameKey(present.key, entry.key)) {
-            Log(SRC_LOC, LOG_ERROR, u"key assign : key 0x%x is bound already", entry.key.code);
-            return nullptr;
-        }
+    if (m_entries.size() >= KEY_ASSIGN_MAX_ENTRIES) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : table full");
+        return nullptr;
+    }
+    // Lookups in the ordered table and the key index, so that a table loads in n log n.
+    const bool noKey = InrIsNoKey(entry.key);
+    const auto action = m_entries.lower_bound(SKeyAssignEntry{mask, {0, 0, 0, 0}});
+    const auto actionNoKey = m_entries.lower_bound(SKeyAssignEntry{mask, {KEY_CODE_NONE, 0, 0, 0}});
+    if ((noKey && action != m_entries.end() && action->mask == mask) ||
+        (!noKey && actionNoKey != m_entries.end() && actionNoKey->mask == mask)) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : action 0x%llx has an entry", mask);
+        return nullptr;
+    }
+    if (!noKey && m_boundKeys.count(InrKeyId(entry.key))) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : key 0x%x is bound already", entry.key.code);
+        return nullptr;
     }
     try {
         const auto [it, inserted] = m_entries.insert(entry);
@@ -71,6 +83,14 @@ const SKeyAssignEntry* CKeyAssignInfo::Add(ULONGLONG mask, const SKeyRecord* key
         if (!inserted) {
             Log(SRC_LOC, LOG_ERROR, u"key assign : entry present");
             return nullptr;
+        }
+        if (!noKey) {
+            try {
+                m_boundKeys.insert(InrKeyId(entry.key));
+            } catch (const std::bad_alloc&) {
+                m_entries.erase(it);
+                throw;
+            }
         }
         return &*it;
     } catch (const std::bad_alloc&) {
@@ -81,6 +101,7 @@ const SKeyAssignEntry* CKeyAssignInfo::Add(ULONGLONG mask, const SKeyRecord* key
 
 void CKeyAssignInfo::Clear() {
     m_entries.clear();
+    m_boundKeys.clear();
     InrChanged();
 }
 
@@ -136,6 +157,8 @@ HRESULT CKeyAssignInfo::Load(HANDLE file) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (header[0] != kBlockTag || crc != 0)
         return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"KyAI header error");
+    if (header[1] > KEY_ASSIGN_MAX_ENTRIES)
+        return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"KyAI entry count %u error", header[1]);
 
     // The count is not trusted: each entry is read and checked, and the file's end stops it.
     for (DWORD i = 0; i < header[1]; ++i) {

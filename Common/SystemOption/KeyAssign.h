@@ -6,6 +6,7 @@
 #pragma once
 
 #include <set>
+#include <unordered_set>
 
 #include "Platform/win/WinTypes.h"
 
@@ -17,6 +18,9 @@ class C360KeyMap;
 constexpr LONG KEY_CODE_NONE = -1;
 constexpr DWORD KEY_DEVICE_DIRECTINPUT_1 = 1;
 constexpr DWORD KEY_DEVICE_XINPUT_1 = 33;
+// The most entries a table holds: one for each key code of the two-byte form with each of the
+// eight modifier sets.
+constexpr DWORD KEY_ASSIGN_MAX_ENTRIES = 0x10000 * 8;
 
 struct SKeyRecord {
     LONG code;
@@ -40,9 +44,9 @@ public:
     CKeyAssignInfo(const CKeyAssignInfo&) = delete;
     CKeyAssignInfo& operator=(const CKeyAssignInfo&) = delete;
 
-    // The stored entry, or null (logged) when refused: a null key or mask 0; "no key" for an
-    // action that has an entry; a real key for an action that holds "no key"; a key bound
-    // already; an equal entry. Flags are stored as 0 or 1.
+    // The stored entry, or null (logged) when refused: a null key or mask 0; a full table; "no
+    // key" for an action that has an entry; a real key for an action that holds "no key"; a key
+    // bound already; an equal entry. Flags are stored as 0 or 1.
     const SKeyAssignEntry* Add(ULONGLONG mask, const SKeyRecord* key);
     void Clear();
     // The first entry in table order whose mask equals the given one (0 matches every entry),
@@ -52,8 +56,9 @@ public:
 
     // The "KyAI" block at the handle's position. Save: 0x8007049C for an invalid handle. Load
     // clears the table first: E_INVALIDARG for an invalid handle; 0x8007049C for a wrong tag, a
-    // flag byte above 1 or a CRC; E_FAIL when an entry is refused; the entries read before a
-    // failure stay. Read and write errors are the Win32 error as an HRESULT.
+    // flag byte above 1, a CRC or a count above what a table holds; E_FAIL when an entry is
+    // refused; the entries read before a failure stay. Read and write errors are the Win32 error
+    // as an HRESULT.
     HRESULT Save(HANDLE file) const;
     HRESULT Load(HANDLE file);
 
@@ -66,6 +71,7 @@ private:
     void InrChanged() { m_cursor = m_entries.end(); }
 
     Entries m_entries;
+    std::unordered_set<ULONGLONG> m_boundKeys;  // the real keys of the entries, code and modifiers
     Entries::const_iterator m_cursor = m_entries.end();
     ULONGLONG m_searchMask = 0;
 };

@@ -6,7 +6,7 @@
 
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/SaveDataChunk.h"
-#include "Common/SystemOption/ProcessFlags.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"

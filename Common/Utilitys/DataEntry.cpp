@@ -21,8 +21,7 @@ HRESULT InrArchivePath(WCHAR (&out)[LOOSE_PATH_CAPACITY], const WCHAR* folder, c
 
 HRESULT InrPavoFailure(const SSrcLoc* location, DWORD error) {
     const HRESULT hr = PavoErrorToHr(error);
-    LogDxError(location, hr);
-    return hr;
+    return LogDxAndPass(location, hr);
 }
 
 // The loose folder and the stored or asked entry name joined.
@@ -110,8 +109,10 @@ HRESULT MakeLooseDataPathByNumber(WCHAR* out, const WCHAR* folder, const WCHAR* 
         },
         nullptr);
     if (FAILED(hr)) return hr;
-    // The stored name comes from the data and must stay inside the loose folder.
-    if (!Platform::IsContainedName(info.name)) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    // The stored name comes from the data and must name a file inside the loose folder (an
+    // empty one would name the folder itself).
+    if (info.name[0] == 0 || !Platform::IsContainedName(info.name))
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     return InrJoinLoose(out, folder, archiveName, capacity, info.name);
 }
 
@@ -158,8 +159,7 @@ HRESULT OpenLooseFileWindow(const WCHAR* path, CPartialFile* window) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const HRESULT hr = HResultFromLastError();
-        LogDxError(SRC_LOC, hr);
-        return hr;
+        return LogDxAndPass(SRC_LOC, hr);
     }
     LARGE_INTEGER size{};
     HRESULT hr = S_OK;

@@ -1,7 +1,9 @@
 #include "Common/Utilitys/StringUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <string_view>
 
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
@@ -86,8 +88,10 @@ public:
         return COMBINE_PATH_OK;
     }
 
+    // The result fits when its characters and its terminator do.
     int Finish(bool keepSeparator) {
         if (!keepSeparator && m_length > 0 && m_out[m_length - 1] == u'\\') --m_length;
+        if (m_length + 1 > m_capacity) return COMBINE_PATH_TOO_LONG;
         m_out[m_length] = 0;
         return COMBINE_PATH_OK;
     }
@@ -96,7 +100,7 @@ private:
     int SetRoot(const WCHAR* root, size_t length, bool separatorOnly) {
         m_length = 0;
         if (length > 0 || separatorOnly) {
-            if (length + 2 > m_capacity) return COMBINE_PATH_TOO_LONG;
+            if (length + 1 > m_capacity) return COMBINE_PATH_TOO_LONG;
             for (size_t k = 0; k < length; ++k)
                 m_out[m_length++] = IsSeparator(root[k]) ? u'\\' : root[k];
             m_out[m_length++] = u'\\';
@@ -115,7 +119,8 @@ private:
             if (length >= 3) return COMBINE_PATH_MALFORMED;
             return Pop();
         }
-        if (m_length + length + 2 > m_capacity) return COMBINE_PATH_TOO_LONG;
+        // The separator may still be dropped at the end: Finish checks the terminator.
+        if (m_length + length + 1 > m_capacity) return COMBINE_PATH_TOO_LONG;
         std::memcpy(m_out + m_length, part, length * sizeof(WCHAR));
         m_length += length;
         m_out[m_length++] = u'\\';
@@ -164,11 +169,9 @@ int CombinePath(WCHAR* out, DWORD capacity, const WCHAR* base, const WCHAR* rela
     CPathBuilder builder(out, capacity);
     int result = builder.Split(base, false);
     if (result == COMBINE_PATH_OK) result = builder.Split(relative, true);
-    if (result != COMBINE_PATH_OK) {
-        out[0] = 0;
-        return result;
-    }
-    return builder.Finish(keepSeparator);
+    if (result == COMBINE_PATH_OK) result = builder.Finish(keepSeparator);
+    if (result != COMBINE_PATH_OK) out[0] = 0;
+    return result;
 }
 
 int AppendRange(WCHAR* text, const WCHAR* first, const WCHAR* end, DWORD capacity) {
@@ -198,6 +201,15 @@ WCHAR* Cp932ToWide(WCHAR out[CP932_TO_WIDE_CHARS], const char* text) {
     std::memset(out, 0, CP932_TO_WIDE_CHARS * sizeof(WCHAR));
     if (text) MultiByteToWideChar(932, 0, text, -1, out, CP932_TO_WIDE_CHARS - 1);
     out[CP932_TO_WIDE_CHARS - 1] = 0;
+    return out;
+}
+
+WCHAR* CpToWide1024(WCHAR out[CP932_TO_WIDE_CHARS], const char* bytes, DWORD count) {
+    if (!out) return nullptr;
+    std::memset(out, 0, CP932_TO_WIDE_CHARS * sizeof(WCHAR));
+    if (!bytes || count == 0) return out;
+    const std::u16string wide = Platform::Cp932ToUtf16(std::string_view(bytes, count));
+    wide.copy(out, std::min<size_t>(wide.size(), CP932_TO_WIDE_CHARS - 1));
     return out;
 }
 

@@ -39,6 +39,9 @@ constexpr DWORD CP932_TO_WIDE_CHARS = 1025;
 // Clears the whole buffer and converts the cp932 text into at most 1024 characters; the last
 // character stays 0 whatever the conversion wrote. Answers the buffer.
 WCHAR* Cp932ToWide(WCHAR out[CP932_TO_WIDE_CHARS], const char* text);
+// The same for `count` bytes of cp932 that need no terminator (a record of message text);
+// characters beyond the 1024th are dropped.
+WCHAR* CpToWide1024(WCHAR out[CP932_TO_WIDE_CHARS], const char* bytes, DWORD count);
 
 // Reads `expected` comma-separated decimal numbers (white space anywhere is skipped) into
 // `values`. False for any other character, a number of more than 10 digits or above

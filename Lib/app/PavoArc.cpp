@@ -180,9 +180,11 @@ public:
             if (DWORD e = ReadGuarded(names, baseLength + extLength)) return e;
             m_volumeBase = Unscramble(names, baseLength);
             m_volumeExt = Unscramble(names + baseLength, extLength);
-            // Volume names come from the data: they must name files beside the archive.
-            if (!Platform::IsContainedName(m_volumeBase) || !Platform::IsContainedName(m_volumeExt)) {
-                return Fail(SRC_LOC, PAVO_ERR_FORMAT);
+            // Volume names come from the data: they must name files beside the archive. A NUL
+            // would end the name that is opened before the end of the name that was checked.
+            for (const std::u16string* name : {&m_volumeBase, &m_volumeExt}) {
+                if (!Platform::IsContainedName(*name) || name->find(u'\0') != std::u16string::npos)
+                    return Fail(SRC_LOC, PAVO_ERR_FORMAT);
             }
         }
         if (DWORD e = ReadTag("NDIX")) return e;

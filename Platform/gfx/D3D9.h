@@ -26,6 +26,7 @@
 //   that is minimised loses it until it is restored.
 #pragma once
 
+#include "Platform/win/Unknown.h"
 #include "Platform/win/WinError.h"
 #include "Platform/win/WinTypes.h"
 
@@ -47,13 +48,6 @@ using D3DCOLOR = DWORD;
 constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b) {
     return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
-
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
 
 enum D3DFORMAT : DWORD {
     D3DFMT_UNKNOWN = 0,
@@ -328,16 +322,6 @@ struct D3DCAPS9 {
 
 struct RGNDATA;
 
-// Reference-counted interfaces. AddRef/Release are thread-safe; a resource keeps its device alive.
-class IUnknown {
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
-
 class IDirect3DDevice9;
 
 class IDirect3DResource9 : public IUnknown {
@@ -488,7 +472,8 @@ public:
     virtual HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT sourceFormat,
                                                 D3DFORMAT targetFormat) = 0;
     virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
-    // The window contract is in GfxWindow.h.
+    // The device draws into the SDL window of hDeviceWindow (or of the focus window), or into a
+    // hidden window of its own without one; the contract is in GlDevice.h.
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                  D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) = 0;
 

@@ -1,5 +1,7 @@
 #include "Platform/win/WinGdi.h"
 
+#include "Platform/font/WinFont.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -40,6 +42,7 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    if (Platform::DeleteFontObject(object)) return TRUE;
     if (IsStock(object)) return FALSE;
     SBrushTable& table = Table();
     std::lock_guard lock(table.mutex);

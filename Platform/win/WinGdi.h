@@ -27,7 +27,7 @@ struct LOGBRUSH {
 
 // Null when the table cannot take one more (never in practice).
 HBRUSH CreateSolidBrush(COLORREF color);
-// Stock objects are never deleted (FALSE), as on Windows.
+// Brushes and fonts (Platform/font). Stock objects are never deleted (FALSE), as on Windows.
 BOOL DeleteObject(HGDIOBJ object);
 // The stock brushes WHITE_BRUSH to NULL_BRUSH; null for anything else.
 HGDIOBJ GetStockObject(int object);

@@ -171,6 +171,7 @@ bool InrReadFile(const std::string& path, RegKeys& keys) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
     RegValues* section = nullptr;
+    bool skippedSection = false;  // its values are skipped with it
     unsigned lineNumber = 0;
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -184,10 +185,29 @@ bool InrReadFile(const std::string& path, RegKeys& keys) {
         bool ok = false;
         if (line.front() == '[') {
             if (line.back() == ']') {
-                line = line.substr(1, line.size() - 2);
-                section = &keys[InrKeyPath(Platform::Utf8ToUtf16(line))];
+                // Keys are the current user's: as exported they carry its root, else they are
+                // written below it. Other roots and deletions are not kept here.
+                const std::u16string key = InrKeyPath(Platform::Utf8ToUtf16(line.substr(1, line.size() - 2)));
+                const std::u16string_view user = u"hkey_current_user";
+                section = nullptr;
+                if (key == user) {
+                    section = &keys[u""];
+                } else if (key.starts_with(user) && key[user.size()] == u'\\') {
+                    section = &keys[key.substr(user.size() + 1)];
+                } else if (!key.starts_with(u"hkey_") && !key.starts_with(u"-")) {
+                    section = &keys[key];
+                }
+                skippedSection = section == nullptr;
+                if (skippedSection) {
+                    OutputDebugStringW(Platform::Format(u"registry: skipped section %s at line %u of %s\n",
+                                                        Platform::Utf8ToUtf16(line), lineNumber,
+                                                        Platform::Utf8ToUtf16(path))
+                                           .c_str());
+                }
                 ok = true;
             }
+        } else if (skippedSection) {
+            ok = true;
         } else if (section) {
             std::optional<std::string> name;
             if (line.front() == '@') {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -22,6 +23,9 @@ using Platform::Inr::FindHandle;
 struct SWaitState {
     std::mutex mutex;
     std::condition_variable changed;
+    // Callers of WaitEventTaken; only while there are some does a thread that starts waiting
+    // wake the others.
+    DWORD settlers = 0;
 };
 
 SWaitState& Waits() {
@@ -34,6 +38,31 @@ public:
     // Both under the wait lock. A satisfied wait takes what it consumes (an auto-reset event).
     virtual bool IsSignalled() const = 0;
     virtual void Acquire() {}
+
+    // Threads blocked in a wait on this object; under the wait lock.
+    DWORD m_waiters = 0;
+};
+
+// Counts the caller as a waiter on the objects for as long as it lives; built and destroyed
+// under the wait lock.
+class CWaiterMark {
+public:
+    CWaiterMark(SWaitState& waits, std::shared_ptr<CWaitable>* items, DWORD count)
+        : m_items(items), m_count(count) {
+        for (DWORD i = 0; i < m_count; ++i)
+            ++m_items[i]->m_waiters;
+        if (waits.settlers > 0) waits.changed.notify_all();
+    }
+    ~CWaiterMark() {
+        for (DWORD i = 0; i < m_count; ++i)
+            --m_items[i]->m_waiters;
+    }
+    CWaiterMark(const CWaiterMark&) = delete;
+    CWaiterMark& operator=(const CWaiterMark&) = delete;
+
+private:
+    std::shared_ptr<CWaitable>* m_items;
+    DWORD m_count;
 };
 
 class CEvent final : public CWaitable {
@@ -200,6 +229,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     SWaitState& waits = Waits();
     std::unique_lock lock(waits.mutex);
     bool timedOut = milliseconds == 0;
+    std::optional<CWaiterMark> mark;
     for (;;) {
         if (waitAll) {
             bool all = true;
@@ -219,6 +249,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
             }
         }
         if (timedOut) return WAIT_TIMEOUT;
+        if (!mark) mark.emplace(waits, items, count);
         if (milliseconds == INFINITE) {
             waits.changed.wait(lock);
         } else {
@@ -307,3 +338,23 @@ void Sleep(DWORD milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 }
+
+namespace Platform {
+
+bool WaitEventTaken(HANDLE event, DWORD milliseconds) {
+    const auto object = FindHandle<CEvent>(event);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    SWaitState& waits = Waits();
+    std::unique_lock lock(waits.mutex);
+    ++waits.settlers;
+    const bool taken = waits.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+        return !object->IsSignalled() && object->m_waiters > 0;
+    });
+    --waits.settlers;
+    return taken;
+}
+
+}  // namespace Platform

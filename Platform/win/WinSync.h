@@ -49,3 +49,10 @@ int GetThreadPriority(HANDLE thread);
 HANDLE GetCurrentThread();
 DWORD GetCurrentThreadId();
 void Sleep(DWORD milliseconds);
+
+namespace Platform {
+// For tests that drive a consumer thread step by step: waits until the auto-reset event has been
+// taken by a wait and some thread is blocked waiting on it again (the consumer has finished with
+// it). False after the time-out.
+bool WaitEventTaken(HANDLE event, DWORD milliseconds);
+}  // namespace Platform

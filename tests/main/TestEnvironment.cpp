@@ -2,22 +2,6 @@
 // test program behaves the same under ctest, from a shell or in a debugger.
 #include <cstdlib>
 
-// Leak reports from system libraries (GL driver, SDL's video back ends, fontconfig) are
-// suppressed by library name; never the project's own code.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libgallium\n"
-           "leak:swrast_dri.so\n"
-           "leak:libLLVM\n"
-           "leak:libdbus-1.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libSDL2-2.0.so\n"
-           "leak:libopenal.so\n";
-}
-
-extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-
 namespace {
 
 // Headless unless the caller chose otherwise.

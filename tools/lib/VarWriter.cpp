@@ -37,6 +37,7 @@ bool Check(const std::vector<SVarInput>& entries, std::string* error) {
         const std::string bytes = Platform::Utf16ToCp932(e.name);
         if (e.name.empty() || Platform::Cp932ToUtf16(bytes) != e.name)
             return Fail(error, what + ": empty or not cp932");
+        if (e.name.find(u'\0') != std::u16string::npos) return Fail(error, what + ": holds a NUL");
         if (bytes.size() > VAR_MAX_NAME_BYTES) return Fail(error, what + ": name above 64 bytes");
         if (!names.insert(e.name).second) return Fail(error, what + ": defined twice");
     }
@@ -110,7 +111,12 @@ bool ParseVarList(const std::string& text, std::vector<SVarInput>* out, std::str
             return Fail(error, where + ": bad id \"" + id + "\"");
         const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
         if (value > 0xFFFFFFFFull) return Fail(error, where + ": bad id \"" + id + "\"");
-        entries.push_back({static_cast<DWORD>(value), Platform::Utf8ToUtf16(line.substr(nameBegin))});
+        const std::string name = line.substr(nameBegin);
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return Fail(error, where + ": control character in the name");
+        }
+        entries.push_back({static_cast<DWORD>(value), Platform::Utf8ToUtf16(name)});
     }
     *out = std::move(entries);
     return true;

@@ -20,8 +20,8 @@ struct SVarFaults {
     std::optional<DWORD> version;      // another version
     std::optional<DWORD> entryCount;   // another count in the header; the entries stay as given
     bool badCrc = false;               // the stored CRC's low bit flipped
-    // Write the entries as given, without the checks below (names above 64 bytes, a name twice,
-    // ids above 0xFFFF, more entries, globals or locals than the program takes).
+    // Write the entries as given, without the checks below (names above 64 bytes or holding a
+    // NUL, a name twice, ids above 0xFFFF, more entries, globals or locals than the program takes).
     bool unchecked = false;
 };
 
@@ -33,7 +33,7 @@ bool WriteVarFile(const std::string& path, const std::vector<SVarInput>& entries
                   const SVarFaults& faults = {}, std::string* error = nullptr);
 
 // Reads a text list, one "id name" a line (id decimal or 0x hex, name UTF-8 up to the line's
-// end); blank lines and lines starting with '#' are skipped.
+// end, without control characters); blank lines and lines starting with '#' are skipped.
 bool ParseVarList(const std::string& text, std::vector<SVarInput>* out, std::string* error = nullptr);
 
 }  // namespace Tools

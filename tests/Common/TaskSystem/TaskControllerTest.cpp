@@ -286,6 +286,26 @@ TEST_F(TaskControllerTest, EndedTasksGoWithTheirSubtreesAtTheEndOfTheFrame) {
     EXPECT_EQ(events[1], (STaskEvent{"G", TASKMSG_PARENT, 0}));
 }
 
+TEST_F(TaskControllerTest, AddingATaskUnderItselfOrItsSubtreeChangesNothing) {
+    CTaskInfo* parent = w.Make("P");
+    CTaskInfo* child = w.Make("C", parent);
+    CTaskInfo* grandchild = w.Make("G", child);
+    Settle();
+    const Names drawRing = w.DrawRing();
+    TaskEvents().clear();
+
+    for (CTaskInfo* under : {grandchild, child, parent}) {
+        SCOPED_TRACE(TestSupport::TaskName(under));
+        EXPECT_FALSE(Controller().AddTask(under, parent));
+    }
+    EXPECT_TRUE(TaskEvents().empty());
+    EXPECT_EQ(w.TopLevel(), Names{"P"});
+    EXPECT_EQ(w.DrawRing(), drawRing);
+    ASSERT_TRUE(Controller().Frame());
+    EXPECT_EQ(ScriptOf(parent)->moves, 1);  // new in the settling frame, moved in this one
+    EXPECT_EQ(ScriptOf(grandchild)->moves, 1);
+}
+
 TEST_F(TaskControllerTest, CopyTargetsAreOneShotAndCopiedOnce) {
     CTaskInfo* drawer = w.Make("drawer");
     std::vector<DWORD> modes;

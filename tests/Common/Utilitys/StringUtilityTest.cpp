@@ -13,7 +13,7 @@ std::string U8(std::u16string_view s) {
     return Platform::Utf16ToUtf8(s);
 }
 
-TEST(StringUtility, CombinePath) {
+TEST(StringUtilityTest, CombinePath) {
     const struct {
         const WCHAR* base;
         const WCHAR* relative;
@@ -41,9 +41,14 @@ TEST(StringUtility, CombinePath) {
         {u"C:\\data\\", u"a:b", 520, 1, u""},
         {u"C:\\data\\", u"a\\\\b", 520, 1, u""},
         {u"C:\\data\\", u"...\\b", 520, 1, u""},
-        // The result and its terminator must fit, also before the final separator goes.
-        {u"C:\\data\\", u"file.bin", 18, 0, u"C:\\data\\file.bin"},
-        {u"C:\\data\\", u"file.bin", 17, 2, u""},
+        // The result fits when its characters and its terminator do.
+        {u"C:\\data\\", u"file.bin", 17, 0, u"C:\\data\\file.bin"},
+        {u"C:\\data\\", u"file.bin", 16, 2, u""},
+        {u"C:\\data\\", u"sub\\", 13, 0, u"C:\\data\\sub\\"},
+        {u"C:\\data\\", u"sub\\", 12, 2, u""},
+        {u"C:\\data\\", u"sub\\.\\", 12, 2, u""},
+        {u"C:\\", u"", 3, 0, u"C:"},
+        {u"C:\\", u"", 2, 2, u""},
         {u"C:\\data\\", u"file.bin", 0, 2, nullptr},
     };
     TestSupport::LogCapture log;
@@ -60,7 +65,7 @@ TEST(StringUtility, CombinePath) {
     }
 }
 
-TEST(StringUtility, NameAndExtensionParts) {
+TEST(StringUtilityTest, NameAndExtensionParts) {
     const struct {
         const WCHAR* path;
         size_t name;       // offset of the name part
@@ -79,7 +84,7 @@ TEST(StringUtility, NameAndExtensionParts) {
     EXPECT_EQ(TestSupport::CountLines(log, "error"), 2u);
 }
 
-TEST(StringUtility, ParseNumberList) {
+TEST(StringUtilityTest, ParseNumberList) {
     const struct {
         const WCHAR* text;
         bool ok;
@@ -109,7 +114,7 @@ TEST(StringUtility, ParseNumberList) {
     }
 }
 
-TEST(StringUtility, FormatByteUnits) {
+TEST(StringUtilityTest, FormatByteUnits) {
     const struct {
         ULONGLONG bytes;
         const WCHAR* text;
@@ -127,7 +132,7 @@ TEST(StringUtility, FormatByteUnits) {
     }
 }
 
-TEST(StringUtility, SmallTextHelpers) {
+TEST(StringUtilityTest, SmallTextHelpers) {
     WCHAR text[8] = u"ab";
     const std::u16string more = u"cdefgh";
     EXPECT_EQ(AppendRange(text, more.data(), more.data() + 5, 8), 0);
@@ -148,6 +153,18 @@ TEST(StringUtility, SmallTextHelpers) {
     const std::string tooLong(2000, 'a');
     Cp932ToWide(wide, tooLong.c_str());
     EXPECT_EQ(wide[CP932_TO_WIDE_CHARS - 1], 0);
+}
+
+TEST(StringUtilityTest, CountedCp932TextIsCutAt1024Characters) {
+    WCHAR wide[CP932_TO_WIDE_CHARS];
+    const std::string text = Platform::Utf16ToCp932(u"灯守りの夜") + "tail";
+    // Only the counted bytes: the text needs no terminator, and stale characters are cleared.
+    EXPECT_EQ(std::u16string(CpToWide1024(wide, text.data(), 10)), u"灯守りの夜");
+    EXPECT_EQ(std::u16string(CpToWide1024(wide, text.data(), 0)), u"");
+    const std::string longer = std::string(1023, 'a') + Platform::Utf16ToCp932(u"灯守");
+    CpToWide1024(wide, longer.data(), static_cast<DWORD>(longer.size()));
+    EXPECT_EQ(std::u16string(wide), std::u16string(1023, u'a') + u"灯");
+    EXPECT_EQ(CpToWide1024(nullptr, text.data(), 4), nullptr);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace {
 using TestSupport::CAppRun;
 
 // A world with the script archive the start-up needs, and the sample game's data tables.
-class Program : public ::testing::Test {
+class ProgramTest : public ::testing::Test {
 protected:
-    Program() {
+    ProgramTest() {
         EXPECT_TRUE(TestSupport::WriteVarArchive(
             m_app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
@@ -38,7 +38,7 @@ protected:
     CAppRun m_app;
 };
 
-TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
+TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
     // The start-up and shutdown steps, in their order.
     const char* steps[] = {"exe : ",
@@ -74,7 +74,7 @@ TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
     EXPECT_FALSE(m_app.LogHas("グローバルセーブを新規作成"));
 }
 
-TEST_F(Program, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
+TEST_F(ProgramTest, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     std::filesystem::remove(m_app.DataDir() / "qav.arc");
     ASSERT_EQ(m_app.Run(), 0);
     EXPECT_EQ(BoxCount(), 1u) << m_app.Stderr();
@@ -84,7 +84,7 @@ TEST_F(Program, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
 }
 
-TEST_F(Program, ABrokenDataTableIsAFatalStartUpError) {
+TEST_F(ProgramTest, ABrokenDataTableIsAFatalStartUpError) {
     // A loose file of the data folder wins over the archive's entry.
     std::filesystem::create_directories(m_app.DataDir() / "dc");
     std::ofstream(m_app.DataDir() / "dc" / "CharDefines.bin", std::ios::binary) << "not a data table at all";
@@ -95,7 +95,7 @@ TEST_F(Program, ABrokenDataTableIsAFatalStartUpError) {
     EXPECT_FALSE(m_app.LogHas("logo part : start"));
 }
 
-TEST_F(Program, Direct3DFailuresGiveTheirReportKinds) {
+TEST_F(ProgramTest, Direct3DFailuresGiveTheirReportKinds) {
     const struct {
         const char* failure;
         const char* text;
@@ -116,30 +116,46 @@ TEST_F(Program, Direct3DFailuresGiveTheirReportKinds) {
     }
 }
 
-TEST_F(Program, CommandLineWordsAreComparedExactly) {
-    const struct {
-        const char* word;
-        const char* logged;  // null: no option line at all
-    } cases[] = {
-        {"cheat", "command line option : cheat"},
-        {"boot", "command line option : boot"},
-        {"Boot", nullptr},
-        {"settings", nullptr},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(m_app.Run({c.word}), 0) << c.word;
-        if (c.logged) {
-            EXPECT_TRUE(m_app.LogHas(c.logged)) << c.word;
-        } else {
-            EXPECT_FALSE(m_app.LogHas("command line option")) << c.word;
-        }
-        EXPECT_TRUE(m_app.LogHas("main massage loop - leave")) << c.word;
-    }
-    // "setting" runs the settings alone: no loop, and the settings are written.
-    ASSERT_EQ(m_app.Run({"setting"}), 0);
-    EXPECT_TRUE(m_app.LogHas("command line option : setting"));
-    EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
-    EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
+// One run a word, each after a single frame: the words need no logo.
+struct SWordCase {
+    const char* name;
+    const char* word;
+    const char* logged;  // null: no option line at all
+    bool runsTheLoop;    // false: the settings alone, which write the settings file
+};
+
+void PrintTo(const SWordCase& c, std::ostream* out) {
+    *out << '"' << c.word << '"';
 }
+
+class ProgramWordTest : public ProgramTest, public ::testing::WithParamInterface<SWordCase> {
+protected:
+    ProgramWordTest() { m_app.SetEnv("TALVONEX_FRAME_LIMIT", "1"); }
+};
+
+TEST_P(ProgramWordTest, CommandLineWordsAreComparedExactly) {
+    const SWordCase& c = GetParam();
+    ASSERT_EQ(m_app.Run({c.word}), 0) << m_app.Stderr();
+    if (c.logged) {
+        EXPECT_TRUE(m_app.LogHas(c.logged));
+    } else {
+        EXPECT_FALSE(m_app.LogHas("command line option"));
+    }
+    if (c.runsTheLoop) {
+        EXPECT_TRUE(m_app.LogHas("main massage loop - leave"));
+    } else {
+        EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
+        EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ProgramWordTest,
+                         ::testing::Values(SWordCase{"cheat", "cheat", "command line option : cheat", true},
+                                           SWordCase{"boot", "boot", "command line option : boot", true},
+                                           SWordCase{"Boot", "Boot", nullptr, true},
+                                           SWordCase{"settings", "settings", nullptr, true},
+                                           SWordCase{"setting", "setting", "command line option : setting",
+                                                     false}),
+                         [](const ::testing::TestParamInfo<SWordCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "Platform/win/CodePage.h"
@@ -16,7 +17,7 @@ std::string U8(const std::u16string& s) {
     return Platform::Utf16ToUtf8(s);
 }
 
-TEST(Format, ConversionsAsWindowsWidePrintfGivesThem) {
+TEST(FormatTest, ConversionsAsWindowsWidePrintfGivesThem) {
     const std::u16string wide = u"タルヴォレクス";
     const char16_t buffer[] = u"buf";
     struct Case {
@@ -47,7 +48,7 @@ TEST(Format, ConversionsAsWindowsWidePrintfGivesThem) {
         EXPECT_EQ(U8(c.got), U8(c.want));
 }
 
-TEST(Format, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {
+TEST(FormatTest, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {
     Platform::FormatStatus status;
     const Platform::FormatArg number[] = {42};
     EXPECT_EQ(U8(Platform::FormatToString(u"[%s]", number, &status)), "[]");
@@ -67,10 +68,17 @@ TEST(Format, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {
     EXPECT_EQ(target, 0);
 }
 
-TEST(Format, HugeWidthsAreBounded) {
+TEST(FormatTest, HugeWidthsAreBounded) {
     const std::u16string s = Format(u"%*d", 1 << 30, 1);
     EXPECT_LE(s.size(), 4096u);
     EXPECT_EQ(s.back(), u'1');
+
+    // Negative '*' widths align left, the most negative ones included.
+    const std::u16string fromMin = Format(u"%*d|", INT64_MIN, 1);
+    EXPECT_EQ(fromMin.size(), 4097u);
+    EXPECT_EQ(fromMin.substr(0, 2), u"1 ");
+    EXPECT_EQ(U8(Format(u"%*s|", UINT64_MAX - 3, u"ab")), "ab  |");  // as the width -4
+    EXPECT_EQ(U8(Format(u"%*u|", -3, 7u)), "7  |");
 }
 
 }  // namespace

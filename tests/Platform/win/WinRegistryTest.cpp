@@ -122,6 +122,36 @@ TEST_F(WinRegistryTest, FileValuesOverrideDefaultsAndBadLinesAreSkipped) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
+TEST_F(WinRegistryTest, ExportedSectionsOfTheCurrentUserCountAndOtherRootsAreSkippedAndLogged) {
+    WriteUserFile(
+        "Windows Registry Editor Version 5.00\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Vell\\Talvonex]\r\n"
+        "\"Data\"=\"/exported/\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Vell\\Talvonex]\r\n"
+        "\"Voice\"=\"/machine/\"\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\Vell\\Talvonex]\r\n"
+        "\"Install\"=\"/deleted/\"\r\n"
+        "[hkey_current_user\\\\Software\\Vell\\Talvonex\\]\r\n"
+        "\"Patch\"=dword:00000002\r\n");
+    std::vector<std::string> lines;
+    Platform::SetDebugOutputSink(
+        [&](std::u16string_view line) { lines.push_back(std::string(line.begin(), line.end())); });
+    const HKEY key = OpenProgramKey();
+    Platform::SetDebugOutputSink(nullptr);
+    ASSERT_NE(key, nullptr);
+
+    EXPECT_EQ(Text(Query(key, u"Data")), Sz(u"/exported/"));
+    EXPECT_EQ(Text(Query(key, u"Voice")), Sz(u"/opt/game/voice/"));  // default kept
+    EXPECT_EQ(Text(Query(key, u"Install")), Sz(u"/opt/game/"));
+    EXPECT_EQ(Query(key, u"Patch").data, (std::vector<BYTE>{2, 0, 0, 0}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("skipped section [HKEY_LOCAL_MACHINE\\Software\\Vell\\Talvonex] at line 4"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("skipped section [-HKEY_CURRENT_USER"), std::string::npos) << lines[1];
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
 TEST_F(WinRegistryTest, SizesFollowWindows) {
     const HKEY key = OpenProgramKey();
     ASSERT_NE(key, nullptr);

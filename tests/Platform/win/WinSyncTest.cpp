@@ -188,3 +188,32 @@ TEST(WinSyncTest, CriticalSectionIsReentrantAndExclusive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A consumer that takes each signal, works on it a while, and waits again.
+TEST(WinSyncTest, WaitEventTakenReturnsOnceTheConsumerWaitsAgain) {
+    const HANDLE events[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                              CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    std::atomic<int> handled{0};
+    std::thread consumer([&] {
+        while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++handled;
+        }
+    });
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(SetEvent(events[1]));
+        EXPECT_TRUE(Platform::WaitEventTaken(events[1], 5000));
+        EXPECT_EQ(handled, i);  // the work on the signal is done, not only the signal taken
+    }
+    SetEvent(events[0]);
+    consumer.join();
+    // Nobody left to take it: the wait gives up.
+    ASSERT_TRUE(SetEvent(events[1]));
+    EXPECT_FALSE(Platform::WaitEventTaken(events[1], 50));
+    for (HANDLE e : events)
+        CloseHandle(e);
+}
+
+}  // namespace

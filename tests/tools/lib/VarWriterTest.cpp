@@ -14,7 +14,7 @@ namespace {
 
 using Tools::SVarInput;
 
-TEST(VarList, LinesGiveIdsAndNames) {
+TEST(VarListTest, LinesGiveIdsAndNames) {
     std::vector<SVarInput> entries;
     ASSERT_TRUE(
         Tools::ParseVarList("# globals\n3 nBootMovie\r\n\n  0x8000\trv  \n0X8001 名前 二\n", &entries));
@@ -26,7 +26,9 @@ TEST(VarList, LinesGiveIdsAndNames) {
     EXPECT_EQ(entries[2].id, 0x8001u);
     EXPECT_EQ(entries[2].name, u"名前 二");
 
-    for (const char* bad : {"rv\n", "12\n", "x1 rv\n", "0x rv\n", "-1 rv\n", "4294967296 rv\n", "1e3 rv\n"}) {
+    using namespace std::string_literals;
+    for (const std::string& bad : {"rv\n"s, "12\n"s, "x1 rv\n"s, "0x rv\n"s, "-1 rv\n"s, "4294967296 rv\n"s,
+                                   "1e3 rv\n"s, "1 r\0v\n"s, "1 r\tv\n"s, "1 r\x1Bv\n"s, "1 r\x7Fv\n"s}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(Tools::ParseVarList(std::string("1 ok\n") + bad, &entries, &error));
@@ -34,7 +36,7 @@ TEST(VarList, LinesGiveIdsAndNames) {
     }
 }
 
-TEST(VarWriter, RefusesWhatTheProgramRefusesUnlessUnchecked) {
+TEST(VarWriterTest, RefusesWhatTheProgramRefusesUnlessUnchecked) {
     const struct {
         const char* name;
         std::vector<SVarInput> entries;
@@ -47,6 +49,7 @@ TEST(VarWriter, RefusesWhatTheProgramRefusesUnlessUnchecked) {
         {"51 globals", TestSupport::VarRun("g", 51, false)},
         {"not cp932", {{1, u"\u00e9t\u00e9"}}},
         {"empty name", {{1, u""}}},
+        {"NUL in a name", {{1, std::u16string(u"r\0v", 3)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +64,7 @@ TEST(VarWriter, RefusesWhatTheProgramRefusesUnlessUnchecked) {
 }
 
 // The command line tool, as the sample game's build runs it.
-TEST(VarFileTool, WritesAFileTheProgramReads) {
+TEST(VarFileToolTest, WritesAFileTheProgramReads) {
     TestSupport::LogCapture log;
     TestSupport::CTempDir dir;
     dir.Write("vars.txt", "3 nBootMovie\n0x8000 rv\n");

@@ -1,0 +1,233 @@
+#include "Common/TextControl/TextFieldCharTexture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/GsHelpers.h"
+#include "Common/TextControl/TextField.h"
+#include "Lib/app/Log.h"
+
+// ---- One texture --------------------------------------------------------------------------------
+
+CTextFieldCharTexture::~CTextFieldCharTexture() {
+    Release();
+}
+
+HRESULT CTextFieldCharTexture::Create(CGraphics* graphics, UINT side) {
+    Release();
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    HRESULT hr = m_Staging.CreateSystemMemory(graphics, side, 0);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+    m_pGraphics = graphics;
+    hr = graphics->CreateTexture(&m_pVideo, side, 1, static_cast<INT>(m_Staging.GetFormat()), false,
+                                 u"TextFieldCharTexture");
+    if (SUCCEEDED(hr)) hr = m_pVideo->SetSource(&m_Staging);
+    if (FAILED(hr)) {
+        Release();
+        return LogDxAndPass(SRC_LOC, hr);
+    }
+    m_Side = side;
+    ResetShelf();
+    return S_OK;
+}
+
+void CTextFieldCharTexture::Release() {
+    if (m_pVideo && m_pGraphics) m_pGraphics->ReleaseTexture(m_pVideo);
+    m_pVideo = nullptr;
+    m_Staging.Release();
+    m_pGraphics = nullptr;
+    m_Side = 0;
+    ResetShelf();
+}
+
+bool CTextFieldCharTexture::TestFit(INT width, INT height, POINT* place) const {
+    const INT side = static_cast<INT>(m_Side);
+    POINT at{m_ShelfX, m_ShelfY};
+    if (side - m_ShelfX < width) {
+        if (side < width) return false;
+        at = POINT{0, m_ShelfBottom};
+    }
+    if (side - at.y < height) return false;
+    *place = at;
+    return true;
+}
+
+HRESULT CTextFieldCharTexture::Put(const STextCharLayers& layers, POINT place) {
+    m_ShelfX = place.x;
+    m_ShelfY = place.y;
+    for (UINT i = 0; i < layers.planeCount && i < 3; ++i) {
+        const HRESULT hr = WriteCoverage(m_ShelfX, m_ShelfY, *layers.planes[i]);
+        if (FAILED(hr)) return hr;
+        m_ShelfX += static_cast<INT>(layers.planes[i]->GetWidth());
+    }
+    m_ShelfBottom = std::max(m_ShelfBottom, place.y + layers.height);
+    return S_OK;
+}
+
+HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& plane) {
+    const INT width = static_cast<INT>(plane.GetWidth()), height = static_cast<INT>(plane.GetHeight());
+    if (width == 0 || height == 0) return S_OK;
+    IDirect3DSurface9* surface = nullptr;
+    HRESULT hr = m_Staging.GetSurfaceLevel(0, &surface);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    SPixelFormat format{};
+    if (!GetFormatMasks(desc.Format, &format) || format.bytes == 0 || format.bytes > 4) {
+        surface->Release();
+        return LogAndPass(SRC_LOC, E_FAIL);
+    }
+    // White in every colour channel; the coverage goes into the alpha channel.
+    struct SChannel {
+        DWORD mask;
+        BYTE right = 0, left = 0;
+        DWORD Place(UINT value) const { return (static_cast<DWORD>(value >> right) << left) & mask; }
+    };
+    SChannel channels[4] = {{format.redMask}, {format.greenMask}, {format.blueMask}, {format.alphaMask}};
+    for (SChannel& c : channels)
+        MaskToShifts(c.mask, format.bytes, &c.right, &c.left, nullptr);
+    const DWORD white = channels[0].Place(0xFF) | channels[1].Place(0xFF) | channels[2].Place(0xFF);
+    DWORD texels[256];
+    for (UINT a = 0; a < 256; ++a)
+        texels[a] = white | channels[3].Place(a);
+    const RECT rect{x, y, x + width, y + height};
+    D3DLOCKED_RECT locked{};
+    hr = surface->LockRect(&locked, &rect, 0);
+    if (FAILED(hr)) {
+        surface->Release();
+        return LogDxAndPass(SRC_LOC, hr);
+    }
+    for (INT row = 0; row < height; ++row) {
+        const BYTE* source = plane.GetTopRow() + static_cast<std::ptrdiff_t>(row) * plane.GetPitch();
+        BYTE* target = static_cast<BYTE*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch;
+        if (format.bytes == 4) {
+            for (INT col = 0; col < width; ++col) {
+                const DWORD texel = texels[source[col]];
+                std::memcpy(target + static_cast<size_t>(col) * 4, &texel, 4);
+            }
+        } else {
+            for (INT col = 0; col < width; ++col)
+                std::memcpy(target + static_cast<size_t>(col) * format.bytes, &texels[source[col]],
+                            format.bytes);
+        }
+    }
+    surface->UnlockRect();
+    surface->Release();
+    return S_OK;
+}
+
+// ---- Buffer -------------------------------------------------------------------------------------
+
+CTextFieldCharTextureBuffer::~CTextFieldCharTextureBuffer() {
+    ReleaseTextures();
+}
+
+HRESULT CTextFieldCharTextureBuffer::Create(CGraphics* graphics, UINT count, const UINT* sizes) {
+    if (!graphics || count == 0 || !sizes) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    ReleaseTextures();
+    m_pTextures.reset(new (std::nothrow) CTextFieldCharTexture[count]);
+    if (!m_pTextures) return LogAndPass(SRC_LOC, E_OUTOFMEMORY);
+    m_Count = count;
+    for (UINT i = 0; i < count; ++i) {
+        const HRESULT hr = m_pTextures[i].Create(graphics, sizes[i]);
+        if (FAILED(hr)) {
+            ReleaseTextures();
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        }
+    }
+    m_Dirty = true;
+    m_Busy = false;
+    m_Created = true;
+    return S_OK;
+}
+
+void CTextFieldCharTextureBuffer::ReleaseTextures() {
+    for (CTextField* field : m_Fields)
+        field->m_pTextureBuffer = nullptr;
+    m_Fields.clear();
+    m_Dirty = true;
+    m_pTextures.reset();
+    m_Count = 0;
+    m_Current = 0;
+    m_Created = false;
+}
+
+HRESULT CTextFieldCharTextureBuffer::Register(CTextField* field) {
+    if (!field) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (field->m_pTextureBuffer == this) return S_FALSE;
+    if (field->m_pTextureBuffer) return LogAndPass(SRC_LOC, E_FAIL);
+    m_Fields.push_back(field);
+    field->m_pTextureBuffer = this;
+    m_Dirty = true;
+    return S_OK;
+}
+
+HRESULT CTextFieldCharTextureBuffer::Unregister(CTextField* field) {
+    if (!field || !field->m_pTextureBuffer) return S_OK;
+    if (field->m_pTextureBuffer != this) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    m_Fields.erase(std::remove(m_Fields.begin(), m_Fields.end(), field), m_Fields.end());
+    field->m_pTextureBuffer = nullptr;
+    m_Dirty = true;
+    return S_OK;
+}
+
+CVTexture* CTextFieldCharTextureBuffer::GetTexture(UINT index) const {
+    if (index >= m_Count) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return nullptr;
+    }
+    return m_pTextures[index].GetVideoTexture();
+}
+
+HRESULT CTextFieldCharTextureBuffer::RequestTempRelease() {
+    return InrForEachVideoTexture(&CVTexture::RequestTempRelease);
+}
+
+HRESULT CTextFieldCharTextureBuffer::RestoreTempRelease() {
+    return InrForEachVideoTexture(&CVTexture::RestoreTempRelease);
+}
+
+HRESULT CTextFieldCharTextureBuffer::InrForEachVideoTexture(HRESULT (CVTexture::*operation)()) {
+    if (m_Count == 0) return E_TEXT_NO_BUFFER;
+    for (UINT i = 0; i < m_Count; ++i) {
+        const HRESULT hr = (m_pTextures[i].GetVideoTexture()->*operation)();
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+    }
+    return S_OK;
+}
+
+HRESULT CTextFieldCharTextureBuffer::Allocate(const STextCharLayers& layers, UINT* index, POINT* place) {
+    for (UINT i = m_Current; i < m_Count; ++i) {
+        POINT at{};
+        if (!m_pTextures[i].TestFit(layers.totalWidth, layers.height, &at)) continue;
+        const HRESULT hr = m_pTextures[i].Put(layers, at);
+        if (FAILED(hr)) return hr;
+        m_Current = i;
+        *index = i;
+        *place = at;
+        return S_OK;
+    }
+    return E_TEXT_BUFFER_FULL;
+}
+
+HRESULT RefreshCharTextureBuffer(CTextFieldCharTextureBuffer* buffer) {
+    if (!buffer) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (buffer->m_Busy) return S_OK;
+    if (!buffer->m_Dirty) return S_FALSE;
+    for (UINT i = 0; i < buffer->m_Count; ++i)
+        buffer->m_pTextures[i].ResetShelf();
+    buffer->m_Current = 0;
+    buffer->m_Busy = true;
+    HRESULT hr = S_OK;
+    // By index, so that a field leaving the list during its update leaves no dangling iterator.
+    for (size_t i = 0; i < buffer->m_Fields.size() && SUCCEEDED(hr); ++i)
+        hr = buffer->m_Fields[i]->Update(true);
+    for (UINT i = 0; i < buffer->m_Count && SUCCEEDED(hr); ++i)
+        hr = buffer->m_pTextures[i].GetVideoTexture()->Upload(true);
+    buffer->m_Busy = false;
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    buffer->m_Dirty = false;
+    return S_OK;
+}

@@ -1,0 +1,202 @@
+// The script commands by id: the one list that the engine's handler tables and the script
+// compiler share, so that a command's id, name and parameter shape cannot drift apart.
+// Parameter counts are what the compiler checks; handlers check what they read themselves.
+#pragma once
+
+#include <string_view>
+
+#include "Platform/win/WinTypes.h"
+
+// Slots of the adventure part's command table.
+constexpr WORD SCRIPT_COMMAND_SLOTS = 267;
+
+enum EScriptCommandId : WORD {
+    SCMD_NOP = 0,
+    SCMD_MARKER2 = 2,
+    SCMD_MARKER3 = 3,
+    SCMD_MARKER4 = 4,
+    SCMD_MARKER5 = 5,
+    SCMD_MARKER6 = 6,
+    SCMD_MARKER7 = 7,
+    SCMD_MARKER8 = 8,
+    SCMD_MARKER9 = 9,
+    SCMD_RETURN = 10,
+    SCMD_MARKER11 = 11,
+    SCMD_CALL_FUNCTION = 12,
+    SCMD_GOTO = 13,
+    SCMD_IF_RV = 14,
+    SCMD_IF_EQ = 15,
+    SCMD_IF_NE = 16,
+    SCMD_IF_LT = 17,
+    SCMD_IF_GT = 18,
+    SCMD_IF_LE = 19,
+    SCMD_IF_GE = 20,
+    SCMD_UNIMPLEMENTED21 = 21,
+    SCMD_SWITCH = 22,
+    SCMD_CALL = 23,
+    SCMD_CALL_IF_RV = 24,
+    SCMD_CALL_IF_EQ = 25,
+    SCMD_CALL_IF_NE = 26,
+    SCMD_CALL_IF_LT = 27,
+    SCMD_CALL_IF_GT = 28,
+    SCMD_CALL_IF_LE = 29,
+    SCMD_CALL_IF_GE = 30,
+    SCMD_UNIMPLEMENTED31 = 31,
+    SCMD_CALL_SWITCH = 32,
+    SCMD_SET = 33,
+    SCMD_ADD = 34,
+    SCMD_SUB = 35,
+    SCMD_MUL = 36,
+    SCMD_DIV = 37,
+    SCMD_AND = 38,
+    SCMD_OR = 39,
+    SCMD_XOR = 40,
+    SCMD_SEL_SET = 41,
+    SCMD_SEL_ADD = 42,
+    SCMD_SEL_SUB = 43,
+    SCMD_SEL_MUL = 44,
+    SCMD_SEL_DIV = 45,
+    SCMD_SEL_AND = 46,
+    SCMD_SEL_OR = 47,
+    SCMD_SEL_XOR = 48,
+    SCMD_BIT_SET = 49,
+    SCMD_BIT_CLEAR = 50,
+    SCMD_BIT_TEST_ALL = 51,
+    SCMD_BIT_TEST_ANY = 52,
+    SCMD_RANDOM = 53,
+    SCMD_NOTE = 54,
+    SCMD_WAIT = 102,
+    SCMD_YIELD = 103,
+    SCMD_VALUE = 199,
+};
+
+// The command word's low 16 bits of the jumps: what a taken jump does.
+constexpr DWORD SCRIPT_JUMP_GOTO = 1;
+constexpr DWORD SCRIPT_JUMP_CALL = 2;
+
+constexpr WORD SCRIPT_PARAMS_ANY = 0xFFFF;
+
+struct SScriptCommandInfo {
+    WORD id;
+    const char* name;  // what scripts write
+    WORD minParams;
+    WORD maxParams;  // SCRIPT_PARAMS_ANY: no limit
+    BYTE paramStep;  // parameters beyond the minimum come in groups of this many
+    BYTE countBias;  // the record's count holds the parameter count minus this
+    DWORD word;      // the command word the compiler writes
+};
+
+constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
+    {SCMD_NOP, "Nop", 0, 0, 1, 0, 0},
+    {SCMD_MARKER2, "Marker2", 0, 0, 1, 0, 0},
+    {SCMD_MARKER3, "Marker3", 0, 0, 1, 0, 0},
+    {SCMD_MARKER4, "Marker4", 0, 0, 1, 0, 0},
+    {SCMD_MARKER5, "Marker5", 0, 0, 1, 0, 0},
+    {SCMD_MARKER6, "Marker6", 0, 0, 1, 0, 0},
+    {SCMD_MARKER7, "Marker7", 0, 0, 1, 0, 0},
+    {SCMD_MARKER8, "Marker8", 0, 0, 1, 0, 0},
+    {SCMD_MARKER9, "Marker9", 0, 0, 1, 0, 0},
+    {SCMD_RETURN, "Return", 0, 0, 1, 0, 0},
+    {SCMD_MARKER11, "Marker11", 0, 0, 1, 0, 0},
+    // [0] function, [1] file or -, arguments, [n-1] return point.
+    {SCMD_CALL_FUNCTION, "CallFunction", 3, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    // [0] label, [1] file or -.
+    {SCMD_GOTO, "Goto", 2, 2, 1, 0, 0},
+    // [0] value, [1] label, [2] file or -: a goto when "rv" equals the value.
+    {SCMD_IF_RV, "IfRv", 3, 3, 1, 0, SCRIPT_JUMP_GOTO},
+    // [0] left, [1] right, [2] label, [3] file or -.
+    {SCMD_IF_EQ, "IfEq", 4, 4, 1, 0, SCRIPT_JUMP_GOTO},
+    {SCMD_IF_NE, "IfNe", 4, 4, 1, 0, SCRIPT_JUMP_GOTO},
+    {SCMD_IF_LT, "IfLt", 4, 4, 1, 0, SCRIPT_JUMP_GOTO},
+    {SCMD_IF_GT, "IfGt", 4, 4, 1, 0, SCRIPT_JUMP_GOTO},
+    {SCMD_IF_LE, "IfLe", 4, 4, 1, 0, SCRIPT_JUMP_GOTO},
+    {SCMD_IF_GE, "IfGe", 4, 4, 1, 0, SCRIPT_JUMP_GOTO},
+    {SCMD_UNIMPLEMENTED21, "Unimplemented21", 0, 0, 1, 0, SCRIPT_JUMP_GOTO},
+    // [0] value, [1] default label, [2] default file or -, then per case value, label, file.
+    {SCMD_SWITCH, "Switch", 3, SCRIPT_PARAMS_ANY, 3, 0, SCRIPT_JUMP_GOTO},
+    // [0] return point, [1] label, [2] file or -.
+    {SCMD_CALL, "Call", 3, 3, 1, 0, SCRIPT_JUMP_CALL},
+    // The call forms of the conditionals take the return point last.
+    {SCMD_CALL_IF_RV, "CallIfRv", 4, 4, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_CALL_IF_EQ, "CallIfEq", 5, 5, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_CALL_IF_NE, "CallIfNe", 5, 5, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_CALL_IF_LT, "CallIfLt", 5, 5, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_CALL_IF_GT, "CallIfGt", 5, 5, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_CALL_IF_LE, "CallIfLe", 5, 5, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_CALL_IF_GE, "CallIfGe", 5, 5, 1, 0, SCRIPT_JUMP_CALL},
+    {SCMD_UNIMPLEMENTED31, "Unimplemented31", 0, 0, 1, 0, SCRIPT_JUMP_CALL},
+    // As Switch, with the return point last.
+    {SCMD_CALL_SWITCH, "CallSwitch", 4, SCRIPT_PARAMS_ANY, 3, 0, SCRIPT_JUMP_CALL},
+    // [0] destination, [1] value.
+    {SCMD_SET, "Set", 2, 2, 1, 0, 0},
+    {SCMD_ADD, "Add", 2, 2, 1, 0, 0},
+    {SCMD_SUB, "Sub", 2, 2, 1, 0, 0},
+    {SCMD_MUL, "Mul", 2, 2, 1, 0, 0},
+    {SCMD_DIV, "Div", 2, 2, 1, 0, 0},
+    {SCMD_AND, "And", 2, 2, 1, 0, 0},
+    {SCMD_OR, "Or", 2, 2, 1, 0, 0},
+    {SCMD_XOR, "Xor", 2, 2, 1, 0, 0},
+    // [0] destination, then the candidates that "rv" chooses from (1 the first).
+    {SCMD_SEL_SET, "SelSet", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_ADD, "SelAdd", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_SUB, "SelSub", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_MUL, "SelMul", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_DIV, "SelDiv", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_AND, "SelAnd", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_OR, "SelOr", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_SEL_XOR, "SelXor", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    // [0] word count, [1] array, then up to 32 bit indexes.
+    {SCMD_BIT_SET, "BitSet", 2, 34, 1, 2, 0},
+    {SCMD_BIT_CLEAR, "BitClear", 2, 34, 1, 2, 0},
+    // [0] word count, [1] result for "rv", [2] array, then up to 32 bit indexes.
+    {SCMD_BIT_TEST_ALL, "BitTestAll", 3, 35, 1, 3, 0},
+    {SCMD_BIT_TEST_ANY, "BitTestAny", 3, 35, 1, 3, 0},
+    // [0] n: "rv" becomes a random number below n.
+    {SCMD_RANDOM, "Random", 1, 1, 1, 0, 0},
+    // [0] number, [1] text: kept in the script, no effect when run.
+    {SCMD_NOTE, "Note", 2, 2, 1, 0, 0},
+    // [0] milliseconds, [1] input may end it.
+    {SCMD_WAIT, "Wait", 2, 2, 1, 0, 0},
+    {SCMD_YIELD, "Yield", 0, 0, 1, 0, 0},
+    // [0] any value: read, no effect.
+    {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
+    {202, "Nop202", 0, 0, 1, 0, 0},
+    {203, "Nop203", 0, 0, 1, 0, 0},
+    {207, "Nop207", 0, 0, 1, 0, 0},
+    {208, "Nop208", 0, 0, 1, 0, 0},
+    {209, "Nop209", 0, 0, 1, 0, 0},
+    {210, "Nop210", 0, 0, 1, 0, 0},
+    {211, "Nop211", 0, 0, 1, 0, 0},
+    {216, "Nop216", 0, 0, 1, 0, 0},
+    {217, "Nop217", 0, 0, 1, 0, 0},
+    {218, "Nop218", 0, 0, 1, 0, 0},
+    {225, "Nop225", 0, 0, 1, 0, 0},
+    {230, "Nop230", 0, 0, 1, 0, 0},
+    {231, "Nop231", 0, 0, 1, 0, 0},
+    {232, "Nop232", 0, 0, 1, 0, 0},
+    {236, "Nop236", 0, 0, 1, 0, 0},
+};
+
+// Null when the name or id is not a command.
+constexpr const SScriptCommandInfo* FindScriptCommand(std::string_view name) {
+    for (const SScriptCommandInfo& command : SCRIPT_COMMANDS)
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+constexpr const SScriptCommandInfo* FindScriptCommand(WORD id) {
+    for (const SScriptCommandInfo& command : SCRIPT_COMMANDS)
+        if (command.id == id) return &command;
+    return nullptr;
+}
+
+// Every id fits the table and no id or name is taken twice.
+constexpr bool ScriptCommandsAreDistinct() {
+    for (const SScriptCommandInfo& a : SCRIPT_COMMANDS) {
+        if (a.id >= SCRIPT_COMMAND_SLOTS || a.minParams > a.maxParams || a.paramStep == 0) return false;
+        for (const SScriptCommandInfo& b : SCRIPT_COMMANDS)
+            if (&a != &b && (a.id == b.id || std::string_view(a.name) == b.name)) return false;
+    }
+    return true;
+}
+static_assert(ScriptCommandsAreDistinct());

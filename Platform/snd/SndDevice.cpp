@@ -1,0 +1,217 @@
+#include "Platform/snd/SndDevice.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "Platform/win/WinSync.h"
+
+namespace Platform::Snd {
+
+namespace {
+
+// How long the pump sleeps between looks while something plays: well inside the 160 ms it keeps
+// queued. Each look costs a wake-up, which is most of what the pump costs.
+constexpr auto kPumpPeriod = std::chrono::milliseconds(40);
+constexpr ULONGLONG kTestStepNanoseconds = 10'000'000;
+constexpr DWORD kSettleMilliseconds = 2000;
+
+struct SHookState {
+    std::atomic<bool> testClock{false};
+    std::atomic<int> devices{-1};
+    std::atomic<int> codecs{-1};
+    std::mutex failLock;
+    DWORD failCount[3] = {};
+    HRESULT failResult[3] = {};
+};
+
+SHookState& Hooks() {
+    static SHookState* hooks = new SHookState;  // outlives every buffer released at exit
+    return *hooks;
+}
+
+std::mutex g_deviceLock;
+std::weak_ptr<CDevice> g_device;
+
+}  // namespace
+
+bool UsesTestClock() {
+    return Hooks().testClock;
+}
+int TestDeviceCount() {
+    return Hooks().devices;
+}
+int TestCodecCount() {
+    return Hooks().codecs;
+}
+
+bool TakeFailure(ESndCall call, HRESULT* result) {
+    SHookState& hooks = Hooks();
+    const auto index = static_cast<size_t>(call);
+    std::lock_guard lock(hooks.failLock);
+    if (hooks.failCount[index] == 0) return false;
+    --hooks.failCount[index];
+    *result = hooks.failResult[index];
+    return true;
+}
+
+std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
+    std::lock_guard lock(g_deviceLock);
+    if (auto device = g_device.lock()) {
+        *result = DS_OK;
+        return device;
+    }
+    *result = DSERR_NODRIVER;
+    if (TestDeviceCount() == 0) return nullptr;
+    std::shared_ptr<CDevice> device(new CDevice);
+    device->m_device = alcOpenDevice(nullptr);
+    if (!device->m_device) return nullptr;
+    device->m_context = alcCreateContext(device->m_device, nullptr);
+    if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
+    device->m_thread = std::thread([raw = device.get()] { raw->InrPump(); });
+    g_device = device;
+    *result = DS_OK;
+    return device;
+}
+
+std::shared_ptr<CDevice> CDevice::Current() {
+    std::lock_guard lock(g_deviceLock);
+    return g_device.lock();
+}
+
+CDevice::~CDevice() {
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    if (m_context) {
+        if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
+        alcDestroyContext(m_context);
+    }
+    if (m_device) alcCloseDevice(m_device);
+}
+
+void CDevice::Register(CSecondaryBuffer* buffer) {
+    m_buffers.push_back(buffer);
+}
+
+void CDevice::Unregister(CSecondaryBuffer* buffer) {
+    std::erase(m_buffers, buffer);
+}
+
+void CDevice::Wake() {
+    m_wake.notify_all();
+}
+
+void CDevice::InrPump() {
+    pthread_setname_np(pthread_self(), "snd-pump");
+    std::vector<HANDLE> events;
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        const bool test = UsesTestClock();
+        bool playing = false;
+        if (!test) {
+            for (CSecondaryBuffer* buffer : m_buffers) {
+                buffer->PumpOutput(&events);
+                playing |= buffer->IsPlayingLocked();
+            }
+        }
+        if (!events.empty()) {
+            lock.unlock();
+            SignalEvents(events);
+            events.clear();
+            lock.lock();
+            continue;
+        }
+        // Idle, a play wakes the pump; the period also notices a switch of the test clock.
+        m_wake.wait_for(lock, playing ? kPumpPeriod : std::chrono::milliseconds(100));
+    }
+}
+
+void CDevice::TestAdvance(ULONGLONG nanoseconds) {
+    std::vector<HANDLE> events;
+    while (nanoseconds > 0) {
+        const ULONGLONG step = std::min(nanoseconds, kTestStepNanoseconds);
+        nanoseconds -= step;
+        {
+            std::lock_guard lock(m_mutex);
+            for (CSecondaryBuffer* buffer : m_buffers)
+                buffer->PumpTestClock(step, &events);
+        }
+        SignalEvents(events);
+        events.clear();
+    }
+}
+
+void SignalEvents(const std::vector<HANDLE>& events) {
+    const bool settle = UsesTestClock();
+    for (HANDLE event : events) {
+        if (!SetEvent(event) || !settle) continue;
+        WaitEventTaken(event, kSettleMilliseconds);
+    }
+}
+
+}  // namespace Platform::Snd
+
+namespace Platform {
+
+void SndUseTestClock(bool on) {
+    Snd::Hooks().testClock = on;
+}
+
+void SndTestAdvance(ULONGLONG nanoseconds) {
+    if (auto device = Snd::CDevice::Current()) device->TestAdvance(nanoseconds);
+}
+
+ULONGLONG SndFramesToNanoseconds(ULONGLONG frames, DWORD rate) {
+    if (rate == 0) return 0;
+    return (frames * 1'000'000'000ull + rate - 1) / rate;
+}
+
+bool SndTakeTestOutput(IDirectSoundBuffer* buffer, std::vector<SHORT>* samples) {
+    auto* secondary = dynamic_cast<Snd::CSecondaryBuffer*>(buffer);
+    if (!secondary || !samples) return false;
+    secondary->TakeTestOutput(samples);
+    return true;
+}
+
+void SndSetTestDeviceCount(int count) {
+    Snd::Hooks().devices = count;
+}
+
+void SndSetTestCodecCount(int count) {
+    Snd::Hooks().codecs = count;
+}
+
+void SndFailNextCalls(ESndCall call, DWORD count, HRESULT result) {
+    Snd::SHookState& hooks = Snd::Hooks();
+    const auto index = static_cast<size_t>(call);
+    std::lock_guard lock(hooks.failLock);
+    hooks.failCount[index] = count;
+    hooks.failResult[index] = result;
+}
+
+void SndResetTestHooks() {
+    Snd::SHookState& hooks = Snd::Hooks();
+    hooks.testClock = false;
+    hooks.devices = -1;
+    hooks.codecs = -1;
+    std::lock_guard lock(hooks.failLock);
+    std::fill(std::begin(hooks.failCount), std::end(hooks.failCount), 0);
+}
+
+SSndGains SndChannelGains(LONG volume, LONG pan) {
+    const auto gain = [](LONG hundredths) {
+        return hundredths <= DSBVOLUME_MIN ? 0.0f : static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+    };
+    const float g = gain(std::min(volume, DSBVOLUME_MAX));
+    return {g * gain(std::min<LONG>(0, -pan)), g * gain(std::min<LONG>(0, pan))};
+}
+
+}  // namespace Platform

@@ -1,0 +1,237 @@
+// Text on the screen, the two costs that matter: making glyphs (rasterising the 2,000 most used
+// kana and kanji at a cell of 24 with an edge, packing them into glyph textures and uploading
+// those), and drawing a full screen of text (300 characters) once its glyphs are packed, which
+// happens every frame. The kanji are the first of JIS level 1, the common ones.
+//
+// Drawing reports the CPU time of the calling thread from the first quad queued to the end of the
+// scene (draw_cpu_ms), so llvmpipe's rasterisation of the frame, which a GPU would do, is not
+// counted; the queuing alone is reported as queue_us.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/TextControl/TextFieldCharRender.h"
+#include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/WinGdi.h"
+#include "Platform/win/WinWindow.h"
+#include "tests/support/HeadlessDevice.h"
+
+namespace {
+
+constexpr size_t kGlyphs = 2000;
+constexpr size_t kScreenChars = 300;
+constexpr UINT kTextureSide = 1024;
+constexpr UINT kTextures = 3;
+
+double ThreadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Kana, then the kanji of JIS level 1 in their order.
+std::u16string CommonCharacters() {
+    std::u16string text;
+    for (char16_t c = u'ぁ'; c <= u'ん'; ++c)
+        text.push_back(c);
+    for (char16_t c = u'ァ'; c <= u'ヶ'; ++c)
+        text.push_back(c);
+    for (int lead = 0x88; lead <= 0x98 && text.size() < kGlyphs; ++lead) {
+        for (int trail = lead == 0x88 ? 0x9F : 0x40; trail <= 0xFC && text.size() < kGlyphs; ++trail) {
+            if (trail == 0x7F) continue;
+            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::u16string one = Platform::Cp932ToUtf16(std::string_view(bytes, 2));
+            if (one.size() == 1 && one[0] >= 0x4E00 && one[0] <= 0x9FFF) text.push_back(one[0]);
+        }
+    }
+    return text;
+}
+
+LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A headless device object of 800 x 600 in a hidden window, as the program makes it.
+class CBenchDevice {
+public:
+    CBenchDevice() {
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &Proc;
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = u"TextGlyphsBench";
+        RegisterClassExW(&windowClass);
+        m_Window = CreateWindowExW(0, u"TextGlyphsBench", u"bench", WS_OVERLAPPED, 0, 0, 800, 600, nullptr,
+                                   nullptr, nullptr, nullptr);
+        m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
+        if (!m_Window || !m_pD3d) return;
+        m_Present = TestSupport::HeadlessPresentParams({});
+        m_Present.hDeviceWindow = m_Window;
+        const SGraphicsCreateParams params{m_pD3d,
+                                           0,
+                                           D3DDEVTYPE_HAL,
+                                           m_Window,
+                                           D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                           &m_Present,
+                                           D3DFMT_X8R8G8B8,
+                                           D3DFMT_A8R8G8B8,
+                                           1,
+                                           false,
+                                           D3DMULTISAMPLE_NONE,
+                                           false};
+        m_Ready = SUCCEEDED(m_Graphics.Create(params));
+    }
+    ~CBenchDevice() {
+        m_Graphics.Release();
+        if (m_pD3d) m_pD3d->Release();
+        if (m_Window) DestroyWindow(m_Window);
+        UnregisterClassW(u"TextGlyphsBench", nullptr);
+    }
+    CBenchDevice(const CBenchDevice&) = delete;
+    CBenchDevice& operator=(const CBenchDevice&) = delete;
+
+    bool Ready() const { return m_Ready; }
+    CGraphics& Graphics() { return m_Graphics; }
+
+private:
+    HWND m_Window = nullptr;
+    IDirect3D9* m_pD3d = nullptr;
+    D3DPRESENT_PARAMETERS m_Present{};
+    CGraphics m_Graphics;
+    bool m_Ready = false;
+};
+
+STextCharStyle EdgeStyle() {
+    // The look of decorated text: an edge of one pixel and a shadow of two, supersampled.
+    return STextCharStyle{
+        RGB(255, 255, 255), TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE, 5, 0, 2, 2, 0, 200, 1, 1, 0, 255, 0};
+}
+
+struct SGlyphSet {
+    std::vector<std::unique_ptr<CTextCharaImage>> images;
+    std::vector<STextCharPlacement> placements;
+};
+
+// Rasterises every character and packs it into the buffer's textures, then uploads them.
+bool MakeGlyphs(const std::u16string& text, HFONT font, CTextFieldCharTextureBuffer& buffer, SGlyphSet* set) {
+    const STextCharStyle style = EdgeStyle();
+    set->images.clear();
+    set->placements.clear();
+    for (char16_t c : text) {
+        auto image = std::make_unique<CTextCharaImage>();
+        if (!image->SetChar(c, font, nullptr, &style)) return false;
+        STextCharLayers layers{};
+        image->GetLayers(&layers);
+        STextCharPlacement placement{layers, 0, 0, 0};
+        POINT place{};
+        if (FAILED(buffer.Allocate(layers, &placement.textureIndex, &place))) return false;
+        placement.x = place.x;
+        placement.y = place.y;
+        set->images.push_back(std::move(image));
+        set->placements.push_back(placement);
+    }
+    for (UINT i = 0; i < buffer.GetTextureCount(); ++i)
+        if (FAILED(buffer.GetTexture(i)->Upload(true))) return false;
+    return true;
+}
+
+HFONT GothicAt24() {
+    return CreateFontW(24, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH,
+                       u"ＭＳ ゴシック");
+}
+
+void BM_RasteriseAndUpload(benchmark::State& state) {
+    CBenchDevice device;
+    if (!device.Ready()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const std::u16string text = CommonCharacters();
+    HFONT font = GothicAt24();
+    const UINT sides[kTextures] = {kTextureSide, kTextureSide, kTextureSide};
+    CTextFieldCharTextureBuffer buffer;
+    buffer.Create(&device.Graphics(), kTextures, sides);
+    SGlyphSet set;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (UINT i = 0; i < buffer.GetTextureCount(); ++i)
+            buffer.GetCharTexture(i)->ResetShelf();
+        buffer.SetDirty();
+        RefreshCharTextureBuffer(&buffer);  // back to empty textures, nothing registered
+        state.ResumeTiming();
+        if (!MakeGlyphs(text, font, buffer, &set)) {
+            state.SkipWithError("glyphs not made");
+            break;
+        }
+        Platform::GfxWaitIdle(device.Graphics().m_pDevice);
+    }
+    DeleteObject(font);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["chars_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                                                       benchmark::Counter::kIsRate);
+    state.counters["glyphs"] = static_cast<double>(text.size());
+}
+
+void BM_DrawCachedScreen(benchmark::State& state) {
+    CBenchDevice device;
+    if (!device.Ready()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const std::u16string text = CommonCharacters().substr(0, kScreenChars);
+    HFONT font = GothicAt24();
+    const UINT sides[1] = {kTextureSide};
+    CTextFieldCharTextureBuffer buffer;
+    buffer.Create(&device.Graphics(), 1, sides);
+    SGlyphSet set;
+    if (!MakeGlyphs(text, font, buffer, &set)) {
+        state.SkipWithError("glyphs not made");
+        return;
+    }
+    CTextFieldCharRender render;
+    render.Prepare(1024, 30);
+    CGraphics& graphics = device.Graphics();
+    double drawCpu = 0, queueCpu = 0;
+    for (auto _ : state) {
+        graphics.ApplyDefaultStates();
+        graphics.ResetViewport();
+        graphics.ClearScreen();
+        graphics.BeginScene();
+        const double start = ThreadCpuSeconds();
+        render.Reset();
+        // Twelve lines of 25 characters, as a message window full of text.
+        for (size_t i = 0; i < set.images.size(); ++i) {
+            const STextCharPlacement& p = set.placements[i];
+            const CTextCharaImage& image = *set.images[i];
+            render.DrawChar(static_cast<float>(40 + (i % 25) * 28), static_cast<float>(60 + (i / 25) * 36),
+                            image.GetBoxWidth() / 2.0f, image.GetBoxHeight() / 2.0f, 1, 1, 0, &image, &p,
+                            buffer.GetTexture(p.textureIndex), p.x, p.y, 255);
+        }
+        const double queued = ThreadCpuSeconds();
+        render.Flush(&graphics, nullptr);
+        graphics.EndScene();
+        const double end = ThreadCpuSeconds();
+        drawCpu += end - start;
+        queueCpu += queued - start;
+        Platform::GfxWaitIdle(graphics.m_pDevice);
+    }
+    DeleteObject(font);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["draw_cpu_ms"] = drawCpu * 1e3 / frames;
+    state.counters["queue_us"] = queueCpu * 1e6 / frames;
+    state.counters["chars"] = static_cast<double>(set.images.size());
+}
+
+BENCHMARK(BM_RasteriseAndUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCachedScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Lumavi streams and sound packs: the input read as a loose stream and as a pack whose first
+// entries are opened; every stream whose header reads is opened in a player and decoded whole,
+// as a static sound (or as the first ring of a streamed one when it has loop points).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Lib/user/LumaviAudio.h"
+#include "Platform/snd/SndTestHooks.h"
+#include "Platform/win/CodePage.h"
+
+namespace {
+
+// Static sounds are decoded in full at open: longer claims are only read, not decoded.
+constexpr DWORD kMaxDecodedFrames = 1u << 16;
+constexpr DWORD kPackEntries = 4;
+
+// The output device is the null one and nothing plays: the pump's clock never moves.
+const std::u16string& Setup() {
+    static const std::u16string path = [] {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        Platform::SndUseTestClock(true);
+        CDS2::CreateDirectSound(nullptr);
+        return Platform::Utf8ToUtf16(
+            (std::filesystem::temp_directory_path() / ("talvonex-fuzz-lumavi-" + std::to_string(::getpid())))
+                .string());
+    }();
+    return path;
+}
+
+bool Decodable(IRFile* file) {
+    SLumaviHeader header{};
+    return SUCCEEDED(ReadLumaviStreamHeader(file, &header)) && header.length <= kMaxDecodedFrames;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::u16string& path = Setup();
+    {
+        std::ofstream out(Platform::Utf16ToUtf8(path), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    CRWFile stream;
+    if (SUCCEEDED(stream.Open(path.c_str(), true, false, false)) && Decodable(&stream)) {
+        CLumaviAudioPlayer player;
+        player.LoadFile(path.c_str(), 1);
+    }
+    for (DWORD index = 0; index < kPackEntries; ++index) {
+        CPartialFile entry;
+        if (FAILED(OpenLumaviPackEntry(&entry, path.c_str(), index))) break;
+        if (!Decodable(&entry)) continue;
+        CLumaviAudioPlayer player;
+        LoadLumaviFromPack(&player, path.c_str(), index, 1);
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+// What the fuzz targets share: a quiet process, the input as files that the readers open, and
+// the input taken apart into the pieces a target needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/win/WinTypes.h"
+
+namespace FuzzSupport {
+
+// Once per process: message boxes answer at once and debug output goes nowhere, so that the
+// readers' reports of bad data cost nothing. Every target calls it first.
+void Quiet();
+
+// A folder of this process's own (in /dev/shm, else the temp folder), removed at exit; with the
+// trailing '/'.
+const std::string& InputFolder();
+// Writes the bytes as a file of the input folder; answers its path as the program names paths.
+std::u16string WriteInput(const std::string& name, std::string_view bytes);
+// Removes a file of the input folder, so that a part an input does not have is missing.
+void RemoveInput(const std::string& name);
+
+// The input cut at every occurrence of the separator; an input without one is one piece.
+std::vector<std::string_view> SplitInput(const uint8_t* data, size_t size, std::string_view separator);
+
+// Values taken from the front of an input; past its end every value is 0 or empty.
+class CInputReader {
+public:
+    CInputReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    BYTE Byte();
+    DWORD U32();
+    ULONGLONG U64();
+    // Up to n bytes.
+    std::string_view Bytes(size_t n);
+    std::string_view Rest();
+    bool Empty() const { return m_size == 0; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+}  // namespace FuzzSupport

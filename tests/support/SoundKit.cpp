@@ -1,0 +1,98 @@
+#include "tests/support/SoundKit.h"
+
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "Lib/dx/DirectSound.h"
+
+namespace TestSupport {
+
+CSoundWorld::CSoundWorld(bool createDirectSound) {
+    Platform::SndResetTestHooks();
+    Platform::SndUseTestClock(true);
+    if (createDirectSound) {
+        EXPECT_TRUE(CDS2::CreateDirectSound(nullptr));
+    }
+}
+
+CSoundWorld::~CSoundWorld() {
+    CDS2::ReleaseDirectSound();
+    Platform::SndResetTestHooks();
+}
+
+void CSoundWorld::Advance(ULONGLONG frames, DWORD rate) {
+    Platform::SndTestAdvance(Platform::SndFramesToNanoseconds(frames, rate));
+}
+
+Tools::SPcm MakeTestTone(DWORD frames, DWORD rate, WORD channels) {
+    Tools::SPcm pcm;
+    pcm.rate = rate;
+    pcm.channels = channels;
+    pcm.samples.resize(static_cast<size_t>(frames) * channels);
+    double phase = 0;
+    for (DWORD f = 0; f < frames; ++f) {
+        const double hz = 200.0 + 1800.0 * f / frames;
+        phase += hz / rate;
+        for (WORD c = 0; c < channels; ++c)
+            pcm.samples[f * channels + c] =
+                static_cast<SHORT>(12000 * std::sin(2 * 3.14159265358979 * phase * (c + 1)));
+    }
+    return pcm;
+}
+
+const std::vector<BYTE>& TestToneOgg(DWORD frames, DWORD rate, WORD channels) {
+    static std::mutex lock;
+    static std::map<std::tuple<DWORD, DWORD, WORD>, std::vector<BYTE>> cache;
+    std::lock_guard guard(lock);
+    std::vector<BYTE>& ogg = cache[{frames, rate, channels}];
+    if (ogg.empty()) {
+        std::string error;
+        EXPECT_TRUE(Tools::EncodeOggVorbis(MakeTestTone(frames, rate, channels), 0.3f, &ogg, &error))
+            << error;
+    }
+    return ogg;
+}
+
+namespace {
+
+struct SMemory {
+    const std::vector<BYTE>* data;
+    size_t at;
+};
+
+size_t MemoryRead(void* buffer, size_t size, size_t count, void* source) {
+    auto* m = static_cast<SMemory*>(source);
+    const size_t n = std::min(count, (m->data->size() - m->at) / size);
+    std::memcpy(buffer, m->data->data() + m->at, n * size);
+    m->at += n * size;
+    return n;
+}
+
+}  // namespace
+
+std::vector<SHORT> DecodeOggVorbis(const std::vector<BYTE>& ogg) {
+    SMemory memory{&ogg, 0};
+    OggVorbis_File file;
+    std::vector<SHORT> samples;
+    if (ov_open_callbacks(&memory, &file, nullptr, 0, {MemoryRead, nullptr, nullptr, nullptr}) < 0) {
+        ADD_FAILURE() << "the test's Ogg data does not open";
+        return samples;
+    }
+    char buffer[4096];
+    int section = 0;
+    for (long n; (n = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section)) > 0;) {
+        const size_t at = samples.size();
+        samples.resize(at + static_cast<size_t>(n) / 2);
+        std::memcpy(samples.data() + at, buffer, static_cast<size_t>(n));
+    }
+    ov_clear(&file);
+    return samples;
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Lib/user/LumaviAudio.h"
+#include "Platform/win/CodePage.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SoundKit.h"
+#include "tests/support/TempDir.h"
+#include "tools/lib/ToneScore.h"
+
+namespace {
+
+// The build tree: from the environment, else the folder above this test program's.
+std::filesystem::path BinDir() {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    return binDir ? std::filesystem::path(binDir)
+                  : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+TEST(ToneScoreTest, RendersTonesSequencesAndLoopPoints) {
+    Tools::SPcm pcm;
+    Tools::SScoreLoop loop;
+    std::string error;
+    ASSERT_TRUE(
+        Tools::RenderScore("rate 8000\nchannels 1\nloop 0.25 0.75  # seconds\n"
+                           "tone 0 1 sine A4 0.5 attack=0.001 release=0.001\n",
+                           &pcm, &loop, &error))
+        << error;
+    ASSERT_EQ(pcm.Frames(), 8000u);
+    EXPECT_EQ(loop.start, 2000u);
+    EXPECT_EQ(loop.end, 6000u);
+    int peak = 0;
+    int crossings = 0;
+    for (size_t i = 1; i < pcm.samples.size(); ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(pcm.samples[i])));
+        crossings += (pcm.samples[i - 1] < 0) != (pcm.samples[i] < 0);
+    }
+    EXPECT_NEAR(peak, 16384, 200);
+    EXPECT_NEAR(crossings, 880, 4);
+
+    // Holds and rests move the next note; C#5 is a note, not a comment.
+    ASSERT_TRUE(Tools::RenderScore("channels 2\nseq 0 0.5 square 0.3 C#5*2 - A4\n", &pcm, &loop, &error))
+        << error;
+    EXPECT_EQ(pcm.Frames(), 2u * 44100);
+    EXPECT_EQ(pcm.samples[2 * 66150], 0);  // the rest
+    EXPECT_NE(pcm.samples[2 * 70000], 0);  // A4 in the last half second
+
+    for (const char* bad : {"tone 0 1 sine H4 0.5\n", "hum 0 1\n", "tone 0 1 pulse A4 0.5\n", "rate 44100\n",
+                            "tone 0 1 sine A4 2\n", "channels 3\ntone 0 1 sine A4 0.5\n"}) {
+        error.clear();
+        EXPECT_FALSE(Tools::RenderScore(bad, &pcm, &loop, &error)) << bad;
+        EXPECT_NE(error.find("line"), std::string::npos) << bad;
+    }
+}
+
+// The command-line tool, as the sample game's build runs it.
+TEST(LumaviToolTest, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
+    TestSupport::LogCapture log;
+    TestSupport::CSoundWorld sound;
+    TestSupport::CTempDir dir;
+    dir.Write("a.score", "rate 22050\nchannels 1\ntone 0 0.2 sine 440 0.5\n");
+    dir.Write("b.score", "loop 0.1 0.3\ntone 0 0.4 triangle E5 0.4\n");
+    const std::string tool = (BinDir() / "tools" / "lumavi").string();
+    const auto run = [&](const std::string& arguments) {
+        return std::system((tool + " " + arguments + " 2>/dev/null").c_str());
+    };
+    const auto path = [&](const char* name) { return dir.File(name).string(); };
+    ASSERT_EQ(run("pack " + path("pack.bin") + " " + path("a.score") + " " + path("b.score")), 0);
+    ASSERT_EQ(run("silence " + path("silent.bin") + " 0.5"), 0);
+    ASSERT_EQ(run("stream " + path("broken.bin") + " " + path("a.score") + " --fault key-byte"), 0);
+    ASSERT_EQ(run("ogg " + path("plain.ogg") + " " + path("a.score")), 0);
+    EXPECT_NE(run("stream " + path("x.bin") + " " + path("missing.score")), 0);
+    EXPECT_NE(run("pack " + path("x.bin") + " " + path("a.score") + " --fault nonsense"), 0);
+
+    CLumaviAudioPlayer player;
+    const std::u16string pack = Platform::Utf8ToUtf16(path("pack.bin"));
+    ASSERT_EQ(LoadLumaviFromPack(&player, pack.c_str(), 1, 0), S_OK);
+    EXPECT_EQ(player.GetHeader().length, 17640u);
+    EXPECT_EQ(player.GetHeader().loopStart, 4410u);
+    EXPECT_EQ(player.GetHeader().loopEnd, 13230u);
+    ASSERT_EQ(LoadLumaviFromPack(&player, pack.c_str(), 0, 1), S_OK);
+    EXPECT_EQ(player.GetHeader().length, 4410u);
+    ASSERT_EQ(player.LoadFile(Platform::Utf8ToUtf16(path("silent.bin")).c_str(), 1), S_OK);
+    EXPECT_EQ(player.GetHeader().length, 22050u);
+    EXPECT_EQ(player.LoadFile(Platform::Utf8ToUtf16(path("broken.bin")).c_str(), 1), LUMAVI_E_CORRUPT);
+    std::vector<BYTE> ogg;
+    ASSERT_TRUE(Tools::ReadFileBytes(path("plain.ogg"), &ogg));
+    EXPECT_EQ(TestSupport::DecodeOggVorbis(ogg).size(), 4410u);
+}
+
+// The sample game's sound files, as the build made them: every entry opens.
+TEST(LumaviToolTest, TheSampleGamesSoundFilesOpen) {
+    TestSupport::LogCapture log;
+    TestSupport::CSoundWorld sound;
+    const std::filesystem::path data = BinDir() / "data";
+    struct SFile {
+        const char* name;
+        DWORD entries;
+    };
+    for (const SFile& f : {SFile{"bgm0000.bin", 3}, SFile{"se0000.bin", 24}}) {
+        const std::u16string pack = Platform::Utf8ToUtf16((data / f.name).string());
+        for (DWORD i = 0; i < f.entries; ++i) {
+            CLumaviAudioPlayer player;
+            EXPECT_EQ(LoadLumaviFromPack(&player, pack.c_str(), i, 0), S_OK) << f.name << " " << i;
+        }
+        CLumaviAudioPlayer player;
+        EXPECT_EQ(LoadLumaviFromPack(&player, pack.c_str(), f.entries, 0), LUMAVI_E_NOT_FOUND) << f.name;
+    }
+    CLumaviAudioPlayer silent;
+    ASSERT_EQ(silent.LoadFile(Platform::Utf8ToUtf16((data / "silent.bin").string()).c_str(), 1), S_OK);
+    ASSERT_EQ(silent.Play(true), S_OK);
+    TestSupport::CSoundWorld::Advance(44100);
+    EXPECT_TRUE(silent.IsPlaying());
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "tools/lib/TevaCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Game/cdreader/CdReader3.h"
+#include "Game/cdreader/ScriptCommandTable.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TevaKit.h"
+
+namespace {
+
+using Tools::STevaImage;
+
+// The stream as records {u16, u16, u32}.
+std::vector<std::array<DWORD, 3>> Records(const STevaImage& image) {
+    std::vector<std::array<DWORD, 3>> records;
+    for (size_t at = 0; at + 8 <= image.stream.size(); at += 8) {
+        const BYTE* r = image.stream.data() + at;
+        records.push_back({CdGetU16(r), CdGetU16(r + 2), CdGetU32(r + 4)});
+    }
+    return records;
+}
+
+const std::vector<Tools::SVarInput> kVariables = {{3, u"nBoot"}, {0x8000, u"rv"}, {0x8001, u"名前"}};
+
+TEST(TevaCompilerTest, CommandsAndParametersBecomeTheirRecords) {
+    const STevaImage image = TestSupport::CompileScript(R"(
+Set rv, -1           // a comment, "not a string"
+#300 0x10, nBoot, 名前
+BitSet 1, rv, 3, 31
+CallIfEq rv, 2, *here, -, ^back
+*here
+#301 7, "ab", "cd", data(5), "ef"
+)",
+                                                        kVariables);
+    using R = std::array<DWORD, 3>;
+    const std::vector<R> expected = {
+        {SCMD_SET, 2, 0},
+        {CD_PARAM_VARIABLE, 0x8000, 0},
+        {CD_PARAM_INT, 0, 0xFFFFFFFF},
+        {300, 3, 0},
+        {CD_PARAM_INT, 0, 0x10},
+        {CD_PARAM_VARIABLE, 3, 0},
+        {CD_PARAM_VARIABLE, 0x8001, 0},
+        {SCMD_BIT_SET, 2, 0},  // the count holds the bit indexes only
+        {CD_PARAM_INT, 0, 1},
+        {CD_PARAM_VARIABLE, 0x8000, 0},
+        {CD_PARAM_INT, 0, 3},
+        {CD_PARAM_INT, 0, 31},
+        {SCMD_CALL_IF_EQ, 5, SCRIPT_JUMP_CALL},
+        {CD_PARAM_VARIABLE, 0x8000, 0},
+        {CD_PARAM_INT, 0, 2},
+        {CD_PARAM_STRING, 4, 0},  // "here"
+        {CD_PARAM_INT, 0, 0},
+        {CD_PARAM_STRING, 4, CD_STRING_CONTINUES},  // "back" right behind it
+        {301, 5, 0},
+        {CD_PARAM_INT, 0, 7},
+        {CD_PARAM_STRING, 2, 8},
+        {CD_PARAM_STRING, 2, CD_STRING_CONTINUES},  // "cd" follows "ab"
+        {CD_PARAM_DATA, 0, 12},
+        {CD_PARAM_STRING, 2, 16},  // after a data place: an offset again
+    };
+    EXPECT_EQ(Records(image), expected);
+    const std::vector<BYTE> data = {'h' ^ CD_BYTE_MASK,
+                                    'e' ^ CD_BYTE_MASK,
+                                    'r' ^ CD_BYTE_MASK,
+                                    'e' ^ CD_BYTE_MASK,
+                                    'b' ^ CD_BYTE_MASK,
+                                    'a' ^ CD_BYTE_MASK,
+                                    'c' ^ CD_BYTE_MASK,
+                                    'k' ^ CD_BYTE_MASK,
+                                    'a' ^ CD_BYTE_MASK,
+                                    'b' ^ CD_BYTE_MASK,
+                                    'c' ^ CD_BYTE_MASK,
+                                    'd' ^ CD_BYTE_MASK,
+                                    5,
+                                    0,
+                                    0,
+                                    0,
+                                    'e' ^ CD_BYTE_MASK,
+                                    'f' ^ CD_BYTE_MASK};
+    EXPECT_EQ(image.data, data);
+    ASSERT_EQ(image.names[CD_TABLE_RETURN_POINT].size(), 1u);
+    EXPECT_EQ(image.names[CD_TABLE_RETURN_POINT][0].value, 12 * 8u);  // the call command itself
+    ASSERT_EQ(image.names[CD_TABLE_LABEL].size(), 1u);
+    EXPECT_EQ(image.names[CD_TABLE_LABEL][0].value, 18 * 8u);
+}
+
+TEST(TevaCompilerTest, CallsPassTheirArgumentsAsWritableValues) {
+    const STevaImage image = TestSupport::CompileScript(R"(
+call Light(2, rv, "x")
+call Far(1) from "chapter2" ^there
+function Light(count, who, what)
+Add $count, $2
+Set rv, copy($what)
+Return
+endfunction
+)",
+                                                        kVariables);
+    using R = std::array<DWORD, 3>;
+    const std::vector<R> records = Records(image);
+    const std::vector<R> firstCall = {{SCMD_CALL_FUNCTION, 6, 0},
+                                      {CD_PARAM_STRING, 5, 0},
+                                      {CD_PARAM_INT, 0, 0},
+                                      {CD_PARAM_CELL, 0, 2},
+                                      {CD_PARAM_VARIABLE, 0x8000, 0},
+                                      {CD_PARAM_STRING, 1, CD_STRING_CONTINUES},
+                                      {CD_PARAM_STRING, 2, CD_STRING_CONTINUES}};
+    EXPECT_EQ(std::vector<R>(records.begin(), records.begin() + 7), firstCall);
+    // From another file: the file's name, no check of the function here.
+    EXPECT_EQ(records[8], (R{CD_PARAM_STRING, 3, 8}));
+    EXPECT_EQ(records[9], (R{CD_PARAM_STRING, 8, CD_STRING_CONTINUES}));
+    // $count is argument 2, copy($what) copies argument 4.
+    EXPECT_EQ(records[12], (R{SCMD_ADD, 2, 0}));
+    EXPECT_EQ(records[13], (R{CD_PARAM_ARGUMENT, 0, 2}));
+    EXPECT_EQ(records[14], (R{CD_PARAM_ARGUMENT, 0, 2}));
+    EXPECT_EQ(records[17], (R{CD_PARAM_COPY, 0, 4}));
+    ASSERT_EQ(image.names[CD_TABLE_FUNCTION].size(), 1u);
+    EXPECT_EQ(image.names[CD_TABLE_FUNCTION][0].value, 12 * 8u);
+    std::vector<std::string> returnPoints;
+    for (const auto& n : image.names[CD_TABLE_RETURN_POINT])
+        returnPoints.push_back(n.name + "@" + std::to_string(n.value));
+    EXPECT_EQ(returnPoints, (std::vector<std::string>{"@1@0", "there@56"}));
+}
+
+TEST(TevaCompilerTest, ErrorsNameTheFileLineAndColumn) {
+    const std::string longName(65, 'r');
+    const struct {
+        const char* name;
+        std::string source;
+        const char* error;
+    } cases[] = {
+        {"unknown command", "Nop\n  Jump 1", "test.teva:2:3: unknown command \"Jump\""},
+        {"unknown variable", "Set nope, 1", "test.teva:1:5: unknown variable \"nope\""},
+        {"parameter count", "Goto *a, -, 3\n*a\nNop", "test.teva:1:1: Goto does not take 3 parameters"},
+        {"case groups", "Switch 1, *a, -, 2\n*a\nNop", "test.teva:1:1: Switch does not take 4 parameters"},
+        {"label twice", "*a\nNop\n*a\nNop", "test.teva:3:1: \"a\" is defined twice"},
+        {"unknown label", "Goto *nowhere, -", "test.teva:1:6: unknown label \"nowhere\""},
+        {"label at the end", "Nop\n*end", "test.teva:2:1: no command follows this label or function"},
+        {"argument outside", "Add $x, 1", "test.teva:1:6: argument \"x\" outside a function"},
+        {"unknown argument", "function f(a)\nAdd $b, 1\nendfunction",
+         "test.teva:2:6: the function has no argument"},
+        {"function in function", "function f()\nfunction g()\nNop\nendfunction",
+         "test.teva:2:1: function inside a function"},
+        {"endfunction missing", "function f()\nReturn", "test.teva:2:1: endfunction missing"},
+        {"unknown function", "call g(1)", "test.teva:1:6: unknown function \"g\""},
+        {"argument count", "call f(1)\nfunction f(a, b)\nReturn\nendfunction",
+         "test.teva:1:6: \"f\" takes 2 arguments"},
+        {"data as argument", "call f(data(1))\nfunction f(a)\nReturn\nendfunction",
+         "test.teva:1:8: data, raw and return points cannot be call arguments"},
+        {"not cp932", "Note 1, \"\xF0\x9F\x94\xA5\"", "test.teva:1:9: \""},
+        {"long string", "Note 1, \"" + std::string(1025, 'a') + "\"",
+         "test.teva:1:9: the string is longer than 1024 bytes"},
+        {"long return point", "Call ^" + longName + ", *a, -\n*a\nNop",
+         "test.teva:1:6: a return point name has at most 64 characters"},
+        {"return point twice", "Call ^r, *a, -\nCall ^r, *a, -\n*a\nNop",
+         "test.teva:2:1: return point \"r\""},
+        {"unterminated string", "Note 1, \"abc", "test.teva:1:13: the string does not end on its line"},
+        {"unknown escape", "Note 1, \"a\\q\"", "test.teva:1:12: unknown escape"},
+        {"number range", "Value 4294967296", "test.teva:1:7: number out of range"},
+        {"negative range", "Value -2147483649", "test.teva:1:7: number out of range"},
+        {"trailing text", "*a b\nNop", "test.teva:1:4: unexpected text at the end of the line"},
+        {"missing comma", "Set rv 1", "test.teva:1:8: unexpected text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        STevaImage image;
+        std::string error;
+        EXPECT_FALSE(Tools::CompileTeva("test.teva", c.source, kVariables, &image, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(TevaCompilerTest, LimitsAreAccepted) {
+    const std::string name(64, 'r');
+    STevaImage image =
+        TestSupport::CompileScript("Value -2147483648\nValue 0xFFFFFFFF\nNote 1, \"" +
+                                   std::string(1024, 'a') + "\"\nCall ^" + name + ", *a, -\n*a\nNop\n");
+    EXPECT_EQ(image.names[CD_TABLE_RETURN_POINT].size(), 1u);
+    // An empty source is an empty script.
+    image = TestSupport::CompileScript("// nothing\n\n");
+    EXPECT_TRUE(image.stream.empty());
+}
+
+// The command line tool, as the sample game's build runs it.
+TEST(TevaToolTest, WritesAScriptTheReaderLoads) {
+    TestSupport::LogCapture log;
+    TestSupport::CTempDir dir;
+    dir.Write("vars.txt", "3 nBoot\n0x8000 rv\n");
+    dir.Write("main.teva", "*start\nSet rv, nBoot\nGoto *start, -\n");
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::string tool =
+        (binDir ? std::filesystem::path(binDir)
+                : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
+        "tools" / "teva";
+    const auto run = [&](const std::string& out, const std::string& source) {
+        return std::system((tool + " --vars '" + dir.File("vars.txt").string() + "' '" +
+                            dir.File(source).string() + "' '" + dir.File(out).string() + "' 2>/dev/null")
+                               .c_str());
+    };
+    ASSERT_EQ(run("main.bin", "main.teva"), 0);
+    const std::string bytes = dir.Read("main.bin");
+    CCdReader3Factor reader;
+    ASSERT_EQ(TestSupport::LoadScriptBytes({bytes.begin(), bytes.end()}, &reader), S_OK);
+    EXPECT_EQ(reader.FindOffset(CD_TABLE_LABEL, u"start"), 0);
+    EXPECT_EQ(reader.GetStreamSize(), 6 * 8u);
+
+    EXPECT_EQ(run(std::string(64, 'n') + ".bin", "main.teva"), 0);
+    EXPECT_NE(run(std::string(65, 'n') + ".bin", "main.teva"), 0);  // a save keeps 64 characters
+    dir.Write("bad.teva", "Set unknown, 1\n");
+    EXPECT_NE(run("bad.bin", "bad.teva"), 0);
+    EXPECT_NE(run("x.bin", "missing.teva"), 0);
+}
+
+}  // namespace

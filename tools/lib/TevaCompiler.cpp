@@ -1,0 +1,572 @@
+#include "tools/lib/TevaCompiler.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "Game/cdreader/ScriptCommandTable.h"
+#include "Platform/win/CodePage.h"
+
+namespace Tools {
+namespace {
+
+struct SCompileError {
+    size_t line;
+    size_t column;
+    std::string message;
+};
+
+// One parameter as written, before its bytes go into the data block.
+struct SParam {
+    WORD kind = CD_PARAM_INT;
+    WORD shortOperand = 0;
+    DWORD longOperand = 0;
+    std::string text;         // a string's cp932 bytes
+    std::vector<BYTE> bytes;  // a data place's bytes
+    bool integerLiteral = false;
+    bool returnPoint = false;
+    bool special = false;  // data(), raw(): not allowed as call arguments
+};
+
+bool IsNameByte(unsigned char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c >= 0x80;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+class CCompiler {
+public:
+    CCompiler(const std::string& fileName, const std::vector<SVarInput>& variables) : m_fileName(fileName) {
+        for (const SVarInput& v : variables)
+            m_variables[Platform::Utf16ToUtf8(v.name)] = v.id;
+    }
+
+    bool Compile(const std::string& text, STevaImage* out, std::string* error) {
+        try {
+            size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+            while (start <= text.size()) {
+                size_t end = text.find('\n', start);
+                if (end == std::string::npos) end = text.size();
+                std::string line = text.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                ++m_lineNumber;
+                Statement(line);
+                start = end + 1;
+            }
+            Finish();
+        } catch (const SCompileError& e) {
+            if (error)
+                *error = m_fileName + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
+                         e.message;
+            return false;
+        }
+        *out = std::move(m_image);
+        return true;
+    }
+
+private:
+    struct SPendingName {
+        ECdNameTable table;
+        std::string name;  // cp932
+        size_t line, column;
+    };
+    struct SNameUse {
+        std::string name;  // UTF-8
+        size_t line, column;
+        std::optional<size_t> arguments;  // a call's argument count
+    };
+
+    [[noreturn]] void Error(const std::string& message) const {
+        throw SCompileError{m_lineNumber, Column(), message};
+    }
+    size_t Column() const { return ColumnAt(m_pos); }
+    size_t ColumnAt(size_t pos) const {
+        size_t column = 1;
+        for (size_t i = 0; i < pos && i < m_line.size(); ++i)
+            if ((static_cast<unsigned char>(m_line[i]) & 0xC0) != 0x80) ++column;
+        return column;
+    }
+
+    // Lexing over the current line.
+    bool AtEnd() const { return m_pos >= m_line.size() || m_line.compare(m_pos, 2, "//") == 0; }
+    char Peek() const { return m_pos < m_line.size() ? m_line[m_pos] : '\0'; }
+    void SkipSpace() {
+        while (m_pos < m_line.size() && (m_line[m_pos] == ' ' || m_line[m_pos] == '\t'))
+            ++m_pos;
+    }
+    bool Accept(char c) {
+        SkipSpace();
+        if (Peek() != c) return false;
+        ++m_pos;
+        return true;
+    }
+    void Expect(char c) {
+        if (!Accept(c)) Error(std::string("'") + c + "' expected");
+    }
+    void ExpectEnd() {
+        SkipSpace();
+        if (!AtEnd()) Error("unexpected text at the end of the line");
+    }
+    std::string Name(const char* what) {
+        SkipSpace();
+        const size_t begin = m_pos;
+        while (m_pos < m_line.size() && IsNameByte(static_cast<unsigned char>(m_line[m_pos])))
+            ++m_pos;
+        if (m_pos == begin || IsDigit(m_line[begin])) {
+            m_pos = begin;
+            Error(std::string(what) + " expected");
+        }
+        return m_line.substr(begin, m_pos - begin);
+    }
+    bool NextIsName() {
+        SkipSpace();
+        const auto c = static_cast<unsigned char>(Peek());
+        return IsNameByte(c) && !IsDigit(static_cast<char>(c));
+    }
+
+    // UTF-8 text as cp932, refused when a character has no cp932 form.
+    std::string ToCp932(const std::string& utf8, size_t column) const {
+        const std::u16string wide = Platform::Utf8ToUtf16(utf8);
+        const std::string bytes = Platform::Utf16ToCp932(wide);
+        if (Platform::Cp932ToUtf16(bytes) != wide || Platform::Utf16ToUtf8(wide) != utf8)
+            throw SCompileError{m_lineNumber, column,
+                                "\"" + utf8 + "\" has a character that cp932 cannot hold"};
+        return bytes;
+    }
+
+    DWORD Integer() {
+        SkipSpace();
+        const size_t begin = m_pos;
+        const bool negative = Accept('-');
+        SkipSpace();
+        unsigned long long value = 0;
+        size_t digits = 0;
+        if (m_line.compare(m_pos, 2, "0x") == 0 || m_line.compare(m_pos, 2, "0X") == 0) {
+            m_pos += 2;
+            while (std::isxdigit(static_cast<unsigned char>(Peek()))) {
+                const char c = Peek();
+                value = value * 16 + (IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+                ++m_pos;
+                if (++digits > 8) break;
+            }
+        } else {
+            while (IsDigit(Peek())) {
+                value = value * 10 + (Peek() - '0');
+                ++m_pos;
+                if (++digits > 10) break;
+            }
+        }
+        if (digits == 0) {
+            m_pos = begin;
+            Error("number expected");
+        }
+        if (digits > 10 || (negative ? value > 0x80000000ull : value > 0xFFFFFFFFull)) {
+            m_pos = begin;
+            Error("number out of range");
+        }
+        return static_cast<DWORD>(negative ? 0 - value : value);
+    }
+
+    std::string QuotedString() {
+        SkipSpace();
+        const size_t column = Column();
+        Expect('"');
+        std::string utf8;
+        for (;;) {
+            if (m_pos >= m_line.size()) Error("the string does not end on its line");
+            const char c = m_line[m_pos++];
+            if (c == '"') break;
+            if (c != '\\') {
+                utf8 += c;
+                continue;
+            }
+            const char e = m_pos < m_line.size() ? m_line[m_pos++] : '\0';
+            switch (e) {
+                case '"':
+                case '\\':
+                    utf8 += e;
+                    break;
+                case 'n':
+                    utf8 += '\n';
+                    break;
+                case 't':
+                    utf8 += '\t';
+                    break;
+                default:
+                    --m_pos;
+                    Error("unknown escape");
+            }
+        }
+        std::string bytes = ToCp932(utf8, column);
+        if (bytes.size() > CD_MAX_LOOKUP_BYTES)
+            throw SCompileError{m_lineNumber, column, "the string is longer than 1024 bytes in cp932"};
+        return bytes;
+    }
+
+    SParam Parameter() {
+        SkipSpace();
+        SParam p;
+        const char c = Peek();
+        const size_t column = Column();
+        if (c == '-' && (m_pos + 1 >= m_line.size() || !IsDigit(m_line[m_pos + 1]))) {
+            ++m_pos;  // omitted: the integer 0
+        } else if (c == '-' || IsDigit(c)) {
+            p.longOperand = Integer();
+            p.integerLiteral = true;
+        } else if (c == '"') {
+            p.kind = CD_PARAM_STRING;
+            p.text = QuotedString();
+        } else if (c == '$') {
+            ++m_pos;
+            p.kind = CD_PARAM_ARGUMENT;
+            p.longOperand = ArgumentIndex();
+        } else if (c == '*') {
+            ++m_pos;
+            const std::string name = Name("label name");
+            p.kind = CD_PARAM_STRING;
+            p.text = ToCp932(name, column);
+            m_targets.push_back({name, m_lineNumber, column, std::nullopt});
+        } else if (c == '^') {
+            ++m_pos;
+            p.kind = CD_PARAM_STRING;
+            p.returnPoint = true;
+            if (NextIsName()) {
+                const std::string name = Name("return point name");
+                if (Platform::Utf8ToUtf16(name).size() > TEVA_MAX_RETURN_POINT_CHARS)
+                    throw SCompileError{m_lineNumber, column,
+                                        "a return point name has at most 64 characters"};
+                p.text = ToCp932(name, column);
+            } else {
+                p.text = NextAutoReturnPoint();
+            }
+        } else if (NextIsName()) {
+            const std::string name = Name("parameter");
+            if (Accept('(')) return Form(name, column);
+            const auto v = m_variables.find(name);
+            if (v == m_variables.end())
+                throw SCompileError{m_lineNumber, column, "unknown variable \"" + name + "\""};
+            p.kind = CD_PARAM_VARIABLE;
+            p.shortOperand = static_cast<WORD>(v->second);
+        } else {
+            Error("parameter expected");
+        }
+        return p;
+    }
+
+    // "@1", "@2", ...: names that no written name can take.
+    std::string NextAutoReturnPoint() {
+        std::string name = std::to_string(++m_autoReturnPoints);
+        name.insert(name.begin(), '@');
+        return name;
+    }
+
+    DWORD ArgumentIndex() {
+        if (IsDigit(Peek())) return Integer();
+        const size_t column = Column();
+        const std::string name = Name("argument name");
+        if (!m_arguments)
+            throw SCompileError{m_lineNumber, column, "argument \"" + name + "\" outside a function"};
+        for (size_t i = 0; i < m_arguments->size(); ++i)
+            if ((*m_arguments)[i] == name) return static_cast<DWORD>(2 + i);
+        throw SCompileError{m_lineNumber, column, "the function has no argument \"" + name + "\""};
+    }
+
+    // copy($a), ref(n), data(...), raw(a, b); the name and '(' are read.
+    SParam Form(const std::string& form, size_t column) {
+        SParam p;
+        if (form == "copy") {
+            SkipSpace();
+            Expect('$');
+            p.kind = CD_PARAM_COPY;
+            p.longOperand = ArgumentIndex();
+        } else if (form == "ref") {
+            p.kind = CD_PARAM_CELL;
+            p.longOperand = Integer();
+        } else if (form == "raw") {
+            p.kind = CD_PARAM_RECORD;
+            const DWORD first = Integer();
+            if (first > 0xFFFF) Error("the first operand of raw() is 16 bits");
+            p.shortOperand = static_cast<WORD>(first);
+            Expect(',');
+            p.longOperand = Integer();
+            p.special = true;
+        } else if (form == "data") {
+            p.kind = CD_PARAM_DATA;
+            p.special = true;
+            do {
+                SkipSpace();
+                if (Peek() == '"') {
+                    const std::string bytes = QuotedString();
+                    for (char b : bytes)
+                        p.bytes.push_back(static_cast<BYTE>(b) ^ CD_BYTE_MASK);
+                } else {
+                    const DWORD v = Integer();
+                    for (int i = 0; i < 4; ++i)
+                        p.bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
+                }
+            } while (Accept(','));
+        } else {
+            throw SCompileError{m_lineNumber, column, "unknown form \"" + form + "(\""};
+        }
+        Expect(')');
+        return p;
+    }
+
+    std::vector<SParam> ParameterList() {
+        std::vector<SParam> params;
+        SkipSpace();
+        if (AtEnd()) return params;
+        do {
+            params.push_back(Parameter());
+        } while (Accept(','));
+        ExpectEnd();
+        return params;
+    }
+
+    void Statement(const std::string& line) {
+        m_line = line;
+        m_pos = 0;
+        SkipSpace();
+        if (AtEnd()) return;
+        const size_t column = Column();
+        if (Accept('*')) {
+            const std::string name = Name("label name");
+            ExpectEnd();
+            Define(CD_TABLE_LABEL, name, column);
+            return;
+        }
+        if (Accept('#')) {
+            const DWORD id = Integer();
+            if (id > 0xFFFF) throw SCompileError{m_lineNumber, column, "command number above 65535"};
+            const SScriptCommandInfo* info = FindScriptCommand(static_cast<WORD>(id));
+            Emit(static_cast<WORD>(id), info, ParameterList(), column);
+            return;
+        }
+        const std::string word = Name("command");
+        if (word == "function") return Function(column);
+        if (word == "endfunction") {
+            ExpectEnd();
+            if (!m_arguments) throw SCompileError{m_lineNumber, column, "endfunction outside a function"};
+            m_arguments.reset();
+            return;
+        }
+        if (word == "call") return CallSugar(column);
+        const SScriptCommandInfo* info = FindScriptCommand(word);
+        if (!info) throw SCompileError{m_lineNumber, column, "unknown command \"" + word + "\""};
+        Emit(info->id, info, ParameterList(), column);
+    }
+
+    void Function(size_t column) {
+        if (m_arguments) throw SCompileError{m_lineNumber, column, "function inside a function"};
+        const std::string name = Name("function name");
+        std::vector<std::string> arguments;
+        Expect('(');
+        if (!Accept(')')) {
+            do {
+                SkipSpace();
+                const size_t at = Column();
+                std::string argument = Name("argument name");
+                for (const std::string& a : arguments)
+                    if (a == argument)
+                        throw SCompileError{m_lineNumber, at, "argument \"" + argument + "\" named twice"};
+                arguments.push_back(std::move(argument));
+            } while (Accept(','));
+            Expect(')');
+        }
+        ExpectEnd();
+        Define(CD_TABLE_FUNCTION, name, column);
+        m_functionArguments[name] = arguments.size();
+        m_arguments = std::move(arguments);
+    }
+
+    void CallSugar(size_t column) {
+        SkipSpace();
+        const size_t nameColumn = Column();
+        const std::string name = Name("function name");
+        std::vector<SParam> params(2);
+        params[0].kind = CD_PARAM_STRING;
+        params[0].text = ToCp932(name, nameColumn);
+        Expect('(');
+        if (!Accept(')')) {
+            do {
+                SkipSpace();
+                const size_t at = Column();
+                SParam p = Parameter();
+                if (p.special || p.returnPoint)
+                    throw SCompileError{m_lineNumber, at,
+                                        "data, raw and return points cannot be call arguments"};
+                if (p.integerLiteral) p.kind = CD_PARAM_CELL;
+                params.push_back(std::move(p));
+            } while (Accept(','));
+            Expect(')');
+        }
+        const size_t arguments = params.size() - 2;
+        SkipSpace();
+        const size_t fromAt = m_pos;
+        bool fromFile = false;
+        if (NextIsName() && Name("from") == "from") {
+            SkipSpace();
+            const size_t fileColumn = Column();
+            params[1].kind = CD_PARAM_STRING;
+            params[1].text = QuotedString();
+            if (Platform::Cp932ToUtf16(params[1].text).size() > TEVA_MAX_SCRIPT_NAME_CHARS)
+                throw SCompileError{m_lineNumber, fileColumn, "a script name has at most 64 characters"};
+            fromFile = true;
+        } else {
+            m_pos = fromAt;
+        }
+        SkipSpace();
+        if (Peek() != '^') {
+            SParam ret;
+            ret.kind = CD_PARAM_STRING;
+            ret.returnPoint = true;
+            ret.text = NextAutoReturnPoint();
+            params.push_back(std::move(ret));
+        } else {
+            params.push_back(Parameter());
+        }
+        ExpectEnd();
+        if (!fromFile) m_targets.push_back({name, m_lineNumber, nameColumn, arguments});
+        Emit(SCMD_CALL_FUNCTION, FindScriptCommand(SCMD_CALL_FUNCTION), params, column);
+    }
+
+    void Define(ECdNameTable table, const std::string& name, size_t column) {
+        const std::string bytes = ToCp932(name, column);
+        if (!m_defined[table].insert(bytes).second)
+            throw SCompileError{m_lineNumber, column, "\"" + name + "\" is defined twice"};
+        m_pending.push_back({table, bytes, m_lineNumber, column});
+    }
+
+    void Emit(WORD id, const SScriptCommandInfo* info, const std::vector<SParam>& params, size_t column) {
+        const size_t n = params.size();
+        DWORD word = 0;
+        size_t count = n;
+        if (info) {
+            const bool tooMany = info->maxParams != SCRIPT_PARAMS_ANY && n > info->maxParams;
+            if (n < info->minParams || tooMany || (n - info->minParams) % info->paramStep != 0)
+                throw SCompileError{
+                    m_lineNumber, column,
+                    std::string(info->name) + " does not take " + std::to_string(n) + " parameters"};
+            word = info->word;
+            count = n - info->countBias;
+        }
+        if (count > 0xFFFF) throw SCompileError{m_lineNumber, column, "more than 65535 parameters"};
+        const DWORD at = m_image.AddRecord(id, static_cast<WORD>(count), word);
+        for (SPendingName& pending : m_pending)
+            m_image.names[pending.table].push_back({pending.name, at});
+        m_pending.clear();
+
+        // Strings of one command that lie back to back continue at the data cursor.
+        bool cursorKnown = false;
+        DWORD dataCursor = 0;
+        for (const SParam& p : params) {
+            DWORD operand = p.longOperand;
+            if (p.kind == CD_PARAM_STRING) {
+                if (p.text.size() > 0xFFFF) throw SCompileError{m_lineNumber, column, "string too long"};
+                const DWORD offset = m_image.AddString(p.text);
+                operand = cursorKnown && dataCursor == offset ? CD_STRING_CONTINUES : offset;
+                dataCursor = offset + static_cast<DWORD>(p.text.size());
+                cursorKnown = true;
+                if (p.returnPoint) {
+                    if (!m_defined[CD_TABLE_RETURN_POINT].insert(p.text).second)
+                        throw SCompileError{m_lineNumber, column,
+                                            "return point \"" +
+                                                Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(p.text)) +
+                                                "\" is defined twice"};
+                    m_image.names[CD_TABLE_RETURN_POINT].push_back({p.text, at});
+                }
+                m_image.AddRecord(p.kind, static_cast<WORD>(p.text.size()), operand);
+                continue;
+            }
+            if (p.kind == CD_PARAM_DATA) {
+                operand = m_image.AddData(p.bytes);
+                cursorKnown = false;
+            }
+            m_image.AddRecord(p.kind, p.shortOperand, operand);
+        }
+        if (m_image.stream.size() > 0xFFFFFFF0u)
+            throw SCompileError{m_lineNumber, column, "the script is too large"};
+    }
+
+    void Finish() {
+        if (!m_pending.empty()) {
+            const SPendingName& p = m_pending.front();
+            throw SCompileError{p.line, p.column, "no command follows this label or function"};
+        }
+        if (m_arguments) throw SCompileError{m_lineNumber, 1, "endfunction missing at the end of the file"};
+        for (const SNameUse& use : m_targets) {
+            const std::string bytes = Platform::Utf16ToCp932(Platform::Utf8ToUtf16(use.name));
+            if (use.arguments) {
+                const auto f = m_functionArguments.find(use.name);
+                if (f == m_functionArguments.end())
+                    throw SCompileError{use.line, use.column, "unknown function \"" + use.name + "\""};
+                if (f->second != *use.arguments)
+                    throw SCompileError{
+                        use.line, use.column,
+                        "\"" + use.name + "\" takes " + std::to_string(f->second) + " arguments"};
+            } else if (!m_defined[CD_TABLE_LABEL].count(bytes) &&
+                       !m_defined[CD_TABLE_FUNCTION].count(bytes)) {
+                throw SCompileError{use.line, use.column, "unknown label \"" + use.name + "\""};
+            }
+        }
+    }
+
+    std::string m_fileName;
+    std::map<std::string, DWORD> m_variables;
+    STevaImage m_image;
+    std::string m_line;
+    size_t m_pos = 0;
+    size_t m_lineNumber = 0;
+    std::vector<SPendingName> m_pending;
+    std::set<std::string> m_defined[CD_NAME_TABLES];  // cp932
+    std::vector<SNameUse> m_targets;
+    std::map<std::string, size_t> m_functionArguments;
+    std::optional<std::vector<std::string>> m_arguments;  // inside a function
+    size_t m_autoReturnPoints = 0;
+};
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+bool ReadText(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+bool CompileTeva(const std::string& fileName, const std::string& text,
+                 const std::vector<SVarInput>& variables, STevaImage* out, std::string* error) {
+    return CCompiler(fileName, variables).Compile(text, out, error);
+}
+
+bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
+                     const std::string& outPath, std::string* error) {
+    const std::string name = std::filesystem::path(outPath).stem().string();
+    if (name.empty() || Platform::Utf8ToUtf16(name).size() > TEVA_MAX_SCRIPT_NAME_CHARS)
+        return Fail(error, outPath + ": a script name has 1 to 64 characters");
+    std::string source, list;
+    if (!ReadText(sourcePath, &source)) return Fail(error, "cannot read " + sourcePath);
+    std::vector<SVarInput> variables;
+    if (!varListPath.empty()) {
+        if (!ReadText(varListPath, &list)) return Fail(error, "cannot read " + varListPath);
+        std::string why;
+        if (!ParseVarList(list, &variables, &why)) return Fail(error, varListPath + ": " + why);
+    }
+    STevaImage image;
+    return CompileTeva(sourcePath, source, variables, &image, error) &&
+           WriteTevaFile(outPath, image, {}, error);
+}
+
+}  // namespace Tools

@@ -1,0 +1,53 @@
+// The script compiler: turns the text form of a scenario script (UTF-8) into compiled command
+// data. One statement a line; "//" starts a comment outside strings.
+//
+//   *name                      a label: the next command's place, for Goto, Call and the jumps
+//   function Name(a, b)        a function: the next command's place for CallFunction; a and b
+//   ...                        name its arguments inside, up to
+//   endfunction
+//   Name p, p, ...             a command of the shared command table (ScriptCommandTable.h)
+//   #12 p, p, ...              a command by its number
+//   call Name(p, ...) [from "file"] [^ret]
+//                              CallFunction "Name", file or -, the arguments, a return point
+//
+// Parameters:
+//   12  -7  0x1F               an integer
+//   "text"                     a string (\" \\ \n \t escapes), stored as cp932, at most 1024 bytes
+//   nChapter                   a scenario variable by its name in the variable list
+//   $a  $2                     an argument of the enclosing function, by name or by index (the
+//                              first argument is index 2: CallFunction's level holds the
+//                              function's name and file before them)
+//   copy($a)                   that argument's value, copied
+//   ref(5)                     an integer that can be written to
+//   *name                      the name of a label or function of this file, as a string
+//   ^name  ^                   a return point at this command (named, or numbered "@1", "@2", ...
+//                              in the file), given as its name; at most 64 characters
+//   -                          an omitted parameter (the integer 0)
+//   data(1, 2, "bytes")        a place in the data block holding these u32 values and bytes
+//   raw(1, 2)                  a record holding the two numbers as its operands
+//
+// A call's integer arguments are stored as integers that can be written to, so that the
+// function can read and write them through its argument references.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/lib/TevaWriter.h"
+#include "tools/lib/VarWriter.h"
+
+namespace Tools {
+
+// The longest script name (file name without extension): a save keeps 64 characters.
+constexpr size_t TEVA_MAX_SCRIPT_NAME_CHARS = 64;
+
+// Compiles the text; false with "file:line:column: message" in the error.
+bool CompileTeva(const std::string& fileName, const std::string& text,
+                 const std::vector<SVarInput>& variables, STevaImage* out, std::string* error = nullptr);
+
+// Reads the source and the variable list (VarWriter's text form; none when empty), compiles
+// and writes the output. The output's file name without extension is the script's name.
+bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
+                     const std::string& outPath, std::string* error = nullptr);
+
+}  // namespace Tools

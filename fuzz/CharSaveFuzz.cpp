@@ -3,18 +3,24 @@
 #include <cstdint>
 
 #include "Game/datachar/StdPartyInfo.h"
-#include "fuzz/support/FuzzFile.h"
+#include "Lib/app/File.h"
 #include "fuzz/support/FuzzGameData.h"
+#include "fuzz/support/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzSupport::Quiet();
     static CFuzzGameData world;
     if (size > 0x100000) return 0;
-    CFuzzFile file(data, size);
+    const std::u16string path =
+        FuzzSupport::WriteInput("save.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    CRWFile input;
+    if (FAILED(input.Open(path.c_str(), true, false, false))) __builtin_trap();
+    const HANDLE file = input.GetHandle();
     CCharDataManager* manager = GetCharDataManager();
     CItemDefineLoader& items = g_GlobalSaveData.GetItemTable();
     AcquiredSkillRegistry& registry = g_GlobalSaveData.GetSkillRegistry();
 
-    if (SUCCEEDED(manager->ReadCharacters(file.Handle(), &items))) {
+    if (SUCCEEDED(manager->ReadCharacters(file, &items))) {
         // Characters read back work as characters: grids, gauges and decks stay in bounds.
         CNameMap& characters = manager->GetCharacters();
         for (void* p = characters.GetAt(0); p; p = characters.GetNext()) {
@@ -29,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             c->BuildGridFromDeck(&grid, nullptr);
         }
     }
-    file.Rewind();
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     {
-        CRWFile party(file.Handle());
+        CRWFile party(file);
         if (SUCCEEDED(g_StdPartySaveData.Read(&party))) RestorePartyInfo();
     }
-    file.Rewind();
-    items.ReadOwnedItems(file.Handle());
-    file.Rewind();
-    registry.ReadAll(file.Handle());
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    items.ReadOwnedItems(file);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    registry.ReadAll(file);
 
     g_StdPartyInfo.Clear();
     manager->ReleaseCharacters();

@@ -3,7 +3,8 @@
 
 #include "Game/datachar/ItemData.h"
 #include "Game/datachar/SkillData.h"
-#include "fuzz/support/FuzzFile.h"
+#include "Lib/app/File.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
@@ -14,10 +15,10 @@ void CheckText(const WCHAR (&text)[N]) {
 }
 
 template <class Loader, class Check>
-void LoadAll(CFuzzFile& file, Check check) {
-    file.Rewind();
+void LoadAll(HANDLE file, Check check) {
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     Loader loader;
-    if (FAILED(loader.Load(file.Handle()))) return;
+    if (FAILED(loader.Load(file))) return;
     for (DWORD i = 0; i < loader.GetCount(); ++i)
         check(loader, *loader.GetRecord(i));
 }
@@ -25,8 +26,13 @@ void LoadAll(CFuzzFile& file, Check check) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzSupport::Quiet();
     if (size > 0x100000) return 0;
-    CFuzzFile file(data, size);
+    const std::u16string path =
+        FuzzSupport::WriteInput("table.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    CRWFile input;
+    if (FAILED(input.Open(path.c_str(), true, false, false))) __builtin_trap();
+    const HANDLE file = input.GetHandle();
     LoadAll<CCharDefineDataLoader>(file, [](CCharDefineDataLoader& loader, const SCharDefineData& r) {
         CheckText(r.name);
         if (!loader.Find(r.name)) __builtin_trap();  // every record is mapped
@@ -51,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     LoadAll<CItemDefineLoader>(file, [](auto&, const SItemData& r) { CheckText(r.shortName); });
 
-    file.Rewind();
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     CCharGrowthLoader growth;
-    if (SUCCEEDED(growth.LoadFromFile(file.Handle()))) {
+    if (SUCCEEDED(growth.LoadFromFile(file))) {
         CCharGrowthLoader copy;
         if (FAILED(copy.CopyFrom(growth)) || copy.GetCount() != growth.GetCount()) __builtin_trap();
         growth.FindLevel(1);

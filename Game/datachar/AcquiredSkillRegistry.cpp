@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/DataText.h"
 #include "Game/datachar/RecordFields.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -17,16 +17,16 @@ HRESULT AcquiredSkillRegistry::InrFindOrMakeEntry(const WCHAR* charName, SAcquir
     *out = FindEntry(charName);
     if (*out) return S_OK;
     std::unique_ptr<SAcquiredSkillEntry> made(new (std::nothrow) SAcquiredSkillEntry{});
-    if (!made) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!made) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     CopyDataText(made->name, charName);
     const HRESULT hr = m_entries.Add(charName, made.get());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     *out = made.release();
     return S_OK;
 }
 
 HRESULT AcquiredSkillRegistry::Register(const WCHAR* charName, const WCHAR* skillName, DWORD flags) {
-    if (!charName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!charName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     SAcquiredSkillEntry* entry = nullptr;
     const HRESULT hr = InrFindOrMakeEntry(charName, &entry);
     if (FAILED(hr)) return hr;
@@ -34,20 +34,20 @@ HRESULT AcquiredSkillRegistry::Register(const WCHAR* charName, const WCHAR* skil
 }
 
 HRESULT AcquiredSkillRegistry::AddSkill(SAcquiredSkillEntry* entry, const WCHAR* skillName, DWORD flags) {
-    if (!entry || !skillName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!entry || !skillName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (entry->skills.Find(skillName)) return S_OK;
     std::unique_ptr<SAcquiredSkill> skill(new (std::nothrow) SAcquiredSkill{});
-    if (!skill) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!skill) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     skill->flags = flags & kKeptFlags;
     CopyDataText(skill->name, skillName);
     const HRESULT hr = entry->skills.Add(skillName, skill.get());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     skill.release();
     return S_OK;
 }
 
 HRESULT AcquiredSkillRegistry::ClearFlags(SAcquiredSkillEntry* entry, const WCHAR* skillName, DWORD mask) {
-    if (!entry || !skillName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!entry || !skillName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (auto* skill = static_cast<SAcquiredSkill*>(entry->skills.Find(skillName))) skill->flags &= mask;
     return S_OK;
 }
@@ -76,15 +76,15 @@ HRESULT SAcquiredSkillEntry::WriteSkills(CLsBinary2* writer, HANDLE file) {
     const HRESULT hr = WriteNamedFlags(
         writer, file, skills, [](void* p) { return static_cast<const SAcquiredSkill*>(p)->name; },
         [](void* p) { return static_cast<const SAcquiredSkill*>(p)->flags; });
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT SAcquiredSkillEntry::ReadSkills(AcquiredSkillRegistry* registry, CLsBinary2* reader, HANDLE file) {
-    if (!registry || !reader) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!registry || !reader) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = ReadNamedFlags<kReadNameUnits>(
         reader, file, [&](const WCHAR* name, DWORD flags) { return registry->AddSkill(this, name, flags); });
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -92,14 +92,14 @@ HRESULT AcquiredSkillRegistry::WriteAll(HANDLE file) {
     CLsBinary2 writer;
     CRecordWriter out(&writer, file);
     if (FAILED(out.StartCrc().Num(m_entries.GetCount()).Crc().Result()))
-        return LogDataError(SRC_LOC, out.Result());
+        return LogDxAndPass(SRC_LOC, out.Result());
     // Each entry writes its own skills, which moves the entry's own cursor only.
     for (void* p = m_entries.GetAt(0); p; p = m_entries.GetNext()) {
         auto* entry = static_cast<SAcquiredSkillEntry*>(p);
         if (FAILED(out.StartCrc().Text(entry->name).Crc().Result()))
-            return LogDataError(SRC_LOC, out.Result());
+            return LogDxAndPass(SRC_LOC, out.Result());
         const HRESULT hr = entry->WriteSkills(&writer, file);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -109,14 +109,14 @@ HRESULT AcquiredSkillRegistry::ReadAll(HANDLE file) {
     CLsBinary2 reader;
     CRecordReader in(&reader, file);
     DWORD count = 0;
-    if (FAILED(in.StartCrc().Num(count).Crc().Result())) return LogDataError(SRC_LOC, in.Result());
+    if (FAILED(in.StartCrc().Num(count).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
     for (DWORD i = 0; i < count; ++i) {
         WCHAR name[kReadNameUnits] = {};
-        if (FAILED(in.StartCrc().Text(name).Crc().Result())) return LogDataError(SRC_LOC, in.Result());
+        if (FAILED(in.StartCrc().Text(name).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
         SAcquiredSkillEntry* entry = nullptr;
         HRESULT hr = InrFindOrMakeEntry(name, &entry);
         if (SUCCEEDED(hr)) hr = entry->ReadSkills(this, &reader, file);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }

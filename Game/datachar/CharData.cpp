@@ -6,8 +6,8 @@
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Game/datachar/CharDataManager.h"
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/DataText.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void SCharGrowthDiff::Clear() {
 }
 
 HRESULT SCharGrowthDiff::Compute(const SCharStats* first, const SCharStats* second) {
-    if (!first || !second) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!first || !second) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const struct {
         DWORD bit;
         LONGLONG difference;
@@ -107,24 +107,24 @@ void CCharData::Clear() {
 
 HRESULT CCharData::Setup(const SCharDefineData* define, const SChraProfile* profile,
                          const WCHAR* archiveName) {
-    if (!define) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!define) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     ClearState();
     m_define = define;
     m_profile = profile;
     if (define->GrowthFile()[0]) {
         const HRESULT hr = m_growth.LoadFromArchive(archiveName, define->GrowthFile());
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     ReleaseOwnedSkills();
     if (const SCharGrowth* first = m_growth.GetRecord(0)) {
         const HRESULT hr = SetLevel(first->level);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
 
 HRESULT CCharData::CopyFrom(CCharData* source) {
-    if (!source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (source == this) return S_OK;
     ClearState();
     m_id = source->m_id;
@@ -135,9 +135,9 @@ HRESULT CCharData::CopyFrom(CCharData* source) {
     m_presetA = source->m_presetA;
     m_presetB = source->m_presetB;
     HRESULT hr = m_growth.CopyFrom(source->m_growth);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = CopyOwnedSkills(&source->m_skills);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     CopyDataText(m_deckName, source->m_deckName);
     m_deckTable = source->m_deckTable;
     std::copy(&source->m_decks[0][0], &source->m_decks[0][0] + CHAR_DECKS * GRID_ROWS, &m_decks[0][0]);
@@ -238,7 +238,7 @@ HRESULT CCharData::UpdateStats(bool keepState) {
     for (SCharSkill* skill : m_grid.set) {
         if (!skill) continue;
         const HRESULT hr = skill->ApplyStats(&m_stats, false);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     if (keepState) {
         m_stats.hp = std::max<LONG>(0, std::min(before.hp, m_stats.maxHp));
@@ -393,7 +393,7 @@ float CCharData::GetActiveGaugeRatio(LONG* active, LONG* target) const {
 // ---- owned skills
 
 HRESULT CCharData::HasSkill(const WCHAR* name) {
-    if (!name) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!name) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     return FindOwnedSkill(name) ? S_OK : S_FALSE;
 }
 
@@ -410,30 +410,30 @@ SCharSkill* CCharData::FindOwnedSkillById(DWORD id) {
 }
 
 HRESULT CCharData::AddOwnedSkill(const SSkillData* record, const SExplanation* explanation) {
-    if (!record) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!record) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (FindOwnedSkill(record->name)) return S_FALSE;
     return AddSkillFromRecord(record, true, explanation);
 }
 
 HRESULT CCharData::AddSkillFromRecord(const SSkillData* record, bool acquired,
                                       const SExplanation* explanation) {
-    if (!record) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!record) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (FindOwnedSkill(record->name)) return S_OK;
     std::unique_ptr<SCharSkill> skill(new (std::nothrow) SCharSkill);
-    if (!skill) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!skill) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     skill->SetFromRecord(record);
     skill->SetAcquired(acquired);
     skill->SetNew(acquired);
     skill->explanation = explanation;
     const HRESULT hr = m_skills.Add(skill->base.name, skill.get());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     skill.release();
     return S_OK;
 }
 
 HRESULT CCharData::AddSkillFromSave(const SCharSkill* source, bool acquired,
                                     const SExplanation* explanation) {
-    if (!source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     HRESULT hr = AddSkillFromRecord(&source->base, acquired, explanation);
     if (FAILED(hr)) return hr;
     if (!acquired) {
@@ -445,12 +445,12 @@ HRESULT CCharData::AddSkillFromSave(const SCharSkill* source, bool acquired,
 }
 
 HRESULT CCharData::CopyOwnedSkills(CNameMap* source) {
-    if (!source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     ReleaseOwnedSkills();
     for (void* p = source->GetAt(0); p; p = source->GetNext()) {
         const auto* skill = static_cast<const SCharSkill*>(p);
         const HRESULT hr = AddSkillFromSave(skill, false, skill->explanation);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -475,23 +475,23 @@ const SExplanation* CCharData::InrFindExplanation(CExplanationList* list, const 
 
 HRESULT CCharData::InrAcquire(const SSkillData* record) {
     HRESULT hr = AddOwnedSkill(record, InrFindExplanation(&g_SkillExplanationList, record->name));
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     const SCharSkill* owned = FindOwnedSkill(record->name);
     hr = GetAcquiredSkillRegistry()->Register(m_define->name, record->name, owned->flags);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharData::AcquireSkill(const WCHAR* name) {
-    if (!name) return LogDataError(SRC_LOC, E_INVALIDARG);
-    if (!m_define) return LogDataError(SRC_LOC, E_FAIL);
+    if (!name) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_define) return LogDxAndPass(SRC_LOC, E_FAIL);
     const SSkillData* record = g_UniqueSkillDataList.Find(m_define->SkillFile(), name);
     if (!record) return LogHr(HR_ENTRY_NOT_FOUND, SRC_LOC, LOG_ERROR, u"error : skill \"%s\"", name);
     return InrAcquire(record);
 }
 
 HRESULT CCharData::AcquireSkillById(DWORD id) {
-    if (!m_define) return LogDataError(SRC_LOC, E_FAIL);
+    if (!m_define) return LogDxAndPass(SRC_LOC, E_FAIL);
     const SSkillData* record = g_UniqueSkillDataList.FindSkillById(m_define->SkillFile(), id);
     if (!record) return LogHr(HR_ENTRY_NOT_FOUND, SRC_LOC, LOG_ERROR, u"error : skill id %u", id);
     return InrAcquire(record);
@@ -504,14 +504,14 @@ SCharSkill* CCharData::GetGridSkill(DWORD row, DWORD column) const {
 }
 
 HRESULT CCharData::SetGridSkill(DWORD row, DWORD column, SCharSkill* skill) {
-    if (row >= GRID_ROWS || column >= GRID_COLUMNS) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (row >= GRID_ROWS || column >= GRID_COLUMNS) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     m_grid.Set(row * GRID_COLUMNS + column, skill);
     ApplySkillBonuses();
     return S_OK;
 }
 
 HRESULT CCharData::SetEquippedSkill(LONG index, SCharSkill* skill) {
-    if (index < -1 || index >= static_cast<LONG>(GRID_CELLS)) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (index < -1 || index >= static_cast<LONG>(GRID_CELLS)) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (index == -1) {
         for (DWORD i = 0; i < GRID_CELLS; ++i) {
             if (!m_grid.set[i]) {
@@ -591,7 +591,7 @@ void CCharData::CycleArea() {
 // ---- decks
 
 HRESULT CCharData::SaveDeck(DWORD n) {
-    if (n >= CHAR_DECKS) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (n >= CHAR_DECKS) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     for (DWORD r = 0; r < GRID_ROWS; ++r) {
         m_decks[n][r] = {};
         for (DWORD c = 0; c < GRID_COLUMNS; ++c)
@@ -602,13 +602,13 @@ HRESULT CCharData::SaveDeck(DWORD n) {
 }
 
 HRESULT CCharData::LoadDeck(DWORD n, SSkillGrid* out) {
-    if (n >= CHAR_DECKS || !out) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (n >= CHAR_DECKS || !out) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const SSkillDeckElement* const rows[GRID_ROWS] = {&m_decks[n][0], &m_decks[n][1], &m_decks[n][2]};
     return BuildGrid(out, rows);
 }
 
 HRESULT CCharData::BuildGrid(SSkillGrid* out, const SSkillDeckElement* const rows[GRID_ROWS]) {
-    if (!out || !rows) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!out || !rows) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     out->Clear();
     for (DWORD r = 0; r < GRID_ROWS; ++r) {
         if (!rows[r]) continue;
@@ -626,7 +626,7 @@ HRESULT CCharData::BuildGrid(SSkillGrid* out, const SSkillDeckElement* const row
 }
 
 HRESULT CCharData::CopyGrid(SSkillGrid* out, const SSkillGrid* source) {
-    if (!out || !source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!out || !source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     // The source may be the output itself.
     const SSkillGrid from = *source;
     for (DWORD i = 0; i < GRID_CELLS; ++i)
@@ -635,7 +635,7 @@ HRESULT CCharData::CopyGrid(SSkillGrid* out, const SSkillGrid* source) {
 }
 
 HRESULT CCharData::BuildGridFromDeck(SSkillGrid* out, const WCHAR* deckName) {
-    if (!out) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!out) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     out->Set(0, nullptr);
     if (!m_deckTable) return S_OK;
     const SSkillDeck* deck = m_deckTable->FindDeck(deckName ? deckName : m_deckName);
@@ -644,23 +644,23 @@ HRESULT CCharData::BuildGridFromDeck(SSkillGrid* out, const WCHAR* deckName) {
 }
 
 HRESULT CCharData::BuildDefaultGrid() {
-    if (!m_deckTable) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!m_deckTable) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = BuildGridFromDeck(&m_grid, nullptr);
     ApplySkillBonuses();
     return hr;
 }
 
 HRESULT CCharData::CopyDecks(CCharData* source) {
-    if (!source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     for (DWORD n = 0; n < CHAR_DECKS; ++n) {
         SSkillGrid deck{};
         HRESULT hr = source->LoadDeck(n, &deck);
         if (SUCCEEDED(hr)) hr = CopyGrid(&m_grid, &deck);
         if (SUCCEEDED(hr)) hr = SaveDeck(n);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     const HRESULT hr = CopyGrid(&m_grid, &source->m_grid);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     SetDeckName(source->m_deckName);
     return S_OK;
 }
@@ -668,7 +668,7 @@ HRESULT CCharData::CopyDecks(CCharData* source) {
 // ---- equipment
 
 HRESULT CCharData::EquipItem(DWORD slot, const CItemData* item) {
-    if (slot != 0) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (slot != 0) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (item) {
         m_item.CopyFrom(item);
     } else {

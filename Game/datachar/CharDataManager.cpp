@@ -5,9 +5,9 @@
 
 #include "Common/Utilitys/DataEntry.h"
 #include "Game/GameMain/GameObjects.h"
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/DataText.h"
 #include "Game/datachar/RecordFields.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -76,21 +76,21 @@ HRESULT CCharDataManager::Load(const WCHAR* archiveName, const WCHAR* profileFil
     ReleaseCharacters();
     HRESULT hr = LoadProfiles(archiveName, InrOr(profileFile, CHAR_PROFILE_FILE));
     if (SUCCEEDED(hr)) hr = LoadDefines(archiveName, InrOr(defineFile, CHAR_DEFINE_FILE));
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::LoadProfiles(const WCHAR* archiveName, const WCHAR* file) {
     g_CharProfileTable.Clear();
     const HRESULT hr = g_CharProfileTable.LoadFromArchive(archiveName, file);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::LoadDefines(const WCHAR* archiveName, const WCHAR* file) {
     g_CharDefineTable.Clear();
     HRESULT hr = g_CharDefineTable.LoadFromArchive(archiveName, file);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     g_SkillExplanationList.ReleaseAll();
     for (DWORD i = 0; i < g_CharDefineTable.GetCount(); ++i) {
         const WCHAR* table = g_CharDefineTable.GetRecord(i)->SkillExplanationFile();
@@ -136,7 +136,7 @@ WORD CCharDataManager::AllocateId() const {
 }
 
 HRESULT CCharDataManager::CreateCharacter(CCharData* source, CCharData** out, bool keepId) {
-    if (!source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     WORD id = 0;
     if (keepId) {
         // A saved id outside the table or taken twice is corrupt data, not a slot to write.
@@ -148,12 +148,12 @@ HRESULT CCharDataManager::CreateCharacter(CCharData* source, CCharData** out, bo
         if (!id) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no free character id");
     }
     std::unique_ptr<CCharData> made(new (std::nothrow) CCharData);
-    if (!made) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!made) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     HRESULT hr = made->CopyFrom(source);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     made->SetId(id);
     hr = m_characters.Add(made->GetNameText(), made.get());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_ids[id - 1] = 1;
     CCharData* character = made.release();
 
@@ -170,7 +170,7 @@ HRESULT CCharDataManager::CreateCharacter(CCharData* source, CCharData** out, bo
         }
         if (FAILED(hr)) {
             RemoveCharacter(character);
-            return LogDataError(SRC_LOC, hr);
+            return LogDxAndPass(SRC_LOC, hr);
         }
     }
     if (out) *out = character;
@@ -178,7 +178,7 @@ HRESULT CCharDataManager::CreateCharacter(CCharData* source, CCharData** out, bo
 }
 
 HRESULT CCharDataManager::CreateCharacterByName(const WCHAR* name, CCharData** out, bool keepId) {
-    if (!name) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!name) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const SCharDefineData* define = FindDefine(name);
     if (!define) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no definition \"%s\"", name);
     CCharData temp;
@@ -191,10 +191,10 @@ HRESULT CCharDataManager::CreateCharacterByName(const WCHAR* name, CCharData** o
         temp.SetDeckName(nullptr);
     }
     if (SUCCEEDED(hr)) hr = temp.SetLevel(1);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     temp.RecoverHpPercent(kFullPercent);
     hr = CreateCharacter(&temp, out, keepId);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -232,47 +232,47 @@ HRESULT CCharDataManager::AcquireSkillFor(const WCHAR* charName, const WCHAR* sk
 }
 
 HRESULT CCharDataManager::AcquireSkillByName(const WCHAR* charName, const WCHAR* skillName) {
-    if (!charName || !skillName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!charName || !skillName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = AcquireSkillFor(charName, skillName);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::AcquireSkill(CCharData* character, const WCHAR* skillName) {
-    if (!character || !skillName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!character || !skillName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = character->AcquireSkill(skillName);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::AcquireSkillById(CCharData* character, DWORD skillId) {
-    if (!character) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!character) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = character->AcquireSkillById(skillId);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::AddItem(const WCHAR* itemName) {
-    if (!itemName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!itemName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (!m_itemTable) return S_OK;
     const HRESULT hr = m_itemTable->AddOwnedItemByName(itemName, true);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 // ---- saving and copying
 
 HRESULT CCharDataManager::WriteSave(IRWFile* file) {
-    if (!file) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!file) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = WriteCharacters(file->GetHandle());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::ReadSave(IRFile* file) {
-    if (!file) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!file) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = ReadCharacters(file->GetHandle(), m_itemTable);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -280,12 +280,12 @@ HRESULT CCharDataManager::WriteCharacters(HANDLE file) {
     CLsBinary2 writer;
     CRecordWriter out(&writer, file);
     if (FAILED(out.StartCrc().Num(m_characters.GetCount()).Crc().Result()))
-        return LogDataError(SRC_LOC, out.Result());
+        return LogDxAndPass(SRC_LOC, out.Result());
     AcquiredSkillRegistry* registry = GetAcquiredSkillRegistry();
     for (void* p = m_characters.GetAt(0); p; p = m_characters.GetNext()) {
         auto* character = static_cast<CCharData*>(p);
         const HRESULT hr = character->WriteSave(file);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         // What the player has seen since is no longer new for later characters of the name.
         SAcquiredSkillEntry* entry = registry->FindEntry(character->GetNameText());
         CNameMap& skills = character->GetOwnedSkills();
@@ -302,7 +302,7 @@ HRESULT CCharDataManager::ReadCharacters(HANDLE file, CItemDefineLoader* items) 
     CLsBinary2 reader;
     CRecordReader in(&reader, file);
     DWORD count = 0;
-    if (FAILED(in.StartCrc().Num(count).Crc().Result())) return LogDataError(SRC_LOC, in.Result());
+    if (FAILED(in.StartCrc().Num(count).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
     // Each record is read before the next: a count larger than the file ends at its end.
     for (DWORD i = 0; i < count; ++i) {
         CCharData temp;
@@ -315,7 +315,7 @@ HRESULT CCharDataManager::ReadCharacters(HANDLE file, CItemDefineLoader* items) 
 }
 
 HRESULT CCharDataManager::CopyCharacters(CCharDataManager* other) {
-    if (!other) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!other) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (other == this) return S_OK;
     ReleaseCharacters();
     CNameMap& characters = other->GetCharacters();
@@ -328,12 +328,12 @@ HRESULT CCharDataManager::CopyCharacters(CCharDataManager* other) {
 
 HRESULT CCharDataManager::CopyCharactersFrom(CCharDataManager* other) {
     const HRESULT hr = CopyCharacters(other);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharDataManager::CopyFrom(CCharDataManager* other) {
-    if (!other) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!other) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = CopyCharactersFrom(other);
     m_itemTable = other->m_itemTable;
     return hr;
@@ -344,11 +344,11 @@ HRESULT CCharDataManager::CopyFrom(CCharDataManager* other) {
 HRESULT LoadGameData() {
     g_CharSettingTable.Clear();
     HRESULT hr = g_CharSettingTable.LoadFromArchive(DATA_ARCHIVE_NAME, CHAR_SETTING_FILE);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     CCharDataManager* manager = GetCharDataManager();
     manager->SetItemTable(&g_GlobalSaveData.GetItemTable());
     hr = manager->Load(DATA_ARCHIVE_NAME, CHAR_PROFILE_FILE, CHAR_DEFINE_FILE);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     Log(SRC_LOC, LOG_REPORT, u"game data : %u characters, %u profiles, %u presets, %u items",
         g_CharDefineTable.GetCount(), g_CharProfileTable.GetCount(), g_CharSettingTable.GetCount(),
         g_GlobalSaveData.GetItemTable().GetCount());
@@ -376,7 +376,7 @@ HRESULT RemoveCharacterEntry(CCharData* character) {
 }
 
 HRESULT DeleteCharacter(const WCHAR* name) {
-    if (!name) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!name) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     return RemoveCharacterEntry(FindCharacterData(name, 0));
 }
 
@@ -399,7 +399,7 @@ HRESULT AddOwnedItem(const WCHAR* itemName) {
 // ---- presets and transfer
 
 HRESULT ApplyCharacterPreset(const WCHAR* presetName, CCharData** out) {
-    if (!presetName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!presetName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const SCharSetting* preset = g_CharSettingTable.FindPreset(presetName);
     if (!preset) {
         Log(SRC_LOC, LOG_ERROR, u"PresetName Not Found. [ %s ]", presetName);
@@ -432,7 +432,7 @@ HRESULT ApplyCharacterPreset(const WCHAR* presetName, CCharData** out) {
 }
 
 HRESULT GetPresetCharacter(const WCHAR* presetName, CCharData** out) {
-    if (!presetName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!presetName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const SCharSetting* preset = g_CharSettingTable.FindPreset(presetName);
     if (!preset) {
         Log(SRC_LOC, LOG_ERROR, u"PresetName Not Found. [ %s ]", presetName);
@@ -446,22 +446,22 @@ HRESULT GetPresetCharacter(const WCHAR* presetName, CCharData** out) {
 }
 
 HRESULT TransferCharacter(CCharData* source, CCharData* target) {
-    if (!source || !target) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source || !target) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (source == target) return S_OK;
     SCharStats stats{};
     source->GetStats(&stats, nullptr);
     HRESULT hr = target->SetLevel(stats.level);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     target->SetHp(stats.hp);
     CNameMap& skills = source->GetOwnedSkills();
     for (void* p = skills.GetAt(0); p; p = skills.GetNext()) {
         const auto* skill = static_cast<const SCharSkill*>(p);
         hr = GiveSkillById(target, skill->current.id);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         if (SCharSkill* owned = target->FindOwnedSkillById(skill->current.id)) owned->flags = skill->flags;
     }
     hr = target->CopyDecks(source);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     target->EquipItem(0, source->GetEquippedItem(0));
     source->EquipItem(0, nullptr);
     return S_OK;
@@ -472,7 +472,7 @@ HRESULT TransferCharacterByName(CCharData* source, const WCHAR* targetName) {
     if (!target) {
         const HRESULT hr = GetCharacterData(targetName, &target);
         if (FAILED(hr)) {
-            LogDataError(SRC_LOC, hr);
+            LogDxAndPass(SRC_LOC, hr);
             return S_OK;
         }
     }

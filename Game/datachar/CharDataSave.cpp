@@ -9,9 +9,9 @@
 //   item: the equipped item's name (text, empty for none); CRC
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/DataText.h"
 #include "Game/datachar/RecordFields.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -27,16 +27,16 @@ bool InrNamesDeckTable(const WCHAR* file) {
 }  // namespace
 
 HRESULT CCharData::WriteOwnedSkills(CLsBinary2* writer, HANDLE file) {
-    if (!writer || !IsValidFileHandle(file)) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!writer || !IsValidFileHandle(file)) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = WriteNamedFlags(
         writer, file, m_skills, [](void* p) { return static_cast<const SCharSkill*>(p)->current.name; },
         [](void* p) { return static_cast<const SCharSkill*>(p)->flags; });
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CCharData::WriteSave(HANDLE file) {
-    if (!IsValidFileHandle(file)) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!IsValidFileHandle(file)) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     CLsBinary2 writer;
     CRecordWriter out(&writer, file);
     const DWORD levelAndId = m_stats.level | (static_cast<DWORD>(m_id & kSavedIdMask) << 16);
@@ -49,20 +49,20 @@ HRESULT CCharData::WriteSave(HANDLE file) {
                 out.Text(name);
         out.Crc();
     }
-    if (FAILED(out.Result())) return LogDataError(SRC_LOC, out.Result());
+    if (FAILED(out.Result())) return LogDxAndPass(SRC_LOC, out.Result());
     HRESULT hr = WriteOwnedSkills(&writer, file);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     for (const SCharSkill* skill : m_grid.set)
         out.StartCrc().Text(skill ? skill->current.name : u"").Crc();
     const CItemData* item = GetEquippedItem(0);
     out.StartCrc().Text(item ? item->GetRecord().name : u"").Crc();
-    if (FAILED(out.Result())) return LogDataError(SRC_LOC, out.Result());
+    if (FAILED(out.Result())) return LogDxAndPass(SRC_LOC, out.Result());
     return S_OK;
 }
 
 HRESULT CCharData::ReadOwnedSkills(CLsBinary2* reader, HANDLE file, const WCHAR* skillTable,
                                    CUniqueSkillDataList* skills) {
-    if (!reader || !IsValidFileHandle(file) || !skills) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!reader || !IsValidFileHandle(file) || !skills) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     ReleaseOwnedSkills();
     const HRESULT hr = ReadNamedFlags<kReadNameUnits>(reader, file, [&](const WCHAR* name, DWORD flags) {
         const SSkillData* record = skills->Find(skillTable, name);
@@ -71,7 +71,7 @@ HRESULT CCharData::ReadOwnedSkills(CLsBinary2* reader, HANDLE file, const WCHAR*
         if (SUCCEEDED(added)) FindOwnedSkill(record->name)->flags = flags;
         return added;
     });
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -79,7 +79,7 @@ HRESULT CCharData::ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraPr
                             CUniqueSkillDataList* skills, CSkillDeckDataList* decks,
                             CExplanationList* explanations, CItemDefineLoader* items) {
     if (!IsValidFileHandle(file) || !defines || !profiles || !skills || !decks || !explanations)
-        return LogDataError(SRC_LOC, E_INVALIDARG);
+        return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     Clear();
     CLsBinary2 reader;
     CRecordReader in(&reader, file);
@@ -88,22 +88,22 @@ HRESULT CCharData::ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraPr
     DWORD levelAndId = 0;
     LONG hp = 0, side = 0, area = 0;
     in.StartCrc().Text(defineName).Num(levelAndId).Num(hp).Num(side).Num(area).Text(deckName).Crc();
-    if (FAILED(in.Result())) return LogDataError(SRC_LOC, in.Result());
+    if (FAILED(in.Result())) return LogDxAndPass(SRC_LOC, in.Result());
 
     const SCharDefineData* define = defines->Find(defineName);
     if (!define) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no definition \"%s\"", defineName);
     HRESULT hr = Setup(define, profiles->Find(defineName), DATA_ARCHIVE_NAME);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_id = static_cast<WORD>((levelAndId >> 16) & kSavedIdMask);
     hr = SetLevel(levelAndId & 0xFFFF);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     SetHp(hp);
     m_side = side;
     m_area = area;
 
     if (InrNamesDeckTable(define->DeckFile())) {
         hr = decks->Load(DATA_ARCHIVE_NAME, define->DeckFile());
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         m_deckTable = decks->Find(define->DeckFile());
     }
     SetDeckName(deckName);
@@ -112,30 +112,30 @@ HRESULT CCharData::ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraPr
         for (auto& row : deck)
             for (auto& name : row.skills)
                 in.Text(name);
-        if (FAILED(in.Crc().Result())) return LogDataError(SRC_LOC, in.Result());
+        if (FAILED(in.Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
     }
 
     hr = skills->Load(DATA_ARCHIVE_NAME, define->SkillFile());
     if (SUCCEEDED(hr)) hr = ReadOwnedSkills(&reader, file, define->SkillFile(), skills);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     AcquiredSkillRegistry* registry = GetAcquiredSkillRegistry();
     for (void* p = m_skills.GetAt(0); p; p = m_skills.GetNext()) {
         auto* skill = static_cast<SCharSkill*>(p);
         hr = registry->Register(define->name, skill->current.name, skill->flags);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         skill->explanation = InrFindExplanation(explanations, skill->current.name);
     }
 
     for (DWORD i = 0; i < GRID_CELLS; ++i) {
         WCHAR name[kReadNameUnits] = {};
-        if (FAILED(in.StartCrc().Text(name).Crc().Result())) return LogDataError(SRC_LOC, in.Result());
+        if (FAILED(in.StartCrc().Text(name).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
         SetGridSkill(i / GRID_COLUMNS, i % GRID_COLUMNS, FindOwnedSkill(name));
     }
     WCHAR itemName[kReadItemNameUnits] = {};
-    if (FAILED(in.StartCrc().Text(itemName).Crc().Result())) return LogDataError(SRC_LOC, in.Result());
+    if (FAILED(in.StartCrc().Text(itemName).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
     if (items) {
         hr = EquipItem(0, items->FindOwnedItem(itemName));
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return UpdateStats(true);
 }

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "Common/Utilitys/DataEntry.h"
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/DataText.h"
 #include "Game/datachar/RecordFields.h"
+#include "Lib/app/Log.h"
 
 template <class T>
 HRESULT TNameMappedLoader<T>::LoadFromArchive(const WCHAR* archiveName, const WCHAR* entryName) {
-    if (!archiveName || !entryName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!archiveName || !entryName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     CArchiveReader entry;
     HRESULT hr = OpenDataEntry(&entry, archiveName, entryName);
     if (FAILED(hr))
@@ -26,7 +26,7 @@ HRESULT TNameMappedLoader<T>::InrMapRecords() {
     for (DWORD i = 0; i < this->GetCount(); ++i) {
         T* record = this->GetRecord(i);
         const HRESULT hr = m_map.Add(KeyOf(*record), record);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -89,7 +89,7 @@ HRESULT CExplanationLoader::ReadRecord(HANDLE file, LsReadField field, LsReadTex
         const DWORD n = DataTextLength(read, EXPLANATION_READ_UNITS);
         if (n == 0) continue;
         kept.reset(new (std::nothrow) WCHAR[n + 1]);
-        if (!kept) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+        if (!kept) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
         std::memcpy(kept.get(), read, n * sizeof(WCHAR));
         kept[n] = 0;
     }
@@ -133,13 +133,13 @@ HRESULT CSkillDeckElementLoader::InrMapRecords() {
     const DWORD count = GetCount() / GRID_ROWS;
     if (count == 0) return S_OK;
     m_decks.reset(new (std::nothrow) SSkillDeck[count]);
-    if (!m_decks) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!m_decks) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     m_deckCount = count;
     for (DWORD d = 0; d < count; ++d) {
         for (DWORD r = 0; r < GRID_ROWS; ++r)
             m_decks[d].rows[r] = GetRecord(d * GRID_ROWS + r);
         const HRESULT hr = m_map.Add(m_decks[d].rows[0]->name, &m_decks[d]);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -150,15 +150,15 @@ HRESULT CCharGrowthLoader::ReadRecord(HANDLE file, LsReadField field, LsReadText
 }
 
 HRESULT CCharGrowthLoader::LoadFromArchive(const WCHAR* archiveName, const WCHAR* entryName) {
-    if (!archiveName || !entryName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!archiveName || !entryName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     CArchiveReader entry;
     HRESULT hr = OpenDataEntry(&entry, archiveName, entryName);
     if (FAILED(hr)) {
         Release();
-        return LogDataError(SRC_LOC, hr);
+        return LogDxAndPass(SRC_LOC, hr);
     }
     hr = LoadFromFile(entry.GetHandle());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -167,7 +167,7 @@ HRESULT CCharGrowthLoader::LoadFromFile(HANDLE file) {
     const HRESULT hr = Load(file);
     if (FAILED(hr)) {
         Release();
-        return LogDataError(SRC_LOC, hr);
+        return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }

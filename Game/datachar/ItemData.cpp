@@ -4,8 +4,8 @@
 
 #include "Common/Utilitys/DataEntry.h"
 #include "Game/datachar/CharDataManager.h"
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/RecordFields.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ void CItemData::Clear() {
 }
 
 HRESULT CItemData::SetRecord(const SItemData* record) {
-    if (!record) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!record) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     m_current = *record;
     m_base = *record;
     return S_OK;
 }
 
 HRESULT CItemData::CopyFrom(const CItemData* source) {
-    if (!source) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!source) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     m_flags = source->m_flags;
     m_current = source->m_current;
     m_base = source->m_base;
@@ -67,14 +67,14 @@ HRESULT CItemDefineLoader::LoadDefinitions(HANDLE file) {
     const HRESULT hr = Load(file);
     if (FAILED(hr)) {
         Clear(false);
-        return LogDataError(SRC_LOC, hr);
+        return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
 
 HRESULT CItemDefineLoader::LoadFromArchive(const WCHAR* archiveName, const WCHAR* itemFile,
                                            const WCHAR* explanationFile) {
-    if (!archiveName || !itemFile) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!archiveName || !itemFile) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     Clear(false);
     HRESULT hr = S_OK;
     {
@@ -95,11 +95,11 @@ HRESULT CItemDefineLoader::LoadFromArchive(const WCHAR* archiveName, const WCHAR
 }
 
 HRESULT CItemDefineLoader::AddOwnedItem(const CItemData* item, bool markNew) {
-    if (!item) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!item) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const WCHAR* name = item->GetRecord().name;
     if (m_owned.Find(name)) return S_FALSE;
     std::unique_ptr<CItemData> owned(new (std::nothrow) CItemData);
-    if (!owned) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!owned) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     owned->CopyFrom(item);
     owned->SetExplanation(g_ItemExplanationList.Find(ITEM_EXPLANATION_FILE, name));
     if (markNew) {
@@ -107,13 +107,13 @@ HRESULT CItemDefineLoader::AddOwnedItem(const CItemData* item, bool markNew) {
         owned->SetNew(true);
     }
     const HRESULT hr = m_owned.Add(name, owned.get());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     owned.release();
     return S_OK;
 }
 
 HRESULT CItemDefineLoader::AddOwnedItemByName(const WCHAR* name, bool markNew) {
-    if (!name) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!name) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (FindOwnedItem(name)) return S_FALSE;
     const SItemData* record = Find(name);
     if (!record) return LogHr(HR_ENTRY_NOT_FOUND, SRC_LOC, LOG_ERROR, u"error : item \"%s\"", name);
@@ -127,7 +127,7 @@ HRESULT CItemDefineLoader::WriteOwnedItems(HANDLE file) {
     const HRESULT hr = WriteNamedFlags(
         &writer, file, m_owned, [](void* p) { return static_cast<const CItemData*>(p)->GetRecord().name; },
         [](void* p) { return static_cast<const CItemData*>(p)->GetFlags(); });
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -139,6 +139,6 @@ HRESULT CItemDefineLoader::ReadOwnedItems(HANDLE file) {
         if (SUCCEEDED(added)) FindOwnedItem(name)->SetFlags(flags);
         return added;
     });
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }

@@ -1,7 +1,7 @@
 #include "Game/datachar/SkillData.h"
 
 #include "Common/Utilitys/DataEntry.h"
-#include "Game/datachar/DataLog.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void SCharSkill::Init() {
 }
 
 HRESULT SCharSkill::SetFromRecord(const SSkillData* record) {
-    if (!record) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!record) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     Init();
     current = *record;
     base = *record;
@@ -134,7 +134,7 @@ HRESULT SCharSkill::ApplyStats(const SCharStats* stats, bool refill) {
 }
 
 HRESULT SCharSkill::GetEffect(SCharStats* out) const {
-    if (!out) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!out) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     *out = {};
     out->hp = current.attack < 0 ? 0 : current.attack;
     out->value4 = current.value4;
@@ -182,7 +182,7 @@ void SSkillGrowthDiff::Clear() {
 }
 
 HRESULT SSkillGrowthDiff::Compute(const SSkillData* first, const SSkillData* second, bool bonus) {
-    if (!first || !second) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!first || !second) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const LONG attack = first->attack - second->attack;
     LONG defence[3];
     for (int i = 0; i < 3; ++i) {
@@ -237,18 +237,18 @@ void TDataTableList<Loader>::ReleaseAll() {
 template <class Loader>
 HRESULT TDataTableList<Loader>::InrLoadTable(HANDLE file, const WCHAR* name) {
     std::unique_ptr<Loader> table(new (std::nothrow) Loader);
-    if (!table) return LogDataError(SRC_LOC, E_OUTOFMEMORY);
+    if (!table) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
     HRESULT hr = table->Load(file);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = m_tables.Add(name, table.get());
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     table.release();
     return S_OK;
 }
 
 template <class Loader>
 HRESULT TDataTableList<Loader>::InrLoadEntry(const WCHAR* archiveName, const WCHAR* file) {
-    if (!archiveName || !file) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!archiveName || !file) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (Contains(file)) return S_OK;
     CArchiveReader entry;
     HRESULT hr = OpenDataEntry(&entry, archiveName, file);
@@ -272,10 +272,10 @@ const SSkillData* CUniqueSkillDataList::FindSkillById(const WCHAR* table, DWORD 
 }
 
 HRESULT CExplanationList::Load(HANDLE file, const WCHAR* tableName, bool keep) {
-    if (!IsValidFileHandle(file) || !tableName) return LogDataError(SRC_LOC, E_INVALIDARG);
+    if (!IsValidFileHandle(file) || !tableName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     if (!keep) ReleaseAll();
     const HRESULT hr = InrLoadTable(file, tableName);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 

@@ -5,8 +5,8 @@
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
-#include "Game/datachar/DataLog.h"
 #include "Game/datachar/DataText.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ HRESULT CStdPartySaveData::Write(IRWFile* file) {
         if (SUCCEEDED(hr)) hr = file->Write(stored, sizeof stored);
     }
     if (SUCCEEDED(hr)) hr = chunk.End();
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -135,7 +135,7 @@ HRESULT CStdPartySaveData::Read(IRFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     DWORD tag = 0, version = 0, size = 0;
     HRESULT hr = ReadSaveDataChunkHeader(file, &tag, &version, &size);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     if (tag != kPartyTag) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : tag 0x%08x", tag);
     if (version > kPartyVersion)
         return LogHr(E_SAVE_VERSION, SRC_LOC, LOG_ERROR, u"error : version %u", version);
@@ -148,7 +148,7 @@ HRESULT CStdPartySaveData::Read(IRFile* file) {
         hr = file->ReadCrc(name, kNameBytes, &crc);
         if (SUCCEEDED(hr)) hr = file->ReadCrc(&id, sizeof id, &crc);
         if (SUCCEEDED(hr)) hr = file->ReadCrc(stored, sizeof stored, &crc);
-        if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         if (crc != 0) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : party entry CRC");
         InrMask(name, kNameBytes);
         std::memcpy(entry.name, name, kNameBytes);
@@ -160,6 +160,6 @@ HRESULT CStdPartySaveData::Read(IRFile* file) {
 
 HRESULT RestorePartyInfo() {
     const HRESULT hr = g_StdPartyInfo.FromSaveData(&g_StdPartySaveData);
-    if (FAILED(hr)) return LogDataError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }

@@ -1,8 +1,7 @@
 // A data folder with a small cast for the fuzz targets that read saved game data: made once per
-// process, reached through the registry and loaded as the start-up loads it; removed at exit.
+// process in the input folder (removed at exit), reached through the registry and loaded as the
+// start-up loads it.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +11,12 @@
 #include "Common/Initial/AppEnvironment.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
+#include "fuzz/support/FuzzInput.h"
 #include "tools/lib/LsBinWriter.h"
 
 class CFuzzGameData {
 public:
-    CFuzzGameData()
-        : m_dir(std::filesystem::temp_directory_path() / ("tvx-fuzz-data-" + std::to_string(::getpid()))) {
+    CFuzzGameData() : m_dir(std::filesystem::path(FuzzSupport::InputFolder()) / "data") {
         std::filesystem::create_directories(m_dir / "dc");
         const std::string folder = m_dir.string() + "/";
         std::ofstream(m_dir / "registry.reg")
@@ -64,10 +63,6 @@ public:
               "2, 風, 風, 1, 7, 2000, 0, 0, 0, 0\n3, 鋼, 鋼, 1, 3, 10, 6, 5, 0, 0\n");
         Table("ItemExp.bin", std::string(explanation) + "灯芯, 1, ＨＰが上がる, , , \n");
         if (FAILED(g_GlobalSaveData.LoadGameData()) || FAILED(LoadGameData())) __builtin_trap();
-    }
-    ~CFuzzGameData() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
     }
     CFuzzGameData(const CFuzzGameData&) = delete;
     CFuzzGameData& operator=(const CFuzzGameData&) = delete;

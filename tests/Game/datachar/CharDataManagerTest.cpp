@@ -12,9 +12,9 @@ using namespace TestSupport;
 
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 
-class CharDataManager : public ::testing::Test {
+class CharDataManagerTest : public ::testing::Test {
 protected:
-    CharDataManager() { m_world.WriteCast(); }
+    CharDataManagerTest() { m_world.WriteCast(); }
 
     CCharDataManager* Manager() { return GetCharDataManager(); }
 
@@ -22,7 +22,7 @@ protected:
     CGameDataWorld m_world;
 };
 
-TEST_F(CharDataManager, TheBootLoadFillsTheTablesAndAMissingTableFailsIt) {
+TEST_F(CharDataManagerTest, TheBootLoadFillsTheTablesAndAMissingTableFailsIt) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     EXPECT_EQ(g_CharDefineTable.GetCount(), 3u);
     EXPECT_EQ(g_CharProfileTable.GetCount(), 2u);
@@ -41,7 +41,7 @@ TEST_F(CharDataManager, TheBootLoadFillsTheTablesAndAMissingTableFailsIt) {
     EXPECT_TRUE(m_log.HasRecord(" - DataLoad Error. (dc.arc - CharDefines.bin)"));
 }
 
-TEST_F(CharDataManager, IdsRunInOrderAreReusedAndEndAt254) {
+TEST_F(CharDataManagerTest, IdsRunInOrderAreReusedAndEndAt254) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* first = nullptr;
     CCharData* second = nullptr;
@@ -87,7 +87,7 @@ TEST_F(CharDataManager, IdsRunInOrderAreReusedAndEndAt254) {
     EXPECT_EQ(Manager()->AllocateId(), 1);
 }
 
-TEST_F(CharDataManager, PresetsAndAcquiredSkillsCarryOver) {
+TEST_F(CharDataManagerTest, PresetsAndAcquiredSkillsCarryOver) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* akari = nullptr;
     ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
@@ -132,7 +132,7 @@ TEST_F(CharDataManager, PresetsAndAcquiredSkillsCarryOver) {
     EXPECT_EQ(registry->FindEntry(u"灯"), nullptr);
 }
 
-TEST_F(CharDataManager, ACopyKeepsTheIdsAndGoesWithoutTheSharedTables) {
+TEST_F(CharDataManagerTest, ACopyKeepsTheIdsAndGoesWithoutTheSharedTables) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* akari = nullptr;
     CCharData* ren = nullptr;
@@ -161,7 +161,7 @@ TEST_F(CharDataManager, ACopyKeepsTheIdsAndGoesWithoutTheSharedTables) {
     EXPECT_EQ(akari->GetDefine(), g_CharDefineTable.Find(u"灯"));
 }
 
-TEST_F(CharDataManager, TransferHandsOverProgress) {
+TEST_F(CharDataManagerTest, TransferHandsOverProgress) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* source = nullptr;
     ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &source), S_OK);
@@ -190,7 +190,7 @@ TEST_F(CharDataManager, TransferHandsOverProgress) {
     EXPECT_EQ(TransferCharacter(nullptr, target), E_INVALIDARG);
 }
 
-TEST_F(CharDataManager, ASavedIdMustBeFreeAndInTheTable) {
+TEST_F(CharDataManagerTest, ASavedIdMustBeFreeAndInTheTable) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* akari = nullptr;
     ASSERT_EQ(GetCharacterData(u"灯", &akari), S_OK);

@@ -12,9 +12,9 @@ using namespace TestSupport;
 
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 
-class CharDataSave : public ::testing::Test {
+class CharDataSaveTest : public ::testing::Test {
 protected:
-    CharDataSave() : m_file(m_world.File("chars.bin")) {
+    CharDataSaveTest() : m_file(m_world.File("chars.bin")) {
         m_world.WriteCast();
         EXPECT_EQ(m_world.Boot(), S_OK);
     }
@@ -37,7 +37,7 @@ protected:
     CScratchFile m_file;
 };
 
-TEST_F(CharDataSave, TheBlockKeepsEverythingTheRecordLists) {
+TEST_F(CharDataSaveTest, TheBlockKeepsEverythingTheRecordLists) {
     CCharData* akari = nullptr;
     ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
     CCharData* twin = nullptr;
@@ -95,7 +95,7 @@ TEST_F(CharDataSave, TheBlockKeepsEverythingTheRecordLists) {
     EXPECT_EQ(r->GetEquippedItem(0), nullptr);
 }
 
-TEST_F(CharDataSave, WhatTheDataNoLongerHasReadsBackEmpty) {
+TEST_F(CharDataSaveTest, WhatTheDataNoLongerHasReadsBackEmpty) {
     CCharData* akari = nullptr;
     ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
     ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);
@@ -125,7 +125,7 @@ TEST_F(CharDataSave, WhatTheDataNoLongerHasReadsBackEmpty) {
     EXPECT_EQ(Manager()->GetCharacters().GetCount(), 0u);
 }
 
-TEST_F(CharDataSave, SavedIdsOutsideTheTableOrTakenTwiceAreRefused) {
+TEST_F(CharDataSaveTest, SavedIdsOutsideTheTableOrTakenTwiceAreRefused) {
     CCharData* akari = nullptr;
     ASSERT_EQ(GetCharacterData(u"灯", &akari), S_OK);
     CCharData other;
@@ -146,7 +146,7 @@ TEST_F(CharDataSave, SavedIdsOutsideTheTableOrTakenTwiceAreRefused) {
     }
 }
 
-TEST_F(CharDataSave, AFlippedByteFailsTheRead) {
+TEST_F(CharDataSaveTest, AFlippedByteFailsTheRead) {
     CCharData* akari = nullptr;
     ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
     ASSERT_EQ(Manager()->WriteCharacters(m_file.OpenWrite()), S_OK);

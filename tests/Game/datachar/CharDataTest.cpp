@@ -12,9 +12,9 @@ namespace {
 
 using namespace TestSupport;
 
-class CharData : public ::testing::Test {
+class CharDataTest : public ::testing::Test {
 protected:
-    CharData() {
+    CharDataTest() {
         m_world.WriteCast();
         EXPECT_EQ(m_world.Boot(), S_OK);
     }
@@ -34,7 +34,7 @@ protected:
     CGameDataWorld m_world;
 };
 
-TEST(CharDataColors, HpColoursChangeAtTheirThresholds) {
+TEST(CharDataColorsTest, HpColoursChangeAtTheirThresholds) {
     const struct {
         LONG hp;
         LONG max;
@@ -48,7 +48,7 @@ TEST(CharDataColors, HpColoursChangeAtTheirThresholds) {
         EXPECT_EQ(CCharData::GetHpColor(c.hp, c.max), c.color) << c.hp << "/" << c.max;
 }
 
-TEST(CharDataColors, StatComparisonMarksWhatFellAndWhatRose) {
+TEST(CharDataColorsTest, StatComparisonMarksWhatFellAndWhatRose) {
     SCharStats first{};
     SCharStats second{};
     first.maxHp = 120;
@@ -68,7 +68,7 @@ TEST(CharDataColors, StatComparisonMarksWhatFellAndWhatRose) {
     EXPECT_EQ(diff.GetColor(2), 0xFFFFFFu);
 }
 
-TEST_F(CharData, GaugesClampAndCountTheirOverflow) {
+TEST_F(CharDataTest, GaugesClampAndCountTheirOverflow) {
     CCharData* c = Make(u"灯");
     ASSERT_NE(c, nullptr);
     const struct {
@@ -109,7 +109,7 @@ TEST_F(CharData, GaugesClampAndCountTheirOverflow) {
     EXPECT_FALSE(empty.IsGaugeReady());
 }
 
-TEST_F(CharData, AnExhaustedRowWaitsForItsShortestReload) {
+TEST_F(CharDataTest, AnExhaustedRowWaitsForItsShortestReload) {
     CCharData* c = Make(u"灯");
     for (const auto* name : {u"火", u"守", u"光", u"結"})
         ASSERT_EQ(c->AcquireSkill(name), S_OK);
@@ -141,7 +141,7 @@ TEST_F(CharData, AnExhaustedRowWaitsForItsShortestReload) {
     EXPECT_TRUE(c->CanUseRow());
 }
 
-TEST_F(CharData, ItemCapsAreRestoredBySetLevel) {
+TEST_F(CharDataTest, ItemCapsAreRestoredBySetLevel) {
     CCharData* c = Make(u"灯");
     CItemDefineLoader& items = g_GlobalSaveData.GetItemTable();
     ASSERT_EQ(items.AddOwnedItemByName(u"風", false), S_OK);
@@ -166,7 +166,7 @@ TEST_F(CharData, ItemCapsAreRestoredBySetLevel) {
     EXPECT_EQ(Stats(c).level, 2);
 }
 
-TEST_F(CharData, DeckNamesAndDecksKeepTheirLimits) {
+TEST_F(CharDataTest, DeckNamesAndDecksKeepTheirLimits) {
     CCharData* c = Make(u"灯");
     const struct {
         const char16_t* name;
@@ -208,7 +208,7 @@ TEST_F(CharData, DeckNamesAndDecksKeepTheirLimits) {
     EXPECT_EQ(ren->BuildGridFromDeck(&out, nullptr), S_OK);
 }
 
-TEST_F(CharData, GridColumnsGiveTheirBonusUnlessTheDefinitionTurnsThemOff) {
+TEST_F(CharDataTest, GridColumnsGiveTheirBonusUnlessTheDefinitionTurnsThemOff) {
     CCharData* akari = Make(u"灯");
     CCharData* ren = Make(u"蓮");
     ASSERT_EQ(akari->AcquireSkill(u"火"), S_OK);
@@ -247,7 +247,7 @@ TEST_F(CharData, GridColumnsGiveTheirBonusUnlessTheDefinitionTurnsThemOff) {
     EXPECT_EQ(akari->GetGridSkill(3, 0), nullptr);
 }
 
-TEST_F(CharData, NamesProfileAndArea) {
+TEST_F(CharDataTest, NamesProfileAndArea) {
     CCharData* akari = Make(u"灯");
     CCharData* ren = Make(u"蓮");
     EXPECT_EQ(std::u16string(akari->GetProfileText(0)), u"灯の話");

@@ -15,13 +15,13 @@ using namespace TestSupport;
 
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 
-class DataLoaders : public ::testing::Test {
+class DataLoadersTest : public ::testing::Test {
 protected:
     LogCapture m_log;
     CGameDataWorld m_world;
 };
 
-TEST_F(DataLoaders, DuplicateDefinitionNamesFindTheFirstInFileOrder) {
+TEST_F(DataLoadersTest, DuplicateDefinitionNamesFindTheFirstInFileOrder) {
     m_world.WriteTable("CharDefines.bin",
                        Table({DefineRow(7, u"灯", u"a.bin", u"s.bin"),
                               DefineRow(8, u"灯", u"b.bin", u"s.bin", u"deck.bin", u"exp.bin", 4)}));
@@ -46,7 +46,7 @@ TEST_F(DataLoaders, DuplicateDefinitionNamesFindTheFirstInFileOrder) {
     EXPECT_TRUE(m_log.HasRecord(" - File Open Error. (dc.arc - Missing.bin)"));
 }
 
-TEST_F(DataLoaders, ProfilesKeepTheirFirstTextAndReadPastTheOthers) {
+TEST_F(DataLoadersTest, ProfilesKeepTheirFirstTextAndReadPastTheOthers) {
     const std::u16string longText(400, u'あ');
     m_world.WriteTable("CharProfile.bin", Table({ProfileRow(u"蓮", {u"一", u"二", u"三"}),
                                                  ProfileRow(u"朔", {u"朔の話"}), ProfileRow(u"無", {}, 0),
@@ -72,7 +72,7 @@ TEST_F(DataLoaders, ProfilesKeepTheirFirstTextAndReadPastTheOthers) {
     }
 }
 
-TEST_F(DataLoaders, DeckRowsGroupIntoDecksByThree) {
+TEST_F(DataLoadersTest, DeckRowsGroupIntoDecksByThree) {
     std::vector<LsRow> rows;
     for (WORD i = 0; i < 7; ++i)
         rows.push_back(DeckRow(i, i % 3 == 0 ? u"デッキ" + std::u16string(1, u'A' + i / 3) : u"",
@@ -91,7 +91,7 @@ TEST_F(DataLoaders, DeckRowsGroupIntoDecksByThree) {
     EXPECT_EQ(table->FindDeck(u"デッキC"), nullptr);
 }
 
-TEST_F(DataLoaders, ABadRecordEmptiesTheTableAndTextsAreCutToTheirFields) {
+TEST_F(DataLoadersTest, ABadRecordEmptiesTheTableAndTextsAreCutToTheirFields) {
     Tools::SLsTable table = Table({GrowthRow(1, 100, 10), GrowthRow(2, 200, 20), GrowthRow(3, 300, 30)});
     table.tag = {'G', 'R', 'O', 'W'};
     constexpr size_t kRecordBytes = 24 + 2;
@@ -126,7 +126,7 @@ TEST_F(DataLoaders, ABadRecordEmptiesTheTableAndTextsAreCutToTheirFields) {
     EXPECT_EQ(skills.Find(u"S.bin", u"ABCDEFGHIJKLMNO"), skill);
 }
 
-TEST_F(DataLoaders, ExplanationTextsExistBelowTheStoredCountAndFour) {
+TEST_F(DataLoadersTest, ExplanationTextsExistBelowTheStoredCountAndFour) {
     m_world.WriteTable("E.bin", Table({ExplanationRow(u"二", 2, {u"a", u"b", u"c", u""}),
                                        ExplanationRow(u"九", 9, {u"a", u"", u"c", u"d"})}));
     CExplanationList list;

@@ -13,9 +13,9 @@ using namespace TestSupport;
 
 constexpr HRESULT kNotFound = MakeHr(0x80070490);
 
-class ItemData : public ::testing::Test {
+class ItemDataTest : public ::testing::Test {
 protected:
-    ItemData() { m_world.WriteCast(); }
+    ItemDataTest() { m_world.WriteCast(); }
 
     CItemDefineLoader& Items() { return g_GlobalSaveData.GetItemTable(); }
 
@@ -23,7 +23,7 @@ protected:
     CGameDataWorld m_world;
 };
 
-TEST_F(ItemData, OwnedItemsByNameKeepTheirMarksAndExplanations) {
+TEST_F(ItemDataTest, OwnedItemsByNameKeepTheirMarksAndExplanations) {
     // Before the boot load the manager has no item table: nothing is added.
     EXPECT_EQ(AddOwnedItem(u"灯芯"), S_OK);
     EXPECT_EQ(Items().GetOwnedItems().GetCount(), 0u);
@@ -60,7 +60,7 @@ TEST_F(ItemData, OwnedItemsByNameKeepTheirMarksAndExplanations) {
     EXPECT_EQ(Items().GetCount(), 3u);
 }
 
-TEST_F(ItemData, SavedOwnedItemsRoundTripAndStopAtAnUnknownName) {
+TEST_F(ItemDataTest, SavedOwnedItemsRoundTripAndStopAtAnUnknownName) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     ASSERT_EQ(Items().AddOwnedItemByName(u"風", true), S_OK);
     ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);

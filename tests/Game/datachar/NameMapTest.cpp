@@ -21,7 +21,7 @@ std::vector<void*> Walk(Map& map) {
     return out;
 }
 
-TEST(NameMap, WalksLookupsAndTheCursor) {
+TEST(NameMapTest, WalksLookupsAndTheCursor) {
     TestSupport::LogCapture log;
     CNameMap map;
     // B, A, B and the empty name: ordinal order, equal names in the order added.
@@ -91,7 +91,7 @@ TEST(NameMap, WalksLookupsAndTheCursor) {
     EXPECT_EQ(values, nullptr);
 }
 
-TEST(NameMap, IntMapOrdersSignedKeysKeepingEqualKeysInOrder) {
+TEST(NameMapTest, IntMapOrdersSignedKeysKeepingEqualKeysInOrder) {
     CIntMap map;
     for (auto [key, record] : {std::pair{1, 1}, {-1, 2}, {0, 3}, {1, 4}, {-1000, 5}})
         EXPECT_EQ(map.Add(key, R(record)), S_OK);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace TestSupport;
 
-TEST(SampleGameData, EveryPresetDeckSkillAndItemResolves) {
+TEST(SampleGameDataTest, EveryPresetDeckSkillAndItemResolves) {
     LogCapture log;
     CGameDataWorld world;
     world.UseSampleArchive();

@@ -18,7 +18,7 @@ SCharSkill MakeSkill(const SSkillData& record) {
     return skill;
 }
 
-TEST(SkillData, TargetRelationReachAndRate) {
+TEST(SkillDataTest, TargetRelationReachAndRate) {
     const struct {
         DWORD kind;
         DWORD flags;
@@ -64,7 +64,7 @@ TEST(SkillData, TargetRelationReachAndRate) {
     }
 }
 
-TEST(SkillData, StatsScaleTheCurrentRecord) {
+TEST(SkillDataTest, StatsScaleTheCurrentRecord) {
     SSkillData record{};
     record.attack = 100;
     record.defence[0] = 0;
@@ -106,7 +106,7 @@ TEST(SkillData, StatsScaleTheCurrentRecord) {
     EXPECT_FALSE(skill.IsKind9());
 }
 
-TEST(SkillData, ReloadRefillsTheUses) {
+TEST(SkillDataTest, ReloadRefillsTheUses) {
     SSkillData record{};
     record.maxUses = 3;
     record.reloadTime = 25;
@@ -126,7 +126,7 @@ TEST(SkillData, ReloadRefillsTheUses) {
     EXPECT_EQ(skill.TickReload(30), 1);  // not reloading
 }
 
-TEST(SkillData, GrowthComparisonMarksWhatFellAndWhatRose) {
+TEST(SkillDataTest, GrowthComparisonMarksWhatFellAndWhatRose) {
     SSkillData first{};
     SSkillData second{};
     first.attack = 90;
@@ -153,13 +153,13 @@ TEST(SkillData, GrowthComparisonMarksWhatFellAndWhatRose) {
     EXPECT_EQ(diff.Compute(nullptr, &second, false), E_INVALIDARG);
 }
 
-class SkillTables : public ::testing::Test {
+class SkillTablesTest : public ::testing::Test {
 protected:
     LogCapture m_log;
     CGameDataWorld m_world;
 };
 
-TEST_F(SkillTables, AFailedTableLeavesTheLoadedOnes) {
+TEST_F(SkillTablesTest, AFailedTableLeavesTheLoadedOnes) {
     m_world.WriteCast();
     CUniqueSkillDataList skills;
     ASSERT_EQ(skills.Load(u"dc.arc", u"S1.bin"), S_OK);
@@ -176,7 +176,7 @@ TEST_F(SkillTables, AFailedTableLeavesTheLoadedOnes) {
     EXPECT_EQ(skills.Find(u"S1.bin", u"火"), fire);  // characters may point into it
 }
 
-TEST_F(SkillTables, RegistryRoundTripKeepsFirstFlagsAndRefusesAFlippedByte) {
+TEST_F(SkillTablesTest, RegistryRoundTripKeepsFirstFlagsAndRefusesAFlippedByte) {
     AcquiredSkillRegistry registry;
     const std::u16string longName = u"ABCDEFGHIJKLMNOPQRST";
     EXPECT_EQ(registry.Register(u"灯", u"火", 3), S_OK);

@@ -15,9 +15,9 @@ using namespace TestSupport;
 
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 
-class StdPartyInfo : public ::testing::Test {
+class StdPartyInfoTest : public ::testing::Test {
 protected:
-    StdPartyInfo() {
+    StdPartyInfoTest() {
         m_world.WriteCast();
         EXPECT_EQ(m_world.Boot(), S_OK);
         for (CCharData*& c : m_chars)
@@ -43,7 +43,7 @@ protected:
     CCharData* m_ren = nullptr;
 };
 
-TEST_F(StdPartyInfo, MembersFillFreeSlotsAndCompact) {
+TEST_F(StdPartyInfoTest, MembersFillFreeSlotsAndCompact) {
     CStdPartyInfo party;
     EXPECT_TRUE(party.IsEmpty());
     for (CCharData* c : m_chars)
@@ -78,7 +78,7 @@ TEST_F(StdPartyInfo, MembersFillFreeSlotsAndCompact) {
     EXPECT_TRUE(party.IsEmpty());
 }
 
-TEST_F(StdPartyInfo, TheBlockTellsSameNamesApartByIdAndLeavesDeletedMembersEmpty) {
+TEST_F(StdPartyInfoTest, TheBlockTellsSameNamesApartByIdAndLeavesDeletedMembersEmpty) {
     // Two 灯 in the party, the first of the name (id 1) left out.
     g_StdPartyInfo.SetMember(0, m_ren);
     g_StdPartyInfo.SetMember(2, m_chars[2]);
@@ -102,7 +102,7 @@ TEST_F(StdPartyInfo, TheBlockTellsSameNamesApartByIdAndLeavesDeletedMembersEmpty
     EXPECT_TRUE(m_log.HasRecord("指定されたキャラクター \"灯\" 0xffff8003 は存在していません。"));
 }
 
-TEST_F(StdPartyInfo, AnEmptyPartyRoundTripsAndAFlippedByteIsCaught) {
+TEST_F(StdPartyInfoTest, AnEmptyPartyRoundTripsAndAFlippedByteIsCaught) {
     CStdPartySaveData saved;
     ASSERT_EQ(saved.FromParty(&g_StdPartyInfo), S_OK);
     ASSERT_EQ(Write(saved), S_OK);

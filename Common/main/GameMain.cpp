@@ -32,6 +32,7 @@
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
 #include "Common/main/MainThread.h"
+#include "Common/main/SoundTestHook.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
@@ -501,7 +502,9 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 DispatchMessageW(&msg);
             } else if (CanRunFrame()) {
                 if (!RunFrame()) RequestAppExit();
+                StepSoundTestHook();
                 if (frameLimit && ++frames == frameLimit) {
+                    LogSoundTestHook();
                     Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);
                     if (HWND window = GetMainWindowHandle()) PostMessageW(window, WM_MAIN_DESTROY, 0, 0);
                 }

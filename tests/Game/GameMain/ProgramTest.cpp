@@ -34,6 +34,17 @@ protected:
             ++count;
         return count;
     }
+    // Each step is in some record of the log, in the order given.
+    void ExpectLogInOrder(std::initializer_list<const char*> steps) const {
+        const auto records = m_app.LogRecords();
+        size_t at = 0;
+        for (const char* step : steps) {
+            while (at < records.size() &&
+                   Platform::Utf16ToUtf8(records[at].Text()).find(step) == std::string::npos)
+                ++at;
+            EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
+        }
+    }
 
     CAppRun m_app;
 };
@@ -41,29 +52,11 @@ protected:
 TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
     // The start-up and shutdown steps, in their order.
-    const char* steps[] = {"exe : ",
-                           "マルチユーザー環境 : 有効",
-                           "アプリケーション初期化開始...",
-                           "desktop resolution",
-                           "window was created.",
-                           "BootSetting :",
-                           "BootMode : ",
-                           "AvailableTextureMem",
-                           "main massage loop - enter",
-                           "game data : 5 characters, 5 profiles, 5 presets, 12 items",
-                           "logo part : start",
-                           "frame limit : 90",
-                           "shutdown application",
-                           "main massage loop - leave",
-                           "GameMain leave"};
-    const auto records = m_app.LogRecords();
-    size_t at = 0;
-    for (const char* step : steps) {
-        while (at < records.size() &&
-               Platform::Utf16ToUtf8(records[at].Text()).find(step) == std::string::npos)
-            ++at;
-        EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
-    }
+    ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...",
+                      "desktop resolution", "window was created.",
+                      "BootSetting :", "BootMode : ", "AvailableTextureMem", "main massage loop - enter",
+                      "game data : 5 characters, 5 profiles, 5 presets, 12 items", "logo part : start",
+                      "frame limit : 90", "shutdown application", "main massage loop - leave", "GameMain leave"});
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));
     EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
@@ -126,6 +119,34 @@ struct SWordCase {
 
 void PrintTo(const SWordCase& c, std::ostream* out) {
     *out << '"' << c.word << '"';
+}
+
+// The sample game's sound files on the null output device: the device starts, the system sounds
+// load, a BGM of the sample's bank plays through the sound manager until the end of the run, and
+// the program stops cleanly.
+TEST_F(ProgramTest, PlaysTheSampleBgmThroughItsBankOnTheNullDevice) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
+    for (const char* file : {"bgm0000.bin", "se0000.bin", "silent.bin"}) {
+        ASSERT_TRUE(std::filesystem::exists(sample / file))
+            << "the sample data is built with the program: " << file;
+        std::filesystem::copy_file(sample / file, m_app.DataDir() / file);
+    }
+    m_app.SetEnv("ALSOFT_DRIVERS", "null");
+    m_app.SetEnv("TALVONEX_TEST_BGM", "2");
+    ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
+    ExpectLogInOrder({"Wave out devices : num=1", "サウンドの再生が可能です。", "main massage loop - enter",
+                      "test hook : BGM 2 : hr=0x00000000", "test hook : BGM 2 state 2", "frame limit : 90",
+                      "shutdown application", "GameMain leave"});
+    for (const char* failure : {"無音", "load failed", "ミュート", "再生を行いません"})
+        EXPECT_FALSE(m_app.LogHas(failure)) << failure;
+    for (const auto& record : m_app.LogRecords()) {
+        const bool sound = record.sourceFile.find("Sound") != std::string::npos ||
+                           record.sourceFile.find("Lumavi") != std::string::npos;
+        EXPECT_FALSE(record.level == 0 && sound)
+            << record.sourceFile << ": " << Platform::Utf16ToUtf8(record.Text());
+    }
+    EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
 }
 
 class ProgramWordTest : public ProgramTest, public ::testing::WithParamInterface<SWordCase> {

@@ -4,14 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Common/Initial/AppEnvironment.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "tools/lib/FileBytes.h"
 
 namespace TestSupport {
 
@@ -177,13 +176,13 @@ void CScratchFile::Close() {
 }
 
 std::string CScratchFile::Bytes() const {
-    std::ifstream in(m_path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    Tools::ReadFileText(m_path.string(), &bytes);
+    return bytes;
 }
 
 void CScratchFile::SetBytes(const std::string& bytes) const {
-    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Tools::WriteFileBytes(m_path.string(), std::vector<BYTE>(bytes.begin(), bytes.end()));
 }
 
 CGameDataWorld::CGameDataWorld() : m_registry("TALVONEX_REGISTRY", m_dir.File("registry.reg").string()) {

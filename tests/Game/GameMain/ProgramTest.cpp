@@ -6,6 +6,7 @@
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/EudcKit.h"
 #include "tests/support/VarDefsKit.h"
 
 namespace {
@@ -19,6 +20,7 @@ protected:
         EXPECT_TRUE(TestSupport::WriteVarArchive(
             m_app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
+        TestSupport::WriteGaijiData(m_app.DataDir());
         m_app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
     }
 

@@ -438,24 +438,11 @@ HRESULT DrawTextFieldRange(CTextField* field, DWORD line, DWORD count, UINT opac
 
 HRESULT CTextField::InrDraw(UINT opacity) {
     m_Render.Reset();
-    const float fx = static_cast<float>(m_X), fy = static_cast<float>(m_Y);
-    HRESULT hr = S_OK;
     for (const auto& character : m_Chars) {
-        STextCharTransform transform{0, 0, 1.0f, 1.0f, 0.0f};
-        if (character->m_pEffectUnit) character->m_pEffectUnit->Apply(&transform);
-        hr = InrDrawChar(*character, character->m_Placement, character->m_X + fx, character->m_Y + fy,
-                         transform, opacity);
+        const HRESULT hr = InrDrawTextChar(*character, opacity);
         if (FAILED(hr)) return hr;
     }
-    for (const auto& ruby : m_RubyChars) {
-        if (!ruby->m_pBase) continue;
-        hr = InrDrawChar(*ruby, ruby->m_Placement, ruby->m_X + fx, ruby->m_Y + fy,
-                         STextCharTransform{0, 0, 1.0f, 1.0f, 0.0f}, opacity);
-        if (FAILED(hr)) return hr;
-    }
-    hr = m_Render.Flush(m_pGraphics, nullptr);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    return S_OK;
+    return InrDrawRubyAndFlush(false, opacity);
 }
 
 HRESULT CTextField::InrDrawRange(DWORD line, DWORD count, UINT opacity) {
@@ -464,25 +451,31 @@ HRESULT CTextField::InrDrawRange(DWORD line, DWORD count, UINT opacity) {
     for (const auto& character : m_Chars)
         character->m_RubyMark = 0;
     const STextLine& drawn = m_Lines[line];
-    const float fx = static_cast<float>(m_X), fy = static_cast<float>(m_Y);
     const size_t end = drawn.first + std::min(count, drawn.count);
-    HRESULT hr = S_OK;
     for (size_t i = drawn.first; i < end; ++i) {
-        CChar& character = *m_Chars[i];
-        STextCharTransform transform{0, 0, 1.0f, 1.0f, 0.0f};
-        if (character.m_pEffectUnit) character.m_pEffectUnit->Apply(&transform);
-        hr = InrDrawChar(character, character.m_Placement, character.m_X + fx, character.m_Y + fy, transform,
-                         opacity);
+        const HRESULT hr = InrDrawTextChar(*m_Chars[i], opacity);
         if (FAILED(hr)) return hr;
-        character.m_RubyMark = 1;
+        m_Chars[i]->m_RubyMark = 1;
     }
+    return InrDrawRubyAndFlush(true, opacity);
+}
+
+HRESULT CTextField::InrDrawTextChar(const CChar& character, UINT opacity) {
+    STextCharTransform transform{0, 0, 1.0f, 1.0f, 0.0f};
+    if (character.m_pEffectUnit) character.m_pEffectUnit->Apply(&transform);
+    return InrDrawChar(character, character.m_Placement, static_cast<float>(character.m_X + m_X),
+                       static_cast<float>(character.m_Y + m_Y), transform, opacity);
+}
+
+HRESULT CTextField::InrDrawRubyAndFlush(bool drawnBasesOnly, UINT opacity) {
     for (const auto& ruby : m_RubyChars) {
-        if (!ruby->m_pBase || ruby->m_pBase->m_RubyMark != 1) continue;
-        hr = InrDrawChar(*ruby, ruby->m_Placement, ruby->m_X + fx, ruby->m_Y + fy,
-                         STextCharTransform{0, 0, 1.0f, 1.0f, 0.0f}, opacity);
+        if (!ruby->m_pBase || (drawnBasesOnly && ruby->m_pBase->m_RubyMark != 1)) continue;
+        const HRESULT hr = InrDrawChar(*ruby, ruby->m_Placement, static_cast<float>(ruby->m_X + m_X),
+                                       static_cast<float>(ruby->m_Y + m_Y),
+                                       STextCharTransform{0, 0, 1.0f, 1.0f, 0.0f}, opacity);
         if (FAILED(hr)) return hr;
     }
-    hr = m_Render.Flush(m_pGraphics, nullptr);
+    const HRESULT hr = m_Render.Flush(m_pGraphics, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }

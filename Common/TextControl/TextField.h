@@ -279,6 +279,10 @@ private:
     // The drawing of an updated field.
     HRESULT InrDraw(UINT opacity);
     HRESULT InrDrawRange(DWORD line, DWORD count, UINT opacity);
+    // One character moved and scaled by its effect unit.
+    HRESULT InrDrawTextChar(const CChar& character, UINT opacity);
+    // The ruby characters with a base (drawn by this call when asked), then everything queued.
+    HRESULT InrDrawRubyAndFlush(bool drawnBasesOnly, UINT opacity);
 
     struct SWorkLine;
 

@@ -61,6 +61,42 @@ TEST(TextFieldTest, ParagraphsRunBetweenNewlines) {
     EXPECT_TRUE(field.GetDirtyFlags() & TEXT_FIELD_DIRTY_LAYOUT);
 }
 
+TEST(TextFieldTest, ACharacterRestylesAndRasterisesAgainWithItsBaseColour) {
+    TestSupport::LogCapture log;
+    CTextFonts fonts;
+    CTextField field;
+    const STextFieldStyle style = TextStyle(u"あ");
+    ASSERT_EQ(field.AddText(&style), S_OK);
+    CTextField::CChar& character = *field.GetChars()[0];
+    STextCharStyle next = style.charStyle;
+    next.colour = RGB(10, 20, 30);
+    next.flags = TEXT_CHAR_EDGE;
+    next.edgeX = next.edgeY = 1;
+    bool changed = false;
+    ASSERT_TRUE(character.Restyle(&next, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(character.GetBaseColour(), RGB(10, 20, 30));
+    EXPECT_EQ(character.Style().colour, RGB(10, 20, 30));
+    // Without a style the current one is applied again: nothing to rebuild.
+    ASSERT_TRUE(character.Restyle(nullptr, &changed));
+    EXPECT_FALSE(changed);
+    STextCharStyle current{};
+    ASSERT_TRUE(character.GetStyle(&current));
+    EXPECT_EQ(current.colour, RGB(10, 20, 30));
+    EXPECT_FALSE(character.GetStyle(nullptr));
+
+    // Twice the size: a glyph twice as wide, the base colour kept, the style's colour drawn.
+    HFONT font = CreateFontW(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH,
+                             u"TalvonexTextBox");
+    next.colour = RGB(1, 2, 3);
+    ASSERT_TRUE(character.Rerasterise(font, nullptr, &next));
+    DeleteObject(font);
+    EXPECT_EQ(character.GetBodyPlane().GetWidth(), 16u);
+    EXPECT_EQ(character.GetBaseColour(), RGB(10, 20, 30));
+    EXPECT_EQ(character.Style().colour, RGB(1, 2, 3));
+    EXPECT_FALSE(character.Rerasterise(nullptr, nullptr, nullptr));
+}
+
 TEST(TextFieldTest, RefusedTextsAndSizesChangeNothing) {
     TestSupport::LogCapture log;
     CTextFonts fonts;

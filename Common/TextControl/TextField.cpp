@@ -12,7 +12,7 @@
 
 namespace {
 
-// A character of this code or below it, or a control character, never widens the bounds.
+// Control characters (below 0x20, and 0x7F), the newline among them, never widen the bounds.
 bool CountsInBounds(UINT code) {
     return !(code < 0x20 || code == 0x7F);
 }

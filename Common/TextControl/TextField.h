@@ -164,7 +164,6 @@ public:
         SHORT m_AdvanceX = 0;
         SHORT m_AdvanceY = 0;
         const STextLinkRange* m_pLink = nullptr;
-        INT m_LinkItem = 0;
         INT m_ColourId = -1;
         DWORD m_BaseColour = 0;
         STextCharPlacement m_Placement{};
@@ -315,8 +314,6 @@ private:
     INT m_LinkItemId = 0;
     GsUIF::CItem* m_pParentItem = nullptr;
     GsUIF::CItem* m_pItem = nullptr;
-    INT m_HoveredLink = -1;
-    INT m_LinkAnswer = -1;
     RECT m_ImageBounds{};
     RECT m_CellBounds{};
     TextColourResolver m_Resolver = DefaultColourResolver;

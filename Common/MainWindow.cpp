@@ -6,24 +6,24 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppCursor.h"
 #include "Common/Initial/AppEnvironment.h"
+#include "Common/Initial/InputDevices.h"
 #include "Common/Initial/Shutdown.h"
-#include "Common/SystemOption/ProcessFlags.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Tasks/MoviePlayback.h"
 #include "Common/Utilitys/WindowUtility.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/CursorMove.h"
 #include "Lib/dx/InputPlus.h"
-#include "Platform/gfx/GfxWindow.h"
+#include "Lib/dx/MouseWheel.h"
 #include "Platform/win/InstanceRaise.h"
 #include "Platform/win/MessageBox.h"
-#include "Platform/win/SdlWindow.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinPower.h"
@@ -33,7 +33,6 @@
 namespace {
 
 constexpr WORD ICON_RESOURCE = 233;
-constexpr DWORD WHEEL_REMAINDER_TIMEOUT = 1000;
 
 struct SMainWindow {
     HWND window = nullptr;
@@ -45,27 +44,8 @@ struct SMainWindow {
     bool activationChanged = false;
 };
 
-struct SMouseWheel {
-    int notches = 0;
-    int remainder = 0;
-    int step = WHEEL_DELTA;
-    DWORD idle = 0;
-    DWORD timeout = WHEEL_REMAINDER_TIMEOUT;
-    DWORD scrollLines = 1;
-};
-
-struct SCursorMove {
-    DWORD elapsed = 0;
-    DWORD duration = 0;  // 0: no move running
-    POINT target{};      // screen coordinates
-    POINT start{};
-    bool cancelled = false;
-};
-
 SMainWindow g_main;
 MainWindowDestroyFunc g_pfnDestroy = &ShutdownApplication;
-SMouseWheel g_wheel;
-SCursorMove g_cursorMove;
 
 bool InrAllStateBits(DWORD bits) {
     return (AppStateFlags & bits) == bits;
@@ -175,15 +155,6 @@ LRESULT InrOnNcHitTest(HWND window, WPARAM wParam, LPARAM lParam) {
     }
     g_main.hitTest = DefWindowProcW(window, WM_NCHITTEST, wParam, lParam);
     return g_main.hitTest;
-}
-
-void InrOnMouseWheel(WPARAM wParam) {
-    const int value = GET_WHEEL_DELTA_WPARAM(wParam) + g_wheel.remainder;
-    g_wheel.notches = value / g_wheel.step;
-    g_wheel.remainder = value - g_wheel.notches * g_wheel.step;
-    g_wheel.idle = 0;
-    UINT lines = 0;
-    g_wheel.scrollLines = SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0) ? lines : 1;
 }
 
 // WM_POWERBROADCAST; true when handled, with the result.
@@ -299,8 +270,6 @@ ATOM RegisterMainWindowClass(HINSTANCE instance) {
 }
 
 bool CreateMainWindow(HINSTANCE instance, int /*showCommand*/) {
-    // The Direct3D stand-in draws into the window it is given through its SDL window.
-    Platform::GfxSetWindowResolver(&Platform::GetSdlWindow);
     const HWND window = CreateWindowExW(0, APP_CLASS_STRING, APP_TITLE, MAIN_STYLE_WINDOWED,
                                         g_SystemInf.GetWindowX(), g_SystemInf.GetWindowY(), MAIN_CLIENT_WIDTH,
                                         MAIN_CLIENT_HEIGHT, nullptr, nullptr, instance, nullptr);
@@ -425,7 +394,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             InrRefreshCursorInClient();
             break;
         case WM_MOUSEWHEEL:
-            InrOnMouseWheel(wParam);
+            OnMouseWheel(wParam);
             return 0;
         case WM_POWERBROADCAST: {
             LRESULT result = 0;
@@ -521,71 +490,7 @@ void ClearActivationChanged() {
 }
 
 void StartCursorMove(int x, int y) {
-    g_cursorMove.elapsed = 0;
-    g_cursorMove.duration = 0;
-    if (!g_SystemInf.IsCursorAutoMove() || !GetCursorPos(&g_cursorMove.start)) return;
     POINT target{x, y};
     ClientToScreen(g_main.window, &target);
-    g_cursorMove.target = target;
-    g_cursorMove.duration = g_SystemInf.GetCursorMoveTime();
-}
-
-void CancelCursorMove() {
-    if (g_cursorMove.duration == 0) return;
-    g_cursorMove.duration = 0;
-    g_cursorMove.cancelled = true;
-}
-
-bool IsCursorMoving() {
-    return g_cursorMove.duration != 0;
-}
-
-bool StepCursorMove(DWORD elapsed) {
-    bool ended = g_cursorMove.cancelled;
-    g_cursorMove.cancelled = false;
-    SCursorMove& move = g_cursorMove;
-    if (move.duration == 0) return ended;
-    if (elapsed >= move.duration - move.elapsed) {
-        move.elapsed = move.duration;
-        ended = true;
-    } else {
-        move.elapsed += elapsed;
-    }
-    const float t = static_cast<float>(move.elapsed) / static_cast<float>(move.duration);
-    SetCursorPos(static_cast<int>(static_cast<float>(move.start.x) +
-                                  t * static_cast<float>(move.target.x - move.start.x)),
-                 static_cast<int>(static_cast<float>(move.start.y) +
-                                  t * static_cast<float>(move.target.y - move.start.y)));
-    if (ended) move.duration = 0;
-    return ended;
-}
-
-void SetWheelStep(int step) {
-    if (step <= 0) {
-        Log(SRC_LOC, LOG_ERROR, u"error");
-        return;
-    }
-    g_wheel.step = step;
-}
-
-void SetWheelRemainderTimeout(DWORD milliseconds) {
-    g_wheel.timeout = milliseconds;
-}
-
-int GetWheelNotches() {
-    return g_wheel.notches;
-}
-
-DWORD GetWheelScrollLines() {
-    return g_wheel.scrollLines;
-}
-
-void EndFrameWheel(DWORD gameDelta) {
-    // Saturating: the idle time only has to reach the timeout.
-    g_wheel.idle = gameDelta > 0xFFFFFFFFu - g_wheel.idle ? 0xFFFFFFFFu : g_wheel.idle + gameDelta;
-    if (g_wheel.idle >= g_wheel.timeout) {
-        g_wheel.idle = 0;
-        g_wheel.remainder = 0;
-    }
-    g_wheel.notches = 0;
+    StartCursorGlide(target, g_SystemInf.IsCursorAutoMove() ? g_SystemInf.GetCursorMoveTime() : 0);
 }

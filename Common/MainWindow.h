@@ -1,6 +1,6 @@
 // The program's one top-level window: its class, its creation, its window procedure, the switch
-// between windowed and full-screen mode, the window title, the accelerators, the cursor auto-move
-// and the mouse wheel. Main thread only.
+// between windowed and full-screen mode, the window title, the accelerators and the start of the
+// cursor auto-move; its wheel messages go to Lib/dx/MouseWheel.h. Main thread only.
 //
 // The window procedure reads and writes the application state word (AppStateFlags): it clears the
 // restored bit while the window is minimised, the display bit while a windowed desktop has fewer
@@ -84,23 +84,6 @@ bool IsMainWindowActive();
 bool IsActivationChanged();
 void ClearActivationChanged();
 
-// Cursor auto-move: the program glides the mouse cursor to a client point over the settings'
-// move time, when the settings ask for it. StepCursorMove advances it by the frame's elapsed time
-// and answers true when the move ended or was cancelled since the last step.
+// Cursor auto-move (Lib/dx/CursorMove.h) to a client point of the main window, over the
+// settings' move time, when the settings ask for it.
 void StartCursorMove(int x, int y);
-void CancelCursorMove();
-bool IsCursorMoving();
-bool StepCursorMove(DWORD elapsed);
-
-// Mouse wheel. Each wheel message gives whole notches of the wheel movement plus the carried
-// remainder; the remainder is forgotten after the timeout without wheel input. The step and the
-// timeout are set at start-up (120 and 1000 by default); a step of 0 or less is refused.
-void SetWheelStep(int step);
-void SetWheelRemainderTimeout(DWORD milliseconds);
-// The notches of the last wheel message, 0 once the frame has ended.
-int GetWheelNotches();
-// The system's wheel scroll lines; 1 until the first wheel message.
-DWORD GetWheelScrollLines();
-// The frame's last wheel step: advances the idle time by the frame's game delta, forgets the
-// remainder after the timeout, and clears the notches.
-void EndFrameWheel(DWORD gameDelta);

@@ -1,8 +1,9 @@
 // 10,000 textured quads a frame in batches of 1,000, drawn as the engine's sprite batcher draws them
-// (the blend states, stage states and common render states before each batch, one DrawPrimitiveUP
-// per batch). The reported time is the frame up to EndScene: the calls into the Direct3D stand-in
-// and what OpenGL does on the calling thread. OpenGL's wait for the rasteriser (glFinish) and Present
-// are measured apart and reported as counters.
+// (the Normal blend's render and stage states and the common 2D states before each batch, one
+// DrawPrimitiveUP per batch), on the headless device the tests use. The reported time is the frame
+// up to EndScene: the calls into the Direct3D stand-in and what OpenGL does on the calling thread.
+// OpenGL's wait for the rasteriser (glFinish) and Present are measured apart and reported as
+// counters.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -11,19 +12,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Platform/gfx/D3D9.h"
+#include "Common/DirectGraphics/DrawSprite.h"
+#include "Common/DirectGraphics/Functor/GsBlendFunc.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace {
 
 constexpr UINT kQuadsPerFrame = 10000;
 constexpr UINT kQuadsPerBatch = 1000;
-
-struct SVertex {
-    float x, y, z, rhw;
-    D3DCOLOR diffuse;
-    float u, v;
-};
 
 double ThreadCpuSeconds() {
     timespec ts;
@@ -32,27 +29,10 @@ double ThreadCpuSeconds() {
 }
 
 void SetSpriteStates(IDirect3DDevice9* device) {
-    // Normal blend mode, textured.
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    device->SetRenderState(D3DRS_ALPHAREF, 1);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    // The common states of every sprite draw.
-    device->SetRenderState(D3DRS_CLIPPING, TRUE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_WRAP0, 0);
+    GsBlendFunc::IBlendFuncBase* normal = GetBlendFunc(GS_BLEND_NORMAL);
+    normal->SetRenderStates(device, 255);
+    normal->SetStageStates(device, 0);
+    SetCommon2DStates(device);
 }
 
 void BM_TexturedQuads(benchmark::State& state) {
@@ -60,25 +40,11 @@ void BM_TexturedQuads(benchmark::State& state) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) {
-        state.SkipWithError("Direct3DCreate9 failed");
-        return;
-    }
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 800;
-    pp.BackBufferHeight = 600;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                 D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                 &device))) {
-        d3d->Release();
-        state.SkipWithError("CreateDevice failed");
+    D3DPRESENT_PARAMETERS params{};
+    if (FAILED(TestSupport::CreateHeadlessDevice({}, &d3d, &device, &params))) {
+        state.SkipWithError("no headless device");
         return;
     }
 
@@ -99,13 +65,13 @@ void BM_TexturedQuads(benchmark::State& state) {
     system->Release();
 
     // 32x32 quads spread over the screen, each showing one cell.
-    std::vector<SVertex> vertices(kQuadsPerFrame * 6);
+    std::vector<SSpriteVertex> vertices(kQuadsPerFrame * 6);
     for (UINT q = 0; q < kQuadsPerFrame; ++q) {
         float x = static_cast<float>((q * 37) % 768) - 0.5f, y = static_cast<float>((q * 53) % 568) - 0.5f;
         float u = static_cast<float>(q % 8) / 8.0f, v = static_cast<float>((q / 8) % 8) / 8.0f,
               s = 1.0f / 8.0f;
         D3DCOLOR c = 0xFF000000u | (q * 2654435761u >> 8);
-        SVertex* p = &vertices[q * 6];
+        SSpriteVertex* p = &vertices[q * 6];
         p[0] = {x, y, 0, 1, c, u, v};
         p[1] = {x + 32, y, 0, 1, c, u + s, v};
         p[2] = {x, y + 32, 0, 1, c, u, v + s};
@@ -122,11 +88,11 @@ void BM_TexturedQuads(benchmark::State& state) {
         device->BeginScene();
         for (UINT batch = 0; batch < kQuadsPerFrame / kQuadsPerBatch; ++batch) {
             device->SetVertexShader(nullptr);
-            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+            device->SetFVF(SPRITE_VERTEX_FVF);
             SetSpriteStates(device);
             device->SetTexture(0, texture);
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuadsPerBatch * 2,
-                                    &vertices[batch * kQuadsPerBatch * 6], sizeof(SVertex));
+                                    &vertices[batch * kQuadsPerBatch * 6], sizeof(SSpriteVertex));
             device->SetTexture(0, nullptr);
         }
         device->EndScene();

@@ -21,6 +21,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinGdi.h"
 #include "Platform/win/WinWindow.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace {
 
@@ -73,15 +74,8 @@ public:
                                    nullptr, nullptr, nullptr);
         m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
         if (!m_Window || !m_pD3d) return;
-        m_Present.BackBufferWidth = 800;
-        m_Present.BackBufferHeight = 600;
-        m_Present.BackBufferFormat = D3DFMT_X8R8G8B8;
-        m_Present.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        m_Present = TestSupport::HeadlessPresentParams({});
         m_Present.hDeviceWindow = m_Window;
-        m_Present.Windowed = TRUE;
-        m_Present.EnableAutoDepthStencil = TRUE;
-        m_Present.AutoDepthStencilFormat = D3DFMT_D16;
-        m_Present.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         const SGraphicsCreateParams params{m_pD3d,
                                            0,
                                            D3DDEVTYPE_HAL,

@@ -36,3 +36,6 @@ private:
 };
 
 }  // namespace AdvObject
+
+// The screen-object manager.
+extern AdvObject::CManager g_AdvObjectManager;

@@ -166,3 +166,6 @@ private:
 
     std::vector<CDeviceInfo> m_infos;
 };
+
+// The adapters and their modes: the boot settings fill it, the device start reads it.
+extern CDeviceInfoList g_DeviceInfoList;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <type_traits>
 
 #include "Common/DirectGraphics/DeviceCaps.h"
-#include "Common/DirectGraphics/GsLog.h"
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/StringUtility.h"
+#include "Lib/app/Log.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinWindow.h"
 #include "Platform/win/WindowPos.h"
@@ -59,13 +60,13 @@ bool CGraphics::IsOwnerThread() {
 HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
     if (!params.d3d || !params.window || !params.presentParams ||
         params.filterIndex >= GRAPHICS_FILTER_COUNT) {
-        return GsLogError(SRC_LOC, E_INVALIDARG);
+        return LogAndPass(SRC_LOC, E_INVALIDARG);
     }
     Release();
     CGraphicsLock lock(this);  // inert: there is no event yet
 
-    HRESULT hr = InrOpenObjectLock(InrSection().Get(), &m_Lock);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    HRESULT hr = OpenObjectLock(InrSection().Get(), &m_Lock);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     // The object stays locked by this thread until the device is ready.
     m_DeviceThread.store(GetCurrentThreadId());
 
@@ -124,23 +125,23 @@ HRESULT CGraphics::Create(const SGraphicsCreateParams& params) {
 
     PresentWindowBackground();
     SetDefaultTransforms();
-    InrReleaseObjectLock(InrSection().Get(), &m_Lock);
+    ReleaseObjectLock(InrSection().Get(), &m_Lock);
     return created;
 }
 
 HRESULT CGraphics::InrCreateMultiSampleTargets(UINT width, UINT height) {
     HRESULT hr = CreateRenderTarget(&m_pMultiSampleTarget, width, height, -1, u"");
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     hr = CreateDepthSurface(&m_pMultiSampleDepth, width, height, D3DFMT_D16, u"");
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_pSavedBackBuffer);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = m_pDevice->GetDepthStencilSurface(&m_pSavedDepthSurface);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = m_pDevice->SetRenderTarget(0, m_pMultiSampleTarget->GetSurface());
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = m_pDevice->SetDepthStencilSurface(m_pMultiSampleDepth->GetSurface());
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -173,7 +174,7 @@ void CGraphics::Release() {
     }
     m_DeviceThread.store(GRAPHICS_THREAD_NONE);
     m_hDeviceWindow = nullptr;
-    InrCloseObjectLock(InrSection().Get(), &m_Lock);
+    CloseObjectLock(InrSection().Get(), &m_Lock);
 }
 
 // ---- Formats ----------------------------------------------------------------------------------
@@ -274,7 +275,7 @@ void CGraphics::ApplyDefaultStates() {
 HRESULT CGraphics::ClearScreen() {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     const HRESULT hr =
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, m_ClearColor, 1.0f, 0);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -295,7 +296,7 @@ HRESULT InrSetFilterStates(IDirect3DDevice9* device, DWORD stage, DWORD magnific
                                                             {D3DSAMP_MAXANISOTROPY, maxAnisotropy}};
     for (const auto& [type, value] : states) {
         const HRESULT hr = device->SetSamplerState(stage, type, value);
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -305,21 +306,21 @@ HRESULT InrSetFilterStates(IDirect3DDevice9* device, DWORD stage, DWORD magnific
 HRESULT CGraphics::SetPointFilter(DWORD stage) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     return InrSetFilterStates(m_pDevice, stage, D3DTEXF_POINT, D3DTEXF_POINT, 1);
 }
 
 HRESULT CGraphics::SetDefaultFilter(DWORD stage) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     return InrSetFilterStates(m_pDevice, stage, m_MagFilter, m_MinFilter, m_MaxAnisotropy);
 }
 
 HRESULT CGraphics::SetMipFilter(DWORD stage, bool enable) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (enable && m_MipMaps) {
         m_pDevice->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
         if (m_Caps.RasterCaps & D3DPRASTERCAPS_MIPMAPLODBIAS) {
@@ -378,15 +379,15 @@ HRESULT CGraphics::EndScene() {
 HRESULT CGraphics::ResolveRenderTarget() {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (m_MultiSampleType == D3DMULTISAMPLE_NONE || !m_pMultiSampleTarget) return S_OK;
     IDirect3DSurface9* backBuffer = nullptr;
     HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = m_pDevice->StretchRect(m_pMultiSampleTarget->GetSurface(), nullptr, backBuffer, nullptr,
                                 D3DTEXF_LINEAR);
     backBuffer->Release();
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -394,11 +395,11 @@ HRESULT CGraphics::Present(const RECT* source, const RECT* destination, HWND ove
                            const RGNDATA* dirtyRegion) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     HRESULT hr = ResolveRenderTarget();
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = m_pDevice->Present(source, destination, overrideWindow, dirtyRegion);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -412,14 +413,14 @@ HRESULT CGraphics::InrCaptureSource(IDirect3DSurface9** source) {
         return S_OK;
     }
     const HRESULT hr = m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, source);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
-    if (!destination) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!destination) return LogAndPass(SRC_LOC, E_INVALIDARG);
     CGraphicsLock lock(this);
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (m_Caps.DeviceType != D3DDEVTYPE_HAL ||
         !(m_Caps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES)) {
         const HRESULT hr = CaptureScreenD3DX(destination);
@@ -428,9 +429,9 @@ HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
     }
     D3DSURFACE_DESC desc{};
     HRESULT hr = destination->GetDesc(&desc);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     if (desc.Format != m_PresentParams.BackBufferFormat) {
-        return GsLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        return LogAndPass(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
     IDirect3DSurface9* source = nullptr;
     hr = InrCaptureSource(&source);
@@ -439,14 +440,14 @@ HRESULT CGraphics::CaptureScreen(IDirect3DSurface9* destination) {
                      static_cast<LONG>(m_PresentParams.BackBufferHeight)};
     hr = m_pDevice->StretchRect(source, &whole, destination, &whole, D3DTEXF_NONE);
     source->Release();
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CGraphics::CaptureScreenD3DX(IDirect3DSurface9* destination) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     IDirect3DSurface9* source = nullptr;
     HRESULT hr = InrCaptureSource(&source);
     if (FAILED(hr)) return hr;
@@ -458,10 +459,10 @@ HRESULT CGraphics::CaptureScreenD3DX(IDirect3DSurface9* destination) {
 }
 
 HRESULT CGraphics::CaptureScreenToTexture(CTexture* texture) {
-    if (!texture || !texture->GetTexture()) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!texture || !texture->GetTexture()) return LogAndPass(SRC_LOC, E_INVALIDARG);
     IDirect3DSurface9* level = nullptr;
     HRESULT hr = texture->GetSurfaceLevel(0, &level);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = CaptureScreen(level);
     level->Release();
     return hr;
@@ -603,7 +604,7 @@ HRESULT CGraphics::TryRestoreDevice(bool force) {
 HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;
-    if (mode > GRAPHICS_MODE_FULLSCREEN) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (mode > GRAPHICS_MODE_FULLSCREEN) return LogAndPass(SRC_LOC, E_INVALIDARG);
     // A change reached from a callback or a window message during a change does nothing.
     if (m_StateFlags & GRAPHICS_CHANGING) return S_OK;
     m_ScreenMode = mode;
@@ -617,7 +618,7 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
 
     SetupPresentParams(mode, &m_PresentParams);
-    if (!InrOnLostDevice()) return GsLogError(SRC_LOC, E_FAIL);
+    if (!InrOnLostDevice()) return LogAndPass(SRC_LOC, E_FAIL);
     // The window covers the screen before the device becomes full-screen.
     if (!keepWindow && mode == GRAPHICS_MODE_FULLSCREEN) {
         ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_FULLSCREEN, m_PresentParams.BackBufferWidth,
@@ -627,19 +628,19 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
     HRESULT hr = E_FAIL;
     for (UINT attempt = 1; attempt <= kResetAttempts; ++attempt) {
         Sleep(1);
-        if (!m_pDevice) return GsLogError(SRC_LOC, E_FAIL);
+        if (!m_pDevice) return LogAndPass(SRC_LOC, E_FAIL);
         hr = m_pDevice->Reset(&m_PresentParams);
         if (SUCCEEDED(hr)) break;
         // Only a device that can't be reset yet is worth another try; any other failure, or the
         // tenth, ends the change with the device still lost and everything still released.
-        if (hr != D3DERR_DEVICELOST || attempt == kResetAttempts) return GsLogDx(SRC_LOC, hr);
+        if (hr != D3DERR_DEVICELOST || attempt == kResetAttempts) return LogDxAndPass(SRC_LOC, hr);
     }
 
     if (m_FullScreenFormat == D3DFMT_UNKNOWN) m_FullScreenFormat = m_PresentParams.BackBufferFormat;
     PresentWindowBackground();
     IDirect3D9* d3d = nullptr;
     hr = m_pDevice->GetDirect3D(&d3d);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = d3d->GetAdapterIdentifier(static_cast<UINT>(m_Adapter), 0, &m_AdapterIdentifier);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     d3d->Release();
@@ -650,7 +651,7 @@ HRESULT CGraphics::ChangeScreenMode(DWORD mode, bool keepWindow) {
         ApplyWindowStyle(m_hDeviceWindow, GRAPHICS_MODE_WINDOWED, m_PresentParams.BackBufferWidth,
                          m_PresentParams.BackBufferHeight, true);
     }
-    if (!InrOnResetDevice()) return GsLogError(SRC_LOC, E_FAIL);
+    if (!InrOnResetDevice()) return LogAndPass(SRC_LOC, E_FAIL);
     PresentWindowBackground();
     m_StateFlags &= ~GRAPHICS_LOST;
     m_StateFlags |= GRAPHICS_RESET_DONE;
@@ -748,69 +749,60 @@ bool CGraphics::InrOnResetDevice() {
 
 // ---- Video-memory resources -------------------------------------------------------------------
 
-HRESULT CGraphics::CreateTexture(CVTexture** out, UINT size, UINT levels, INT format, bool renderTarget,
-                                 const WCHAR* name) {
+template <class T, class MakeFn, class DescribeFn>
+HRESULT CGraphics::InrMakeResource(std::set<T*>& list, T** out, MakeFn make, DescribeFn describe) {
     CGraphicsLock lock(this);
-    if (!out) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_FAIL);
-    CVTexture* texture = new (std::nothrow) CVTexture;
-    if (!texture) return GsLogError(SRC_LOC, E_FAIL);
-    m_TextureList.insert(texture);
-    m_Resources.push_back(texture);
-    const HRESULT hr = texture->Create(this, size, levels, format, renderTarget, name);
+    if (!out) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_pDevice) return LogAndPass(SRC_LOC, E_FAIL);
+    T* resource = new (std::nothrow) T;
+    if (!resource) return LogAndPass(SRC_LOC, E_FAIL);
+    list.insert(resource);
+    m_Resources.push_back(resource);
+    const HRESULT hr = make(resource);
     if (FAILED(hr)) {
         LogDxError(SRC_LOC, hr);
-        if (hr == D3DERR_OUTOFVIDEOMEMORY) {
-            Log(SRC_LOC, LOG_ERROR,
-                u"Param : left=%ubyte, size=%u, levels=%u, format=%u, render=%s, name=\"%s\"",
-                m_pDevice->GetAvailableTextureMem(), size, levels, format, YesNoText(renderTarget),
-                name ? name : u"");
+        if (hr == D3DERR_OUTOFVIDEOMEMORY) describe(m_pDevice->GetAvailableTextureMem());
+        if constexpr (std::is_same_v<T, CVTexture>) {
+            ReleaseTexture(resource);
+        } else {
+            ReleaseSurface(resource);
         }
-        ReleaseTexture(texture);
         return hr;
     }
-    *out = texture;
+    *out = resource;
     return S_OK;
+}
+
+HRESULT CGraphics::CreateTexture(CVTexture** out, UINT size, UINT levels, INT format, bool renderTarget,
+                                 const WCHAR* name) {
+    return InrMakeResource(
+        m_TextureList, out,
+        [&](CVTexture* texture) { return texture->Create(this, size, levels, format, renderTarget, name); },
+        [&](UINT left) {
+            Log(SRC_LOC, LOG_ERROR,
+                u"Param : left=%ubyte, size=%u, levels=%u, format=%u, render=%s, name=\"%s\"", left, size,
+                levels, format, YesNoText(renderTarget), name ? name : u"");
+        });
 }
 
 HRESULT CGraphics::CreateTextureFrom(CVTexture** out, CSTexture* source, UINT levels, bool renderTarget,
                                      const WCHAR* name, bool uploadNow) {
-    if (!out || !source) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!out || !source) return LogAndPass(SRC_LOC, E_INVALIDARG);
     HRESULT hr = CreateTexture(out, source->GetSize(), levels, 0, renderTarget, name ? name : u"");
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = (*out)->SetSource(source);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     if (uploadNow) {
         hr = (*out)->Upload(true);
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
-    return S_OK;
-}
-
-template <class MakeFn, class DescribeFn>
-HRESULT CGraphics::InrMakeSurface(CVSurface** out, MakeFn make, DescribeFn describe) {
-    CGraphicsLock lock(this);
-    if (!out) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pDevice) return GsLogError(SRC_LOC, E_FAIL);
-    CVSurface* surface = new (std::nothrow) CVSurface;
-    if (!surface) return GsLogError(SRC_LOC, E_FAIL);
-    m_SurfaceList.insert(surface);
-    m_Resources.push_back(surface);
-    const HRESULT hr = make(surface);
-    if (FAILED(hr)) {
-        LogDxError(SRC_LOC, hr);
-        if (hr == D3DERR_OUTOFVIDEOMEMORY) describe(m_pDevice->GetAvailableTextureMem());
-        ReleaseSurface(surface);
-        return hr;
-    }
-    *out = surface;
     return S_OK;
 }
 
 HRESULT CGraphics::CreateSurface(CVSurface** out, UINT width, UINT height, INT format, bool renderTarget,
                                  bool lockable, const WCHAR* name) {
-    return InrMakeSurface(
-        out,
+    return InrMakeResource(
+        m_SurfaceList, out,
         [&](CVSurface* surface) {
             return surface->Create(this, width, height, format, renderTarget, lockable, D3DMULTISAMPLE_NONE);
         },
@@ -823,8 +815,8 @@ HRESULT CGraphics::CreateSurface(CVSurface** out, UINT width, UINT height, INT f
 
 HRESULT CGraphics::CreateRenderTarget(CVSurface** out, UINT width, UINT height, INT format,
                                       const WCHAR* name) {
-    return InrMakeSurface(
-        out,
+    return InrMakeResource(
+        m_SurfaceList, out,
         [&](CVSurface* surface) {
             return surface->Create(this, width, height, format, true, false, m_MultiSampleType);
         },
@@ -837,8 +829,8 @@ HRESULT CGraphics::CreateRenderTarget(CVSurface** out, UINT width, UINT height, 
 
 HRESULT CGraphics::CreateDepthSurface(CVSurface** out, UINT width, UINT height, INT format,
                                       const WCHAR* name) {
-    return InrMakeSurface(
-        out,
+    return InrMakeResource(
+        m_SurfaceList, out,
         [&](CVSurface* surface) {
             return surface->CreateDepth(this, width, height, format, m_MultiSampleType);
         },
@@ -915,7 +907,7 @@ void CGraphics::InrClearResourceList() {
 
 HRESULT CGraphics::DetachResource(CVideoMemRes* resource) {
     CGraphicsLock lock(this);
-    if (!IsResourceRegistered(resource)) return GsLogError(SRC_LOC, E_FAIL);
+    if (!IsResourceRegistered(resource)) return LogAndPass(SRC_LOC, E_FAIL);
     UnregisterResource(resource);
     return S_OK;
 }
@@ -937,12 +929,12 @@ HRESULT CGraphics::ProcessTempReleases() {
     for (CVTexture* texture : m_TextureList) {
         if (!texture->IsTempReleaseRequested()) continue;
         const HRESULT hr = texture->InrTempRelease();
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     for (CVSurface* surface : m_SurfaceList) {
         if (!surface->IsTempReleaseRequested()) continue;
         const HRESULT hr = surface->InrTempRelease();
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     m_StateFlags &= ~GRAPHICS_TEMP_RELEASE_PENDING;
     return S_OK;
@@ -950,9 +942,9 @@ HRESULT CGraphics::ProcessTempReleases() {
 
 HRESULT CGraphics::CopyScreenToTexture(CTexture* /*texture*/) {
     // The CPU copy of a frame into a copy target is not offered yet.
-    return GsLogError(SRC_LOC, E_NOTIMPL);
+    return LogAndPass(SRC_LOC, E_NOTIMPL);
 }
 
 HRESULT CGraphics::CopyScreenToSurface(CSurface* /*surface*/) {
-    return GsLogError(SRC_LOC, E_NOTIMPL);
+    return LogAndPass(SRC_LOC, E_NOTIMPL);
 }

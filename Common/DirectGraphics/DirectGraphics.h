@@ -249,10 +249,11 @@ private:
     HRESULT InrCreateMultiSampleTargets(UINT width, UINT height);
     // The finished frame with one reference: the multisampled target, else the back buffer.
     HRESULT InrCaptureSource(IDirect3DSurface9** source);
-    // Lists, registers and makes a video surface with the creation call; the log line after an
-    // out-of-memory failure comes from describe.
-    template <class MakeFn, class DescribeFn>
-    HRESULT InrMakeSurface(CVSurface** out, MakeFn make, DescribeFn describe);
+    // Every video-memory factory: makes the texture or surface, lists it, registers it for the
+    // lost and reset steps and creates its Direct3D object with make. A failure is logged (the line
+    // after an out-of-memory failure comes from describe) and leaves nothing behind.
+    template <class T, class MakeFn, class DescribeFn>
+    HRESULT InrMakeResource(std::set<T*>& list, T** out, MakeFn make, DescribeFn describe);
 
     SObjectLock m_Lock;
     HWND m_hDeviceWindow = nullptr;
@@ -289,3 +290,8 @@ bool GetFormatMasks(D3DFORMAT format, SPixelFormat* out);
 // out = a x b x translation(1, -1, 0) x scaling(400, -300, 0): normalised x and y in [-1, 1] become
 // pixels of the 800x600 screen, z becomes 0.
 void BuildScreenMatrix(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
+
+// The one device object.
+extern CGraphics g_Graphics;
+// The Direct3D object: made by the application's initialisation, released by the shutdown.
+extern IDirect3D9* g_pDirect3D9;

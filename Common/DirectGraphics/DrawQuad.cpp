@@ -8,7 +8,6 @@
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Multi.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Normal.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Sub.h"
-#include "Common/DirectGraphics/GsLog.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Lib/app/Log.h"
 
@@ -16,19 +15,6 @@ namespace {
 
 constexpr float kScreenWidth = 800.0f;
 constexpr float kScreenHeight = 600.0f;
-
-HRESULT InrSetViewport(IDirect3DDevice9* device, const RECT* viewport) {
-    if (!viewport) return S_OK;
-    const D3DVIEWPORT9 port{static_cast<DWORD>(viewport->left),
-                            static_cast<DWORD>(viewport->top),
-                            static_cast<DWORD>(viewport->right - viewport->left),
-                            static_cast<DWORD>(viewport->bottom - viewport->top),
-                            0.0f,
-                            1.0f};
-    const HRESULT hr = device->SetViewport(&port);
-    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
-    return hr;
-}
 
 // Corners and texture coordinates of a textured quad, before the transform.
 struct SQuadCorners {
@@ -101,7 +87,7 @@ HRESULT InrDrawTexture(IDirect3DDevice9* device, const RECT* viewport, float x, 
                        float originY, float scaleX, float scaleY, float angle, COLORREF color, WORD alpha,
                        bool snap) {
     using Ops = GsBlendFunc::SBlendFuncOps<Mode>;
-    if (!device || !texture) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device || !texture) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (!IsNonZeroScale(scaleX) || !IsNonZeroScale(scaleY)) return S_FALSE;
     const DWORD clamped = std::min<DWORD>(alpha, 255);
     DWORD diffuse = 0;
@@ -118,8 +104,8 @@ HRESULT InrDrawTexture(IDirect3DDevice9* device, const RECT* viewport, float x, 
     device->SetTexture(0, texture);
     Ops::SetRenderStates(device, clamped);
     Ops::SetStageStates(device, 0);
-    InrSetCommonStates(device);
-    const HRESULT hr = InrSetViewport(device, viewport);
+    SetCommon2DStates(device);
+    const HRESULT hr = SetViewportRect(device, viewport);
     if (FAILED(hr)) return hr;
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(SSpriteVertex));
     device->SetTexture(0, nullptr);
@@ -130,7 +116,7 @@ template <class Mode>
 HRESULT InrDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT originX, INT originY, float scaleX,
                         float scaleY, float angle, COLORREF color, WORD alpha) {
     using Ops = GsBlendFunc::SBlendFuncOps<Mode>;
-    if (!device || !rect) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device || !rect) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const DWORD clamped = std::min<DWORD>(alpha, 255);
     DWORD diffuse = 0;
     Ops::MakeColor(&diffuse, GetRValue(color), GetGValue(color), GetBValue(color), clamped);
@@ -156,12 +142,9 @@ HRESULT InrDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT originX,
     // The textured stage operations with no texture bound: the texture reads as white.
     Ops::SetRenderStatesNoTex(device, clamped);
     Ops::SetStageStates(device, 0);
-    InrSetCommonStates(device);
+    SetCommon2DStates(device);
     const HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(SColorVertex));
-    if (FAILED(hr)) {
-        LogDxError(SRC_LOC, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -182,9 +165,9 @@ HRESULT InrDispatchTexture(IDirect3DDevice9* device, const RECT* viewport, float
                            IDirect3DTexture9* texture, const RECT* source, UINT textureSize, float originX,
                            float originY, float scaleX, float scaleY, float angle, COLORREF color, WORD alpha,
                            DWORD blend, bool snap) {
-    if (blend >= GS_BLEND_COUNT) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (blend >= GS_BLEND_COUNT) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const TextureModeFn mode = kTextureModes[blend];
-    if (!mode) return GsLogError(SRC_LOC, E_NOTIMPL);
+    if (!mode) return LogAndPass(SRC_LOC, E_NOTIMPL);
     const HRESULT hr = mode(device, viewport, x, y, texture, source, textureSize, originX, originY, scaleX,
                             scaleY, angle, color, alpha, snap);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -197,12 +180,12 @@ HRESULT InrDispatchTexture(IDirect3DDevice9* device, const RECT* viewport, float
 
 bool TransformColorQuad(SColorVertex* vertices, float offsetX, float offsetY, float scaleX, float scaleY,
                         float angle) {
-    return InrTransformQuad(vertices, sizeof(SColorVertex), offsetX, offsetY, scaleX, scaleY, angle);
+    return TransformQuad(vertices, sizeof(SColorVertex), offsetX, offsetY, scaleX, scaleY, angle);
 }
 
 bool TransformMaskQuad(SMaskVertex* vertices, float offsetX, float offsetY, float scaleX, float scaleY,
                        float angle) {
-    return InrTransformQuad(vertices, sizeof(SMaskVertex), offsetX, offsetY, scaleX, scaleY, angle);
+    return TransformQuad(vertices, sizeof(SMaskVertex), offsetX, offsetY, scaleX, scaleY, angle);
 }
 
 // ---- Textured quads ---------------------------------------------------------------------------
@@ -267,7 +250,7 @@ HRESULT DeviceDrawTextureF(IDirect3DDevice9* device, const RECT* viewport, float
 HRESULT DrawTexture(CGraphics* graphics, const RECT* viewport, INT x, INT y, CVTexture* texture,
                     const RECT* source, float originX, float originY, float scaleX, float scaleY, float angle,
                     COLORREF color, WORD alpha, DWORD blend) {
-    if (!graphics || !texture) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || !texture) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr =
         DeviceDrawTexture(graphics->m_pDevice, viewport, x, y, texture->GetTexture(), source,
                           texture->GetSize(), originX, originY, scaleX, scaleY, angle, color, alpha, blend);
@@ -278,7 +261,7 @@ HRESULT DrawTexture(CGraphics* graphics, const RECT* viewport, INT x, INT y, CVT
 HRESULT DrawTextureF(CGraphics* graphics, const RECT* viewport, float x, float y, CVTexture* texture,
                      const RECT* source, float originX, float originY, float scaleX, float scaleY,
                      float angle, COLORREF color, WORD alpha, DWORD blend) {
-    if (!graphics || !texture) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || !texture) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr =
         DeviceDrawTextureF(graphics->m_pDevice, viewport, x, y, texture->GetTexture(), source,
                            texture->GetSize(), originX, originY, scaleX, scaleY, angle, color, alpha, blend);
@@ -316,9 +299,9 @@ HRESULT DrawFillRectAlphaKey(IDirect3DDevice9* device, const RECT* rect, INT ori
 
 HRESULT DeviceDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT originX, INT originY, float scaleX,
                            float scaleY, float angle, COLORREF color, WORD alpha, DWORD blend) {
-    if (blend >= GS_BLEND_COUNT) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (blend >= GS_BLEND_COUNT) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const FillModeFn mode = kFillModes[blend];
-    if (!mode) return GsLogError(SRC_LOC, E_NOTIMPL);
+    if (!mode) return LogAndPass(SRC_LOC, E_NOTIMPL);
     const HRESULT hr = mode(device, rect, originX, originY, scaleX, scaleY, angle, color, alpha);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     return hr;
@@ -326,22 +309,19 @@ HRESULT DeviceDrawFillRect(IDirect3DDevice9* device, const RECT* rect, INT origi
 
 HRESULT DrawFillRect(CGraphics* graphics, const RECT* rect, INT originX, INT originY, float scaleX,
                      float scaleY, float angle, COLORREF color, WORD alpha, DWORD blend) {
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const RECT whole{0, 0, static_cast<LONG>(graphics->m_PresentParams.BackBufferWidth),
                      static_cast<LONG>(graphics->m_PresentParams.BackBufferHeight)};
     const HRESULT hr = DeviceDrawFillRect(graphics->m_pDevice, rect ? rect : &whole, originX, originY, scaleX,
                                           scaleY, angle, color, alpha, blend);
-    if (FAILED(hr)) {
-        LogDxError(SRC_LOC, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 // ---- Masked quads -----------------------------------------------------------------------------
 
 HRESULT SetMaskStageStates(IDirect3DDevice9* device) {
-    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device) return LogAndPass(SRC_LOC, E_INVALIDARG);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
     device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -354,7 +334,7 @@ HRESULT DeviceDrawTextureMasked(IDirect3DDevice9* device, const RECT* viewport, 
                                 float originX, float originY, float scaleX, float scaleY, float angle,
                                 WORD alpha, IDirect3DTexture9* mask, const RECT* maskRect, UINT maskSize,
                                 bool snap) {
-    if (!device || !texture || !mask) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device || !texture || !mask) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (!IsNonZeroScale(scaleX) || !IsNonZeroScale(scaleY)) return S_FALSE;
     const DWORD clamped = std::min<DWORD>(alpha, 255);
     const D3DCOLOR diffuse = clamped << 24 | 0xFFFFFF;
@@ -385,8 +365,8 @@ HRESULT DeviceDrawTextureMasked(IDirect3DDevice9* device, const RECT* viewport, 
     GsBlendFunc::NormalSetRenderStates(device, clamped);
     GsBlendFunc::NormalSetStageStates(device, 0);
     SetMaskStageStates(device);
-    InrSetCommonStates(device);
-    const HRESULT hr = InrSetViewport(device, viewport);
+    SetCommon2DStates(device);
+    const HRESULT hr = SetViewportRect(device, viewport);
     if (FAILED(hr)) return hr;
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(SMaskVertex));
     device->SetTexture(0, nullptr);
@@ -397,7 +377,7 @@ HRESULT DeviceDrawTextureMasked(IDirect3DDevice9* device, const RECT* viewport, 
 HRESULT DrawTextureMasked(CGraphics* graphics, const RECT* viewport, float x, float y, CVTexture* texture,
                           const RECT* source, float originX, float originY, float scaleX, float scaleY,
                           float angle, WORD alpha, CVTexture* mask, const RECT* maskRect, bool snap) {
-    if (!graphics || !texture || !mask) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || !texture || !mask) return LogAndPass(SRC_LOC, E_INVALIDARG);
     return DeviceDrawTextureMasked(graphics->m_pDevice, viewport, x, y, texture->GetTexture(), source,
                                    texture->GetSize(), originX, originY, scaleX, scaleY, angle, alpha,
                                    mask->GetTexture(), maskRect, mask->GetSize(), snap);

@@ -7,18 +7,30 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc.h"
-#include "Common/DirectGraphics/GsLog.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Lib/app/Log.h"
 #include "Platform/gfx/D3DX.h"
 
-void InrSetCommonStates(IDirect3DDevice9* device) {
+void SetCommon2DStates(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_CLIPPING, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_WRAP0, 0);
+}
+
+HRESULT SetViewportRect(IDirect3DDevice9* device, const RECT* viewport) {
+    if (!viewport) return S_OK;
+    const D3DVIEWPORT9 port{static_cast<DWORD>(viewport->left),
+                            static_cast<DWORD>(viewport->top),
+                            static_cast<DWORD>(viewport->right - viewport->left),
+                            static_cast<DWORD>(viewport->bottom - viewport->top),
+                            0.0f,
+                            1.0f};
+    const HRESULT hr = device->SetViewport(&port);
+    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
+    return hr;
 }
 
 RECT SpritePartToRect(const SSpritePart& part) {
@@ -34,10 +46,10 @@ CGsSprite::~CGsSprite() {
 }
 
 HRESULT CGsSprite::Create(UINT capacity) {
-    if (capacity == 0 || capacity > SPRITE_MAX_CAPACITY) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (capacity == 0 || capacity > SPRITE_MAX_CAPACITY) return LogAndPass(SRC_LOC, E_INVALIDARG);
     Release();
     m_pBuffer.reset(new (std::nothrow) SSpriteVertex[static_cast<size_t>(capacity) * 6]);
-    if (!m_pBuffer) return GsLogError(SRC_LOC, E_OUTOFMEMORY);
+    if (!m_pBuffer) return LogAndPass(SRC_LOC, E_OUTOFMEMORY);
     m_Capacity = capacity;
     m_Count = 0;
     m_pTexture = nullptr;
@@ -68,17 +80,17 @@ HRESULT CGsSprite::SetTexture(CVTexture* texture) {
 }
 
 HRESULT CGsSprite::SetBlendMode(DWORD index) {
-    if (index >= GS_BLEND_COUNT) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (index >= GS_BLEND_COUNT) return LogAndPass(SRC_LOC, E_INVALIDARG);
     GsBlendFunc::IBlendFuncBase* functor = GetBlendFunc(index);
-    if (!functor) return GsLogError(SRC_LOC, E_NOTIMPL);
+    if (!functor) return LogAndPass(SRC_LOC, E_NOTIMPL);
     m_BlendIndex = index;
     m_pFunctor = functor;
     return S_OK;
 }
 
 HRESULT CGsSprite::InrCheckAdd(const RECT* source) {
-    if (!m_pBuffer || !m_pFunctor) return GsLogError(SRC_LOC, E_SPRITE_NOT_READY);
-    if (!m_pTexture && !source) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!m_pBuffer || !m_pFunctor) return LogAndPass(SRC_LOC, E_SPRITE_NOT_READY);
+    if (!m_pTexture && !source) return LogAndPass(SRC_LOC, E_INVALIDARG);
     return S_OK;
 }
 
@@ -151,26 +163,20 @@ HRESULT CGsSprite::AddTransformed(INT x, INT y, const RECT* source, float origin
 
 HRESULT CGsSprite::Add(INT x, INT y, const RECT* source, WORD alpha) {
     const HRESULT hr = AddTransformed(x, y, source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, RGB(255, 255, 255), alpha);
-    if (FAILED(hr)) {
-        LogDxError(SRC_LOC, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CGsSprite::Draw(CGraphics* graphics, const RECT* viewport) {
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = InrDraw(graphics->m_pDevice, viewport);
-    if (FAILED(hr)) {
-        LogDxError(SRC_LOC, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CGsSprite::InrDraw(IDirect3DDevice9* device, const RECT* viewport) {
-    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pBuffer || !m_pFunctor) return GsLogError(SRC_LOC, E_SPRITE_NOT_READY);
+    if (!device) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_pBuffer || !m_pFunctor) return LogAndPass(SRC_LOC, E_SPRITE_NOT_READY);
     if (m_pTexture && m_pTexture->IsTempReleased()) {
         // The address in the 32-bit form the log has always shown.
         Log(SRC_LOC, LOG_ERROR, u"テクスチャ 0x%08x \"%s\" は一時開放中です。",
@@ -194,20 +200,9 @@ HRESULT CGsSprite::InrDraw(IDirect3DDevice9* device, const RECT* viewport) {
         m_pFunctor->SetRenderStatesNoTex(device, 255);
         m_pFunctor->SetStageStatesNoTex(device, 0);
     }
-    InrSetCommonStates(device);
-    if (viewport) {
-        const D3DVIEWPORT9 port{static_cast<DWORD>(viewport->left),
-                                static_cast<DWORD>(viewport->top),
-                                static_cast<DWORD>(viewport->right - viewport->left),
-                                static_cast<DWORD>(viewport->bottom - viewport->top),
-                                0.0f,
-                                1.0f};
-        const HRESULT hr = device->SetViewport(&port);
-        if (FAILED(hr)) {
-            LogDxError(SRC_LOC, hr);
-            return hr;
-        }
-    }
+    SetCommon2DStates(device);
+    const HRESULT hr = SetViewportRect(device, viewport);
+    if (FAILED(hr)) return hr;
     device->SetTexture(0, m_pTexture ? m_pTexture->GetTexture() : nullptr);
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, m_Count * 2, m_pBuffer.get(), sizeof(SSpriteVertex));
     device->SetTexture(0, nullptr);
@@ -224,7 +219,7 @@ HRESULT CGsSprite::InrDraw(IDirect3DDevice9* device, const RECT* viewport) {
 HRESULT SpriteAddNumberTransformed(CGsSprite* sprite, INT x, INT y, float originX, float originY,
                                    float scaleX, float scaleY, float angle, COLORREF color, WORD alpha,
                                    const SSpritePart* parts, DWORD flags, LONGLONG value, UINT minimum) {
-    if (!sprite || !parts) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!sprite || !parts) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const bool negative = value < 0;
     ULONGLONG magnitude = static_cast<ULONGLONG>(value);
     if (negative) magnitude = 0 - magnitude;
@@ -278,7 +273,7 @@ HRESULT SpriteAddNumberTransformed(CGsSprite* sprite, INT x, INT y, float origin
             originX - static_cast<float>(left[i]) - static_cast<float>(start) -
                 static_cast<float>(part.offsetX),
             originY - static_cast<float>(part.offsetY), scaleX, scaleY, angle, color, alpha);
-        if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -291,7 +286,7 @@ HRESULT SpriteAddNumber(CGsSprite* sprite, INT x, INT y, COLORREF color, WORD al
 
 HRESULT SpriteAddFrame3H(CGsSprite* sprite, INT x, INT y, INT length, COLORREF color, WORD alpha,
                          const SSpritePart& left, const SSpritePart& middle, const SSpritePart& right) {
-    if (!sprite) return GsLogError(SRC_LOC, S_OK);
+    if (!sprite) return LogAndPass(SRC_LOC, S_OK);
     const RECT leftRect = SpritePartToRect(left);
     const RECT middleRect = SpritePartToRect(middle);
     const RECT rightRect = SpritePartToRect(right);
@@ -305,7 +300,7 @@ HRESULT SpriteAddFrame3H(CGsSprite* sprite, INT x, INT y, INT length, COLORREF c
 
 HRESULT SpriteAddFrame3V(CGsSprite* sprite, INT x, INT y, INT length, COLORREF color, WORD alpha,
                          const SSpritePart& top, const SSpritePart& middle, const SSpritePart& bottom) {
-    if (!sprite) return GsLogError(SRC_LOC, S_OK);
+    if (!sprite) return LogAndPass(SRC_LOC, S_OK);
     const RECT topRect = SpritePartToRect(top);
     const RECT middleRect = SpritePartToRect(middle);
     const RECT bottomRect = SpritePartToRect(bottom);
@@ -319,8 +314,8 @@ HRESULT SpriteAddFrame3V(CGsSprite* sprite, INT x, INT y, INT length, COLORREF c
 
 // ---- Transform and small helpers --------------------------------------------------------------
 
-bool InrTransformQuad(void* vertices, UINT stride, float offsetX, float offsetY, float scaleX, float scaleY,
-                      float angle) {
+bool TransformQuad(void* vertices, UINT stride, float offsetX, float offsetY, float scaleX, float scaleY,
+                   float angle) {
     auto* bytes = static_cast<BYTE*>(vertices);
     float first[2];
     std::memcpy(first, bytes, sizeof first);
@@ -346,7 +341,7 @@ bool InrTransformQuad(void* vertices, UINT stride, float offsetX, float offsetY,
 
 bool TransformSpriteQuad(SSpriteVertex* vertices, float offsetX, float offsetY, float scaleX, float scaleY,
                          float angle) {
-    return InrTransformQuad(vertices, sizeof(SSpriteVertex), offsetX, offsetY, scaleX, scaleY, angle);
+    return TransformQuad(vertices, sizeof(SSpriteVertex), offsetX, offsetY, scaleX, scaleY, angle);
 }
 
 bool IsNonZeroScale(float value) {

@@ -151,11 +151,14 @@ HRESULT SpriteAddFrame3V(CGsSprite* sprite, INT x, INT y, INT length, COLORREF c
 bool TransformSpriteQuad(SSpriteVertex* vertices, float offsetX, float offsetY, float scaleX, float scaleY,
                          float angle);
 // The same over six vertices of any layout that starts with f32 x, y, stride bytes apart.
-bool InrTransformQuad(void* vertices, UINT stride, float offsetX, float offsetY, float scaleX, float scaleY,
-                      float angle);
+bool TransformQuad(void* vertices, UINT stride, float offsetX, float offsetY, float scaleX, float scaleY,
+                   float angle);
 // The render states every 2D quad draws with: clipping on, no lighting, no depth, no culling,
 // no texture wrapping. Shared with the immediate quads.
-void InrSetCommonStates(IDirect3DDevice9* device);
+void SetCommon2DStates(IDirect3DDevice9* device);
+// The viewport of the rectangle (left, top, width, height, depth 0 to 1); null leaves the viewport
+// as it is and answers 0. A refusal is logged and returned.
+HRESULT SetViewportRect(IDirect3DDevice9* device, const RECT* viewport);
 // True when the value is at least 0.0001 or at most -0.0001.
 bool IsNonZeroScale(float value);
 float FloorFloat(float value);

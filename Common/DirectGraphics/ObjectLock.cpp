@@ -19,7 +19,7 @@ void CObjectLockSection::RemoveObject() {
     if (m_Objects > 0 && --m_Objects == 0) DeleteCriticalSection(&m_Section);
 }
 
-HRESULT InrOpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
+HRESULT OpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     HANDLE event = CreateEventW(nullptr, FALSE, TRUE, nullptr);
     if (!event) return HRESULT_FROM_WIN32(GetLastError());
     EnterCriticalSection(section);
@@ -30,7 +30,7 @@ HRESULT InrOpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     return S_OK;
 }
 
-void InrReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
+void ReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     EnterCriticalSection(section);
     if (lock->event && lock->depth > 0 && --lock->depth == 0) {
         SetEvent(lock->event);
@@ -39,7 +39,7 @@ void InrReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     LeaveCriticalSection(section);
 }
 
-void InrCloseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
+void CloseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     EnterCriticalSection(section);
     HANDLE event = lock->event;
     lock->event = nullptr;
@@ -85,7 +85,7 @@ CObjectLockGuard::~CObjectLockGuard() {
     if (!m_pTaken) return;
     EnterCriticalSection(m_pSection);
     if (m_pLock->event == m_pTaken && m_pLock->owner == GetCurrentThreadId()) {
-        InrReleaseObjectLock(m_pSection, m_pLock);
+        ReleaseObjectLock(m_pSection, m_pLock);
     }
     LeaveCriticalSection(m_pSection);
 }

@@ -33,11 +33,11 @@ private:
 
 // Makes the event (auto-reset, signalled) and gives the lock to the calling thread with depth 1.
 // Failure: the HRESULT of the thread's last error, and the lock stays without an event.
-HRESULT InrOpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
+HRESULT OpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
 // Lowers the depth; at 0 the event is set and the owner freed. Nothing without an event.
-void InrReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
+void ReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
 // The lock becomes inert (no event, depth 0, free); threads waiting for it give up.
-void InrCloseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
+void CloseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
 
 // Takes the lock for its scope. A failed wait is logged ("WaitForSingleObject:%u") at the given
 // location and the lock is not taken; a lock not taken, or one closed and made again meanwhile,

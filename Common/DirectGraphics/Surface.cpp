@@ -6,8 +6,8 @@
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/GsCopy.h"
-#include "Common/DirectGraphics/GsLog.h"
 #include "Common/Utilitys/StringUtility.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -35,30 +35,30 @@ CSurface::~CSurface() {
 
 HRESULT CSurface::Create(const SSurfaceCreateParams& params) {
     CSurfaceLock lock(this);
-    if (!params.device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!params.device) return LogAndPass(SRC_LOC, E_INVALIDARG);
     Release();
-    HRESULT hr = InrOpenObjectLock(InrSection().Get(), &m_Lock);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    HRESULT hr = OpenObjectLock(InrSection().Get(), &m_Lock);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = InrCreate(params);
-    InrReleaseObjectLock(InrSection().Get(), &m_Lock);
+    ReleaseObjectLock(InrSection().Get(), &m_Lock);
     return hr;
 }
 
 HRESULT CSurface::CreateDepth(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format,
                               D3DMULTISAMPLE_TYPE multiSampleType) {
     CSurfaceLock lock(this);
-    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device) return LogAndPass(SRC_LOC, E_INVALIDARG);
     Release();
-    HRESULT hr = InrOpenObjectLock(InrSection().Get(), &m_Lock);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    HRESULT hr = OpenObjectLock(InrSection().Get(), &m_Lock);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = InrCreateDepth(device, width, height, format, multiSampleType);
-    InrReleaseObjectLock(InrSection().Get(), &m_Lock);
+    ReleaseObjectLock(InrSection().Get(), &m_Lock);
     return hr;
 }
 
 HRESULT CSurface::CreateSystemMemory(CGraphics* graphics, UINT width, UINT height, INT format) {
     // Without a graphics object there is nothing to make the surface on: a failure, not a success.
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     return Create(SSurfaceCreateParams{graphics->m_pDevice, width, height,
                                        graphics->ResolveSurfaceFormat(format), D3DPOOL_SYSTEMMEM, false,
                                        false, D3DMULTISAMPLE_NONE});
@@ -68,7 +68,7 @@ HRESULT CSurface::InrCreate(const SSurfaceCreateParams& params) {
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr;
     if (params.renderTarget) {
-        if (params.pool != D3DPOOL_DEFAULT) return GsLogError(SRC_LOC, E_INVALIDARG);
+        if (params.pool != D3DPOOL_DEFAULT) return LogAndPass(SRC_LOC, E_INVALIDARG);
         hr = params.device->CreateRenderTarget(params.width, params.height, params.format,
                                                params.multiSampleType, 0, params.lockable ? TRUE : FALSE,
                                                &surface, nullptr);
@@ -93,7 +93,7 @@ HRESULT CSurface::InrCreate(const SSurfaceCreateParams& params) {
     m_pSurface = surface;
     D3DSURFACE_DESC desc{};
     hr = surface->GetDesc(&desc);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_Width = desc.Width;
     m_Height = desc.Height;
     m_Format = desc.Format;
@@ -110,11 +110,11 @@ HRESULT CSurface::InrCreateDepth(IDirect3DDevice9* device, UINT width, UINT heig
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = device->CreateDepthStencilSurface(width, height, format, multiSampleType, 0, FALSE, &surface,
                                                    nullptr);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_pSurface = surface;
     D3DSURFACE_DESC desc{};
     hr = surface->GetDesc(&desc);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_Width = desc.Width;
     m_Height = desc.Height;
     m_Format = desc.Format;
@@ -141,13 +141,13 @@ void CSurface::Release() {
     m_Format = D3DFMT_UNKNOWN;
     m_Pool = D3DPOOL_DEFAULT;
     m_Lockable = false;
-    InrCloseObjectLock(InrSection().Get(), &m_Lock);
+    CloseObjectLock(InrSection().Get(), &m_Lock);
 }
 
 HRESULT CSurface::GetDesc(D3DSURFACE_DESC* desc) {
     CSurfaceLock lock(this);
-    if (!desc) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pSurface) return GsLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    if (!desc) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_pSurface) return LogAndPass(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     const HRESULT hr = m_pSurface->GetDesc(desc);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     return hr;
@@ -156,11 +156,11 @@ HRESULT CSurface::GetDesc(D3DSURFACE_DESC* desc) {
 HRESULT CSurface::LockRect(const RECT* rect, DWORD flags, void** bits, INT* pitch) {
     CSurfaceLock lock(this);
     // Locking with nowhere to put the pixels is a caller's error, never a success.
-    if (!bits || !pitch) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pSurface) return GsLogError(SRC_LOC, E_FAIL);
+    if (!bits || !pitch) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_pSurface) return LogAndPass(SRC_LOC, E_FAIL);
     D3DLOCKED_RECT locked{};
     const HRESULT hr = m_pSurface->LockRect(&locked, rect, flags);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     *bits = locked.pBits;
     *pitch = locked.Pitch;
     return S_OK;
@@ -168,7 +168,7 @@ HRESULT CSurface::LockRect(const RECT* rect, DWORD flags, void** bits, INT* pitc
 
 HRESULT CSurface::UnlockRect() {
     CSurfaceLock lock(this);
-    if (!m_pSurface) return GsLogError(SRC_LOC, E_FAIL);
+    if (!m_pSurface) return LogAndPass(SRC_LOC, E_FAIL);
     const HRESULT hr = m_pSurface->UnlockRect();
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     return hr;
@@ -176,11 +176,11 @@ HRESULT CSurface::UnlockRect() {
 
 HRESULT CSurface::FillArgb(DWORD argb) {
     CSurfaceLock lock(this);
-    if (!m_pSurface) return GsLogError(SRC_LOC, E_FAIL);
+    if (!m_pSurface) return LogAndPass(SRC_LOC, E_FAIL);
     if (m_Pool == D3DPOOL_DEFAULT) {
         IDirect3DDevice9* device = nullptr;
         HRESULT hr = m_pSurface->GetDevice(&device);
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         hr = device->ColorFill(m_pSurface, nullptr, argb);
         device->Release();
         if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -188,12 +188,12 @@ HRESULT CSurface::FillArgb(DWORD argb) {
     }
     SPixelFormat layout{};
     if (!GetFormatMasks(m_Format, &layout) || layout.bytes == 0 || layout.bytes > 8) {
-        return GsLogError(SRC_LOC, E_SURFACE_NO_LAYOUT);
+        return LogAndPass(SRC_LOC, E_SURFACE_NO_LAYOUT);
     }
     const DWORD pixel = PackColorArgb(m_Format, argb);
     D3DLOCKED_RECT locked{};
     HRESULT hr = m_pSurface->LockRect(&locked, nullptr, 0);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     BYTE* row = static_cast<BYTE*>(locked.pBits);
     for (UINT y = 0; y < m_Height; ++y, row += locked.Pitch) {
         BYTE* p = row;
@@ -236,7 +236,7 @@ HRESULT CSurface::Restore(IDirect3DDevice9* device) {
     CSurfaceLock lock(this);
     if (m_Width == 0 || m_Height == 0) return S_FALSE;
     if (m_pSurface) return S_OK;
-    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (m_DepthStencil) return InrCreateDepth(device, m_Width, m_Height, m_Format, m_MultiSampleType);
     return InrCreate(SSurfaceCreateParams{device, m_Width, m_Height, m_Format, m_Pool, m_RenderTarget,
                                           m_Lockable, m_MultiSampleType});
@@ -276,7 +276,7 @@ void CVSurface::InrStoreCreator(CGraphics* graphics, INT format) {
 
 HRESULT CVSurface::Create(CGraphics* graphics, UINT width, UINT height, INT format, bool renderTarget,
                           bool lockable, D3DMULTISAMPLE_TYPE multiSampleType) {
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const D3DFORMAT resolved = graphics->ResolveSurfaceFormat(format);
     CSurfaceLock lock(this);
     const HRESULT hr =
@@ -288,7 +288,7 @@ HRESULT CVSurface::Create(CGraphics* graphics, UINT width, UINT height, INT form
 
 HRESULT CVSurface::CreateDepth(CGraphics* graphics, UINT width, UINT height, INT format,
                                D3DMULTISAMPLE_TYPE multiSampleType) {
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const D3DFORMAT resolved = graphics->ResolveSurfaceFormat(format);
     CSurfaceLock lock(this);
     const HRESULT hr = CSurface::CreateDepth(graphics->m_pDevice, width, height, resolved, multiSampleType);
@@ -304,13 +304,13 @@ void CVSurface::Release() {
 
 HRESULT CVSurface::OnLostDevice() {
     const HRESULT hr = ResOnLostDevice(m_pCreator);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CVSurface::OnResetDevice() {
     const HRESULT hr = ResOnResetDevice(m_pCreator);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     return S_OK;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/DirectGraphics/GsLog.h"
+#include "Lib/app/Log.h"
 #include "Platform/gfx/D3DX.h"
 
 namespace {
@@ -40,10 +40,10 @@ CTexture::~CTexture() {
 
 HRESULT CTexture::Create(const STextureCreateParams& params) {
     CTextureLock lock(this);
-    if (!params.device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!params.device) return LogAndPass(SRC_LOC, E_INVALIDARG);
     Release();
-    HRESULT hr = InrOpenObjectLock(InrSection().Get(), &m_Lock);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    HRESULT hr = OpenObjectLock(InrSection().Get(), &m_Lock);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     hr = InrCreate(params);
     if (SUCCEEDED(hr)) {
         D3DSURFACE_DESC desc{};
@@ -59,13 +59,13 @@ HRESULT CTexture::Create(const STextureCreateParams& params) {
             m_LockCount.store(0);
         }
     }
-    InrReleaseObjectLock(InrSection().Get(), &m_Lock);
+    ReleaseObjectLock(InrSection().Get(), &m_Lock);
     return hr;
 }
 
 HRESULT CTexture::CreateSystemMemory(CGraphics* graphics, UINT size, INT format) {
     // Without a graphics object there is nothing to make the texture on: a failure, not a success.
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     return Create(STextureCreateParams{graphics->m_pDevice, size, 1, 0,
                                        graphics->ResolveTextureFormat(format), D3DPOOL_SYSTEMMEM});
 }
@@ -102,12 +102,12 @@ void CTexture::Release() {
     m_Usage = 0;
     m_Pool = D3DPOOL_DEFAULT;
     m_LockCount.store(0);
-    InrCloseObjectLock(InrSection().Get(), &m_Lock);
+    CloseObjectLock(InrSection().Get(), &m_Lock);
 }
 
 HRESULT CTexture::GetLevelDesc(D3DSURFACE_DESC* desc) {
     CTextureLock lock(this);
-    if (!desc) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!desc) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (!m_pTexture) {
         *desc = D3DSURFACE_DESC{};
         return S_FALSE;
@@ -127,11 +127,11 @@ DWORD CTexture::GetMemorySize() {
 HRESULT CTexture::LockRect(UINT level, const RECT* rect, DWORD flags, void** bits, INT* pitch) {
     CTextureLock lock(this);
     // Locking with nowhere to put the pixels is a caller's error, never a success.
-    if (!bits || !pitch) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pTexture || m_LockCount.load() > TEXTURE_LOCK_LIMIT) return GsLogError(SRC_LOC, E_FAIL);
+    if (!bits || !pitch) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_pTexture || m_LockCount.load() > TEXTURE_LOCK_LIMIT) return LogAndPass(SRC_LOC, E_FAIL);
     D3DLOCKED_RECT locked{};
     const HRESULT hr = m_pTexture->LockRect(level, &locked, rect, flags);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     *bits = locked.pBits;
     *pitch = locked.Pitch;
     m_LockCount.fetch_add(1);
@@ -140,17 +140,17 @@ HRESULT CTexture::LockRect(UINT level, const RECT* rect, DWORD flags, void** bit
 
 HRESULT CTexture::UnlockRect(UINT level) {
     CTextureLock lock(this);
-    if (!m_pTexture) return GsLogError(SRC_LOC, E_FAIL);
+    if (!m_pTexture) return LogAndPass(SRC_LOC, E_FAIL);
     const HRESULT hr = m_pTexture->UnlockRect(level);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     if (m_LockCount.load() > 0) m_LockCount.fetch_sub(1);
     return S_OK;
 }
 
 HRESULT CTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     CTextureLock lock(this);
-    if (!surface) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (!m_pTexture) return GsLogError(SRC_LOC, E_PENDING);
+    if (!surface) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (!m_pTexture) return LogAndPass(SRC_LOC, E_PENDING);
     const HRESULT hr = m_pTexture->GetSurfaceLevel(level, surface);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
     return hr;
@@ -158,7 +158,7 @@ HRESULT CTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
 
 HRESULT CTexture::FillColor(float red, float green, float blue, float alpha) {
     CTextureLock lock(this);
-    if (!m_pTexture) return GsLogError(SRC_LOC, E_FAIL);
+    if (!m_pTexture) return LogAndPass(SRC_LOC, E_FAIL);
     float color[4] = {red, green, blue, alpha};
     const HRESULT hr = D3DXFillTexture(m_pTexture, InrFillTexel, color);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -174,7 +174,7 @@ HRESULT CTexture::OnLostDevice(IDirect3DDevice9* /*device*/) {
 HRESULT CTexture::Restore(IDirect3DDevice9* device) {
     if (m_Size == 0) return S_FALSE;
     if (m_pTexture) return S_OK;
-    if (!device) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!device) return LogAndPass(SRC_LOC, E_INVALIDARG);
     return InrCreate(STextureCreateParams{device, m_Size, m_Levels, m_Usage, m_Format, m_Pool});
 }
 
@@ -186,7 +186,7 @@ CSTexture::~CSTexture() {
 
 HRESULT CSTexture::LockRect(UINT level, const RECT* rect, DWORD flags, void** bits, INT* pitch) {
     CTextureLock lock(this);
-    if (!CanLock()) return GsLogError(SRC_LOC, D3DERR_INVALIDCALL);
+    if (!CanLock()) return LogAndPass(SRC_LOC, D3DERR_INVALIDCALL);
     return CTexture::LockRect(level, rect, flags, bits, pitch);
 }
 
@@ -201,7 +201,7 @@ bool CSTexture::CanLock() {
 HRESULT CSTexture::Unbind(CVTexture* texture) {
     CTextureLock lock(this);
     auto it = std::find(m_Bound.begin(), m_Bound.end(), texture);
-    if (it == m_Bound.end()) return GsLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    if (it == m_Bound.end()) return LogAndPass(SRC_LOC, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
     m_Bound.erase(it);
     texture->m_pSource = nullptr;
     return S_OK;
@@ -231,7 +231,7 @@ CVTexture::~CVTexture() {
 
 HRESULT CVTexture::Create(CGraphics* graphics, UINT size, UINT levels, INT format, bool renderTarget,
                           const WCHAR* /*name*/) {
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     const D3DFORMAT resolved = graphics->ResolveTextureFormat(format);
     CTextureLock lock(this);
     DetachSource();
@@ -253,11 +253,11 @@ HRESULT CVTexture::Create(CGraphics* graphics, UINT size, UINT levels, INT forma
 
 HRESULT CVTexture::SetSource(CSTexture* source) {
     CTextureLock lock(this);
-    if (!source || !source->GetTexture()) return GsLogError(SRC_LOC, E_INVALIDARG);
-    if (m_Size == 0) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!source || !source->GetTexture()) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (m_Size == 0) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     CTextureLock sourceLock(source);
     if (source->GetSize() != m_Size || source->GetFormat() != m_Format) {
-        return GsLogError(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        return LogAndPass(SRC_LOC, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
     DetachSource();
     const HRESULT hr = source->GetTexture()->AddDirtyRect(nullptr);
@@ -277,12 +277,12 @@ HRESULT CVTexture::Upload(bool markAll) {
     CTextureLock lock(this);
     if (!m_pTexture || !m_pSource) return S_FALSE;
     IDirect3DTexture9* source = m_pSource->GetTexture();
-    if (!source) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
-    if (!m_pCreator || !m_pCreator->IsOwnerThread()) return GsLogError(SRC_LOC, S_FALSE);
-    if (m_LockCount.load() != 0 || m_pSource->GetLockCount() != 0) return GsLogError(SRC_LOC, S_FALSE);
+    if (!source) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pCreator || !m_pCreator->IsOwnerThread()) return LogAndPass(SRC_LOC, S_FALSE);
+    if (m_LockCount.load() != 0 || m_pSource->GetLockCount() != 0) return LogAndPass(SRC_LOC, S_FALSE);
     if (markAll) {
         const HRESULT hr = source->AddDirtyRect(nullptr);
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     const HRESULT hr = m_pCreator->m_pDevice->UpdateTexture(source, m_pTexture);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -296,7 +296,7 @@ bool CVTexture::IsOnDeviceThread() {
 
 HRESULT CVTexture::RequestTempRelease() {
     CTextureLock lock(this);
-    if (!m_pCreator) return GsLogError(SRC_LOC, E_GRAPHICS_NO_DEVICE);
+    if (!m_pCreator) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (m_TempReleased) return S_FALSE;
     m_TempReleaseRequested = true;
     m_pCreator->SetTempReleasePending(true);
@@ -317,7 +317,7 @@ HRESULT CVTexture::RestoreTempRelease() {
     CTextureLock lock(this);
     if (!m_TempReleased) return S_OK;
     const HRESULT hr = RestoreAndFill(m_pCreator);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     m_TempReleased = false;
     m_TempReleaseRequested = false;
     return S_OK;
@@ -326,17 +326,17 @@ HRESULT CVTexture::RestoreTempRelease() {
 HRESULT CVTexture::RestoreAndFill(CGraphics* graphics) {
     if (!graphics) return S_FALSE;
     HRESULT hr = Restore(graphics->m_pDevice);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     if (!m_pTexture) return hr;  // never made: nothing to fill
     if (m_pSource) {
         hr = Upload(true);
-        if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+        if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
         if (hr == S_OK) return S_OK;
         // The refill was skipped: the new texture is cleared, never left undefined, until the owner
         // uploads again.
     }
     hr = FillColor(0.0f, 0.0f, 0.0f, 0.0f);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -352,13 +352,13 @@ void CVTexture::Release() {
 
 HRESULT CVTexture::OnLostDevice() {
     const HRESULT hr = ResOnLostDevice(m_pCreator);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CVTexture::OnResetDevice() {
     const HRESULT hr = ResOnResetDevice(m_pCreator);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
@@ -375,7 +375,7 @@ HRESULT CVTexture::ResOnResetDevice(CGraphics* graphics) {
     m_Format = graphics->ResolveTextureFormat(m_RequestedFormat);
     if (m_TempReleased) return S_FALSE;
     const HRESULT hr = RestoreAndFill(graphics);
-    if (FAILED(hr)) return GsLogError(SRC_LOC, hr);
+    if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     return S_OK;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Common/Initial/RegKey.h"
-#include "Common/SystemOption/ProcessFlags.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/Utilitys/WindowUtility.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"

@@ -2,7 +2,6 @@
 
 #include "Common/SystemOption/KeyAssign.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/Log.h"
 
 namespace {

@@ -2,13 +2,17 @@
 
 #include <new>
 
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/BackLogControl/TextHistory.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/TransManager.h"
 #include "Common/Initial/Shutdown.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptUtility.h"
+#include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundStack.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Tasks/EndConfirmation.h"
 #include "Common/Tasks/WaitScreen.h"
@@ -18,7 +22,6 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/main/Game.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ExitError.h"
 
 CVTexture* SharedScreenTexture = nullptr;
@@ -130,9 +133,7 @@ DWORD CThreadJob_Initial::Run(IThreadJobHandlerInterface* handler) {
 
 STaskResult InitialStateBoot(CTaskInfo* task) {
     if (InrRefuseAttachedWork(task)) return TASK_ERROR;
-    CTaskWorkAlloc<CTWork_Initial> alloc;
-    auto* work = static_cast<CTWork_Initial*>(
-        AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CTWork_Initial)));
+    auto* work = AttachTaskWorkOf<CTWork_Initial>(task);
     if (!work) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return TASK_ERROR;

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "Common/Initial/AppEnvironment.h"
+#include "Common/SaveControl/PlayerDataFile.h"
 #include "Common/SaveControl/SaveDataChunk.h"
-#include "Common/main/GlobalObjects.h"
+#include "Common/ScenarioControl/ReadTextFlags.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 
@@ -240,12 +242,9 @@ HRESULT WriteGlobalSaveFile(const WCHAR* path, const SGlobalSaveBlock* block,
                             const CBitSwitchDynamic* readFlags, const CBitSwitchDynamic* readFlags2,
                             const CScenarioVariable* variables, IGlobalSaveData* data) {
     if (!path) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HRESULT hr = OpenFileHandle(&file, path, false, true, true);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    hr = WriteGlobalSaveStream(file, block, readFlags, readFlags2, variables, data);
-    CloseHandle(file);
-    return hr;
+    return WritePlayerDataFile(path, [&](HANDLE file) {
+        return WriteGlobalSaveStream(file, block, readFlags, readFlags2, variables, data);
+    });
 }
 
 HRESULT ReadGlobalSaveFile(const WCHAR* path, SGlobalSaveBlock* block, CBitSwitchDynamic* readFlags,

@@ -68,9 +68,9 @@ HRESULT LoadGlobalSave();
 // Reset (a failure only logged). The read flags are kept.
 void ResetGlobalSave();
 
-// The file at a path: Write creates or truncates it unshared, Read opens an existing one with
-// read sharing. The game data object may be null (nothing follows "OTHR" then). Open failures
-// are the Win32 error as an HRESULT.
+// The file at a path: Write replaces it whole or not at all (WritePlayerDataFile), Read opens an
+// existing one with read sharing. The game data object may be null (nothing follows "OTHR"
+// then). Open failures are the Win32 error as an HRESULT.
 HRESULT WriteGlobalSaveFile(const WCHAR* path, const SGlobalSaveBlock* block,
                             const CBitSwitchDynamic* readFlags, const CBitSwitchDynamic* readFlags2,
                             const CScenarioVariable* variables, IGlobalSaveData* data);

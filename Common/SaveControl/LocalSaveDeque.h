@@ -27,3 +27,7 @@ private:
     DWORD m_Count = 0;
     DWORD m_First = 0;
 };
+
+// The automatic-save and the quick-save rotations.
+extern CLocalSaveDeque g_AutoSaveDeque;
+extern CLocalSaveDeque g_QuickSaveDeque;

@@ -67,3 +67,8 @@ private:
     std::vector<DWORD> m_values;
     const CScenarioVariableNameList* m_names = nullptr;
 };
+
+// The names of the global and of the local scenario variables, and the global set.
+extern CScenarioVariableNameList g_GlobalVariableNames;
+extern CScenarioVariableNameList g_LocalVariableNames;
+extern CScenarioVariable g_GlobalVariables;

@@ -7,8 +7,8 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/QavVariableDataBase.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/Log.h"
 
 namespace {

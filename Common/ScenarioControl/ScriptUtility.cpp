@@ -1,6 +1,6 @@
 #include "Common/ScenarioControl/ScriptUtility.h"
 
-#include "Common/main/GlobalObjects.h"
+#include "Common/SoundControl/SndManager.h"
 #include "Lib/app/Log.h"
 
 void DeleteAllSoundObjects() {

@@ -1,20 +1,114 @@
-// The sound banks and the system sounds: the system sound effects loaded at device start, the
-// voice ducking stepped every frame, and the banks and state interfaces registered with the
-// sound manager by the start-up job. Main thread, except the two registrations, which run on the
-// job worker thread before the manager is used.
+// What ties the sound manager to the game's files and settings:
+// - the four banks (BGM, SE, voice, CG voice: Lumavi sound packs of the data and voice folders)
+//   and their state interfaces (volume and playback switch from the system settings), which the
+//   start-up job registers on the live manager;
+// - the eighteen system sounds, loaded at device start and played by index on every screen, and
+//   effects played from the SE packs into a caller's buffer;
+// - voice ducking: the BGM is lowered while a voice plays, stepped every frame.
+// Main thread only, except the two registrations, which run on the start-up job before the
+// manager is used.
+//
+// A sound that fails to play mutes its bank (or all system sounds) for the rest of the run; the
+// saved settings are not changed by a failure. Switching a bank on again (SetBankMute(bank,
+// false)) or a new registration ends the mute.
 #pragma once
 
 #include "Platform/win/WinError.h"
+
+class CDsBaseBuffer;
 
 namespace AdvSound {
 class CSndManager;
 }
 
-// False ends the device start.
-bool LoadStaticSe();
-void ReleaseStaticSe();
-HRESULT InitVoiceDucking();
-void UpdateVoiceDucking(DWORD elapsedMs);
-// False fails the start-up job; a null manager answers false.
+constexpr DWORD STATIC_SE_COUNT = 18;
+constexpr DWORD STATIC_SE_COPIES = 3;
+// StopStaticSe: every system sound.
+constexpr LONG STATIC_SE_ALL = -1;
+// PlayStaticSe flag: the other system sounds stop first.
+constexpr DWORD STATIC_SE_STOP_OTHERS = 0x1;
+
+// Voice ids: character × 100000 + voice number (below 100000).
+constexpr DWORD VOICE_ID_BASE = 100000;
+inline DWORD GetVoiceCharacter(DWORD id) {
+    return id / VOICE_ID_BASE;
+}
+inline DWORD GetVoiceNumber(DWORD id) {
+    return id % VOICE_ID_BASE;
+}
+inline DWORD MakeVoiceId(DWORD number, DWORD character) {
+    return number % VOICE_ID_BASE + character * VOICE_ID_BASE;
+}
+
+// Voice ducking states.
+constexpr DWORD VOICE_DUCK_OFF = 0;
+constexpr DWORD VOICE_DUCK_IDLE = 1;
+constexpr DWORD VOICE_DUCK_RAMPING = 2;
+constexpr DWORD VOICE_DUCK_FULL = 3;
+// A listed voice: registered, or its playback has started.
+constexpr DWORD DUCKING_VOICE_REGISTERED = 1;
+constexpr DWORD DUCKING_VOICE_STARTED = 2;
+
+// Registrations on the manager, in bank order; false (logged) for a null manager or a refusal.
+// Registering the state interfaces also ends the mutes of an earlier run.
 bool RegisterSoundStateInterfaces(AdvSound::CSndManager* manager);
 bool RegisterSoundBanks(AdvSound::CSndManager* manager);
+
+// The bank loaders: entry index of "bgm0000.bin"; entry index & 0xFF of "se%04d.bin" and of
+// "v%04d" (voice folder) with index >> 8; entry index of "cgv.bin". A display name "%s(%u)" goes
+// to the name buffer. E_INVALIDARG for a null buffer; a load failure is logged and answers 1,
+// with the buffer empty, so that the play fails and tells why.
+HRESULT LoadBgmFromBank(DWORD index, CDsBaseBuffer* buffer, WCHAR* name);
+HRESULT LoadSeFromBank(DWORD index, CDsBaseBuffer* buffer, WCHAR* name);
+HRESULT LoadVoiceFromBank(DWORD index, CDsBaseBuffer* buffer, WCHAR* name);
+HRESULT LoadCgVoiceFromBank(DWORD index, CDsBaseBuffer* buffer, WCHAR* name);
+
+// Loads entries 0 to 17 of "se0000.bin" (3 copies each); an entry that fails stays silent. True,
+// loading nothing, while the sound device is off; false only when out of memory.
+bool LoadStaticSe();
+void ReleaseStaticSe();
+bool IsStaticSeLoaded();
+// False (logged) for an index above 17. Plays nothing and succeeds while the device is off or the
+// system sounds are switched off. A play that fails switches the system sounds off for the run,
+// tells the player once and answers false.
+bool PlayStaticSe(DWORD index, DWORD flags);
+// The click and cursor sound of every screen: PlayStaticSe(index, 0).
+bool PlaySystemSe(DWORD index);
+// Whether any copy of the system sound plays.
+bool IsStaticSePlaying(DWORD index);
+// STATIC_SE_ALL stops every system sound; another index outside 0..17 is logged.
+void StopStaticSe(LONG index);
+
+// An effect of the SE packs (pack index / 256, entry index % 256) into the caller's player
+// (a CLumaviAudioPlayer), static or streamed, at volume × the system sound volume / 255.
+// 0; 1 when it cannot be loaded or played (logged, the player closed); E_INVALIDARG for null.
+HRESULT PlaySeFromArchiveStatic(CDsBaseBuffer* buffer, DWORD index, bool loop, LONG volume);
+HRESULT PlaySeFromArchiveStream(CDsBaseBuffer* buffer, DWORD index, bool loop, LONG volume);
+
+// "\"%s\" (%d) を%sできません。" (and the mute line when muting) in an information box over the
+// main window. Kinds: 1 open, 2 play.
+void ShowSoundError(DWORD kind, const WCHAR* name, LONG number, const WCHAR* category, bool muting);
+
+// A volume 0..255 as hundredths of a decibel: -10000 at 0 or below, 0 at 255 or above,
+// else 4000 × log10(v / 255) truncated toward zero.
+LONG VolumeToDecibels(LONG volume);
+
+// Voice ducking.
+HRESULT InitVoiceDucking();
+// Caches the ramp time of the settings; answers it.
+LONG RefreshVoiceDuckTime();
+// While voice playback is on, lists the voice (refusing one listed already, with a warning) and
+// starts the ramp down. True otherwise.
+bool RegisterDuckingVoice(DWORD voiceId);
+bool SetDuckingVoiceState(DWORD voiceId, DWORD state);
+// One voice, or every voice for 0; an empty list ramps back up.
+void RemoveDuckingVoice(DWORD voiceId);
+// The state while the device runs, ducking and BGM playback are on and a BGM plays; else 0.
+DWORD GetVoiceDuckState();
+// The BGM volume lowered by the ramp's level.
+LONG ApplyVoiceDucking(LONG volume);
+// The frame's step: drops voices that ended, moves the ramp and re-applies the volumes when it
+// moved. False when that fails.
+bool UpdateVoiceDucking(DWORD ms);
+// The list's voices and their states, for tests and diagnostics.
+DWORD GetDuckingVoiceCount();

@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "Common/Initial/AppEnvironment.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
 #include "Lib/user/FormatString.h"

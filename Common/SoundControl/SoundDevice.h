@@ -5,6 +5,7 @@
 // why once (an information box) and the game runs silently.
 #pragma once
 
+#include "Lib/user/LumaviAudio.h"
 #include "Platform/win/WinTypes.h"
 
 // Failure reasons of the start, in the order of their texts.
@@ -25,3 +26,6 @@ void ShutdownSoundDevice();
 // The sound-on flag: set once the start succeeded, cleared by a failed start and at shutdown.
 // While it is clear every bank counts as muted and system sounds and voice ducking do nothing.
 bool IsSoundOn();
+
+// The Lumavi audio player that decodes the streams for the sound buffers.
+extern CLumaviAudioPlayer g_LumaviAudioPlayer;

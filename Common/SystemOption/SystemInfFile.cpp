@@ -5,8 +5,9 @@
 #include <string>
 
 #include "Common/Initial/AppEnvironment.h"
+#include "Common/SaveControl/PlayerDataFile.h"
 #include "Common/SaveControl/SaveDataChunk.h"
-#include "Common/SystemOption/ProcessFlags.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
@@ -252,12 +253,8 @@ HRESULT ReadSystemInfFile(const WCHAR* path, CSystemInf* record, CKeyAssignInfo*
 HRESULT WriteSystemInfFile(const WCHAR* path, const CSystemInf* record, const CKeyAssignInfo* keys,
                            const CAnalogKeySettingPack* analog, DWORD* size) {
     if (!path) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HRESULT hr = OpenFileHandle(&file, path, false, true, true);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    hr = WriteSystemInfStream(file, record, keys, analog, size);
-    CloseHandle(file);
-    return hr;
+    return WritePlayerDataFile(
+        path, [&](HANDLE file) { return WriteSystemInfStream(file, record, keys, analog, size); });
 }
 
 HRESULT LoadSystemInf() {

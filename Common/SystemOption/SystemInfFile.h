@@ -26,8 +26,8 @@ HRESULT SaveSystemInf();
 // The three globals to their defaults.
 void ResetSystemInf();
 
-// The file at a path (at most 259 characters): Read opens an existing file, Write creates or
-// truncates it. The optional size receives the bytes read or written.
+// The file at a path (at most 259 characters): Read opens an existing file, Write replaces it
+// whole or not at all (WritePlayerDataFile). The optional size receives the bytes read or written.
 HRESULT ReadSystemInfFile(const WCHAR* path, CSystemInf* record, CKeyAssignInfo* keys,
                           CAnalogKeySettingPack* analog, DWORD* size);
 HRESULT WriteSystemInfFile(const WCHAR* path, const CSystemInf* record, const CKeyAssignInfo* keys,

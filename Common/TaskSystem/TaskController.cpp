@@ -3,11 +3,9 @@
 #include <new>
 
 #include "Common/DirectGraphics/IGraphicsDevice.h"
-#include "Common/MainWindow.h"
+#include "Common/Initial/InputDevices.h"
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/UserInterface/GsUIFControl.h"
 #include "Common/main/FrameTimer.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/MessageBox.h"
@@ -68,15 +66,15 @@ bool CTaskController::Init(GsUIF::CControl* control, IGraphicsDevice* graphics) 
     return true;
 }
 
-bool CTaskController::Frame() {
+bool CTaskController::Frame(const STaskFrameInput& input) {
     if (!m_pRoot || !m_pGraphics) {
         ReportExitErrorHr(SRC_LOC, E_TASK_NOT_SET);
         return false;
     }
     m_FrameFlag = false;
 
-    const GsUIF::SWheelState wheel{GetWheelNotches(), GetWheelScrollLines()};
-    if (m_pControl) m_pControl->Update(&g_InputPlus, &wheel, g_FrameTimer.m_gameDelta, IsCursorMoving());
+    if (m_pControl)
+        m_pControl->Update(&g_InputPlus, &input.wheel, g_FrameTimer.m_gameDelta, input.cursorMoving);
 
     if (InrMovePass() != EMoveResult::Continue) return false;
     // The player confirmed quitting and the confirmation task has gone.
@@ -250,10 +248,7 @@ HRESULT CTaskController::InrFinishPass(bool surfaces) {
             --triesLeft;
         }
         hr = m_pGraphics->TryRestoreDevice(true);
-        if (FAILED(hr)) {
-            LogDxError(SRC_LOC, hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         while (m_pGraphics->GetStateFlags() & GRAPHICS_LOST) {
             if (!triesLeft) {
                 Log(SRC_LOC, LOG_REPORT, u"復旧の試行回数が規定値を超えました。");

@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "Common/TaskSystem/TaskInfo.h"
+#include "Common/UserInterface/GsUIFControl.h"
 #include "Lib/app/MosaicAreaEs.h"
 
 class IGraphicsDevice;
 class CTexture;
 class CSurface;
-namespace GsUIF {
-class CControl;
-}
 
 // Asked at the end of a frame in which a quit query was requested, with the modal task slot
 // and the quit flag. It either sets the flag or creates the quit-confirmation task in the slot.
 using QuitQueryHandler = HRESULT (*)(CTaskInfo** modalSlot, DWORD* quitFlag);
+
+// What the frame hands the controller for the windowless controls: the wheel of this frame and
+// whether the cursor is gliding (the controls then leave the pointer alone).
+struct STaskFrameInput {
+    GsUIF::SWheelState wheel{0, 1};
+    bool cursorMoving = false;
+};
 
 // Draw pass modes.
 constexpr DWORD DRAW_PASS_MAIN = 0;
@@ -45,8 +50,8 @@ public:
     bool Init(GsUIF::CControl* control, IGraphicsDevice* graphics);
 
     // One frame; false ends the main loop (a task answered end, the last scene ended, a quit was
-    // confirmed, or a fatal error was reported).
-    bool Frame();
+    // confirmed, or a fatal error was reported). The default input is a still wheel and pointer.
+    bool Frame(const STaskFrameInput& input = {});
 
     // Makes the task alive and new (message 1 (1)) and links it under the parent, or into the
     // current scene's ring when the parent is null, and its draw node into the draw ring when it

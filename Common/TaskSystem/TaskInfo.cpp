@@ -109,10 +109,7 @@ int CTaskInfo::BroadcastMessage(DWORD msg, DWORD_PTR arg) {
         const int deep = child->BroadcastMessage(msg, arg);
         if (deep < 0) return deep;
         const int own = child->SendMessage(msg, arg);
-        if (own < 0) {
-            LogDxError(SRC_LOC, own);
-            return own;
-        }
+        if (own < 0) return LogDxAndPass(SRC_LOC, own);
         node = next;
     }
     return 0;

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "Common/TaskSystem/TaskController.h"
-#include "Common/main/GameMain.h"
+#include "Common/main/MainThread.h"
 #include "Lib/app/ExitError.h"
+#include "Platform/win/MessageBox.h"
 
 namespace {
 
@@ -79,6 +80,18 @@ ITaskWork* AttachTaskWork(CTaskInfo* task, TaskFunc releaseFunc, ITaskWorkAlloc*
     }
     task->SetWork(work);
     task->SetReleaseFunc(releaseFunc);
+    return work;
+}
+
+ITaskWork* AttachPartWork(const SSrcLoc* location, CTaskInfo* task, ITaskWorkAlloc* alloc,
+                          const std::type_info& type) {
+    if (!task) return nullptr;
+    if (task->GetWork()) {
+        LogMsgBox(location, nullptr, MB_ICONERROR, nullptr, u"タスクのワークが設定されたままです。");
+        return nullptr;
+    }
+    ITaskWork* work = AttachTaskWork(task, ReleaseTaskWorkFunc, alloc, type);
+    if (!work) Log(location, LOG_ERROR, u"error");
     return work;
 }
 

@@ -49,23 +49,17 @@ struct STaskResultMsg {
 // "bad cast : from \"%s\"" with the work's run-time class, logged at the location.
 void LogTaskWorkBadCast(const SSrcLoc* location, const ITaskWork* work);
 
-// Checked cast of a work: null work -> out null, S_FALSE; a T -> 0; not a T -> 0x80040204.
+// Checked cast of a work: null work -> out null, S_FALSE; a T -> 0; not a T -> 0x80040204
+// (logged with the work's class).
 template <class T>
 HRESULT CastTaskWork(T** out, ITaskWork* work) {
     if (!out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     *out = nullptr;
     if (!work) return S_FALSE;
-    try {
-        *out = dynamic_cast<T*>(work);
-    } catch (const std::exception& e) {
-        Log(SRC_LOC, LOG_ERROR, u"%s", e.what());
-        return E_TASK_BAD_CAST;
-    }
-    if (!*out) {
-        LogTaskWorkBadCast(SRC_LOC, work);
-        return E_TASK_BAD_CAST;
-    }
-    return S_OK;
+    *out = dynamic_cast<T*>(work);
+    if (*out) return S_OK;
+    LogTaskWorkBadCast(SRC_LOC, work);
+    return E_TASK_BAD_CAST;
 }
 
 // Checked cast of a task's work: 0; E_INVALIDARG for a null argument; 0x80040203 when the task
@@ -76,17 +70,7 @@ HRESULT GetTaskWorkAs(CTaskInfo* task, T** out) {
     if (!task || !out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     ITaskWork* work = task->GetWork();
     if (!work) return LogHr(E_TASK_NO_WORK, SRC_LOC, LOG_ERROR, u"error : Name=\"%s\"", task->GetName());
-    try {
-        *out = dynamic_cast<T*>(work);
-    } catch (const std::exception& e) {
-        Log(SRC_LOC, LOG_ERROR, u"bad cast : %s", e.what());
-        return E_TASK_BAD_CAST;
-    }
-    if (!*out) {
-        LogTaskWorkBadCast(SRC_LOC, work);
-        return E_TASK_BAD_CAST;
-    }
-    return S_OK;
+    return CastTaskWork(out, work);
 }
 
 // The allocator of work class T; it has no data, so callers make one where they need it.
@@ -127,7 +111,6 @@ ITaskWork* AttachTaskWork(CTaskInfo* task, TaskFunc releaseFunc, ITaskWorkAlloc*
                           const std::type_info& type);
 // The work pointer (null when none); E_INVALIDARG, logged, for a null argument.
 HRESULT GetTaskWork(CTaskInfo* task, ITaskWork** out);
-
 // Main thread (false). Null task -> false; a null parent makes a top-level task of the current
 // scene. The third argument is not used.
 bool AddTaskToParent(CTaskInfo* parent, CTaskInfo* task, DWORD unused);
@@ -181,3 +164,20 @@ STaskResult TaskDoneFunc(CTaskInfo* task);
 // A wait of one frame: makes the task's resume function its move function and clears the
 // resume function. Installed with a resume function X, X runs from the frame after next.
 STaskResult StepToResumeFunc(CTaskInfo* task);
+
+// AttachTaskWork for work class T with ReleaseTaskWorkFunc.
+template <class T>
+T* AttachTaskWorkOf(CTaskInfo* task) {
+    CTaskWorkAlloc<T> alloc;
+    return static_cast<T*>(AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(T)));
+}
+// What a game part's entry state does first: a new work of class T for the part's task. A work
+// still attached is the calling part's error (a logged box at the location); a failed attach is
+// logged; both, and a null task, answer null.
+ITaskWork* AttachPartWork(const SSrcLoc* location, CTaskInfo* task, ITaskWorkAlloc* alloc,
+                          const std::type_info& type);
+template <class T>
+T* AttachPartWork(const SSrcLoc* location, CTaskInfo* task) {
+    CTaskWorkAlloc<T> alloc;
+    return static_cast<T*>(AttachPartWork(location, task, &alloc, typeid(T)));
+}

@@ -30,9 +30,7 @@ HRESULT StartQuitConfirmation(CTaskInfo** slot, DWORD* result) {
     }
     CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
     if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    CTaskWorkAlloc<CTWork_EndConfirmation> alloc;
-    auto* work = static_cast<CTWork_EndConfirmation*>(
-        AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CTWork_EndConfirmation)));
+    auto* work = AttachTaskWorkOf<CTWork_EndConfirmation>(task);
     if (!work) {
         DestroyTask(task, __FILE__, __LINE__);
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");

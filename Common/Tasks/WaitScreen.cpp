@@ -5,8 +5,7 @@ CTaskInfo* WaitScreenTask = nullptr;
 HRESULT StartWaitScreen() {
     CTaskInfo* task = CreateTask(SRC_LOC, &WaitScreenTask, u"");
     if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    CTaskWorkAlloc<CTaskWork_WaitScreen> alloc;
-    if (!AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CTaskWork_WaitScreen))) {
+    if (!AttachTaskWorkOf<CTaskWork_WaitScreen>(task)) {
         DestroyTask(task, __FILE__, __LINE__);
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     }

@@ -6,11 +6,11 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc_Normal.h"
-#include "Common/DirectGraphics/GsLog.h"
+#include "Lib/app/Log.h"
 
 HRESULT CTextFieldCharRender::Prepare(UINT characters, UINT batches) {
     if (characters == 0 || characters > TEXT_RENDER_MAX_CHARS || batches == 0)
-        return GsLogError(SRC_LOC, E_INVALIDARG);
+        return LogAndPass(SRC_LOC, E_INVALIDARG);
     batches = std::min(batches, characters);
     Free();
     const UINT vertices = characters * TEXT_RENDER_VERTICES_PER_CHAR;
@@ -18,7 +18,7 @@ HRESULT CTextFieldCharRender::Prepare(UINT characters, UINT batches) {
     m_pBatches.reset(new (std::nothrow) STextCharBatch[batches]);
     if (!m_pVertices || !m_pBatches) {
         Free();
-        return GsLogError(SRC_LOC, E_OUTOFMEMORY);
+        return LogAndPass(SRC_LOC, E_OUTOFMEMORY);
     }
     m_CharCapacity = characters;
     m_VertexCapacity = vertices;
@@ -44,9 +44,9 @@ HRESULT CTextFieldCharRender::DrawChar(float x, float y, float centreX, float ce
                                        const STextCharPlacement* placement, CVTexture* texture, INT textureX,
                                        INT textureY, UINT opacity) {
     if (!character || !placement || !texture) return E_INVALIDARG;
-    if (m_CharCount >= m_CharCapacity) return GsLogError(SRC_LOC, E_FAIL);
+    if (m_CharCount >= m_CharCapacity) return LogAndPass(SRC_LOC, E_FAIL);
     if (m_BatchCount == 0 || m_pBatches[m_BatchCount - 1].texture != texture) {
-        if (m_BatchCount >= m_BatchCapacity) return GsLogError(SRC_LOC, E_FAIL);
+        if (m_BatchCount >= m_BatchCapacity) return LogAndPass(SRC_LOC, E_FAIL);
         const WORD start = static_cast<WORD>(m_VertexCount);
         m_pBatches[m_BatchCount++] = STextCharBatch{start, start, texture};
     }
@@ -93,24 +93,15 @@ void CTextFieldCharRender::AddQuad(const STextLayerRect& layer, float x, float y
 }
 
 HRESULT CTextFieldCharRender::Flush(CGraphics* graphics, const RECT* clip) {
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     IDirect3DDevice9* device = graphics->m_pDevice;
-    if (!device) return GsLogError(SRC_LOC, E_FAIL);
+    if (!device) return LogAndPass(SRC_LOC, E_FAIL);
     device->SetVertexShader(nullptr);
     device->SetFVF(SPRITE_VERTEX_FVF);
     GsBlendFunc::NormalSetRenderStates(device, 255);
     GsBlendFunc::NormalSetStageStates(device, 0);
-    InrSetCommonStates(device);
-    if (clip) {
-        const D3DVIEWPORT9 viewport{static_cast<DWORD>(clip->left),
-                                    static_cast<DWORD>(clip->top),
-                                    static_cast<DWORD>(clip->right - clip->left),
-                                    static_cast<DWORD>(clip->bottom - clip->top),
-                                    0.0f,
-                                    1.0f};
-        const HRESULT hr = device->SetViewport(&viewport);
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
-    }
+    SetCommon2DStates(device);
+    if (const HRESULT hr = SetViewportRect(device, clip); FAILED(hr)) return hr;
     for (UINT i = 0; i < m_BatchCount; ++i) {
         const STextCharBatch& batch = m_pBatches[i];
         IDirect3DTexture9* texture = batch.texture->GetTexture();
@@ -119,7 +110,7 @@ HRESULT CTextFieldCharRender::Flush(CGraphics* graphics, const RECT* clip) {
         const HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (batch.end - batch.first) / 3u,
                                                    &m_pVertices[batch.first], sizeof(SSpriteVertex));
         device->SetTexture(0, nullptr);
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }

@@ -6,8 +6,8 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/GsHelpers.h"
-#include "Common/DirectGraphics/GsLog.h"
 #include "Common/TextControl/TextField.h"
+#include "Lib/app/Log.h"
 
 // ---- One texture --------------------------------------------------------------------------------
 
@@ -17,16 +17,16 @@ CTextFieldCharTexture::~CTextFieldCharTexture() {
 
 HRESULT CTextFieldCharTexture::Create(CGraphics* graphics, UINT side) {
     Release();
-    if (!graphics) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
     HRESULT hr = m_Staging.CreateSystemMemory(graphics, side, 0);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_pGraphics = graphics;
     hr = graphics->CreateTexture(&m_pVideo, side, 1, static_cast<INT>(m_Staging.GetFormat()), false,
                                  u"TextFieldCharTexture");
     if (SUCCEEDED(hr)) hr = m_pVideo->SetSource(&m_Staging);
     if (FAILED(hr)) {
         Release();
-        return GsLogDx(SRC_LOC, hr);
+        return LogDxAndPass(SRC_LOC, hr);
     }
     m_Side = side;
     ResetShelf();
@@ -71,13 +71,13 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
     if (width == 0 || height == 0) return S_OK;
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = m_Staging.GetSurfaceLevel(0, &surface);
-    if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     D3DSURFACE_DESC desc{};
     surface->GetDesc(&desc);
     SPixelFormat format{};
     if (!GetFormatMasks(desc.Format, &format) || format.bytes == 0 || format.bytes > 4) {
         surface->Release();
-        return GsLogError(SRC_LOC, E_FAIL);
+        return LogAndPass(SRC_LOC, E_FAIL);
     }
     // White in every colour channel; the coverage goes into the alpha channel.
     struct SChannel {
@@ -97,7 +97,7 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
     hr = surface->LockRect(&locked, &rect, 0);
     if (FAILED(hr)) {
         surface->Release();
-        return GsLogDx(SRC_LOC, hr);
+        return LogDxAndPass(SRC_LOC, hr);
     }
     for (INT row = 0; row < height; ++row) {
         const BYTE* source = plane.GetTopRow() + static_cast<std::ptrdiff_t>(row) * plane.GetPitch();
@@ -125,10 +125,10 @@ CTextFieldCharTextureBuffer::~CTextFieldCharTextureBuffer() {
 }
 
 HRESULT CTextFieldCharTextureBuffer::Create(CGraphics* graphics, UINT count, const UINT* sizes) {
-    if (!graphics || count == 0 || !sizes) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!graphics || count == 0 || !sizes) return LogAndPass(SRC_LOC, E_INVALIDARG);
     ReleaseTextures();
     m_pTextures.reset(new (std::nothrow) CTextFieldCharTexture[count]);
-    if (!m_pTextures) return GsLogError(SRC_LOC, E_OUTOFMEMORY);
+    if (!m_pTextures) return LogAndPass(SRC_LOC, E_OUTOFMEMORY);
     m_Count = count;
     for (UINT i = 0; i < count; ++i) {
         const HRESULT hr = m_pTextures[i].Create(graphics, sizes[i]);
@@ -155,9 +155,9 @@ void CTextFieldCharTextureBuffer::ReleaseTextures() {
 }
 
 HRESULT CTextFieldCharTextureBuffer::Register(CTextField* field) {
-    if (!field) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!field) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (field->m_pTextureBuffer == this) return S_FALSE;
-    if (field->m_pTextureBuffer) return GsLogError(SRC_LOC, E_FAIL);
+    if (field->m_pTextureBuffer) return LogAndPass(SRC_LOC, E_FAIL);
     m_Fields.push_back(field);
     field->m_pTextureBuffer = this;
     m_Dirty = true;
@@ -166,7 +166,7 @@ HRESULT CTextFieldCharTextureBuffer::Register(CTextField* field) {
 
 HRESULT CTextFieldCharTextureBuffer::Unregister(CTextField* field) {
     if (!field || !field->m_pTextureBuffer) return S_OK;
-    if (field->m_pTextureBuffer != this) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (field->m_pTextureBuffer != this) return LogAndPass(SRC_LOC, E_INVALIDARG);
     m_Fields.erase(std::remove(m_Fields.begin(), m_Fields.end(), field), m_Fields.end());
     field->m_pTextureBuffer = nullptr;
     m_Dirty = true;
@@ -175,7 +175,7 @@ HRESULT CTextFieldCharTextureBuffer::Unregister(CTextField* field) {
 
 CVTexture* CTextFieldCharTextureBuffer::GetTexture(UINT index) const {
     if (index >= m_Count) {
-        GsLogError(SRC_LOC, E_INVALIDARG);
+        Log(SRC_LOC, LOG_ERROR, u"error");
         return nullptr;
     }
     return m_pTextures[index].GetVideoTexture();
@@ -193,7 +193,7 @@ HRESULT CTextFieldCharTextureBuffer::InrForEachVideoTexture(HRESULT (CVTexture::
     if (m_Count == 0) return E_TEXT_NO_BUFFER;
     for (UINT i = 0; i < m_Count; ++i) {
         const HRESULT hr = (m_pTextures[i].GetVideoTexture()->*operation)();
-        if (FAILED(hr)) return GsLogDx(SRC_LOC, hr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
 }
@@ -213,7 +213,7 @@ HRESULT CTextFieldCharTextureBuffer::Allocate(const STextCharLayers& layers, UIN
 }
 
 HRESULT RefreshCharTextureBuffer(CTextFieldCharTextureBuffer* buffer) {
-    if (!buffer) return GsLogError(SRC_LOC, E_INVALIDARG);
+    if (!buffer) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (buffer->m_Busy) return S_OK;
     if (!buffer->m_Dirty) return S_FALSE;
     for (UINT i = 0; i < buffer->m_Count; ++i)

@@ -67,3 +67,6 @@ private:
 };
 
 }  // namespace GsUIF
+
+// The windowless control manager that the task controller feeds every frame.
+extern GsUIF::CControl g_UIControl;

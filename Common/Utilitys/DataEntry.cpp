@@ -21,8 +21,7 @@ HRESULT InrArchivePath(WCHAR (&out)[LOOSE_PATH_CAPACITY], const WCHAR* folder, c
 
 HRESULT InrPavoFailure(const SSrcLoc* location, DWORD error) {
     const HRESULT hr = PavoErrorToHr(error);
-    LogDxError(location, hr);
-    return hr;
+    return LogDxAndPass(location, hr);
 }
 
 // The loose folder and the stored or asked entry name joined.
@@ -160,8 +159,7 @@ HRESULT OpenLooseFileWindow(const WCHAR* path, CPartialFile* window) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const HRESULT hr = HResultFromLastError();
-        LogDxError(SRC_LOC, hr);
-        return hr;
+        return LogDxAndPass(SRC_LOC, hr);
     }
     LARGE_INTEGER size{};
     HRESULT hr = S_OK;

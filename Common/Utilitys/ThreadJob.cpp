@@ -1,6 +1,5 @@
 #include "Common/Utilitys/ThreadJob.h"
 
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/Log.h"
 
 namespace {

@@ -12,3 +12,6 @@ HRESULT RemoveThreadJob(DWORD id);
 // failing HRESULT, 0x800704C7 when it was cancelled, E_FAIL otherwise. The final answer frees
 // the id.
 HRESULT QueryThreadJob(DWORD id);
+
+// The one background job worker; other code reaches it through the wrappers above.
+extern CThreadWorker g_ThreadWorker;

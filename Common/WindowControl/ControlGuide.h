@@ -18,3 +18,6 @@ public:
 
 // Loads the guide's image and table into the global guide.
 HRESULT LoadControlGuideResources();
+
+// The on-screen control guide.
+extern CUserControlGuide g_UserControlGuide;

@@ -17,6 +17,8 @@
 #include "Common/main/GlobalObjects.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/CursorMove.h"
+#include "Lib/dx/MouseWheel.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
@@ -128,7 +130,10 @@ bool RunFrame() {
         InrSendKeepAwakeKey();
     UpdateVoiceDucking(delta);
 
-    if (!g_pTaskController || !g_pTaskController->Frame()) return false;
+    STaskFrameInput frameInput;
+    frameInput.wheel = {GetWheelNotches(), GetWheelScrollLines()};
+    frameInput.cursorMoving = IsCursorMoving();
+    if (!g_pTaskController || !g_pTaskController->Frame(frameInput)) return false;
 
     if (!IsMoviePlaying() && FAILED(g_Graphics.Present(nullptr, nullptr, nullptr, nullptr))) {
         g_Graphics.TestCooperativeLevel();

@@ -39,3 +39,5 @@ struct SFpsCounter {
 };
 
 extern SFrameTimer g_FrameTimer;
+
+extern SFpsCounter g_FpsCounter;

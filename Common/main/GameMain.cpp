@@ -32,10 +32,13 @@
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
+#include "Common/main/MainThread.h"
+#include "Common/main/SoundTestHook.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
 #include "Lib/dx/360Controller.h"
+#include "Lib/dx/MouseWheel.h"
 #include "Lib/user/FormatString.h"
 #include "Platform/win/CommandLine.h"
 #include "Platform/win/Desktop.h"
@@ -48,7 +51,6 @@
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowPos.h"
 
-DWORD g_MainThreadId = 0;
 DWORD AppStateFlags = 0;
 
 namespace {
@@ -69,49 +71,65 @@ bool InrAskReset(const WCHAR* text) {
     return MessageBoxW(nullptr, text, APP_TITLE, MB_ICONINFORMATION | MB_YESNO) == IDYES;
 }
 
-// The system-settings file: loaded, or created when missing or reset with the player's consent.
-HRESULT InrLoadSystemSettings(bool* created) {
-    WCHAR path[MAX_PATH + 1];
-    *created = false;
-    if (InrFileExists(GetSaveFolder(), u"TalvonexSys.bin", path)) {
-        const HRESULT hr = LoadSystemInf();
-        if (SUCCEEDED(hr)) return S_OK;
-        LogDxError(SRC_LOC, hr);
-        if (!InrAskReset(u"システム設定が壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲームを終"
-                         u"了します。")) {
-            Log(SRC_LOC, LOG_CANCEL, u"cancel");
-            return E_USER_CANCELLED;
-        }
-    }
-    Log(SRC_LOC, LOG_REPORT, u"システム設定を新規作成");
-    ResetSystemInf();
-    const HRESULT hr = SaveSystemInf();
-    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
-    *created = true;
-    return S_OK;
+// A file of the save folder that the start-up loads, or makes afresh when it is missing or, with
+// the player's consent, broken.
+struct SStartupFile {
+    const WCHAR* name;
+    HRESULT (*prepare)();  // before loading an existing file; null for none
+    HRESULT (*load)();
+    void (*reset)();
+    HRESULT (*save)();
+    const WCHAR* brokenQuestion;
+    const WCHAR* resetNotice;  // logged once the player agreed to the reset; null for none
+    const WCHAR* createdReport;
+};
+
+HRESULT InrPrepareGlobalSave() {
+    IGlobalSaveData* data = GetGlobalSaveData();
+    return data ? data->Init() : E_FAIL;
 }
 
-HRESULT InrLoadGlobalSave() {
+const SStartupFile SYSTEM_SETTINGS_FILE{
+    u"TalvonexSys.bin",
+    nullptr,
+    LoadSystemInf,
+    ResetSystemInf,
+    SaveSystemInf,
+    u"システム設定が壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲームを終了します。",
+    nullptr,
+    u"システム設定を新規作成"};
+
+const SStartupFile GLOBAL_SAVE_FILE{
+    u"Talvonex000.bin",
+    InrPrepareGlobalSave,
+    LoadGlobalSave,
+    ResetGlobalSave,
+    SaveGlobalSave,
+    u"グローバルセーブが壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲームを終了します。",
+    u"グローバルセーブが壊れているので、初期化します。",
+    u"グローバルセーブを新規作成"};
+
+// S_OK when loaded, S_FALSE when made afresh (a failed write of the fresh file is only logged);
+// 0x800704C7 when the player chose to quit instead; the preparation's failure.
+HRESULT InrLoadOrReset(const SStartupFile& file) {
     WCHAR path[MAX_PATH + 1];
-    if (InrFileExists(GetSaveFolder(), u"Talvonex000.bin", path)) {
-        IGlobalSaveData* data = GetGlobalSaveData();
-        HRESULT hr = data ? data->Init() : E_FAIL;
+    if (InrFileExists(GetSaveFolder(), file.name, path)) {
+        HRESULT hr = file.prepare ? file.prepare() : S_OK;
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-        hr = LoadGlobalSave();
+        hr = file.load();
         if (SUCCEEDED(hr)) return S_OK;
         LogDxError(SRC_LOC, hr);
-        if (!InrAskReset(u"グローバルセーブが壊れています。\n初期化しますか？\n\n「いいえ」を選択するとゲーム"
-                         u"を終了します。")) {
+        if (!InrAskReset(file.brokenQuestion)) {
             Log(SRC_LOC, LOG_CANCEL, u"cancel");
             return E_USER_CANCELLED;
         }
-        Log(SRC_LOC, LOG_ERROR, u"グローバルセーブが壊れているので、初期化します。");
+        if (file.resetNotice) Log(SRC_LOC, LOG_ERROR, u"%s", file.resetNotice);
     }
-    Log(SRC_LOC, LOG_REPORT, u"グローバルセーブを新規作成");
-    ResetGlobalSave();
-    const HRESULT hr = SaveGlobalSave();
+    Log(SRC_LOC, LOG_REPORT, u"%s", file.createdReport);
+    file.reset();
+    const HRESULT hr = file.save();
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
-    return S_OK;
+    return S_FALSE;
 }
 
 const WCHAR* InrEnableText(BYTE flag) {
@@ -200,9 +218,6 @@ void PlaceWindowInWorkArea() {
     g_SystemInf.SetWindowPos(x, y);
 }
 
-bool IsMainThread() {
-    return GetCurrentThreadId() == g_MainThreadId;
-}
 bool IsCheatEnabled() {
     return g_Cheat;
 }
@@ -221,10 +236,10 @@ HRESULT InitApplication(HINSTANCE instance, int showCommand) {
     hr = g_pGame->OnAppInit();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
-    bool settingsCreated = false;
-    hr = InrLoadSystemSettings(&settingsCreated);
+    hr = InrLoadOrReset(SYSTEM_SETTINGS_FILE);
     if (FAILED(hr)) return hr;
-    hr = InrLoadGlobalSave();
+    const bool settingsCreated = hr == S_FALSE;
+    hr = InrLoadOrReset(GLOBAL_SAVE_FILE);
     if (FAILED(hr)) return hr;
 
     if (!CheckDesktopMode()) {
@@ -487,7 +502,9 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 DispatchMessageW(&msg);
             } else if (CanRunFrame()) {
                 if (!RunFrame()) RequestAppExit();
+                StepSoundTestHook();
                 if (frameLimit && ++frames == frameLimit) {
+                    LogSoundTestHook();
                     Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);
                     if (HWND window = GetMainWindowHandle()) PostMessageW(window, WM_MAIN_DESTROY, 0, 0);
                 }

@@ -1,16 +1,10 @@
-// The main thread: the one thread that runs the message loop, the frames and the task API.
+// The engine's main routine and its start-up steps. Main thread only.
 #pragma once
 
 #include "Platform/win/WinTypes.h"
 
 // The application state word: the APPSTATE_ bits of FramePacing.h.
 extern DWORD AppStateFlags;
-
-// Recorded by the start-up before any other thread exists.
-extern DWORD g_MainThreadId;
-
-// Whether the calling thread is the main thread.
-bool IsMainThread();
 
 struct SBootParam;
 

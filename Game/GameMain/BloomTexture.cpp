@@ -1,7 +1,7 @@
 #include "Game/GameMain/BloomTexture.h"
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/Log.h"
 
 CBloomTexture::~CBloomTexture() {

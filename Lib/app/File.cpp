@@ -25,8 +25,7 @@ HRESULT InrBadArg(const SSrcLoc* location) {
 HRESULT InrLastError(const SSrcLoc* location) {
     HRESULT hr = HResultFromLastError();
     if (SUCCEEDED(hr)) hr = E_FAIL;
-    LogDxError(location, hr);
-    return hr;
+    return LogDxAndPass(location, hr);
 }
 
 }  // namespace

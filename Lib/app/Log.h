@@ -65,6 +65,18 @@ int LogDefFileError(const SSrcLoc* location, const WCHAR* format, const A&... ar
 // Logs "error : hr=0x%08x [%s]" with the code's symbolic name at error level; answers Log's -1.
 HRESULT LogDxError(const SSrcLoc* location, HRESULT hr);
 
+// Log and pass on: a failure logged at the caller's location and returned in one step,
+// `return LogDxAndPass(SRC_LOC, hr);`. LogAndPass logs the plain "error" text, LogDxAndPass the
+// code with its symbolic name (LogDxError).
+inline HRESULT LogAndPass(const SSrcLoc* location, HRESULT hr) {
+    Log(location, LOG_ERROR, u"error");
+    return hr;
+}
+inline HRESULT LogDxAndPass(const SSrcLoc* location, HRESULT hr) {
+    LogDxError(location, hr);
+    return hr;
+}
+
 void LogInitLock();
 // Recreates the file at the path with a fresh header; answers whether the header was written.
 bool LogOpenFile(const WCHAR* path);

@@ -89,8 +89,7 @@ DWORD CDS2::GetAcmDriverCount() {
 }
 
 HRESULT CDS2::LogDsError(HRESULT hr) {
-    LogDxError(SRC_LOC, hr);
-    return hr;
+    return LogDxAndPass(SRC_LOC, hr);
 }
 
 void CDS2::EnterDsLock() {

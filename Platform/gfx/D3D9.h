@@ -472,7 +472,8 @@ public:
     virtual HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT sourceFormat,
                                                 D3DFORMAT targetFormat) = 0;
     virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
-    // The window contract is in GfxWindow.h.
+    // The device draws into the SDL window of hDeviceWindow (or of the focus window), or into a
+    // hidden window of its own without one; the contract is in GlDevice.h.
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                                  D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) = 0;
 

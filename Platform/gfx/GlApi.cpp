@@ -1,6 +1,6 @@
 #include "Platform/gfx/GlApi.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <mutex>
 

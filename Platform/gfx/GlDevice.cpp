@@ -1,15 +1,15 @@
 // Device life, reset and loss, present, resource factories and the state setters.
 #include "Platform/gfx/GlDevice.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 #include "Platform/gfx/GfxTestHooks.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "Platform/gfx/GlApi.h"
+#include "Platform/win/SdlWindow.h"
 
 namespace Platform::Gfx {
 namespace {
@@ -97,7 +97,7 @@ HRESULT CGlDevice::Create(CGlDirect3D* d3d, HWND focusWindow, DWORD behaviorFlag
 
 HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
     std::lock_guard lock(m_mutex);
-    m_window = ResolveGfxWindow(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
+    m_window = GetSdlWindow(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
     D3DPRESENT_PARAMETERS pp;
     HRESULT hr = InrValidatePresent(*params, &pp);
     if (FAILED(hr)) return hr;
@@ -144,16 +144,11 @@ CGlDevice::~CGlDevice() {
 }
 
 ULONG CGlDevice::AddRef() {
-    return m_refs.fetch_add(1) + 1;
+    return m_refs.Add();
 }
 
 ULONG CGlDevice::Release() {
-    ULONG current = m_refs.load();
-    do {
-        if (current == 0) return 0;
-    } while (!m_refs.compare_exchange_weak(current, current - 1));
-    if (current == 1) delete this;
-    return current - 1;
+    return m_refs.Release([this] { delete this; });
 }
 
 HRESULT CGlDevice::InrValidatePresent(const D3DPRESENT_PARAMETERS& in, D3DPRESENT_PARAMETERS* out) {
@@ -346,8 +341,8 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
     const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
-    RECT box = GfxLetterboxRect(width, height, static_cast<UINT>(std::max(drawableWidth, 0)),
-                                static_cast<UINT>(std::max(drawableHeight, 0)));
+    RECT box = LetterboxRect(width, height, static_cast<UINT>(std::max(drawableWidth, 0)),
+                             static_cast<UINT>(std::max(drawableHeight, 0)));
     InrSetReadFbo(InrSurfaceFbo(m_backBuffer));
     InrSetDrawFbo(0);
     InrSetScissor(false);
@@ -413,7 +408,14 @@ HRESULT CGlDevice::InrCheckVideoAllocation() {
 }
 
 template <class T>
-HRESULT CGlDevice::InrFinishCreate(T* object, T** out) {
+void CGlDevice::InrRegisterVideo(T* object, ULONGLONG bytes) {
+    object->SetVideoAccount(bytes);
+    AddVideoBytes(static_cast<LONGLONG>(bytes));
+    OnResourceCreated();
+}
+
+template <class T, class I>
+HRESULT CGlDevice::InrFinishCreate(T* object, I** out) {
     object->AddRef();
     if (OnDeviceThread() && EnterGl()) {
         // Made at once on the device thread, so that a failure is this call's failure.
@@ -455,14 +457,9 @@ HRESULT CGlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
         for (UINT level = 0; level < object->GlLevels(); ++level) {
             bytes += 4ull * std::max(1u, width >> level) * std::max(1u, height >> level);
         }
-        object->SetVideoAccount(bytes);
-        AddVideoBytes(static_cast<LONGLONG>(bytes));
-        OnResourceCreated();
+        InrRegisterVideo(object, bytes);
     }
-    CGlTexture* made = nullptr;
-    HRESULT hr = InrFinishCreate(object, &made);
-    if (SUCCEEDED(hr)) *texture = made;
-    return hr;
+    return InrFinishCreate(object, texture);
 }
 
 HRESULT CGlDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
@@ -483,13 +480,8 @@ HRESULT CGlDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
         format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample, 0, width, height};
     auto* object = new CGlSurface(this, CGlSurface::EKind::RenderTarget, desc, lockable != FALSE);
     ULONGLONG bytes = 4ull * width * height * std::max<DWORD>(1, multiSample);
-    object->SetVideoAccount(bytes);
-    AddVideoBytes(static_cast<LONGLONG>(bytes));
-    OnResourceCreated();
-    CGlSurface* made = nullptr;
-    hr = InrFinishCreate(object, &made);
-    if (SUCCEEDED(hr)) *surface = made;
-    return hr;
+    InrRegisterVideo(object, bytes);
+    return InrFinishCreate(object, surface);
 }
 
 HRESULT CGlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -509,13 +501,8 @@ HRESULT CGlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT 
         format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multiSample, 0, width, height};
     auto* object = new CGlSurface(this, CGlSurface::EKind::Depth, desc, false);
     ULONGLONG bytes = 2ull * width * height * std::max<DWORD>(1, multiSample);
-    object->SetVideoAccount(bytes);
-    AddVideoBytes(static_cast<LONGLONG>(bytes));
-    OnResourceCreated();
-    CGlSurface* made = nullptr;
-    hr = InrFinishCreate(object, &made);
-    if (SUCCEEDED(hr)) *surface = made;
-    return hr;
+    InrRegisterVideo(object, bytes);
+    return InrFinishCreate(object, surface);
 }
 
 HRESULT CGlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
@@ -534,14 +521,9 @@ HRESULT CGlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMA
     auto* object = new CGlSurface(this, CGlSurface::EKind::Plain, desc, true);
     if (pool == D3DPOOL_DEFAULT) {
         ULONGLONG bytes = 4ull * width * height;
-        object->SetVideoAccount(bytes);
-        AddVideoBytes(static_cast<LONGLONG>(bytes));
-        OnResourceCreated();
+        InrRegisterVideo(object, bytes);
     }
-    CGlSurface* made = nullptr;
-    HRESULT hr = InrFinishCreate(object, &made);
-    if (SUCCEEDED(hr)) *surface = made;
-    return hr;
+    return InrFinishCreate(object, surface);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,13 @@
 // The Direct3D 9 device of the stand-in. Internal to Platform/gfx; callers see IDirect3DDevice9.
+//
+// The window: CreateDevice and Reset take the present parameters' hDeviceWindow, or the focus window
+// when that is null, and draw into its SDL window (Platform/win/SdlWindow.h). A null handle, or one
+// that is not a window of the window layer, gives the device a hidden window of its own of the
+// back-buffer size: that is how headless runs draw. The device makes an OpenGL 3.3 core context on
+// the window, current on the device thread. It never moves or resizes a window of the window layer;
+// Windowed FALSE switches it to desktop full screen and TRUE back. The back buffer keeps its own
+// size and is scaled into the window's drawable at Present by LetterboxRect, which is also how the
+// window maps mouse positions back to back-buffer pixels.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -12,13 +21,11 @@
 #include "Platform/gfx/GlDirect3D.h"
 #include "Platform/gfx/GlResources.h"
 #include "Platform/gfx/GlShaders.h"
+#include "Platform/win/RefCount.h"
 
 struct SDL_Window;
 
 namespace Platform::Gfx {
-
-// The window that GfxSetWindowResolver maps the handle to; null when there is none.
-SDL_Window* ResolveGfxWindow(HWND window);
 
 constexpr UINT kRenderStateCount = 256;
 constexpr UINT kStageStateCount = 7;
@@ -187,8 +194,12 @@ private:
     void InrInitGlState();
     void InrProcessPendingDeletes();
     HRESULT InrCheckVideoAllocation();
+    // A new default-pool object: its bytes accounted and counted as alive until it is deleted.
     template <class T>
-    HRESULT InrFinishCreate(T* object, T** out);
+    void InrRegisterVideo(T* object, ULONGLONG bytes);
+    // The first reference; on the device thread the OpenGL object at once. *out only on success.
+    template <class T, class I>
+    HRESULT InrFinishCreate(T* object, I** out);
 
     void InrDeleteGl(int kind, GLuint name);
     GLuint InrSurfaceFbo(CGlSurface* surface);
@@ -226,7 +237,7 @@ private:
     HRESULT InrBlit(CGlSurface* source, const RECT& sourceRect, CGlSurface* dest, const RECT& destRect,
                     GLenum filter);
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     CGlDirect3D* m_d3d;
     std::recursive_mutex m_mutex;
     std::thread::id m_thread;

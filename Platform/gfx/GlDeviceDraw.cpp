@@ -1,5 +1,5 @@
 // The OpenGL side of the device: objects, copies, clears and drawing.
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <bit>

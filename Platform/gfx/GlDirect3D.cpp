@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -122,16 +122,11 @@ CGlDirect3D* CGlDirect3D::Create() {
 CGlDirect3D::~CGlDirect3D() = default;
 
 ULONG CGlDirect3D::AddRef() {
-    return m_refs.fetch_add(1) + 1;
+    return m_refs.Add();
 }
 
 ULONG CGlDirect3D::Release() {
-    ULONG current = m_refs.load();
-    do {
-        if (current == 0) return 0;
-    } while (!m_refs.compare_exchange_weak(current, current - 1));
-    if (current == 1) delete this;
-    return current - 1;
+    return m_refs.Release([this] { delete this; });
 }
 
 HRESULT CGlDirect3D::InrCheckAdapter(UINT adapter, D3DDEVTYPE type) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/gfx/D3D9.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Gfx {
 
@@ -55,7 +56,7 @@ private:
     // D3D_OK for adapter 0 and HAL; the error otherwise.
     static HRESULT InrCheckAdapter(UINT adapter, D3DDEVTYPE type);
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     SAdapterInfo m_info;
 };
 

@@ -19,17 +19,14 @@ bool RectInside(const RECT& r, UINT width, UINT height) {
 }  // namespace
 
 ULONG CGlRefCount::InrAddRef() {
-    if (m_public.fetch_add(1) == 0) m_device->AddRef();
+    if (m_public.Add() == 1) m_device->AddRef();
     m_total.fetch_add(1);
-    return m_public.load();
+    return m_public.Get();
 }
 
 ULONG CGlRefCount::InrRelease() {
-    ULONG current = m_public.load();
-    do {
-        if (current == 0) return 0;  // one Release too many: nothing left to give back
-    } while (!m_public.compare_exchange_weak(current, current - 1));
-    ULONG left = current - 1;
+    ULONG left = 0;
+    if (!m_public.Drop(&left)) return 0;
     CGlDevice* device = m_device;
     if (m_total.fetch_sub(1) == 1) delete this;
     if (left == 0) device->Release();

@@ -16,6 +16,7 @@
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GlFormats.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Gfx {
 
@@ -34,7 +35,7 @@ public:
     void UnbindRef() {
         if (m_total.fetch_sub(1) == 1) delete this;
     }
-    ULONG PublicCount() const { return m_public.load(); }
+    ULONG PublicCount() const { return m_public.Get(); }
 
 protected:
     ULONG InrAddRef();
@@ -42,7 +43,7 @@ protected:
     ULONG InrRelease();
 
     CGlDevice* m_device;
-    std::atomic<ULONG> m_public{0};
+    CAtomicRefCount m_public{0};
     std::atomic<ULONG> m_total{0};
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/snd/SndDevice.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Snd {
 
@@ -20,11 +21,9 @@ class CDirectSound final : public IDirectSound {
 public:
     explicit CDirectSound(std::shared_ptr<CDevice> device) : m_device(std::move(device)) {}
 
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() override { return m_refs.Add(); }
     ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
+        return m_refs.Release([this] { delete this; });
     }
     HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out, void* outer) override;
     HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** out) override;
@@ -38,7 +37,7 @@ public:
 private:
     ~CDirectSound() = default;
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     std::atomic<DWORD> m_level{0};
     const std::shared_ptr<CDevice> m_device;
 };
@@ -48,11 +47,9 @@ class CPrimaryBuffer final : public IDirectSoundBuffer {
 public:
     explicit CPrimaryBuffer(CDirectSound* owner) : m_owner(owner) { m_owner->AddRef(); }
 
-    ULONG AddRef() override { return ++m_refs; }
+    ULONG AddRef() override { return m_refs.Add(); }
     ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
+        return m_refs.Release([this] { delete this; });
     }
     HRESULT QueryInterface(const GUID&, void** out) override {
         if (!out) return E_POINTER;
@@ -88,7 +85,7 @@ public:
 private:
     ~CPrimaryBuffer() { m_owner->Release(); }
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     CDirectSound* const m_owner;
 };
 

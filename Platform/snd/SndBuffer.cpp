@@ -58,13 +58,11 @@ CSecondaryBuffer* CSecondaryBuffer::Duplicate() {
 }
 
 ULONG CSecondaryBuffer::AddRef() {
-    return ++m_refs;
+    return m_refs.Add();
 }
 
 ULONG CSecondaryBuffer::Release() {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    return m_refs.Release([this] { delete this; });
 }
 
 HRESULT CSecondaryBuffer::QueryInterface(const GUID& iid, void** out) {
@@ -234,7 +232,7 @@ void CSecondaryBuffer::InrAdvance(ULONGLONG frames, std::vector<HANDLE>* events,
     ULONGLONG bytes = frames * m_frameSize;
     while (bytes > 0 && m_playing) {
         const DWORD run = static_cast<DWORD>(std::min<ULONGLONG>(bytes, m_size - m_cursor));
-        if (output) InrConvert(m_cursor, run / m_frameSize, m_volume, output);
+        if (output) InrConvert(m_cursor, run / m_frameSize, m_volume, MixerGain(), output);
         const auto from =
             std::lower_bound(m_notify.begin(), m_notify.end(), m_cursor,
                              [](const DSBPOSITIONNOTIFY& p, DWORD o) { return p.dwOffset < o; });
@@ -252,10 +250,11 @@ void CSecondaryBuffer::InrAdvance(ULONGLONG frames, std::vector<HANDLE>* events,
     }
 }
 
-void CSecondaryBuffer::InrConvert(DWORD offset, DWORD frames, LONG volume, std::vector<SHORT>* output) const {
+void CSecondaryBuffer::InrConvert(DWORD offset, DWORD frames, LONG volume, float gain,
+                                  std::vector<SHORT>* output) const {
     const SSndGains gains = SndChannelGains(volume, m_pan);
-    const int gainLeft = InrFixedGain(gains.left);
-    const int gainRight = InrFixedGain(gains.right);
+    const int gainLeft = InrFixedGain(gains.left * gain);
+    const int gainRight = InrFixedGain(gains.right * gain);
     const BYTE* p = m_data->data() + offset;
     const bool eight = m_format.wBitsPerSample == 8;
     const bool stereo = m_format.nChannels == 2;
@@ -366,7 +365,7 @@ void CSecondaryBuffer::InrFeed() {
         DWORD frames = 0;
         while (frames < m_chunkFrames && !m_feedEnded) {
             const DWORD run = std::min(m_chunkFrames - frames, (m_size - m_feed) / m_frameSize);
-            InrConvert(m_feed, run, DSBVOLUME_MAX, &chunk);  // the source's gain is the volume
+            InrConvert(m_feed, run, DSBVOLUME_MAX, 1.0f, &chunk);  // the source's gain is the volume
             frames += run;
             m_feed += run * m_frameSize;
             if (m_feed >= m_size) {

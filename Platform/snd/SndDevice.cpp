@@ -70,6 +70,7 @@ std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
     if (!device->m_device) return nullptr;
     device->m_context = alcCreateContext(device->m_device, nullptr);
     if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
+    alListenerf(AL_GAIN, MixerGain());
     device->m_thread = std::thread([raw = device.get()] { raw->InrPump(); });
     g_device = device;
     *result = DS_OK;
@@ -103,6 +104,11 @@ void CDevice::Register(CSecondaryBuffer* buffer) {
 
 void CDevice::Unregister(CSecondaryBuffer* buffer) {
     std::erase(m_buffers, buffer);
+}
+
+void CDevice::ApplyMixerGain() {
+    std::lock_guard lock(m_mutex);
+    alListenerf(AL_GAIN, MixerGain());
 }
 
 void CDevice::Wake() {

@@ -15,6 +15,7 @@
 
 #include "Platform/snd/DSound.h"
 #include "Platform/snd/SndTestHooks.h"
+#include "Platform/win/RefCount.h"
 
 namespace Platform::Snd {
 
@@ -26,6 +27,8 @@ int TestDeviceCount();  // -1: real
 int TestCodecCount();   // -1: real
 // Takes one pending failure of that call, if any.
 bool TakeFailure(ESndCall call, HRESULT* result);
+// The mixer's gain of all output (MixerApi.h), 0..1; the device listens with it.
+float MixerGain();
 
 // The default output device, opened by the first user and closed after the last one (buffers
 // hold it too). Every buffer's state and every OpenAL call are under its mutex.
@@ -45,6 +48,8 @@ public:
     // A buffer started playing: the pump should look now.
     void Wake();
     void TestAdvance(ULONGLONG nanoseconds);
+    // The listener takes the mixer's gain.
+    void ApplyMixerGain();
 
 private:
     CDevice() = default;
@@ -106,15 +111,15 @@ private:
 
     ~CSecondaryBuffer();
     void InrAdvance(ULONGLONG frames, std::vector<HANDLE>* events, std::vector<SHORT>* output);
-    // Appends frames from the offset (not past the end) as 16-bit stereo, the pan and the given
-    // volume applied.
-    void InrConvert(DWORD offset, DWORD frames, LONG volume, std::vector<SHORT>* output) const;
+    // Appends frames from the offset (not past the end) as 16-bit stereo, the pan, the given
+    // volume and the gain applied.
+    void InrConvert(DWORD offset, DWORD frames, LONG volume, float gain, std::vector<SHORT>* output) const;
     ALint InrAccountPlayed(std::vector<HANDLE>* events);
     HRESULT InrStartOutput();
     void InrStopOutput();
     void InrFeed();
 
-    std::atomic<ULONG> m_refs{1};
+    CAtomicRefCount m_refs{1};
     const std::shared_ptr<CDevice> m_device;
     const WAVEFORMATEX m_format;
     const DWORD m_flags;

@@ -49,7 +49,8 @@ private:
     std::u16string* m_string = nullptr;
 };
 
-struct Spec {
+// One conversion of the format text: its flags, width, precision and argument size.
+struct SConversionSpec {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -66,7 +67,7 @@ bool IsText(const FormatArg& a) {
     return a.kind() == FormatArg::Kind::WideText || a.kind() == FormatArg::Kind::NarrowText;
 }
 
-void PutPadded(Sink& out, const Spec& spec, std::u16string_view text) {
+void PutPadded(Sink& out, const SConversionSpec& spec, std::u16string_view text) {
     if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
         text = text.substr(0, static_cast<size_t>(spec.precision));
     }
@@ -78,7 +79,7 @@ void PutPadded(Sink& out, const Spec& spec, std::u16string_view text) {
 }
 
 // Numbers go through the C library's narrow printf, which gives every flag its usual meaning.
-void PutNumber(Sink& out, const Spec& spec, char conversion, const FormatArg& arg) {
+void PutNumber(Sink& out, const SConversionSpec& spec, char conversion, const FormatArg& arg) {
     std::string f = "%" + spec.flags;
     if (spec.width >= 0) f += std::to_string(spec.width);
     if (spec.precision >= 0) {
@@ -94,13 +95,13 @@ void PutNumber(Sink& out, const Spec& spec, char conversion, const FormatArg& ar
     } else if (conversion == 'd' || conversion == 'i') {
         long long v = arg.AsInt();
         switch (spec.size) {
-            case Spec::Size::Char:
+            case SConversionSpec::Size::Char:
                 v = static_cast<signed char>(v);
                 break;
-            case Spec::Size::Short:
+            case SConversionSpec::Size::Short:
                 v = static_cast<short>(v);
                 break;
-            case Spec::Size::LongLong:
+            case SConversionSpec::Size::LongLong:
                 break;
             default:
                 v = static_cast<std::int32_t>(v);
@@ -111,13 +112,13 @@ void PutNumber(Sink& out, const Spec& spec, char conversion, const FormatArg& ar
     } else {
         unsigned long long v = arg.AsUInt();
         switch (spec.size) {
-            case Spec::Size::Char:
+            case SConversionSpec::Size::Char:
                 v = static_cast<unsigned char>(v);
                 break;
-            case Spec::Size::Short:
+            case SConversionSpec::Size::Short:
                 v = static_cast<unsigned short>(v);
                 break;
-            case Spec::Size::LongLong:
+            case SConversionSpec::Size::LongLong:
                 break;
             default:
                 v = static_cast<std::uint32_t>(v);
@@ -148,7 +149,7 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
             ++p;
             continue;
         }
-        Spec spec;
+        SConversionSpec spec;
         for (; *p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0'; ++p) {
             if (*p == u'-') spec.leftAlign = true;
             spec.flags += static_cast<char>(*p);
@@ -193,28 +194,28 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
         if (*p == u'h') {
             ++p;
             narrowText = true;
-            spec.size = Spec::Size::Short;
+            spec.size = SConversionSpec::Size::Short;
             if (*p == u'h') {
                 ++p;
-                spec.size = Spec::Size::Char;
+                spec.size = SConversionSpec::Size::Char;
             }
         } else if (*p == u'l') {
             ++p;
             wideText = true;
-            spec.size = Spec::Size::Long;
+            spec.size = SConversionSpec::Size::Long;
             if (*p == u'l') {
                 ++p;
-                spec.size = Spec::Size::LongLong;
+                spec.size = SConversionSpec::Size::LongLong;
             }
         } else if (*p == u'w') {
             ++p;
             wideText = true;
         } else if (*p == u'z') {
             ++p;
-            spec.size = Spec::Size::LongLong;
+            spec.size = SConversionSpec::Size::LongLong;
         } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
             p += 3;
-            spec.size = Spec::Size::LongLong;
+            spec.size = SConversionSpec::Size::LongLong;
         } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
             p += 3;
         }
@@ -293,10 +294,10 @@ bool FormatAll(Sink& out, const WCHAR* format, FormatArgs args) {
             case u'p':
                 a = take();
                 if (a && (a->kind() == FormatArg::Kind::Pointer || IsInteger(*a))) {
-                    Spec ptr;
+                    SConversionSpec ptr;
                     ptr.flags = "0";
                     ptr.width = sizeof(void*) * 2;
-                    ptr.size = Spec::Size::LongLong;
+                    ptr.size = SConversionSpec::Size::LongLong;
                     PutNumber(out, ptr, 'X', *a);
                 } else {
                     ok = false;

@@ -146,4 +146,11 @@ SKeyCode MapSdlKey(SDL_Scancode scancode, SDL_Keycode keycode) {
     return code;
 }
 
+SDL_Scancode ScancodeOfVirtualKey(BYTE vk) {
+    for (const SKeyRow& row : KEY_ROWS) {
+        if (vk != 0 && row.code.vk == vk) return row.scancode;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
 }  // namespace Platform::Inr

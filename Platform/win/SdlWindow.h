@@ -1,5 +1,5 @@
 // What the rest of the platform layer needs of a window: its SDL window, and how a picture
-// scaled into it maps to client coordinates.
+// scaled into it lands there and maps to client coordinates.
 #pragma once
 
 #include "Platform/win/WinTypes.h"
@@ -10,7 +10,7 @@ namespace Platform {
 
 // The SDL window behind a window of this layer (made with SDL_WINDOW_OPENGL); null for a null,
 // unknown or destroyed window. It lives until DestroyWindow has sent WM_NCDESTROY. SDL calls on
-// it belong on the window's thread. The shape fits Platform::GfxWindowResolver.
+// it belong on the window's thread.
 SDL_Window* GetSdlWindow(HWND window);
 
 // While the SDL window is full screen, its client area is a picture of width x height pixels
@@ -19,5 +19,10 @@ SDL_Window* GetSdlWindow(HWND window);
 // and ScreenToClient go through the same scaling. 0 x 0 (the default) makes the client area the
 // whole SDL window again. FALSE for a window that does not exist.
 BOOL SetWindowPictureSize(HWND window, UINT width, UINT height);
+
+// Where a picture of sourceWidth x sourceHeight lands in a drawable of destWidth x destHeight: as large
+// as fits with its aspect ratio kept, centred, in drawable pixels with the top row 0. The Direct3D
+// stand-in presents its back buffer by this rule, and the window maps the pointer back by it.
+RECT LetterboxRect(UINT sourceWidth, UINT sourceHeight, UINT destWidth, UINT destHeight);
 
 }  // namespace Platform

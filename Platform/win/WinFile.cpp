@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "Platform/win/CodePage.h"
+#include "Platform/win/FileTestHooks.h"
 #include "Platform/win/HandleTable.h"
 
 namespace {
@@ -21,7 +25,8 @@ using Platform::Inr::FindHandle;
 
 class CFileObject final : public CKernelObject {
 public:
-    CFileObject(int fd, DWORD access) : m_fd(fd), m_access(access) {}
+    CFileObject(int fd, DWORD access, std::string path)
+        : m_fd(fd), m_access(access), m_path(std::move(path)) {}
     ~CFileObject() override { ::close(m_fd); }
     CFileObject(const CFileObject&) = delete;
     CFileObject& operator=(const CFileObject&) = delete;
@@ -29,11 +34,38 @@ public:
     int Fd() const { return m_fd; }
     bool CanRead() const { return (m_access & GENERIC_READ) != 0; }
     bool CanWrite() const { return (m_access & GENERIC_WRITE) != 0; }
+    // The native path it was opened by.
+    const std::string& Path() const { return m_path; }
 
 private:
     int m_fd;
     DWORD m_access;
+    std::string m_path;
 };
+
+// The full disk of FileFailWritesAfter. The switch stands apart, so that writes from the
+// destructors of other static objects still find it.
+std::atomic<bool> g_diskFullOn{false};
+struct SDiskFull {
+    std::mutex lock;
+    std::string folder;  // native, ending in '/'
+    ULONGLONG left = 0;
+};
+SDiskFull g_diskFull;
+std::atomic<ULONGLONG> g_fileSyncs{0};
+std::atomic<ULONGLONG> g_folderSyncs{0};
+
+// How many of `wanted` bytes fit on the disk that holds the file; they are taken from its room.
+DWORD InrDiskRoom(const CFileObject& file, DWORD wanted) {
+    if (!g_diskFullOn.load(std::memory_order_relaxed)) return wanted;
+    std::lock_guard<std::mutex> guard(g_diskFull.lock);
+    if (!g_diskFullOn || file.Path().compare(0, g_diskFull.folder.size(), g_diskFull.folder) != 0) {
+        return wanted;
+    }
+    const auto room = static_cast<DWORD>(std::min<ULONGLONG>(wanted, g_diskFull.left));
+    g_diskFull.left -= room;
+    return room;
+}
 
 bool InrExists(const std::string& path) {
     struct stat st;
@@ -184,6 +216,25 @@ bool InrTargetPosition(const CFileObject& file, LONGLONG distance, DWORD method,
     return true;
 }
 
+// Puts the folder's entries (a rename into it) on the disk. A file system that cannot sync a
+// folder (EINVAL) keeps its entries by its own rules; that is not a failure.
+bool InrSyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        InrFailErrno(folder);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) {
+        SetLastError(InrErrorFromErrno(err, folder, ERROR_WRITE_FAULT));
+        return false;
+    }
+    ++g_folderSyncs;
+    return true;
+}
+
 bool InrMoveTo(const CFileObject& file, LONGLONG target) {
     if (::lseek(file.Fd(), target, SEEK_SET) < 0) {
         SetLastError(InrErrorFromErrno(errno, {}, ERROR_INVALID_PARAMETER));
@@ -279,7 +330,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/, SECURITY_ATT
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = Platform::Inr::AddHandle(std::make_shared<CFileObject>(fd, access));
+    HANDLE handle = Platform::Inr::AddHandle(std::make_shared<CFileObject>(fd, access, native));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
@@ -311,9 +362,10 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, O
     if (!object) return FALSE;
     if (overlapped || (!buffer && toWrite > 0)) return InrFail(ERROR_INVALID_PARAMETER);
     if (!object->CanWrite()) return InrFail(ERROR_ACCESS_DENIED);
+    const DWORD room = InrDiskRoom(*object, toWrite);
     DWORD done = 0;
-    while (done < toWrite) {
-        const ssize_t n = ::write(object->Fd(), static_cast<const char*>(buffer) + done, toWrite - done);
+    while (done < room) {
+        const ssize_t n = ::write(object->Fd(), static_cast<const char*>(buffer) + done, room - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (written) *written = done;
@@ -326,6 +378,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, O
         done += static_cast<DWORD>(n);
     }
     if (written) *written = done;
+    if (done < toWrite) return InrFail(ERROR_DISK_FULL);
     return TRUE;
 }
 
@@ -402,6 +455,7 @@ BOOL FlushFileBuffers(HANDLE file) {
     if (!object) return FALSE;
     if (!object->CanWrite()) return InrFail(ERROR_ACCESS_DENIED);
     if (::fsync(object->Fd()) != 0) return InrFail(InrErrorFromErrno(errno, {}, ERROR_WRITE_FAULT));
+    ++g_fileSyncs;
     return TRUE;
 }
 
@@ -477,15 +531,28 @@ BOOL RemoveDirectoryW(LPCWSTR path) {
 }
 
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
+    return MoveFileExW(from, to, 0);
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if ((flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0) {
+        return InrFail(ERROR_INVALID_PARAMETER);
+    }
     if (!InrCheckPath(from) || !InrCheckPath(to)) return FALSE;
     const std::string source = Platform::NativePath(from);
     const std::string target = Platform::NativePath(to);
-    // Windows never replaces an existing target here.
-    int result = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && errno == EINVAL && InrExists(source)) {
-        // A file system without RENAME_NOREPLACE: check, then rename.
-        if (InrExists(target)) return InrFail(ERROR_ALREADY_EXISTS);
+    int result = 0;
+    if (flags & MOVEFILE_REPLACE_EXISTING) {
+        // rename(2) would also put a folder in the place of an empty one; Windows replaces files only.
+        if (InrIsFolder(target)) return InrFail(ERROR_ACCESS_DENIED);
         result = ::rename(source.c_str(), target.c_str());
+    } else {
+        result = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL && InrExists(source)) {
+            // A file system without RENAME_NOREPLACE: check, then rename.
+            if (InrExists(target)) return InrFail(ERROR_ALREADY_EXISTS);
+            result = ::rename(source.c_str(), target.c_str());
+        }
     }
     if (result != 0) {
         const int err = errno;
@@ -493,5 +560,34 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
         // ENOENT names the source when it is missing, else a folder on the way to the target.
         return InrFail(InrErrorFromErrno(err, InrExists(source) ? target : source, ERROR_ACCESS_DENIED));
     }
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        const std::string targetFolder = InrParent(target);
+        const std::string sourceFolder = InrParent(source);
+        if (!InrSyncFolder(targetFolder)) return FALSE;
+        if (sourceFolder != targetFolder && !InrSyncFolder(sourceFolder)) return FALSE;
+    }
     return TRUE;
 }
+
+namespace Platform {
+
+void FileFailWritesAfter(LPCWSTR folder, ULONGLONG bytes) {
+    std::lock_guard<std::mutex> guard(g_diskFull.lock);
+    g_diskFull.folder = NativePath(folder);
+    if (g_diskFull.folder.empty() || g_diskFull.folder.back() != '/') g_diskFull.folder += '/';
+    g_diskFull.left = bytes;
+    g_diskFullOn = true;
+}
+
+SFileSyncCounts FileSyncCounts() {
+    return {g_fileSyncs.load(), g_folderSyncs.load()};
+}
+
+void FileResetTestHooks() {
+    std::lock_guard<std::mutex> guard(g_diskFull.lock);
+    g_diskFullOn = false;
+    g_diskFull.folder.clear();
+    g_diskFull.left = 0;
+}
+
+}  // namespace Platform

@@ -28,6 +28,8 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
 struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
@@ -41,6 +43,7 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL SetEndOfFile(HANDLE file);
+// Returns once the file's data and size are on the disk. Needs write access.
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 HANDLE GetCurrentProcess();
@@ -51,7 +54,14 @@ BOOL DeleteFileW(LPCWSTR path);
 DWORD GetFileAttributesW(LPCWSTR path);
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectoryW(LPCWSTR path);
+// An existing target is never replaced: ERROR_ALREADY_EXISTS.
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+// Renames in one step: whoever opens the target sees the old file or the new one, never neither.
+// MOVEFILE_REPLACE_EXISTING lets it replace an existing file (a folder still answers
+// ERROR_ACCESS_DENIED); MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk (the
+// folders holding source and target are synced). Other flags answer ERROR_INVALID_PARAMETER; a
+// target on another file system ERROR_NOT_SAME_DEVICE.
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 namespace Platform {
 // The UTF-8 native path for a program path: separators turned to '/', and each component

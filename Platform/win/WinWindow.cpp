@@ -438,105 +438,112 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
     return proc ? proc(window, message, wParam, lParam) : 0;
 }
 
-LONG GetWindowLongW(HWND window, int index) {
-    switch (index) {
-        case GWL_STYLE:
-        case GWL_EXSTYLE:
-        case GWL_ID:
-            return static_cast<LONG>(GetWindowLongPtrW(window, index));
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
+namespace {
+
+// A window field of Get/SetWindowLong(Ptr)W: how it reads and writes, whether the 32-bit
+// accessors reach it, and whether a change alters the frame.
+struct SWindowField {
+    int index;
+    bool narrow;
+    bool frame;
+    LONG_PTR (*get)(const SWindow& window);
+    void (*set)(SWindow& window, LONG_PTR value);
+};
+
+constexpr SWindowField WINDOW_FIELDS[] = {
+    {GWL_STYLE, true, true, [](const SWindow& w) -> LONG_PTR { return w.style; },
+     [](SWindow& w, LONG_PTR v) {
+         // The state bits follow ShowWindow, not the caller.
+         const DWORD state = w.style & (WS_MINIMIZE | WS_MAXIMIZE);
+         w.style = (static_cast<DWORD>(v) & ~(WS_MINIMIZE | WS_MAXIMIZE)) | state;
+     }},
+    {GWL_EXSTYLE, true, true, [](const SWindow& w) -> LONG_PTR { return w.exStyle; },
+     [](SWindow& w, LONG_PTR v) { w.exStyle = static_cast<DWORD>(v); }},
+    {GWL_ID, true, false, [](const SWindow& w) { return w.id; }, [](SWindow& w, LONG_PTR v) { w.id = v; }},
+    {GWLP_WNDPROC, false, false, [](const SWindow& w) { return reinterpret_cast<LONG_PTR>(w.proc); },
+     [](SWindow& w, LONG_PTR v) { w.proc = reinterpret_cast<WNDPROC>(v); }},
+    {GWLP_HINSTANCE, false, false, [](const SWindow& w) { return reinterpret_cast<LONG_PTR>(w.instance); },
+     [](SWindow& w, LONG_PTR v) { w.instance = reinterpret_cast<HINSTANCE>(v); }},
+    {GWLP_USERDATA, false, false, [](const SWindow& w) { return w.userData; },
+     [](SWindow& w, LONG_PTR v) { w.userData = v; }},
+};
+
+// The class fields of GetClassLongPtrW.
+struct SClassField {
+    int index;
+    ULONG_PTR (*get)(const SWindowClass& windowClass);
+};
+
+constexpr SClassField CLASS_FIELDS[] = {
+    {GCLP_HCURSOR, [](const SWindowClass& c) { return reinterpret_cast<ULONG_PTR>(c.cursor); }},
+    {GCLP_HBRBACKGROUND, [](const SWindowClass& c) { return reinterpret_cast<ULONG_PTR>(c.background); }},
+    {GCLP_HICON, [](const SWindowClass& c) { return reinterpret_cast<ULONG_PTR>(c.icon); }},
+    {GCLP_HICONSM, [](const SWindowClass& c) { return reinterpret_cast<ULONG_PTR>(c.iconSmall); }},
+};
+
+// The window's record; null with ERROR_INVALID_WINDOW_HANDLE set when it does not exist.
+std::shared_ptr<SWindow> InrExistingWindow(HWND window) {
+    auto found = Platform::Inr::FindWindowObject(window);
+    if (!found) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return found;
+}
+
+// The row of the index; null (ERROR_INVALID_PARAMETER set) for an index not in the table.
+template <class Row, size_t N>
+const Row* InrFieldRow(const Row (&rows)[N], int index) {
+    for (const Row& row : rows) {
+        if (row.index == index) return &row;
     }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+}  // namespace
+
+LONG GetWindowLongW(HWND window, int index) {
+    const SWindowField* field = InrFieldRow(WINDOW_FIELDS, index);
+    if (!field || !field->narrow) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return static_cast<LONG>(GetWindowLongPtrW(window, index));
 }
 
 LONG SetWindowLongW(HWND window, int index, LONG value) {
-    switch (index) {
-        case GWL_STYLE:
-        case GWL_EXSTYLE:
-            return static_cast<LONG>(
-                SetWindowLongPtrW(window, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
-        case GWL_ID:
-            return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
+    const SWindowField* field = InrFieldRow(WINDOW_FIELDS, index);
+    if (!field || !field->narrow) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
+    return static_cast<LONG>(SetWindowLongPtrW(window, index, value));
 }
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index) {
-    const auto found = Platform::Inr::FindWindowObject(window);
-    if (!found) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const auto found = InrExistingWindow(window);
+    if (!found) return 0;
+    const SWindowField* field = InrFieldRow(WINDOW_FIELDS, index);
+    if (!field) return 0;
     std::lock_guard lock(Table().mutex);
-    switch (index) {
-        case GWL_STYLE:
-            return found->style;
-        case GWL_EXSTYLE:
-            return found->exStyle;
-        case GWL_ID:
-            return found->id;
-        case GWLP_WNDPROC:
-            return reinterpret_cast<LONG_PTR>(found->proc);
-        case GWLP_HINSTANCE:
-            return reinterpret_cast<LONG_PTR>(found->instance);
-        case GWLP_USERDATA:
-            return found->userData;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-    }
+    return field->get(*found);
 }
 
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
     const auto found = Platform::Inr::OwnWindow(window);
     if (!found) return 0;
+    const SWindowField* field = InrFieldRow(WINDOW_FIELDS, index);
+    if (!field) return 0;
     LONG_PTR previous = 0;
-    bool frame = false;
     bool shown = false;
     bool hidden = false;
     {
         std::lock_guard lock(Table().mutex);
-        switch (index) {
-            case GWL_STYLE: {
-                previous = found->style;
-                // The state bits follow ShowWindow, not the caller.
-                const DWORD state = found->style & (WS_MINIMIZE | WS_MAXIMIZE);
-                found->style = (static_cast<DWORD>(value) & ~(WS_MINIMIZE | WS_MAXIMIZE)) | state;
-                frame = true;
-                shown = !(previous & WS_VISIBLE) && (found->style & WS_VISIBLE);
-                hidden = (previous & WS_VISIBLE) && !(found->style & WS_VISIBLE);
-                break;
-            }
-            case GWL_EXSTYLE:
-                previous = found->exStyle;
-                found->exStyle = static_cast<DWORD>(value);
-                frame = true;
-                break;
-            case GWL_ID:
-                previous = found->id;
-                found->id = value;
-                break;
-            case GWLP_WNDPROC:
-                previous = reinterpret_cast<LONG_PTR>(found->proc);
-                found->proc = reinterpret_cast<WNDPROC>(value);
-                break;
-            case GWLP_HINSTANCE:
-                previous = reinterpret_cast<LONG_PTR>(found->instance);
-                found->instance = reinterpret_cast<HINSTANCE>(value);
-                break;
-            case GWLP_USERDATA:
-                previous = found->userData;
-                found->userData = value;
-                break;
-            default:
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return 0;
-        }
+        previous = field->get(*found);
+        const DWORD styleBefore = found->style;
+        field->set(*found, value);
+        shown = !(styleBefore & WS_VISIBLE) && (found->style & WS_VISIBLE);
+        hidden = (styleBefore & WS_VISIBLE) && !(found->style & WS_VISIBLE);
     }
-    if (frame) {
+    if (field->frame) {
         Platform::Inr::SyncSdlWindow(window);
         if (shown) Platform::Inr::InvalidateWindow(window);
         if (hidden && GetActiveWindow() == window) Platform::Inr::Activate(nullptr);
@@ -545,25 +552,12 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
 }
 
 ULONG_PTR GetClassLongPtrW(HWND window, int index) {
-    const auto found = Platform::Inr::FindWindowObject(window);
-    if (!found) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const auto found = InrExistingWindow(window);
+    if (!found) return 0;
+    const SClassField* field = InrFieldRow(CLASS_FIELDS, index);
+    if (!field) return 0;
     std::lock_guard lock(Table().mutex);
-    switch (index) {
-        case GCLP_HCURSOR:
-            return reinterpret_cast<ULONG_PTR>(found->windowClass->cursor);
-        case GCLP_HBRBACKGROUND:
-            return reinterpret_cast<ULONG_PTR>(found->windowClass->background);
-        case GCLP_HICON:
-            return reinterpret_cast<ULONG_PTR>(found->windowClass->icon);
-        case GCLP_HICONSM:
-            return reinterpret_cast<ULONG_PTR>(found->windowClass->iconSmall);
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-    }
+    return field->get(*found->windowClass);
 }
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text) {
@@ -572,11 +566,8 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 }
 
 int GetWindowTextW(HWND window, LPWSTR buffer, int size) {
-    const auto found = Platform::Inr::FindWindowObject(window);
-    if (!found) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    const auto found = InrExistingWindow(window);
+    if (!found) return 0;
     if (!buffer || size <= 0) return 0;
     std::lock_guard lock(Table().mutex);
     const int length = std::min<int>(static_cast<int>(found->title.size()), size - 1);

@@ -144,6 +144,8 @@ struct SKeyCode {
 };
 // {0, 0, false} for a key Windows has no virtual key for.
 SKeyCode MapSdlKey(SDL_Scancode scancode, SDL_Keycode keycode);
+// The first key of the table that gives the virtual key; SDL_SCANCODE_UNKNOWN for none.
+SDL_Scancode ScancodeOfVirtualKey(BYTE vk);
 
 // Monitors (Monitor.cpp) and the desktop hook (Desktop.cpp).
 int MonitorCount();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Platform/gfx/GfxWindow.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowInternal.h"
@@ -19,12 +18,10 @@ bool InrIconic(const SWindow& window) {
     return (window.style & WS_MINIMIZE) != 0;
 }
 
-// The Direct3D stand-in's own rule for where its picture lands, so a pointer maps onto the pixel
-// it shows.
+// The rule the Direct3D stand-in presents by, so a pointer maps onto the pixel it shows.
 RECT InrLetterbox(UINT pictureWidth, UINT pictureHeight, int windowWidth, int windowHeight) {
-    return Platform::GfxLetterboxRect(pictureWidth, pictureHeight,
-                                      static_cast<UINT>(std::max(windowWidth, 0)),
-                                      static_cast<UINT>(std::max(windowHeight, 0)));
+    return Platform::LetterboxRect(pictureWidth, pictureHeight, static_cast<UINT>(std::max(windowWidth, 0)),
+                                   static_cast<UINT>(std::max(windowHeight, 0)));
 }
 
 // Caller holds the lock.
@@ -277,6 +274,23 @@ BOOL SetWindowPictureSize(HWND handle, UINT width, UINT height) {
     }
     if (window->thread == GetCurrentThreadId()) Inr::ReportGeometry(handle);
     return TRUE;
+}
+
+RECT LetterboxRect(UINT sourceWidth, UINT sourceHeight, UINT destWidth, UINT destHeight) {
+    if (!sourceWidth || !sourceHeight || !destWidth || !destHeight) {
+        return RECT{0, 0, static_cast<LONG>(destWidth), static_cast<LONG>(destHeight)};
+    }
+    ULONGLONG width = destWidth;
+    ULONGLONG height = destHeight;
+    if (static_cast<ULONGLONG>(destWidth) * sourceHeight <=
+        static_cast<ULONGLONG>(destHeight) * sourceWidth) {
+        height = (static_cast<ULONGLONG>(destWidth) * sourceHeight + sourceWidth / 2) / sourceWidth;
+    } else {
+        width = (static_cast<ULONGLONG>(destHeight) * sourceWidth + sourceHeight / 2) / sourceHeight;
+    }
+    LONG left = static_cast<LONG>((destWidth - width) / 2);
+    LONG top = static_cast<LONG>((destHeight - height) / 2);
+    return RECT{left, top, left + static_cast<LONG>(width), top + static_cast<LONG>(height)};
 }
 
 }  // namespace Platform

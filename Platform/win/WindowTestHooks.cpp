@@ -25,7 +25,13 @@ bool InrPush(SDL_Event& event) {
 
 namespace Platform {
 
-bool InjectKey(HWND window, int sdlScancode, bool down, bool repeat) {
+bool InjectKey(HWND window, UINT virtualKey, bool down, bool repeat) {
+    if (virtualKey > 0xFF) return false;
+    const SDL_Scancode scancode = Inr::ScancodeOfVirtualKey(static_cast<BYTE>(virtualKey));
+    return scancode != SDL_SCANCODE_UNKNOWN && InjectScancode(window, scancode, down, repeat);
+}
+
+bool InjectScancode(HWND window, int sdlScancode, bool down, bool repeat) {
     Uint32 id = 0;
     POINT unused{};
     if (sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES) return false;

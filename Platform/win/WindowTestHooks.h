@@ -13,10 +13,13 @@
 
 namespace Platform {
 
-// A key by SDL scancode (SDL_GetScancodeFromName gives it from a name such as "Return"); the
-// virtual key follows the keyboard layout for letters and digits, the key's position otherwise.
-// repeat marks an auto-repeated press.
-bool InjectKey(HWND window, int sdlScancode, bool down, bool repeat = false);
+// A key by its virtual key: the key of the keyboard that gives it (the main key where the keypad
+// or the right-hand side has one too). False as well for a virtual key no key gives. repeat marks
+// an auto-repeated press.
+bool InjectKey(HWND window, UINT virtualKey, bool down, bool repeat = false);
+// A key by SDL scancode, for tests of the key mapping itself: the virtual key follows the keyboard
+// layout for letters and digits, the key's position otherwise.
+bool InjectScancode(HWND window, int sdlScancode, bool down, bool repeat = false);
 bool InjectMouseMove(HWND window, int x, int y);
 // SDL's button numbers: 1 left, 2 middle, 3 right, 4 and 5 the X buttons.
 bool InjectMouseButton(HWND window, int button, bool down, int x, int y);

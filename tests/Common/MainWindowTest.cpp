@@ -1,27 +1,30 @@
 #include "Common/MainWindow.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
-#include "Common/main/GlobalObjects.h"
 #include "Lib/app/ErrorMsgBox.h"
+#include "Lib/dx/CursorMove.h"
+#include "Lib/dx/MouseWheel.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/InstanceRaise.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowPos.h"
 #include "Platform/win/WindowTestHooks.h"
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -89,8 +92,8 @@ protected:
         }
     }
 
-    void Press(std::initializer_list<SDL_Scancode> keys) {
-        for (SDL_Scancode key : keys)
+    void Press(std::initializer_list<UINT> keys) {
+        for (UINT key : keys)
             ASSERT_TRUE(Platform::InjectKey(m_window, key, true));
         for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
             ASSERT_TRUE(Platform::InjectKey(m_window, *it, false));
@@ -138,7 +141,7 @@ TEST_F(MainWindowTest, CtrlAltF4DestroysWithoutAsking) {
     m_world.controller->SetQuitQueryHandler(&CountQuitQuery);
     ASSERT_TRUE(g_SystemInf.IsConfirm(CONFIRM_QUIT));
 
-    Press({SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_F4});
+    Press({VK_CONTROL, VK_MENU, VK_F4});
     EXPECT_FALSE(IsWindow(m_window));
     EXPECT_EQ(Destroyed(), std::vector<HWND>{m_window});
     EXPECT_EQ(GetMainWindowHandle(), nullptr);
@@ -332,15 +335,8 @@ public:
             ADD_FAILURE() << "Direct3DCreate9 failed";
             return;
         }
-        m_PresentParams.BackBufferWidth = 800;
-        m_PresentParams.BackBufferHeight = 600;
-        m_PresentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-        m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        m_PresentParams = TestSupport::HeadlessPresentParams({});
         m_PresentParams.hDeviceWindow = window;
-        m_PresentParams.Windowed = TRUE;
-        m_PresentParams.EnableAutoDepthStencil = TRUE;
-        m_PresentParams.AutoDepthStencilFormat = D3DFMT_D16;
-        m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         const SGraphicsCreateParams params{m_pD3d,
                                            0,
                                            D3DDEVTYPE_HAL,
@@ -374,18 +370,18 @@ TEST_F(MainWindowTest, AltEnterSwitchesTheModeButNotWhileTheDeviceIsLost) {
     ASSERT_NE(g_Graphics.m_pDevice, nullptr);
     ASSERT_TRUE(g_SystemInf.IsWindowed());
 
-    Press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_FULLSCREEN);
     EXPECT_FALSE(g_SystemInf.IsWindowed());
     EXPECT_EQ(AppStateFlags, APPSTATE_ALL);
 
-    Press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_WINDOWED);
     EXPECT_TRUE(g_SystemInf.IsWindowed());
 
     // Lost: the switch waits for the player to ask again, and the saved mode stays the device's.
     ASSERT_EQ(Platform::GfxLoseDevice(g_Graphics.m_pDevice, 1000), S_OK);
-    Press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_WINDOWED);
     EXPECT_TRUE(g_SystemInf.IsWindowed());
     EXPECT_EQ(AppStateFlags, APPSTATE_ALL);

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/StartupChain.h"
+#include "Common/SoundControl/SndManager.h"
 #include "Common/Tasks/EndConfirmation.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/main/GameMain.h"
+#include "Common/main/MainThread.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/main/Game.h"
-#include "Common/main/GlobalObjects.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/TaskKit.h"
 

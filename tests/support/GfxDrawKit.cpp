@@ -1,7 +1,11 @@
 #include "tests/support/GfxDrawKit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "Common/DirectGraphics/Functor/GsBlendFunc.h"
 
 namespace TestSupport {
 
@@ -29,6 +33,51 @@ CVTexture* MakeFilledTexture(CGraphics& graphics, CSTexture& image, UINT size, c
         return nullptr;
     }
     return video;
+}
+
+CVTexture* MakeSolidTexture(CGraphics& graphics, CSTexture& image, DWORD argb, UINT size) {
+    return MakeFilledTexture(graphics, image, size, [argb](UINT, UINT) { return argb; });
+}
+
+SSpriteOverTexture::SSpriteOverTexture(UINT capacity, UINT textureSize) {
+    CVTexture* made = MakeSolidTexture(gfx.Graphics(), image, 0, textureSize);
+    if (!made) return;
+    EXPECT_EQ(sprite.Create(capacity), S_OK);
+    EXPECT_EQ(sprite.SetTexture(made), S_OK);
+    texture = made;
+}
+
+DWORD BlendedColor(DWORD mode, DWORD src, int alpha, DWORD dst) {
+    DWORD out = 0;
+    const double a = alpha / 255.0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        double c = d;
+        switch (mode) {
+            case GS_BLEND_NORMAL:
+                c = s * a + d * (1 - a);
+                break;
+            case GS_BLEND_ADD:
+                c = std::min(255.0, d + s * a);
+                break;
+            case GS_BLEND_SUB:
+                c = std::max(0.0, d - s * a);
+                break;
+            case GS_BLEND_MULTI:
+                c = s * d / 255.0;
+                break;
+            case GS_BLEND_ALPHAKEY:
+                c = alpha == 255 ? s : d;
+                break;
+        }
+        out |= static_cast<DWORD>(std::lround(c)) << shift;
+    }
+    return out;
+}
+
+bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
+    return !texels.empty() &&
+           std::all_of(texels.begin(), texels.end(), [value](DWORD t) { return t == value; });
 }
 
 CTestFrame::CTestFrame(CGfxTestGraphics& gfx, COLORREF clear) : m_Gfx(gfx) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "Common/DirectGraphics/DrawSprite.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "tests/support/GfxTestGraphics.h"
 
@@ -16,6 +17,27 @@ using TexelFn = std::function<DWORD(UINT x, UINT y)>;
 // A size x size video texture of the default texture format (A8R8G8B8 unless the options say
 // otherwise) uploaded from the system texture image, which the caller keeps alive. Null on failure.
 CVTexture* MakeFilledTexture(CGraphics& graphics, CSTexture& image, UINT size, const TexelFn& texel);
+// The same with every texel argb.
+CVTexture* MakeSolidTexture(CGraphics& graphics, CSTexture& image, DWORD argb, UINT size = 16);
+
+// A sprite batch over a texture: a test device object of its own, a transparent black texture of
+// the size, and a batch of the capacity with that texture set. A failed step is reported and
+// leaves texture null.
+struct SSpriteOverTexture {
+    SSpriteOverTexture(UINT capacity, UINT textureSize);
+
+    CGfxTestGraphics gfx;
+    CSTexture image;
+    CVTexture* texture = nullptr;
+    CGsSprite sprite;
+};
+
+// What a blend mode writes over the destination dst for a colour src at an alpha (0..255), with
+// the colour a mode's vertex colour has already made of it: Normal, Add and Sub blend by the
+// alpha, Multi multiplies, AlphaKey writes the colour only at alpha 255. Colours 0x00RRGGBB.
+DWORD BlendedColor(DWORD mode, DWORD src, int alpha, DWORD dst);
+// The texels all have the value; false for none.
+bool AllTexels(const std::vector<DWORD>& texels, DWORD value);
 
 // One frame: default states, whole viewport, point filtering on stage 0, the back buffer cleared to
 // the opaque colour (a COLORREF), then BeginScene. End reads the back buffer back, 800 per row.

@@ -8,24 +8,8 @@
 namespace TestSupport {
 
 CGfxTestDevice::CGfxTestDevice(const SGfxDeviceOptions& options) {
-    m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!m_d3d) {
-        ADD_FAILURE() << "Direct3DCreate9 failed";
-        return;
-    }
-    m_params.BackBufferWidth = options.width;
-    m_params.BackBufferHeight = options.height;
-    m_params.BackBufferFormat = options.format;
-    m_params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    m_params.Windowed = TRUE;
-    m_params.EnableAutoDepthStencil = TRUE;
-    m_params.AutoDepthStencilFormat = D3DFMT_D16;
-    m_params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    m_params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    HRESULT hr = m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING, &m_params,
-                                     &m_device);
-    if (FAILED(hr)) ADD_FAILURE() << "CreateDevice failed: " << std::hex << hr;
+    const HRESULT hr = CreateHeadlessDevice(options, &m_d3d, &m_device, &m_params);
+    if (FAILED(hr)) ADD_FAILURE() << "no headless device: " << std::hex << hr;
 }
 
 CGfxTestDevice::~CGfxTestDevice() {

@@ -1,5 +1,5 @@
-// A headless Direct3D device for tests: its own hidden window (SDL_VIDEODRIVER=offscreen), a lockable
-// back buffer and a D16 depth surface, with helpers that draw pre-transformed quads and read pixels.
+// A headless Direct3D device for tests (HeadlessDevice.h), with helpers that draw pre-transformed quads
+// and read pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace TestSupport {
 
@@ -41,12 +42,6 @@ public:
 
 private:
     T* m_p = nullptr;
-};
-
-struct SGfxDeviceOptions {
-    UINT width = 800;
-    UINT height = 600;
-    D3DFORMAT format = D3DFMT_X8R8G8B8;
 };
 
 // Pre-transformed vertex with one texture-coordinate set (D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1).

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/HeadlessDevice.h"
+
 namespace TestSupport {
 
 CGfxTestGraphics::CGfxTestGraphics(const SGfxGraphicsOptions& options)
@@ -28,17 +30,8 @@ CGfxTestGraphics::~CGfxTestGraphics() {
 }
 
 SGraphicsCreateParams CGfxTestGraphics::Params() {
-    m_PresentParams = D3DPRESENT_PARAMETERS{};
-    m_PresentParams.BackBufferWidth = 800;
-    m_PresentParams.BackBufferHeight = 600;
-    m_PresentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-    m_PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_PresentParams = HeadlessPresentParams({});
     m_PresentParams.hDeviceWindow = m_Window.Handle();
-    m_PresentParams.Windowed = TRUE;
-    m_PresentParams.EnableAutoDepthStencil = TRUE;
-    m_PresentParams.AutoDepthStencilFormat = D3DFMT_D16;
-    m_PresentParams.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    m_PresentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     return SGraphicsCreateParams{m_pD3d,
                                  0,
                                  D3DDEVTYPE_HAL,

@@ -1,5 +1,6 @@
 #include "tests/support/SaveFileKit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -20,6 +21,14 @@ CSaveFolder::CSaveFolder() : m_registry("TALVONEX_REGISTRY", m_dir.File("registr
 
 bool CSaveFolder::Exists(const std::string& name) const {
     return std::filesystem::exists(m_dir.File("SaveData/" + name));
+}
+
+std::vector<std::string> CSaveFolder::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.File("SaveData")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void StoreCrc(std::string& bytes, size_t begin, size_t end) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +23,8 @@ public:
         m_dir.Write("SaveData/" + name, bytes);
     }
     bool Exists(const std::string& name) const;
+    // The names of the save folder's entries, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     CTempDir m_dir;

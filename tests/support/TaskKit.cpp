@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/main/GameMain.h"
+#include "Common/main/MainThread.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinSync.h"
 
@@ -186,9 +186,7 @@ CTaskInfo* CTaskWorld::Make(const std::string& name, CTaskInfo* parent, STaskOpt
                             CTaskInfo** slot) {
     CTaskInfo* task = CreateTask(SRC_LOC, slot, Platform::Utf8ToUtf16(name).c_str());
     EXPECT_NE(task, nullptr);
-    CTaskWorkAlloc<CScriptWork> alloc;
-    auto* work =
-        static_cast<CScriptWork*>(AttachTaskWork(task, ReleaseTaskWorkFunc, &alloc, typeid(CScriptWork)));
+    auto* work = AttachTaskWorkOf<CScriptWork>(task);
     EXPECT_NE(work, nullptr);
     work->name = name;
     task->SetMvPrio(options.mvPrio);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Common/SystemOption/BootDeviceCaps.h"
-#include "tests/Common/DirectGraphics/ScriptedDirect3D.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/ScriptedDirect3D.h"
 
 namespace {
 

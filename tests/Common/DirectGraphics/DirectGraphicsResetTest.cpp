@@ -11,14 +11,16 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/WinInput.h"
-#include "Platform/win/WindowPos.h"
 #include "Platform/win/WinWindow.h"
+#include "Platform/win/WindowPos.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+using TestSupport::AllTexels;
 using TestSupport::CComRef;
 using TestSupport::CGfxTestGraphics;
 
@@ -42,7 +44,7 @@ SCalls s_calls;
 
 // A 1920x1080 desktop for the full-screen window, the window styles of both modes, and a record of
 // the lost and reset callbacks.
-class DeviceReset : public testing::Test {
+class DeviceResetTest : public testing::Test {
 protected:
     void SetUp() override {
         s_calls = SCalls{};
@@ -91,17 +93,9 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
-    if (texels.empty()) return false;
-    for (DWORD t : texels) {
-        if (t != value) return false;
-    }
-    return true;
-}
-
 // ---- Screen modes -----------------------------------------------------------------------------
 
-TEST_F(DeviceReset, BeforeCreateTheModeIsOnlyStoredAndTheDeviceIsMadeFullScreen) {
+TEST_F(DeviceResetTest, BeforeCreateTheModeIsOnlyStoredAndTheDeviceIsMadeFullScreen) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     gfx->Release();
@@ -126,7 +120,7 @@ TEST_F(DeviceReset, BeforeCreateTheModeIsOnlyStoredAndTheDeviceIsMadeFullScreen)
     EXPECT_EQ(gfx->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
 }
 
-TEST_F(DeviceReset, SwitchingModesPlacesTheWindowForEachModeAndMarksTheReset) {
+TEST_F(DeviceResetTest, SwitchingModesPlacesTheWindowForEachModeAndMarksTheReset) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     PrepareWindow(gfx.Graphics());
@@ -159,7 +153,7 @@ TEST_F(DeviceReset, SwitchingModesPlacesTheWindowForEachModeAndMarksTheReset) {
     EXPECT_EQ(gfx->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
 }
 
-TEST_F(DeviceReset, AFalseCallbackFailsTheChange) {
+TEST_F(DeviceResetTest, AFalseCallbackFailsTheChange) {
     for (bool lostFails : {true, false}) {
         SCOPED_TRACE(lostFails ? "lost callback" : "reset callback");
         s_calls = SCalls{};
@@ -179,7 +173,7 @@ TEST_F(DeviceReset, AFalseCallbackFailsTheChange) {
 
 // ---- Recovery after a loss --------------------------------------------------------------------
 
-TEST_F(DeviceReset, TryRestoreRefillsTexturesFromTheirImagesAndClearsEverythingElse) {
+TEST_F(DeviceResetTest, TryRestoreRefillsTexturesFromTheirImagesAndClearsEverythingElse) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     PrepareWindow(gfx.Graphics());
@@ -226,7 +220,7 @@ TEST_F(DeviceReset, TryRestoreRefillsTexturesFromTheirImagesAndClearsEverythingE
     EXPECT_EQ(Platform::GfxGlErrorCount(gfx.Device()), 0u);
 }
 
-TEST_F(DeviceReset, ResetGivesUpAfterTenLostAnswers) {
+TEST_F(DeviceResetTest, ResetGivesUpAfterTenLostAnswers) {
     struct SCase {
         UINT failures;
         HRESULT result;
@@ -256,7 +250,7 @@ TEST_F(DeviceReset, ResetGivesUpAfterTenLostAnswers) {
     }
 }
 
-TEST_F(DeviceReset, AResetThatFailsOtherwiseEndsTheChangeWithItsError) {
+TEST_F(DeviceResetTest, AResetThatFailsOtherwiseEndsTheChangeWithItsError) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     PrepareWindow(gfx.Graphics());
@@ -302,7 +296,7 @@ D3DSURFACE_DESC RenderTargetDesc(IDirect3DDevice9* device) {
     return desc;
 }
 
-TEST_F(DeviceReset, AMultisampledDeviceDrawsIntoItsTargetAndResolvesAtPresent) {
+TEST_F(DeviceResetTest, AMultisampledDeviceDrawsIntoItsTargetAndResolvesAtPresent) {
     CGfxTestGraphics gfx(MultiSampled());
     ASSERT_NE(gfx.Device(), nullptr);
     TestSupport::LogCapture log;
@@ -358,7 +352,7 @@ TEST_F(DeviceReset, AMultisampledDeviceDrawsIntoItsTargetAndResolvesAtPresent) {
     EXPECT_EQ(device->Release(), 0u);
 }
 
-TEST_F(DeviceReset, AFailedResetOfAMultisampledDeviceReleasesTheSavedTargetsOnce) {
+TEST_F(DeviceResetTest, AFailedResetOfAMultisampledDeviceReleasesTheSavedTargetsOnce) {
     CGfxTestGraphics gfx(MultiSampled());
     ASSERT_NE(gfx.Device(), nullptr);
     TestSupport::LogCapture log;

@@ -24,7 +24,7 @@ constexpr auto kSettle = 100ms;
 
 // ---- Formats and matrices ---------------------------------------------------------------------
 
-TEST(GetFormatMasks, GivesTheEngineFormatsAndRefusesTheRest) {
+TEST(GetFormatMasksTest, GivesTheEngineFormatsAndRefusesTheRest) {
     TestSupport::LogCapture log;
     struct SCase {
         D3DFORMAT format;
@@ -57,7 +57,7 @@ TEST(GetFormatMasks, GivesTheEngineFormatsAndRefusesTheRest) {
     EXPECT_FALSE(GetFormatMasks(D3DFMT_A8R8G8B8, nullptr));
 }
 
-TEST(BuildScreenMatrix, MapsTheCornersOfNormalisedSpaceOntoTheScreen) {
+TEST(BuildScreenMatrixTest, MapsTheCornersOfNormalisedSpaceOntoTheScreen) {
     D3DXMATRIX identity, out;
     D3DXMatrixIdentity(&identity);
     BuildScreenMatrix(&out, &identity, &identity);
@@ -82,7 +82,7 @@ TEST(BuildScreenMatrix, MapsTheCornersOfNormalisedSpaceOntoTheScreen) {
 
 // ---- The object lock --------------------------------------------------------------------------
 
-TEST(GraphicsLock, BeforeCreateEveryThreadPassesAndCountsAsTheDeviceThread) {
+TEST(GraphicsLockTest, BeforeCreateEveryThreadPassesAndCountsAsTheDeviceThread) {
     CGraphics graphics;
     CGraphicsLock held(&graphics);
     auto other = std::async(std::launch::async, [&] {
@@ -94,7 +94,7 @@ TEST(GraphicsLock, BeforeCreateEveryThreadPassesAndCountsAsTheDeviceThread) {
     EXPECT_TRUE(graphics.IsOwnerThread());
 }
 
-TEST(GraphicsLock, IsFreeOnlyAfterTheOwnersThirdReleaseAndTheWaiterThenOwnsIt) {
+TEST(GraphicsLockTest, IsFreeOnlyAfterTheOwnersThirdReleaseAndTheWaiterThenOwnsIt) {
     CGfxTestGraphics gfx;
     auto first = std::make_unique<CGraphicsLock>(&gfx.Graphics());
     auto second = std::make_unique<CGraphicsLock>(&gfx.Graphics());
@@ -134,7 +134,7 @@ TEST(GraphicsLock, IsFreeOnlyAfterTheOwnersThirdReleaseAndTheWaiterThenOwnsIt) {
 
 // ---- Creation ---------------------------------------------------------------------------------
 
-TEST(GraphicsCreate, RefusesBadArgumentsAndKeepsTheDevice) {
+TEST(GraphicsCreateTest, RefusesBadArgumentsAndKeepsTheDevice) {
     CGfxTestGraphics gfx;
     IDirect3DDevice9* const device = gfx.Device();
     ASSERT_NE(device, nullptr);
@@ -160,7 +160,7 @@ TEST(GraphicsCreate, RefusesBadArgumentsAndKeepsTheDevice) {
     EXPECT_EQ(gfx->ClearScreen(), S_OK);
 }
 
-TEST(GraphicsCreate, TakesTheBootSettingsAndShowsTheWindow) {
+TEST(GraphicsCreateTest, TakesTheBootSettingsAndShowsTheWindow) {
     CGfxTestGraphics gfx(
         {D3DFMT_A4R4G4B4, false, D3DCREATE_MULTITHREADED | D3DCREATE_MIXED_VERTEXPROCESSING});
     EXPECT_EQ(gfx->m_PresentParams.BackBufferWidth, 800u);
@@ -196,7 +196,7 @@ TEST(GraphicsCreate, TakesTheBootSettingsAndShowsTheWindow) {
     EXPECT_TRUE(gfx.Device()->GetSoftwareVertexProcessing());
 }
 
-TEST(GraphicsCreate, AMultisampledTargetThatCantBeMadeLeavesNoDevice) {
+TEST(GraphicsCreateTest, AMultisampledTargetThatCantBeMadeLeavesNoDevice) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     SGraphicsCreateParams params = gfx.Params();
@@ -210,7 +210,7 @@ TEST(GraphicsCreate, AMultisampledTargetThatCantBeMadeLeavesNoDevice) {
 
 // ---- The device thread ------------------------------------------------------------------------
 
-TEST(GraphicsThread, OtherThreadsAreRefusedStateAndDrawingCalls) {
+TEST(GraphicsThreadTest, OtherThreadsAreRefusedStateAndDrawingCalls) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CGraphics& g = gfx.Graphics();
@@ -238,7 +238,7 @@ TEST(GraphicsThread, OtherThreadsAreRefusedStateAndDrawingCalls) {
     EXPECT_EQ(g.Present(nullptr, nullptr, nullptr, nullptr), S_OK);
 }
 
-TEST(GraphicsThread, WithoutADeviceTheCallsAnswerTheirNoDeviceResults) {
+TEST(GraphicsThreadTest, WithoutADeviceTheCallsAnswerTheirNoDeviceResults) {
     TestSupport::LogCapture log;
     CGraphics g;
     EXPECT_FALSE(g.HasDevice());
@@ -259,7 +259,7 @@ TEST(GraphicsThread, WithoutADeviceTheCallsAnswerTheirNoDeviceResults) {
 
 // ---- Frames and capture -----------------------------------------------------------------------
 
-TEST(GraphicsFrame, ClearScreenUsesTheOpaqueClearColour) {
+TEST(GraphicsFrameTest, ClearScreenUsesTheOpaqueClearColour) {
     CGfxTestGraphics gfx;
     gfx->SetClearColor(0x00563412);
     ASSERT_EQ(gfx->ClearScreen(), S_OK);
@@ -272,7 +272,7 @@ TEST(GraphicsFrame, ClearScreenUsesTheOpaqueClearColour) {
     EXPECT_EQ(pixels.back(), 0xFF123456u);
 }
 
-TEST(GraphicsFrame, CaptureScreenCopiesTheFrameIntoASurfaceOfTheBackBufferFormat) {
+TEST(GraphicsFrameTest, CaptureScreenCopiesTheFrameIntoASurfaceOfTheBackBufferFormat) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     gfx->SetClearColor(RGB(0x20, 0x40, 0x60));

@@ -13,8 +13,10 @@
 
 namespace {
 
+using TestSupport::BlendedColor;
 using TestSupport::CGfxTestGraphics;
 using TestSupport::CTestFrame;
+using TestSupport::MakeSolidTexture;
 using TestSupport::RgbNear;
 
 constexpr DWORD kTexel = 0xC86428;  // (200, 100, 40)
@@ -25,14 +27,10 @@ DWORD Pixel(const std::vector<DWORD>& pixels, UINT x, UINT y) {
     return pixels.at(static_cast<size_t>(y) * 800 + x) & 0xFFFFFF;
 }
 
-CVTexture* Solid(CGfxTestGraphics& gfx, CSTexture& image, DWORD argb, UINT size = 16) {
-    return TestSupport::MakeFilledTexture(gfx.Graphics(), image, size, [argb](UINT, UINT) { return argb; });
-}
-
-TEST(DrawQuad, BlendIndexesOutsideTheTableAreRefused) {
+TEST(DrawQuadTest, BlendIndexesOutsideTheTableAreRefused) {
     CGfxTestGraphics gfx;
     CSTexture image;
-    CVTexture* texture = Solid(gfx, image, 0xFFFFFFFF);
+    CVTexture* texture = MakeSolidTexture(gfx.Graphics(), image, 0xFFFFFFFF);
     ASSERT_NE(texture, nullptr);
     IDirect3DDevice9* device = gfx.Device();
     IDirect3DTexture9* d3dTexture = texture->GetTexture();
@@ -74,10 +72,10 @@ TEST(DrawQuad, BlendIndexesOutsideTheTableAreRefused) {
         S_FALSE);
 }
 
-TEST(DrawQuad, IntegerPositionsSnapTheCornersAndFloatPositionsDoNot) {
+TEST(DrawQuadTest, IntegerPositionsSnapTheCornersAndFloatPositionsDoNot) {
     CGfxTestGraphics gfx;
     CSTexture image;
-    CVTexture* texture = Solid(gfx, image, 0xFFFFFFFF);
+    CVTexture* texture = MakeSolidTexture(gfx.Graphics(), image, 0xFFFFFFFF);
     ASSERT_NE(texture, nullptr);
     CTestFrame frame(gfx, RGB(0, 0, 0));
     // Origin 0.4: the snapped left edge is floor(9.6) - 0.5 = 8.5, the unsnapped one 9.1.
@@ -105,7 +103,7 @@ TEST(DrawQuad, IntegerPositionsSnapTheCornersAndFloatPositionsDoNot) {
     EXPECT_EQ(Pixel(pixels, 12, 26), 0u);
 }
 
-TEST(DrawQuad, AnAlphaKeyQuadWritesOnlyTexelsAtOrAboveTheKeyWithoutBlending) {
+TEST(DrawQuadTest, AnAlphaKeyQuadWritesOnlyTexelsAtOrAboveTheKeyWithoutBlending) {
     CGfxTestGraphics gfx;
     CSTexture image;
     // Columns of four texels with alpha 0, 127, 128 and 255.
@@ -125,7 +123,7 @@ TEST(DrawQuad, AnAlphaKeyQuadWritesOnlyTexelsAtOrAboveTheKeyWithoutBlending) {
     EXPECT_EQ(Pixel(pixels, 113, 105), kTexel);
 }
 
-TEST(DrawQuad, FillsCoverTheBackBufferAndTurnAboutTheirTopLeftCorner) {
+TEST(DrawQuadTest, FillsCoverTheBackBufferAndTurnAboutTheirTopLeftCorner) {
     CGfxTestGraphics gfx;
     {
         CTestFrame frame(gfx, RGB(0, 0, 0));
@@ -156,36 +154,20 @@ TEST(DrawQuad, FillsCoverTheBackBufferAndTurnAboutTheirTopLeftCorner) {
     EXPECT_EQ(Pixel(pixels, 400, 300), 0u);
 }
 
-TEST(DrawQuad, FillsBlendByTheirMode) {
+TEST(DrawQuadTest, FillsBlendByTheirMode) {
     // Colour (200, 100, 40) at alpha 128 over the background.
-    const double a = 128 / 255.0;
-    const auto channel = [](DWORD c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
-    const auto expected = [&](DWORD mode) {
-        DWORD out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const double s = channel(kTexel, shift), d = channel(kBackground, shift);
-            double c = 0;
-            switch (mode) {
-                case GS_BLEND_NORMAL:
-                    c = s * a + d * (1 - a);
-                    break;
-                case GS_BLEND_ADD:
-                    c = std::min(255.0, d + s * a);
-                    break;
-                case GS_BLEND_SUB:
-                    c = std::max(0.0, d - s * a);
-                    break;
-                case GS_BLEND_MULTI:
-                    // The colour lightened towards white by the inverse alpha, times the destination.
-                    c = d * (s + std::floor((255 - s) * 127 / 255)) / 255;
-                    break;
-                case GS_BLEND_ALPHAKEY:
-                    c = s;  // vertex alpha 255 passes the key 128 and is written as it is
-                    break;
+    const auto expected = [](DWORD mode) {
+        if (mode == GS_BLEND_MULTI) {
+            // The colour lightened towards white by the inverse alpha, times the destination.
+            DWORD lightened = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const DWORD c = (kTexel >> shift) & 0xFF;
+                lightened |= (c + (255 - c) * 127 / 255) << shift;
             }
-            out |= static_cast<DWORD>(std::lround(c)) << shift;
+            return BlendedColor(mode, lightened, 128, kBackground);
         }
-        return out;
+        // AlphaKey: vertex alpha 255 passes the key 128 and is written as it is.
+        return BlendedColor(mode, kTexel, mode == GS_BLEND_ALPHAKEY ? 255 : 128, kBackground);
     };
     CGfxTestGraphics gfx;
     for (DWORD mode : {GS_BLEND_NORMAL, GS_BLEND_ADD, GS_BLEND_SUB, GS_BLEND_MULTI, GS_BLEND_ALPHAKEY}) {
@@ -199,10 +181,11 @@ TEST(DrawQuad, FillsBlendByTheirMode) {
     }
 }
 
-TEST(DrawQuad, AMaskStretchedOverTheScreenGivesTheColour) {
+TEST(DrawQuadTest, AMaskStretchedOverTheScreenGivesTheColour) {
     CGfxTestGraphics gfx;
     CSTexture shapeImage, maskImage;
-    CVTexture* shape = Solid(gfx, shapeImage, 0xFF000000);  // opaque: the colour comes from the mask
+    CVTexture* shape =
+        MakeSolidTexture(gfx.Graphics(), shapeImage, 0xFF000000);  // opaque: the colour comes from the mask
     CVTexture* mask = TestSupport::MakeFilledTexture(gfx.Graphics(), maskImage, 1024, [](UINT x, UINT y) {
         return 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40;
     });
@@ -226,7 +209,7 @@ TEST(DrawQuad, AMaskStretchedOverTheScreenGivesTheColour) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(DrawQuad, TheHalfSizeCaptureShrinksTheRenderTarget) {
+TEST(DrawQuadTest, TheHalfSizeCaptureShrinksTheRenderTarget) {
     CGfxTestGraphics gfx;
     CVTexture* target = nullptr;
     ASSERT_EQ(gfx->CreateTexture(&target, 1024, 1, -1, true, u"screen"), S_OK);
@@ -261,7 +244,7 @@ TEST(DrawQuad, TheHalfSizeCaptureShrinksTheRenderTarget) {
     EXPECT_EQ(CaptureScreenHalf(nullptr, &untouched), E_INVALIDARG);
     EXPECT_EQ(CaptureScreenHalf(&neverMade, &untouched), E_PENDING);
     CSTexture image;
-    CVTexture* plain = Solid(gfx, image, 0);  // not a render target
+    CVTexture* plain = MakeSolidTexture(gfx.Graphics(), image, 0);  // not a render target
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(CaptureScreenHalf(plain, &untouched), D3DERR_INVALIDCALL);
     EXPECT_EQ(untouched.left, 7);

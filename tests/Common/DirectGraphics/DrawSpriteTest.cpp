@@ -15,6 +15,7 @@
 
 namespace {
 
+using TestSupport::BlendedColor;
 using TestSupport::CGfxTestGraphics;
 using TestSupport::CTestFrame;
 using TestSupport::RgbNear;
@@ -40,7 +41,7 @@ void ExpectQuad(const CGsSprite& sprite, UINT quad, const SCorner (&corners)[4],
     }
 }
 
-TEST(SpriteQuads, CornersAreWholePixelsShiftedByHalfAPixel) {
+TEST(SpriteQuadsTest, CornersAreWholePixelsShiftedByHalfAPixel) {
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(4), S_OK);
     const RECT source{0, 0, 64, 32};
@@ -66,7 +67,7 @@ TEST(SpriteQuads, CornersAreWholePixelsShiftedByHalfAPixel) {
     EXPECT_EQ(sprite.GetCount(), 3u);
 }
 
-TEST(SpriteQuads, ScaleAndRotationTurnAboutTheOriginPoint) {
+TEST(SpriteQuadsTest, ScaleAndRotationTurnAboutTheOriginPoint) {
     struct SCase {
         const char* name;
         float originX, originY, scaleX, scaleY, angle;
@@ -115,7 +116,7 @@ TEST(SpriteQuads, ScaleAndRotationTurnAboutTheOriginPoint) {
     }
 }
 
-TEST(SpriteQuads, NearZeroScalesQueueNothing) {
+TEST(SpriteQuadsTest, NearZeroScalesQueueNothing) {
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(4), S_OK);
     const RECT source{0, 0, 8, 8};
@@ -132,26 +133,20 @@ TEST(SpriteQuads, NearZeroScalesQueueNothing) {
     EXPECT_FALSE(IsNonZeroScale(0.0000999f));
 }
 
-TEST(SpriteQuads, ATextureScalesTheCoordinatesAndStandsForAMissingSource) {
-    CGfxTestGraphics gfx;
-    CSTexture image;
-    CVTexture* texture =
-        TestSupport::MakeFilledTexture(gfx.Graphics(), image, 128, [](UINT, UINT) { return 0u; });
-    ASSERT_NE(texture, nullptr);
-    CGsSprite sprite;
-    ASSERT_EQ(sprite.Create(2), S_OK);
-    ASSERT_EQ(sprite.SetTexture(texture), S_OK);
+TEST(SpriteQuadsTest, ATextureScalesTheCoordinatesAndStandsForAMissingSource) {
+    TestSupport::SSpriteOverTexture kit(2, 128);
+    ASSERT_NE(kit.texture, nullptr);
     const RECT source{0, 0, 64, 32};
-    ASSERT_EQ(sprite.Add(10, 20, &source, 255), S_OK);
+    ASSERT_EQ(kit.sprite.Add(10, 20, &source, 255), S_OK);
     ExpectQuad(
-        sprite, 0,
+        kit.sprite, 0,
         {{9.5f, 19.5f, 0, 0}, {73.5f, 19.5f, 0.5f, 0}, {9.5f, 51.5f, 0, 0.25f}, {73.5f, 51.5f, 0.5f, 0.25f}});
-    ASSERT_EQ(sprite.Add(0, 0, nullptr, 255), S_OK);
-    ExpectQuad(sprite, 1,
+    ASSERT_EQ(kit.sprite.Add(0, 0, nullptr, 255), S_OK);
+    ExpectQuad(kit.sprite, 1,
                {{-0.5f, -0.5f, 0, 0}, {127.5f, -0.5f, 1, 0}, {-0.5f, 127.5f, 0, 1}, {127.5f, 127.5f, 1, 1}});
 }
 
-TEST(SpriteBatch, HoldsItsCapacityAndRefusesTheNextQuad) {
+TEST(SpriteBatchTest, HoldsItsCapacityAndRefusesTheNextQuad) {
     TestSupport::LogCapture log;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(1000), S_OK);
@@ -179,7 +174,7 @@ TEST(SpriteBatch, HoldsItsCapacityAndRefusesTheNextQuad) {
     EXPECT_EQ(sprite.GetCount(), 0u);
 }
 
-TEST(SpriteBatch, RefusesToQueueBeforeCreateOrWithNothingToShow) {
+TEST(SpriteBatchTest, RefusesToQueueBeforeCreateOrWithNothingToShow) {
     TestSupport::LogCapture log;
     CGsSprite sprite;
     const RECT source{0, 0, 8, 8};
@@ -193,7 +188,7 @@ TEST(SpriteBatch, RefusesToQueueBeforeCreateOrWithNothingToShow) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(SpriteBatch, BlendModesComeFromTheTableAndABadIndexKeepsTheMode) {
+TEST(SpriteBatchTest, BlendModesComeFromTheTableAndABadIndexKeepsTheMode) {
     TestSupport::LogCapture log;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(1), S_OK);
@@ -246,7 +241,7 @@ std::vector<SGlyph> Glyphs(const CGsSprite& sprite, INT x, INT y) {
     return glyphs;
 }
 
-TEST(SpriteNumbers, LayOutSignsPaddingSuffixesAndAlignment) {
+TEST(SpriteNumbersTest, LayOutSignsPaddingSuffixesAndAlignment) {
     struct SCase {
         const char* name;
         LONGLONG value;
@@ -282,7 +277,7 @@ TEST(SpriteNumbers, LayOutSignsPaddingSuffixesAndAlignment) {
     }
 }
 
-TEST(SpriteNumbers, WideValuesAndMinimumsStayWithinTwentyDigits) {
+TEST(SpriteNumbersTest, WideValuesAndMinimumsStayWithinTwentyDigits) {
     const SDigitStrip strip;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(30), S_OK);
@@ -302,7 +297,7 @@ TEST(SpriteNumbers, WideValuesAndMinimumsStayWithinTwentyDigits) {
     EXPECT_EQ(glyphs[19], (SGlyph{2, 190, 0}));
 }
 
-TEST(SpriteNumbers, GlyphsScaleAboutThePositionAndAFullBatchStopsTheNumber) {
+TEST(SpriteNumbersTest, GlyphsScaleAboutThePositionAndAFullBatchStopsTheNumber) {
     TestSupport::LogCapture log;
     const SDigitStrip strip;
     CGsSprite sprite;
@@ -323,7 +318,7 @@ TEST(SpriteNumbers, GlyphsScaleAboutThePositionAndAFullBatchStopsTheNumber) {
     EXPECT_EQ(SpriteAddNumber(&sprite, 0, 0, 0, 255, nullptr, 0, 1, 0), E_INVALIDARG);
 }
 
-TEST(SpriteFrames, CapsKeepTheirSizeAndTheMiddleStretches) {
+TEST(SpriteFramesTest, CapsKeepTheirSizeAndTheMiddleStretches) {
     const SSpritePart first{5, 5, 0, 0, 8, 12, 99};  // offsets and advances are not used
     const SSpritePart middle{0, 0, 10, 0, 4, 12, 0};
     const SSpritePart last{0, 0, 20, 0, 6, 7, 0};
@@ -353,40 +348,11 @@ TEST(SpriteFrames, CapsKeepTheirSizeAndTheMiddleStretches) {
 constexpr DWORD kTexel = 0x00C86428;  // (200, 100, 40)
 constexpr COLORREF kBackground = RGB(60, 120, 180);
 
-// What a mode writes over the background for a texel colour at an alpha (0..255).
-DWORD Blended(DWORD mode, DWORD src, int alpha, DWORD dst) {
-    DWORD out = 0;
-    const double a = alpha / 255.0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const double s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-        double c = d;
-        switch (mode) {
-            case GS_BLEND_NORMAL:
-                c = s * a + d * (1 - a);
-                break;
-            case GS_BLEND_ADD:
-                c = std::min(255.0, d + s * a);
-                break;
-            case GS_BLEND_SUB:
-                c = std::max(0.0, d - s * a);
-                break;
-            case GS_BLEND_MULTI:
-                c = s * d / 255.0;
-                break;
-            case GS_BLEND_ALPHAKEY:
-                c = alpha == 255 ? s : d;
-                break;
-        }
-        out |= static_cast<DWORD>(std::lround(c)) << shift;
-    }
-    return out;
-}
-
 DWORD Pixel(const std::vector<DWORD>& pixels, UINT x, UINT y) {
     return pixels.at(static_cast<size_t>(y) * 800 + x);
 }
 
-TEST(SpriteDraw, EachBlendModeWritesItsPixels) {
+TEST(SpriteDrawTest, EachBlendModeWritesItsPixels) {
     CGfxTestGraphics gfx;
     CSTexture image;
     // Left half opaque, right half at alpha 128.
@@ -411,80 +377,68 @@ TEST(SpriteDraw, EachBlendModeWritesItsPixels) {
         const std::vector<DWORD> pixels = frame.End();
         ASSERT_EQ(pixels.size(), 800u * 600u);
 
-        EXPECT_TRUE(RgbNear(Pixel(pixels, 103, 108), Blended(mode, kTexel, 255, background)));
-        EXPECT_TRUE(RgbNear(Pixel(pixels, 111, 108), Blended(mode, kTexel, 128, background)));
-        EXPECT_TRUE(RgbNear(Pixel(pixels, 208, 108), Blended(mode, kTexel, 255, background)));
+        EXPECT_TRUE(RgbNear(Pixel(pixels, 103, 108), BlendedColor(mode, kTexel, 255, background)));
+        EXPECT_TRUE(RgbNear(Pixel(pixels, 111, 108), BlendedColor(mode, kTexel, 128, background)));
+        EXPECT_TRUE(RgbNear(Pixel(pixels, 208, 108), BlendedColor(mode, kTexel, 255, background)));
         // Exactly the quad: the pixels around it keep the background.
         for (auto [x, y] : {std::pair{99, 108}, {116, 108}, {108, 99}, {108, 116}, {199, 108}, {216, 108}})
             EXPECT_EQ(Pixel(pixels, x, y) & 0xFFFFFF, background) << x << "," << y;
     }
 }
 
-TEST(SpriteDraw, AnEmptyBatchDrawsNothingAndAutoClearForgetsTheTexture) {
-    CGfxTestGraphics gfx;
-    CSTexture image;
-    CVTexture* texture =
-        TestSupport::MakeFilledTexture(gfx.Graphics(), image, 16, [](UINT, UINT) { return 0u; });
-    ASSERT_NE(texture, nullptr);
-    CGsSprite sprite;
-    ASSERT_EQ(sprite.Create(2), S_OK);
-    ASSERT_EQ(sprite.SetTexture(texture), S_OK);
-    sprite.SetAutoClear(false);
-    EXPECT_EQ(sprite.InrDraw(gfx.Device(), nullptr), S_FALSE);
-    EXPECT_EQ(sprite.GetTexture(), texture);
-    sprite.SetAutoClear(true);
-    EXPECT_EQ(sprite.InrDraw(gfx.Device(), nullptr), S_FALSE);
-    EXPECT_EQ(sprite.GetTexture(), nullptr);
-    EXPECT_EQ(sprite.Draw(&gfx.Graphics(), nullptr), S_OK);  // 1 becomes 0
+TEST(SpriteDrawTest, AnEmptyBatchDrawsNothingAndAutoClearForgetsTheTexture) {
+    TestSupport::SSpriteOverTexture kit(2, 16);
+    ASSERT_NE(kit.texture, nullptr);
+    kit.sprite.SetAutoClear(false);
+    EXPECT_EQ(kit.sprite.InrDraw(kit.gfx.Device(), nullptr), S_FALSE);
+    EXPECT_EQ(kit.sprite.GetTexture(), kit.texture);
+    kit.sprite.SetAutoClear(true);
+    EXPECT_EQ(kit.sprite.InrDraw(kit.gfx.Device(), nullptr), S_FALSE);
+    EXPECT_EQ(kit.sprite.GetTexture(), nullptr);
+    EXPECT_EQ(kit.sprite.Draw(&kit.gfx.Graphics(), nullptr), S_OK);  // 1 becomes 0
 
     // A draw with queued quads empties the batch only with auto-clear.
-    ASSERT_EQ(sprite.SetTexture(texture), S_OK);
-    sprite.SetAutoClear(false);
-    ASSERT_EQ(sprite.Add(0, 0, nullptr, 255), S_OK);
+    ASSERT_EQ(kit.sprite.SetTexture(kit.texture), S_OK);
+    kit.sprite.SetAutoClear(false);
+    ASSERT_EQ(kit.sprite.Add(0, 0, nullptr, 255), S_OK);
     {
-        CTestFrame frame(gfx, 0);
-        ASSERT_EQ(sprite.Draw(&gfx.Graphics(), nullptr), S_OK);
+        CTestFrame frame(kit.gfx, 0);
+        ASSERT_EQ(kit.sprite.Draw(&kit.gfx.Graphics(), nullptr), S_OK);
     }
-    EXPECT_EQ(sprite.GetCount(), 1u);
-    EXPECT_EQ(sprite.GetTexture(), texture);
-    sprite.SetAutoClear(true);
+    EXPECT_EQ(kit.sprite.GetCount(), 1u);
+    EXPECT_EQ(kit.sprite.GetTexture(), kit.texture);
+    kit.sprite.SetAutoClear(true);
     {
-        CTestFrame frame(gfx, 0);
-        ASSERT_EQ(sprite.Draw(&gfx.Graphics(), nullptr), S_OK);
+        CTestFrame frame(kit.gfx, 0);
+        ASSERT_EQ(kit.sprite.Draw(&kit.gfx.Graphics(), nullptr), S_OK);
     }
-    EXPECT_EQ(sprite.GetCount(), 0u);
-    EXPECT_EQ(sprite.GetTexture(), nullptr);
-    EXPECT_EQ(sprite.GetBlendMode(), GS_BLEND_NORMAL);
+    EXPECT_EQ(kit.sprite.GetCount(), 0u);
+    EXPECT_EQ(kit.sprite.GetTexture(), nullptr);
+    EXPECT_EQ(kit.sprite.GetBlendMode(), GS_BLEND_NORMAL);
 
     TestSupport::LogCapture log;
-    EXPECT_EQ(sprite.Draw(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(kit.sprite.Draw(nullptr, nullptr), E_INVALIDARG);
     CGsSprite unmade;
-    EXPECT_EQ(unmade.Draw(&gfx.Graphics(), nullptr), E_SPRITE_NOT_READY);
+    EXPECT_EQ(unmade.Draw(&kit.gfx.Graphics(), nullptr), E_SPRITE_NOT_READY);
     EXPECT_TRUE(log.HasRecord("error : hr=0x80040203"));
 }
 
-TEST(SpriteDraw, ATemporarilyReleasedTextureKeepsTheBatch) {
-    CGfxTestGraphics gfx;
-    CSTexture image;
-    CVTexture* texture =
-        TestSupport::MakeFilledTexture(gfx.Graphics(), image, 16, [](UINT, UINT) { return 0u; });
-    ASSERT_NE(texture, nullptr);
-    CGsSprite sprite;
-    ASSERT_EQ(sprite.Create(2), S_OK);
-    ASSERT_EQ(sprite.SetTexture(texture), S_OK);
-    ASSERT_EQ(sprite.Add(0, 0, nullptr, 255), S_OK);
-    ASSERT_EQ(texture->RequestTempRelease(), S_OK);
-    ASSERT_EQ(gfx->ProcessTempReleases(), S_OK);
-    ASSERT_TRUE(texture->IsTempReleased());
+TEST(SpriteDrawTest, ATemporarilyReleasedTextureKeepsTheBatch) {
+    TestSupport::SSpriteOverTexture kit(2, 16);
+    ASSERT_NE(kit.texture, nullptr);
+    ASSERT_EQ(kit.sprite.Add(0, 0, nullptr, 255), S_OK);
+    ASSERT_EQ(kit.texture->RequestTempRelease(), S_OK);
+    ASSERT_EQ(kit.gfx->ProcessTempReleases(), S_OK);
+    ASSERT_TRUE(kit.texture->IsTempReleased());
 
     TestSupport::LogCapture log;
-    EXPECT_EQ(sprite.Draw(&gfx.Graphics(), nullptr), E_SPRITE_TEXTURE_RELEASED);
+    EXPECT_EQ(kit.sprite.Draw(&kit.gfx.Graphics(), nullptr), E_SPRITE_TEXTURE_RELEASED);
     EXPECT_TRUE(log.HasRecord("\" は一時開放中です。"));
-    EXPECT_EQ(sprite.GetCount(), 1u);
-    EXPECT_EQ(sprite.GetTexture(), texture);
+    EXPECT_EQ(kit.sprite.GetCount(), 1u);
+    EXPECT_EQ(kit.sprite.GetTexture(), kit.texture);
 }
 
-TEST(SpriteDraw, AViewportClipsTheBatchAndStaysSet) {
+TEST(SpriteDrawTest, AViewportClipsTheBatchAndStaysSet) {
     CGfxTestGraphics gfx;
     CGsSprite sprite;
     ASSERT_EQ(sprite.Create(1), S_OK);
@@ -509,7 +463,7 @@ TEST(SpriteDraw, AViewportClipsTheBatchAndStaysSet) {
 
 // ---- Colour helpers ---------------------------------------------------------------------------
 
-TEST(SpriteColours, LerpAndModulatePerChannel) {
+TEST(SpriteColoursTest, LerpAndModulatePerChannel) {
     EXPECT_EQ(LerpColor(0xFF000000, 0x00FFFFFF, 0.5f), 0x7F7F7Fu);  // the top byte is dropped
     EXPECT_EQ(LerpColor(0x00FF8000, 0x00000080, 0.25f), 0xC06020u);
     EXPECT_EQ(LerpColor(0x123456, 0xABCDEF, 0.0f), 0x123456u);

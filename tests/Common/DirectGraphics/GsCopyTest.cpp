@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(PackColor, PlacesEachChannelByItsMaskAndDropsMissingChannels) {
+TEST(PackColorTest, PlacesEachChannelByItsMaskAndDropsMissingChannels) {
     TestSupport::LogCapture log;
     struct SCase {
         D3DFORMAT format;

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(MaskToShifts, GivesTheShiftsAndWidthOfAChannelMask) {
+TEST(MaskToShiftsTest, GivesTheShiftsAndWidthOfAChannelMask) {
     struct SCase {
         DWORD mask;
         DWORD bytes;
@@ -37,7 +37,7 @@ std::array<LONG, 4> Edges(const RECT& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
-TEST(UnionRect, SpansBothRectanglesEvenAnEmptyOne) {
+TEST(UnionRectTest, SpansBothRectanglesEvenAnEmptyOne) {
     RECT out{};
     EXPECT_EQ(Edges(UnionRect(out, RECT{0, 0, 0, 0}, RECT{10, 10, 20, 20})), Edges({0, 0, 20, 20}));
     EXPECT_EQ(Edges(out), Edges({0, 0, 20, 20}));
@@ -46,7 +46,7 @@ TEST(UnionRect, SpansBothRectanglesEvenAnEmptyOne) {
     EXPECT_EQ(Edges(a), Edges({-1, -3, 8, 9}));
 }
 
-TEST(ClipRectTo, MovesTheOutsideEdgesOntoTheClipAndReportsTheCuts) {
+TEST(ClipRectToTest, MovesTheOutsideEdgesOntoTheClipAndReportsTheCuts) {
     struct SCase {
         RECT r, clip, cut, clipped;
         bool visible;

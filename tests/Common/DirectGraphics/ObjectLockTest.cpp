@@ -11,18 +11,18 @@ using namespace std::chrono_literals;
 
 // A thread that waits for a lock whose object is released meanwhile gives up instead of waiting on
 // a closed event for ever; the lock then stays inert.
-TEST(ObjectLock, AWaiterOfALockClosedUnderItGivesUp) {
+TEST(ObjectLockTest, AWaiterOfALockClosedUnderItGivesUp) {
     CObjectLockSection section;
     section.AddObject();
     SObjectLock lock;
-    ASSERT_EQ(InrOpenObjectLock(section.Get(), &lock), S_OK);  // held by this thread
+    ASSERT_EQ(OpenObjectLock(section.Get(), &lock), S_OK);  // held by this thread
 
     auto waiter = std::async(std::launch::async, [&] {
         CObjectLockGuard guard(section.Get(), &lock, SRC_LOC);
         return guard.IsTaken();
     });
     EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout) << "the waiter did not wait";
-    InrCloseObjectLock(section.Get(), &lock);
+    CloseObjectLock(section.Get(), &lock);
     ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready) << "the waiter hangs on a closed lock";
     EXPECT_FALSE(waiter.get());
     EXPECT_EQ(lock.event, nullptr);
@@ -31,20 +31,20 @@ TEST(ObjectLock, AWaiterOfALockClosedUnderItGivesUp) {
 }
 
 // A guard taken under an event that was closed and made again releases nothing of the new lock.
-TEST(ObjectLock, AGuardOfAnEarlierLockReleasesNothingOfTheNewOne) {
+TEST(ObjectLockTest, AGuardOfAnEarlierLockReleasesNothingOfTheNewOne) {
     CObjectLockSection section;
     section.AddObject();
     SObjectLock lock;
-    ASSERT_EQ(InrOpenObjectLock(section.Get(), &lock), S_OK);
-    InrReleaseObjectLock(section.Get(), &lock);
+    ASSERT_EQ(OpenObjectLock(section.Get(), &lock), S_OK);
+    ReleaseObjectLock(section.Get(), &lock);
     {
         CObjectLockGuard guard(section.Get(), &lock, SRC_LOC);
         ASSERT_TRUE(guard.IsTaken());
-        InrCloseObjectLock(section.Get(), &lock);
-        ASSERT_EQ(InrOpenObjectLock(section.Get(), &lock), S_OK);  // depth 1, as a creation leaves it
+        CloseObjectLock(section.Get(), &lock);
+        ASSERT_EQ(OpenObjectLock(section.Get(), &lock), S_OK);  // depth 1, as a creation leaves it
     }
     EXPECT_EQ(lock.depth, 1u);
-    InrCloseObjectLock(section.Get(), &lock);
+    CloseObjectLock(section.Get(), &lock);
     section.RemoveObject();
 }
 

@@ -33,7 +33,7 @@ SLockedBytes ReadLocked(CSurface& surface) {
     return out;
 }
 
-TEST(SurfaceFill, WritesThePackedColourIntoEveryPixelAndNothingElse) {
+TEST(SurfaceFillTest, WritesThePackedColourIntoEveryPixelAndNothingElse) {
     CGfxTestGraphics gfx;
     struct SCase {
         D3DFORMAT format;
@@ -75,7 +75,7 @@ TEST(SurfaceFill, WritesThePackedColourIntoEveryPixelAndNothingElse) {
     }
 }
 
-TEST(SurfaceFill, AVideoSurfaceIsFilledByTheDevice) {
+TEST(SurfaceFillTest, AVideoSurfaceIsFilledByTheDevice) {
     CGfxTestGraphics gfx;
     CVSurface* surface = nullptr;
     ASSERT_EQ(gfx->CreateSurface(&surface, 8, 8, D3DFMT_A8R8G8B8, true, false, u"fill"), S_OK);
@@ -86,7 +86,7 @@ TEST(SurfaceFill, AVideoSurfaceIsFilledByTheDevice) {
         EXPECT_EQ(p, 0x44112233u);
 }
 
-TEST(SurfaceCreate, ARenderTargetOutsideTheDefaultPoolIsRefusedBeforeTheDeviceIsAsked) {
+TEST(SurfaceCreateTest, ARenderTargetOutsideTheDefaultPoolIsRefusedBeforeTheDeviceIsAsked) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     // Were the device asked, this hook would make it answer D3DERR_OUTOFVIDEOMEMORY.
@@ -102,7 +102,7 @@ TEST(SurfaceCreate, ARenderTargetOutsideTheDefaultPoolIsRefusedBeforeTheDeviceIs
     ASSERT_EQ(Platform::GfxFailNextVideoAllocations(gfx.Device(), 0), D3D_OK);
 }
 
-TEST(SurfaceCreate, AFailedCreationLogsTheRequestAndLeavesNoDescription) {
+TEST(SurfaceCreateTest, AFailedCreationLogsTheRequestAndLeavesNoDescription) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     ASSERT_EQ(Platform::GfxFailNextVideoAllocations(gfx.Device(), 1), D3D_OK);
@@ -116,7 +116,7 @@ TEST(SurfaceCreate, AFailedCreationLogsTheRequestAndLeavesNoDescription) {
     EXPECT_EQ(surface.OnLostDevice(gfx.Device()), S_FALSE);
 }
 
-TEST(SurfaceArguments, MissingOutputsAndAMissingGraphicsObjectAreFailures) {
+TEST(SurfaceArgumentsTest, MissingOutputsAndAMissingGraphicsObjectAreFailures) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSSurface surface;
@@ -140,7 +140,7 @@ TEST(SurfaceArguments, MissingOutputsAndAMissingGraphicsObjectAreFailures) {
     EXPECT_EQ(surface.LockRect(nullptr, 0, &bits, &pitch), E_FAIL);
 }
 
-TEST(SurfaceRestore, KeepsACreatedSurfaceAndTreatsAnEmptyOneAsNeverMade) {
+TEST(SurfaceRestoreTest, KeepsACreatedSurfaceAndTreatsAnEmptyOneAsNeverMade) {
     CGfxTestGraphics gfx;
     CSSurface empty;
     EXPECT_EQ(empty.Restore(gfx.Device()), S_FALSE);
@@ -155,7 +155,7 @@ TEST(SurfaceRestore, KeepsACreatedSurfaceAndTreatsAnEmptyOneAsNeverMade) {
     EXPECT_EQ(system.GetSurface(), before);
 }
 
-TEST(VideoSurface, ComesBackFromAResetClearedInTheFormatOfItsCode) {
+TEST(VideoSurfaceTest, ComesBackFromAResetClearedInTheFormatOfItsCode) {
     CGfxTestGraphics gfx;
     CVSurface* followsBackBuffer = nullptr;
     CVSurface* explicitFormat = nullptr;
@@ -180,7 +180,7 @@ TEST(VideoSurface, ComesBackFromAResetClearedInTheFormatOfItsCode) {
     gfx->m_PresentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
 }
 
-TEST(VideoSurface, ATemporarilyReleasedSurfaceIsSkippedByLossAndReset) {
+TEST(VideoSurfaceTest, ATemporarilyReleasedSurfaceIsSkippedByLossAndReset) {
     CGfxTestGraphics gfx;
     CVSurface* surface = nullptr;
     ASSERT_EQ(gfx->CreateSurface(&surface, 8, 8, D3DFMT_A8R8G8B8, true, false, u"t"), S_OK);
@@ -194,7 +194,7 @@ TEST(VideoSurface, ATemporarilyReleasedSurfaceIsSkippedByLossAndReset) {
 
 // ---- The 8-bit plane --------------------------------------------------------------------------
 
-TEST(AlphaSurface, PitchFollowsTheAlignmentAndTheRowOrder) {
+TEST(AlphaSurfaceTest, PitchFollowsTheAlignmentAndTheRowOrder) {
     TestSupport::LogCapture log;
     struct SCase {
         UINT width, height, alignment;
@@ -219,7 +219,7 @@ TEST(AlphaSurface, PitchFollowsTheAlignmentAndTheRowOrder) {
     }
 }
 
-TEST(AlphaSurface, FillLeavesThePaddingAndClearZeroesIt) {
+TEST(AlphaSurfaceTest, FillLeavesThePaddingAndClearZeroesIt) {
     for (bool bottomUp : {false, true}) {
         CAlphaSurface plane;
         ASSERT_TRUE(plane.Create(5, 3, 4, bottomUp));

@@ -6,11 +6,13 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+using TestSupport::AllTexels;
 using TestSupport::CGfxTestGraphics;
 using TestSupport::RunOnOtherThread;
 
@@ -37,15 +39,7 @@ CVTexture* MakeVideo(CGraphics& graphics, UINT size = kSize) {
     return texture;
 }
 
-bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
-    if (texels.empty()) return false;
-    for (DWORD t : texels) {
-        if (t != value) return false;
-    }
-    return true;
-}
-
-TEST(TextureSource, AMismatchedSourceIsRefusedAndTheOldBindingStays) {
+TEST(TextureSourceTest, AMismatchedSourceIsRefusedAndTheOldBindingStays) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture image, smaller, otherFormat, empty;
@@ -67,7 +61,7 @@ TEST(TextureSource, AMismatchedSourceIsRefusedAndTheOldBindingStays) {
     EXPECT_EQ(neverMade.SetSource(&image), E_GRAPHICS_NO_DEVICE);
 }
 
-TEST(TextureSource, RebindingAndReleasingTheImageKeepBothSidesInStep) {
+TEST(TextureSourceTest, RebindingAndReleasingTheImageKeepBothSidesInStep) {
     CGfxTestGraphics gfx;
     CSTexture first, second;
     MakeImage(gfx.Graphics(), first, kRed);
@@ -87,7 +81,7 @@ TEST(TextureSource, RebindingAndReleasingTheImageKeepBothSidesInStep) {
     EXPECT_TRUE(first.GetBoundTextures().empty());
 }
 
-TEST(TextureUpload, CopiesTheSourceOnTheDeviceThreadWhenNothingIsLocked) {
+TEST(TextureUploadTest, CopiesTheSourceOnTheDeviceThreadWhenNothingIsLocked) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture image;
@@ -111,7 +105,7 @@ TEST(TextureUpload, CopiesTheSourceOnTheDeviceThreadWhenNothingIsLocked) {
     EXPECT_TRUE(AllTexels(gfx.ReadTexture(video->GetTexture()), kRed));
 }
 
-TEST(TextureLock, ABoundImageLocksOnlyOnTheDeviceThread) {
+TEST(TextureLockTest, ABoundImageLocksOnlyOnTheDeviceThread) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture bound, unbound;
@@ -138,7 +132,7 @@ TEST(TextureLock, ABoundImageLocksOnlyOnTheDeviceThread) {
     EXPECT_EQ(bound.UnlockRect(0), S_OK);
 }
 
-TEST(TextureLock, CountsLocksAndRefusesMissingOutputs) {
+TEST(TextureLockTest, CountsLocksAndRefusesMissingOutputs) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     CSTexture image;
@@ -166,7 +160,7 @@ TEST(TextureLock, CountsLocksAndRefusesMissingOutputs) {
     EXPECT_EQ(image.GetMemorySize(), kSize * kSize * 4);
 }
 
-TEST(TextureTempRelease, TwoRequestsReleaseOnceAndTheRestoreRefills) {
+TEST(TextureTempReleaseTest, TwoRequestsReleaseOnceAndTheRestoreRefills) {
     CGfxTestGraphics gfx;
     CSTexture image;
     MakeImage(gfx.Graphics(), image, kRed);
@@ -194,7 +188,7 @@ TEST(TextureTempRelease, TwoRequestsReleaseOnceAndTheRestoreRefills) {
     EXPECT_TRUE(AllTexels(gfx.ReadTexture(video->GetTexture()), kRed));
 }
 
-TEST(TextureReset, ComesBackFromItsSourceOrTransparentBlack) {
+TEST(TextureResetTest, ComesBackFromItsSourceOrTransparentBlack) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     enum class ESource { Unlocked, Locked, None };
@@ -230,7 +224,7 @@ TEST(TextureReset, ComesBackFromItsSourceOrTransparentBlack) {
     }
 }
 
-TEST(TextureCreate, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
+TEST(TextureCreateTest, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
     struct SCase {
         bool mipMaps;
         UINT levels;
@@ -253,7 +247,7 @@ TEST(TextureCreate, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
     }
 }
 
-TEST(TextureCreate, AFailedVideoTextureLogsTheRequestAndLeavesOutAlone) {
+TEST(TextureCreateTest, AFailedVideoTextureLogsTheRequestAndLeavesOutAlone) {
     CGfxTestGraphics gfx;
     TestSupport::LogCapture log;
     ASSERT_EQ(Platform::GfxFailNextVideoAllocations(gfx.Device(), 1), D3D_OK);

@@ -12,22 +12,16 @@
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+using TestSupport::AllTexels;
 using TestSupport::CGfxTestGraphics;
 
-bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
-    if (texels.empty()) return false;
-    for (DWORD t : texels) {
-        if (t != value) return false;
-    }
-    return true;
-}
-
-TEST(VideoMemFactories, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
+TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
     CGfxTestGraphics gfx;
     CGraphics& g = gfx.Graphics();
     auto* const untouched = reinterpret_cast<CVSurface*>(0x1);
@@ -89,7 +83,7 @@ TEST(VideoMemFactories, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
     EXPECT_EQ(g.ProcessTempReleases(), S_OK);
 }
 
-TEST(VideoMemFactories, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {
+TEST(VideoMemFactoriesTest, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {
     CGfxTestGraphics gfx({D3DFMT_A8R8G8B8, false});
     TestSupport::LogCapture log;
     CGraphics& g = gfx.Graphics();
@@ -126,7 +120,7 @@ TEST(VideoMemFactories, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {
     EXPECT_TRUE(g.ReleaseTexture(out));
 }
 
-TEST(VideoMemFactories, RenderTargetsAndDepthSurfacesTakeTheDeviceMultisampleType) {
+TEST(VideoMemFactoriesTest, RenderTargetsAndDepthSurfacesTakeTheDeviceMultisampleType) {
     TestSupport::SGfxGraphicsOptions options;
     options.multiSampleType = D3DMULTISAMPLE_4_SAMPLES;
     CGfxTestGraphics gfx(options);
@@ -154,7 +148,7 @@ TEST(VideoMemFactories, RenderTargetsAndDepthSurfacesTakeTheDeviceMultisampleTyp
     EXPECT_EQ(desc.MultiSampleType, D3DMULTISAMPLE_NONE);
 }
 
-TEST(VideoMemRelease, OnlyObjectsMadeHereAreReleased) {
+TEST(VideoMemReleaseTest, OnlyObjectsMadeHereAreReleased) {
     CGfxTestGraphics gfx;
     CGraphics& g = gfx.Graphics();
     {

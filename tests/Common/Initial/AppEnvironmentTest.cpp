@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/SystemOption/ProcessFlags.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/Desktop.h"
 #include "Platform/win/InstanceRaise.h"

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SystemOption/SystemInfFile.h"
+#include "Common/Utilitys/ThreadJob.h"
 #include "Common/main/GameMain.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/MessageBox.h"

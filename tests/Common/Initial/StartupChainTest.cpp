@@ -119,8 +119,7 @@ TEST(StartupChainFailureTest, AFailingStartupJobEndsTheFrameWithItsReport) {
 }
 
 TEST_F(StartupChainTest, AWorkLeftOnTheRootTaskStopsTheChain) {
-    CTaskWorkAlloc<CTWork_Initial> alloc;
-    ASSERT_NE(AttachTaskWork(w.Root(), ReleaseTaskWorkFunc, &alloc, typeid(CTWork_Initial)), nullptr);
+    ASSERT_NE(AttachTaskWorkOf<CTWork_Initial>(w.Root()), nullptr);
     Start(InitialStateBoot);
     EXPECT_FALSE(w.Frame());
     EXPECT_TRUE(w.log.HasRecord("タスクのワークが設定されたままです。"));

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "Common/main/GlobalObjects.h"
+#include "Common/ScenarioControl/ReadTextFlags.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
@@ -55,15 +56,15 @@ struct SGlobalState {
     }
 };
 
-class GlobalSave : public ::testing::Test {
+class GlobalSaveTest : public ::testing::Test {
 protected:
-    GlobalSave() {
+    GlobalSaveTest() {
         g_GlobalVariableNames.Clear();
         g_GlobalVariableNames.Add(u"nBootMovie", 3);
         InitGlobalVariables(GLOBAL_VARIABLE_COUNT);
         g_ReadTextFlags.Clear();
     }
-    ~GlobalSave() override {
+    ~GlobalSaveTest() override {
         SetGlobalSaveData(nullptr);
         g_GlobalVariables.Release();
         g_GlobalVariableNames.Clear();
@@ -83,7 +84,7 @@ protected:
     TestSupport::CSaveFolder m_folder;
 };
 
-TEST_F(GlobalSave, FixedPartAndRoundTrip) {
+TEST_F(GlobalSaveTest, FixedPartAndRoundTrip) {
     SGlobalState saved;
     ASSERT_EQ(Write(saved), S_OK);
     std::string bytes = Bytes();
@@ -114,7 +115,7 @@ TEST_F(GlobalSave, FixedPartAndRoundTrip) {
     EXPECT_EQ(game.read, "GAME");
 }
 
-TEST_F(GlobalSave, DamagedFilesAreCorruptData) {
+TEST_F(GlobalSaveTest, DamagedFilesAreCorruptData) {
     SGlobalState saved;
     ASSERT_EQ(saved.flags.SetBit(u"main", 1), S_OK);
     ASSERT_EQ(Write(saved), S_OK);
@@ -164,7 +165,7 @@ TEST_F(GlobalSave, DamagedFilesAreCorruptData) {
     EXPECT_EQ(Read(read), S_OK);
 }
 
-TEST_F(GlobalSave, TruncatedFilesEndWithoutOverrun) {
+TEST_F(GlobalSaveTest, TruncatedFilesEndWithoutOverrun) {
     SGlobalState saved;
     ASSERT_EQ(saved.flags.SetBit(u"main", 1), S_OK);
     CGameDataDouble game;
@@ -179,7 +180,7 @@ TEST_F(GlobalSave, TruncatedFilesEndWithoutOverrun) {
     }
 }
 
-TEST_F(GlobalSave, AccessorsKeepTheirRanges) {
+TEST_F(GlobalSaveTest, AccessorsKeepTheirRanges) {
     ResetGlobalSave();
     for (DWORD n = 0; n < 16; ++n)
         EXPECT_TRUE(IsSpeakerKnown(n)) << n;
@@ -210,7 +211,7 @@ TEST_F(GlobalSave, AccessorsKeepTheirRanges) {
     EXPECT_FALSE(GetBootLogoState(nullptr));
 }
 
-TEST_F(GlobalSave, ResetRunsTheGameDataReset) {
+TEST_F(GlobalSaveTest, ResetRunsTheGameDataReset) {
     CGlobalSaveData game;
     SetGlobalSaveData(&game);
     *FindGlobalVariable(u"nBootMovie") = 7;
@@ -229,7 +230,7 @@ TEST_F(GlobalSave, ResetRunsTheGameDataReset) {
     EXPECT_EQ(failing.resets, 1);
 }
 
-TEST_F(GlobalSave, SaveAndLoadUseTheSaveFolder) {
+TEST_F(GlobalSaveTest, SaveAndLoadUseTheSaveFolder) {
     CGameDataDouble game;
     SetGlobalSaveData(&game);
     ResetGlobalSave();
@@ -247,7 +248,7 @@ TEST_F(GlobalSave, SaveAndLoadUseTheSaveFolder) {
     g_ReadTextFlags.Clear();
 }
 
-TEST_F(GlobalSave, VariablesWithoutNamesCannotBeWritten) {
+TEST_F(GlobalSaveTest, VariablesWithoutNamesCannotBeWritten) {
     g_GlobalVariables.Release();
     EXPECT_EQ(SaveGlobalSave(), MakeHr(0x80040203));
 }

@@ -11,7 +11,7 @@ using TestSupport::GetAt;
 
 constexpr DWORD kTag = MakeSaveTag("TEST");
 
-class SaveDataChunk : public ::testing::Test {
+class SaveDataChunkTest : public ::testing::Test {
 protected:
     std::u16string Path() const { return m_dir.U16() + u"/chunk.bin"; }
 
@@ -19,7 +19,7 @@ protected:
     TestSupport::CTempDir m_dir;
 };
 
-TEST_F(SaveDataChunk, EachChunkPatchesItsOwnHeader) {
+TEST_F(SaveDataChunkTest, EachChunkPatchesItsOwnHeader) {
     {
         CRWFile file;
         ASSERT_EQ(file.Open(Path().c_str(), true, true, true), S_OK);
@@ -52,7 +52,7 @@ TEST_F(SaveDataChunk, EachChunkPatchesItsOwnHeader) {
     EXPECT_EQ(size, 5u);
 }
 
-TEST_F(SaveDataChunk, HeaderCrcCoversTheHeaderOnly) {
+TEST_F(SaveDataChunkTest, HeaderCrcCoversTheHeaderOnly) {
     {
         CRWFile file;
         ASSERT_EQ(file.Open(Path().c_str(), true, true, true), S_OK);
@@ -74,7 +74,7 @@ TEST_F(SaveDataChunk, HeaderCrcCoversTheHeaderOnly) {
     }
 }
 
-TEST_F(SaveDataChunk, RefusedCalls) {
+TEST_F(SaveDataChunkTest, RefusedCalls) {
     CRWFile file;
     ASSERT_EQ(file.Open(Path().c_str(), true, true, true), S_OK);
     CSaveDataChunk chunk;

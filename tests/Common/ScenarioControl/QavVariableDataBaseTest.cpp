@@ -17,7 +17,7 @@ using Tools::SVarInput;
 
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 
-class VarFile : public ::testing::Test {
+class VarFileTest : public ::testing::Test {
 protected:
     HRESULT Parse(const std::vector<SVarInput>& entries, const SVarFaults& faults = {}) {
         std::vector<BYTE> bytes;
@@ -40,7 +40,7 @@ protected:
     CQavVariableDataBase m_database;
 };
 
-TEST_F(VarFile, EntriesReadBackInNameOrder) {
+TEST_F(VarFileTest, EntriesReadBackInNameOrder) {
     const std::vector<SVarInput> entries = {
         {0x8001, u"rv"}, {3, u"nBootMovie"}, {0x8000, u"b名前"}, {7, std::u16string(64, u'x')}};
     ASSERT_EQ(Parse(entries), S_OK);
@@ -61,7 +61,7 @@ TEST_F(VarFile, EntriesReadBackInNameOrder) {
     EXPECT_EQ(m_database.Find(u"nBoot"), nullptr);
 }
 
-TEST_F(VarFile, BrokenFilesAreRefusedWithTheirCode) {
+TEST_F(VarFileTest, BrokenFilesAreRefusedWithTheirCode) {
     SVarFaults unchecked;
     unchecked.unchecked = true;
     auto withFault = [](auto change) {
@@ -130,7 +130,7 @@ TEST_F(VarFile, BrokenFilesAreRefusedWithTheirCode) {
     }
 }
 
-TEST_F(VarFile, CrcCoversTheHeaderAndThePlainEntries) {
+TEST_F(VarFileTest, CrcCoversTheHeaderAndThePlainEntries) {
     std::vector<BYTE> bytes;
     ASSERT_TRUE(Tools::BuildVarFile({{0, u"a"}, {0x8000, u"b"}}, {}, &bytes));
     for (size_t offset : {8u, 20u, 32u, 40u}) {  // reserved bytes, an id, a name
@@ -144,7 +144,7 @@ TEST_F(VarFile, CrcCoversTheHeaderAndThePlainEntries) {
     }
 }
 
-TEST(QavVariableDataBase, AddRefusesNullAndTakenNamesAndRewindsTheCursor) {
+TEST(QavVariableDataBaseTest, AddRefusesNullAndTakenNamesAndRewindsTheCursor) {
     CQavVariableDataBase database;
     EXPECT_EQ(database.Add(nullptr), E_INVALIDARG);
     SQavVariable record{1, u"b"};

@@ -4,7 +4,7 @@
 
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
-#include "Common/main/GlobalObjects.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SaveFileKit.h"
@@ -17,9 +17,9 @@ using TestSupport::VarRun;
 using Tools::SVarInput;
 
 // A data folder from the registry, as at start-up; each test writes its "qav.arc" there.
-class VariableDefs : public ::testing::Test {
+class VariableDefsTest : public ::testing::Test {
 protected:
-    ~VariableDefs() override {
+    ~VariableDefsTest() override {
         ReleaseScenarioVariableDefs();
         CurrentLocalVariables = nullptr;
     }
@@ -34,7 +34,7 @@ protected:
     TestSupport::CSaveFolder m_folder;
 };
 
-TEST_F(VariableDefs, GlobalsAndLocalsRegisterByIdAndReleaseAgain) {
+TEST_F(VariableDefsTest, GlobalsAndLocalsRegisterByIdAndReleaseAgain) {
     ASSERT_EQ(Load({{3, u"nBootMovie"}, {0x8000, u"rv"}, {0x81F3, u"nLast"}, {49, u"gLast"}}), S_OK);
     EXPECT_EQ(g_GlobalVariables.GetCount(), 50u);
     EXPECT_EQ(FindGlobalVariable(u"nBootMovie"), g_GlobalVariables.GetValuePtr(3));
@@ -52,7 +52,7 @@ TEST_F(VariableDefs, GlobalsAndLocalsRegisterByIdAndReleaseAgain) {
     EXPECT_EQ(Load({{0x8000, u"rv"}}), S_OK);
 }
 
-TEST_F(VariableDefs, SetLimitsAreKept) {
+TEST_F(VariableDefsTest, SetLimitsAreKept) {
     const char* globalMessage = "グローバルシナリオ変数の個数が規定値を超えています。\n規定値を増やすか";
     const char* localMessage = "ローカルシナリオ変数の個数が規定値を超えています。\n規定値を増やすか";
     const struct {
@@ -78,7 +78,7 @@ TEST_F(VariableDefs, SetLimitsAreKept) {
     }
 }
 
-TEST_F(VariableDefs, FailuresLeaveNothingRegistered) {
+TEST_F(VariableDefsTest, FailuresLeaveNothingRegistered) {
     const struct {
         const char* name;
         std::vector<SVarInput> entries;
@@ -98,14 +98,14 @@ TEST_F(VariableDefs, FailuresLeaveNothingRegistered) {
     }
 }
 
-TEST_F(VariableDefs, MissingArchiveIsLoggedAndReturned) {
+TEST_F(VariableDefsTest, MissingArchiveIsLoggedAndReturned) {
     const HRESULT hr = LoadScenarioVariableDefs();
     EXPECT_TRUE(FAILED(hr));
     EXPECT_GE(TestSupport::CountLines(m_log, "タルヴォレクス.var"), 1u);
     EXPECT_EQ(g_GlobalVariables.GetCount(), 0u);
 }
 
-TEST_F(VariableDefs, LookupTriesTheLocalSetBeforeTheGlobalSet) {
+TEST_F(VariableDefsTest, LookupTriesTheLocalSetBeforeTheGlobalSet) {
     ASSERT_EQ(Load({{1, u"rv"}, {2, u"nBootMovie"}, {0x8004, u"nLocal"}}), S_OK);
     EXPECT_EQ(GetScenarioVariable(u"rv"), g_GlobalVariables.GetValuePtr(1));
     EXPECT_EQ(GetScenarioVariable(u"nLocal"), nullptr);  // no game runs

@@ -10,9 +10,9 @@ namespace {
 
 using TestSupport::PutAt;
 
-class ScenarioVariable : public ::testing::Test {
+class ScenarioVariableTest : public ::testing::Test {
 protected:
-    ScenarioVariable() {
+    ScenarioVariableTest() {
         m_names.Add(u"rv", 0);
         m_names.Add(u"nBootMovie", 5);
     }
@@ -33,7 +33,7 @@ protected:
     CScenarioVariableNameList m_names;
 };
 
-TEST_F(ScenarioVariable, BlockRestoresValuesByName) {
+TEST_F(ScenarioVariableTest, BlockRestoresValuesByName) {
     CScenarioVariable set;
     ASSERT_EQ(set.Init(50, &m_names), S_OK);
     *set.FindValuePtr(u"rv") = 11;
@@ -58,7 +58,7 @@ TEST_F(ScenarioVariable, BlockRestoresValuesByName) {
     EXPECT_EQ(read.GetValuePtr(3), nullptr);
 }
 
-TEST_F(ScenarioVariable, BadBlocksAreRefused) {
+TEST_F(ScenarioVariableTest, BadBlocksAreRefused) {
     CScenarioVariable set;
     EXPECT_EQ(Write(set, nullptr), MakeHr(0x80040203));
     CScenarioVariableNameList empty;
@@ -91,7 +91,7 @@ TEST_F(ScenarioVariable, BadBlocksAreRefused) {
     }
 }
 
-TEST_F(ScenarioVariable, CopyFromNeedsASetOfTheSameCount) {
+TEST_F(ScenarioVariableTest, CopyFromNeedsASetOfTheSameCount) {
     CScenarioVariable source, same, smaller, empty;
     ASSERT_EQ(source.Init(3, &m_names), S_OK);
     ASSERT_EQ(same.Init(3, &m_names), S_OK);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Common/Initial/AppEnvironment.h"
-#include "Common/main/GlobalObjects.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/LogCapture.h"

@@ -17,7 +17,7 @@ SKeyRecord Key(LONG code, BYTE ctrl = 0, BYTE shift = 0, BYTE alt = 0) {
     return SKeyRecord{code, shift, ctrl, alt};
 }
 
-TEST(KeyAssign, AddKeepsEachKeyToOneActionAndNoKeyAlone) {
+TEST(KeyAssignTest, AddKeepsEachKeyToOneActionAndNoKeyAlone) {
     TestSupport::LogCapture log;
     CKeyAssignInfo table;
     const SKeyRecord enter = Key(13), none = Key(KEY_CODE_NONE);
@@ -49,7 +49,7 @@ TEST(KeyAssign, AddKeepsEachKeyToOneActionAndNoKeyAlone) {
     EXPECT_NE(table.Add(kUp, &none), nullptr);
 }
 
-TEST(KeyAssign, AFullTableRefusesTheNextEntry) {
+TEST(KeyAssignTest, AFullTableRefusesTheNextEntry) {
     TestSupport::LogCapture log;
     CKeyAssignInfo table;
     for (DWORD i = 0; i < KEY_ASSIGN_MAX_ENTRIES; ++i) {
@@ -62,7 +62,7 @@ TEST(KeyAssign, AFullTableRefusesTheNextEntry) {
 }
 
 // A "KyAI" block holding only its header, with the given entry count.
-class KeyAssignBlock : public ::testing::Test {
+class KeyAssignBlockTest : public ::testing::Test {
 protected:
     HRESULT LoadHeaderOnly(DWORD count) {
         std::string bytes = "KyAI";
@@ -82,7 +82,7 @@ protected:
     CKeyAssignInfo m_table;
 };
 
-TEST_F(KeyAssignBlock, ACountBeyondWhatATableHoldsIsRefusedBeforeAnyEntryIsRead) {
+TEST_F(KeyAssignBlockTest, ACountBeyondWhatATableHoldsIsRefusedBeforeAnyEntryIsRead) {
     EXPECT_EQ(LoadHeaderOnly(0), S_OK);
     EXPECT_EQ(LoadHeaderOnly(KEY_ASSIGN_MAX_ENTRIES), MakeHr(0x80070026));  // the entries are missing
     EXPECT_EQ(LoadHeaderOnly(KEY_ASSIGN_MAX_ENTRIES + 1), MakeHr(0x8007049C));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/SystemOption/ProcessFlags.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/LogCapture.h"
@@ -40,7 +40,7 @@ struct SSettings {
     SSettings() { SetDefaultKeyAssign(&keys); }
 };
 
-class SystemInfFile : public ::testing::Test {
+class SystemInfFileTest : public ::testing::Test {
 protected:
     std::u16string Path() const { return m_folder.Dir().U16() + u"/TalvonexSys.bin"; }
     std::string Bytes() const { return m_folder.Dir().Read("TalvonexSys.bin"); }
@@ -64,7 +64,7 @@ protected:
     TestSupport::CSaveFolder m_folder;
 };
 
-TEST_F(SystemInfFile, DefaultsAreWrittenInTheFileOrder) {
+TEST_F(SystemInfFileTest, DefaultsAreWrittenInTheFileOrder) {
     const std::string bytes = WriteDefaults();
     ASSERT_EQ(bytes.size(), kDefaultFileSize);
     EXPECT_EQ(bytes.substr(0, 16), std::string("VELLTalvonexSYSM"));
@@ -103,7 +103,7 @@ TEST_F(SystemInfFile, DefaultsAreWrittenInTheFileOrder) {
     EXPECT_EQ(GetAt<LONG>(bytes, kAnalog + 16 * kChunk + 14), 6553);
 }
 
-TEST_F(SystemInfFile, ResetGivesTheDefaults) {
+TEST_F(SystemInfFileTest, ResetGivesTheDefaults) {
     g_SystemInf.SetWindowed(false);
     g_SystemInf.SetVolume(0, 3);
     g_KeyAssignInfo.Clear();
@@ -133,7 +133,7 @@ TEST_F(SystemInfFile, ResetGivesTheDefaults) {
     EXPECT_EQ(menu[1], Entry(9, 93));  // Space before Apps
 }
 
-TEST_F(SystemInfFile, RoundTripRestoresEveryField) {
+TEST_F(SystemInfFileTest, RoundTripRestoresEveryField) {
     std::string bytes = WriteDefaults();
     // Every field byte changed, so that a field the reader or the writer missed shows.
     for (size_t i = 22; i < kFieldsCrc; ++i)
@@ -169,7 +169,7 @@ TEST_F(SystemInfFile, RoundTripRestoresEveryField) {
     EXPECT_EQ(Bytes(), custom);
 }
 
-TEST_F(SystemInfFile, DamagedFilesAnswerTheirCodes) {
+TEST_F(SystemInfFileTest, DamagedFilesAnswerTheirCodes) {
     const std::string good = WriteDefaults();
     const size_t xinput = kAnalog + 16 * kChunk;
     const struct {
@@ -202,7 +202,7 @@ TEST_F(SystemInfFile, DamagedFilesAnswerTheirCodes) {
     }
 }
 
-TEST_F(SystemInfFile, ValidBlocksWithBadValuesAreRefused) {
+TEST_F(SystemInfFileTest, ValidBlocksWithBadValuesAreRefused) {
     SSettings custom;
     custom.analog.GetSetting(15)->SetValue(0, true, 4000);
     ASSERT_EQ(WriteSystemInfFile(Path().c_str(), &custom.record, &custom.keys, &custom.analog, nullptr),
@@ -256,7 +256,7 @@ TEST_F(SystemInfFile, ValidBlocksWithBadValuesAreRefused) {
     }
 }
 
-TEST_F(SystemInfFile, TruncatedFilesEndWithoutOverrun) {
+TEST_F(SystemInfFileTest, TruncatedFilesEndWithoutOverrun) {
     const std::string good = WriteDefaults();
     for (size_t length : {size_t{0}, size_t{5}, size_t{21}, size_t{200}, kFieldsCrc + 1, kKeyBlock + 9,
                           kAnalog - 3, kAnalog + 13, kDefaultFileSize - 1}) {
@@ -267,7 +267,7 @@ TEST_F(SystemInfFile, TruncatedFilesEndWithoutOverrun) {
     }
 }
 
-TEST_F(SystemInfFile, SaveAndLoadUseTheSaveFolder) {
+TEST_F(SystemInfFileTest, SaveAndLoadUseTheSaveFolder) {
     ResetSystemInf();
     g_SystemInf.SetWindowPos(123, -45);
     g_SystemInf.SetFrameRateIndex(1);
@@ -283,7 +283,7 @@ TEST_F(SystemInfFile, SaveAndLoadUseTheSaveFolder) {
     ResetSystemInf();
 }
 
-TEST_F(SystemInfFile, ConfigurationModeRefusesTheSaveWithABox) {
+TEST_F(SystemInfFileTest, ConfigurationModeRefusesTheSaveWithABox) {
     std::vector<std::string> boxes;
     Platform::SetMessageBoxHook([&](HWND, std::u16string_view text, std::u16string_view, UINT) {
         boxes.push_back(Platform::Utf16ToUtf8(text));
@@ -300,7 +300,7 @@ TEST_F(SystemInfFile, ConfigurationModeRefusesTheSaveWithABox) {
               "さい。");
 }
 
-TEST_F(SystemInfFile, MissingFileIsTheSystemError) {
+TEST_F(SystemInfFileTest, MissingFileIsTheSystemError) {
     EXPECT_EQ(LoadSystemInf(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 

@@ -31,23 +31,35 @@ TEST(SystemInfTest, FrameRateChoiceOutsideZeroToFourIsRefused) {
 namespace {
 
 TEST(SystemInfTest, ClampingSettersKeepTheirRanges) {
-    CSystemInf settings;
-    settings.SetVolume(7, 300);  // channel 1
-    EXPECT_EQ(settings.GetVolume(1), 255u);
-    settings.SetVolume(0, -5);
-    EXPECT_EQ(settings.GetVolume(6), 0u);
-    settings.SetCursorMoveTime(0);
-    EXPECT_EQ(settings.GetCursorMoveTime(), 1u);
-    settings.SetCursorMoveTime(40000);
-    EXPECT_EQ(settings.GetCursorMoveTime(), 30000u);
-    settings.SetWindowOpacity(999);
-    EXPECT_EQ(settings.GetWindowOpacity(), 255u);
-    settings.SetVoiceFadeTime(10);
-    EXPECT_EQ(settings.GetVoiceFadeTime(), 500u);
-    settings.SetForceFeedbackDevice(20);
-    EXPECT_EQ(settings.GetForceFeedbackDevice(), 16u);
-    settings.SetXInputVibrationStrength(101);
-    EXPECT_EQ(settings.GetXInputVibrationStrength(), 100u);
+    struct SClampCase {
+        const char* name;
+        void (*set)(CSystemInf& settings);
+        DWORD (*get)(const CSystemInf& settings);
+        DWORD expected;
+    };
+    const SClampCase cases[] = {
+        {"volume above 255, channel 7 is channel 1", [](CSystemInf& s) { s.SetVolume(7, 300); },
+         [](const CSystemInf& s) { return s.GetVolume(1); }, 255},
+        {"volume below 0, channel 0 is channel 6", [](CSystemInf& s) { s.SetVolume(0, -5); },
+         [](const CSystemInf& s) { return s.GetVolume(6); }, 0},
+        {"cursor move time 0", [](CSystemInf& s) { s.SetCursorMoveTime(0); },
+         [](const CSystemInf& s) { return s.GetCursorMoveTime(); }, 1},
+        {"cursor move time above 30000", [](CSystemInf& s) { s.SetCursorMoveTime(40000); },
+         [](const CSystemInf& s) { return s.GetCursorMoveTime(); }, 30000},
+        {"window opacity above 255", [](CSystemInf& s) { s.SetWindowOpacity(999); },
+         [](const CSystemInf& s) { return s.GetWindowOpacity(); }, 255},
+        {"voice fade time below 500", [](CSystemInf& s) { s.SetVoiceFadeTime(10); },
+         [](const CSystemInf& s) { return s.GetVoiceFadeTime(); }, 500},
+        {"force-feedback device above 16", [](CSystemInf& s) { s.SetForceFeedbackDevice(20); },
+         [](const CSystemInf& s) { return s.GetForceFeedbackDevice(); }, 16},
+        {"XInput vibration above 100", [](CSystemInf& s) { s.SetXInputVibrationStrength(101); },
+         [](const CSystemInf& s) { return s.GetXInputVibrationStrength(); }, 100},
+    };
+    for (const SClampCase& c : cases) {
+        CSystemInf settings;
+        c.set(settings);
+        EXPECT_EQ(c.get(settings), c.expected) << c.name;
+    }
 }
 
 TEST(SystemInfTest, CursorHideWordKeepsDelayAndSwitchApart) {

@@ -106,6 +106,28 @@ TEST_F(TaskUtilityTest, WorkCastsAreChecked) {
     DestroyTask(task, __FILE__, __LINE__);
 }
 
+// A part's entry state takes a fresh work; a work left on the task is refused with the box at the
+// part's own line, and the work left stays.
+TEST_F(TaskUtilityTest, APartWorkIsAttachedOnlyToATaskWithoutOne) {
+    EXPECT_EQ(AttachPartWork<CWorkA>(SRC_LOC, nullptr), nullptr);
+
+    CTaskInfo* task = CreateTask(SRC_LOC, nullptr, u"part");
+    CWorkA* work = AttachPartWork<CWorkA>(SRC_LOC, task);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(task->GetWork(), work);
+    EXPECT_EQ(task->GetReleaseFunc(), ReleaseTaskWorkFunc);
+
+    static constexpr SSrcLoc part{"./part.cpp", 12};
+    EXPECT_EQ(AttachPartWork<CWorkA>(&part, task), nullptr);
+    EXPECT_EQ(task->GetWork(), work);
+    bool boxAtThePart = false;
+    for (const auto& r : w.log.Records())
+        boxAtThePart |= r.sourceFile == "./part.cpp" && r.line == 12 &&
+                        r.Text().find(u"タスクのワークが設定されたままです。") != std::u16string::npos;
+    EXPECT_TRUE(boxAtThePart);
+    DestroyTask(task, __FILE__, __LINE__);
+}
+
 TEST_F(TaskUtilityTest, DestroyTaskDeletesAnUnaddedTaskAtOnce) {
     CTaskInfo* slot = nullptr;
     w.Make("loose", nullptr, {}, false, &slot);

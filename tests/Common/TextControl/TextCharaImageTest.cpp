@@ -33,7 +33,7 @@ std::string Describe(const STextLayerRect& r) {
            "}";
 }
 
-TEST(TextGamma, BrightensMidLevelsAndKeepsTheEnds) {
+TEST(TextGammaTest, BrightensMidLevelsAndKeepsTheEnds) {
     const std::pair<int, BYTE> points[] = {{0, 0},     {1, 17},    {2, 24},    {10, 55},
                                            {64, 140},  {128, 198}, {200, 248}, {209, 253},
                                            {210, 254}, {211, 255}, {254, 255}, {255, 255}};
@@ -41,7 +41,7 @@ TEST(TextGamma, BrightensMidLevelsAndKeepsTheEnds) {
         EXPECT_EQ(TextGammaTable()[index], value) << index;
 }
 
-TEST(BoxFilter, SumsBlocksAndHalvesTheOddEdges) {
+TEST(BoxFilterTest, SumsBlocksAndHalvesTheOddEdges) {
     // Five columns and three rows, halved in place to three by two.
     BYTE plane[3][8] = {
         {10, 20, 30, 40, 50, 1, 1, 1}, {60, 70, 80, 90, 100, 1, 1, 1}, {110, 120, 130, 140, 150, 1, 1, 1}};
@@ -54,7 +54,7 @@ TEST(BoxFilter, SumsBlocksAndHalvesTheOddEdges) {
             EXPECT_EQ(plane[y][x], expected[y][x]) << x << "," << y;
 }
 
-TEST(CharaImage, EveryQualityGivesTheBoxGlyphExactly) {
+TEST(CharaImageTest, EveryQualityGivesTheBoxGlyphExactly) {
     CBoxGlyphs glyphs;
     // 'A' is #.#, #.#, .#. on a one-pixel grid: every quality, the supersampled ones at twice the
     // size and halved, ends in the same plane. Quality 9 counts as 6.
@@ -71,7 +71,7 @@ TEST(CharaImage, EveryQualityGivesTheBoxGlyphExactly) {
     }
 }
 
-TEST(CharaImage, QualitiesGiveTheLevelsOfTheirFormat) {
+TEST(CharaImageTest, QualitiesGiveTheLevelsOfTheirFormat) {
     TestSupport::CFontDc dc(24, u"ＭＳ ゴシック");
     // The levels each quality can produce: 1 bit, or gray levels of 4, 16 or 64 through the gamma.
     auto levels = [](UINT top, UINT shift) {
@@ -107,7 +107,7 @@ TEST(CharaImage, QualitiesGiveTheLevelsOfTheirFormat) {
     }
 }
 
-TEST(CharaImage, ASpaceOrNoCodeHasNoPlanes) {
+TEST(CharaImageTest, ASpaceOrNoCodeHasNoPlanes) {
     CBoxGlyphs glyphs;
     const auto space = glyphs.Make(' ', TestCharStyle(TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE));
     EXPECT_EQ(space->GetBodyPlane().GetBits(), nullptr);
@@ -128,7 +128,7 @@ TEST(CharaImage, ASpaceOrNoCodeHasNoPlanes) {
     EXPECT_EQ(none->GetAdvance(), 0);
 }
 
-TEST(CharaImage, MetricsPlaceTheImageAndTheCell) {
+TEST(CharaImageTest, MetricsPlaceTheImageAndTheCell) {
     CBoxGlyphs glyphs;
     struct SCase {
         const char* name;
@@ -164,7 +164,7 @@ TEST(CharaImage, MetricsPlaceTheImageAndTheCell) {
     }
 }
 
-TEST(CharaImage, FixedCellHeightReplacesTheFontsCell) {
+TEST(CharaImageTest, FixedCellHeightReplacesTheFontsCell) {
     CBoxGlyphs glyphs;
     STextCharStyle style = TestCharStyle(TEXT_CHAR_FIXED_CELL);
     style.fixedCellHeight = 30;
@@ -173,7 +173,7 @@ TEST(CharaImage, FixedCellHeightReplacesTheFontsCell) {
     EXPECT_EQ(image->GetBoxHeight(), 30);
 }
 
-TEST(CharaImage, EdgesOfEitherSignBuildTheSamePlanesInsideTheirBounds) {
+TEST(CharaImageTest, EdgesOfEitherSignBuildTheSamePlanesInsideTheirBounds) {
     CBoxGlyphs glyphs;
     const DWORD flags = TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING;
     std::vector<BYTE> dilated, ring;
@@ -229,7 +229,7 @@ TEST(CharaImage, EdgesOfEitherSignBuildTheSamePlanesInsideTheirBounds) {
     EXPECT_EQ(image->GetBodyPlane().GetWidth(), 3u);
 }
 
-TEST(CharaImage, LayersFollowTheEffectFlags) {
+TEST(CharaImageTest, LayersFollowTheEffectFlags) {
     CBoxGlyphs glyphs;
     // 'A' with an edge of one: body 3 x 3 at (0, 0), outline and ring 5 x 5 at (-1, -1), shadow
     // offset (2, 2).
@@ -275,7 +275,7 @@ TEST(CharaImage, LayersFollowTheEffectFlags) {
     }
 }
 
-TEST(CharaImage, ApplyStyleRebuildsOnlyForFlagsAndEdges) {
+TEST(CharaImageTest, ApplyStyleRebuildsOnlyForFlagsAndEdges) {
     CBoxGlyphs glyphs;
     STextCharStyle style = TestCharStyle(TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE);
     style.edgeX = style.edgeY = 1;
@@ -322,7 +322,7 @@ TEST(CharaImage, ApplyStyleRebuildsOnlyForFlagsAndEdges) {
     EXPECT_EQ(image->GetBoxWidth(), 4);
 }
 
-TEST(CharaImage, NullOutputsAndFailedGlyphsAreRefused) {
+TEST(CharaImageTest, NullOutputsAndFailedGlyphsAreRefused) {
     TestSupport::LogCapture log;
     CBoxGlyphs glyphs;
     const auto image = glyphs.Make('A', TestCharStyle());
@@ -344,7 +344,7 @@ TEST(CharaImage, NullOutputsAndFailedGlyphsAreRefused) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(CharaImage, TheClipLimitsWhatIsWritten) {
+TEST(CharaImageTest, TheClipLimitsWhatIsWritten) {
     TestSupport::CFontDc dc(24, u"ＭＳ ゴシック");
     STextGlyphMetrics metrics{};
     ASSERT_TRUE(RasterGlyph(nullptr, 0, nullptr, dc.Dc(), u'■', 3, 0, &metrics));

@@ -38,7 +38,7 @@ STextCharPlacement BodyOnly(INT width, INT height) {
     return placement;
 }
 
-TEST(CharRender, PrepareTakesOneTo2047Characters) {
+TEST(CharRenderTest, PrepareTakesOneTo2047Characters) {
     TestSupport::LogCapture log;
     CTextFieldCharRender render;
     EXPECT_EQ(render.Prepare(0, 1), E_INVALIDARG);
@@ -48,7 +48,7 @@ TEST(CharRender, PrepareTakesOneTo2047Characters) {
     EXPECT_EQ(render.Prepare(1024, 30), S_OK);
 }
 
-TEST(CharRender, QuadsAreOnThePixelGridWithTheirLayerColours) {
+TEST(CharRenderTest, QuadsAreOnThePixelGridWithTheirLayerColours) {
     SRenderKit kit;
     STextCharStyle style = TestCharStyle(TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE);
     style.colour = RGB(1, 2, 3);
@@ -108,7 +108,7 @@ TEST(CharRender, QuadsAreOnThePixelGridWithTheirLayerColours) {
     EXPECT_EQ(render.GetBatches()[0].end, 24);
 }
 
-TEST(CharRender, TheCharacterCapacityHoldsAndRefusesTheNext) {
+TEST(CharRenderTest, TheCharacterCapacityHoldsAndRefusesTheNext) {
     TestSupport::LogCapture log;
     SRenderKit kit;
     const auto image = StyledImage(TestCharStyle(0));
@@ -132,7 +132,7 @@ TEST(CharRender, TheCharacterCapacityHoldsAndRefusesTheNext) {
         S_OK);
 }
 
-TEST(CharRender, EveryChangeOfTextureTakesABatchUpToTheLimit) {
+TEST(CharRenderTest, EveryChangeOfTextureTakesABatchUpToTheLimit) {
     TestSupport::LogCapture log;
     SRenderKit kit;
     const auto image = StyledImage(TestCharStyle(0));
@@ -156,7 +156,7 @@ TEST(CharRender, EveryChangeOfTextureTakesABatchUpToTheLimit) {
     EXPECT_EQ(render.GetCharCount(), 60u);
 }
 
-TEST(CharRender, FlushNeedsADevice) {
+TEST(CharRenderTest, FlushNeedsADevice) {
     TestSupport::LogCapture log;
     CTextFieldCharRender render;
     ASSERT_EQ(render.Prepare(1, 1), S_OK);
@@ -165,7 +165,7 @@ TEST(CharRender, FlushNeedsADevice) {
     EXPECT_EQ(render.Flush(&none, nullptr), E_FAIL);
 }
 
-TEST(CharRenderDraw, APixelStripLightsOneColumn) {
+TEST(CharRenderDrawTest, APixelStripLightsOneColumn) {
     SRenderKit kit;
     SPlaneLayers strip(1, 16);
     STextCharPlacement placement{strip.layers, 0, 0, 0};
@@ -203,7 +203,7 @@ TEST(CharRenderDraw, APixelStripLightsOneColumn) {
     }
 }
 
-TEST(CharRenderDraw, ATemporarilyReleasedTextureDrawsNothing) {
+TEST(CharRenderDrawTest, ATemporarilyReleasedTextureDrawsNothing) {
     SRenderKit kit;
     SPlaneLayers strip(4, 4);
     STextCharPlacement placement{strip.layers, 0, 0, 0};
@@ -226,7 +226,7 @@ TEST(CharRenderDraw, ATemporarilyReleasedTextureDrawsNothing) {
     EXPECT_TRUE(RgbNear(pixels[11 * 800 + 11], 0));
 }
 
-TEST(CharRenderDraw, AGlyphDrawsItsBodyOverItsEdge) {
+TEST(CharRenderDrawTest, AGlyphDrawsItsBodyOverItsEdge) {
     TestSupport::CBoxGlyphs glyphs;
     SRenderKit kit;
     CTextField field;

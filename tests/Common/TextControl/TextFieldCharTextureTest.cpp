@@ -40,7 +40,7 @@ DWORD StagingTexel(CTextFieldCharTexture& texture, INT x, INT y, UINT bytes) {
     return texel;
 }
 
-TEST(CharTexture, ShelvesFillAcrossThenDown) {
+TEST(CharTextureTest, ShelvesFillAcrossThenDown) {
     SBufferKit kit({64});
     CTextFieldCharTexture& texture = *kit.buffer.GetCharTexture(0);
     // Each step puts a strip of width x height; where it goes depends on what came before.
@@ -77,7 +77,7 @@ TEST(CharTexture, ShelvesFillAcrossThenDown) {
     EXPECT_EQ(texture.GetShelfBottom(), 64);
 }
 
-TEST(CharTexture, CoverageBecomesTheAlphaOfWhiteTexels) {
+TEST(CharTextureTest, CoverageBecomesTheAlphaOfWhiteTexels) {
     struct SCase {
         D3DFORMAT format;
         UINT bytes;
@@ -105,7 +105,7 @@ TEST(CharTexture, CoverageBecomesTheAlphaOfWhiteTexels) {
     }
 }
 
-TEST(CharTextureBuffer, AllocationMovesOnAndNeverGoesBack) {
+TEST(CharTextureBufferTest, AllocationMovesOnAndNeverGoesBack) {
     SBufferKit kit({16, 32});
     UINT index = 9;
     POINT place{};
@@ -127,7 +127,7 @@ TEST(CharTextureBuffer, AllocationMovesOnAndNeverGoesBack) {
     EXPECT_EQ(kit.buffer.Allocate(huge.layers, &index, &place), E_TEXT_BUFFER_FULL);
 }
 
-TEST(CharTextureBuffer, FieldsRegisterOnceWithOneBuffer) {
+TEST(CharTextureBufferTest, FieldsRegisterOnceWithOneBuffer) {
     TestSupport::LogCapture log;
     SBufferKit kit({32});
     CTextFieldCharTextureBuffer other;
@@ -159,7 +159,7 @@ TEST(CharTextureBuffer, FieldsRegisterOnceWithOneBuffer) {
     EXPECT_EQ(kit.buffer.GetTexture(0), nullptr);
 }
 
-TEST(CharTextureBuffer, RefreshUpdatesTheFieldsAndUploadsOnlyWhenDirty) {
+TEST(CharTextureBufferTest, RefreshUpdatesTheFieldsAndUploadsOnlyWhenDirty) {
     SBufferKit kit({32});
     CTextField first, second;
     ASSERT_EQ(kit.buffer.Register(&first), S_OK);
@@ -186,7 +186,7 @@ TEST(CharTextureBuffer, RefreshUpdatesTheFieldsAndUploadsOnlyWhenDirty) {
     EXPECT_EQ(kit.buffer.GetCharTexture(0)->GetShelfBottom(), 0);
 }
 
-TEST(CharTextureBuffer, PlacingACharacterNeedsABufferWithRoom) {
+TEST(CharTextureBufferTest, PlacingACharacterNeedsABufferWithRoom) {
     TestSupport::LogCapture log;
     TestSupport::CBoxGlyphs glyphs;
     const auto image = glyphs.Make(u'あ', TestSupport::TestCharStyle(TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE));
@@ -210,7 +210,7 @@ TEST(CharTextureBuffer, PlacingACharacterNeedsABufferWithRoom) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(CharTextureBuffer, CreationAndTemporaryReleaseNeedTextures) {
+TEST(CharTextureBufferTest, CreationAndTemporaryReleaseNeedTextures) {
     TestSupport::LogCapture log;
     CGfxTestGraphics gfx;
     CTextFieldCharTextureBuffer buffer;

@@ -17,9 +17,9 @@ namespace {
 using TestSupport::CTempDir;
 
 // A data folder holding "gd.arc" with two entries.
-class DataEntry : public ::testing::Test {
+class DataEntryTest : public ::testing::Test {
 protected:
-    DataEntry() {
+    DataEntryTest() {
         std::vector<Tools::SPavoInput> entries(2);
         entries[0].name = u"bg0001.vyk";
         entries[0].data = {'a', 'r', 'c'};
@@ -52,7 +52,7 @@ protected:
     TestSupport::CScopedEnv m_registry{"TALVONEX_REGISTRY", m_dir.File("registry.reg").string()};
 };
 
-TEST_F(DataEntry, LooseFileWinsOverTheArchiveEntry) {
+TEST_F(DataEntryTest, LooseFileWinsOverTheArchiveEntry) {
     bool fromArchive = false;
     EXPECT_EQ(Read(u"bg0001.vyk", &fromArchive), "arc");
     EXPECT_TRUE(fromArchive);
@@ -66,7 +66,7 @@ TEST_F(DataEntry, LooseFileWinsOverTheArchiveEntry) {
     EXPECT_TRUE(fromArchive);
 }
 
-TEST_F(DataEntry, FolderNamedLikeTheEntryIsIgnoredAndSubFoldersWork) {
+TEST_F(DataEntryTest, FolderNamedLikeTheEntryIsIgnoredAndSubFoldersWork) {
     std::filesystem::create_directories(m_dir.File("gd/bg0001.vyk"));
     bool fromArchive = false;
     EXPECT_EQ(Read(u"bg0001.vyk", &fromArchive), "arc");
@@ -81,7 +81,7 @@ TEST_F(DataEntry, FolderNamedLikeTheEntryIsIgnoredAndSubFoldersWork) {
     EXPECT_FALSE(fromArchive);  // the stored name finds the loose file too
 }
 
-TEST_F(DataEntry, NamesThatLeaveTheDataFolderAreRefused) {
+TEST_F(DataEntryTest, NamesThatLeaveTheDataFolderAreRefused) {
     m_dir.Write("secret.txt", "secret");
     for (const char16_t* name :
          {u"..\\secret.txt", u"../secret.txt", u"/etc/passwd", u"C:\\x", u"a\\..\\..\\x"}) {
@@ -92,7 +92,7 @@ TEST_F(DataEntry, NamesThatLeaveTheDataFolderAreRefused) {
     }
 }
 
-TEST_F(DataEntry, StoredNamesThatNameNoFileInsideTheLooseFolderAreRefused) {
+TEST_F(DataEntryTest, StoredNamesThatNameNoFileInsideTheLooseFolderAreRefused) {
     std::vector<Tools::SPavoInput> entries(4);
     entries[0].name = u"ok.bin";
     entries[1].name = u"";  // would be the loose folder itself
@@ -109,7 +109,7 @@ TEST_F(DataEntry, StoredNamesThatNameNoFileInsideTheLooseFolderAreRefused) {
     }
 }
 
-TEST_F(DataEntry, ExistenceQueries) {
+TEST_F(DataEntryTest, ExistenceQueries) {
     EXPECT_EQ(DataEntryExists(u"gd.arc", u"BG0001.vyk"), S_OK);
     EXPECT_EQ(DataEntryExists(u"gd.arc", u"none.vyk"), HR_ENTRY_NOT_FOUND);
     EXPECT_EQ(DataEntryExists(u"missing.arc", u"x"), HR_ENTRY_NOT_FOUND);  // not a file-not-found error
@@ -124,7 +124,7 @@ TEST_F(DataEntry, ExistenceQueries) {
     EXPECT_TRUE(m_log.HasRecord("file=\"gd.arc\", content=\"none.vyk\""));
 }
 
-TEST_F(DataEntry, LooseFilesOf256MiBAreRefused) {
+TEST_F(DataEntryTest, LooseFilesOf256MiBAreRefused) {
     const auto path = m_dir.Write("gd/big.bin", "");
     std::filesystem::resize_file(path, LOOSE_FILE_LIMIT);
     HRESULT hr = S_OK;
@@ -135,7 +135,7 @@ TEST_F(DataEntry, LooseFilesOf256MiBAreRefused) {
     EXPECT_EQ(OpenDataEntry(&window, u"gd.arc", u"big.bin"), S_OK);
 }
 
-TEST_F(DataEntry, DefinitionFilePrefersTheTextForm) {
+TEST_F(DataEntryTest, DefinitionFilePrefersTheTextForm) {
     const std::u16string base = m_dir.U16() + u"/skin";
     WCHAR path[DEFINITION_PATH_CAPACITY];
     bool compiled = true;

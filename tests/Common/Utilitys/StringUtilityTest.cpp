@@ -13,7 +13,7 @@ std::string U8(std::u16string_view s) {
     return Platform::Utf16ToUtf8(s);
 }
 
-TEST(StringUtility, CombinePath) {
+TEST(StringUtilityTest, CombinePath) {
     const struct {
         const WCHAR* base;
         const WCHAR* relative;
@@ -65,7 +65,7 @@ TEST(StringUtility, CombinePath) {
     }
 }
 
-TEST(StringUtility, NameAndExtensionParts) {
+TEST(StringUtilityTest, NameAndExtensionParts) {
     const struct {
         const WCHAR* path;
         size_t name;       // offset of the name part
@@ -84,7 +84,7 @@ TEST(StringUtility, NameAndExtensionParts) {
     EXPECT_EQ(TestSupport::CountLines(log, "error"), 2u);
 }
 
-TEST(StringUtility, ParseNumberList) {
+TEST(StringUtilityTest, ParseNumberList) {
     const struct {
         const WCHAR* text;
         bool ok;
@@ -114,7 +114,7 @@ TEST(StringUtility, ParseNumberList) {
     }
 }
 
-TEST(StringUtility, FormatByteUnits) {
+TEST(StringUtilityTest, FormatByteUnits) {
     const struct {
         ULONGLONG bytes;
         const WCHAR* text;
@@ -132,7 +132,7 @@ TEST(StringUtility, FormatByteUnits) {
     }
 }
 
-TEST(StringUtility, SmallTextHelpers) {
+TEST(StringUtilityTest, SmallTextHelpers) {
     WCHAR text[8] = u"ab";
     const std::u16string more = u"cdefgh";
     EXPECT_EQ(AppendRange(text, more.data(), more.data() + 5, 8), 0);

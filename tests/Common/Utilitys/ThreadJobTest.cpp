@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/main/GlobalObjects.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -20,7 +19,7 @@ private:
     DWORD m_r1, m_r2;
 };
 
-TEST(ThreadJob, QueryTurnsResultsIntoHresultsOnce) {
+TEST(ThreadJobTest, QueryTurnsResultsIntoHresultsOnce) {
     TestSupport::LogCapture log;
     ASSERT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
     struct Case {

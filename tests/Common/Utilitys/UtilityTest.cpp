@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Utility, WriteRefusesWhenTooLittleRemains) {
+TEST(UtilityTest, WriteRefusesWhenTooLittleRemains) {
     BYTE buffer[4] = {9, 9, 9, 9};
     BYTE* cursor = buffer;
     DWORD remaining = 3;
@@ -24,7 +24,7 @@ TEST(Utility, WriteRefusesWhenTooLittleRemains) {
     EXPECT_FALSE(WriteToBuffer(&cursor, nullptr, nullptr, 4, &crc));
 }
 
-TEST(Utility, ItemsRoundTripWithEqualCrcs) {
+TEST(UtilityTest, ItemsRoundTripWithEqualCrcs) {
     DWORD number = 0xCAFEBABE;
     WORD small = 0x1234;
     BYTE name[5] = {'a', 'b', 'c', 'd', 'e'};
@@ -63,7 +63,7 @@ TEST(Utility, ItemsRoundTripWithEqualCrcs) {
     EXPECT_EQ(TestSupport::CountLines(log, "error"), 2u);
 }
 
-TEST(Utility, GridNavigation) {
+TEST(UtilityTest, GridNavigation) {
     using WrapMove = int (*)(int, int, int, int, bool*);
     const struct {
         const char* name;
@@ -99,7 +99,7 @@ TEST(Utility, GridNavigation) {
     EXPECT_EQ(GridPrevInLine(10, 2, 5, 5), 9);
 }
 
-TEST(Utility, SplitTimeMs) {
+TEST(UtilityTest, SplitTimeMs) {
     const struct {
         ULONGLONG ms;
         DWORD h, m, s, milli;
@@ -121,13 +121,13 @@ TEST(Utility, SplitTimeMs) {
     EXPECT_EQ(SplitTimeMs(5000, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
-TEST(Utility, PlayTimeStopsAtItsMaximum) {
+TEST(UtilityTest, PlayTimeStopsAtItsMaximum) {
     for (int i = 0; i < 10; ++i)
         AddPlayTime(0xFFFFFFFFu);
     EXPECT_EQ(GetPlayTimeMs(), PLAY_TIME_MAX_MS);
 }
 
-TEST(Utility, SmallServices) {
+TEST(UtilityTest, SmallServices) {
     ScenarioSkipMode = 1;
     ScenarioAutoMode = 1;
     EXPECT_FALSE(ClearSkipAutoModes());

@@ -2,6 +2,7 @@
 // code, its log, its message boxes and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Platform/win/CodePage.h"
@@ -14,9 +15,9 @@ namespace {
 using TestSupport::CAppRun;
 
 // A world with the script archive the start-up needs.
-class Program : public ::testing::Test {
+class ProgramTest : public ::testing::Test {
 protected:
-    Program() {
+    ProgramTest() {
         EXPECT_TRUE(TestSupport::WriteVarArchive(
             m_app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
@@ -32,35 +33,29 @@ protected:
             ++count;
         return count;
     }
+    // Each step is in some record of the log, in the order given.
+    void ExpectLogInOrder(std::initializer_list<const char*> steps) const {
+        const auto records = m_app.LogRecords();
+        size_t at = 0;
+        for (const char* step : steps) {
+            while (at < records.size() &&
+                   Platform::Utf16ToUtf8(records[at].Text()).find(step) == std::string::npos)
+                ++at;
+            EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
+        }
+    }
 
     CAppRun m_app;
 };
 
-TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
+TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
     // The start-up and shutdown steps, in their order.
-    const char* steps[] = {"exe : ",
-                           "マルチユーザー環境 : 有効",
-                           "アプリケーション初期化開始...",
-                           "desktop resolution",
-                           "window was created.",
-                           "BootSetting :",
-                           "BootMode : ",
-                           "AvailableTextureMem",
-                           "main massage loop - enter",
-                           "logo part : start",
-                           "frame limit : 90",
-                           "shutdown application",
-                           "main massage loop - leave",
-                           "GameMain leave"};
-    const auto records = m_app.LogRecords();
-    size_t at = 0;
-    for (const char* step : steps) {
-        while (at < records.size() &&
-               Platform::Utf16ToUtf8(records[at].Text()).find(step) == std::string::npos)
-            ++at;
-        EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
-    }
+    ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...",
+                      "desktop resolution", "window was created.",
+                      "BootSetting :", "BootMode : ", "AvailableTextureMem", "main massage loop - enter",
+                      "logo part : start", "frame limit : 90", "shutdown application",
+                      "main massage loop - leave", "GameMain leave"});
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));
     EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
@@ -71,7 +66,7 @@ TEST_F(Program, RunsToTheLogoAndShutsDownCleanly) {
     EXPECT_FALSE(m_app.LogHas("グローバルセーブを新規作成"));
 }
 
-TEST_F(Program, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
+TEST_F(ProgramTest, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     std::filesystem::remove(m_app.DataDir() / "qav.arc");
     ASSERT_EQ(m_app.Run(), 0);
     EXPECT_EQ(BoxCount(), 1u) << m_app.Stderr();
@@ -81,7 +76,7 @@ TEST_F(Program, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
 }
 
-TEST_F(Program, Direct3DFailuresGiveTheirReportKinds) {
+TEST_F(ProgramTest, Direct3DFailuresGiveTheirReportKinds) {
     const struct {
         const char* failure;
         const char* text;
@@ -102,30 +97,74 @@ TEST_F(Program, Direct3DFailuresGiveTheirReportKinds) {
     }
 }
 
-TEST_F(Program, CommandLineWordsAreComparedExactly) {
-    const struct {
-        const char* word;
-        const char* logged;  // null: no option line at all
-    } cases[] = {
-        {"cheat", "command line option : cheat"},
-        {"boot", "command line option : boot"},
-        {"Boot", nullptr},
-        {"settings", nullptr},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(m_app.Run({c.word}), 0) << c.word;
-        if (c.logged) {
-            EXPECT_TRUE(m_app.LogHas(c.logged)) << c.word;
-        } else {
-            EXPECT_FALSE(m_app.LogHas("command line option")) << c.word;
-        }
-        EXPECT_TRUE(m_app.LogHas("main massage loop - leave")) << c.word;
-    }
-    // "setting" runs the settings alone: no loop, and the settings are written.
-    ASSERT_EQ(m_app.Run({"setting"}), 0);
-    EXPECT_TRUE(m_app.LogHas("command line option : setting"));
-    EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
-    EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
+// One run a word, each after a single frame: the words need no logo.
+struct SWordCase {
+    const char* name;
+    const char* word;
+    const char* logged;  // null: no option line at all
+    bool runsTheLoop;    // false: the settings alone, which write the settings file
+};
+
+void PrintTo(const SWordCase& c, std::ostream* out) {
+    *out << '"' << c.word << '"';
 }
+
+// The sample game's sound files on the null output device: the device starts, the system sounds
+// load, a BGM of the sample's bank plays through the sound manager until the end of the run, and
+// the program stops cleanly.
+TEST_F(ProgramTest, PlaysTheSampleBgmThroughItsBankOnTheNullDevice) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
+    for (const char* file : {"bgm0000.bin", "se0000.bin", "silent.bin"}) {
+        ASSERT_TRUE(std::filesystem::exists(sample / file))
+            << "the sample data is built with the program: " << file;
+        std::filesystem::copy_file(sample / file, m_app.DataDir() / file);
+    }
+    m_app.SetEnv("ALSOFT_DRIVERS", "null");
+    m_app.SetEnv("TALVONEX_TEST_BGM", "2");
+    ASSERT_EQ(m_app.Run(), 0) << m_app.Stderr();
+    ExpectLogInOrder({"Wave out devices : num=1", "サウンドの再生が可能です。", "main massage loop - enter",
+                      "test hook : BGM 2 : hr=0x00000000", "test hook : BGM 2 state 2", "frame limit : 90",
+                      "shutdown application", "GameMain leave"});
+    for (const char* failure : {"無音", "load failed", "ミュート", "再生を行いません"})
+        EXPECT_FALSE(m_app.LogHas(failure)) << failure;
+    for (const auto& record : m_app.LogRecords()) {
+        const bool sound = record.sourceFile.find("Sound") != std::string::npos ||
+                           record.sourceFile.find("Lumavi") != std::string::npos;
+        EXPECT_FALSE(record.level == 0 && sound)
+            << record.sourceFile << ": " << Platform::Utf16ToUtf8(record.Text());
+    }
+    EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
+}
+
+class ProgramWordTest : public ProgramTest, public ::testing::WithParamInterface<SWordCase> {
+protected:
+    ProgramWordTest() { m_app.SetEnv("TALVONEX_FRAME_LIMIT", "1"); }
+};
+
+TEST_P(ProgramWordTest, CommandLineWordsAreComparedExactly) {
+    const SWordCase& c = GetParam();
+    ASSERT_EQ(m_app.Run({c.word}), 0) << m_app.Stderr();
+    if (c.logged) {
+        EXPECT_TRUE(m_app.LogHas(c.logged));
+    } else {
+        EXPECT_FALSE(m_app.LogHas("command line option"));
+    }
+    if (c.runsTheLoop) {
+        EXPECT_TRUE(m_app.LogHas("main massage loop - leave"));
+    } else {
+        EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
+        EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ProgramWordTest,
+                         ::testing::Values(SWordCase{"cheat", "cheat", "command line option : cheat", true},
+                                           SWordCase{"boot", "boot", "command line option : boot", true},
+                                           SWordCase{"Boot", "Boot", nullptr, true},
+                                           SWordCase{"settings", "settings", nullptr, true},
+                                           SWordCase{"setting", "setting", "command line option : setting",
+                                                     false}),
+                         [](const ::testing::TestParamInfo<SWordCase>& info) { return info.param.name; });
 
 }  // namespace

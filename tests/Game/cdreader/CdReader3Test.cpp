@@ -41,7 +41,7 @@ DWORD CompiledOffset(const STevaImage& image, ECdNameTable table, const std::str
     return 0;
 }
 
-TEST(CdReader, NamesOfEveryTableAreFoundWhereTheCompilerPutThem) {
+TEST(CdReaderTest, NamesOfEveryTableAreFoundWhereTheCompilerPutThem) {
     const STevaImage image = CompileScript(kScript);
     CCdReader3Factor reader;
     ASSERT_EQ(LoadScriptImage(image, &reader), S_OK);
@@ -80,7 +80,7 @@ TEST(CdReader, NamesOfEveryTableAreFoundWhereTheCompilerPutThem) {
     EXPECT_EQ(cursor.GetOffset(), at);
 }
 
-TEST(CdReader, NearNamesDoNotMatchAndPrefixesSortFirst) {
+TEST(CdReaderTest, NearNamesDoNotMatchAndPrefixesSortFirst) {
     STevaImage image;
     image.AddRecord(SCMD_NOP, 0, 0);
     image.AddRecord(SCMD_YIELD, 0, 0);
@@ -113,7 +113,7 @@ TEST(CdReader, NearNamesDoNotMatchAndPrefixesSortFirst) {
     EXPECT_EQ(FindNameIndex(index, reader.GetNameCount(CD_TABLE_LABEL), nullptr), -1);
 }
 
-TEST(CdReader, EmptyScriptLoadsAndFindsNothing) {
+TEST(CdReaderTest, EmptyScriptLoadsAndFindsNothing) {
     CCdReader3Factor reader;
     ASSERT_EQ(LoadScriptImage(STevaImage{}, &reader), S_OK);
     EXPECT_TRUE(reader.IsLoaded());
@@ -127,7 +127,7 @@ TEST(CdReader, EmptyScriptLoadsAndFindsNothing) {
     EXPECT_EQ(cursor.GetOffset(), 0u);
 }
 
-TEST(CdReader, AChangedByteInAnyRegionIsRefused) {
+TEST(CdReaderTest, AChangedByteInAnyRegionIsRefused) {
     TestSupport::LogCapture log;
     STevaImage image = CompileScript(kScript);
     image.AddString("text");
@@ -150,7 +150,7 @@ TEST(CdReader, AChangedByteInAnyRegionIsRefused) {
 
 // Files whose CRCs are right but whose sizes and values do not fit: refused before anything is
 // read out of bounds, the reader empty and the handle closed.
-TEST(CdReader, MalformedFilesWithGoodCrcsAreRefused) {
+TEST(CdReaderTest, MalformedFilesWithGoodCrcsAreRefused) {
     TestSupport::LogCapture log;
     const STevaImage good = CompileScript(kScript);
     const DWORD streamSize = static_cast<DWORD>(good.stream.size());
@@ -207,7 +207,7 @@ TEST(CdReader, MalformedFilesWithGoodCrcsAreRefused) {
     }
 }
 
-TEST(CdReader, ShortFilesAreReadErrorsAndALoadedReaderIsReplaced) {
+TEST(CdReaderTest, ShortFilesAreReadErrorsAndALoadedReaderIsReplaced) {
     TestSupport::LogCapture log;
     std::vector<BYTE> bytes;
     ASSERT_TRUE(Tools::BuildTevaFile(CompileScript(kScript), {}, &bytes));
@@ -228,7 +228,7 @@ TEST(CdReader, ShortFilesAreReadErrorsAndALoadedReaderIsReplaced) {
     EXPECT_EQ(reader.ReadMemory(bytes.data(), static_cast<DWORD>(bytes.size())), E_NOTIMPL);
 }
 
-TEST(CdReader, CursorWrapsAtTheEndAndSeeksOnlyToRecords) {
+TEST(CdReaderTest, CursorWrapsAtTheEndAndSeeksOnlyToRecords) {
     TestSupport::LogCapture log;
     STevaImage image;
     image.AddRecord(SCMD_NOP, 0, 0);

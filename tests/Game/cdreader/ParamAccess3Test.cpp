@@ -28,7 +28,7 @@ void CallAt(CParamScript& script, const char16_t* label) {
     ASSERT_EQ(script.Access().PushParamStack(), S_OK);
 }
 
-TEST(ParamAccess, EveryKindGivesItsValue) {
+TEST(ParamAccessTest, EveryKindGivesItsValue) {
     TestSupport::LogCapture log;
     CParamScript script(CompileScript(R"(
 *main
@@ -90,7 +90,7 @@ endfunction
     EXPECT_GE(TestSupport::CountLines(log, "has no integer value"), 2u);
 }
 
-TEST(ParamAccess, StringsOfOneCommandContinueBackToBack) {
+TEST(ParamAccessTest, StringsOfOneCommandContinueBackToBack) {
     const std::string first(300, 'A'), second(200, 'B'), third = "tail";
     STevaImage image;
     image.AddRecord(kAnyCommand, 4, 0);
@@ -117,7 +117,7 @@ STevaImage VariableCommand(WORD index) {
     return image;
 }
 
-TEST(ParamAccess, VariableIndexesBelowTheSplitAreGlobalTheOthersLocal) {
+TEST(ParamAccessTest, VariableIndexesBelowTheSplitAreGlobalTheOthersLocal) {
     TestSupport::LogCapture log;
     const struct {
         DWORD split;
@@ -148,7 +148,7 @@ TEST(ParamAccess, VariableIndexesBelowTheSplitAreGlobalTheOthersLocal) {
     }
 }
 
-TEST(ParamAccess, ArgumentReferencesFollowTheCallsDown) {
+TEST(ParamAccessTest, ArgumentReferencesFollowTheCallsDown) {
     const char* const source = R"(
 *by_variable
 call A(l5)
@@ -189,7 +189,7 @@ endfunction
     }
 }
 
-TEST(ParamAccess, ACopiedStringArgumentIsItsOwn) {
+TEST(ParamAccessTest, ACopiedStringArgumentIsItsOwn) {
     CParamScript script(
         CompileScript("*main\ncall F(\"灯\")\nfunction F(s)\nNote 1, copy($s)\nendfunction\n"));
     CallAt(script, u"main");
@@ -210,7 +210,7 @@ struct SBadCase {
     bool good;
 };
 
-TEST(ParamAccess, BadOperandsRefuseTheWholeCommand) {
+TEST(ParamAccessTest, BadOperandsRefuseTheWholeCommand) {
     TestSupport::LogCapture log;
     const DWORD dataSize = 16;
     const SBadCase cases[] = {
@@ -269,7 +269,7 @@ TEST(ParamAccess, BadOperandsRefuseTheWholeCommand) {
     EXPECT_EQ(TestSupport::CountLines(log, "is invalid"), 13u);
 }
 
-TEST(ParamAccess, CallArgumentsThatPointIntoTheScriptAreRefused) {
+TEST(ParamAccessTest, CallArgumentsThatPointIntoTheScriptAreRefused) {
     TestSupport::LogCapture log;
     for (const char* argument : {"data(1)", "raw(1, 2)"}) {
         SCOPED_TRACE(argument);

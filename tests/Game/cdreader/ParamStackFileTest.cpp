@@ -17,9 +17,9 @@ using TestSupport::CParamScript;
 using TestSupport::DescribeStack;
 
 // A stack of two calls: strings, integers, variables, argument references and copies.
-class SavedStack : public ::testing::Test {
+class SavedStackTest : public ::testing::Test {
 protected:
-    SavedStack()
+    SavedStackTest()
         : m_script(TestSupport::CompileScript(R"(
 *main
 call F(5, "二つ目", g1, l2)
@@ -77,7 +77,7 @@ std::string U32(DWORD v) {
     return std::string(reinterpret_cast<const char*>(&v), 4);
 }
 
-TEST_F(SavedStack, WrittenStackReadsBackBehindTheLevelsThere) {
+TEST_F(SavedStackTest, WrittenStackReadsBackBehindTheLevelsThere) {
     const std::vector<std::string> expected = {
         // G's arguments (front): $a, copy($b), "", -7 as written
         "4:\"G\" | 3:0 | 6:2 | 4:\"\x93\xf1\x82\xc2\x96\xda\" | 4:\"\" | 7:-7 | 4:\"@2\"",
@@ -100,7 +100,7 @@ TEST_F(SavedStack, WrittenStackReadsBackBehindTheLevelsThere) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST_F(SavedStack, TruncatedOrChangedBlocksLeaveTheListAsItWas) {
+TEST_F(SavedStackTest, TruncatedOrChangedBlocksLeaveTheListAsItWas) {
     const std::vector<BYTE> bytes = Written(Access().GetParamStack());
     CParamStackList list;
     ASSERT_EQ(ReadBack(Sealed({U32(1), U32(1), U32(3), U32(42)}), &list), S_OK);
@@ -122,7 +122,7 @@ TEST_F(SavedStack, TruncatedOrChangedBlocksLeaveTheListAsItWas) {
     ClearParamStackList(&list);
 }
 
-TEST_F(SavedStack, MalformedBlocksWithGoodCrcsAreRefused) {
+TEST_F(SavedStackTest, MalformedBlocksWithGoodCrcsAreRefused) {
     const struct {
         const char* name;
         std::vector<std::string> items;
@@ -150,7 +150,7 @@ TEST_F(SavedStack, MalformedBlocksWithGoodCrcsAreRefused) {
     EXPECT_EQ(CParamAccess3::Write(INVALID_HANDLE_VALUE, nullptr), E_INVALIDARG);
 }
 
-TEST_F(SavedStack, TextsAbove1024BytesAreNotWritten) {
+TEST_F(SavedStackTest, TextsAbove1024BytesAreNotWritten) {
     Tools::STevaImage image;
     image.AddRecord(12, 1, 0);
     image.AddRecord(CD_PARAM_STRING, 1025, image.AddString(std::string(1025, 'a')));
@@ -161,7 +161,7 @@ TEST_F(SavedStack, TextsAbove1024BytesAreNotWritten) {
     EXPECT_EQ(CParamAccess3::Write(file.GetHandle(), &script.Access().GetParamStack()), E_INVALIDARG);
 }
 
-TEST_F(SavedStack, CopiesAreDeepAndAppended) {
+TEST_F(SavedStackTest, CopiesAreDeepAndAppended) {
     CParamStackList copy;
     ASSERT_EQ(CopyParamStackList(&copy, &Access().GetParamStack()), S_OK);
     ASSERT_EQ(CopyParamStackList(&copy, &Access().GetParamStack()), S_OK);

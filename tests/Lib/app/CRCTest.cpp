@@ -16,7 +16,7 @@ DWORD Crc(const char* text) {
     return Crc16Update(text, static_cast<DWORD>(std::strlen(text)), nullptr);
 }
 
-TEST(Crc16, CheckValues) {
+TEST(Crc16Test, CheckValues) {
     EXPECT_EQ(Crc("123456789"), 0x31C3u);
     EXPECT_EQ(Crc("abc"), 0x9DD6u);
     EXPECT_EQ(Crc(""), 0u);
@@ -24,7 +24,7 @@ TEST(Crc16, CheckValues) {
     EXPECT_NE(Crc("123456789\xC3\x31"), 0u);  // stored the wrong way round
 }
 
-TEST(Crc16, RunningStateEqualsOneCall) {
+TEST(Crc16Test, RunningStateEqualsOneCall) {
     WORD state = Crc16Init();
     Crc16Update("1234", 4, &state);
     EXPECT_EQ(Crc16Update("56789", 5, &state), 0x31C3u);
@@ -33,7 +33,7 @@ TEST(Crc16, RunningStateEqualsOneCall) {
     EXPECT_EQ(state, 0x31C3);
 }
 
-class CheckedIo : public ::testing::Test {
+class CheckedIoTest : public ::testing::Test {
 protected:
     HANDLE Open(const std::string& contents, DWORD access) {
         std::ofstream(m_path, std::ios::binary) << contents;
@@ -45,7 +45,7 @@ protected:
     std::filesystem::path m_path = m_log.FilePath().parent_path() / "data.bin";
 };
 
-TEST_F(CheckedIo, ShortReadIsEndOfFile) {
+TEST_F(CheckedIoTest, ShortReadIsEndOfFile) {
     HANDLE file = Open("ab", GENERIC_READ);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     char buffer[4];
@@ -61,7 +61,7 @@ TEST_F(CheckedIo, ShortReadIsEndOfFile) {
     CloseHandle(file);
 }
 
-TEST_F(CheckedIo, ReadsUpdateTheState) {
+TEST_F(CheckedIoTest, ReadsUpdateTheState) {
     HANDLE file = Open("123456789\x31\xC3", GENERIC_READ);
     char buffer[11];
     WORD state = Crc16Init();
@@ -75,7 +75,7 @@ TEST_F(CheckedIo, ReadsUpdateTheState) {
     EXPECT_TRUE(m_log.Records().empty());
 }
 
-TEST_F(CheckedIo, SystemFailuresKeepTheirErrorAndAreNamed) {
+TEST_F(CheckedIoTest, SystemFailuresKeepTheirErrorAndAreNamed) {
     HANDLE file = Open("", GENERIC_READ);
     WORD state = 0;
     EXPECT_FALSE(WriteFileCrc(file, "abcd", 4, &state));  // opened for reading only

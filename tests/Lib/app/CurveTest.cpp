@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(Curve, EasesHitTheirPoints) {
+TEST(CurveTest, EasesHitTheirPoints) {
     const struct {
         float t;
         float sine;
@@ -16,7 +16,7 @@ TEST(Curve, EasesHitTheirPoints) {
     }
 }
 
-TEST(Curve, HermiteRunsFromP1ToP2) {
+TEST(CurveTest, HermiteRunsFromP1ToP2) {
     float v = 0;
     EXPECT_EQ(HermiteCurve(&v, 1, 1, 1, 0, 10, 20, 30, 0), &v);
     EXPECT_FLOAT_EQ(v, 10);

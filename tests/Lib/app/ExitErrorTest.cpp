@@ -33,7 +33,7 @@ private:
     std::vector<SShownBox> m_boxes;
 };
 
-TEST(ExitError, KindFromHr) {
+TEST(ExitErrorTest, KindFromHr) {
     const struct {
         DWORD hr;
         DWORD reading;
@@ -51,7 +51,7 @@ TEST(ExitError, KindFromHr) {
     }
 }
 
-TEST(ExitError, FirstReportWinsAndEveryReportIsLogged) {
+TEST(ExitErrorTest, FirstReportWinsAndEveryReportIsLogged) {
     TestSupport::LogCapture log;
     CExitErrorReport report;
     EXPECT_FALSE(report.HasError());
@@ -66,7 +66,7 @@ TEST(ExitError, FirstReportWinsAndEveryReportIsLogged) {
     EXPECT_TRUE(TestSupport::CountLines(log, "error : hr=0x80004005 [E_FAIL]") > 0);
 }
 
-TEST(ExitError, BoxTexts) {
+TEST(ExitErrorTest, BoxTexts) {
     const struct {
         void (*report)(CExitErrorReport&);
         std::u16string text;
@@ -93,7 +93,7 @@ TEST(ExitError, BoxTexts) {
     }
 }
 
-TEST(ExitError, ShownOnceAndStaysRecorded) {
+TEST(ExitErrorTest, ShownOnceAndStaysRecorded) {
     TestSupport::LogCapture log;
     CBoxRecorder boxes;
     CExitErrorReport report;
@@ -110,7 +110,7 @@ TEST(ExitError, ShownOnceAndStaysRecorded) {
     EXPECT_EQ(report.Kind(), EXIT_ERROR_READ_ACCESS);
 }
 
-TEST(ExitError, ProgramRecord) {
+TEST(ExitErrorTest, ProgramRecord) {
     TestSupport::LogCapture log;
     CBoxRecorder boxes;
     ReportExitErrorHr(SRC_LOC, E_FAIL);

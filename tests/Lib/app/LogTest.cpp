@@ -181,7 +181,7 @@ TEST_F(LogTest, LoggingKeepsTheCallersLastError) {
     EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
 }
 
-TEST(LogOff, WithoutAFileMessagesStillReachTheHook) {
+TEST(LogOffTest, WithoutAFileMessagesStillReachTheHook) {
     static int calls = 0;
     LogSetOutputHook([](DWORD, const WCHAR*) {
         ++calls;

@@ -33,7 +33,7 @@ std::vector<BYTE> Bytes(size_t n) {
     return data;
 }
 
-TEST(MD5, Rfc1321TestSuite) {
+TEST(MD5Test, Rfc1321TestSuite) {
     const struct {
         const char* text;
         const char* digest;
@@ -52,7 +52,7 @@ TEST(MD5, Rfc1321TestSuite) {
         EXPECT_EQ(DigestOf(c.text), c.digest) << '"' << c.text << '"';
 }
 
-TEST(MD5, PiecesGiveTheSameDigestAsOneCall) {
+TEST(MD5Test, PiecesGiveTheSameDigestAsOneCall) {
     const auto data = Bytes(100);
     CMD5 whole;
     whole.Init();
@@ -83,7 +83,7 @@ TEST(MD5, PiecesGiveTheSameDigestAsOneCall) {
     EXPECT_EQ(Hex(got), Hex(expected));
 }
 
-TEST(MD5, RestPointerTakesWholeBlocksOnly) {
+TEST(MD5Test, RestPointerTakesWholeBlocksOnly) {
     const auto data = Bytes(100);
     CMD5 md5;
     md5.Init();
@@ -97,7 +97,7 @@ TEST(MD5, RestPointerTakesWholeBlocksOnly) {
     EXPECT_EQ(Hex(got), DigestOf(std::string(data.begin(), data.end())));
 }
 
-TEST(MD5, RefusesNullDataAndMoreThan4GiB) {
+TEST(MD5Test, RefusesNullDataAndMoreThan4GiB) {
     CMD5 md5;
     md5.Init();
     EXPECT_FALSE(md5.Update(nullptr, 1));
@@ -110,7 +110,7 @@ TEST(MD5, RefusesNullDataAndMoreThan4GiB) {
     EXPECT_EQ(Hex(got), DigestOf(std::string(data.begin(), data.end())));
 }
 
-TEST(MD5, DigestTexts) {
+TEST(MD5Test, DigestTexts) {
     BYTE lower[MD5_DIGEST_SIZE], upper[MD5_DIGEST_SIZE];
     ASSERT_EQ(MD5FromHex(lower, u"900150983cd24fb0d6963f7d28e17f72"), S_OK);
     ASSERT_EQ(MD5FromHex(upper, u"900150983CD24FB0D6963F7D28E17F72 and more"), S_OK);

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(MsgBox, LogsTheTextAndShowsItWithTheDefaultCaption) {
+TEST(MsgBoxTest, LogsTheTextAndShowsItWithTheDefaultCaption) {
     TestSupport::LogCapture log;
     std::u16string shown, caption;
     UINT type = 0;
@@ -30,7 +30,7 @@ TEST(MsgBox, LogsTheTextAndShowsItWithTheDefaultCaption) {
     EXPECT_TRUE(log.HasRecord("セーブ : 3"));  // and into the log file
 }
 
-TEST(MsgBox, LongTextIsCutAtTheLimit) {
+TEST(MsgBoxTest, LongTextIsCutAtTheLimit) {
     TestSupport::LogCapture log;
     std::u16string text(3000, u'a');
     for (size_t i = 0; i < text.size(); ++i)

@@ -31,7 +31,7 @@ std::vector<SPavoInput> ThreeEntries() {
     return entries;
 }
 
-class PavoArc : public ::testing::Test {
+class PavoArcTest : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const {
         return (m_log.FilePath().parent_path() / name).string();
@@ -63,7 +63,7 @@ protected:
     TestSupport::LogCapture m_log;
 };
 
-TEST_F(PavoArc, OpensEachEntryByNameIgnoringLatinCase) {
+TEST_F(PavoArcTest, OpensEachEntryByNameIgnoringLatinCase) {
     const auto archive = Write(ThreeEntries());
     std::string data;
     SPavoEntryInfo info{};
@@ -86,7 +86,7 @@ TEST_F(PavoArc, OpensEachEntryByNameIgnoringLatinCase) {
     EXPECT_EQ(PavoEntryExists(archive.c_str(), u"bg0002.vyk"), PAVO_ERR_NOT_FOUND);
 }
 
-TEST_F(PavoArc, OpensByNumberUpToTheCount) {
+TEST_F(PavoArcTest, OpensByNumberUpToTheCount) {
     const auto archive = Write(ThreeEntries());
     HANDLE handle = nullptr;
     SPavoEntryInfo info{};
@@ -98,7 +98,7 @@ TEST_F(PavoArc, OpensByNumberUpToTheCount) {
     EXPECT_EQ(PavoOpenEntryByNumber(nullptr, archive.c_str(), 0, nullptr, nullptr), PAVO_ERR_ARGUMENT);
 }
 
-TEST_F(PavoArc, EmptyEntryLeavesTheHandleAtTheNextRecord) {
+TEST_F(PavoArcTest, EmptyEntryLeavesTheHandleAtTheNextRecord) {
     auto entries = ThreeEntries();
     entries[0].data.clear();
     const auto archive = Write(entries);
@@ -113,7 +113,7 @@ TEST_F(PavoArc, EmptyEntryLeavesTheHandleAtTheNextRecord) {
     CloseHandle(handle);
 }
 
-TEST_F(PavoArc, BrokenArchivesGiveTheirErrorNumbers) {
+TEST_F(PavoArcTest, BrokenArchivesGiveTheirErrorNumbers) {
     struct Case {
         const char* what;
         void (*fault)(Tools::SPavoFaults&);
@@ -143,7 +143,7 @@ TEST_F(PavoArc, BrokenArchivesGiveTheirErrorNumbers) {
     EXPECT_EQ(PavoErrorToHr(PAVO_ERR_FORMAT), MakeHr(0x8007000D));
 }
 
-TEST_F(PavoArc, MissingArchiveGives22AndLogsItsPath) {
+TEST_F(PavoArcTest, MissingArchiveGives22AndLogsItsPath) {
     const std::u16string path = Platform::Utf8ToUtf16(Path("none.arc"));
     HANDLE handle = nullptr;
     EXPECT_EQ(PavoOpenEntry(&handle, path.c_str(), u"x", nullptr, nullptr, false), PAVO_ERR_FILE_NOT_FOUND);
@@ -160,7 +160,7 @@ SPavoOptions TwoVolumes() {
     return options;
 }
 
-TEST_F(PavoArc, KindOneReadsEntriesFromEachVolume) {
+TEST_F(PavoArcTest, KindOneReadsEntriesFromEachVolume) {
     auto entries = ThreeEntries();
     entries[0].volume = 1;
     entries[1].volume = 2;
@@ -184,7 +184,7 @@ TEST_F(PavoArc, KindOneReadsEntriesFromEachVolume) {
               PAVO_ERR_NOT_ARCHIVE);
 }
 
-TEST_F(PavoArc, VolumeNamesCannotLeaveTheArchiveFolder) {
+TEST_F(PavoArcTest, VolumeNamesCannotLeaveTheArchiveFolder) {
     const struct {
         std::u16string base, ext;
     } cases[] = {

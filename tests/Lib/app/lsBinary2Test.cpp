@@ -62,7 +62,7 @@ Tools::SLsTable ThreeRows() {
     return table;
 }
 
-class LsBinary2 : public ::testing::Test {
+class LsBinary2Test : public ::testing::Test {
 protected:
     HANDLE Open(const std::filesystem::path& path, bool write = false) {
         HANDLE file = CreateFileW(Platform::Utf8ToUtf16(path.string()).c_str(),
@@ -106,7 +106,7 @@ protected:
     std::filesystem::path m_scratch;
 };
 
-TEST_F(LsBinary2, LoadsRecordsAndLooksThemUpByIndex) {
+TEST_F(LsBinary2Test, LoadsRecordsAndLooksThemUpByIndex) {
     CTestLoader loader;
     ASSERT_EQ(Load(loader, Build(ThreeRows())), S_OK);
     ASSERT_EQ(loader.GetCount(), 3u);
@@ -134,7 +134,7 @@ TEST_F(LsBinary2, LoadsRecordsAndLooksThemUpByIndex) {
     EXPECT_EQ(std::memcmp(loader.GetHeader().tag, "    ", 4), 0);
 }
 
-TEST_F(LsBinary2, TheEngineWritesWhatTheToolWrites) {
+TEST_F(LsBinary2Test, TheEngineWritesWhatTheToolWrites) {
     const Tools::SLsTable table = ThreeRows();
     HANDLE file = Scratch();
     SLsBinaryHeader header{};
@@ -158,7 +158,7 @@ TEST_F(LsBinary2, TheEngineWritesWhatTheToolWrites) {
     EXPECT_EQ(Written(), Build(table));
 }
 
-TEST_F(LsBinary2, TextFieldsHaveTheirExactBytes) {
+TEST_F(LsBinary2Test, TextFieldsHaveTheirExactBytes) {
     CLsBinary2 container;
     HANDLE file = Scratch();
     container.StartCrc();
@@ -190,7 +190,7 @@ TEST_F(LsBinary2, TextFieldsHaveTheirExactBytes) {
     EXPECT_EQ(std::u16string(second), u"xyz");
 }
 
-TEST_F(LsBinary2, ADoubleByteCharacterAcrossAPieceReadsBackIntact) {
+TEST_F(LsBinary2Test, ADoubleByteCharacterAcrossAPieceReadsBackIntact) {
     // Text bytes are read in pieces of 2048: put the two bytes of a kanji on both sides.
     for (size_t before : {2046u, 2047u}) {
         SCOPED_TRACE(before);
@@ -211,7 +211,7 @@ TEST_F(LsBinary2, ADoubleByteCharacterAcrossAPieceReadsBackIntact) {
     }
 }
 
-TEST_F(LsBinary2, AChangedCrcByteEmptiesTheTable) {
+TEST_F(LsBinary2Test, AChangedCrcByteEmptiesTheTable) {
     CTestLoader loader;
     ASSERT_EQ(Load(loader, Build(ThreeRows())), S_OK);
     Tools::SLsFaults faults;
@@ -221,7 +221,7 @@ TEST_F(LsBinary2, AChangedCrcByteEmptiesTheTable) {
     EXPECT_EQ(loader.GetRecord(0), nullptr);
 }
 
-TEST_F(LsBinary2, LimitsOfCountsAndLengths) {
+TEST_F(LsBinary2Test, LimitsOfCountsAndLengths) {
     Tools::SLsTable oneText;
     oneText.rows = {{SLsCell::Text(u"x")}};
     Tools::SLsTable threeRows = ThreeRows();
@@ -281,7 +281,7 @@ TEST_F(LsBinary2, LimitsOfCountsAndLengths) {
     }
 }
 
-TEST_F(LsBinary2, RefusedTagsVersionsAndArguments) {
+TEST_F(LsBinary2Test, RefusedTagsVersionsAndArguments) {
     CTestLoader loader;
     loader.refuseTag = true;
     EXPECT_EQ(Load(loader, Build(ThreeRows())), E_FAIL);
@@ -307,7 +307,7 @@ TEST_F(LsBinary2, RefusedTagsVersionsAndArguments) {
     EXPECT_EQ(WideByteLength(nullptr, 7, &length), E_INVALIDARG);
 }
 
-TEST_F(LsBinary2, SaveBlockFieldsRoundTripUnderTheirCrc) {
+TEST_F(LsBinary2Test, SaveBlockFieldsRoundTripUnderTheirCrc) {
     const DWORD value = 0x12345678;
     CLsBinary2 writer;
     HANDLE file = Scratch();

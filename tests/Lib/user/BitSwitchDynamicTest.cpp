@@ -11,7 +11,7 @@ namespace {
 using TestSupport::PutAt;
 using TestSupport::StoreCrc;
 
-class BitSwitchDynamic : public ::testing::Test {
+class BitSwitchDynamicTest : public ::testing::Test {
 protected:
     HRESULT Save(const CBitSwitchDynamic& flags) {
         CRWFile file;
@@ -29,7 +29,7 @@ protected:
     TestSupport::CTempDir m_dir;
 };
 
-TEST_F(BitSwitchDynamic, BitsGrowAndSurviveSaveAndLoad) {
+TEST_F(BitSwitchDynamicTest, BitsGrowAndSurviveSaveAndLoad) {
     CBitSwitchDynamic flags;
     EXPECT_FALSE(flags.GetBit(u"never", 0));
     EXPECT_EQ(flags.GetEntryCount(), 0u);
@@ -55,7 +55,7 @@ TEST_F(BitSwitchDynamic, BitsGrowAndSurviveSaveAndLoad) {
     EXPECT_EQ(flags.AddEntry(std::u16string(129, u'c').c_str()), E_INVALIDARG);
 }
 
-TEST_F(BitSwitchDynamic, BadSizesAreRefused) {
+TEST_F(BitSwitchDynamicTest, BadSizesAreRefused) {
     CBitSwitchDynamic flags;
     ASSERT_EQ(flags.SetBit(u"main", 0), S_OK);
     ASSERT_EQ(Save(flags), S_OK);

@@ -104,7 +104,7 @@ struct SRun {
     std::vector<std::string> events;
 };
 
-class DefFileFormA : public ::testing::Test {
+class DefFileFormATest : public ::testing::Test {
 protected:
     // Reads the bytes from a file, `skip` bytes into it, with the given size (default: the rest).
     SRun Read(const std::string& bytes, bool compiled, std::optional<DWORD> size = {}, DWORD skip = 0,
@@ -298,7 +298,7 @@ std::vector<SCase> StatementCases() {
     };
 }
 
-TEST_F(DefFileFormA, StatementsGiveTheSameCallsInTextAndCompiledForm) {
+TEST_F(DefFileFormATest, StatementsGiveTheSameCallsInTextAndCompiledForm) {
     for (const SCase& c : StatementCases()) {
         SCOPED_TRACE(c.what);
         const SRun text = Read(c.text, false);
@@ -322,7 +322,7 @@ TEST_F(DefFileFormA, StatementsGiveTheSameCallsInTextAndCompiledForm) {
     }
 }
 
-TEST_F(DefFileFormA, BlocksSwitchTablesAndCloseWithTheirEndHandler) {
+TEST_F(DefFileFormATest, BlocksSwitchTablesAndCloseWithTheirEndHandler) {
     const std::vector<SCase> cases = {
         {"nested tables",
          J("Block \"outer\" {\n  item 1;\n  Sub {\n    item 2;\n  }\n  Block \"inner\" { }\n}\nchar \"A\" 1 "
@@ -373,14 +373,14 @@ TEST_F(DefFileFormA, BlocksSwitchTablesAndCloseWithTheirEndHandler) {
     }
 }
 
-TEST_F(DefFileFormA, WithoutACallbackTheMessageReachesTheLog) {
+TEST_F(DefFileFormATest, WithoutACallbackTheMessageReachesTheLog) {
     const SRun run = Read(J("\nnope;"), false, {}, 0, false);
     EXPECT_EQ(run.hr, E_FAIL);
     EXPECT_TRUE(run.events.empty());
     EXPECT_TRUE(m_log.HasRecord("2 行目 : nope は無効な識別子です。"));
 }
 
-TEST_F(DefFileFormA, BrokenCompiledFilesAreRefused) {
+TEST_F(DefFileFormATest, BrokenCompiledFilesAreRefused) {
     const std::string source = J("char \"A\" 1 2;\nBlock \"x\" { item 1; }");
     const std::vector<std::string> all = {"char:i A:s 1:n=1 2:n=2 /0", "Block:i x:s /1", "item:i 1:n=1 /0",
                                           "endA /2"};
@@ -417,7 +417,7 @@ TEST_F(DefFileFormA, BrokenCompiledFilesAreRefused) {
     EXPECT_EQ(whole.events, all);
 }
 
-TEST_F(DefFileFormA, ReadsOnlyTheGivenBytesFromTheFilePosition) {
+TEST_F(DefFileFormATest, ReadsOnlyTheGivenBytesFromTheFilePosition) {
     const std::string text = J("char \"A\" 1 2;");
     // The bytes before the position and after the size are not definitions.
     SRun run = Read("junk" + text + "nope;", false, static_cast<DWORD>(text.size()), 4);
@@ -436,7 +436,7 @@ TEST_F(DefFileFormA, ReadsOnlyTheGivenBytesFromTheFilePosition) {
               (std::vector<std::string>{"char:i A:s 1:n=1 2:n=2 /0", "! ファイル読み込みに失敗しました。"}));
 }
 
-TEST_F(DefFileFormA, RefusesInvalidArguments) {
+TEST_F(DefFileFormATest, RefusesInvalidArguments) {
     const auto path = m_dir.Write("a.dtax", "any;");
     HANDLE file = CreateFileW(Platform::Utf8ToUtf16(path.string()).c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -446,7 +446,7 @@ TEST_F(DefFileFormA, RefusesInvalidArguments) {
     CloseHandle(file);
 }
 
-TEST(DefNumber, ConvertsEveryForm) {
+TEST(DefNumberTest, ConvertsEveryForm) {
     const struct {
         const char16_t* text;
         DWORD value;
@@ -484,7 +484,7 @@ TEST(DefNumber, ConvertsEveryForm) {
     EXPECT_EQ(ParseDefNumber(nullptr), 0u);
 }
 
-TEST(DefArgs, AnIndexOutsideTheArgumentsGivesEmptyTextAndIsLogged) {
+TEST(DefArgsTest, AnIndexOutsideTheArgumentsGivesEmptyTextAndIsLogged) {
     TestSupport::LogCapture log;
     SDefArgs args;
     args.Add(u"char", DEF_ARG_IDENTIFIER);

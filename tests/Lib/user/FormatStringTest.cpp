@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(FormatString, BufferRules) {
+TEST(FormatStringTest, BufferRules) {
     WCHAR buffer[8];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
     EXPECT_EQ(FormatString(buffer, 0, u"abc"), E_INVALIDARG);

@@ -23,7 +23,7 @@ std::string Utf8(const std::u16string& s) {
     return out;
 }
 
-TEST(FontMetrics, MappedFacesKeepTheirNameAndTheirCellIsTheHeight) {
+TEST(FontMetricsTest, MappedFacesKeepTheirNameAndTheirCellIsTheHeight) {
     for (const char16_t* face : {u"ＭＳ ゴシック", u"ＭＳ Ｐゴシック", u"ＭＳ 明朝", u"ＭＳ Ｐ明朝"}) {
         SCOPED_TRACE(Utf8(face));
         TEXTMETRICW tm{};
@@ -46,7 +46,7 @@ TEST(FontMetrics, MappedFacesKeepTheirNameAndTheirCellIsTheHeight) {
     }
 }
 
-TEST(GlyphOutline, GrayBitmapsHaveAlignedRowsAndTheirLevelRange) {
+TEST(GlyphOutlineTest, GrayBitmapsHaveAlignedRowsAndTheirLevelRange) {
     CFontDc dc(24, kGothic);
     struct SCase {
         UINT format;
@@ -74,7 +74,7 @@ TEST(GlyphOutline, GrayBitmapsHaveAlignedRowsAndTheirLevelRange) {
     }
 }
 
-TEST(GlyphOutline, OneBitRowsAreMostSignificantBitFirstInFourByteRows) {
+TEST(GlyphOutlineTest, OneBitRowsAreMostSignificantBitFirstInFourByteRows) {
     CPrivateFontFile file(BoxFont(u"TalvonexBitRows"));
     ASSERT_EQ(file.Added(), 1);
     CFontDc dc(8, u"TalvonexBitRows");
@@ -94,7 +94,7 @@ TEST(GlyphOutline, OneBitRowsAreMostSignificantBitFirstInFourByteRows) {
     EXPECT_EQ(bits, gray);
 }
 
-TEST(GlyphOutline, ASpaceHasNoBitsButAnAdvance) {
+TEST(GlyphOutlineTest, ASpaceHasNoBitsButAnAdvance) {
     CFontDc dc(24, kGothic);
     GLYPHMETRICS gm{};
     EXPECT_EQ(dc.Glyph(u' ', GGO_GRAY8_BITMAP, &gm), 0u);
@@ -108,7 +108,7 @@ TEST(GlyphOutline, ASpaceHasNoBitsButAnAdvance) {
     EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, gm.gmCellIncX);
 }
 
-TEST(GlyphOutline, AbcWidthsAddUpToTheAdvance) {
+TEST(GlyphOutlineTest, AbcWidthsAddUpToTheAdvance) {
     CFontDc dc(24, u"ＭＳ Ｐ明朝");
     const std::u16string text = u"Aiあ漢字、W.";
     for (char16_t c : text) {
@@ -128,7 +128,7 @@ TEST(GlyphOutline, AbcWidthsAddUpToTheAdvance) {
         EXPECT_GT(abc.abcB, 0u);
 }
 
-TEST(GlyphOutline, TheMatrixTurnsAndScalesTheGlyph) {
+TEST(GlyphOutlineTest, TheMatrixTurnsAndScalesTheGlyph) {
     CFontDc dc(24, kGothic);
     GLYPHMETRICS plain{};
     ASSERT_NE(dc.Glyph(u'ー', GGO_GRAY8_BITMAP, &plain), GDI_ERROR);
@@ -152,7 +152,7 @@ TEST(GlyphOutline, TheMatrixTurnsAndScalesTheGlyph) {
     EXPECT_EQ(large.gmCellIncX, 2 * plain.gmCellIncX);
 }
 
-TEST(GlyphOutline, TheVerticalFaceTurnsFullWidthGlyphsOnly) {
+TEST(GlyphOutlineTest, TheVerticalFaceTurnsFullWidthGlyphsOnly) {
     CFontDc across(24, kGothic);
     CFontDc down(24, u"@ＭＳ ゴシック");
     EXPECT_EQ(down.Face(), u"@ＭＳ ゴシック");
@@ -175,7 +175,7 @@ TEST(GlyphOutline, TheVerticalFaceTurnsFullWidthGlyphsOnly) {
     EXPECT_EQ(b.gmBlackBoxY, a.gmBlackBoxY);
 }
 
-TEST(GlyphOutline, BoldOnAFaceWithoutBoldIsEmboldened) {
+TEST(GlyphOutlineTest, BoldOnAFaceWithoutBoldIsEmboldened) {
     CFontDc normal(24, kGothic, FW_NORMAL);
     CFontDc bold(24, kGothic, FW_BOLD);
     EXPECT_EQ(bold.Face(), kGothic);
@@ -197,7 +197,7 @@ TEST(GlyphOutline, BoldOnAFaceWithoutBoldIsEmboldened) {
     EXPECT_GT(ink(thick), ink(thin) * 11 / 10);
 }
 
-TEST(GlyphOutline, RefusedCallsAnswerGdiError) {
+TEST(GlyphOutlineTest, RefusedCallsAnswerGdiError) {
     CFontDc dc(24, kGothic);
     GLYPHMETRICS gm{};
     const DWORD size = dc.Glyph(u'あ', GGO_GRAY8_BITMAP, &gm);
@@ -240,7 +240,7 @@ TEST(GlyphOutline, RefusedCallsAnswerGdiError) {
     EXPECT_EQ(huge.Glyph(u'あ', GGO_GRAY8_BITMAP, &gm), GDI_ERROR);
 }
 
-TEST(FontResources, APrivateFontIsFoundByItsNamesUntilRemoved) {
+TEST(FontResourcesTest, APrivateFontIsFoundByItsNamesUntilRemoved) {
     CPrivateFontFile file(BoxFont(u"TalvonexPrivateBox", u"タルボックス"));
     ASSERT_EQ(file.Added(), 1);
     // Names match in any letter case; the face answers with the file's own spelling.
@@ -272,7 +272,7 @@ TEST(FontResources, APrivateFontIsFoundByItsNamesUntilRemoved) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST(FontResources, FilesThatAreNoFontsAreRefused) {
+TEST(FontResourcesTest, FilesThatAreNoFontsAreRefused) {
     TestSupport::CTempDir dir;
     dir.Write("junk.ttf", "not a font at all");
     struct SCase {
@@ -294,7 +294,7 @@ TEST(FontResources, FilesThatAreNoFontsAreRefused) {
     }
 }
 
-TEST(FontObjects, ADeletedFontLivesOnWhereItIsSelected) {
+TEST(FontObjectsTest, ADeletedFontLivesOnWhereItIsSelected) {
     HDC dc = GetDC(nullptr);
     HFONT font =
         CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, kGothic);

@@ -7,13 +7,13 @@ namespace {
 
 using TestSupport::CComRef;
 
-class D3D9Adapter : public ::testing::Test {
+class D3D9AdapterTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_d3d) << "Direct3DCreate9 failed"; }
     CComRef<IDirect3D9> m_d3d{Direct3DCreate9(D3D_SDK_VERSION)};
 };
 
-TEST_F(D3D9Adapter, HalCapsPassTheBootCheckAndRefIsRefused) {
+TEST_F(D3D9AdapterTest, HalCapsPassTheBootCheckAndRefIsRefused) {
     D3DCAPS9 caps;
     ASSERT_EQ(m_d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_HAL);
@@ -44,7 +44,7 @@ TEST_F(D3D9Adapter, HalCapsPassTheBootCheckAndRefIsRefused) {
     EXPECT_EQ(m_d3d->GetAdapterCount(), 1u);
 }
 
-TEST_F(D3D9Adapter, ModesAre800x600AndTheDesktopInX8R8G8B8) {
+TEST_F(D3D9AdapterTest, ModesAre800x600AndTheDesktopInX8R8G8B8) {
     D3DDISPLAYMODE desktop;
     ASSERT_EQ(m_d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
@@ -66,7 +66,7 @@ TEST_F(D3D9Adapter, ModesAre800x600AndTheDesktopInX8R8G8B8) {
     EXPECT_EQ(m_d3d->GetAdapterModeCount(0, D3DFMT_X1R5G5B5), 0u);
 }
 
-TEST_F(D3D9Adapter, FormatChecks) {
+TEST_F(D3D9AdapterTest, FormatChecks) {
     for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}) {
         EXPECT_EQ(m_d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, f),
                   D3D_OK);
@@ -105,7 +105,7 @@ TEST_F(D3D9Adapter, FormatChecks) {
               D3DERR_NOTAVAILABLE);
 }
 
-TEST(D3D9Create, WrongSdkVersionGivesNull) {
+TEST(D3D9CreateTest, WrongSdkVersionGivesNull) {
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
 }
 

@@ -11,7 +11,7 @@ namespace {
 using TestSupport::CComRef;
 using TestSupport::CGfxTestDevice;
 
-class D3D9Copy : public ::testing::Test {
+class D3D9CopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dev.Device());
@@ -41,7 +41,7 @@ protected:
     CComRef<IDirect3DSurface9> m_back;
 };
 
-TEST_F(D3D9Copy, ColorFillFillsTheRectangleOfADefaultSurface) {
+TEST_F(D3D9CopyTest, ColorFillFillsTheRectangleOfADefaultSurface) {
     CComRef<IDirect3DSurface9> plain;
     ASSERT_EQ(
         m_dev->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, plain.Out(), nullptr),
@@ -62,7 +62,7 @@ TEST_F(D3D9Copy, ColorFillFillsTheRectangleOfADefaultSurface) {
     EXPECT_EQ(m_dev->ColorFill(system.Get(), nullptr, 0), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D9Copy, StretchRectHalvesTheScreenIntoATexture) {
+TEST_F(D3D9CopyTest, StretchRectHalvesTheScreenIntoATexture) {
     ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
     D3DRECT topLeft{0, 0, 400, 300};
     ASSERT_EQ(m_dev->Clear(1, &topLeft, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
@@ -91,7 +91,7 @@ TEST_F(D3D9Copy, StretchRectHalvesTheScreenIntoATexture) {
               D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D9Copy, MultisampledTargetResolvesOntoTheBackBuffer) {
+TEST_F(D3D9CopyTest, MultisampledTargetResolvesOntoTheBackBuffer) {
     DWORD quality = 0;
     CComRef<IDirect3D9> d3d;
     ASSERT_EQ(m_dev->GetDirect3D(d3d.Out()), D3D_OK);

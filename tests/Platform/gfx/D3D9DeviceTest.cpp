@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Platform/gfx/D3D9.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "tests/support/GfxTestDevice.h"
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 using TestSupport::CComRef;
 using TestSupport::CGfxTestDevice;
 
-TEST(D3D9Device, ClearReadsBackInTheCorners) {
+TEST(D3D9DeviceTest, ClearReadsBackInTheCorners) {
     CGfxTestDevice dev;
     ASSERT_TRUE(dev.Device());
     ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF123456, 1.0f, 0), D3D_OK);
@@ -32,7 +31,7 @@ TEST(D3D9Device, ClearReadsBackInTheCorners) {
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST(D3D9Device, SwitchesToFullScreenAndBack) {
+TEST(D3D9DeviceTest, SwitchesToFullScreenAndBack) {
     CGfxTestDevice dev;
     ASSERT_TRUE(dev.Device());
     dev.Params().Windowed = FALSE;
@@ -45,25 +44,6 @@ TEST(D3D9Device, SwitchesToFullScreenAndBack) {
     EXPECT_EQ(dev->Reset(&dev.Params()), D3D_OK);
     RECT dummy{1, 1, 2, 2};
     EXPECT_EQ(dev->Present(&dummy, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
-}
-
-TEST(GfxLetterbox, KeepsTheAspectRatioCentred) {
-    struct SCase {
-        UINT dw, dh;
-        RECT expected;
-    } cases[] = {
-        {800, 600, {0, 0, 800, 600}},        // same size
-        {1920, 1080, {240, 0, 1680, 1080}},  // wider: bars left and right
-        {1280, 1024, {0, 32, 1280, 992}},    // taller: bars above and below
-        {400, 300, {0, 0, 400, 300}},
-    };
-    for (const SCase& c : cases) {
-        RECT r = Platform::GfxLetterboxRect(800, 600, c.dw, c.dh);
-        EXPECT_EQ(r.left, c.expected.left) << c.dw << "x" << c.dh;
-        EXPECT_EQ(r.top, c.expected.top) << c.dw << "x" << c.dh;
-        EXPECT_EQ(r.right, c.expected.right) << c.dw << "x" << c.dh;
-        EXPECT_EQ(r.bottom, c.expected.bottom) << c.dw << "x" << c.dh;
-    }
 }
 
 }  // namespace

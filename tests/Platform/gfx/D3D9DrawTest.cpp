@@ -12,7 +12,7 @@ using TestSupport::CComRef;
 using TestSupport::CGfxTestDevice;
 using TestSupport::ColorNear;
 
-class D3D9Draw : public ::testing::Test {
+class D3D9DrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dev.Device());
@@ -56,7 +56,7 @@ protected:
     CGfxTestDevice m_dev;
 };
 
-TEST_F(D3D9Draw, CheckerQuadIsTexelExactTopRowFirst) {
+TEST_F(D3D9DrawTest, CheckerQuadIsTexelExactTopRowFirst) {
     constexpr UINT kW = 64, kH = 32;
     std::vector<DWORD> texels(kW * kH);
     for (UINT y = 0; y < kH; ++y) {
@@ -102,9 +102,9 @@ struct SBlendCase {
     D3DCOLOR expected;
 };
 
-class D3D9Blend : public D3D9Draw, public ::testing::WithParamInterface<SBlendCase> {};
+class D3D9BlendTest : public D3D9DrawTest, public ::testing::WithParamInterface<SBlendCase> {};
 
-TEST_P(D3D9Blend, GivesTheExpectedBytes) {
+TEST_P(D3D9BlendTest, GivesTheExpectedBytes) {
     const SBlendCase& c = GetParam();
     CComRef<IDirect3DTexture9> white =
         m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, 0xFFFFFFFF));
@@ -124,7 +124,7 @@ TEST_P(D3D9Blend, GivesTheExpectedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EngineModes, D3D9Blend,
+    EngineModes, D3D9BlendTest,
     ::testing::Values(
         // src = (255, 64, 0) at alpha 128/255 over (128, 128, 128).
         SBlendCase{"Normal", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 1, 0x80FF4000,
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0xFFFF4000, 0xFFFF4000}),
     [](const ::testing::TestParamInfo<SBlendCase>& info) { return std::string(info.param.name); });
 
-TEST_F(D3D9Draw, AlphaTestDropsTexelsBelowTheReference) {
+TEST_F(D3D9DrawTest, AlphaTestDropsTexelsBelowTheReference) {
     // Left half opaque, right half at alpha 0x80; the reference 255 lets only the left half through.
     std::vector<DWORD> texels(16 * 16);
     for (UINT i = 0; i < texels.size(); ++i)
@@ -157,7 +157,7 @@ TEST_F(D3D9Draw, AlphaTestDropsTexelsBelowTheReference) {
     EXPECT_EQ(m_dev.TargetPixel(12, 3), kGrey);
 }
 
-TEST_F(D3D9Draw, ModulateWithoutTextureGivesTheDiffuseColour) {
+TEST_F(D3D9DrawTest, ModulateWithoutTextureGivesTheDiffuseColour) {
     SetModulateStage0();
     m_dev.DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF3366CC);
     EXPECT_EQ(m_dev.TargetPixel(5, 5), 0xFF3366CCu);
@@ -168,7 +168,7 @@ TEST_F(D3D9Draw, ModulateWithoutTextureGivesTheDiffuseColour) {
     EXPECT_EQ(m_dev.TargetPixel(20, 5), 0xFF112233u);
 }
 
-TEST_F(D3D9Draw, StageOneAlphaDisableKeepsStageZeroAlpha) {
+TEST_F(D3D9DrawTest, StageOneAlphaDisableKeepsStageZeroAlpha) {
     CComRef<IDirect3DSurface9> target = UseAlphaTarget(32, 32);
     ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0), D3D_OK);
     CComRef<IDirect3DTexture9> picture =
@@ -200,7 +200,7 @@ TEST_F(D3D9Draw, StageOneAlphaDisableKeepsStageZeroAlpha) {
     RestoreBackBuffer();
 }
 
-TEST_F(D3D9Draw, ViewportClipsButVerticesStayInScreenPixels) {
+TEST_F(D3D9DrawTest, ViewportClipsButVerticesStayInScreenPixels) {
     SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
              D3DTA_CURRENT);
     D3DVIEWPORT9 viewport{100, 50, 20, 10, 0.0f, 1.0f};
@@ -219,7 +219,7 @@ TEST_F(D3D9Draw, ViewportClipsButVerticesStayInScreenPixels) {
     EXPECT_EQ(m_dev->SetViewport(&outside), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D9Draw, DepthTestAndCulling) {
+TEST_F(D3D9DrawTest, DepthTestAndCulling) {
     SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
              D3DTA_CURRENT);
     ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
@@ -263,7 +263,7 @@ TEST_F(D3D9Draw, DepthTestAndCulling) {
     EXPECT_EQ(m_dev.TargetPixel(68, 3), 0xFF102030u);
 }
 
-TEST_F(D3D9Draw, ManyBatchesEachDrawTheirOwnVertices) {
+TEST_F(D3D9DrawTest, ManyBatchesEachDrawTheirOwnVertices) {
     // 30 batches of 1000 quads pass through the vertex stream more than once; batch i paints pixel
     // (i, 0) in its own colour, once per quad.
     SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
@@ -294,7 +294,7 @@ TEST_F(D3D9Draw, ManyBatchesEachDrawTheirOwnVertices) {
     EXPECT_EQ(screen[kBatches], kGrey);
 }
 
-TEST_F(D3D9Draw, StateBlockRestoresChangedStates) {
+TEST_F(D3D9DrawTest, StateBlockRestoresChangedStates) {
     CComRef<IDirect3DTexture9> texture =
         m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, 0xFF0000FF));
     CComRef<IDirect3DStateBlock9> block;

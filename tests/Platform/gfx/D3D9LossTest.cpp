@@ -9,14 +9,14 @@ namespace {
 using TestSupport::CComRef;
 using TestSupport::CGfxTestDevice;
 
-class D3D9Loss : public ::testing::Test {
+class D3D9LossTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dev.Device()); }
     HRESULT Reset() { return m_dev->Reset(&m_dev.Params()); }
     CGfxTestDevice m_dev;
 };
 
-TEST_F(D3D9Loss, LostThenNotResetThenResetOnceTheDefaultPoolIsEmpty) {
+TEST_F(D3D9LossTest, LostThenNotResetThenResetOnceTheDefaultPoolIsEmpty) {
     CComRef<IDirect3DTexture9> video;
     ASSERT_EQ(m_dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr),
               D3D_OK);
@@ -44,7 +44,7 @@ TEST_F(D3D9Loss, LostThenNotResetThenResetOnceTheDefaultPoolIsEmpty) {
     EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(D3D9Loss, ResetIsRefusedWhileAnythingOfTheDefaultPoolLives) {
+TEST_F(D3D9LossTest, ResetIsRefusedWhileAnythingOfTheDefaultPoolLives) {
     {
         CComRef<IDirect3DSurface9> back;
         ASSERT_EQ(m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
@@ -71,7 +71,7 @@ TEST_F(D3D9Loss, ResetIsRefusedWhileAnythingOfTheDefaultPoolLives) {
     EXPECT_EQ(Reset(), D3D_OK);
 }
 
-TEST_F(D3D9Loss, ResetBringsDefaultStatesAndTheNewSize) {
+TEST_F(D3D9LossTest, ResetBringsDefaultStatesAndTheNewSize) {
     ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
     m_dev.Params().BackBufferWidth = 640;
     m_dev.Params().BackBufferHeight = 480;
@@ -94,7 +94,7 @@ TEST_F(D3D9Loss, ResetBringsDefaultStatesAndTheNewSize) {
     EXPECT_EQ(desc.Height, 480u);
 }
 
-TEST_F(D3D9Loss, HooksFailResetsAndVideoAllocations) {
+TEST_F(D3D9LossTest, HooksFailResetsAndVideoAllocations) {
     ASSERT_EQ(Platform::GfxFailNextResets(m_dev.Device(), 2), D3D_OK);
     EXPECT_EQ(Reset(), D3DERR_DEVICELOST);
     EXPECT_EQ(m_dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);

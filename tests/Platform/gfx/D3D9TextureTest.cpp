@@ -27,7 +27,7 @@ void FillRect(IDirect3DTexture9* texture, const RECT* rect, DWORD argb) {
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
 }
 
-class D3D9Texture : public ::testing::Test {
+class D3D9TextureTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dev.Device()); }
 
@@ -45,7 +45,7 @@ protected:
     CGfxTestDevice m_dev;
 };
 
-TEST_F(D3D9Texture, SystemTextureFilledOnAnotherThreadUploadsOnlyWhatIsDirty) {
+TEST_F(D3D9TextureTest, SystemTextureFilledOnAnotherThreadUploadsOnlyWhatIsDirty) {
     CComRef<IDirect3DTexture9> system;
     // Made and filled on a thread that has no OpenGL context, as the job worker does.
     std::thread worker([&] {
@@ -87,7 +87,7 @@ TEST_F(D3D9Texture, SystemTextureFilledOnAnotherThreadUploadsOnlyWhatIsDirty) {
     EXPECT_EQ(uploaded(), 8u);
 }
 
-TEST_F(D3D9Texture, DefaultPoolObjectsCrossThreads) {
+TEST_F(D3D9TextureTest, DefaultPoolObjectsCrossThreads) {
     // Made on a thread without a context: OpenGL storage follows on the device thread, zero-filled.
     CComRef<IDirect3DTexture9> video;
     std::thread([&] {
@@ -108,7 +108,7 @@ TEST_F(D3D9Texture, DefaultPoolObjectsCrossThreads) {
     EXPECT_EQ(m_dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(D3D9Texture, LocksAreChecked) {
+TEST_F(D3D9TextureTest, LocksAreChecked) {
     CComRef<IDirect3DTexture9> system;
     ASSERT_EQ(m_dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
               D3D_OK);
@@ -143,7 +143,7 @@ TEST_F(D3D9Texture, LocksAreChecked) {
     EXPECT_EQ(target->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3D9Texture, NewTexturesAreTransparentBlack) {
+TEST_F(D3D9TextureTest, NewTexturesAreTransparentBlack) {
     CComRef<IDirect3DTexture9> system;
     ASSERT_EQ(m_dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
               D3D_OK);
@@ -174,9 +174,9 @@ struct SFormatCase {
     D3DCOLOR sampled;  // what a draw of it gives on an A8R8G8B8 target
 };
 
-class D3D9Format : public D3D9Texture, public ::testing::WithParamInterface<SFormatCase> {};
+class D3D9FormatTest : public D3D9TextureTest, public ::testing::WithParamInterface<SFormatCase> {};
 
-TEST_P(D3D9Format, RoundTripsAndSamples) {
+TEST_P(D3D9FormatTest, RoundTripsAndSamples) {
     const SFormatCase& c = GetParam();
     constexpr UINT kSize = 8;
     // Bytes through a lockable default-pool surface: written on unlock, read on lock.
@@ -231,7 +231,7 @@ TEST_P(D3D9Format, RoundTripsAndSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EngineFormats, D3D9Format,
+    EngineFormats, D3D9FormatTest,
     ::testing::Values(SFormatCase{"A8R8G8B8", D3DFMT_A8R8G8B8, 4, 0x80FF4020, 0x80FF4020, 0x80FF4020},
                       SFormatCase{"X8R8G8B8", D3DFMT_X8R8G8B8, 4, 0x00FF4020, 0xFFFF4020, 0xFFFF4020},
                       SFormatCase{"R5G6B5", D3DFMT_R5G6B5, 2, 0xF81F, 0xF81F, 0xFFFF00FF},
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SFormatCase{"X4R4G4B4", D3DFMT_X4R4G4B4, 2, 0x0F0F, 0xFF0F, 0xFFFF00FF}),
     [](const ::testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
 
-TEST_F(D3D9Texture, AutomaticMipmapsFollowUploads) {
+TEST_F(D3D9TextureTest, AutomaticMipmapsFollowUploads) {
     // A checker of single black and white texels averages to grey in the smaller levels.
     constexpr UINT kSize = 64;
     CComRef<IDirect3DTexture9> system, video;
@@ -267,7 +267,7 @@ TEST_F(D3D9Texture, AutomaticMipmapsFollowUploads) {
     EXPECT_TRUE(base == 0xFF000000u || base == 0xFFFFFFFFu) << std::hex << base;
 }
 
-TEST_F(D3D9Texture, AvailableMemoryFollowsTheDefaultPool) {
+TEST_F(D3D9TextureTest, AvailableMemoryFollowsTheDefaultPool) {
     const UINT before = m_dev->GetAvailableTextureMem();
     CComRef<IDirect3DTexture9> big;
     ASSERT_EQ(m_dev->CreateTexture(2048, 2048, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, big.Out(), nullptr),

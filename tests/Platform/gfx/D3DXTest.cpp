@@ -17,7 +17,7 @@ void ExpectMatrix(const D3DXMATRIX& m, const float (&expected)[16]) {
         EXPECT_NEAR(m.m[i / 4][i % 4], expected[i], 1e-5f) << "element " << i;
 }
 
-TEST(D3DXMath, ViewAndProjectionOfTheDefaultFrame) {
+TEST(D3DXMathTest, ViewAndProjectionOfTheDefaultFrame) {
     D3DXMATRIX view;
     const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
@@ -29,7 +29,7 @@ TEST(D3DXMath, ViewAndProjectionOfTheDefaultFrame) {
     ExpectMatrix(projection, {y * 0.75f, 0, 0, 0, 0, y, 0, 0, 0, 0, q, 1, 0, 0, -q, 0});
 }
 
-TEST(D3DXMath, ScreenMatrixMapsNormalisedCoordinatesToPixels) {
+TEST(D3DXMathTest, ScreenMatrixMapsNormalisedCoordinatesToPixels) {
     // a x b x translation(1, -1, 0) x scaling(400, -300, 0), as the engine builds its screen matrix.
     D3DXMATRIX a, b, move, scale;
     D3DXMatrixIdentity(&a);
@@ -54,7 +54,7 @@ TEST(D3DXMath, ScreenMatrixMapsNormalisedCoordinatesToPixels) {
         EXPECT_EQ(p.v.z, 0.0f);
 }
 
-TEST(D3DXMath, RotationAndScalingOfRowVectors) {
+TEST(D3DXMathTest, RotationAndScalingOfRowVectors) {
     D3DXMATRIX scale, rotate;
     D3DXMatrixScaling(&scale, 2, 3, 0);
     D3DXMatrixRotationZ(&rotate, std::numbers::pi_v<float> / 2);
@@ -66,7 +66,7 @@ TEST(D3DXMath, RotationAndScalingOfRowVectors) {
     EXPECT_NEAR(r.y, 2, 1e-5f);
 }
 
-class D3DXSurfaces : public ::testing::Test {
+class D3DXSurfacesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dev.Device()); }
 
@@ -88,7 +88,7 @@ protected:
     CGfxTestDevice m_dev;
 };
 
-TEST_F(D3DXSurfaces, BackBufferCopiesIntoASystemSurfaceOfAnotherFormat) {
+TEST_F(D3DXSurfacesTest, BackBufferCopiesIntoASystemSurfaceOfAnotherFormat) {
     ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF8000, 1.0f, 0), D3D_OK);
     D3DRECT corner{790, 590, 800, 600};
     ASSERT_EQ(m_dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
@@ -102,7 +102,7 @@ TEST_F(D3DXSurfaces, BackBufferCopiesIntoASystemSurfaceOfAnotherFormat) {
     EXPECT_EQ(Pixel(copy.Get(), 799, 599, 2), 0xF00Fu);
 }
 
-TEST_F(D3DXSurfaces, UncoveredPartIsTransparentAndColourKeyApplies) {
+TEST_F(D3DXSurfacesTest, UncoveredPartIsTransparentAndColourKeyApplies) {
     CComRef<IDirect3DSurface9> small = SystemSurface(2, 2, D3DFMT_R5G6B5);
     D3DLOCKED_RECT locked;
     ASSERT_EQ(small->LockRect(&locked, nullptr, 0), D3D_OK);
@@ -124,7 +124,7 @@ TEST_F(D3DXSurfaces, UncoveredPartIsTransparentAndColourKeyApplies) {
               D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3DXSurfaces, FillTextureGivesEveryLevelItsColour) {
+TEST_F(D3DXSurfacesTest, FillTextureGivesEveryLevelItsColour) {
     CComRef<IDirect3DTexture9> system;
     ASSERT_EQ(m_dev->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
               D3D_OK);

@@ -178,7 +178,7 @@ TEST_F(DSoundTest, DuplicatesShareTheDataWithTheirOwnCursorVolumeAndPan) {
     EXPECT_EQ(pan, 0);
 }
 
-TEST(DSoundGains, ChannelGainsFollowVolumeAndPan) {
+TEST(DSoundGainsTest, ChannelGainsFollowVolumeAndPan) {
     struct SCase {
         LONG volume;
         LONG pan;
@@ -253,7 +253,7 @@ TEST_F(DSoundTest, APrimaryBufferTakesItsFormatOnlyAtPriorityLevel) {
     EXPECT_EQ(primary->Play(0, 0, DSBPLAY_LOOPING), DSERR_INVALIDCALL);
 }
 
-TEST(DSoundMachine, NoDeviceAndNoCodecAreAnsweredNotCrashedOn) {
+TEST(DSoundMachineTest, NoDeviceAndNoCodecAreAnsweredNotCrashedOn) {
     CSoundWorld world(false);
     EXPECT_GE(waveOutGetNumDevs(), 1u);  // the null output counts as a device
     DWORD codecs = 0;
@@ -271,7 +271,7 @@ TEST(DSoundMachine, NoDeviceAndNoCodecAreAnsweredNotCrashedOn) {
 }
 
 // The real output path: the pump feeds the null device at its own pace.
-TEST(DSoundOutput, AOneShotPlaysThroughTheOutputDeviceAndNotifiesItsEnd) {
+TEST(DSoundOutputTest, AOneShotPlaysThroughTheOutputDeviceAndNotifiesItsEnd) {
     Platform::SndResetTestHooks();
     IDirectSound* ds = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);

@@ -6,21 +6,21 @@
 
 namespace {
 
-TEST(CodePage, Cp932RoundTripsJapaneseNames) {
+TEST(CodePageTest, Cp932RoundTripsJapaneseNames) {
     const std::u16string name = u"タルヴォレクス.var";
     const std::string bytes = Platform::Utf16ToCp932(name);
     EXPECT_EQ(bytes, "\x83\x5e\x83\x8b\x83\x94\x83\x48\x83\x8c\x83\x4e\x83\x58.var");
     EXPECT_EQ(Platform::Cp932ToUtf16(bytes), name);
 }
 
-TEST(CodePage, UnmappableAndMalformedBecomeQuestionMarks) {
+TEST(CodePageTest, UnmappableAndMalformedBecomeQuestionMarks) {
     EXPECT_EQ(Platform::Utf16ToCp932(u"a\U0001F600b"), "a?b");  // one '?' for the surrogate pair
     EXPECT_EQ(Platform::Utf16ToCp932(u"a\xD800"), "a?");        // a lone surrogate
     EXPECT_EQ(Platform::Cp932ToUtf16("a\x83"), u"a?");          // a lead byte with no trail
     EXPECT_EQ(Platform::Cp932ToUtf16("\xA0z"), u"?z");          // a byte that is no character
 }
 
-TEST(CodePage, WindowsConversionCalls) {
+TEST(CodePageTest, WindowsConversionCalls) {
     const char* text =
         "\x83\x5e"
         "x";

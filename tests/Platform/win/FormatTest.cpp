@@ -17,7 +17,7 @@ std::string U8(const std::u16string& s) {
     return Platform::Utf16ToUtf8(s);
 }
 
-TEST(Format, ConversionsAsWindowsWidePrintfGivesThem) {
+TEST(FormatTest, ConversionsAsWindowsWidePrintfGivesThem) {
     const std::u16string wide = u"タルヴォレクス";
     const char16_t buffer[] = u"buf";
     struct Case {
@@ -48,7 +48,7 @@ TEST(Format, ConversionsAsWindowsWidePrintfGivesThem) {
         EXPECT_EQ(U8(c.got), U8(c.want));
 }
 
-TEST(Format, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {
+TEST(FormatTest, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {
     Platform::FormatStatus status;
     const Platform::FormatArg number[] = {42};
     EXPECT_EQ(U8(Platform::FormatToString(u"[%s]", number, &status)), "[]");
@@ -68,7 +68,7 @@ TEST(Format, MismatchedOrMissingArgumentsWriteNothingForThatConversion) {
     EXPECT_EQ(target, 0);
 }
 
-TEST(Format, HugeWidthsAreBounded) {
+TEST(FormatTest, HugeWidthsAreBounded) {
     const std::u16string s = Format(u"%*d", 1 << 30, 1);
     EXPECT_LE(s.size(), 4096u);
     EXPECT_EQ(s.back(), u'1');

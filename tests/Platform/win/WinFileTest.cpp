@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Platform/win/FileTestHooks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -277,6 +278,86 @@ TEST_F(WinFileTest, FoldersAttributesAndMoves) {
     EXPECT_TRUE(DeleteFileW(At(u"saves\\moved.dat").c_str()));
     EXPECT_TRUE(RemoveDirectoryW(At(u"saves").c_str()));
     EXPECT_FALSE(std::filesystem::exists(m_root.File("saves")));
+}
+
+TEST_F(WinFileTest, MoveFileExReplacesOnlyWhenAskedAndSyncsTheFolder) {
+    m_root.Write("saves/slot.dat", "old");
+    m_root.Write("saves/slot.new", "new");
+    m_root.Write("saves/folder/inside", "");
+    const std::u16string from = At(u"saves/slot.new");
+    const struct {
+        const char* name;
+        const char16_t* target;
+        DWORD flags;
+        DWORD error;
+    } refused[] = {
+        {"existing target", u"saves/slot.dat", 0, ERROR_ALREADY_EXISTS},
+        {"folder in the way", u"saves/folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"copy allowed", u"saves/slot.dat", MOVEFILE_REPLACE_EXISTING | 0x2, ERROR_INVALID_PARAMETER},
+        {"missing folder", u"none/slot.dat", MOVEFILE_REPLACE_EXISTING, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_FALSE(MoveFileExW(from.c_str(), At(c.target).c_str(), c.flags));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(m_root.Read("saves/slot.new"), "new");
+    }
+    EXPECT_EQ(m_root.Read("saves/slot.dat"), "old");
+
+    // A reader that opened the old file keeps reading it whole.
+    const HANDLE reader = Open(u"saves/slot.dat", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const auto before = Platform::FileSyncCounts();
+    EXPECT_TRUE(MoveFileExW(from.c_str(), At(u"SAVES\\Slot.dat").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(Platform::FileSyncCounts().folders, before.folders + 1);
+    EXPECT_EQ(m_root.Read("saves/slot.dat"), "new");
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("saves/slot.new")));
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("saves/Slot.dat")));  // the existing name is kept
+    EXPECT_EQ(ReadAll(reader), "old");
+    EXPECT_TRUE(CloseHandle(reader));
+
+    // Across folders both are synced.
+    m_root.Write("other/slot.new", "newer");
+    EXPECT_TRUE(MoveFileExW(At(u"other/slot.new").c_str(), At(u"saves/slot.dat").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(Platform::FileSyncCounts().folders, before.folders + 3);
+    EXPECT_EQ(m_root.Read("saves/slot.dat"), "newer");
+}
+
+TEST_F(WinFileTest, FullDiskWritesWhatFitsThenFails) {
+    struct SReset {
+        ~SReset() { Platform::FileResetTestHooks(); }
+    } reset;
+    m_root.Write("full/.keep", "");
+    Platform::FileFailWritesAfter(At(u"FULL").c_str(), 10);
+    const HANDLE file = Open(u"full/a.bin", GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE other = Open(u"fullness.bin", GENERIC_WRITE, CREATE_ALWAYS);  // not in the folder
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    DWORD written = 99;
+    EXPECT_TRUE(WriteFile(file, "012345", 6, &written, nullptr));
+    EXPECT_EQ(written, 6u);
+    EXPECT_FALSE(WriteFile(file, "6789abcd", 8, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 4u);
+    EXPECT_FALSE(WriteFile(file, "e", 1, &written, nullptr));
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(WriteFile(other, "0123456789abcdef", 16, &written, nullptr));
+
+    const auto before = Platform::FileSyncCounts();
+    EXPECT_TRUE(FlushFileBuffers(file));
+    EXPECT_EQ(Platform::FileSyncCounts().files, before.files + 1);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(CloseHandle(other));
+    EXPECT_EQ(m_root.Read("full/a.bin"), "0123456789");
+
+    Platform::FileResetTestHooks();
+    const HANDLE again = Open(u"full/a.bin", GENERIC_WRITE, OPEN_EXISTING);
+    EXPECT_TRUE(WriteFile(again, "AB", 2, &written, nullptr));
+    EXPECT_TRUE(CloseHandle(again));
+    EXPECT_EQ(m_root.Read("full/a.bin"), "AB23456789");
 }
 
 }  // namespace

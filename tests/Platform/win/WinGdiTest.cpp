@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(WinGdi, BrushesTellTheirColourUntilDeleted) {
+TEST(WinGdiTest, BrushesTellTheirColourUntilDeleted) {
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     LOGBRUSH info{};
     ASSERT_EQ(GetObjectW(brush, sizeof info, &info), static_cast<int>(sizeof info));
@@ -16,7 +16,7 @@ TEST(WinGdi, BrushesTellTheirColourUntilDeleted) {
     EXPECT_FALSE(DeleteObject(brush));
 }
 
-TEST(WinGdi, StockBrushesAreSolidExceptTheNullBrush) {
+TEST(WinGdiTest, StockBrushesAreSolidExceptTheNullBrush) {
     LOGBRUSH info{};
     ASSERT_NE(GetObjectW(GetStockObject(BLACK_BRUSH), sizeof info, &info), 0);
     EXPECT_EQ(info.lbStyle, BS_SOLID);

@@ -85,8 +85,8 @@ TEST(WinInputTest, KeysArriveWithWindowsNumbersAndLParamBits) {
     for (const SKeyCase& keyCase : cases) {
         SCOPED_TRACE(keyCase.name);
         for (const auto& [scancode, down] : keyCase.before)
-            ASSERT_TRUE(Platform::InjectKey(handle, scancode, down));
-        ASSERT_TRUE(Platform::InjectKey(handle, keyCase.key, keyCase.down, keyCase.repeat));
+            ASSERT_TRUE(Platform::InjectScancode(handle, scancode, down));
+        ASSERT_TRUE(Platform::InjectScancode(handle, keyCase.key, keyCase.down, keyCase.repeat));
         window.Clear();
         window.Pump();
         const auto keys = Only(window, {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
@@ -97,8 +97,8 @@ TEST(WinInputTest, KeysArriveWithWindowsNumbersAndLParamBits) {
         EXPECT_EQ(static_cast<DWORD>(last.lParam), keyCase.lParam);
         // Everything up again for the next case.
         for (const auto& [scancode, down] : keyCase.before)
-            Platform::InjectKey(handle, scancode, false);
-        Platform::InjectKey(handle, keyCase.key, false);
+            Platform::InjectScancode(handle, scancode, false);
+        Platform::InjectScancode(handle, keyCase.key, false);
         window.Pump();
     }
 }
@@ -128,7 +128,7 @@ TEST(WinInputTest, MouseMessagesCarryClientPointsButtonsAndWheelUnits) {
 
     window.Clear();
     ASSERT_TRUE(Platform::InjectMouseButton(handle, SDL_BUTTON_LEFT, true, 10, 20));
-    ASSERT_TRUE(Platform::InjectKey(handle, SDL_SCANCODE_LSHIFT, true));
+    ASSERT_TRUE(Platform::InjectKey(handle, VK_SHIFT, true));
     ASSERT_TRUE(Platform::InjectMouseButton(handle, SDL_BUTTON_RIGHT, true, 11, 21));
     ASSERT_TRUE(Platform::InjectMouseButton(handle, SDL_BUTTON_X1, true, 12, 22));
     ASSERT_TRUE(Platform::InjectMouseButton(handle, SDL_BUTTON_LEFT, false, 13, 23));
@@ -156,7 +156,7 @@ TEST(WinInputTest, MouseMessagesCarryClientPointsButtonsAndWheelUnits) {
         // The wheel's point is on the screen: the last button event's.
         EXPECT_EQ(buttons[4 + i].lParam, Point(43 + 13, 52 + 23));
     }
-    Platform::InjectKey(handle, SDL_SCANCODE_LSHIFT, false);
+    Platform::InjectKey(handle, VK_SHIFT, false);
     Platform::InjectMouseButton(handle, SDL_BUTTON_RIGHT, false, 0, 0);
     Platform::InjectMouseButton(handle, SDL_BUTTON_X1, false, 0, 0);
     window.Pump();
@@ -173,9 +173,9 @@ TEST(WinInputTest, AcceleratorsTranslateAltEnterAndCtrlAltF4WhileAltF4Closes) {
     CRecordingWindow window;
     const HWND handle = window.Handle();
     window.Pump();
-    auto press = [&](std::initializer_list<SDL_Scancode> keys) {
-        for (SDL_Scancode key : keys)
-            Platform::InjectKey(handle, key, true);
+    auto press = [&](std::initializer_list<UINT> keys) {
+        for (UINT key : keys)
+            ASSERT_TRUE(Platform::InjectKey(handle, key, true));
         for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
             Platform::InjectKey(handle, *it, false);
     };
@@ -194,13 +194,13 @@ TEST(WinInputTest, AcceleratorsTranslateAltEnterAndCtrlAltF4WhileAltF4Closes) {
 
     // All of a chord is taken from SDL before the loop sees its first message.
     window.Clear();
-    press({SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN});
+    press({VK_MENU, VK_RETURN});
     window.Pump(table);
     EXPECT_EQ(commands(), (std::vector<WPARAM>{MAKEWPARAM(40001, 1)}));
     EXPECT_EQ(dispatchedKeyDowns(VK_RETURN), 0);
 
     window.Clear();
-    press({SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_F4});
+    press({VK_CONTROL, VK_MENU, VK_F4});
     window.Pump(table);
     EXPECT_EQ(commands(), (std::vector<WPARAM>{MAKEWPARAM(41485, 1)}));
     EXPECT_EQ(dispatchedKeyDowns(VK_F4), 0);
@@ -208,9 +208,9 @@ TEST(WinInputTest, AcceleratorsTranslateAltEnterAndCtrlAltF4WhileAltF4Closes) {
 
     // Modifiers must match exactly; F1 never arrives as a key.
     window.Clear();
-    press({SDL_SCANCODE_LALT, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RETURN});
-    press({SDL_SCANCODE_RETURN});
-    press({SDL_SCANCODE_F1});
+    press({VK_MENU, VK_SHIFT, VK_RETURN});
+    press({VK_RETURN});
+    press({VK_F1});
     window.Pump(table);
     EXPECT_EQ(commands(), (std::vector<WPARAM>{MAKEWPARAM(41540, 1)}));
     EXPECT_EQ(dispatchedKeyDowns(VK_RETURN), 2);
@@ -218,7 +218,7 @@ TEST(WinInputTest, AcceleratorsTranslateAltEnterAndCtrlAltF4WhileAltF4Closes) {
 
     // Alt+F4 is no accelerator: the default procedure closes the window.
     window.Clear();
-    press({SDL_SCANCODE_LALT, SDL_SCANCODE_F4});
+    press({VK_MENU, VK_F4});
     window.Pump(table);
     EXPECT_EQ(window.Received({WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}),
               (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));

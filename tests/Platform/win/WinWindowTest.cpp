@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "Platform/gfx/D3D9.h"
-#include "Platform/gfx/GfxWindow.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinSync.h"
@@ -13,6 +12,7 @@
 #include "Platform/win/WindowPos.h"
 #include "Platform/win/WindowTestHooks.h"
 #include "Platform/win/Windows.h"  // the whole stand-in compiles as one
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/WindowKit.h"
 
 namespace {
@@ -309,21 +309,14 @@ TEST(WinWindowTest, ActivationSendsTheWindowsSequenceBothWays) {
 }
 
 TEST(WinWindowTest, TheDirect3DStandInDrawsIntoTheWindowAndFullScreenShowsThePicture) {
-    Platform::GfxSetWindowResolver(&Platform::GetSdlWindow);
     CRecordingWindow window;
     const HWND handle = window.Handle();
     ShowWindow(handle, SW_SHOW);
     window.Pump();
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 800;
-    params.BackBufferHeight = 600;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    D3DPRESENT_PARAMETERS params = TestSupport::HeadlessPresentParams({});
     params.hDeviceWindow = handle;
-    params.Windowed = TRUE;
-    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(
         d3d->CreateDevice(0, D3DDEVTYPE_HAL, handle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
@@ -359,7 +352,6 @@ TEST(WinWindowTest, TheDirect3DStandInDrawsIntoTheWindowAndFullScreenShowsThePic
     ASSERT_EQ(device->Reset(&params), D3D_OK);
     device->Release();
     d3d->Release();
-    Platform::GfxSetWindowResolver(nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ std::string J(const std::string& utf8) {
     return Platform::Utf16ToCp932(Platform::Utf8ToUtf16(utf8));
 }
 
-TEST(Dtfa, RefusesBracesAndEmptyStatementsWithTheReadersMessageUnlessUnchecked) {
+TEST(DtfaTest, RefusesBracesAndEmptyStatementsWithTheReadersMessageUnlessUnchecked) {
     const struct {
         const char* text;
         const char* message;
@@ -31,7 +31,7 @@ TEST(Dtfa, RefusesBracesAndEmptyStatementsWithTheReadersMessageUnlessUnchecked) 
     }
 }
 
-TEST(Dtfa, AFaultWithNothingToBreakFails) {
+TEST(DtfaTest, AFaultWithNothingToBreakFails) {
     Tools::SDtfaFaults faults;
     faults.flipTextByte = true;
     std::vector<BYTE> out;
@@ -41,7 +41,7 @@ TEST(Dtfa, AFaultWithNothingToBreakFails) {
     EXPECT_TRUE(Tools::CompileDefinitionText("a;", faults, &out, &error));
 }
 
-TEST(Dtfa, Utf8SourcesNeedACp932Form) {
+TEST(DtfaTest, Utf8SourcesNeedACp932Form) {
     std::string cp932;
     ASSERT_TRUE(Tools::DefinitionTextFromUtf8("name \"灯守り\";", &cp932));
     EXPECT_EQ(cp932, J("name \"灯守り\";"));

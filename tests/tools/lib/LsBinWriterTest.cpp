@@ -6,7 +6,7 @@ namespace {
 
 using Tools::ELsCell;
 
-TEST(LsSource, DirectivesRowsAndQuotedCells) {
+TEST(LsSourceTest, DirectivesRowsAndQuotedCells) {
     Tools::SLsTable table;
     std::string error;
     ASSERT_TRUE(
@@ -37,7 +37,7 @@ TEST(LsSource, DirectivesRowsAndQuotedCells) {
     EXPECT_EQ(table.rows[1][1].number, 0x7FFF);
 }
 
-TEST(LsSource, RefusesWhatItCannotWrite) {
+TEST(LsSourceTest, RefusesWhatItCannotWrite) {
     const char* cases[] = {
         "@columns u8\n256\n",
         "@columns i8\n-129\n",
@@ -65,7 +65,7 @@ TEST(LsSource, RefusesWhatItCannotWrite) {
     }
 }
 
-TEST(LsTable, RefusesTextsAndFaultsItCannotWrite) {
+TEST(LsTableTest, RefusesTextsAndFaultsItCannotWrite) {
     Tools::SLsTable table;
     table.rows = {{Tools::SLsCell::Text(u"é")}};
     std::vector<BYTE> bytes;

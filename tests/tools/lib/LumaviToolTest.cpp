@@ -20,7 +20,7 @@ std::filesystem::path BinDir() {
                   : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-TEST(ToneScore, RendersTonesSequencesAndLoopPoints) {
+TEST(ToneScoreTest, RendersTonesSequencesAndLoopPoints) {
     Tools::SPcm pcm;
     Tools::SScoreLoop loop;
     std::string error;
@@ -57,7 +57,7 @@ TEST(ToneScore, RendersTonesSequencesAndLoopPoints) {
 }
 
 // The command-line tool, as the sample game's build runs it.
-TEST(LumaviTool, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
+TEST(LumaviToolTest, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
     TestSupport::LogCapture log;
     TestSupport::CSoundWorld sound;
     TestSupport::CTempDir dir;
@@ -92,7 +92,7 @@ TEST(LumaviTool, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
 }
 
 // The sample game's sound files, as the build made them: every entry opens.
-TEST(LumaviTool, TheSampleGamesSoundFilesOpen) {
+TEST(LumaviToolTest, TheSampleGamesSoundFilesOpen) {
     TestSupport::LogCapture log;
     TestSupport::CSoundWorld sound;
     const std::filesystem::path data = BinDir() / "data";

@@ -28,7 +28,7 @@ std::vector<std::array<DWORD, 3>> Records(const STevaImage& image) {
 
 const std::vector<Tools::SVarInput> kVariables = {{3, u"nBoot"}, {0x8000, u"rv"}, {0x8001, u"名前"}};
 
-TEST(TevaCompiler, CommandsAndParametersBecomeTheirRecords) {
+TEST(TevaCompilerTest, CommandsAndParametersBecomeTheirRecords) {
     const STevaImage image = TestSupport::CompileScript(R"(
 Set rv, -1           // a comment, "not a string"
 #300 0x10, nBoot, 名前
@@ -91,7 +91,7 @@ CallIfEq rv, 2, *here, -, ^back
     EXPECT_EQ(image.names[CD_TABLE_LABEL][0].value, 18 * 8u);
 }
 
-TEST(TevaCompiler, CallsPassTheirArgumentsAsWritableValues) {
+TEST(TevaCompilerTest, CallsPassTheirArgumentsAsWritableValues) {
     const STevaImage image = TestSupport::CompileScript(R"(
 call Light(2, rv, "x")
 call Far(1) from "chapter2" ^there
@@ -128,7 +128,7 @@ endfunction
     EXPECT_EQ(returnPoints, (std::vector<std::string>{"@1@0", "there@56"}));
 }
 
-TEST(TevaCompiler, ErrorsNameTheFileLineAndColumn) {
+TEST(TevaCompilerTest, ErrorsNameTheFileLineAndColumn) {
     const std::string longName(65, 'r');
     const struct {
         const char* name;
@@ -176,7 +176,7 @@ TEST(TevaCompiler, ErrorsNameTheFileLineAndColumn) {
     }
 }
 
-TEST(TevaCompiler, LimitsAreAccepted) {
+TEST(TevaCompilerTest, LimitsAreAccepted) {
     const std::string name(64, 'r');
     STevaImage image =
         TestSupport::CompileScript("Value -2147483648\nValue 0xFFFFFFFF\nNote 1, \"" +
@@ -188,7 +188,7 @@ TEST(TevaCompiler, LimitsAreAccepted) {
 }
 
 // The command line tool, as the sample game's build runs it.
-TEST(TevaTool, WritesAScriptTheReaderLoads) {
+TEST(TevaToolTest, WritesAScriptTheReaderLoads) {
     TestSupport::LogCapture log;
     TestSupport::CTempDir dir;
     dir.Write("vars.txt", "3 nBoot\n0x8000 rv\n");

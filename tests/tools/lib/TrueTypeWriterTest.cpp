@@ -23,7 +23,7 @@ constexpr const char* kSource =
     "####\n"
     "end\n";
 
-TEST(TrueTypeSource, ADescribedFontRegistersAndDrawsItsCells) {
+TEST(TrueTypeSourceTest, ADescribedFontRegistersAndDrawsItsCells) {
     Tools::STrueTypeFont font;
     std::string error;
     ASSERT_TRUE(Tools::ParseTrueTypeSource(kSource, &font, &error)) << error;
@@ -45,7 +45,7 @@ TEST(TrueTypeSource, ADescribedFontRegistersAndDrawsItsCells) {
     EXPECT_EQ(gm.gmBlackBoxY, 1u);
 }
 
-TEST(TrueTypeSource, MistakesNameTheirLine) {
+TEST(TrueTypeSourceTest, MistakesNameTheirLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"grid 8 128 1\n", "line 1: no family"},
         {"family A\ngrid 8 0 1\n", "line 2: \"grid CELLS UNITS DESCENT\" expected"},
@@ -63,7 +63,7 @@ TEST(TrueTypeSource, MistakesNameTheirLine) {
     }
 }
 
-TEST(TrueTypeWriter, RefusesGlyphsOutsideTheGrid) {
+TEST(TrueTypeWriterTest, RefusesGlyphsOutsideTheGrid) {
     auto font = TestSupport::BoxFont(u"TalvonexRefused");
     ASSERT_FALSE(Tools::WriteTrueTypeFont(font).empty());
     struct SCase {

@@ -14,7 +14,7 @@ namespace {
 
 using Tools::SVarInput;
 
-TEST(VarList, LinesGiveIdsAndNames) {
+TEST(VarListTest, LinesGiveIdsAndNames) {
     std::vector<SVarInput> entries;
     ASSERT_TRUE(
         Tools::ParseVarList("# globals\n3 nBootMovie\r\n\n  0x8000\trv  \n0X8001 名前 二\n", &entries));
@@ -36,7 +36,7 @@ TEST(VarList, LinesGiveIdsAndNames) {
     }
 }
 
-TEST(VarWriter, RefusesWhatTheProgramRefusesUnlessUnchecked) {
+TEST(VarWriterTest, RefusesWhatTheProgramRefusesUnlessUnchecked) {
     const struct {
         const char* name;
         std::vector<SVarInput> entries;
@@ -64,7 +64,7 @@ TEST(VarWriter, RefusesWhatTheProgramRefusesUnlessUnchecked) {
 }
 
 // The command line tool, as the sample game's build runs it.
-TEST(VarFileTool, WritesAFileTheProgramReads) {
+TEST(VarFileToolTest, WritesAFileTheProgramReads) {
     TestSupport::LogCapture log;
     TestSupport::CTempDir dir;
     dir.Write("vars.txt", "3 nBootMovie\n0x8000 rv\n");

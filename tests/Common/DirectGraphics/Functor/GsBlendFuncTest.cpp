@@ -54,7 +54,7 @@ DWORD StageState(IDirect3DDevice9* device, DWORD stage, D3DTEXTURESTAGESTATETYPE
     return value;
 }
 
-TEST(BlendFunc, EachModeSetsItsRenderStatesTexturedAndUntextured) {
+TEST(BlendFuncTest, EachModeSetsItsRenderStatesTexturedAndUntextured) {
     TestSupport::CGfxTestDevice device;
     for (const SModeCase& mode : kModes) {
         for (StateFn fn : {mode.renderStates, mode.renderStatesNoTex}) {
@@ -74,7 +74,7 @@ TEST(BlendFunc, EachModeSetsItsRenderStatesTexturedAndUntextured) {
     }
 }
 
-TEST(BlendFunc, EveryModeModulatesWithATextureAndSelectsTheDiffuseWithout) {
+TEST(BlendFuncTest, EveryModeModulatesWithATextureAndSelectsTheDiffuseWithout) {
     TestSupport::CGfxTestDevice device;
     for (const SModeCase& mode : kModes) {
         SCOPED_TRACE(mode.name);
@@ -98,7 +98,7 @@ TEST(BlendFunc, EveryModeModulatesWithATextureAndSelectsTheDiffuseWithout) {
     }
 }
 
-TEST(BlendFunc, AMissingDeviceIsLoggedAndRefused) {
+TEST(BlendFuncTest, AMissingDeviceIsLoggedAndRefused) {
     for (const SModeCase& mode : kModes) {
         SCOPED_TRACE(mode.name);
         for (StateFn fn :
@@ -110,7 +110,7 @@ TEST(BlendFunc, AMissingDeviceIsLoggedAndRefused) {
     }
 }
 
-TEST(BlendFunc, TheTableHoldsFiveModesAndLogsAnIndexBeyondIt) {
+TEST(BlendFuncTest, TheTableHoldsFiveModesAndLogsAnIndexBeyondIt) {
     TestSupport::CGfxTestDevice device;
     for (const SModeCase& mode : kModes) {
         SCOPED_TRACE(mode.name);
@@ -140,7 +140,7 @@ TEST(BlendFunc, TheTableHoldsFiveModesAndLogsAnIndexBeyondIt) {
     EXPECT_TRUE(log.HasRecord("error"));
 }
 
-TEST(BlendFunc, VertexColoursFollowEachModesRule) {
+TEST(BlendFuncTest, VertexColoursFollowEachModesRule) {
     struct SCase {
         DWORD index;
         DWORD red, green, blue, alpha;

@@ -92,7 +92,7 @@ constexpr DWORD kOpacities[] = {0, 1, 2, 3, 127, 128, 200, 255, 256};
 // Widths that end inside, at and past the 16-byte and 16-pixel runs.
 constexpr DWORD kWidths[] = {1, 5, 16, 17, 35, 70};
 
-TEST(SoftBlendAccel, RectangleFormsGiveTheirStatedResults) {
+TEST(SoftBlendAccelTest, RectangleFormsGiveTheirStatedResults) {
     for (const EKind kind : kKinds) {
         for (const DWORD bpp : {3u, 4u}) {
             for (const ERegime regime : SoftBlendKit::kRegimes) {
@@ -116,7 +116,7 @@ TEST(SoftBlendAccel, RectangleFormsGiveTheirStatedResults) {
     }
 }
 
-TEST(SoftBlendAccel, TransformedFormsGiveTheirStatedResults) {
+TEST(SoftBlendAccelTest, TransformedFormsGiveTheirStatedResults) {
     // The identity mapping visits every pixel once, through the per-pixel forms.
     for (const EKind kind : kKinds) {
         for (const DWORD bpp : {3u, 4u}) {
@@ -148,7 +148,7 @@ TEST(SoftBlendAccel, TransformedFormsGiveTheirStatedResults) {
     }
 }
 
-TEST(SoftBlendAccel, NormalWithFullAlphaAtTheReciprocalsEdges) {
+TEST(SoftBlendAccelTest, NormalWithFullAlphaAtTheReciprocalsEdges) {
     // One row of 36 pixels, white over black, all with f = 3 but pixels 16 to 19, which hold f of 0,
     // 1 and 2 (with e = 1 and e = 2): the first 16-pixel run has no small f, the second has them.
     struct SCase {
@@ -183,7 +183,7 @@ TEST(SoftBlendAccel, NormalWithFullAlphaAtTheReciprocalsEdges) {
     }
 }
 
-TEST(SoftBlendAccel, AgreesWithThePlainFormsWhereTheirResultsMeet) {
+TEST(SoftBlendAccelTest, AgreesWithThePlainFormsWhereTheirResultsMeet) {
     // Multiply everywhere (bytes 0 to 2, the fourth kept); Add, and Normal without full alpha, on
     // bytes 0 to 2, where the accelerated forms differ only in mixing the fourth byte.
     for (const EKind kind : {EKind::Multiply, EKind::Add, EKind::Normal}) {

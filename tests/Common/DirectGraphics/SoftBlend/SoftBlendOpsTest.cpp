@@ -69,7 +69,7 @@ void ExpectPixels(const SPixel* cases, std::size_t count) {
     }
 }
 
-TEST(SoftBlendOps, BlendedValuesOfEightBitChannels) {
+TEST(SoftBlendOpsTest, BlendedValuesOfEightBitChannels) {
     // Opacity 256 without alpha gives each mode's blended value exactly. Three-byte pixels carry
     // the same (s, d) in every channel.
     struct SCase {
@@ -111,7 +111,7 @@ TEST(SoftBlendOps, BlendedValuesOfEightBitChannels) {
     }
 }
 
-TEST(SoftBlendOps, BlendedValuesOfMaskedChannels) {
+TEST(SoftBlendOpsTest, BlendedValuesOfMaskedChannels) {
     using SoftBlendKit::k555;
     using SoftBlendKit::k565;
     const SPixel cases[] = {
@@ -144,7 +144,7 @@ TEST(SoftBlendOps, BlendedValuesOfMaskedChannels) {
     ExpectPixels(cases, std::size(cases));
 }
 
-TEST(SoftBlendOps, NormalCompositesOverTheDestinationAlpha) {
+TEST(SoftBlendOpsTest, NormalCompositesOverTheDestinationAlpha) {
     const SPixel cases[] = {
         // Nothing over nothing: the pixel keeps its value, the alpha becomes 0.
         {kNormal, 3, ERegime::Full, 256, Grey(90), 0, Grey(40), 0, Grey(7), Grey(7), 0},
@@ -180,7 +180,7 @@ std::vector<int> Channels(const SoftBlendKit::SPicture& p, const WORD (&masks)[3
     return channels;
 }
 
-TEST(SoftBlendOps, BrighteningModesRiseWithTheWeightFromTheDestination) {
+TEST(SoftBlendOpsTest, BrighteningModesRiseWithTheWeightFromTheDestination) {
     using SoftBlendKit::SPicture;
     for (const DWORD mode : {kScreen, kAdd, kLighten, kDissolve}) {
         for (const DWORD bpp : {2u, 3u, 4u}) {
@@ -209,7 +209,7 @@ TEST(SoftBlendOps, BrighteningModesRiseWithTheWeightFromTheDestination) {
     }
 }
 
-TEST(SoftBlendOps, ProductShiftScalesAProductBackIntoItsMask) {
+TEST(SoftBlendOpsTest, ProductShiftScalesAProductBackIntoItsMask) {
     EXPECT_EQ(ProductShift(0xF800), 16);
     EXPECT_EQ(ProductShift(0x07E0), 11);
     EXPECT_EQ(ProductShift(0x001F), 5);

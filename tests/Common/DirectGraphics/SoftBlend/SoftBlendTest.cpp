@@ -18,7 +18,7 @@ std::string Narrow(LPCWSTR text) {
     return std::string(text, text + std::char_traits<char16_t>::length(text));
 }
 
-TEST(BlendModeName, NamesTheTwentyModesAndNothingBeyond) {
+TEST(BlendModeNameTest, NamesTheTwentyModesAndNothingBeyond) {
     const char* names[] = {"Normal",    "Add",        "Multiply",    "Screen",     "SignedAdd",
                            "Copy",      "dissolve",   "Subtract",    "Overlay",    "HardLight",
                            "SoftLight", "VividLight", "LinearLight", "PinLight",   "ColorDodge",
@@ -129,7 +129,7 @@ struct SOutcome {
     bool operator==(const SOutcome&) const = default;
 };
 
-TEST(SoftBlendTables, EveryModeReachesItsRowAtEverySize) {
+TEST(SoftBlendTablesTest, EveryModeReachesItsRowAtEverySize) {
     for (const ETable table : kTables) {
         for (DWORD bpp = 0; bpp <= 4; ++bpp) {
             SCOPED_TRACE(testing::Message() << Name(table) << ", " << bpp << " bytes");
@@ -180,7 +180,7 @@ TEST(SoftBlendTables, EveryModeReachesItsRowAtEverySize) {
     }
 }
 
-TEST(SoftBlendTables, TheArraysInUseStartPlainAndSwitchTogether) {
+TEST(SoftBlendTablesTest, TheArraysInUseStartPlainAndSwitchTogether) {
     struct SRestore {
         ~SRestore() { UseAcceleratedArrays(false); }
     } restore;
@@ -194,7 +194,7 @@ TEST(SoftBlendTables, TheArraysInUseStartPlainAndSwitchTogether) {
     EXPECT_EQ(&XformArrayInUse(), &PlainXformArray());
 }
 
-TEST(SoftBlendTables, EmptyRequestsWriteNothing) {
+TEST(SoftBlendTablesTest, EmptyRequestsWriteNothing) {
     for (const ETable table : {ETable::RectPlain, ETable::RectAccelerated, ETable::Fill}) {
         for (DWORD mode = 0; mode < kModeCount; ++mode) {
             for (DWORD bpp = 1; bpp <= 4; ++bpp) {
@@ -223,7 +223,7 @@ bool SharesThePlainOutcome(ETable table, DWORD mode, DWORD bpp, ERegime regime, 
     return !(shortcut && bpp == 4 && table != ETable::RectAccelerated);
 }
 
-TEST(SoftBlendTables, TransformedFillAndAcceleratedRowsMatchThePlainRectangleRows) {
+TEST(SoftBlendTablesTest, TransformedFillAndAcceleratedRowsMatchThePlainRectangleRows) {
     // Every row of each table, by mode number, gives the plain rectangle's pixels wherever their
     // forms agree; a fill with "Copy" gives Normal's.
     for (const ETable table :
@@ -261,7 +261,7 @@ TEST(SoftBlendTables, TransformedFillAndAcceleratedRowsMatchThePlainRectangleRow
     }
 }
 
-TEST(SoftBlendRequests, ShortcutsCopyWhatTheyPromise) {
+TEST(SoftBlendRequestsTest, ShortcutsCopyWhatTheyPromise) {
     const SPicture src(4, 2, 4, 1);
     const SPicture dst(4, 2, 4, 2);
     // Normal without a source plane at opacity 256 copies whole pixels and touches no alpha byte.
@@ -339,7 +339,7 @@ TEST(SoftBlendRequests, ShortcutsCopyWhatTheyPromise) {
     }
 }
 
-TEST(SoftBlendRequests, OpacityAboveFullCountsAsFull) {
+TEST(SoftBlendRequestsTest, OpacityAboveFullCountsAsFull) {
     const SPicture src(5, 2, 3, 1), dst(5, 2, 3, 2);
     for (const DWORD mode : {kAdd, kNormal, kDissolve, kMultiply}) {
         for (const ERegime regime : SoftBlendKit::kRegimes) {
@@ -351,7 +351,7 @@ TEST(SoftBlendRequests, OpacityAboveFullCountsAsFull) {
     }
 }
 
-TEST(SoftBlendRequests, TransformedSamplesTheNearestSourcePixelInsideTheSource) {
+TEST(SoftBlendRequestsTest, TransformedSamplesTheNearestSourcePixelInsideTheSource) {
     // 1-byte Copy: the output shows which source pixel each output pixel took; 0 marks none.
     constexpr DWORD kSrcW = 4, kSrcH = 3;
     SPicture src(kSrcW, kSrcH, 1, 0, 0);
@@ -447,7 +447,7 @@ TEST(SoftBlendRequests, TransformedSamplesTheNearestSourcePixelInsideTheSource) 
     }
 }
 
-TEST(SoftBlendRequests, RuleWeightsEachPixelByItsTableEntry) {
+TEST(SoftBlendRequestsTest, RuleWeightsEachPixelByItsTableEntry) {
     struct SCase {
         DWORD mode;
         DWORD bpp;
@@ -525,7 +525,7 @@ void ExpectOnlyInside(const SPicture& out, const SPicture& before, const RECT& r
     }
 }
 
-TEST(SoftBlendRequests, StayInsideTheirClippedRectangles) {
+TEST(SoftBlendRequestsTest, StayInsideTheirClippedRectangles) {
     using S = SEdgeScene;
     struct SCase {
         RECT wanted;  // in the destination
@@ -597,7 +597,7 @@ TEST(SoftBlendRequests, StayInsideTheirClippedRectangles) {
     }
 }
 
-TEST(SoftBlendRequests, TransformedWalksStayInsideTheRegionAndTheSource) {
+TEST(SoftBlendRequestsTest, TransformedWalksStayInsideTheRegionAndTheSource) {
     using S = SEdgeScene;
     const RECT regions[] = {{-4, -2, 20, 11}, {3, 2, 9, 6}, {11, 0, 15, 7}, {0, 6, 12, 9}, {5, 5, 5, 7}};
     struct SMapping {

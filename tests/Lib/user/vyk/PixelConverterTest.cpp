@@ -115,7 +115,7 @@ const SRowCase kRowCases[] = {
 // Every layout into every target format, with the row written at y = 1 of a two-row buffer
 // through a positive and a negative pitch (row 1 below row 0's address); palette entries
 // ignore y and pitch and land from bits on.
-TEST(PixelConverter, EveryLayoutIntoEveryFormat) {
+TEST(PixelConverterTest, EveryLayoutIntoEveryFormat) {
     const std::vector<BYTE> palette = Palette();
     for (const SRowCase& c : kRowCases) {
         for (size_t f = 0; f < kFormatCount; ++f) {
@@ -146,7 +146,7 @@ TEST(PixelConverter, EveryLayoutIntoEveryFormat) {
 
 // One source byte feeding only the alpha bits of a 32-bit target: the other bits keep the
 // whole old pixel. Which byte feeds is the channel number within the source pixel.
-TEST(PixelConverter, AlphaOnlyPassKeepsColour) {
+TEST(PixelConverterTest, AlphaOnlyPassKeepsColour) {
     const std::vector<BYTE> palette = Palette();
     const SFormat alphaOnly{"alpha", 4, {0, 0, 0, 0xFF000000}};
     struct {
@@ -179,7 +179,7 @@ TEST(PixelConverter, AlphaOnlyPassKeepsColour) {
 }
 
 // Columns 0 and 5: nothing, the index copy, and the refusal of rows without a palette.
-TEST(PixelConverter, IndexAndEmptyColumns) {
+TEST(PixelConverterTest, IndexAndEmptyColumns) {
     const std::vector<BYTE> palette = Palette();
     const BYTE source[8] = {7, 9, 11, 13, 15, 17, 19, 21};
     struct {
@@ -211,7 +211,7 @@ TEST(PixelConverter, IndexAndEmptyColumns) {
     }
 }
 
-TEST(PixelConverter, MaskShifts) {
+TEST(PixelConverterTest, MaskShifts) {
     struct {
         DWORD mask;
         DWORD bytes;
@@ -231,7 +231,7 @@ TEST(PixelConverter, MaskShifts) {
     }
 }
 
-TEST(PixelConverter, PreparationRefusesBadTargets) {
+TEST(PixelConverterTest, PreparationRefusesBadTargets) {
     BYTE bits[16] = {};
     auto good = [&] { return Target(kArgb, bits, 8); };
     struct {
@@ -272,7 +272,7 @@ TEST(PixelConverter, PreparationRefusesBadTargets) {
     }
 }
 
-TEST(PixelConverter, PreparationFillsColumnsAndKeep) {
+TEST(PixelConverterTest, PreparationFillsColumnsAndKeep) {
     BYTE bits[4] = {};
     struct {
         DWORD kind;
@@ -293,7 +293,7 @@ TEST(PixelConverter, PreparationFillsColumnsAndKeep) {
     }
 }
 
-TEST(PixelConverter, RowWidthMustFitThePitch) {
+TEST(PixelConverterTest, RowWidthMustFitThePitch) {
     BYTE bits[4] = {};
     SDecodeTarget targets[3] = {Target(kArgb, bits, -400), Target(kA8, bits, 100, DECODE_KIND_INDICES),
                                 Target(kArgb, bits, 4, DECODE_KIND_PALETTE)};
@@ -306,7 +306,7 @@ TEST(PixelConverter, RowWidthMustFitThePitch) {
 }
 
 // A rectangle of a locked surface read back to 8-bit colours, alpha always 255.
-TEST(PixelConverter, ReadSurfacePixelWalksTheRectangle) {
+TEST(PixelConverterTest, ReadSurfacePixelWalksTheRectangle) {
     // 3 × 3 R5G6B5 surface with a 2-byte pad per row; the rectangle is (1,1)-(3,3).
     const WORD pixels[3][4] = {{0, 0, 0, 0}, {0, 0xF800, 0x07E0, 0}, {0, 0x001F, 0x8410, 0}};
     SSurfacePixelSource source = TestSupport::Rgb565Source(pixels, 8);

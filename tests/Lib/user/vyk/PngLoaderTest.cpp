@@ -300,7 +300,7 @@ TEST_F(PngLoaderTest, LibraryErrorsMapToNumbers) {
     }
 }
 
-TEST(PngErrorNumber, TableOrderAndLimits) {
+TEST(PngErrorNumberTest, TableOrderAndLimits) {
     const std::string longText = std::string(1023, 'x') + "crc error";
     struct {
         const char* message;

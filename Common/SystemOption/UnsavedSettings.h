@@ -1,4 +1,6 @@
-// Switches of the running process that the settings module keeps but never saves. Main thread.
+// The settings module's switches of this run that the settings file never stores: multi-user
+// mode, configuration mode, the activated mark, the pending scenario restart and the cursor-show
+// lock. Main thread.
 #pragma once
 
 #include "Platform/win/WinTypes.h"

@@ -1,4 +1,4 @@
-#include "Common/SystemOption/ProcessFlags.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 
 namespace {
 bool g_multiUser = false;

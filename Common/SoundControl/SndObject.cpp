@@ -1,0 +1,404 @@
+#include "Common/SoundControl/SndObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/Utilitys/Utility.h"
+#include "Common/main/FrameTimer.h"
+#include "Lib/app/CRC.h"
+#include "Lib/app/ErrorMsgBox.h"
+#include "Lib/app/Log.h"
+#include "Lib/user/FormatString.h"
+#include "Platform/win/MessageBox.h"
+
+namespace AdvSound {
+
+namespace {
+
+constexpr BYTE kObjectTag[4] = {'O', 'B', 'J', 'C'};
+constexpr BYTE kModuleTag[4] = {'O', 'M', 'o', 'd'};
+constexpr DWORD kModuleHeaderSize = 7;
+constexpr DWORD kReportChars = 2048;
+
+// The node of a module list that holds the module, or null.
+SndModuleList::Node* InrNodeOf(SndModuleList& list, const CSndModule* module) {
+    for (SndModuleList::Node* n = list.Head()->Next(); n != list.Head(); n = n->Next()) {
+        if (n->Value() == module) return n;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CSndObject::CSndObject() {
+    Value() = this;
+}
+
+CSndObject::~CSndObject() {
+    RemoveAllModules();
+    m_State &= ~SND_STATE_PLAYING;
+    m_Player.Stop(true);
+    m_Player.Close();
+    Unlink();
+}
+
+void CSndObject::InrStopAndWait() {
+    m_State &= ~SND_STATE_PLAYING;
+    m_Player.Stop(true);
+}
+
+void CSndObject::Stop(bool wait) {
+    m_State &= ~SND_STATE_PLAYING;
+    m_Player.Stop(wait);
+}
+
+void CSndObject::SetSourceId(LONG id) {
+    InrStopAndWait();
+    m_SourceId = id;
+}
+
+void CSndObject::SetVolumeCategory(DWORD category) {
+    InrStopAndWait();
+    m_Category = category;
+}
+
+void CSndObject::SetLoop(bool loop) {
+    InrStopAndWait();
+    m_Player.Close();
+    m_State = loop ? (m_State | SND_STATE_LOOP) : (m_State & ~SND_STATE_LOOP);
+}
+
+bool CSndObject::SetVolume(LONG volume) {
+    m_Volume = std::clamp<LONG>(volume, 0, SND_VOLUME_FULL);
+    return ApplyVolume();
+}
+
+void CSndObject::SetPan(LONG pan) {
+    m_Pan = pan;
+    if (IsPlaying()) m_Player.SetPan(pan);
+}
+
+void CSndObject::Reset() {
+    InrStopAndWait();
+    m_Category = 0;
+    m_Volume = 0;
+    m_Pan = 0;
+    m_SourceId = -1;
+}
+
+bool CSndObject::ApplyVolume() {
+    if (!m_pManager) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    const LONGLONG bank = m_pManager->GetBankVolume(GetBank(), m_Category);
+    const LONGLONG linear = (bank * m_Volume) >> 8;
+    m_AppliedVolume = VolumeToDecibels(static_cast<LONG>(std::clamp<LONGLONG>(linear, -1, 255)));
+    if (IsPlaying()) m_Player.SetVolume(m_AppliedVolume);
+    return true;
+}
+
+HRESULT CSndObject::InrFailAndMute() {
+    ReportError(u"%s をミュートにします。", m_pManager->GetStateInterfaceName(GetBank()));
+    m_pManager->SetBankMute(GetBank(), true);
+    return S_FALSE;
+}
+
+HRESULT CSndObject::Play() {
+    if (m_SourceId == -1) return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
+    m_State |= SND_STATE_PLAYING;
+    ApplyVolume();
+    m_Player.SetVolume(m_AppliedVolume);
+    m_Player.SetPan(m_Pan);
+    if (!m_pManager || m_pManager->IsBankMuted(GetBank())) {
+        if (m_Player.IsPlaying()) m_Player.Stop(false);
+        return S_OK;
+    }
+    if (m_Player.IsPlaying()) return S_OK;
+    m_Player.Stop(true);
+    if (FAILED(OpenSource())) return InrFailAndMute();
+    m_Player.SetVolume(m_AppliedVolume);
+    m_Player.SetPan(m_Pan);
+    const HRESULT hr = m_Player.Play(IsLooping());
+    if (FAILED(hr)) {
+        LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        ReportError(u"ファイル \"%s\" の再生を開始できませんでした。", m_SourceName);
+        return InrFailAndMute();
+    }
+    return S_OK;
+}
+
+HRESULT CSndObject::OpenSource() {
+    if (m_SourceId == -1) return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
+    if (!m_pManager) return LogHr(SND_E_NO_WORK, SRC_LOC, LOG_ERROR, u"error");
+    WCHAR name[SND_SOURCE_NAME_CHARS] = {};
+    const HRESULT hr = m_pManager->LoadBankSound(static_cast<DWORD>(m_SourceId), &m_Player, name);
+    m_SourceName = name;
+    if (FAILED(hr)) {
+        LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        ReportError(u"ファイル \"%s\" を開けませんでした。", m_SourceName);
+        return hr;
+    }
+    return hr;
+}
+
+HRESULT CSndObject::Restart() {
+    for (auto* n = m_ModulesByKey.Head()->Next(); n != m_ModulesByKey.Head(); n = n->Next()) {
+        const HRESULT hr = n->Value()->Start();
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    if (IsLooping() && IsPlaying()) {
+        const HRESULT hr = Play();
+        if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    return S_OK;
+}
+
+void CSndObject::Update(DWORD ms) {
+    if (!(m_State & (SND_STATE_PLAYING | SND_STATE_KEEP)) || (!m_Player.IsPlaying() && !IsLooping()))
+        EndTask();
+    for (auto* n = m_ModulesByOrder.Head()->Next(); n != m_ModulesByOrder.Head();) {
+        auto* next = n->Next();
+        CSndModule* module = n->Value();
+        module->Update(ms);
+        if (module->IsFinished()) {
+            RemoveModule(module);
+            module->Release();
+        }
+        n = next;
+    }
+}
+
+CSndModule* CSndObject::AddModule(DWORD key, CSndModule* module) {
+    if (!module || FindModule(key) || module->m_pOwner == this || InrNodeOf(m_ModulesByKey, module)) {
+        Log(SRC_LOC, LOG_ERROR, u"error : key=%u", key);
+        return nullptr;
+    }
+    SndModuleList::Node* byKey = m_ModulesByKey.Insert(key, module);
+    if (!byKey) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return nullptr;
+    }
+    if (!m_ModulesByOrder.Insert(module->m_Order, module)) {
+        m_ModulesByKey.FreeNode(byKey);
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return nullptr;
+    }
+    module->m_Key = key;
+    module->m_pOwner = this;
+    return module;
+}
+
+CSndModule* CSndObject::FindModule(DWORD key) const {
+    const auto* head = m_ModulesByKey.Head();
+    for (const auto* n = head->Next(); n != head; n = n->Next()) {
+        if (n->Key() == key) return n->Value();
+    }
+    return nullptr;
+}
+
+bool CSndObject::RemoveModule(CSndModule* module) {
+    SndModuleList::Node* byKey = InrNodeOf(m_ModulesByKey, module);
+    if (!module || !byKey) return false;
+    m_ModulesByKey.FreeNode(byKey);
+    m_ModulesByOrder.FreeNode(InrNodeOf(m_ModulesByOrder, module));
+    module->m_pOwner = nullptr;
+    return true;
+}
+
+bool CSndObject::RemoveModuleByKey(DWORD key) {
+    CSndModule* module = FindModule(key);
+    if (!module) return false;
+    RemoveModule(module);
+    module->Release();
+    return true;
+}
+
+void CSndObject::RemoveAllModules() {
+    while (!m_ModulesByKey.IsEmpty()) {
+        CSndModule* module = m_ModulesByKey.Head()->Next()->Value();
+        RemoveModule(module);
+        module->Release();
+    }
+}
+
+HRESULT CSndObject::CreateTask(const WCHAR* name) {
+    if (m_pTask) {
+        m_pTask->SetName(name);
+        return S_OK;
+    }
+    CTaskInfo* task = ::CreateTask(SRC_LOC, &m_pTask, name);
+    if (!task) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    task->SetWork(this);
+    task->SetReleaseFunc(OnTaskEnd);
+    task->SetMoveFunc(OnTaskFrame, nullptr);
+    task->SetMvPrio(1);
+    task->SetDrPrio(0);
+    task->SetStateFlag(TASK_KEEP, true);
+    return S_OK;
+}
+
+bool CSndObject::EndTask() {
+    if (!m_pTask) return false;
+    m_pTask->End();
+    return true;
+}
+
+bool CSndObject::IsPersistent() const {
+    if (!(m_State & (SND_STATE_LOOP | SND_STATE_KEEP))) return false;
+    const auto* head = m_ModulesByKey.Head();
+    for (const auto* n = head->Next(); n != head; n = n->Next()) {
+        if (n->Value()->StopsAtEnd()) return false;
+    }
+    return true;
+}
+
+DWORD CSndObject::GetSaveSize() const {
+    DWORD size = SND_OBJECT_RECORD_SIZE;
+    const auto* head = m_ModulesByKey.Head();
+    for (const auto* n = head->Next(); n != head; n = n->Next())
+        size += n->Value()->GetDataSize() + SND_MODULE_ENTRY_OVERHEAD;
+    return size;
+}
+
+void CSndObject::GetRecord(SSndObjectRecord* record) const {
+    *record = {};
+    record->id = m_Id;
+    record->state = m_State;
+    record->sourceId = m_SourceId;
+    record->category = m_Category;
+    record->volume = m_Volume;
+    record->pan = m_Pan;
+    std::copy_n(m_Name.begin(), std::min<size_t>(m_Name.size(), SND_RECORD_NAME_CHARS), record->name);
+    const auto* head = m_ModulesByKey.Head();
+    for (const auto* n = head->Next(); n != head; n = n->Next())
+        ++record->moduleCount;
+}
+
+void CSndObject::SetRecord(const SSndObjectRecord& record) {
+    m_Id = record.id;
+    m_State = record.state;
+    m_SourceId = record.sourceId;
+    m_Category = record.category;
+    m_Volume = record.volume;
+    m_Pan = record.pan;
+    const WCHAR* end = std::find(record.name, record.name + SND_RECORD_NAME_CHARS, u'\0');
+    m_Name.assign(record.name, end);
+}
+
+HRESULT CSndObject::WriteRecord(BYTE** cursor, DWORD* remaining) const {
+    if (!cursor || !remaining || *remaining < SND_OBJECT_RECORD_SIZE)
+        return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
+    SSndObjectRecord r;
+    GetRecord(&r);
+    WORD crc = Crc16Init();
+    const SBufferItem items[] = {{const_cast<BYTE*>(kObjectTag), 4},
+                                 {&r.id, 4},
+                                 {&r.state, 4},
+                                 {&r.sourceId, 4},
+                                 {&r.category, 4},
+                                 {&r.volume, 4},
+                                 {&r.pan, 4},
+                                 {r.name, sizeof r.name},
+                                 {&r.moduleCount, 4}};
+    if (!WriteItemsToBuffer(items, 9, cursor, remaining, &crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
+    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    return WriteModules(cursor, remaining);
+}
+
+HRESULT CSndObject::ReadRecord(const BYTE** cursor, DWORD* remaining, DWORD* moduleCount) {
+    if (!cursor || !remaining || *remaining < SND_OBJECT_RECORD_SIZE)
+        return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
+    if (Crc16Update(*cursor, SND_OBJECT_RECORD_SIZE, nullptr) != 0 ||
+        std::memcmp(*cursor, kObjectTag, 4) != 0)
+        return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+    SSndObjectRecord r{};
+    BYTE tag[4];
+    BYTE stored[2];
+    const SBufferItem items[] = {
+        {tag, 4},       {&r.id, 4},  {&r.state, 4},           {&r.sourceId, 4},    {&r.category, 4},
+        {&r.volume, 4}, {&r.pan, 4}, {r.name, sizeof r.name}, {&r.moduleCount, 4}, {stored, 2}};
+    if (!ReadItemsFromBuffer(items, 10, cursor, remaining, nullptr))
+        return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
+    SetRecord(r);
+    if (moduleCount) *moduleCount = r.moduleCount;
+    return S_OK;
+}
+
+HRESULT CSndObject::ReadModules(const BYTE** cursor, DWORD* remaining, DWORD count, CSndManager* factories) {
+    if (!factories) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    for (DWORD i = 0; i < count; ++i) {
+        BYTE header[kModuleHeaderSize];
+        if (!ReadFromBuffer(cursor, remaining, header, kModuleHeaderSize, nullptr))
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+        const BYTE kind = header[4];
+        if (std::memcmp(header, kModuleTag, 4) != 0 || kind > SND_MODULE_KIND_MAX ||
+            Crc16Update(header, kModuleHeaderSize, nullptr) != 0)
+            return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error : kind=%u", kind);
+        CSndModule* module = factories->CreateModule(kind);
+        if (!module) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : kind=%u", kind);
+        HRESULT hr = module->ReadBlock(cursor, remaining);
+        if (SUCCEEDED(hr) && !AddModule(module->m_Key, module)) hr = E_FAIL;
+        if (FAILED(hr)) {
+            module->Release();
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CSndObject::WriteModules(BYTE** cursor, DWORD* remaining) const {
+    const auto* head = m_ModulesByKey.Head();
+    for (const auto* n = head->Next(); n != head; n = n->Next()) {
+        const CSndModule* module = n->Value();
+        BYTE header[kModuleHeaderSize] = {'O', 'M', 'o', 'd', module->GetKind()};
+        const WORD crc = static_cast<WORD>(Crc16Update(header, 5, nullptr));
+        header[5] = static_cast<BYTE>(crc >> 8);
+        header[6] = static_cast<BYTE>(crc);
+        if (!WriteToBuffer(cursor, remaining, header, kModuleHeaderSize, nullptr))
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+        const HRESULT hr = module->WriteBlock(cursor, remaining);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    return S_OK;
+}
+
+void CSndObject::ReportErrorV(const WCHAR* format, Platform::FormatArgs args) {
+    WCHAR text[kReportChars];
+    FormatStringV(text, kReportChars, format, args);
+    if (m_pfnMessage) m_pfnMessage(text, m_UserValue);
+}
+
+void CSndObject::SetMessageCallback(SndMessageCallback callback, DWORD user) {
+    m_pfnMessage = callback;
+    m_UserValue = user;
+}
+
+void CSndObject::DefaultMessage(const WCHAR* text, DWORD) {
+    SendErrorMsgBox(SRC_LOC, nullptr, MB_ICONERROR, nullptr, u"%s", text);
+}
+
+STaskResult CSndObject::OnTaskFrame(CTaskInfo* task) {
+    CSndObject* object = nullptr;
+    if (FAILED(GetTaskWorkAs(task, &object))) return TASK_ERROR;
+    object->Update(std::min(g_FrameTimer.m_gameDelta, FRAME_GAME_DELTA_MAX));
+    return TASK_DONE;
+}
+
+STaskResult CSndObject::OnTaskEnd(CTaskInfo* task) {
+    CSndObject* object = nullptr;
+    if (FAILED(GetTaskWorkAs(task, &object))) return TASK_ERROR;
+    CSndManager* manager = object->GetManager();
+    if (!manager || !manager->RemoveObject(object)) {
+        Log(SRC_LOC, LOG_ERROR, u"error : the sound manager does not hold \"%s\"", object->GetName());
+        return TASK_ERROR;
+    }
+    return TASK_DONE;
+}
+
+}  // namespace AdvSound

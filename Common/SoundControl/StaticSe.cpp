@@ -1,0 +1,150 @@
+// The system sounds and the effects played from the SE packs into a caller's buffer.
+#include <memory>
+#include <new>
+
+#include "Common/Initial/AppEnvironment.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundDevice.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Lib/app/Log.h"
+#include "Lib/user/FormatString.h"
+#include "Lib/user/LumaviAudio.h"
+
+namespace {
+
+constexpr DWORD kPathChars = MAX_PATH + 1;
+constexpr DWORD kSystemSeVolumeChannel = 4;
+
+// Exists only while the sound device runs.
+std::unique_ptr<CLumaviAudioPlayer[]> g_staticSe;
+// A play failed: the system sounds are off for the rest of the run.
+bool g_staticSeMuted = false;
+
+LONG InrSystemSeVolume(LONG volume) {
+    return static_cast<LONG>(static_cast<LONGLONG>(volume) * g_SystemInf.GetVolume(kSystemSeVolumeChannel) /
+                             255);
+}
+
+void InrClose(CDsBaseBuffer* buffer) {
+    if (auto* player = dynamic_cast<CLumaviAudioPlayer*>(buffer)) {
+        player->Close();
+    } else {
+        buffer->Close();
+    }
+}
+
+HRESULT InrPlaySeFromArchive(CDsBaseBuffer* buffer, DWORD index, bool loop, LONG volume, DWORD copies) {
+    if (!buffer) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (buffer->IsPlaying()) buffer->Stop(true);
+    WCHAR path[kPathChars] = {};
+    HRESULT hr = FormatString(path, kPathChars, u"%sse%04d.bin", GetDataFolder(), index / 256);
+    if (SUCCEEDED(hr)) hr = LoadLumaviFromPack(buffer, path, index % 256, copies);
+    if (SUCCEEDED(hr)) {
+        buffer->SetVolume(VolumeToDecibels(InrSystemSeVolume(volume)));
+        hr = buffer->Play(loop);
+    }
+    if (FAILED(hr)) {
+        LogHr(hr, SRC_LOC, LOG_ERROR, u"error : se %u", index);
+        InrClose(buffer);
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+bool LoadStaticSe() {
+    if (!IsSoundOn()) return true;
+    ReleaseStaticSe();
+    g_staticSe.reset(new (std::nothrow) CLumaviAudioPlayer[STATIC_SE_COUNT]);
+    if (!g_staticSe) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return false;
+    }
+    g_staticSeMuted = false;
+    WCHAR path[kPathChars] = {};
+    const HRESULT pathResult = FormatString(path, kPathChars, u"%sse0000.bin", GetDataFolder());
+    for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
+        const HRESULT hr = SUCCEEDED(pathResult)
+                               ? LoadLumaviFromPack(&g_staticSe[i], path, i, STATIC_SE_COPIES)
+                               : pathResult;
+        if (FAILED(hr)) {
+            LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+            Log(SRC_LOC, LOG_REPORT, u"load failed : static se %u", i);
+            g_staticSe[i].Close();
+        }
+    }
+    return true;
+}
+
+void ReleaseStaticSe() {
+    if (!g_staticSe) return;
+    for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
+        if (IsSoundOn()) g_staticSe[i].Stop(false);
+        g_staticSe[i].Close();
+    }
+    g_staticSe.reset();
+}
+
+bool IsStaticSeLoaded() {
+    return g_staticSe != nullptr;
+}
+
+bool PlayStaticSe(DWORD index, DWORD flags) {
+    if (index >= STATIC_SE_COUNT) {
+        Log(SRC_LOC, LOG_ERROR, u"error : static se %u", index);
+        return false;
+    }
+    if (!IsSoundOn() || !g_SystemInf.IsSystemSePlay() || g_staticSeMuted || !g_staticSe) return true;
+    CLumaviAudioPlayer& player = g_staticSe[index];
+    if (!player.IsOpen()) return true;  // an entry that did not load stays silent
+    if (flags & STATIC_SE_STOP_OTHERS) {
+        for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
+            if (i != index && g_staticSe[i].IsPlaying()) g_staticSe[i].Stop(false);
+        }
+    }
+    player.SetVolume(VolumeToDecibels(static_cast<LONG>(g_SystemInf.GetVolume(kSystemSeVolumeChannel))));
+    const HRESULT hr = player.Play(false);
+    if (FAILED(hr)) {
+        g_staticSeMuted = true;
+        ShowSoundError(2, u"Static SE (system)", static_cast<LONG>(index), u"システム音", true);
+        LogHr(hr, SRC_LOC, LOG_ERROR, u"error : static se %u", index);
+        return false;
+    }
+    return true;
+}
+
+bool PlaySystemSe(DWORD index) {
+    if (index >= STATIC_SE_COUNT) {
+        Log(SRC_LOC, LOG_ERROR, u"error : system se %u", index);
+        return false;
+    }
+    PlayStaticSe(index, 0);
+    return true;
+}
+
+bool IsStaticSePlaying(DWORD index) {
+    return g_staticSe && index < STATIC_SE_COUNT && g_staticSe[index].IsPlaying();
+}
+
+void StopStaticSe(LONG index) {
+    if (!IsSoundOn() || !g_staticSe) return;
+    if (index == STATIC_SE_ALL) {
+        for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)
+            g_staticSe[i].Stop(false);
+        return;
+    }
+    if (index < 0 || static_cast<DWORD>(index) >= STATIC_SE_COUNT) {
+        Log(SRC_LOC, LOG_ERROR, u"error : static se %d", index);
+        return;
+    }
+    g_staticSe[index].Stop(false);
+}
+
+HRESULT PlaySeFromArchiveStatic(CDsBaseBuffer* buffer, DWORD index, bool loop, LONG volume) {
+    return InrPlaySeFromArchive(buffer, index, loop, volume, 1);
+}
+
+HRESULT PlaySeFromArchiveStream(CDsBaseBuffer* buffer, DWORD index, bool loop, LONG volume) {
+    return InrPlaySeFromArchive(buffer, index, loop, volume, 0);
+}

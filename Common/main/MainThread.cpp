@@ -1,0 +1,9 @@
+#include "Common/main/MainThread.h"
+
+#include "Platform/win/WinSync.h"
+
+DWORD g_MainThreadId = 0;
+
+bool IsMainThread() {
+    return GetCurrentThreadId() == g_MainThreadId;
+}

@@ -1,0 +1,97 @@
+# The layer rule, run as a test: cmake -DSOURCE_DIR=<repository> -P LayerRule.cmake
+#
+# The program's files include only from their own layer or the layers below it
+# (Game -> Common -> Lib -> Platform; Game/cdreader, Game/vgs and Game/eso belong to Common), never
+# from tests/, tools/, bench/ or fuzz/; only Common/main includes the hub of the global objects;
+# and headers of the OS and of the libraries behind the platform layer (SDL, OpenGL and EGL,
+# OpenAL, FreeType, fontconfig, POSIX) are included in Platform/ alone. tests/, tools/, bench/
+# and fuzz/ may include anything, so they are not scanned.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "LayerRule.cmake needs -DSOURCE_DIR=<repository>")
+endif()
+
+set(layer_names platform lib common game "tests, tools, bench or fuzz")
+
+# The layer index of a repository path: 0 Platform, 1 Lib, 2 Common, 3 Game, 4 the folders no
+# layer may include from, -1 none of these.
+function(layer_of path out)
+  if(path MATCHES "^Platform/")
+    set(layer 0)
+  elseif(path MATCHES "^Lib/")
+    set(layer 1)
+  elseif(path MATCHES "^Common/" OR path MATCHES "^Game/(cdreader|vgs|eso)/")
+    set(layer 2)
+  elseif(path MATCHES "^Game/")
+    set(layer 3)
+  elseif(path MATCHES "^(tests|tools|bench|fuzz)/")
+    set(layer 4)
+  else()
+    set(layer -1)
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# Headers that only the platform layer may include.
+set(platform_only_headers
+  "^SDL[^/]*\\.h$" "^SDL2/" "^GL/" "^GLES[0-9]*/" "^EGL/" "^KHR/" "^AL/" "^ft2build\\.h$"
+  "^freetype2?/" "^fontconfig/" "^unistd\\.h$" "^pthread\\.h$" "^fcntl\\.h$" "^sys/" "^dirent\\.h$"
+  "^dlfcn\\.h$" "^poll\\.h$" "^pwd\\.h$" "^grp\\.h$" "^sched\\.h$" "^semaphore\\.h$" "^spawn\\.h$"
+  "^termios\\.h$" "^iconv\\.h$" "^langinfo\\.h$" "^strings\\.h$" "^netinet/" "^arpa/" "^netdb\\.h$"
+  "^syslog\\.h$" "^glob\\.h$" "^fnmatch\\.h$" "^libgen\\.h$" "^linux/" "^mqueue\\.h$" "^aio\\.h$"
+  "^wordexp\\.h$" "^utime\\.h$")
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" LIST_DIRECTORIES false
+  "${SOURCE_DIR}/Platform/*" "${SOURCE_DIR}/Lib/*" "${SOURCE_DIR}/Common/*" "${SOURCE_DIR}/Game/*")
+list(FILTER files INCLUDE REGEX "\\.(h|hpp|inl|c|cc|cpp)$")
+list(SORT files)
+
+set(violations "")
+foreach(file IN LISTS files)
+  layer_of("${file}" own)
+  list(GET layer_names ${own} own_name)
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(delimiter "${CMAKE_MATCH_1}")
+    set(header "${CMAKE_MATCH_2}")
+    set(shown "#include ${delimiter}${header}")
+    if(delimiter STREQUAL "<")
+      string(APPEND shown ">")
+    else()
+      string(APPEND shown "\"")
+    endif()
+    set(target -1)
+    if(delimiter STREQUAL "\"")
+      layer_of("${header}" target)
+    endif()
+    if(target GREATER own)
+      list(GET layer_names ${target} target_name)
+      if(target EQUAL 4)
+        list(APPEND violations "${file}: ${shown}: the ${own_name} layer includes from ${target_name}")
+      else()
+        list(APPEND violations "${file}: ${shown}: the ${own_name} layer includes from the ${target_name} layer")
+      endif()
+    elseif(header STREQUAL "Common/main/GlobalObjects.h" AND NOT file MATCHES "^Common/main/")
+      list(APPEND violations "${file}: ${shown}: only Common/main includes the global objects' hub, include the owner's header")
+    elseif(target EQUAL -1 AND own GREATER 0)
+      foreach(pattern IN LISTS platform_only_headers)
+        if(header MATCHES "${pattern}")
+          list(APPEND violations "${file}: ${shown}: an OS or library header outside Platform/")
+          break()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files scanned)
+if(violations)
+  list(LENGTH violations count)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Layer rule broken (${count}):\n  ${text}\n")
+endif()
+message(STATUS "Layer rule kept in ${scanned} files")

@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> rgb(pixels * 3);
     const LONG stride = static_cast<LONG>(width);
     SDecodeTarget targets[2] = {
-        MakeDecodeTarget(argb.data(), stride * 4, DECODE_KIND_PIXELS, 4, kArgb),
+        MakeDecodeTarget(argb.data(), stride * 4, width, height, DECODE_KIND_PIXELS, 4, kArgb),
         // Bottom-up, every channel from the blue sample.
-        MakeDecodeTarget(rgb.data() + (pixels - width) * 3, -stride * 3, DECODE_KIND_PIXELS, 3, kRgb, 2)};
+        MakeDecodeTarget(rgb.data() + (pixels - width) * 3, -stride * 3, width, height, DECODE_KIND_PIXELS, 3,
+                         kRgb, 2)};
     loader.DecodeToTargets(targets, 2, nullptr, nullptr);
 
     size_t seen = 0;

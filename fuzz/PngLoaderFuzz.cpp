@@ -27,14 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LONG stride = static_cast<LONG>(width);
 
     std::vector<DWORD> argb(pixels), palette(256);
-    SDecodeTarget first[2] = {MakeDecodeTarget(argb.data(), stride * 4, DECODE_KIND_PIXELS, 4, kArgb),
-                              MakeDecodeTarget(palette.data(), 4, DECODE_KIND_PALETTE, 4, kArgb)};
+    SDecodeTarget first[2] = {
+        MakeDecodeTarget(argb.data(), stride * 4, width, height, DECODE_KIND_PIXELS, 4, kArgb),
+        MakeDecodeTarget(palette.data(), 4, 256, 1, DECODE_KIND_PALETTE, 4, kArgb)};
     loader.DecodeToTargets(first, 2, nullptr, nullptr);
 
     std::vector<BYTE> indices(pixels);
     std::vector<WORD> rgb565(pixels);
-    SDecodeTarget second[2] = {MakeDecodeTarget(rgb565.data(), stride * 2, DECODE_KIND_PIXELS, 2, kRgb565, 1),
-                               MakeDecodeTarget(indices.data(), stride, DECODE_KIND_INDICES, 1, kArgb)};
+    SDecodeTarget second[2] = {
+        MakeDecodeTarget(rgb565.data(), stride * 2, width, height, DECODE_KIND_PIXELS, 2, kRgb565, 1),
+        MakeDecodeTarget(indices.data(), stride, width, height, DECODE_KIND_INDICES, 1, kArgb)};
     loader.DecodeToTargets(second, 2, nullptr, nullptr);
 
     size_t seen = 0;

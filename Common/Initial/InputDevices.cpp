@@ -1,5 +1,6 @@
 #include "Common/Initial/InputDevices.h"
 
+#include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/Log.h"
@@ -35,13 +36,14 @@ HRESULT InitInputDevices(HINSTANCE instance, HWND mainWindow) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     const DWORD pads = std::min<DWORD>(g_DI.GetDeviceCount(), DI_MAX_PADS);
     for (DWORD i = 0; i < pads; ++i) {
-        if (SUCCEEDED(g_JoyStick[i].Setup(g_DI.GetDevice(i), mainWindow, 0, 0)))
+        if (g_JoyStick[i].Setup(g_DI.GetDevice(i), mainWindow, 0, 0))
             g_InputPlus.SetJoystick(i, &g_JoyStick[i]);
     }
     if (!ApplyKeyAssign(&g_InputPlus, &g_360KeyMap, &g_KeyAssignInfo)) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return E_FAIL;
     }
+    ApplyAnalogKeySettings(g_JoyStick, &g_360Controller, &g_AnalogKeySettingPack);
     g_InputPlus.SetRepeatDelays(400, 33);
     g_360Controller.SetRepeatDelays(400, 33);
     g_PadVibManager.Register(&g_PadVibration);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
@@ -154,6 +155,8 @@ HRESULT CScenarioVariable::Read(HANDLE file, DWORD* size) {
     if (FAILED(hr)) return hr;
     if (count >= SVAR_MAX_COUNT) return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SVAR count error : %u", count);
 
+    // Values wait until the block's CRC has checked out: a damaged block changes nothing.
+    std::vector<std::pair<size_t, DWORD>> staged;
     WORD crc = Crc16Init();
     for (DWORD i = 0; i < count; ++i) {
         DWORD bytes = 0;
@@ -173,18 +176,21 @@ HRESULT CScenarioVariable::Read(HANDLE file, DWORD* size) {
         }
         name.resize(std::char_traits<WCHAR>::length(name.c_str()));
         const int index = m_names->Find(name.c_str());
-        DWORD* slot = index < 0 || static_cast<size_t>(index) >= m_values.size()
-                          ? nullptr
-                          : &m_values[static_cast<size_t>(index)];
-        if (!slot) {
+        if (index < 0 || static_cast<size_t>(index) >= m_values.size()) {
             return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"シナリオ変数 \"%s\" は無効な変数名です。", name);
         }
-        *slot = value;
+        try {
+            staged.emplace_back(static_cast<size_t>(index), value);
+        } catch (const std::bad_alloc&) {
+            return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+        }
     }
     BYTE stored[2];
     hr = InrRead(file, stored, sizeof stored, &crc);
     if (FAILED(hr)) return hr;
     if (crc != 0) return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SVAR crc error");
+    for (const auto& [index, value] : staged)
+        m_values[index] = value;
 
     if (size) {
         ULONGLONG end = 0;

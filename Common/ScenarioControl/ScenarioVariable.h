@@ -46,6 +46,8 @@ public:
     // Every value 0.
     void Clear();
     DWORD GetCount() const { return static_cast<DWORD>(m_values.size()); }
+    // The first of GetCount() values; null without values. Valid until the next Init or Release.
+    DWORD* GetValues() { return m_values.empty() ? nullptr : m_values.data(); }
     // Null, logged, for an index at or above the count.
     DWORD* GetValuePtr(DWORD index);
     // -1 (or null) for an unknown name or without a name list.
@@ -59,7 +61,7 @@ public:
     // 0x80040203 without a name list, 0x8007000D for an empty one or a name outside the values.
     // Read: 0x80040203 without a name list; 0x8007049C for a wrong tag, a count of 0x10000000 or
     // more, a name above 1024 bytes, a name unknown here or a CRC. Values not named in the block
-    // keep theirs; values read before a failure are stored.
+    // keep theirs; a failed read changes no value.
     HRESULT Write(HANDLE file, DWORD* size) const;
     HRESULT Read(HANDLE file, DWORD* size);
 

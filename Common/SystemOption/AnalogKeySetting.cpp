@@ -3,6 +3,8 @@
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/360Controller.h"
+#include "Lib/dx/DirectInput.h"
 
 namespace {
 
@@ -120,5 +122,32 @@ HRESULT CAnalogKeySettingPack::WriteToHandle(HANDLE file) const {
 HRESULT ResetAnalogKeySettings(CAnalogKeySettingPack* pack) {
     if (!pack) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     pack->Reset();
+    return S_OK;
+}
+
+HRESULT ApplyAnalogKeySettings(CJoyStick* pads, C360Controller* controller,
+                               const CAnalogKeySettingPack* pack) {
+    if (!pads || !controller || !pack) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    for (DWORD pad = 0; pad < ANALOG_DIRECTINPUT_PADS; ++pad) {
+        const CAnalogKeySetting* setting = pack->GetSetting(pad);
+        for (DWORD axis = 0; axis < ANALOG_AXIS_COUNT; ++axis) {
+            pads[pad].SetAxisZone(axis, true, setting->GetValue(axis, true));
+            pads[pad].SetAxisZone(axis, false, setting->GetValue(axis, false));
+        }
+    }
+    const CAnalogKeySetting* xinput = pack->GetSetting(ANALOG_DIRECTINPUT_PADS);
+    const struct {
+        DWORD axis;
+        bool half0;
+        DWORD deadZone;
+    } zones[] = {
+        {0, true, XINPUT_LEFT_STICK_LEFT},  {0, false, XINPUT_LEFT_STICK_RIGHT},
+        {1, true, XINPUT_LEFT_STICK_UP},    {1, false, XINPUT_LEFT_STICK_DOWN},
+        {3, true, XINPUT_RIGHT_STICK_LEFT}, {3, false, XINPUT_RIGHT_STICK_RIGHT},
+        {4, true, XINPUT_RIGHT_STICK_UP},   {4, false, XINPUT_RIGHT_STICK_DOWN},
+        {6, true, XINPUT_LEFT_TRIGGER},     {7, true, XINPUT_RIGHT_TRIGGER},
+    };
+    for (const auto& zone : zones)
+        controller->SetDeadZone(zone.deadZone, xinput->GetValue(zone.axis, zone.half0));
     return S_OK;
 }

@@ -6,6 +6,9 @@
 
 #include "Lib/app/File.h"
 
+class CJoyStick;
+class C360Controller;
+
 constexpr int ANALOG_KIND_DIRECTINPUT = 0;
 constexpr int ANALOG_KIND_XINPUT = 1;
 constexpr DWORD ANALOG_AXIS_COUNT = 8;  // X, Y, Z, X/Y/Z rotation, slider 1, slider 2
@@ -59,6 +62,13 @@ private:
 
 // E_INVALIDARG for null.
 HRESULT ResetAnalogKeySettings(CAnalogKeySettingPack* pack);
+
+// Hands the dead zones to the pads: setting n's two halves of each axis become the zones A and B
+// of DirectInput pad n; the XInput setting's halves become the controller's dead zones (axes 0
+// and 1 the left stick, 3 and 4 the right stick, the first halves of 6 and 7 the triggers; the
+// rest unused). The pads keep the values in their own ranges. E_INVALIDARG (logged) for null.
+HRESULT ApplyAnalogKeySettings(CJoyStick* pads, C360Controller* controller,
+                               const CAnalogKeySettingPack* pack);
 
 // The one analog setting pack of the process.
 extern CAnalogKeySettingPack g_AnalogKeySettingPack;

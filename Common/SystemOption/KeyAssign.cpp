@@ -7,7 +7,9 @@
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/360Controller.h"
 #include "Lib/dx/InputPlus.h"
+#include "Platform/win/VirtualKey.h"
 
 namespace {
 
@@ -231,5 +233,19 @@ bool ApplyKeyAssign(CInputPlus* input, C360KeyMap* keyMap, const CKeyAssignInfo*
         return false;
     }
     input->ClearBindings();
+    keyMap->Clear();
+    input->AddBindingKey(INPUT_LEFT_CLICK, INPUT_DEVICE_KEYBOARD, VK_LBUTTON);
+    input->AddBindingKey(INPUT_RIGHT_CLICK, INPUT_DEVICE_KEYBOARD, VK_RBUTTON);
+    input->AddBindingKey(INPUT_MIDDLE_CLICK, INPUT_DEVICE_KEYBOARD, VK_MBUTTON);
+    for (const SKeyAssignEntry& entry : *keys) {
+        if (InrIsNoKey(entry.key)) continue;
+        const DWORD code = static_cast<DWORD>(entry.key.code) & 0xFF;
+        const DWORD device = (static_cast<DWORD>(entry.key.code) >> 8) & 0xFF;
+        if (device <= INPUT_DEVICE_PAD_LAST) {
+            input->AddBindingKey(entry.mask, static_cast<BYTE>(device), static_cast<BYTE>(code));
+        } else if (device <= INPUT_DEVICE_XINPUT_LAST) {
+            keyMap->Add(entry.mask, C360Controller::GetButtonBit(code));
+        }
+    }
     return true;
 }

@@ -53,6 +53,9 @@ public:
     // then the next after it; null at the end. A change to the table ends the search.
     const SKeyAssignEntry* FindFirst(ULONGLONG mask);
     const SKeyAssignEntry* FindNext();
+    // The entries in table order, without touching the search.
+    auto begin() const { return m_entries.cbegin(); }
+    auto end() const { return m_entries.cend(); }
 
     // The "KyAI" block at the handle's position. Save: 0x8007049C for an invalid handle. Load
     // clears the table first: E_INVALIDARG for an invalid handle; 0x8007049C for a wrong tag, a
@@ -81,8 +84,10 @@ private:
 bool SetDefaultKeyAssign(CKeyAssignInfo* table);
 
 // Rebuilds the input bindings from the key assignment: the input state's bindings and the XInput
-// key map are emptied first. False (logged) for a null argument, which ends the input set-up.
-// The input state's bindings are not built yet: nothing is bound after the emptying.
+// key map are emptied, the three mouse buttons bound to the three click actions, then every key
+// of devices 0..32 bound in the input state and every XInput key (devices 33..36) put into the
+// key map as its button bit; other devices and modifier flags are not used. False (logged) for a
+// null argument, which ends the input set-up.
 bool ApplyKeyAssign(CInputPlus* input, C360KeyMap* keyMap, const CKeyAssignInfo* keys);
 
 // The one key assignment of the process.

@@ -3,16 +3,8 @@
 // every frame allocates nothing while the pool lasts. No locks: one thread uses an area at a time.
 #pragma once
 
-#include "Platform/win/WinTypes.h"
+#include "Lib/app/MosaicArea.h"
 
-// Shape kinds; both need the third and fourth field above 0.
-constexpr BYTE MOSAIC_SHAPE_CENTRED = 0;  // centre x, centre y, half-width, half-height
-constexpr BYTE MOSAIC_SHAPE_RECT = 1;     // left x, top y, width, height
-
-// Results of the screen area's operations.
-constexpr DWORD MOSAIC_OK = 0;
-constexpr DWORD MOSAIC_NO_MEMORY = 2;
-constexpr DWORD MOSAIC_BAD_ARGUMENT = 3;
 constexpr DWORD MOSAIC_NOT_CREATED = 11;
 
 struct SMosaicShape {
@@ -22,6 +14,7 @@ struct SMosaicShape {
 };
 
 // The bounding rectangle of the shape moved by (ox, oy); {0, 0, 0, 0} for an unknown kind.
+// Edges beyond the 32-bit range stop at its ends.
 RECT MosaicShapeBounds(const SMosaicShape& shape, INT ox = 0, INT oy = 0);
 // Whether the shape's bounding rectangle lies outside the clip; never without a clip. A missing
 // shape is logged and not outside.
@@ -53,6 +46,10 @@ public:
     DWORD AppendFrom(const CEsMosaicArea* source, const RECT* clip);
     // RemoveAll, then AppendFrom. The area itself as source is refused with 3.
     DWORD CopyFrom(const CEsMosaicArea* source, const RECT* clip);
+    // Appends an image's shapes (angle 0) that are not outside the clip.
+    DWORD AppendMosaic(const CMosaicArea* source, const RECT* clip);
+    // RemoveAll, then AppendMosaic.
+    DWORD SetFromMosaic(const CMosaicArea* source, const RECT* clip);
 
     bool IsCreated() const { return m_pHead != nullptr; }
     // The ring's sentinel: shapes run from Head()->next back to Head(); null before Create.
@@ -67,3 +64,18 @@ private:
     INT m_Width = 0;
     INT m_Height = 0;
 };
+
+// Appends the source's centred shapes moved by (dx, dy) that are not outside the clip;
+// rectangles are passed over. False (logged) when an add fails or an area is missing.
+bool EsMosaicAddTranslated(CEsMosaicArea* destination, const CEsMosaicArea* source, const RECT* clip, INT dx,
+                           INT dy);
+// Appends the source's centred shapes transformed like an image drawn at (x, y) with that
+// origin, scale and rotation (radians, the sprites' sense): centres through RotateScalePoint,
+// half-sizes scaled by the larger of |scaleX| and |scaleY|, so that a mirrored image's shapes
+// still cover it.
+bool EsMosaicAddTransformed(CEsMosaicArea* destination, const CEsMosaicArea* source, const RECT* clip, INT x,
+                            INT y, float originX, float originY, float scaleX, float scaleY, float angle);
+// (x, y) scaled about the origin and turned by angle, in single precision; results beyond the
+// 32-bit range stop at its ends.
+void RotateScalePoint(INT x, INT y, float originX, float originY, float scaleX, float scaleY, float angle,
+                      INT* outX, INT* outY);

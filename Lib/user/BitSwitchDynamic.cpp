@@ -11,7 +11,7 @@ namespace {
 
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 constexpr BYTE kTag[4] = {'S', 'W', 'T', 'C'};
-constexpr DWORD kNameBytes = BIT_SWITCH_STORED_NAME * sizeof(WCHAR);
+constexpr DWORD kNameBytes = BIT_SWITCH_MAX_NAME * sizeof(WCHAR);
 
 HRESULT InrWriteCrc(CRWFile& file, WORD crc) {
     const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
@@ -98,7 +98,7 @@ HRESULT CBitSwitchDynamic::Save(HANDLE handle) const {
     if (SUCCEEDED(hr)) hr = InrWriteCrc(file, crc);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     for (const auto& [name, entry] : m_entries) {
-        WCHAR stored[BIT_SWITCH_MAX_NAME + 1] = {};
+        WCHAR stored[BIT_SWITCH_MAX_NAME] = {};
         std::memcpy(stored, name.data(), name.size() * sizeof(WCHAR));
         const DWORD bytes = static_cast<DWORD>(entry.words.size() * sizeof(DWORD));
         crc = Crc16Init();
@@ -134,13 +134,13 @@ HRESULT CBitSwitchDynamic::Load(HANDLE handle) {
 
     // The count is not trusted: every entry is checked, and the file's end stops the loop.
     for (DWORD i = 0; i < count; ++i) {
-        WCHAR name[BIT_SWITCH_STORED_NAME + 1] = {};
+        WCHAR name[BIT_SWITCH_MAX_NAME + 1] = {};
         DWORD bytes = 0;
         crc = Crc16Init();
         hr = file.ReadCrc(name, kNameBytes, &crc);
         if (SUCCEEDED(hr)) hr = file.ReadCrc(&bytes, sizeof bytes, &crc);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-        if (bytes > BIT_SWITCH_MAX_LOAD_BYTES || bytes % 64 != 0) {
+        if (bytes > BIT_SWITCH_MAX_BYTES || bytes % 64 != 0) {
             return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SWTC size error : %u", bytes);
         }
         hr = InrReadCrc(file, &crc);

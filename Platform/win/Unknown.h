@@ -1,5 +1,5 @@
 // The reference-counted interface base and the GUID record shared by the stand-ins of the
-// Direct3D and DirectSound interfaces.
+// Direct3D, DirectSound and DirectInput interfaces.
 #pragma once
 
 #include "Platform/win/WinTypes.h"
@@ -10,6 +10,7 @@ struct GUID {
     WORD Data3;
     BYTE Data4[8];
 };
+using REFGUID = const GUID&;
 
 constexpr bool operator==(const GUID& a, const GUID& b) {
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;

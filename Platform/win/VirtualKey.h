@@ -60,3 +60,6 @@ constexpr BYTE VK_OEM_5 = 0xDC;
 constexpr BYTE VK_OEM_6 = 0xDD;
 constexpr BYTE VK_OEM_7 = 0xDE;
 constexpr BYTE VK_OEM_102 = 0xE2;
+// The Japanese layout's ひらがな and 半角/全角 keys.
+constexpr BYTE VK_OEM_COPY = 0xF2;
+constexpr BYTE VK_OEM_AUTO = 0xF3;

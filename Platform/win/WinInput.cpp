@@ -104,6 +104,7 @@ bool IsKeyDownAtMessage(BYTE vk) {
 }
 
 void NoteTakenMessage(const MSG& msg) {
+    BYTE vk = static_cast<BYTE>(msg.wParam & 0xFF);
     bool down = false;
     switch (msg.message) {
         case WM_KEYDOWN:
@@ -113,11 +114,36 @@ void NoteTakenMessage(const MSG& msg) {
         case WM_KEYUP:
         case WM_SYSKEYUP:
             break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            vk = VK_LBUTTON;
+            down = msg.message == WM_LBUTTONDOWN;
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+            vk = VK_RBUTTON;
+            down = msg.message == WM_RBUTTONDOWN;
+            break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            vk = VK_MBUTTON;
+            down = msg.message == WM_MBUTTONDOWN;
+            break;
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONUP:
+            vk = GET_XBUTTON_WPARAM(msg.wParam) == XBUTTON2 ? VK_XBUTTON2 : VK_XBUTTON1;
+            down = msg.message == WM_XBUTTONDOWN;
+            break;
         default:
             return;
     }
     std::lock_guard lock(State().mutex);
-    State().keysAtMessage[msg.wParam & 0xFF] = down;
+    State().keysAtMessage[vk] = down;
+}
+
+void CopyKeysAtMessage(bool* keys) {
+    std::lock_guard lock(State().mutex);
+    std::memcpy(keys, State().keysAtMessage, sizeof(State().keysAtMessage));
 }
 
 void ReleaseAllKeys() {

@@ -127,7 +127,10 @@ void ForgetFocus(HWND window);
 bool IsKeyDown(BYTE vk);
 void SetKeyDown(BYTE vk, bool down);
 bool IsKeyDownAtMessage(BYTE vk);
+// Key and mouse-button messages.
 void NoteTakenMessage(const MSG& msg);
+// All 256 at once.
+void CopyKeysAtMessage(bool* keys);
 // Focus lost: keys released elsewhere never come back as key-ups. Focus gained: the state of
 // taken messages starts again from the keys as they are, as Windows resynchronises it.
 void ReleaseAllKeys();
@@ -136,16 +139,6 @@ WORD MouseKeyFlags();
 void TrackPointer(POINT screen);
 void MarkInjected();
 void ForgetCapture(HWND window);
-
-struct SKeyCode {
-    BYTE vk;
-    BYTE scan;
-    bool extended;
-};
-// {0, 0, false} for a key Windows has no virtual key for.
-SKeyCode MapSdlKey(SDL_Scancode scancode, SDL_Keycode keycode);
-// The first key of the table that gives the virtual key; SDL_SCANCODE_UNKNOWN for none.
-SDL_Scancode ScancodeOfVirtualKey(BYTE vk);
 
 // Monitors (Monitor.cpp) and the desktop hook (Desktop.cpp).
 int MonitorCount();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/input/KeyMap.h"
 #include "Platform/win/WindowInternal.h"
 
 namespace {

@@ -73,9 +73,10 @@ Bytes Deflate(const Bytes& raw, int level = 6);
 constexpr DWORD kArgbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 constexpr DWORD kRgb565Masks[4] = {0xF800, 0x07E0, 0x001F, 0};
 
-// An A8R8G8B8 pixel target of rows width pixels long, tightly packed.
-inline SDecodeTarget ArgbTarget(void* bits, DWORD width) {
-    return MakeDecodeTarget(bits, static_cast<LONG>(width * 4), DECODE_KIND_PIXELS, 4, kArgbMasks);
+// An A8R8G8B8 pixel target of height rows of width pixels, tightly packed.
+inline SDecodeTarget ArgbTarget(void* bits, DWORD width, DWORD height) {
+    return MakeDecodeTarget(bits, static_cast<LONG>(width * 4), width, height, DECODE_KIND_PIXELS, 4,
+                            kArgbMasks);
 }
 
 // What the surface reader needs of a locked R5G6B5 surface.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "Lib/app/CRC.h"
@@ -276,20 +275,6 @@ std::vector<BYTE> MakeWav(const SPcm& pcm) {
     for (SHORT s : pcm.samples)
         PutU16(out, static_cast<WORD>(s));
     return out;
-}
-
-bool ReadFileBytes(const std::string& path, std::vector<BYTE>* data, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open " + path);
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<BYTE>& data, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) return Fail(error, "cannot write " + path);
-    return true;
 }
 
 }  // namespace Tools

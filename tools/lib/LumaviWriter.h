@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/win/WinTypes.h"
+#include "tools/lib/FileBytes.h"
 
 namespace Tools {
 
@@ -65,8 +66,5 @@ std::vector<BYTE> MakeLumaviPack(const std::vector<std::vector<BYTE>>& streams,
 // A RIFF WAVE file of PCM, 8 or 16 bits, 1 or 2 channels (8-bit data becomes 16-bit).
 bool ReadWav(const std::vector<BYTE>& file, SPcm* pcm, std::string* error = nullptr);
 std::vector<BYTE> MakeWav(const SPcm& pcm);
-
-bool ReadFileBytes(const std::string& path, std::vector<BYTE>* data, std::string* error = nullptr);
-bool WriteFileBytes(const std::string& path, const std::vector<BYTE>& data, std::string* error = nullptr);
 
 }  // namespace Tools

@@ -234,7 +234,7 @@ struct SJpegLoaderState {
         if (e) return e;
         j_decompress_ptr cinfo = &call.cinfo;
         const DWORD width = cinfo->output_width;
-        e = CheckTargetRowWidths(targets, count, width);
+        e = CheckTargetLimits(targets, count, width, cinfo->output_height, 0);
         if (e) return PimLogError(SRC_LOC, e);
         for (DWORD y = 0; cinfo->output_scanline < cinfo->output_height; ++y) {
             if (cancel(user)) return PimLogCancel(SRC_LOC);

@@ -214,12 +214,14 @@ const RowConverter RowConverterTable[ROW_LAYOUT_COUNT * TARGET_COLUMN_COUNT] = {
 
 #undef TVX_PIXEL_ROW
 
-SDecodeTarget MakeDecodeTarget(void* bits, LONG pitch, DWORD kind, DWORD bytesPerPixel,
-                               const DWORD (&mask)[4], LONG channel) {
+SDecodeTarget MakeDecodeTarget(void* bits, LONG pitch, DWORD width, DWORD height, DWORD kind,
+                               DWORD bytesPerPixel, const DWORD (&mask)[4], LONG channel) {
     SDecodeTarget t{};
     t.size = sizeof t;
     t.bits = static_cast<BYTE*>(bits);
     t.pitch = pitch;
+    t.width = width;
+    t.height = height;
     t.kind = kind;
     t.bytesPerPixel = bytesPerPixel;
     for (int c = 0; c < 4; ++c)
@@ -266,6 +268,11 @@ DWORD PrepareDecodeTargets(SDecodeTarget* targets, DWORD count, DWORD acceptedKi
         if (!t.bits || t.pitch == 0) return PIM_ERR_TARGET;
         if (t.bytesPerPixel < 1 || t.bytesPerPixel > 4) return PIM_ERR_TARGET;
         if (t.kind >= 32 || !((acceptedKinds >> t.kind) & 1u)) return PIM_ERR_TARGET;
+        if (t.kind == DECODE_KIND_PIXELS || t.kind == DECODE_KIND_INDICES) {
+            const long long row = static_cast<long long>(t.width) * t.bytesPerPixel;
+            const long long pitch = t.pitch < 0 ? -static_cast<long long>(t.pitch) : t.pitch;
+            if (row > pitch) return PIM_ERR_TARGET;
+        }
         switch (t.kind) {
             case DECODE_KIND_PIXELS:
             case DECODE_KIND_PALETTE: {
@@ -290,13 +297,15 @@ DWORD PrepareDecodeTargets(SDecodeTarget* targets, DWORD count, DWORD acceptedKi
     return PIM_OK;
 }
 
-DWORD CheckTargetRowWidths(const SDecodeTarget* targets, DWORD count, DWORD width) {
+DWORD CheckTargetLimits(const SDecodeTarget* targets, DWORD count, DWORD width, DWORD height,
+                        DWORD paletteEntries) {
     for (DWORD i = 0; i < count; ++i) {
         const SDecodeTarget& t = targets[i];
-        if (t.kind != DECODE_KIND_PIXELS && t.kind != DECODE_KIND_INDICES) continue;
-        const long long row = static_cast<long long>(width) * t.bytesPerPixel;
-        const long long pitch = t.pitch < 0 ? -static_cast<long long>(t.pitch) : t.pitch;
-        if (row > pitch) return PIM_ERR_TARGET;
+        if (t.kind == DECODE_KIND_PIXELS || t.kind == DECODE_KIND_INDICES) {
+            if (width > t.width || height > t.height) return PIM_ERR_TARGET;
+        } else if (t.kind == DECODE_KIND_PALETTE) {
+            if (paletteEntries > t.width) return PIM_ERR_TARGET;
+        }
     }
     return PIM_OK;
 }

@@ -75,14 +75,17 @@ constexpr DWORD ROW_LAYOUT_COUNT = 6;
 constexpr DWORD TARGET_COLUMN_COUNT = 6;
 constexpr DWORD TARGET_COLUMN_INDICES = 5;
 
-// One destination of a decode. The caller fills size, bits, pitch, kind, bytesPerPixel, mask
-// and channel; the loader's preparation fills position, drop, keep and column. The caller's
-// buffer must hold every row the image has: the loaders refuse a target whose pitch is
-// narrower than one row, but know nothing of its height.
+// One destination of a decode. The caller fills size, bits, pitch, width, height, kind,
+// bytesPerPixel, mask and channel; the loader's preparation fills position, drop, keep and
+// column. width and height are the largest image the buffer holds: a pixel or index target
+// whose pitch is narrower than width pixels is refused, and so is an image larger than the
+// target (a palette target holds width entries), before anything is written.
 struct SDecodeTarget {
     DWORD size;           // sizeof(SDecodeTarget); anything else is refused with 22
     BYTE* bits;           // first byte of row 0
     LONG pitch;           // negative for bottom-up memory
+    DWORD width;          // pixels in a row (palette entries for a palette target)
+    DWORD height;         // rows
     DWORD kind;           // EDecodeKind
     DWORD bytesPerPixel;  // 1 to 4
     DWORD mask[4];        // red, green, blue, alpha; a zero mask takes nothing
@@ -150,8 +153,8 @@ inline DWORD ConvertRow(SDecodeTarget& target, DWORD layout, const BYTE* source,
 }
 
 // A target with the caller's fields set and every other field zero.
-SDecodeTarget MakeDecodeTarget(void* bits, LONG pitch, DWORD kind, DWORD bytesPerPixel,
-                               const DWORD (&mask)[4], LONG channel = -1);
+SDecodeTarget MakeDecodeTarget(void* bits, LONG pitch, DWORD width, DWORD height, DWORD kind,
+                               DWORD bytesPerPixel, const DWORD (&mask)[4], LONG channel = -1);
 
 // Where an 8-bit sample lands in a mask of a pixel of bytesPerPixel bytes: drop low bits,
 // shift up to position. A field wider than 8 bits, or no field, gets 0 and 0.
@@ -159,12 +162,13 @@ void ComputeMaskShifts(DWORD mask, DWORD bytesPerPixel, BYTE* drop, BYTE* positi
 
 // Checks every target in order and fills its computed fields; acceptedKinds has bit k set for
 // each kind k the loader takes (DECODE_KINDS_PNG, DECODE_KINDS_JPEG). The first failing target
-// ends it with its number (22 size, 5 bits, pitch, bytes per pixel or kind).
+// ends it with its number (22 size, 5 bits, pitch, width, bytes per pixel or kind).
 DWORD PrepareDecodeTargets(SDecodeTarget* targets, DWORD count, DWORD acceptedKinds);
 
-// 5 unless a row of width pixels fits inside the pitch of every pixel or index target, so
-// that no row reaches into the next or past the buffer's end.
-DWORD CheckTargetRowWidths(const SDecodeTarget* targets, DWORD count, DWORD width);
+// 5 unless an image of width × height pixels fits every pixel and index target, and a palette
+// of paletteEntries entries every palette target, so that nothing is written past a buffer.
+DWORD CheckTargetLimits(const SDecodeTarget* targets, DWORD count, DWORD width, DWORD height,
+                        DWORD paletteEntries);
 
 // The PNG writer's pixel callback for a locked surface (source: an SSurfacePixelSource whose
 // rectangle is walked row by row, each from x = 0). Alpha is always 255.

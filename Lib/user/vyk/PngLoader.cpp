@@ -198,7 +198,7 @@ struct SPngLoaderState {
         DWORD layout = 0;
         DWORD e = SetUpRows(l, png, info, &layout);
         if (e) return e;
-        e = CheckTargetRowWidths(targets, count, l.m_width);
+        e = CheckTargetLimits(targets, count, l.m_width, l.m_height, l.m_paletteCount);
         if (e) return PimLogError(SRC_LOC, e);
         if (cancel(user)) return PimLogCancel(SRC_LOC);
         for (DWORD i = 0; i < count; ++i) {

@@ -76,8 +76,10 @@ TEST_F(ScenarioVariableTest, BadBlocksAreRefused) {
         DWORD value;
         const CScenarioVariableNameList* names;
     } cases[] = {
-        {"tag", 0, 0x52415653 ^ 1, &m_names}, {"count", 4, 0x10000000, &m_names},
-        {"name length", 8, 1025, &m_names},   {"unknown name", 0, 0x52415653, &onlyRv},
+        {"tag", 0, 0x52415653 ^ 1, &m_names},
+        {"count", 4, 0x10000000, &m_names},
+        {"name length", 8, 1025, &m_names},
+        {"unknown name", 0, 0x52415653, &onlyRv},
         {"value under the CRC", 32, 0x12345678, &m_names},
     };
     for (const auto& c : cases) {
@@ -87,7 +89,12 @@ TEST_F(ScenarioVariableTest, BadBlocksAreRefused) {
         m_dir.Write("svar.bin", bytes);
         CScenarioVariable read;
         ASSERT_EQ(read.Init(50, c.names), S_OK);
+        *read.GetValuePtr(0) = 7;
+        *read.GetValuePtr(5) = 8;
         EXPECT_EQ(Read(&read, nullptr), MakeHr(0x8007049C));
+        // A damaged block changes no value, also those read before the damage was found.
+        EXPECT_EQ(*read.GetValuePtr(0), 7u);
+        EXPECT_EQ(*read.GetValuePtr(5), 8u);
     }
 }
 

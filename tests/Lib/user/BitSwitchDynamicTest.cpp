@@ -35,11 +35,18 @@ TEST_F(BitSwitchDynamicTest, BitsGrowAndSurviveSaveAndLoad) {
     EXPECT_EQ(flags.GetEntryCount(), 0u);
     ASSERT_EQ(Save(flags), S_OK);
     EXPECT_EQ(m_dir.Read("flags.bin").size(), 10u);
+    CBitSwitchDynamic none;
+    ASSERT_EQ(Load(&none), S_OK);
+    EXPECT_EQ(none.GetEntryCount(), 0u);
 
     const std::u16string name64(64, u'a'), name65(65, u'b');
     ASSERT_EQ(flags.SetBit(name64.c_str(), 0), S_OK);
     ASSERT_EQ(flags.SetBit(name64.c_str(), 2048), S_OK);  // 64 words grow to 128
-    ASSERT_EQ(flags.SetBit(name65.c_str(), 5), S_OK);
+    ASSERT_EQ(flags.SetBit(u"main", 5), S_OK);
+    // A name the block could not keep whole is refused, so every saved name loads back as it was.
+    EXPECT_EQ(flags.SetBit(name65.c_str(), 5), E_INVALIDARG);
+    EXPECT_EQ(flags.AddEntry(name65.c_str()), E_INVALIDARG);
+    EXPECT_EQ(flags.GetEntryCount(), 2u);
     ASSERT_EQ(Save(flags), S_OK);
     EXPECT_EQ(m_dir.Read("flags.bin").size(), 10u + (134 + 512 + 2) + (134 + 256 + 2));
 
@@ -48,11 +55,22 @@ TEST_F(BitSwitchDynamicTest, BitsGrowAndSurviveSaveAndLoad) {
     EXPECT_TRUE(read.GetBit(name64.c_str(), 0));
     EXPECT_TRUE(read.GetBit(name64.c_str(), 2048));
     EXPECT_FALSE(read.GetBit(name64.c_str(), 2047));
-    EXPECT_FALSE(read.GetBit(name65.c_str(), 5));
-    EXPECT_TRUE(read.GetBit(name65.substr(0, 64).c_str(), 5));  // stored names keep 64 units
+    EXPECT_TRUE(read.GetBit(u"main", 5));
+    EXPECT_FALSE(read.GetBit(u"main", 4));
 
     EXPECT_EQ(flags.SetBit(u"x", 640000u * 32), E_FAIL);
-    EXPECT_EQ(flags.AddEntry(std::u16string(129, u'c').c_str()), E_INVALIDARG);
+}
+
+// The largest entry that can grow is saved and loaded back: one limit serves both.
+TEST_F(BitSwitchDynamicTest, TheLargestEntryLoadsBack) {
+    CBitSwitchDynamic flags;
+    const DWORD last = 640000u * 32 - 1;
+    ASSERT_EQ(flags.SetBit(u"main", last), S_OK);
+    ASSERT_EQ(Save(flags), S_OK);
+    CBitSwitchDynamic read;
+    ASSERT_EQ(Load(&read), S_OK);
+    EXPECT_TRUE(read.GetBit(u"main", last));
+    EXPECT_FALSE(read.GetBit(u"main", last - 1));
 }
 
 TEST_F(BitSwitchDynamicTest, BadSizesAreRefused) {
@@ -60,7 +78,7 @@ TEST_F(BitSwitchDynamicTest, BadSizesAreRefused) {
     ASSERT_EQ(flags.SetBit(u"main", 0), S_OK);
     ASSERT_EQ(Save(flags), S_OK);
     const std::string good = m_dir.Read("flags.bin");
-    for (DWORD size : {100u, 640064u}) {
+    for (DWORD size : {100u, 640000u * 4 + 64}) {
         SCOPED_TRACE(size);
         std::string bytes = good;
         PutAt<DWORD>(bytes, 10 + 128, size);

@@ -61,7 +61,7 @@ protected:
         CJpegLoader loader;
         EXPECT_EQ(loader.Init(CMemoryStream::JpegRead, CMemoryStream::Rewind, 0, 0, &stream), PIM_OK);
         pixels.assign(static_cast<size_t>(width) * height, kFillPixel);
-        SDecodeTarget t = ArgbTarget(pixels.data(), width);
+        SDecodeTarget t = ArgbTarget(pixels.data(), width, height);
         return loader.DecodeToTargets(&t, 1, cancel, user);
     }
 
@@ -252,7 +252,7 @@ TEST_F(JpegLoaderTest, TargetsAndArguments) {
     CMemoryStream stream(jpeg);
     CJpegLoader loader;
     std::vector<DWORD> pixels(32, kFillPixel);
-    SDecodeTarget t = ArgbTarget(pixels.data(), 8);
+    SDecodeTarget t = ArgbTarget(pixels.data(), 8, 4);
     EXPECT_EQ(loader.ReadHeader(), PIM_ERR_NO_STREAM);
     EXPECT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_ERR_NO_STREAM);
     EXPECT_EQ(loader.Decode([](const SDecodedPixel*, void*) {}, nullptr), PIM_ERR_NO_STREAM);
@@ -265,7 +265,7 @@ TEST_F(JpegLoaderTest, TargetsAndArguments) {
     // Kinds the JPEG loader does not take are refused before the stream is read.
     for (const DWORD kind : {DECODE_KIND_PALETTE, DECODE_KIND_REFUSED, DECODE_KIND_INDICES}) {
         SCOPED_TRACE(kind);
-        SDecodeTarget bad = ArgbTarget(pixels.data(), 8);
+        SDecodeTarget bad = ArgbTarget(pixels.data(), 8, 4);
         bad.kind = kind;
         bad.bytesPerPixel = kind == DECODE_KIND_INDICES ? 1 : 4;
         EXPECT_EQ(loader.DecodeToTargets(&bad, 1, nullptr, nullptr), PIM_ERR_TARGET);
@@ -275,19 +275,19 @@ TEST_F(JpegLoaderTest, TargetsAndArguments) {
     // No targets: the picture is decoded and nothing written; an inert target stays as it was.
     EXPECT_EQ(loader.DecodeToTargets(nullptr, 0, nullptr, nullptr), PIM_OK);
     EXPECT_EQ(loader.GetWidth(), 8u);
-    SDecodeTarget inert = ArgbTarget(pixels.data(), 8);
+    SDecodeTarget inert = ArgbTarget(pixels.data(), 8, 4);
     inert.kind = DECODE_KIND_INERT;
     EXPECT_EQ(loader.DecodeToTargets(&inert, 1, nullptr, nullptr), PIM_OK);
     EXPECT_EQ(pixels, std::vector<DWORD>(32, kFillPixel));
 
     // A target narrower than a row is refused before anything is written.
-    SDecodeTarget narrow = ArgbTarget(pixels.data(), 7);
+    SDecodeTarget narrow = ArgbTarget(pixels.data(), 7, 4);
     EXPECT_EQ(loader.DecodeToTargets(&narrow, 1, nullptr, nullptr), PIM_ERR_TARGET);
     EXPECT_EQ(pixels, std::vector<DWORD>(32, kFillPixel));
 
     // Two targets in list order: A8R8G8B8 and 5-6-5 of the same rows.
     std::vector<WORD> rgb565(32, 0xA5A5);
-    SDecodeTarget two[2] = {ArgbTarget(pixels.data(), 8), ArgbTarget(pixels.data(), 8)};
+    SDecodeTarget two[2] = {ArgbTarget(pixels.data(), 8, 4), ArgbTarget(pixels.data(), 8, 4)};
     two[1].bits = reinterpret_cast<BYTE*>(rgb565.data());
     two[1].pitch = 16;
     two[1].bytesPerPixel = 2;

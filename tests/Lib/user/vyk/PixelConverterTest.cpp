@@ -27,9 +27,11 @@ constexpr size_t kFormatCount = std::size(kFormats);
 
 constexpr BYTE kFill = 0xA5;  // what every target holds before a conversion
 
+// A target one row high whose rows fill the pitch.
 SDecodeTarget Target(const SFormat& f, BYTE* bits, LONG pitch, DWORD kind = DECODE_KIND_PIXELS,
                      LONG channel = -1) {
-    return MakeDecodeTarget(bits, pitch, kind, f.bytesPerPixel, f.mask, channel);
+    const DWORD width = static_cast<DWORD>(pitch < 0 ? -pitch : pitch) / f.bytesPerPixel;
+    return MakeDecodeTarget(bits, pitch, width, 1, kind, f.bytesPerPixel, f.mask, channel);
 }
 
 DWORD PixelAt(const BYTE* p, DWORD bytes) {
@@ -243,6 +245,9 @@ TEST(PixelConverterTest, PreparationRefusesBadTargets) {
         {"size", [](SDecodeTarget& t) { t.size = 60; }, DECODE_KINDS_PNG, PIM_ERR_RECORD_SIZE},
         {"null bits", [](SDecodeTarget& t) { t.bits = nullptr; }, DECODE_KINDS_PNG, PIM_ERR_TARGET},
         {"pitch 0", [](SDecodeTarget& t) { t.pitch = 0; }, DECODE_KINDS_PNG, PIM_ERR_TARGET},
+        {"row wider than the pitch", [](SDecodeTarget& t) { t.width = 3; }, DECODE_KINDS_PNG, PIM_ERR_TARGET},
+        {"row wider than 32 bits", [](SDecodeTarget& t) { t.width = 0x40000001u; }, DECODE_KINDS_PNG,
+         PIM_ERR_TARGET},
         {"0 bytes", [](SDecodeTarget& t) { t.bytesPerPixel = 0; }, DECODE_KINDS_PNG, PIM_ERR_TARGET},
         {"5 bytes", [](SDecodeTarget& t) { t.bytesPerPixel = 5; }, DECODE_KINDS_PNG, PIM_ERR_TARGET},
         {"kind 6", [](SDecodeTarget& t) { t.kind = 6; }, DECODE_KINDS_PNG, PIM_ERR_TARGET},
@@ -293,16 +298,31 @@ TEST(PixelConverterTest, PreparationFillsColumnsAndKeep) {
     }
 }
 
-TEST(PixelConverterTest, RowWidthMustFitThePitch) {
+// An image fits a target when it is no wider and no higher than the target, and its palette
+// no longer than a palette target; inert targets take anything.
+TEST(PixelConverterTest, ImagesMustFitTheirTargets) {
     BYTE bits[4] = {};
-    SDecodeTarget targets[3] = {Target(kArgb, bits, -400), Target(kA8, bits, 100, DECODE_KIND_INDICES),
-                                Target(kArgb, bits, 4, DECODE_KIND_PALETTE)};
-    EXPECT_EQ(CheckTargetRowWidths(targets, 3, 100), PIM_OK);
-    EXPECT_EQ(CheckTargetRowWidths(targets, 3, 101), PIM_ERR_TARGET);
-    targets[1].pitch = -99;
-    EXPECT_EQ(CheckTargetRowWidths(targets, 3, 100), PIM_ERR_TARGET);
-    // Width × bytes per pixel does not wrap in 32 bits.
-    EXPECT_EQ(CheckTargetRowWidths(targets, 1, 0x40000001u), PIM_ERR_TARGET);
+    SDecodeTarget targets[4] = {Target(kArgb, bits, -400), Target(kA8, bits, 100, DECODE_KIND_INDICES),
+                                Target(kArgb, bits, 4, DECODE_KIND_PALETTE), Target(kArgb, bits, 4)};
+    targets[0].height = 20;
+    targets[1].height = 30;
+    targets[2].width = 16;
+    targets[3].kind = DECODE_KIND_INERT;
+    struct {
+        DWORD width, height, palette;
+        DWORD result;
+    } cases[] = {
+        {100, 20, 16, PIM_OK},
+        {101, 20, 0, PIM_ERR_TARGET},
+        {100, 21, 0, PIM_ERR_TARGET},
+        {1, 1, 17, PIM_ERR_TARGET},
+        {0, 0, 0, PIM_OK},
+        {0xFFFFFFFFu, 1, 0, PIM_ERR_TARGET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " palette " << c.palette);
+        EXPECT_EQ(CheckTargetLimits(targets, 4, c.width, c.height, c.palette), c.result);
+    }
 }
 
 // A rectangle of a locked surface read back to 8-bit colours, alpha always 255.

@@ -129,7 +129,7 @@ protected:
         const DWORD e = loader.ReadHeader();
         if (e) return e;
         pixels.assign(static_cast<size_t>(loader.GetWidth()) * loader.GetHeight(), kFillPixel);
-        SDecodeTarget t = ArgbTarget(pixels.data(), loader.GetWidth());
+        SDecodeTarget t = ArgbTarget(pixels.data(), loader.GetWidth(), loader.GetHeight());
         return loader.DecodeToTargets(&t, 1, cancel, user);
     }
 
@@ -336,7 +336,7 @@ TEST_F(PngLoaderTest, FailedReadStopsWithReadError) {
         CPngLoader loader;
         ASSERT_EQ(loader.Init(CMemoryStream::PngRead, CMemoryStream::Rewind, 0, 0, &stream), PIM_OK);
         std::vector<DWORD> pixels(16, kFillPixel);
-        SDecodeTarget t = ArgbTarget(pixels.data(), 4);
+        SDecodeTarget t = ArgbTarget(pixels.data(), 4, 4);
         EXPECT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_ERR_READ);
         EXPECT_EQ(loader.GetLastError(), PIM_ERR_READ);
         EXPECT_GE(CountLines(m_log, "gr=77"), 1u);
@@ -385,8 +385,8 @@ TEST_F(PngLoaderTest, TargetKinds) {
 
     std::vector<DWORD> argb(6, kFillPixel), entries(4, kFillPixel);
     std::vector<BYTE> indices(2 * 5, kFill), inert(4, kFill);
-    SDecodeTarget targets[4] = {ArgbTarget(argb.data(), 3), ArgbTarget(entries.data(), 1),
-                                ArgbTarget(argb.data(), 3), ArgbTarget(argb.data(), 3)};
+    SDecodeTarget targets[4] = {ArgbTarget(argb.data(), 3, 2), ArgbTarget(entries.data(), 4, 1),
+                                ArgbTarget(argb.data(), 3, 2), ArgbTarget(argb.data(), 3, 2)};
     targets[1].kind = DECODE_KIND_PALETTE;
     targets[1].pitch = 1;  // the palette ignores the pitch
     targets[2].kind = DECODE_KIND_INDICES;
@@ -408,7 +408,7 @@ TEST_F(PngLoaderTest, TargetKinds) {
     ASSERT_EQ(loader.Init(CMemoryStream::PngRead, CMemoryStream::Rewind, 0, 0, &rgb), PIM_OK);
     std::vector<DWORD> first(16, kFillPixel);
     std::vector<BYTE> none(16, kFill);
-    SDecodeTarget two[2] = {ArgbTarget(first.data(), 4), ArgbTarget(first.data(), 4)};
+    SDecodeTarget two[2] = {ArgbTarget(first.data(), 4, 4), ArgbTarget(first.data(), 4, 4)};
     two[1].kind = DECODE_KIND_INDICES;
     two[1].bytesPerPixel = 1;
     two[1].bits = none.data();
@@ -420,7 +420,7 @@ TEST_F(PngLoaderTest, TargetKinds) {
 
     // A refused kind ends the decode before any row.
     std::vector<DWORD> untouched(16, kFillPixel);
-    SDecodeTarget refused[2] = {ArgbTarget(untouched.data(), 4), ArgbTarget(untouched.data(), 4)};
+    SDecodeTarget refused[2] = {ArgbTarget(untouched.data(), 4, 4), ArgbTarget(untouched.data(), 4, 4)};
     refused[1].kind = DECODE_KIND_REFUSED;
     EXPECT_EQ(loader.DecodeToTargets(refused, 2, nullptr, nullptr), PIM_ERR_TARGET_KIND);
     EXPECT_EQ(untouched, std::vector<DWORD>(16, kFillPixel));
@@ -432,7 +432,7 @@ TEST_F(PngLoaderTest, TargetNarrowerThanTheImage) {
     CPngLoader loader;
     ASSERT_EQ(loader.Init(CMemoryStream::PngRead, CMemoryStream::Rewind, 0, 0, &stream), PIM_OK);
     std::vector<DWORD> pixels(16, kFillPixel);
-    SDecodeTarget t = ArgbTarget(pixels.data(), 3);
+    SDecodeTarget t = ArgbTarget(pixels.data(), 3, 5);
     EXPECT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_ERR_TARGET);
     EXPECT_EQ(pixels, std::vector<DWORD>(16, kFillPixel));
 }
@@ -440,7 +440,7 @@ TEST_F(PngLoaderTest, TargetNarrowerThanTheImage) {
 TEST_F(PngLoaderTest, CallsWithoutWhatTheyNeed) {
     CPngLoader loader;
     std::vector<DWORD> pixels(16, kFillPixel);
-    SDecodeTarget t = ArgbTarget(pixels.data(), 4);
+    SDecodeTarget t = ArgbTarget(pixels.data(), 4, 4);
     EXPECT_EQ(loader.ReadHeader(), PIM_ERR_NO_STREAM);
     EXPECT_EQ(loader.Decode([](const SDecodedPixel*, void*) {}, nullptr), PIM_ERR_NO_STREAM);
     EXPECT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_ERR_NO_STREAM);
@@ -489,7 +489,7 @@ TEST_F(PngLoaderTest, FileCallbacks) {
     CPngLoader loader;
     ASSERT_EQ(loader.Init(PngFileRead, PngFileRewind, 0, 0, &record), PIM_OK);
     std::vector<DWORD> pixels(16, kFillPixel), expected;
-    SDecodeTarget t = ArgbTarget(pixels.data(), 4);
+    SDecodeTarget t = ArgbTarget(pixels.data(), 4, 4);
     EXPECT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_OK);
     CMemoryStream memory(png);
     ASSERT_EQ(DecodeArgb(memory, expected), PIM_OK);

@@ -1,8 +1,8 @@
-// SDL keys to Windows virtual keys and set-1 scan codes. Letters and digits take their virtual
-// key from the layout (SDL's key code), as Windows does; every other key from its position
-// (SDL's scancode), named as on a US keyboard, with the Japanese keys of a JIS keyboard.
+// Letters and digits take their virtual key from the layout (SDL's key code), as Windows does;
+// every other key from its position (SDL's scancode, which names positions as on a US keyboard).
+#include "Platform/input/KeyMap.h"
+
 #include "Platform/win/VirtualKey.h"
-#include "Platform/win/WindowInternal.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr SKeyRow KEY_ROWS[] = {
     {SDL_SCANCODE_9, {'9', 0x0A, false}},
     {SDL_SCANCODE_0, {'0', 0x0B, false}},
     {SDL_SCANCODE_MINUS, {VK_OEM_MINUS, 0x0C, false}},
-    {SDL_SCANCODE_EQUALS, {VK_OEM_PLUS, 0x0D, false}},
+    {SDL_SCANCODE_EQUALS, {VK_OEM_7, 0x0D, false}},  // ^
     {SDL_SCANCODE_BACKSPACE, {VK_BACK, 0x0E, false}},
     {SDL_SCANCODE_TAB, {VK_TAB, 0x0F, false}},
     {SDL_SCANCODE_Q, {'Q', 0x10, false}},
@@ -39,8 +39,8 @@ constexpr SKeyRow KEY_ROWS[] = {
     {SDL_SCANCODE_I, {'I', 0x17, false}},
     {SDL_SCANCODE_O, {'O', 0x18, false}},
     {SDL_SCANCODE_P, {'P', 0x19, false}},
-    {SDL_SCANCODE_LEFTBRACKET, {VK_OEM_4, 0x1A, false}},
-    {SDL_SCANCODE_RIGHTBRACKET, {VK_OEM_6, 0x1B, false}},
+    {SDL_SCANCODE_LEFTBRACKET, {VK_OEM_3, 0x1A, false}},   // @
+    {SDL_SCANCODE_RIGHTBRACKET, {VK_OEM_4, 0x1B, false}},  // [
     {SDL_SCANCODE_RETURN, {VK_RETURN, 0x1C, false}},
     {SDL_SCANCODE_LCTRL, {VK_CONTROL, 0x1D, false}},
     {SDL_SCANCODE_A, {'A', 0x1E, false}},
@@ -52,11 +52,12 @@ constexpr SKeyRow KEY_ROWS[] = {
     {SDL_SCANCODE_J, {'J', 0x24, false}},
     {SDL_SCANCODE_K, {'K', 0x25, false}},
     {SDL_SCANCODE_L, {'L', 0x26, false}},
-    {SDL_SCANCODE_SEMICOLON, {VK_OEM_1, 0x27, false}},
-    {SDL_SCANCODE_APOSTROPHE, {VK_OEM_7, 0x28, false}},
-    {SDL_SCANCODE_GRAVE, {VK_OEM_3, 0x29, false}},
+    {SDL_SCANCODE_SEMICOLON, {VK_OEM_PLUS, 0x27, false}},  // ;
+    {SDL_SCANCODE_APOSTROPHE, {VK_OEM_1, 0x28, false}},    // :
+    {SDL_SCANCODE_GRAVE, {VK_OEM_AUTO, 0x29, false}},      // 半角/全角
     {SDL_SCANCODE_LSHIFT, {VK_SHIFT, 0x2A, false}},
-    {SDL_SCANCODE_BACKSLASH, {VK_OEM_5, 0x2B, false}},
+    {SDL_SCANCODE_BACKSLASH, {VK_OEM_6, 0x2B, false}},  // ] beside Enter
+    {SDL_SCANCODE_NONUSHASH, {VK_OEM_6, 0x2B, false}},
     {SDL_SCANCODE_Z, {'Z', 0x2C, false}},
     {SDL_SCANCODE_X, {'X', 0x2D, false}},
     {SDL_SCANCODE_C, {'C', 0x2E, false}},
@@ -100,10 +101,12 @@ constexpr SKeyRow KEY_ROWS[] = {
     {SDL_SCANCODE_NONUSBACKSLASH, {VK_OEM_102, 0x56, false}},
     {SDL_SCANCODE_F11, {VK_F12 - 1, 0x57, false}},
     {SDL_SCANCODE_F12, {VK_F12, 0x58, false}},
-    {SDL_SCANCODE_INTERNATIONAL1, {VK_OEM_102, 0x73, false}},     // JIS "ろ"
+    {SDL_SCANCODE_INTERNATIONAL1, {VK_OEM_102, 0x73, false}},     // ろ
+    {SDL_SCANCODE_INTERNATIONAL2, {VK_OEM_COPY, 0x70, false}},    // ひらがな
     {SDL_SCANCODE_INTERNATIONAL4, {VK_CONVERT, 0x79, false}},     // 変換
     {SDL_SCANCODE_INTERNATIONAL5, {VK_NONCONVERT, 0x7B, false}},  // 無変換
-    {SDL_SCANCODE_INTERNATIONAL3, {VK_OEM_5, 0x7D, false}},       // JIS "￥"
+    {SDL_SCANCODE_INTERNATIONAL3, {VK_OEM_5, 0x7D, false}},       // ￥
+    {SDL_SCANCODE_LANG5, {VK_OEM_AUTO, 0x29, false}},             // 半角/全角 as evdev names it
     {SDL_SCANCODE_KP_ENTER, {VK_RETURN, 0x1C, true}},
     {SDL_SCANCODE_RCTRL, {VK_CONTROL, 0x1D, true}},
     {SDL_SCANCODE_KP_DIVIDE, {VK_DIVIDE, 0x35, true}},

@@ -1,0 +1,9 @@
+# bg0000.vyk: the backgrounds, a loose file of the data folder; the pictures are drawn by picgen
+# from their shape lists and packed by vykpack.
+add_custom_command(
+  OUTPUT ${sample_data}/bg0000.vyk
+  COMMAND picgen ${sample_work}/night_sky.jpg ${CMAKE_CURRENT_SOURCE_DIR}/pictures/night_sky.txt
+  COMMAND vykpack pack --from ${sample_work} ${sample_data}/bg0000.vyk ${CMAKE_CURRENT_SOURCE_DIR}/bg0000.txt
+  DEPENDS picgen vykpack ${CMAKE_CURRENT_SOURCE_DIR}/pictures/night_sky.txt ${CMAKE_CURRENT_SOURCE_DIR}/bg0000.txt
+  COMMENT "Sample game: bg0000.vyk")
+list(APPEND sample_outputs ${sample_data}/bg0000.vyk)

@@ -1,0 +1,71 @@
+// End to end: the sample game's compiled script, as the build packs it into "qav.arc" with its
+// variable definitions, runs in a scenario task through the test handlers, frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ScenarioVariable.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Game/cdreader/ScriptCommandTable.h"
+#include "tests/support/ScenarioKit.h"
+
+namespace {
+
+TEST(ScenarioSampleRunTest, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereItSays) {
+    TestSupport::CScenarioWorld w;
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    ASSERT_NE(binDir, nullptr);
+    const std::filesystem::path archive = std::filesystem::path(binDir) / "data" / "qav.arc";
+    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample data is not built: " << archive;
+    std::filesystem::copy_file(archive, w.folder.Dir().File("qav.arc"));
+
+    ASSERT_EQ(LoadScenarioVariableDefs(), S_OK);
+    struct SRelease {
+        ~SRelease() { ReleaseScenarioVariableDefs(); }
+    } release;
+    CScenarioVariable locals;
+    ASSERT_EQ(locals.Init(VAR_MAX_LOCALS, &g_LocalVariableNames), S_OK);
+    CurrentLocalVariables = &locals;
+    ASSERT_EQ(w.Create(TestSupport::TestCommandTable(), &g_GlobalVariables, &locals), S_OK);
+    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
+
+    const SScenarioFileEntry* entry = w.Work()->GetFileCache().Find(u"main");
+    ASSERT_NE(entry, nullptr);
+    const BYTE* stream = entry->reader.GetStream();
+    const std::vector<DWORD> commands =
+        TestSupport::CommandOffsets(std::vector<BYTE>(stream, stream + entry->reader.GetStreamSize()));
+    ASSERT_FALSE(commands.empty());
+
+    // Until the last command steps back to the first.
+    const auto& steps = w.recorder.steps;
+    const auto cameRound = [&steps] {
+        return std::any_of(steps.begin(), steps.end(), [](const auto& step) { return step.wrapped; });
+    };
+    for (int frame = 0; frame < 200 && !cameRound(); ++frame)
+        ASSERT_TRUE(w.Frame());
+    ASSERT_TRUE(cameRound()) << "the script never came round";
+
+    ASSERT_GE(steps.size(), commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].offset, commands[i]);
+        EXPECT_EQ(steps[i].saved, commands[i]);
+        // A frame ends exactly where a command waits.
+        const bool waits = steps[i].id == SCMD_WAIT || steps[i].id == SCMD_YIELD;
+        if (i + 1 < steps.size()) {
+            EXPECT_EQ(steps[i + 1].frame != steps[i].frame, waits);
+        }
+    }
+    EXPECT_GT(w.recorder.frame, 1);
+
+    // The Set commands reached the sample's variables through their definitions.
+    bool changed = false;
+    for (DWORD i = 0; i < locals.GetCount(); ++i)
+        changed = changed || *locals.GetValuePtr(i) != 0;
+    EXPECT_TRUE(changed);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "tools/lib/PictureDraw.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "Lib/user/vyk/PngWriter.h"
+#include "tools/lib/FileBytes.h"
+
+namespace Tools {
+namespace {
+
+constexpr long long kMaxSide = 4096;
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+bool ParseColour(const std::string& text, BYTE out[4]) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    for (int c = 0; c < 4; ++c) {
+        const size_t at = 1 + 2 * static_cast<size_t>(c);
+        out[c] =
+            at < text.size() ? static_cast<BYTE>(std::strtoul(text.substr(at, 2).c_str(), nullptr, 16)) : 255;
+    }
+    return true;
+}
+
+void Blend(SPicture& p, long long x, long long y, const BYTE colour[4], DWORD alpha) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height || alpha == 0) return;
+    BYTE* d = &p.rgba[(static_cast<size_t>(y) * p.width + static_cast<size_t>(x)) * 4];
+    for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<BYTE>((colour[c] * alpha + d[c] * (255 - alpha) + 127) / 255);
+    d[3] = static_cast<BYTE>(alpha + (d[3] * (255 - alpha) + 127) / 255);
+}
+
+void Disc(SPicture& p, long long cx, long long cy, long long r, const BYTE colour[4], bool glow) {
+    for (long long y = std::max(0ll, cy - r); y <= std::min<long long>(p.height - 1, cy + r); ++y) {
+        for (long long x = std::max(0ll, cx - r); x <= std::min<long long>(p.width - 1, cx + r); ++x) {
+            const long long d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (d2 > r * r) continue;
+            DWORD alpha = colour[3];
+            if (glow) {
+                const double falloff = 1.0 - static_cast<double>(d2) / static_cast<double>(r * r);
+                alpha = static_cast<DWORD>(colour[3] * falloff * falloff);
+            }
+            Blend(p, x, y, colour, alpha);
+        }
+    }
+}
+
+struct SJpegError {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<SJpegError*>(cinfo->err)->jump, 1);
+}
+
+// Everything that a jump may cross lives in the caller.
+bool EncodeJpeg(const SPicture& p, jpeg_compress_struct& cinfo, SJpegError& err, std::vector<BYTE>& row,
+                unsigned char** buffer, unsigned long* size) {
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegFail;
+    if (setjmp(err.jump)) return false;
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = p.width;
+    cinfo.image_height = p.height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 92, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const BYTE* s = &p.rgba[static_cast<size_t>(cinfo.next_scanline) * p.width * 4];
+        for (DWORD x = 0; x < p.width; ++x) {
+            for (int c = 0; c < 3; ++c)
+                row[x * 3 + c] = s[x * 4 + c];
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    return true;
+}
+
+bool EncodePng(const SPicture& picture, DWORD colourType, std::vector<BYTE>* bytes) {
+    CPngWriter writer;
+    auto write = [](const void* data, DWORD length, DWORD, void* user) -> DWORD {
+        auto* out = static_cast<std::vector<BYTE>*>(user);
+        out->insert(out->end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length);
+        return 0;
+    };
+    auto flush = [](void*) -> DWORD { return 0; };
+    auto pixel = [](SEncodePixel* p, void* user) {
+        const SPicture& pic = *static_cast<const SPicture*>(user);
+        const BYTE* s = &pic.rgba[(static_cast<size_t>(p->y) * pic.width + p->x) * 4];
+        p->red = s[0];
+        p->green = s[1];
+        p->blue = s[2];
+        p->alpha = s[3];
+    };
+    const RECT rect{0, 0, static_cast<LONG>(picture.width), static_cast<LONG>(picture.height)};
+    return writer.Init(write, flush, 0, 0, bytes) == 0 &&
+           writer.Write(&rect, pixel, const_cast<SPicture*>(&picture), colourType) == 0;
+}
+
+}  // namespace
+
+bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
+    *out = {};
+    std::istringstream in(utf8);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        return Fail(error, "line " + std::to_string(number) + ": " + why);
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string item;
+        if (!(words >> item) || item[0] == '#') continue;
+        if (item != "size" && out->width == 0) return fail("'size' must come first");
+        long long v[4] = {0, 0, 0, 0};
+        std::string colour[2];
+        BYTE c0[4], c1[4];
+        if (item == "size") {
+            if (!(words >> v[0] >> v[1]) || v[0] < 1 || v[1] < 1 || v[0] > kMaxSide || v[1] > kMaxSide)
+                return fail("expected: size W H (1 to 4096)");
+            out->width = static_cast<DWORD>(v[0]);
+            out->height = static_cast<DWORD>(v[1]);
+            out->rgba.assign(static_cast<size_t>(out->width) * out->height * 4, 0);
+        } else if (item == "gradient") {
+            if (!(words >> colour[0] >> colour[1]) || !ParseColour(colour[0], c0) ||
+                !ParseColour(colour[1], c1))
+                return fail("expected: gradient TOP BOTTOM");
+            for (DWORD y = 0; y < out->height; ++y) {
+                const DWORD t = out->height > 1 ? y * 255 / (out->height - 1) : 0;
+                for (DWORD x = 0; x < out->width; ++x) {
+                    BYTE* d = &out->rgba[(static_cast<size_t>(y) * out->width + x) * 4];
+                    for (int c = 0; c < 4; ++c)
+                        d[c] = static_cast<BYTE>((c0[c] * (255 - t) + c1[c] * t + 127) / 255);
+                }
+            }
+        } else if (item == "rect") {
+            if (!(words >> v[0] >> v[1] >> v[2] >> v[3] >> colour[0]) || !ParseColour(colour[0], c0) ||
+                std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide || v[2] < 0 || v[3] < 0 ||
+                v[2] > kMaxSide || v[3] > kMaxSide)
+                return fail("expected: rect X Y W H COLOUR");
+            for (long long y = v[1]; y < v[1] + v[3]; ++y) {
+                for (long long x = v[0]; x < v[0] + v[2]; ++x)
+                    Blend(*out, x, y, c0, c0[3]);
+            }
+        } else if (item == "disc" || item == "glow") {
+            if (!(words >> v[0] >> v[1] >> v[2] >> colour[0]) || !ParseColour(colour[0], c0) ||
+                std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide || v[2] < 0 || v[2] > kMaxSide)
+                return fail("expected: " + item + " X Y R COLOUR");
+            Disc(*out, v[0], v[1], v[2], c0, item == "glow");
+        } else if (item == "dots") {
+            if (!(words >> v[0] >> v[1] >> colour[0]) || !ParseColour(colour[0], c0) || v[0] < 0 ||
+                v[1] < 0 || v[1] > 100000)
+                return fail("expected: dots SEED COUNT COLOUR");
+            DWORD state = static_cast<DWORD>(v[0]) | 1u;
+            auto next = [&state] {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                return state;
+            };
+            for (long long i = 0; i < v[1]; ++i) {
+                const DWORD x = next() % out->width, y = next() % out->height;
+                Blend(*out, x, y, c0, c0[3] * (128 + next() % 128) / 255);
+            }
+        } else {
+            return fail("unknown item '" + item + "'");
+        }
+        std::string rest;
+        if (words >> rest) return fail("more than the item takes: " + rest);
+    }
+    if (out->width == 0) return Fail(error, "no 'size'");
+    return true;
+}
+
+bool WritePicture(const std::string& path, const SPicture& picture, std::string* error) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    std::vector<BYTE> bytes;
+    if (ext == ".png") {
+        if (!EncodePng(picture, 6, &bytes)) return Fail(error, "the PNG writer failed");
+    } else if (ext == ".jpg") {
+        jpeg_compress_struct cinfo{};
+        SJpegError err{};
+        std::vector<BYTE> row(static_cast<size_t>(picture.width) * 3);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        const bool ok = EncodeJpeg(picture, cinfo, err, row, &buffer, &size);
+        jpeg_destroy_compress(&cinfo);
+        if (ok) bytes.assign(buffer, buffer + size);
+        std::free(buffer);
+        if (!ok) return Fail(error, "libjpeg failed");
+    } else {
+        return Fail(error, "the file name must end in .png or .jpg: " + path);
+    }
+    return WriteFileBytes(path, bytes, error);
+}
+
+bool WriteAlphaPicture(const std::string& path, const SPicture& picture, std::string* error) {
+    if (std::filesystem::path(path).extension() != ".png")
+        return Fail(error, "the alpha picture's name must end in .png: " + path);
+    // A grey PNG takes its sample from the red channel.
+    SPicture grey = picture;
+    for (size_t i = 0; i + 3 < grey.rgba.size(); i += 4)
+        grey.rgba[i] = grey.rgba[i + 3];
+    std::vector<BYTE> bytes;
+    if (!EncodePng(grey, 0, &bytes)) return Fail(error, "the PNG writer failed");
+    return WriteFileBytes(path, bytes, error);
+}
+
+}  // namespace Tools

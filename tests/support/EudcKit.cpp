@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "Lib/app/MD5.h"
 #include "tests/support/FontKit.h"
 #include "tools/lib/DtfaWriter.h"
+#include "tools/lib/FileBytes.h"
 
 namespace TestSupport {
 
 std::string Md5Hex(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    EXPECT_TRUE(Tools::ReadFileText(file.string(), &bytes));
     CMD5 md5;
     md5.Init();
     EXPECT_TRUE(md5.Update(bytes.data(), static_cast<DWORD>(bytes.size())));
@@ -36,9 +35,7 @@ bool WriteDefinition(const std::filesystem::path& file, const std::string& utf8,
     std::vector<BYTE> bytes(cp932.begin(), cp932.end());
     if (compiled && !Tools::CompileDefinitionText(cp932, {}, &bytes)) return false;
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return Tools::WriteFileBytes(file.string(), bytes);
 }
 
 std::filesystem::path WriteGaijiFont(const std::filesystem::path& folder, bool doubleByte) {
@@ -47,8 +44,7 @@ std::filesystem::path WriteGaijiFont(const std::filesystem::path& folder, bool d
     EXPECT_FALSE(bytes.empty());
     const auto file = folder / (doubleByte ? "gaiji_d0.ttf" : "gaiji_s0.ttf");
     std::filesystem::create_directories(folder);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(Tools::WriteFileBytes(file.string(), bytes));
     return file;
 }
 

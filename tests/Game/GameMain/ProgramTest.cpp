@@ -8,13 +8,15 @@
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/EudcKit.h"
 #include "tests/support/VarDefsKit.h"
 
 namespace {
 
 using TestSupport::CAppRun;
 
-// A world with the script archive the start-up needs, and the sample game's data tables.
+// A world with the script archive and external characters the start-up needs, and the sample
+// game's data tables.
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
@@ -23,6 +25,7 @@ protected:
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
         std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "dc.arc",
                                    m_app.DataDir() / "dc.arc");
+        TestSupport::WriteGaijiData(m_app.DataDir());
         m_app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
     }
 

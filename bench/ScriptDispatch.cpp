@@ -2,6 +2,10 @@
 // commands run by the scenario task's frame function, one frame a pass of 1000 iterations.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/main/MainThread.h"
 #include "Game/cdreader/ScriptCommandTable.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/WinFile.h"
 #include "Platform/win/WinSync.h"
 #include "tools/lib/TevaCompiler.h"
 
@@ -46,8 +52,17 @@ void BM_ArithmeticAndConditionalCommands(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    // The reader takes a file handle, as the scenario loader gives it an archive entry.
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("talvonex-bench-script-" + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const HANDLE file = CreateFileW(Platform::Utf8ToUtf16(path.string()).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     CCdReader3Factor reader;
-    if (FAILED(reader.ReadMemory(bytes.data(), static_cast<DWORD>(bytes.size())))) {
+    const HRESULT loaded = reader.Read(file, static_cast<DWORD>(bytes.size()));
+    std::filesystem::remove(path);
+    if (FAILED(loaded)) {
         state.SkipWithError("the script does not load");
         return;
     }

@@ -29,11 +29,9 @@ HRESULT InrApply(EScriptOperator op, DWORD* destination, LONG value) {
 template <EScriptOperator Op>
 HRESULT InrOperatorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
-    HRESULT hr = CheckScriptParamCount(work, 2);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, 2);
+    if (FAILED(hr)) return hr;
     DWORD* destination = params.GetVarRef(0);
     const LONG value = params.GetInt(1);
     if (!destination) return InrNotReference(work, 0);
@@ -45,12 +43,10 @@ HRESULT InrOperatorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 template <EScriptOperator Op>
 HRESULT InrSelectProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
-    HRESULT hr = CheckScriptParamCount(work, 1);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    const DWORD n = work->GetParamAccess().GetCursor().GetParamCount();
-    hr = params.Setup(n);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, 1);
+    if (FAILED(hr)) return hr;
+    const DWORD n = params.GetCount();
     DWORD* destination = params.GetVarRef(0);
     if (!destination) return InrNotReference(work, 0);
     const DWORD* rv = InrRv();
@@ -151,11 +147,9 @@ HRESULT InrBitTestProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT InrRandomProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
-    HRESULT hr = CheckScriptParamCount(work, 1);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, 1);
+    if (FAILED(hr)) return hr;
     const LONG n = params.GetInt(0);
     DWORD* rv = InrRv();
     if (!rv) return E_FAIL;

@@ -70,11 +70,9 @@ HRESULT InrConditional(CTaskInfo* task, CTWork_Scenario* work, bool* more, ECond
     const bool call = kind == SCRIPT_JUMP_CALL;
     // The value (or two values) compared, label, file, and the return point of a call.
     const DWORD first = condition == ECondition::Rv ? 1 : 2;
-    HRESULT hr = CheckScriptParamCount(work, first + 2 + (call ? 1 : 0));
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, first + 2 + (call ? 1 : 0));
+    if (FAILED(hr)) return hr;
 
     const LONG left = params.GetInt(0);
     LONG right = 0;
@@ -130,11 +128,9 @@ HRESULT InrTimedWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 // Reads every parameter of the command and steps.
 HRESULT InrReadAndStep(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD need) {
-    HRESULT hr = CheckScriptParamCount(work, need);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, need);
+    if (FAILED(hr)) return hr;
     return StepScriptAndContinue(task, more);
 }
 
@@ -146,6 +142,14 @@ HRESULT CheckScriptParamCount(CTWork_Scenario* work, DWORD need) {
     return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : command %u at 0x%08x has %u parameters, needs %u",
                  static_cast<DWORD>(cursor.GetCommandId()), cursor.GetOffset(),
                  static_cast<DWORD>(cursor.GetParamCount()), need);
+}
+
+HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD need) {
+    HRESULT hr = CheckScriptParamCount(work, need);
+    if (FAILED(hr)) return hr;
+    hr = params->Setup(work->GetParamAccess().GetCursor().GetParamCount());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
 }
 
 HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more) {
@@ -238,11 +242,9 @@ HRESULT ScriptCallFunctionProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
 
 HRESULT ScriptGotoProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
-    HRESULT hr = CheckScriptParamCount(work, 2);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, 2);
+    if (FAILED(hr)) return hr;
     return InrJump(task, false, CParamText(params, 0), CParamText(params, 1), nullptr, more);
 }
 
@@ -281,14 +283,12 @@ HRESULT ScriptSwitchProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     // The value, the default label and file, three parameters a case, the return point of a call.
     const DWORD fixed = 3 + (call ? 1 : 0);
     const DWORD n = work->GetParamAccess().GetCursor().GetParamCount();
-    HRESULT hr = CheckScriptParamCount(work, fixed);
-    if (FAILED(hr)) return hr;
-    if ((n - fixed) % 3 != 0) {
+    if (n >= fixed && (n - fixed) % 3 != 0) {
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u parameters leave a case incomplete", n);
     }
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(n);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, fixed);
+    if (FAILED(hr)) return hr;
     const LONG value = params.GetInt(0);
     DWORD target = 1;
     for (DWORD k = 1; k <= (n - fixed) / 3; ++k) {
@@ -309,11 +309,9 @@ HRESULT ScriptSwitchProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT ScriptCallProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     if (InrJumpKind(work) != SCRIPT_JUMP_CALL) return InrBadJumpKind(work);
-    HRESULT hr = CheckScriptParamCount(work, 3);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, 3);
+    if (FAILED(hr)) return hr;
     const CParamText returnLabel(params, 0);
     hr = InrReturnLabel(params, 0, returnLabel);
     if (FAILED(hr)) return hr;
@@ -327,11 +325,9 @@ HRESULT ScriptNoteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT ScriptWaitProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
     CheckScenarioInterrupt();
-    HRESULT hr = CheckScriptParamCount(work, 2);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = params.Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = ReadScriptParams(work, &params, 2);
+    if (FAILED(hr)) return hr;
     g_ScriptTimedWait = {static_cast<DWORD>(params.GetInt(0)), params.GetInt(1) != 0};
     work->SetFrameHandler(InrTimedWaitProc, nullptr);
     return S_OK;

@@ -42,5 +42,8 @@ void SetStandardScriptCommands(ScriptCommandHandler* table, DWORD count);
 // Shared by the command handlers: the record's parameter count is at least `need`, else the
 // command is logged and E_FAIL answered.
 HRESULT CheckScriptParamCount(CTWork_Scenario* work, DWORD need);
+// Checks the count as CheckScriptParamCount, then reads all the command's parameters into
+// `params`; a failed read is logged and answered.
+HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD need);
 // Steps past the command whose parameters were read and sets the continue flag.
 HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more);

@@ -3,31 +3,19 @@
 // command handlers, from the prologue through the lamp square and back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <string>
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
-#include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "tests/support/ScriptCommandKit.h"
 
 namespace {
 
 TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
     TestSupport::CScriptCommandWorld w;
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_NE(binDir, nullptr);
-    const std::filesystem::path archive = std::filesystem::path(binDir) / "data" / "qav.arc";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample data is not built: " << archive;
-    std::filesystem::copy_file(archive, w.folder.Dir().File("qav.arc"));
-
-    ASSERT_EQ(LoadScenarioVariableDefs(), S_OK);
-    struct SRelease {
-        ~SRelease() { ReleaseScenarioVariableDefs(); }
-    } release;
-    CScenarioVariable locals;
-    ASSERT_EQ(locals.Init(VAR_MAX_LOCALS, &g_LocalVariableNames), S_OK);
-    CurrentLocalVariables = &locals;
+    TestSupport::CSampleScripts sample(w);
+    ASSERT_TRUE(sample.Ready());
+    CScenarioVariable& locals = sample.locals;
     ASSERT_EQ(w.Create(TestSupport::ScriptCommandTable(), &g_GlobalVariables, &locals), S_OK);
     ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
 

@@ -10,49 +10,49 @@
 namespace {
 
 constexpr HRESULT kErrorTable[43] = {
-    S_OK,                  // 0
-    E_FAIL,                // 1
-    E_OUTOFMEMORY,         // 2
-    E_FAIL,                // 3
-    E_INVALIDARG,          // 4
-    MakeHr(0x8007000D),    // 5
-    MakeHr(0x8007006E),    // 6
-    HR_IMAGE_CORRUPT,      // 7
-    HR_IMAGE_CORRUPT,      // 8
-    HR_IMAGE_CORRUPT,      // 9
-    MakeHr(0x8007001E),    // 10
-    MakeHr(0x8007001D),    // 11
-    E_FAIL,                // 12
-    E_FAIL,                // 13
-    E_FAIL,                // 14
-    E_FAIL,                // 15
-    MakeHr(0x80040203),    // 16
-    HR_IMAGE_CORRUPT,      // 17
-    E_FAIL,                // 18
-    HR_IMAGE_CORRUPT,      // 19
-    HR_IMAGE_CANCELLED,    // 20
-    MakeHr(0x80070019),    // 21
-    E_FAIL,                // 22
-    E_FAIL,                // 23
-    HR_IMAGE_CORRUPT,      // 24
-    E_FAIL,                // 25
-    HR_IMAGE_CORRUPT,      // 26
-    E_FAIL,                // 27
-    E_FAIL,                // 28
-    E_FAIL,                // 29
-    HR_IMAGE_CORRUPT,      // 30
-    HR_IMAGE_CORRUPT,      // 31
-    HR_IMAGE_CORRUPT,      // 32
-    E_FAIL,                // 33
-    HR_IMAGE_CORRUPT,      // 34
-    HR_IMAGE_CORRUPT,      // 35
-    HR_IMAGE_CORRUPT,      // 36
-    E_FAIL,                // 37
-    E_NOTIMPL,             // 38
-    E_ACCESSDENIED,        // 39
-    MakeHr(0x80070020),    // 40
-    MakeHr(0x80070002),    // 41
-    MakeHr(0x80070003),    // 42
+    S_OK,                // 0
+    E_FAIL,              // 1
+    E_OUTOFMEMORY,       // 2
+    E_FAIL,              // 3
+    E_INVALIDARG,        // 4
+    MakeHr(0x8007000D),  // 5
+    MakeHr(0x8007006E),  // 6
+    HR_IMAGE_CORRUPT,    // 7
+    HR_IMAGE_CORRUPT,    // 8
+    HR_IMAGE_CORRUPT,    // 9
+    MakeHr(0x8007001E),  // 10
+    MakeHr(0x8007001D),  // 11
+    E_FAIL,              // 12
+    E_FAIL,              // 13
+    E_FAIL,              // 14
+    E_FAIL,              // 15
+    MakeHr(0x80040203),  // 16
+    HR_IMAGE_CORRUPT,    // 17
+    E_FAIL,              // 18
+    HR_IMAGE_CORRUPT,    // 19
+    HR_IMAGE_CANCELLED,  // 20
+    MakeHr(0x80070019),  // 21
+    E_FAIL,              // 22
+    E_FAIL,              // 23
+    HR_IMAGE_CORRUPT,    // 24
+    E_FAIL,              // 25
+    HR_IMAGE_CORRUPT,    // 26
+    E_FAIL,              // 27
+    E_FAIL,              // 28
+    E_FAIL,              // 29
+    HR_IMAGE_CORRUPT,    // 30
+    HR_IMAGE_CORRUPT,    // 31
+    HR_IMAGE_CORRUPT,    // 32
+    E_FAIL,              // 33
+    HR_IMAGE_CORRUPT,    // 34
+    HR_IMAGE_CORRUPT,    // 35
+    HR_IMAGE_CORRUPT,    // 36
+    E_FAIL,              // 37
+    E_NOTIMPL,           // 38
+    E_ACCESSDENIED,      // 39
+    MakeHr(0x80070020),  // 40
+    MakeHr(0x80070002),  // 41
+    MakeHr(0x80070003),  // 42
 };
 
 }  // namespace
@@ -97,8 +97,9 @@ BOOL IsCancelFlagSet(void* flag) {
 
 HRESULT Pim004OpenContainer(IPim004Loader* loader, const SPim004Open& open) {
     if (!loader) return LogAndPass(SRC_LOC, E_INVALIDARG);
-    const DWORD opened = open.start ? loader->OpenHandleAt(open.file, *open.start, open.keyMaterial, open.keyLength)
-                                    : loader->OpenHandle(open.file, open.keyMaterial, open.keyLength);
+    const DWORD opened = open.start
+                             ? loader->OpenHandleAt(open.file, *open.start, open.keyMaterial, open.keyLength)
+                             : loader->OpenHandle(open.file, open.keyMaterial, open.keyLength);
     if (opened) return LogHr(Pim004ErrorToHResult(opened), SRC_LOC, LOG_ERROR, u"error : gr=%u", opened);
     SPim004Header header{};
     header.size = sizeof header;

@@ -52,7 +52,8 @@ HRESULT InrDataPath(WCHAR (&out)[MAX_PATH], const WCHAR* name) {
 }
 
 // The key material given, or the open-time block of the name in buffer.
-bool InrChooseKey(const WCHAR* name, const void*& key, DWORD& keyLength, BYTE (&buffer)[VYK_KEY_MATERIAL_MAX]) {
+bool InrChooseKey(const WCHAR* name, const void*& key, DWORD& keyLength,
+                  BYTE (&buffer)[VYK_KEY_MATERIAL_MAX]) {
     if (key && keyLength) return true;
     keyLength = Pim004KeyFromFileName(name, buffer);
     key = buffer;
@@ -60,8 +61,10 @@ bool InrChooseKey(const WCHAR* name, const void*& key, DWORD& keyLength, BYTE (&
 }
 
 HRESULT InrOpenRead(HANDLE* out, const WCHAR* path) {
-    *out = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (*out == INVALID_HANDLE_VALUE) return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error : %s", path);
+    *out = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (*out == INVALID_HANDLE_VALUE)
+        return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error : %s", path);
     return S_OK;
 }
 
@@ -78,15 +81,16 @@ private:
     HANDLE m_File;
 };
 
-HRESULT InrDecodeInto(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut, DWORD index, bool create, INT x,
-                      INT y, INT format, const SJobLoad* job, bool* made) {
+HRESULT InrDecodeInto(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut, DWORD index, bool create,
+                      INT x, INT y, INT format, const SJobLoad* job, bool* made) {
     SPim004ImageInfo info{};
     info.size = sizeof info;
     if (DWORD e = loader->GetImageInfo(index, &info)) return InrMapped(SRC_LOC, e);
     const DWORD width = info.picture.width, height = info.picture.height;
     if (create) {
         const DWORD size = VykTextureSize(width, height);
-        if (!size) return LogHr(HR_IMAGE_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : w=%u, h=%u", width, height);
+        if (!size)
+            return LogHr(HR_IMAGE_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : w=%u, h=%u", width, height);
         if (job) job->handler->Lock();
         const HRESULT hr = texture->CreateSystemMemory(&g_Graphics, size, format);
         if (job) job->handler->Unlock();
@@ -100,12 +104,13 @@ HRESULT InrDecodeInto(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut,
         if (FAILED(hr)) return LogAndPass(SRC_LOC, job ? hr : E_FAIL);
         if (ULONGLONG{static_cast<DWORD>(x)} + width > desc.Width ||
             ULONGLONG{static_cast<DWORD>(y)} + height > desc.Height) {
-            return LogHr(job ? E_INVALIDARG : E_FAIL, SRC_LOC, LOG_ERROR, u"error : x=%d, y=%d, w=%u, h=%u", x, y,
-                         width, height);
+            return LogHr(job ? E_INVALIDARG : E_FAIL, SRC_LOC, LOG_ERROR, u"error : x=%d, y=%d, w=%u, h=%u",
+                         x, y, width, height);
         }
     }
     SPixelFormat layout{};
-    if (!GetFormatMasks(texture->GetFormat(), &layout)) return LogAndPass(SRC_LOC, job ? HR_IMAGE_INVALID_DATA : E_FAIL);
+    if (!GetFormatMasks(texture->GetFormat(), &layout))
+        return LogAndPass(SRC_LOC, job ? HR_IMAGE_INVALID_DATA : E_FAIL);
     if (sizeOut) {
         sizeOut[0] = width;
         sizeOut[1] = height;
@@ -125,9 +130,9 @@ HRESULT InrDecodeInto(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut,
     return S_OK;
 }
 
-HRESULT InrLoadImage(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create,
-                     INT x, INT y, INT format, const WCHAR* name, const void* key, DWORD keyLength,
-                     const SJobLoad* job) {
+HRESULT InrLoadImage(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index,
+                     bool create, INT x, INT y, INT format, const WCHAR* name, const void* key,
+                     DWORD keyLength, const SJobLoad* job) {
     if (!texture || !name || !key || !keyLength || x < 0 || y < 0) return LogAndPass(SRC_LOC, E_INVALIDARG);
     CPim004Loader own;
     if (!loader) loader = &own;
@@ -163,23 +168,24 @@ namespace {
 HRESULT InrCheckPost(CSTexture* texture, const WCHAR* name, const void* key, DWORD keyLength, DWORD* jobId) {
     if (!texture || !name || !jobId) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (!IsMainThread()) return LogAndPass(SRC_LOC, E_GRAPHICS_WRONG_THREAD);
-    if (std::char_traits<WCHAR>::length(name) > VYK_JOB_NAME_CHARS || (key && keyLength > VYK_KEY_MATERIAL_MAX)) {
+    if (std::char_traits<WCHAR>::length(name) > VYK_JOB_NAME_CHARS ||
+        (key && keyLength > VYK_KEY_MATERIAL_MAX)) {
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : %s", name);
     }
     return S_OK;
 }
 
 // Makes and posts a load job that owns the handle from here on.
-HRESULT InrPostJob(HANDLE owned, ULONGLONG start, CSTexture* texture, DWORD* sizeOut, DWORD index, bool create, INT x,
-                   INT y, INT format, const WCHAR* jobName, const WCHAR* keyName, const void* key, DWORD keyLength,
-                   DWORD* jobId, DWORD boostThreshold) {
+HRESULT InrPostJob(HANDLE owned, ULONGLONG start, CSTexture* texture, DWORD* sizeOut, DWORD index,
+                   bool create, INT x, INT y, INT format, const WCHAR* jobName, const WCHAR* keyName,
+                   const void* key, DWORD keyLength, DWORD* jobId, DWORD boostThreshold) {
     auto* job = new (std::nothrow) CThreadJob_Load4ykForSTexture;
     if (!job) {
         CloseHandle(owned);
         return LogAndPass(SRC_LOC, E_OUTOFMEMORY);
     }
-    const HRESULT hr =
-        job->Init(texture, sizeOut, owned, start, index, create, x, y, format, jobName, keyName, key, keyLength);
+    const HRESULT hr = job->Init(texture, sizeOut, owned, start, index, create, x, y, format, jobName,
+                                 keyName, key, keyLength);
     if (FAILED(hr)) {
         delete job;
         return hr;
@@ -191,26 +197,27 @@ HRESULT InrPostJob(HANDLE owned, ULONGLONG start, CSTexture* texture, DWORD* siz
 
 }  // namespace
 
-HRESULT LoadVykImageWithLoader(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x,
-                               INT y, INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength,
-                               IPim004Loader* loader) {
-    return InrLoadImage(loader, texture, sizeOut, file, index, create, x, y, format, name, keyMaterial, keyLength,
-                        nullptr);
+HRESULT LoadVykImageWithLoader(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create,
+                               INT x, INT y, INT format, const WCHAR* name, const void* keyMaterial,
+                               DWORD keyLength, IPim004Loader* loader) {
+    return InrLoadImage(loader, texture, sizeOut, file, index, create, x, y, format, name, keyMaterial,
+                        keyLength, nullptr);
 }
 
-HRESULT LoadVykImageToTexture(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x,
-                              INT y, INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength) {
+HRESULT LoadVykImageToTexture(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create,
+                              INT x, INT y, INT format, const WCHAR* name, const void* keyMaterial,
+                              DWORD keyLength) {
     if (!texture || !name) return LogAndPass(SRC_LOC, E_INVALIDARG);
     BYTE buffer[VYK_KEY_MATERIAL_MAX];
     InrChooseKey(name, keyMaterial, keyLength, buffer);
-    const HRESULT hr = LoadVykImageWithLoader(texture, sizeOut, file, index, create, x, y, format, name, keyMaterial,
-                                              keyLength);
+    const HRESULT hr = LoadVykImageWithLoader(texture, sizeOut, file, index, create, x, y, format, name,
+                                              keyMaterial, keyLength);
     if (FAILED(hr) && hr != HR_IMAGE_CANCELLED) Log(SRC_LOC, LOG_ERROR, u"error : %s, index=%u", name, index);
     return hr;
 }
 
-HRESULT LoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create, INT x,
-                         INT y, INT format, const void* keyMaterial, DWORD keyLength) {
+HRESULT LoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create,
+                         INT x, INT y, INT format, const void* keyMaterial, DWORD keyLength) {
     if (!texture || !name) return LogAndPass(SRC_LOC, E_INVALIDARG);
     BYTE buffer[VYK_KEY_MATERIAL_MAX];
     InrChooseKey(name, keyMaterial, keyLength, buffer);
@@ -220,13 +227,13 @@ HRESULT LoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, 
     CRWFile file;
     hr = file.Open(path, true, false, false);
     if (FAILED(hr)) return hr;
-    return LoadVykImageWithLoader(texture, sizeOut, file.GetHandle(), index, create, x, y, format, name, keyMaterial,
-                                  keyLength);
+    return LoadVykImageWithLoader(texture, sizeOut, file.GetHandle(), index, create, x, y, format, name,
+                                  keyMaterial, keyLength);
 }
 
-HRESULT PostLoadVykImageJob(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x, INT y,
-                            INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
-                            DWORD boostThreshold) {
+HRESULT PostLoadVykImageJob(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x,
+                            INT y, INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength,
+                            DWORD* jobId, DWORD boostThreshold) {
     if (!IsValidFileHandle(file)) return LogAndPass(SRC_LOC, E_INVALIDARG);
     HRESULT hr = InrCheckPost(texture, name, keyMaterial, keyLength, jobId);
     if (FAILED(hr)) return hr;
@@ -234,15 +241,16 @@ HRESULT PostLoadVykImageJob(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWO
     hr = GetFilePosition(file, &start);
     if (FAILED(hr)) return hr;
     HANDLE duplicate = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
         return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
     }
     return InrPostJob(duplicate, start, texture, sizeOut, index, create, x, y, format, name, name,
-                               keyMaterial, keyLength, jobId, boostThreshold);
+                      keyMaterial, keyLength, jobId, boostThreshold);
 }
 
-HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create, INT x,
-                             INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
+HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create,
+                             INT x, INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
                              DWORD boostThreshold) {
     HRESULT hr = InrCheckPost(texture, name, keyMaterial, keyLength, jobId);
     if (FAILED(hr)) return hr;
@@ -253,12 +261,13 @@ HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* na
     hr = InrOpenRead(&file, path);
     if (FAILED(hr)) return hr;
     return InrPostJob(file, 0, texture, sizeOut, index, create, x, y, format, path, name, keyMaterial,
-                               keyLength, jobId, boostThreshold);
+                      keyLength, jobId, boostThreshold);
 }
 
-HRESULT CThreadJob_Load4ykForSTexture::Init(CSTexture* texture, DWORD* sizeOut, HANDLE ownedFile, ULONGLONG start,
-                                            DWORD index, bool create, INT x, INT y, INT format, const WCHAR* name,
-                                            const WCHAR* keyName, const void* keyMaterial, DWORD keyLength) {
+HRESULT CThreadJob_Load4ykForSTexture::Init(CSTexture* texture, DWORD* sizeOut, HANDLE ownedFile,
+                                            ULONGLONG start, DWORD index, bool create, INT x, INT y,
+                                            INT format, const WCHAR* name, const WCHAR* keyName,
+                                            const void* keyMaterial, DWORD keyLength) {
     if (m_OwnsFile && IsValidFileHandle(m_hFile)) CloseHandle(m_hFile);
     m_hFile = ownedFile;
     m_OwnsFile = true;
@@ -293,8 +302,8 @@ CThreadJob_Load4ykForSTexture::~CThreadJob_Load4ykForSTexture() {
 DWORD CThreadJob_Load4ykForSTexture::Run(IThreadJobHandlerInterface* handler) {
     const SJobLoad job{handler, &m_Cancel, m_Start};
     CPim004Loader loader;
-    const HRESULT hr = InrLoadImage(&loader, m_pTexture, m_pSizeOut, m_hFile, m_ImageIndex, m_Create, m_X, m_Y,
-                                    m_Format, m_FileName, m_KeyMaterial, m_KeyLength, &job);
+    const HRESULT hr = InrLoadImage(&loader, m_pTexture, m_pSizeOut, m_hFile, m_ImageIndex, m_Create, m_X,
+                                    m_Y, m_Format, m_FileName, m_KeyMaterial, m_KeyLength, &job);
     if (hr == HR_IMAGE_CANCELLED) {
         Log(SRC_LOC, LOG_CANCEL, u"cancel");
     } else if (FAILED(hr)) {
@@ -310,8 +319,8 @@ DWORD CThreadJob_Load4ykForSTexture::Run(IThreadJobHandlerInterface* handler) {
 
 HRESULT CThreadJob_Load4ykForSTexture::Describe(WCHAR* buffer, int count) {
     if (!buffer || count <= 0) return LogAndPass(SRC_LOC, E_INVALIDARG);
-    return FormatString(buffer, static_cast<DWORD>(count), u"file=\"%s\", index=%u, handle=0x%08x", m_FileName,
-                        m_ImageIndex, static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_hFile)));
+    return FormatString(buffer, static_cast<DWORD>(count), u"file=\"%s\", index=%u, handle=0x%08x",
+                        m_FileName, m_ImageIndex, static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_hFile)));
 }
 
 namespace {
@@ -329,7 +338,9 @@ HRESULT InrLoadById(const WCHAR* format, CSTexture* texture, DWORD fileNumber, D
     }
     HRESULT hr = FormatString(name, MAX_PATH, format, u"", static_cast<INT>(fileNumber));
     if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
-    if (jobId) return PostLoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0, jobId, VYK_ID_BOOST_MS);
+    if (jobId)
+        return PostLoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0, jobId,
+                                    VYK_ID_BOOST_MS);
     return LoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0);
 }
 
@@ -344,12 +355,14 @@ bool InrIdName(const WCHAR* format, DWORD imageId, WCHAR (&name)[MAX_PATH], DWOR
 
 HRESULT LoadBgImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut, CEsMosaicArea* mosaic,
                     DWORD* jobId) {
-    return InrLoadById(u"%sbg%04d.vyk", texture, imageId >> 9, imageId & 0x1FF, create, sizeOut, mosaic, jobId);
+    return InrLoadById(u"%sbg%04d.vyk", texture, imageId >> 9, imageId & 0x1FF, create, sizeOut, mosaic,
+                       jobId);
 }
 
 HRESULT LoadBustupImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut, CEsMosaicArea* mosaic,
                         DWORD* jobId) {
-    return InrLoadById(u"%sbu%04d.vyk", texture, imageId >> 9, imageId & 0x1FF, create, sizeOut, mosaic, jobId);
+    return InrLoadById(u"%sbu%04d.vyk", texture, imageId >> 9, imageId & 0x1FF, create, sizeOut, mosaic,
+                       jobId);
 }
 
 HRESULT LoadFaceImage(CSTexture* texture, DWORD faceId, bool create, DWORD* sizeOut, DWORD* jobId) {
@@ -358,7 +371,9 @@ HRESULT LoadFaceImage(CSTexture* texture, DWORD faceId, bool create, DWORD* size
     const HRESULT hr = FormatString(name, MAX_PATH, u"%sfa%04u.vyk", u"", (faceId - 1) >> 9);
     if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     const DWORD index = (faceId - 1) & 0x1FF;
-    if (jobId) return PostLoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0, jobId, VYK_ID_BOOST_MS);
+    if (jobId)
+        return PostLoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0, jobId,
+                                    VYK_ID_BOOST_MS);
     return LoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0);
 }
 
@@ -405,7 +420,8 @@ HRESULT GetVykDataImageSize(const WCHAR* name, DWORD index, DWORD* sizeOut) {
 bool GetBgImageSize(DWORD imageId, DWORD* sizeOut) {
     WCHAR name[MAX_PATH];
     DWORD index = 0, size[2] = {};
-    if (!InrIdName(u"%sbg%04d.vyk", imageId, name, &index) || FAILED(GetVykDataImageSize(name, index, size))) {
+    if (!InrIdName(u"%sbg%04d.vyk", imageId, name, &index) ||
+        FAILED(GetVykDataImageSize(name, index, size))) {
         Log(SRC_LOC, LOG_ERROR, u"error : id=%u", imageId);
         return false;
     }
@@ -417,7 +433,8 @@ bool GetBustupImageInfo(DWORD imageId, bool checkOrigin, DWORD* sizeOut) {
     WCHAR name[MAX_PATH];
     DWORD index = 0, size[2] = {};
     POINT origin{};
-    if (!InrIdName(u"%sbu%04d.vyk", imageId, name, &index) || FAILED(GetVykDataImageSize(name, index, size)) ||
+    if (!InrIdName(u"%sbu%04d.vyk", imageId, name, &index) ||
+        FAILED(GetVykDataImageSize(name, index, size)) ||
         (checkOrigin && FAILED(GetVykImageOrigin(&origin, name, index, nullptr, 0)))) {
         Log(SRC_LOC, LOG_ERROR, u"error : id=%u", imageId);
         return false;
@@ -451,8 +468,10 @@ HRESULT ReadVykImageOrigin(POINT* out, HANDLE file, const WCHAR* name, DWORD ind
     SPim004ImageInfo info{};
     info.size = sizeof info;
     if (DWORD e = loader.GetImageInfo(index, &info)) return InrMapped(SRC_LOC, e);
-    if (info.layout.pictureLength < kOriginBytes) return LogHr(HR_IMAGE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : origin");
-    if (DWORD e = loader.SeekAbsolute(info.layout.picturePosition + info.layout.pictureLength - kOriginBytes)) {
+    if (info.layout.pictureLength < kOriginBytes)
+        return LogHr(HR_IMAGE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : origin");
+    if (DWORD e =
+            loader.SeekAbsolute(info.layout.picturePosition + info.layout.pictureLength - kOriginBytes)) {
         return InrMapped(SRC_LOC, e);
     }
     BYTE record[kOriginBytes];
@@ -463,7 +482,8 @@ HRESULT ReadVykImageOrigin(POINT* out, HANDLE file, const WCHAR* name, DWORD ind
     return InrTakeOrigin(record, crc, out);
 }
 
-HRESULT GetVykImageOrigin(POINT* out, const WCHAR* name, DWORD index, const void* keyMaterial, DWORD keyLength) {
+HRESULT GetVykImageOrigin(POINT* out, const WCHAR* name, DWORD index, const void* keyMaterial,
+                          DWORD keyLength) {
     if (!out || !name) return LogAndPass(SRC_LOC, E_INVALIDARG);
     WCHAR path[MAX_PATH];
     HRESULT hr = InrDataPath(path, name);
@@ -503,7 +523,8 @@ bool InrNameMatches(const WCHAR* stored, const WCHAR* text, bool wholeName) {
 }
 
 // The name numbered by the picture's ordinal, empty when the image has none.
-DWORD InrReadName(IPim004Loader* loader, DWORD index, const SPim004ImageInfo& info, WCHAR* buffer, DWORD chars) {
+DWORD InrReadName(IPim004Loader* loader, DWORD index, const SPim004ImageInfo& info, WCHAR* buffer,
+                  DWORD chars) {
     std::fill(buffer, buffer + chars + 1, u'\0');
     const INT ordinal = info.layout.pictureOrdinal;
     if (ordinal < 0 || static_cast<DWORD>(ordinal) >= info.layout.nameCount) return PIM_OK;
@@ -572,7 +593,8 @@ DWORD C4ykContentsInfo::IndexOf(const WCHAR* name, bool wholeName) const {
         return 0xFFFFFFFFu;
     }
     for (DWORD i = 0; i < m_Count; ++i) {
-        if (!m_pEntries[i].name.empty() && InrNameMatches(m_pEntries[i].name.c_str(), name, wholeName)) return i;
+        if (!m_pEntries[i].name.empty() && InrNameMatches(m_pEntries[i].name.c_str(), name, wholeName))
+            return i;
     }
     return 0xFFFFFFFFu;
 }
@@ -608,7 +630,8 @@ CSTexture* CSTextureArray::GetAt(DWORD index) {
     return &m_pTextures[index];
 }
 
-HRESULT CSTextureArray::LoadImageAt(IPim004Loader* loader, DWORD index, DecodeCancelCallback cancel, void* user) {
+HRESULT CSTextureArray::LoadImageAt(IPim004Loader* loader, DWORD index, DecodeCancelCallback cancel,
+                                    void* user) {
     CSTexture* texture = GetAt(index);
     if (!loader || !texture) return LogAndPass(SRC_LOC, E_INVALIDARG);
     SPim004ImageInfo info{};
@@ -635,7 +658,8 @@ HRESULT CSTextureArray::LoadImageAt(IPim004Loader* loader, DWORD index, DecodeCa
     return hr;
 }
 
-HRESULT CSTextureArray::LoadFromHandle(HANDLE file, const WCHAR* name, DecodeCancelCallback cancel, void* user) {
+HRESULT CSTextureArray::LoadFromHandle(HANDLE file, const WCHAR* name, DecodeCancelCallback cancel,
+                                       void* user) {
     if (!name || !IsValidFileHandle(file)) return LogAndPass(SRC_LOC, E_INVALIDARG);
     Release();
     BYTE key[VYK_KEY_MATERIAL_MAX];
@@ -646,7 +670,8 @@ HRESULT CSTextureArray::LoadFromHandle(HANDLE file, const WCHAR* name, DecodeCan
     const DWORD count = loader.GetImageCount();
     if (!loader.IsOpen() || count == 0) return S_OK;
     hr = Allocate(count);
-    for (DWORD i = 0; SUCCEEDED(hr) && i < count; ++i) hr = LoadImageAt(&loader, i, cancel, user);
+    for (DWORD i = 0; SUCCEEDED(hr) && i < count; ++i)
+        hr = LoadImageAt(&loader, i, cancel, user);
     if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"error : %s", name);
         Release();
@@ -654,7 +679,8 @@ HRESULT CSTextureArray::LoadFromHandle(HANDLE file, const WCHAR* name, DecodeCan
     return hr;
 }
 
-HRESULT CSTextureArray::LoadFromFile(IRFile* file, const WCHAR* name, DecodeCancelCallback cancel, void* user) {
+HRESULT CSTextureArray::LoadFromFile(IRFile* file, const WCHAR* name, DecodeCancelCallback cancel,
+                                     void* user) {
     if (!file || !name) return LogAndPass(SRC_LOC, E_INVALIDARG);
     return LoadFromHandle(file->GetFileHandle(), name, cancel, user);
 }
@@ -669,18 +695,21 @@ HRESULT LoadMosaicFromVyk(IPim004Loader* loader, DWORD index, CEsMosaicArea* are
         area->RemoveAll();
         return S_FALSE;
     }
-    if (length > kMosaicBlockLimit) return LogHr(HR_IMAGE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : size=%u", length);
+    if (length > kMosaicBlockLimit)
+        return LogHr(HR_IMAGE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : size=%u", length);
     std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[length]);
     if (!block) return LogAndPass(SRC_LOC, E_OUTOFMEMORY);
     if (DWORD e = loader->ReadMosaicData(index, block.get(), length)) return InrMapped(SRC_LOC, e);
     CMosaicArea mosaic;
     if (DWORD e = mosaic.LoadFromMemory(block.get(), length)) {
-        return LogHr(HR_IMAGE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : mosaic=%u, index=%u, size=%u", e, index, length);
+        return LogHr(HR_IMAGE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : mosaic=%u, index=%u, size=%u", e, index,
+                     length);
     }
     for (const CMosaicArea::SShape& shape : mosaic.Shapes()) {
         if (shape.kind != 0) {
             LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, APP_TITLE,
-                      u"モザイク情報にサポートしない形状が含まれています。: index=%u  size=%u\n", index, length);
+                      u"モザイク情報にサポートしない形状が含まれています。: index=%u  size=%u\n", index,
+                      length);
             return LogAndPass(SRC_LOC, HR_IMAGE_CORRUPT);
         }
     }

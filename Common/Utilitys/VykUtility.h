@@ -23,7 +23,7 @@ class CSTexture;
 class CEsMosaicArea;
 
 constexpr DWORD VYK_JOB_NAME_CHARS = MAX_PATH;  // characters of a job's file name, terminator not counted
-constexpr DWORD VYK_ID_BOOST_MS = 1000;           // boost threshold of the loads by id
+constexpr DWORD VYK_ID_BOOST_MS = 1000;         // boost threshold of the loads by id
 
 // The smallest power of two not below the larger size that the device's textures allow, or 0
 // when the larger size is above the device's limit (or there is no device).
@@ -33,15 +33,16 @@ DWORD VykTextureSize(DWORD width, DWORD height);
 // given, keyLength not 0, x and y not negative (else E_INVALIDARG). Without create the picture
 // must fit at x, y into the texture (else E_FAIL, the texture kept). The container is read from
 // where the handle stands. loader null: one is made for the call.
-HRESULT LoadVykImageWithLoader(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x,
-                               INT y, INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength,
-                               IPim004Loader* loader = nullptr);
+HRESULT LoadVykImageWithLoader(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create,
+                               INT x, INT y, INT format, const WCHAR* name, const void* keyMaterial,
+                               DWORD keyLength, IPim004Loader* loader = nullptr);
 // The same; without key material the open-time key is made from the name.
-HRESULT LoadVykImageToTexture(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x,
-                              INT y, INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength);
+HRESULT LoadVykImageToTexture(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create,
+                              INT x, INT y, INT format, const WCHAR* name, const void* keyMaterial,
+                              DWORD keyLength);
 // The file of that name in the data folder.
-HRESULT LoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create, INT x,
-                         INT y, INT format, const void* keyMaterial, DWORD keyLength);
+HRESULT LoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create,
+                         INT x, INT y, INT format, const void* keyMaterial, DWORD keyLength);
 
 // Posts the load as a job (main thread only: 0x80040202 elsewhere, nothing posted). The job
 // reads a duplicate of the handle at offsets of its own, starting where the handle stands now,
@@ -49,19 +50,19 @@ HRESULT LoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, 
 // key material above VYK_KEY_MATERIAL_MAX bytes: E_INVALIDARG, nothing posted. The texture and
 // the size output must stay alive, unused, until the job is collected (Query r1 0: filled; 2
 // cancelled or 13 failed, r2 the HRESULT: a texture the job was to make is released).
-HRESULT PostLoadVykImageJob(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x, INT y,
-                            INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
-                            DWORD boostThreshold);
+HRESULT PostLoadVykImageJob(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index, bool create, INT x,
+                            INT y, INT format, const WCHAR* name, const void* keyMaterial, DWORD keyLength,
+                            DWORD* jobId, DWORD boostThreshold);
 // Opens the data folder's file of that name and posts its load.
-HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create, INT x,
-                             INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
+HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create,
+                             INT x, INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
                              DWORD boostThreshold);
 
 // Loads by game image id: synchronous, or posted (boost VYK_ID_BOOST_MS) when jobId is given,
 // the result then saying only whether the job was posted. A mosaic area, when given, is filled
 // from the same image first (a failure there ends the call).
-HRESULT LoadBgImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut, CEsMosaicArea* mosaic = nullptr,
-                    DWORD* jobId = nullptr);
+HRESULT LoadBgImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut,
+                    CEsMosaicArea* mosaic = nullptr, DWORD* jobId = nullptr);
 HRESULT LoadBustupImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut,
                         CEsMosaicArea* mosaic = nullptr, DWORD* jobId = nullptr);
 HRESULT LoadFaceImage(CSTexture* texture, DWORD faceId, bool create, DWORD* sizeOut, DWORD* jobId = nullptr);
@@ -79,7 +80,8 @@ bool GetBustupImageInfo(DWORD imageId, bool checkOrigin, DWORD* sizeOut);
 // The "ORGN" record that ends an image's picture: 0x8007049C (logged) for a wrong tag or CRC.
 HRESULT ReadVykImageOrigin(POINT* out, HANDLE file, const WCHAR* name, DWORD index, const void* keyMaterial,
                            DWORD keyLength);
-HRESULT GetVykImageOrigin(POINT* out, const WCHAR* name, DWORD index, const void* keyMaterial, DWORD keyLength);
+HRESULT GetVykImageOrigin(POINT* out, const WCHAR* name, DWORD index, const void* keyMaterial,
+                          DWORD keyLength);
 // The record that ends a whole file.
 HRESULT ReadVykOriginRecord(POINT* out, IRFile* file);
 
@@ -156,16 +158,15 @@ public:
     // Fills the job; it owns the file from here on and reads it from start at offsets of its own.
     // Without key material the open-time key is made from keyName. The name must fit
     // VYK_JOB_NAME_CHARS and the key VYK_KEY_MATERIAL_MAX bytes (else E_INVALIDARG).
-    HRESULT Init(CSTexture* texture, DWORD* sizeOut, HANDLE ownedFile, ULONGLONG start, DWORD index, bool create,
-                 INT x, INT y, INT format, const WCHAR* name, const WCHAR* keyName, const void* keyMaterial,
-                 DWORD keyLength);
+    HRESULT Init(CSTexture* texture, DWORD* sizeOut, HANDLE ownedFile, ULONGLONG start, DWORD index,
+                 bool create, INT x, INT y, INT format, const WCHAR* name, const WCHAR* keyName,
+                 const void* keyMaterial, DWORD keyLength);
     DWORD Run(IThreadJobHandlerInterface* handler) override;
     void Cancel() override { m_Cancel = 1; }
     // "file=\"%s\", index=%u, handle=0x%08x".
     HRESULT Describe(WCHAR* buffer, int count) override;
 
 private:
-
     CSTexture* m_pTexture = nullptr;
     DWORD* m_pSizeOut = nullptr;
     HANDLE m_hFile = INVALID_HANDLE_VALUE;

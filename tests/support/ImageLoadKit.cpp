@@ -24,8 +24,8 @@ CImageLoadWorld::CImageLoadWorld()
       m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()),
       m_OldMainThread(g_MainThreadId) {
     const std::string folder = dir.Path().string() + "/";
-    dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" + folder +
-                                  "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
+    dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
+                                  folder + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
     EXPECT_TRUE(ReadRegistrySettings());
     g_MainThreadId = GetCurrentThreadId();
     EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
@@ -59,7 +59,8 @@ Tools::SVykContainer CImageLoadWorld::Container(const std::vector<Bytes>& pictur
     for (size_t i = 0; i < pictures.size(); ++i) {
         Tools::SVykImage image;
         if (i < names.size() && !names[i].empty()) {
-            image.chunks.push_back(Tools::VykNameChunk(Platform::Utf16ToCp932(Platform::Utf8ToUtf16(names[i]))));
+            image.chunks.push_back(
+                Tools::VykNameChunk(Platform::Utf16ToCp932(Platform::Utf8ToUtf16(names[i]))));
         }
         image.chunks.push_back(Tools::VykPictureChunk(pictures[i]));
         container.images.push_back(image);
@@ -83,7 +84,8 @@ std::vector<DWORD> CImageLoadWorld::Pixels(CTexture& texture) {
     INT pitch = 0;
     if (FAILED(texture.LockRect(0, nullptr, D3DLOCK_READONLY, &bits, &pitch))) return {};
     for (UINT y = 0; y < size; ++y) {
-        const auto* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + static_cast<size_t>(y) * pitch);
+        const auto* row =
+            reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + static_cast<size_t>(y) * pitch);
         std::copy(row, row + size, pixels.begin() + static_cast<size_t>(y) * size);
     }
     texture.UnlockRect(0);

@@ -7,8 +7,8 @@
 #include "Lib/app/CRC.h"
 #include "Lib/app/MosaicAreaEs.h"
 #include "Platform/win/WinFile.h"
-#include "tools/lib/MosaicWriter.h"
 #include "tests/support/ImageLoadKit.h"
+#include "tools/lib/MosaicWriter.h"
 
 namespace {
 
@@ -23,11 +23,13 @@ protected:
     // A container of one picture per size, named "<file>" in the data folder.
     void WriteSizes(const std::string& file, const std::vector<std::pair<DWORD, DWORD>>& sizes) {
         std::vector<Bytes> pictures;
-        for (const auto& [w, h] : sizes) pictures.push_back(CImageLoadWorld::KnownPng(w, h));
+        for (const auto& [w, h] : sizes)
+            pictures.push_back(CImageLoadWorld::KnownPng(w, h));
         world.WriteVyk(file, CImageLoadWorld::Container(pictures));
     }
     HANDLE Open(const std::u16string& path) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(file, INVALID_HANDLE_VALUE);
         return file;
     }
@@ -56,14 +58,35 @@ TEST(Pim004UtilityTest, ErrorNumbersMapToHresults) {
         DWORD error;
         HRESULT expected;
     } cases[] = {
-        {0, S_OK}, {1, E_FAIL}, {2, E_OUTOFMEMORY}, {4, E_INVALIDARG}, {5, MakeHr(0x8007000D)},
-        {6, MakeHr(0x8007006E)}, {7, kCorrupt}, {9, kCorrupt}, {10, MakeHr(0x8007001E)},
-        {11, MakeHr(0x8007001D)}, {16, MakeHr(0x80040203)}, {17, kCorrupt}, {18, E_FAIL}, {20, kCancelled},
-        {21, MakeHr(0x80070019)}, {24, kCorrupt}, {28, E_FAIL}, {36, kCorrupt}, {37, E_FAIL}, {38, E_NOTIMPL},
-        {39, E_ACCESSDENIED}, {40, MakeHr(0x80070020)}, {41, MakeHr(0x80070002)}, {42, MakeHr(0x80070003)},
-        {43, E_FAIL}, {0xFFFFFFFFu, E_FAIL},
+        {0, S_OK},
+        {1, E_FAIL},
+        {2, E_OUTOFMEMORY},
+        {4, E_INVALIDARG},
+        {5, MakeHr(0x8007000D)},
+        {6, MakeHr(0x8007006E)},
+        {7, kCorrupt},
+        {9, kCorrupt},
+        {10, MakeHr(0x8007001E)},
+        {11, MakeHr(0x8007001D)},
+        {16, MakeHr(0x80040203)},
+        {17, kCorrupt},
+        {18, E_FAIL},
+        {20, kCancelled},
+        {21, MakeHr(0x80070019)},
+        {24, kCorrupt},
+        {28, E_FAIL},
+        {36, kCorrupt},
+        {37, E_FAIL},
+        {38, E_NOTIMPL},
+        {39, E_ACCESSDENIED},
+        {40, MakeHr(0x80070020)},
+        {41, MakeHr(0x80070002)},
+        {42, MakeHr(0x80070003)},
+        {43, E_FAIL},
+        {0xFFFFFFFFu, E_FAIL},
     };
-    for (const auto& c : cases) EXPECT_EQ(Pim004ErrorToHResult(c.error), c.expected) << c.error;
+    for (const auto& c : cases)
+        EXPECT_EQ(Pim004ErrorToHResult(c.error), c.expected) << c.error;
 }
 
 TEST(Pim004UtilityTest, OwnerTextsAndFileKeys) {
@@ -128,7 +151,8 @@ TEST_F(VykUtilityTest, RefusedContainersAndSizesLeaveNoTexture) {
     WriteSizes("huge.vyk", {{40000, 1}});
     CSTexture texture;
     EXPECT_EQ(LoadVykDataImage(&texture, nullptr, u"stranger.vyk", 0, true, 0, 0, 0, nullptr, 0), E_FAIL);
-    EXPECT_EQ(LoadVykDataImage(&texture, nullptr, u"huge.vyk", 0, true, 0, 0, 0, nullptr, 0), MakeHr(0x8007000D));
+    EXPECT_EQ(LoadVykDataImage(&texture, nullptr, u"huge.vyk", 0, true, 0, 0, 0, nullptr, 0),
+              MakeHr(0x8007000D));
     EXPECT_EQ(LoadVykDataImage(&texture, nullptr, u"missing.vyk", 0, true, 0, 0, 0, nullptr, 0),
               MakeHr(0x80070002));
     EXPECT_EQ(texture.GetTexture(), nullptr);
@@ -141,7 +165,8 @@ TEST_F(VykUtilityTest, ImageIdsNameFileAndImage) {
         return std::vector<std::pair<DWORD, DWORD>>{{10 * (file + 1), 2}, {10 * (file + 1) + 1, 2}};
     };
     for (const char* kind : {"bg", "bu", "fa"}) {
-        for (DWORD file = 0; file < 2; ++file) WriteSizes(std::string(kind) + "000" + std::to_string(file) + ".vyk", sizes(file));
+        for (DWORD file = 0; file < 2; ++file)
+            WriteSizes(std::string(kind) + "000" + std::to_string(file) + ".vyk", sizes(file));
     }
     using Loader = HRESULT (*)(CSTexture*, DWORD, DWORD*);
     const Loader bg = [](CSTexture* t, DWORD id, DWORD* s) { return LoadBgImage(t, id, true, s); };
@@ -153,8 +178,8 @@ TEST_F(VykUtilityTest, ImageIdsNameFileAndImage) {
         HRESULT result;
         DWORD width;
     } cases[] = {
-        {bg, 0, S_OK, 10},   {bg, 1, S_OK, 11},   {bg, 512, S_OK, 20},         {bg, 513, S_OK, 21},
-        {bu, 513, S_OK, 21}, {fa, 1, S_OK, 10},   {fa, 2, S_OK, 11},           {fa, 513, S_OK, 20},
+        {bg, 0, S_OK, 10},        {bg, 1, S_OK, 11},    {bg, 512, S_OK, 20}, {bg, 513, S_OK, 21},
+        {bu, 513, S_OK, 21},      {fa, 1, S_OK, 10},    {fa, 2, S_OK, 11},   {fa, 513, S_OK, 20},
         {fa, 0, E_INVALIDARG, 0}, {bg, 2, kCorrupt, 0},
     };
     for (const auto& c : cases) {
@@ -242,8 +267,9 @@ TEST_F(VykUtilityTest, NamesAreFoundByFilePartOrWholeName) {
         HRESULT result;
         DWORD index;
     } cases[] = {
-        {u"SKY.PNG", false, S_OK, 1}, {u"SKY.PNG", true, MakeHr(0x80070490), 0}, {u"BG\\sky.png", true, S_OK, 1},
-        {u"夜空", false, S_OK, 2},     {u"sky", false, MakeHr(0x80070490), 0},
+        {u"SKY.PNG", false, S_OK, 1},           {u"SKY.PNG", true, MakeHr(0x80070490), 0},
+        {u"BG\\sky.png", true, S_OK, 1},        {u"夜空", false, S_OK, 2},
+        {u"sky", false, MakeHr(0x80070490), 0},
     };
     for (const auto& c : cases) {
         DWORD index = 0;
@@ -270,10 +296,12 @@ TEST_F(VykUtilityTest, ArraysLoadWholeOrNotAtAll) {
     Bytes broken = CImageLoadWorld::KnownPng(16, 16);
     broken[broken.size() / 2] ^= 0xFF;  // inside the image data
     const std::u16string good = world.WriteVyk(
-        "three.vyk", CImageLoadWorld::Container({CImageLoadWorld::KnownPng(3, 3), CImageLoadWorld::KnownPng(100, 40),
-                                                 CImageLoadWorld::KnownPng(1, 1)}));
-    const std::u16string bad = world.WriteVyk(
-        "bad.vyk", CImageLoadWorld::Container({CImageLoadWorld::KnownPng(3, 3), broken, CImageLoadWorld::KnownPng(1, 1)}));
+        "three.vyk",
+        CImageLoadWorld::Container({CImageLoadWorld::KnownPng(3, 3), CImageLoadWorld::KnownPng(100, 40),
+                                    CImageLoadWorld::KnownPng(1, 1)}));
+    const std::u16string bad =
+        world.WriteVyk("bad.vyk", CImageLoadWorld::Container({CImageLoadWorld::KnownPng(3, 3), broken,
+                                                              CImageLoadWorld::KnownPng(1, 1)}));
     CSTextureArray array;
     CRWFile file;
     ASSERT_EQ(file.Open(good.c_str(), true, false, false), S_OK);
@@ -338,8 +366,9 @@ TEST_F(VykUtilityTest, PostedLoadIsCollectedFilledAndReadsItsOwnOffsets) {
     CSTexture texture;
     DWORD size[2] = {};
     DWORD id = 0;
-    ASSERT_EQ(PostLoadVykImageJob(&texture, size, file, 0, true, 0, 0, 0, u"inner.vyk", nullptr, 0, &id, 1000),
-              S_OK);
+    ASSERT_EQ(
+        PostLoadVykImageJob(&texture, size, file, 0, true, 0, 0, 0, u"inner.vyk", nullptr, 0, &id, 1000),
+        S_OK);
     // The caller moves its handle, and closes it, before the job runs.
     const LONGLONG zero = 0;
     ASSERT_EQ(SetFilePosition(file, &zero, FILE_BEGIN), S_OK);
@@ -378,7 +407,8 @@ TEST_F(VykUtilityTest, PostsRefusedWithoutPostingAnything) {
               E_INVALIDARG);
     HRESULT fromWorker = S_OK;
     TestSupport::RunOnOtherThread([&] {
-        fromWorker = PostLoadVykDataImage(&texture, nullptr, u"pic.vyk", 0, true, 0, 0, 0, nullptr, 0, &id, 0);
+        fromWorker =
+            PostLoadVykDataImage(&texture, nullptr, u"pic.vyk", 0, true, 0, 0, 0, nullptr, 0, &id, 0);
     });
     EXPECT_EQ(fromWorker, MakeHr(0x80040202));
     EXPECT_FALSE(g_ThreadWorker.IsBusy());
@@ -405,7 +435,8 @@ TEST_F(VykUtilityTest, JobRunsAsItsResultsSay) {
         ASSERT_EQ(texture.CreateSystemMemory(&g_Graphics, 64, 0), S_OK);
         CThreadJob_Load4ykForSTexture job;
         HANDLE file = Open(path);
-        ASSERT_EQ(job.Init(&texture, nullptr, file, 0, c.index, c.create, 0, 0, 0, path.c_str(), u"pic.vyk", nullptr, 0),
+        ASSERT_EQ(job.Init(&texture, nullptr, file, 0, c.index, c.create, 0, 0, 0, path.c_str(), u"pic.vyk",
+                           nullptr, 0),
                   S_OK);
         if (c.cancel) job.Cancel();
         CRecordingHandler handler;
@@ -417,7 +448,8 @@ TEST_F(VykUtilityTest, JobRunsAsItsResultsSay) {
     }
     WCHAR text[128];
     CThreadJob_Load4ykForSTexture described;
-    ASSERT_EQ(described.Init(nullptr, nullptr, INVALID_HANDLE_VALUE, 0, 3, false, 0, 0, 0, u"a.vyk", u"a.vyk", nullptr, 0),
+    ASSERT_EQ(described.Init(nullptr, nullptr, INVALID_HANDLE_VALUE, 0, 3, false, 0, 0, 0, u"a.vyk", u"a.vyk",
+                             nullptr, 0),
               S_OK);
     ASSERT_EQ(described.Describe(text, 128), S_OK);
     EXPECT_EQ(std::u16string(text), u"file=\"a.vyk\", index=3, handle=0xffffffff");

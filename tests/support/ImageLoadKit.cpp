@@ -19,13 +19,14 @@ SGfxGraphicsOptions ProgramDevice() {
 
 }  // namespace
 
-CImageLoadWorld::CImageLoadWorld()
+CImageLoadWorld::CImageLoadWorld(const std::string& dataFolder)
     : gfx(ProgramDevice()),
       m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()),
       m_OldMainThread(g_MainThreadId) {
     const std::string folder = dir.Path().string() + "/";
+    const std::string data = dataFolder.empty() ? folder : dataFolder;
     dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
-                                  folder + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
+                                  data + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
     EXPECT_TRUE(ReadRegistrySettings());
     g_MainThreadId = GetCurrentThreadId();
     EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);

@@ -17,7 +17,8 @@ namespace TestSupport {
 
 class CImageLoadWorld {
 public:
-    CImageLoadWorld();
+    // dataFolder: a folder of the caller's instead of a fresh one (UTF-8, ending with '/').
+    explicit CImageLoadWorld(const std::string& dataFolder = {});
     ~CImageLoadWorld();
     CImageLoadWorld(const CImageLoadWorld&) = delete;
     CImageLoadWorld& operator=(const CImageLoadWorld&) = delete;

@@ -112,12 +112,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_ms[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                m_ms[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintOverhead() const {
-        const auto whole = m_ms.find("BM_ArchiveVykToTexture"), bare = m_ms.find("BM_BareJpegDecode");
+        const auto whole = m_ms.find("BM_ArchiveVykToTexture/0"), bare = m_ms.find("BM_BareJpegDecode");
         if (whole == m_ms.end() || bare == m_ms.end() || bare->second <= 0) return;
         std::printf(
             "800x600 JPEG: archive + vyk + texture + upload %.3f ms, bare decode %.3f ms (CPU), ratio %.3f, "
@@ -133,7 +133,7 @@ private:
 }  // namespace
 
 BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveVykToTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveVykToTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -3,7 +3,7 @@
 // DrawPrimitiveUP per batch), on the headless device the tests use. The reported time is the frame
 // up to EndScene: the calls into the Direct3D stand-in and what OpenGL does on the calling thread.
 // OpenGL's wait for the rasteriser (glFinish) and Present are measured apart and reported as
-// counters.
+// counters. The idle frame is measured too.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -35,18 +35,22 @@ void SetSpriteStates(IDirect3DDevice9* device) {
     SetCommon2DStates(device);
 }
 
-void BM_TexturedQuads(benchmark::State& state) {
-    // Headless unless a display is there.
+// The headless device (offscreen unless a display is there); false, with the benchmark skipped,
+// when there is none.
+bool OpenDevice(benchmark::State& state, IDirect3D9** d3d, IDirect3DDevice9** device) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
+    D3DPRESENT_PARAMETERS params{};
+    if (SUCCEEDED(TestSupport::CreateHeadlessDevice({}, d3d, device, &params))) return true;
+    state.SkipWithError("no headless device");
+    return false;
+}
+
+void BM_TexturedQuads(benchmark::State& state) {
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
-    D3DPRESENT_PARAMETERS params{};
-    if (FAILED(TestSupport::CreateHeadlessDevice({}, &d3d, &device, &params))) {
-        state.SkipWithError("no headless device");
-        return;
-    }
+    if (!OpenDevice(state, &d3d, &device)) return;
 
     // A 256x256 texture of 32x32 cells, uploaded once.
     IDirect3DTexture9* system = nullptr;
@@ -119,5 +123,25 @@ void BM_TexturedQuads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TexturedQuads)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The engine's idle frame: the clear of the back buffer and its depth, an empty scene and Present.
+// The time is the CPU of the whole process, the rasteriser's threads included, with the thread
+// count a headless run sets.
+void BM_IdleFrame(benchmark::State& state) {
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    if (!OpenDevice(state, &d3d, &device)) return;
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        Platform::GfxWaitIdle(device);
+    }
+    device->Release();
+    d3d->Release();
+}
+
+BENCHMARK(BM_IdleFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Common/DirectGraphics/DeviceCaps.h"
+#include "Common/DirectGraphics/GsCopy.h"
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/StringUtility.h"
@@ -940,11 +941,20 @@ HRESULT CGraphics::ProcessTempReleases() {
     return S_OK;
 }
 
-HRESULT CGraphics::CopyScreenToTexture(CTexture* /*texture*/) {
-    // The CPU copy of a frame into a copy target is not offered yet.
-    return LogAndPass(SRC_LOC, E_NOTIMPL);
+// The part of the back buffer that the target holds, from the top-left corner.
+static RECT InrScreenPart(const D3DPRESENT_PARAMETERS& params, UINT width, UINT height) {
+    return RECT{0, 0, static_cast<LONG>(std::min<UINT>(params.BackBufferWidth, width)),
+                static_cast<LONG>(std::min<UINT>(params.BackBufferHeight, height))};
 }
 
-HRESULT CGraphics::CopyScreenToSurface(CSurface* /*surface*/) {
-    return LogAndPass(SRC_LOC, E_NOTIMPL);
+HRESULT CGraphics::CopyScreenToTexture(CTexture* texture) {
+    if (!texture) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    const RECT part = InrScreenPart(m_PresentParams, texture->GetSize(), texture->GetSize());
+    return ::CopyScreenToTexture(texture, 0, 0, this, &part);
+}
+
+HRESULT CGraphics::CopyScreenToSurface(CSurface* surface) {
+    if (!surface || !surface->GetSurface()) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    const RECT part = InrScreenPart(m_PresentParams, surface->GetWidth(), surface->GetHeight());
+    return ::CopyScreenToSurface(surface->GetSurface(), 0, 0, m_pDevice, &part);
 }

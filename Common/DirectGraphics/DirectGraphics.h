@@ -219,8 +219,8 @@ public:
     bool HasDevice() override { return m_pDevice != nullptr; }
     DWORD GetStateFlags() override { return m_StateFlags; }
     void ClearStateFlags(DWORD flags) override { m_StateFlags &= ~flags; }
-    // The screen copies into textures and surfaces of the copy targets are not offered yet: logged,
-    // E_NOTIMPL.
+    // The top-left part of the finished frame that the target holds, into its top-left corner (the
+    // render target resolved first for a texture). E_INVALIDARG for a null target.
     HRESULT CopyScreenToTexture(CTexture* texture) override;
     HRESULT CopyScreenToSurface(CSurface* surface) override;
 

@@ -1,14 +1,223 @@
 #include "Common/TextControl/TextField.h"
 
+#include <algorithm>
+#include <new>
+
+#include "Common/DirectGraphics/GsHelpers.h"
+#include "Common/MainWindow.h"
+#include "Common/TextControl/FontTable.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 
+namespace {
+
+// Control characters (below 0x20, and 0x7F), the newline among them, never widen the bounds.
+bool CountsInBounds(UINT code) {
+    return !(code < 0x20 || code == 0x7F);
+}
+
+// Widens the bounds by the rectangle at (x, y); the first rectangle is taken as it is.
+void Unite(RECT* bounds, bool* any, const RECT& rect, INT x, INT y) {
+    const RECT moved{rect.left + x, rect.top + y, rect.right + x, rect.bottom + y};
+    if (*any) {
+        UnionRect(*bounds, *bounds, moved);
+    } else {
+        *bounds = moved;
+        *any = true;
+    }
+}
+
+}  // namespace
+
+DWORD DefaultColourResolver(DWORD, void*) {
+    return TEXT_COLOUR_UNRESOLVED;
+}
+
+CTextField::CTextField() = default;
+
 CTextField::~CTextField() {
+    Release();
+}
+
+HRESULT CTextField::Init(CGraphics* graphics, GsUIF::CControl* control, GsUIF::CItem* parent,
+                         INT linkItemId) {
+    if (!graphics) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    Release();
+    m_pControl = control;
+    m_pParentItem = parent;
+    m_LinkItemId = linkItemId;
+    if (control) {
+        GsUIF::SUIFItemDesc desc{};
+        desc.id = static_cast<WORD>(linkItemId);
+        desc.x = m_X;
+        desc.y = m_Y;
+        desc.width = m_Width;
+        desc.height = m_Height;
+        desc.linkUp = GsUIF::UIF_LINK_PREVIOUS;
+        desc.linkDown = GsUIF::UIF_LINK_NEXT;
+        desc.linkLeft = GsUIF::UIF_LINK_PREVIOUS;
+        desc.linkRight = GsUIF::UIF_LINK_NEXT;
+        GsUIF::CItem* item = nullptr;
+        const HRESULT hr = control->CreateItem(&item, parent, u"Item", &desc, nullptr);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        item->SetUserData(this);
+        item->SetProcedure(TextFieldLinkItemProc);
+        item->SetInputLevel(0);
+        m_pItem = item;
+    }
+    const HRESULT hr = m_Render.Prepare(TEXT_FIELD_RENDER_CHARS, TEXT_FIELD_RENDER_BATCHES);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    m_pGraphics = graphics;
+    return S_OK;
+}
+
+void CTextField::Release() {
+    SetCharaEffect(nullptr);
     if (m_pTextureBuffer) m_pTextureBuffer->Unregister(this);
+    Clear();
+    m_Render.Free();
+    if (m_pItem && m_pControl) m_pControl->DeleteItem(m_pItem);
+    m_pItem = nullptr;
+    m_pControl = nullptr;
+    m_pParentItem = nullptr;
+}
+
+void CTextField::MarkBufferDirty() {
+    if (m_pTextureBuffer) m_pTextureBuffer->SetDirty();
+}
+
+void CTextField::MarkDirty(DWORD flags) {
+    m_DirtyFlags |= flags;
+    MarkBufferDirty();
+}
+
+HRESULT CTextField::SetSize(INT width, INT height) {
+    if (width <= 0 || height <= 0)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : size %d x %d", width, height);
+    m_Width = width;
+    m_Height = height;
+    if (m_pItem) m_pItem->SetSize(width, height);
+    // The layout runs when the buffer is refreshed, so a new size alone must make it refresh.
+    MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
+    return S_OK;
+}
+
+HRESULT CTextField::SetPosition(INT x, INT y) {
+    m_X = x;
+    m_Y = y;
+    if (m_pItem && !m_pItem->SetPosition(x, y)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT CTextField::SetLayoutFlags(DWORD flags) {
+    m_LayoutFlags = flags;
+    return S_OK;
+}
+
+HRESULT CTextField::SetLineSpacing(INT spacing) {
+    m_LineSpacing = spacing;
+    return S_OK;
+}
+
+HRESULT CTextField::SetCharSpacing(INT spacing) {
+    m_CharSpacing = spacing;
+    return S_OK;
+}
+
+void CTextField::SetColourResolver(TextColourResolver resolver, void* user) {
+    m_Resolver = resolver ? resolver : DefaultColourResolver;
+    m_pResolverUser = user;
+}
+
+HRESULT CTextField::EnableLinks(bool enable) {
+    if (m_pItem) m_pItem->Enable(enable);
+    return S_OK;
+}
+
+HRESULT CTextField::GetFontMetrics(HFONT font, TEXTMETRICW* metrics) const {
+    HWND window = GetMainWindowHandle();
+    HDC dc = GetDC(window);
+    if (!dc) return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
+    HGDIOBJ previous = SelectObject(dc, font);
+    HRESULT hr = S_OK;
+    if (!previous || !GetTextMetricsW(dc, metrics)) {
+        hr = HResultFromLastError();
+        if (SUCCEEDED(hr)) hr = E_FAIL;
+        LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return hr;
+}
+
+HRESULT CTextField::AddText(const STextFieldStyle* style) {
+    if (!style || !style->text) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    const CPrivateFont font(CreateFontById(style->fontId, style->size,
+                                           (m_LayoutFlags & TEXT_FIELD_VERTICAL) != 0, style->weight));
+    if (!font.Get()) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    TEXTMETRICW metrics{};
+    HRESULT hr = GetFontMetrics(font.Get(), &metrics);
+    if (FAILED(hr)) return hr;
+    try {
+        if (m_Paragraphs.empty()) m_Paragraphs.push_back(STextParagraph{m_Chars.size(), 0});
+        for (const WCHAR* p = style->text; *p; ++p) {
+            auto character = std::make_unique<CChar>(this);
+            if (*p == u'\n') {
+                const SHORT side = static_cast<SHORT>(m_NewlineHeight < 0 ? style->size : m_NewlineHeight);
+                character->SetCode(u'\n');
+                character->SetWidth(side);
+                character->SetHeight(side);
+            } else if (!character->SetChar(*p, font.Get(), &metrics, &style->charStyle)) {
+                return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : code 0x%04x", *p);
+            }
+            character->m_PlacementFlags = style->placement;
+            character->m_FontId = style->fontId;
+            character->m_Size = style->size;
+            character->m_Weight = style->weight;
+            character->m_BaseColour = style->charStyle.colour;
+            // The open paragraph's record is kept up to date as characters arrive, so one that
+            // stops halfway leaves the table whole.
+            m_Chars.push_back(std::move(character));
+            if (*p == u'\n') {
+                m_Paragraphs.push_back(STextParagraph{m_Chars.size(), 0});
+            } else {
+                ++m_Paragraphs.back().count;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    }
+    MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
+    return S_OK;
+}
+
+HRESULT CTextField::SetText(const STextFieldStyle* style) {
+    Clear();
+    const HRESULT hr = AddText(style);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+void CTextField::Clear() {
+    m_Chars.clear();
+    m_RubyChars.clear();
+    m_Paragraphs.clear();
+    m_RubyGroups.clear();
+    ClearLinks();
+    MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
+}
+
+void CTextField::ClearLinks() {
+    if (m_pItem) m_pItem->DeleteChildren();
+    m_DirtyFlags |= TEXT_FIELD_DIRTY_LINKS;
 }
 
 HRESULT CTextField::Update(bool all) {
     if (all) m_DirtyFlags |= TEXT_FIELD_DIRTY_IMAGES | TEXT_FIELD_DIRTY_CHANGED;
-    const HRESULT hr = UpdateImages();
+    HRESULT hr = UpdateColours();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    hr = UpdateImages();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (m_DirtyFlags & TEXT_FIELD_DIRTY_CHANGED) {
         m_DirtyFlags &= ~TEXT_FIELD_DIRTY_CHANGED;
@@ -17,9 +226,66 @@ HRESULT CTextField::Update(bool all) {
     return S_FALSE;
 }
 
+HRESULT CTextField::UpdateColours() {
+    const HRESULT hr = Layout();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_COLOURS)) return S_FALSE;
+    // No colour entries are kept yet: there is nothing to apply.
+    m_DirtyFlags = (m_DirtyFlags & ~TEXT_FIELD_DIRTY_COLOURS) | TEXT_FIELD_DIRTY_IMAGES;
+    MarkBufferDirty();
+    return S_OK;
+}
+
+HRESULT CTextField::UpdateLinks() {
+    const HRESULT hr = Layout();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_LINKS)) return S_FALSE;
+    // No link ranges are kept yet: the link items only go.
+    if (m_pItem) m_pItem->DeleteChildren();
+    m_DirtyFlags &= ~TEXT_FIELD_DIRTY_LINKS;
+    return S_OK;
+}
+
+HRESULT CTextField::UpdateBounds() {
+    const HRESULT hr = UpdateLinks();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_BOUNDS)) return S_FALSE;
+    RECT image{}, cell{};
+    bool anyImage = false, anyCell = false;
+    for (const auto& character : m_Chars) {
+        if (!CountsInBounds(character->GetCode())) continue;
+        RECT rect{};
+        if (!character->GetImageRectWithLink(&rect)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+        Unite(&image, &anyImage, rect, character->m_X, character->m_Y);
+        Unite(&cell, &anyCell, GetTextCellBox(*character), character->m_X, character->m_Y);
+    }
+    for (const auto& ruby : m_RubyChars) {
+        if (!ruby->m_pBase) continue;
+        RECT rect{};
+        if (!ruby->GetImageRect(&rect)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+        Unite(&image, &anyImage, rect, ruby->m_X, ruby->m_Y);
+        Unite(&cell, &anyCell, GetTextCellBox(*ruby), ruby->m_X, ruby->m_Y);
+    }
+    m_ImageBounds = image;
+    m_CellBounds = cell;
+    m_DirtyFlags &= ~TEXT_FIELD_DIRTY_BOUNDS;
+    return S_OK;
+}
+
 HRESULT CTextField::UpdateImages() {
-    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_IMAGES)) return S_OK;
+    HRESULT hr = UpdateBounds();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_IMAGES)) return S_FALSE;
     if (!m_pTextureBuffer) return LogHr(E_TEXT_NO_BUFFER, SRC_LOC, LOG_ERROR, u"error");
+    for (const auto& character : m_Chars) {
+        hr = PlaceCharImage(character.get(), &character->m_Placement);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    for (const auto& ruby : m_RubyChars) {
+        if (!ruby->m_pBase) continue;
+        hr = PlaceCharImage(ruby.get(), &ruby->m_Placement);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
     m_DirtyFlags = (m_DirtyFlags & ~TEXT_FIELD_DIRTY_IMAGES) | TEXT_FIELD_DIRTY_CHANGED;
     return S_OK;
 }
@@ -34,5 +300,182 @@ HRESULT CTextField::PlaceCharImage(const CTextCharaImage* character, STextCharPl
     const HRESULT hr = m_pTextureBuffer->Allocate(layers, &index, &place);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     *placement = STextCharPlacement{layers, index, place.x, place.y};
+    return S_OK;
+}
+
+HRESULT CTextField::SetCharaEffect(std::unique_ptr<CTextFieldCharaEffect> effect) {
+    for (const auto& character : m_Chars)
+        character->SetEffectUnit(nullptr);
+    m_pEffect = std::move(effect);
+    if (m_pEffect) {
+        for (const auto& character : m_Chars)
+            character->SetEffectUnit(m_pEffect->CreateUnit());
+    }
+    return S_OK;
+}
+
+HRESULT CTextField::UpdateCharaEffects(DWORD elapsed) {
+    if (!m_pEffect) return S_OK;
+    for (const auto& character : m_Chars)
+        character->UpdateEffect(elapsed);
+    return S_OK;
+}
+
+size_t CTextField::FindChar(DWORD paragraph, DWORD index) const {
+    if (paragraph >= m_Paragraphs.size()) return m_Chars.size();
+    const STextParagraph& p = m_Paragraphs[paragraph];
+    return std::min(p.first + std::min(index, p.count), m_Chars.size());
+}
+
+INT CTextField::GetLineCharCount(DWORD line) const {
+    if (line >= m_Lines.size()) {
+        Log(SRC_LOC, LOG_ERROR, u"error : line %u of %u", line, GetLineCount());
+        return -1;
+    }
+    return static_cast<INT>(m_Lines[line].count);
+}
+
+HRESULT CTextField::InrDrawChar(const CTextCharaImage& image, const STextCharPlacement& placement, float x,
+                                float y, const STextCharTransform& transform, UINT opacity) {
+    // Nothing to draw: a newline or a space.
+    if (placement.layers.planeCount == 0) return S_OK;
+    // A long text is drawn in several calls rather than cut at the renderer's capacity.
+    if (m_Render.GetCharCount() >= TEXT_FIELD_RENDER_CHARS ||
+        m_Render.GetBatchCount() >= TEXT_FIELD_RENDER_BATCHES) {
+        const HRESULT hr = m_Render.Flush(m_pGraphics, nullptr);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        m_Render.Reset();
+    }
+    CVTexture* texture = m_pTextureBuffer->GetTexture(placement.textureIndex);
+    if (!texture) return LogHr(E_TEXT_NO_BUFFER, SRC_LOC, LOG_ERROR, u"error");
+    const float centreX = static_cast<float>(image.GetBoxWidth()) / 2;
+    const float centreY = static_cast<float>(image.GetBoxHeight()) / 2;
+    const HRESULT hr =
+        m_Render.DrawChar(x + static_cast<float>(transform.dx), y + static_cast<float>(transform.dy), centreX,
+                          centreY, transform.scaleX, transform.scaleY, transform.angle, &image, &placement,
+                          texture, placement.x, placement.y, opacity);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+int TextFieldLinkItemProc(GsUIF::CItem* item, DWORD message, void* parameter, void* user) {
+    switch (message) {
+        case GsUIF::UIF_MSG_NOTIFY:
+            // The link buttons' notifications: no field keeps link ranges yet, so none is sent.
+        case GsUIF::UIF_MSG_FOCUS_LOST:
+        case GsUIF::UIF_MSG_FOCUS_GAINED:
+            return 0;
+        default:
+            return GsUIF::DefaultItemProc(item, message, parameter, user);
+    }
+}
+
+HRESULT UpdateTextField(CTextField* field, bool all) {
+    if (!field) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    CTextFieldCharTextureBuffer* buffer = field->GetTextureBuffer();
+    if (!buffer) return LogHr(E_TEXT_NO_BUFFER, SRC_LOC, LOG_ERROR, u"error");
+    if (all) field->MarkDirty(TEXT_FIELD_DIRTY_ALL);
+    const HRESULT hr = RefreshCharTextureBuffer(buffer);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+namespace {
+
+HRESULT InrBounds(CTextField* field, RECT* rect, bool screen, const RECT& (CTextField::*bounds)() const) {
+    if (!rect) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    const HRESULT hr = UpdateTextField(field, false);
+    if (FAILED(hr)) return hr;
+    *rect = (field->*bounds)();
+    if (screen) {
+        rect->left += field->GetX();
+        rect->right += field->GetX();
+        rect->top += field->GetY();
+        rect->bottom += field->GetY();
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT GetTextFieldImageBounds(CTextField* field, RECT* rect, bool screen) {
+    return InrBounds(field, rect, screen, &CTextField::GetImageBounds);
+}
+
+HRESULT GetTextFieldCellBounds(CTextField* field, RECT* rect, bool screen) {
+    return InrBounds(field, rect, screen, &CTextField::GetCellBounds);
+}
+
+HRESULT GetTextFieldLastCharRect(RECT* rect, CTextField* field) {
+    if (!rect) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    const HRESULT hr = UpdateTextField(field, false);
+    if (FAILED(hr)) return hr;
+    *rect = RECT{};
+    const std::vector<STextLine>& lines = field->GetLines();
+    if (lines.empty() || lines.back().count == 0) return S_OK;
+    const STextLine& last = lines.back();
+    const CTextField::CChar& character = *field->GetChars()[last.first + last.count - 1];
+    POINT offset{};
+    character.GetCellOffset(&offset);
+    rect->left = character.GetX() + offset.x;
+    rect->top = character.GetY() + offset.y;
+    rect->right = rect->left + character.GetAdvance();
+    rect->bottom = rect->top + character.GetCellHeight();
+    return S_OK;
+}
+
+HRESULT DrawTextField(CTextField* field, UINT opacity) {
+    const HRESULT hr = UpdateTextField(field, false);
+    if (FAILED(hr)) return hr;
+    return field->InrDraw(opacity);
+}
+
+HRESULT DrawTextFieldRange(CTextField* field, DWORD line, DWORD count, UINT opacity) {
+    const HRESULT hr = UpdateTextField(field, false);
+    if (FAILED(hr)) return hr;
+    return field->InrDrawRange(line, count, opacity);
+}
+
+HRESULT CTextField::InrDraw(UINT opacity) {
+    m_Render.Reset();
+    for (const auto& character : m_Chars) {
+        const HRESULT hr = InrDrawTextChar(*character, opacity);
+        if (FAILED(hr)) return hr;
+    }
+    return InrDrawRubyAndFlush(false, opacity);
+}
+
+HRESULT CTextField::InrDrawRange(DWORD line, DWORD count, UINT opacity) {
+    if (line >= m_Lines.size()) return S_OK;
+    m_Render.Reset();
+    for (const auto& character : m_Chars)
+        character->m_RubyMark = 0;
+    const STextLine& drawn = m_Lines[line];
+    const size_t end = drawn.first + std::min(count, drawn.count);
+    for (size_t i = drawn.first; i < end; ++i) {
+        const HRESULT hr = InrDrawTextChar(*m_Chars[i], opacity);
+        if (FAILED(hr)) return hr;
+        m_Chars[i]->m_RubyMark = 1;
+    }
+    return InrDrawRubyAndFlush(true, opacity);
+}
+
+HRESULT CTextField::InrDrawTextChar(const CChar& character, UINT opacity) {
+    STextCharTransform transform{0, 0, 1.0f, 1.0f, 0.0f};
+    if (character.m_pEffectUnit) character.m_pEffectUnit->Apply(&transform);
+    return InrDrawChar(character, character.m_Placement, static_cast<float>(character.m_X + m_X),
+                       static_cast<float>(character.m_Y + m_Y), transform, opacity);
+}
+
+HRESULT CTextField::InrDrawRubyAndFlush(bool drawnBasesOnly, UINT opacity) {
+    for (const auto& ruby : m_RubyChars) {
+        if (!ruby->m_pBase || (drawnBasesOnly && ruby->m_pBase->m_RubyMark != 1)) continue;
+        const HRESULT hr = InrDrawChar(*ruby, ruby->m_Placement, static_cast<float>(ruby->m_X + m_X),
+                                       static_cast<float>(ruby->m_Y + m_Y),
+                                       STextCharTransform{0, 0, 1.0f, 1.0f, 0.0f}, opacity);
+        if (FAILED(hr)) return hr;
+    }
+    const HRESULT hr = m_Render.Flush(m_pGraphics, nullptr);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }

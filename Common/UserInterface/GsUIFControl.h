@@ -4,7 +4,7 @@
 // when the scene below comes back.
 #pragma once
 
-#include "Platform/win/WinTypes.h"
+#include "Common/UserInterface/GsUIFItem.h"
 
 class CInputPlus;
 
@@ -19,13 +19,31 @@ struct SWheelState {
 class CControl {
 public:
     CControl() = default;
-    virtual ~CControl() = default;
+    virtual ~CControl();
     CControl(const CControl&) = delete;
     CControl& operator=(const CControl&) = delete;
 
-    // Starts afresh: levels back to 0, no level owner.
+    // Starts afresh: levels back to 0, no level owner, a new tree of only the "root" item, which
+    // covers the 800 x 600 screen. False (logged) when the root can't be made.
     bool Init();
+    // Deletes the tree; levels back to 0, no level owner.
     void Release();
+
+    CItem* GetRootItem() const { return m_pRoot; }
+
+    // A new item of the registered type under the parent (null: the root), with the description,
+    // the parent's input level (the global counter without a parent) and the type's procedure,
+    // then sent the create message with the parameter. E_INVALIDARG (null out or description),
+    // 0x80070490 (unknown type), E_OUTOFMEMORY, AttachItem's failure, or E_FAIL when the item
+    // refuses its creation; a refused item is deleted. Each is logged.
+    HRESULT CreateItem(CItem** out, CItem* parent, const WCHAR* type, const SUIFItemDesc* desc,
+                       void* parameter);
+    // Makes the item a child of the parent (null: the root). E_INVALIDARG for a null or untyped
+    // item or a parent of another control; AddChild's failure.
+    HRESULT AttachItem(CItem* parent, CItem* item);
+    // Deletes the item with its subtree when it lies in this tree; false (logged) otherwise.
+    bool DeleteItem(CItem* item);
+    bool ContainsItem(const CItem* item) const;
 
     // The owner's counter when owner is set, else the global counter.
     INT GetInputLevel(BYTE owner) const;
@@ -42,6 +60,7 @@ public:
 private:
     INT* InrCounter(const DWORD* token);
 
+    CItem* m_pRoot = nullptr;
     INT m_GlobalLevel = 0;
     INT m_OwnerLevel = 0;
     DWORD* m_pLevelOwner = nullptr;

@@ -148,6 +148,13 @@ HRESULT WorkerResultToHr(DWORD result) {
     return result == 0 ? S_OK : E_FAIL;
 }
 
+DWORD NextPowerOfTwo(DWORD n) {
+    for (DWORD k = 0; k < 32; ++k) {
+        if ((1u << k) >= n) return 1u << k;
+    }
+    return 0xFFFFFFFFu;
+}
+
 ULONGLONG GetPlayTimeMs() {
     return GetSavePlayTime();
 }

@@ -40,6 +40,9 @@ int GridNextLine(int count, int lineCount, int lineLength, int index);
 // 0 is S_OK, any other error number of a module E_FAIL.
 HRESULT WorkerResultToHr(DWORD result);
 
+// The smallest power of two not below n (1 for 0 and 1); 0xFFFFFFFF above 0x80000000.
+DWORD NextPowerOfTwo(DWORD n);
+
 // The current game's total play time in milliseconds.
 ULONGLONG GetPlayTimeMs();
 // Splits a time, taken as at most 9999:59:59.999, into its parts (each out optional); answers 0.

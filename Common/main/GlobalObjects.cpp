@@ -18,8 +18,8 @@ void InrResetMixerAtExit() {
 
 }  // namespace
 
-// The end rows of the external-character keyword tables belong here, with the definition-file
-// reader that reads those tables.
+// The external-character keyword tables, end rows included, are constant data of their owner
+// (Lib/user/compiler/EudcDatabase.cpp), complete before any object here is constructed.
 
 CGraphics g_Graphics;
 CDeviceInfoList g_DeviceInfoList;

@@ -1,5 +1,7 @@
 #include "Game/GameMain/GameObjects.h"
 
+#include "Game/datachar/CharDataManager.h"
+
 // Definition order is construction order.
 CGlobalSaveData g_GlobalSaveData;
 CLocalSaveData g_LocalSaveData;
@@ -8,3 +10,13 @@ CBloomTexture g_BloomTexture[2];
 std::u16string g_StartScenarioName;
 std::u16string g_StartRecoveryName;
 CStdPartyInfo g_StdPartyInfo;
+// The game data's tables, then the running game's characters and its saved party.
+CCharSettingLoader g_CharSettingTable;
+CChraProfileLoader g_CharProfileTable;
+CCharDefineDataLoader g_CharDefineTable;
+CUniqueSkillDataList g_UniqueSkillDataList;
+CSkillDeckDataList g_SkillDeckDataList;
+CExplanationList g_SkillExplanationList;
+CExplanationList g_ItemExplanationList;
+CCharDataManager g_CharDataManager;
+CStdPartySaveData g_StdPartySaveData;

@@ -1,11 +1,12 @@
 #include "Game/SaveData/PrivateSaveData.h"
 
 #include "Common/SaveControl/GlobalSave.h"
+#include "Game/datachar/DataRecords.h"
 #include "Lib/app/Log.h"
 
-// The game's global blocks (question-and-answer state, owned items, acquired skills, battle
-// ranking) join Read and Write with the subsystems that own them; until then the game keeps
-// nothing after "OTHR".
+// The game's global blocks follow "OTHR": the question-and-answer state, the owned items, the
+// acquired skills and the battle ranking. The question-and-answer state and the ranking join
+// Read and Write with the subsystems that own them.
 
 HRESULT CGlobalSaveData::Init() {
     LoadGameData();
@@ -13,16 +14,25 @@ HRESULT CGlobalSaveData::Init() {
 }
 
 HRESULT CGlobalSaveData::LoadGameData() {
+    m_ItemTable.ReleaseOwnedItems();
+    const HRESULT hr = m_ItemTable.LoadFromArchive(DATA_ARCHIVE_NAME, ITEM_DATA_FILE, ITEM_EXPLANATION_FILE);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 
 HRESULT CGlobalSaveData::Read(IRFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = m_ItemTable.ReadOwnedItems(file->GetHandle());
+    if (SUCCEEDED(hr)) hr = m_SkillRegistry.ReadAll(file->GetHandle());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 
 HRESULT CGlobalSaveData::Write(IRWFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = m_ItemTable.WriteOwnedItems(file->GetHandle());
+    if (SUCCEEDED(hr)) hr = m_SkillRegistry.WriteAll(file->GetHandle());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Common/SaveControl/SaveDataInterface.h"
+#include "Game/datachar/AcquiredSkillRegistry.h"
+#include "Game/datachar/ItemData.h"
 
 class CGlobalSaveData : public IGlobalSaveData {
 public:
@@ -21,6 +23,15 @@ public:
     // LoadGameData (its failure returned), then the scenario variable "nBootMovie" becomes 2
     // when it exists.
     HRESULT Reset() override;
+
+    // The item table with the owned items, and the acquired-skill registry: both carry over
+    // between games.
+    CItemDefineLoader& GetItemTable() { return m_ItemTable; }
+    AcquiredSkillRegistry& GetSkillRegistry() { return m_SkillRegistry; }
+
+private:
+    CItemDefineLoader m_ItemTable;
+    AcquiredSkillRegistry m_SkillRegistry;
 };
 
 // The private data set (the current block and the recovery points) and the save history are not

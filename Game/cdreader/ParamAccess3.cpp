@@ -1,5 +1,6 @@
 #include "Game/cdreader/ParamAccess3.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -265,6 +266,19 @@ DWORD* CParamAccess3::ResolveRef(DWORD depth, SParamValue* value) {
     if (value->type == PARAM_TYPE_VARIABLE) return InrVariable(value->number);
     if (value->type == PARAM_TYPE_CELL) return &value->number;
     return nullptr;
+}
+
+DWORD CParamAccess3::GetSlotsFrom(const DWORD* slot) const {
+    if (!slot) return 0;
+    const auto at = reinterpret_cast<std::uintptr_t>(slot);
+    const auto inside = [at](const DWORD* values, DWORD count) -> DWORD {
+        const auto begin = reinterpret_cast<std::uintptr_t>(values);
+        if (!values || at < begin || at >= begin + static_cast<std::uintptr_t>(count) * sizeof(DWORD)) return 0;
+        return count - static_cast<DWORD>((at - begin) / sizeof(DWORD));
+    };
+    if (const DWORD left = inside(m_globals, m_globalCount)) return left;
+    if (const DWORD left = inside(m_locals, m_localCount)) return left;
+    return 1;
 }
 
 HRESULT CParamAccess3::PushParamStack() {

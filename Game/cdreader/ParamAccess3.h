@@ -103,6 +103,9 @@ public:
     // payload, or for an argument index, value a of the level `depth` levels below the front,
     // followed down the stack. Null for anything else or a reference that leads nowhere.
     DWORD* ResolveRef(DWORD depth, SParamValue* value);
+    // The values from a resolved slot to the end of the variable set that holds it (a run of
+    // variables may not pass it); 1 for a writable integer, 0 for null.
+    DWORD GetSlotsFrom(const DWORD* slot) const;
 
     // Reads all parameters of the command under the cursor (its count from the record) and
     // pushes them at the front as a call's arguments. Record and data values are refused

@@ -130,6 +130,25 @@ public:
         return S_OK;
     }
 
+    // Takes a copy of the other table's header and records. E_OUTOFMEMORY (logged) leaves this
+    // table empty.
+    HRESULT CopyFrom(const TLsBinary2& other) {
+        if (&other == this) return S_OK;
+        Release();
+        m_header = other.m_header;
+        if (other.m_count == 0) return S_OK;
+        std::unique_ptr<T[]> records(new (std::nothrow) T[other.m_count]());
+        if (!records) {
+            Release();
+            return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+        }
+        for (DWORD i = 0; i < other.m_count; ++i)
+            records[i] = other.m_records[i];
+        m_records = std::move(records);
+        m_count = other.m_count;
+        return S_OK;
+    }
+
     // Frees the records, restarts the CRC and resets the header.
     void Release() {
         m_records.reset();

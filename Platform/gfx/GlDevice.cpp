@@ -109,12 +109,16 @@ HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
         if (!m_window) return D3DERR_NOTAVAILABLE;
         m_ownWindow = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    m_context = SDL_GL_CreateContext(m_window);
+    // The adapter's probe context saves making a second one; a window it cannot draw on gets its own.
+    m_context = m_d3d->TakeProbeContext();
+    if (m_context && SDL_GL_MakeCurrent(m_window, m_context) != 0) {
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+    if (!m_context) m_context = CreateGlContext(m_window);
     if (!m_context || !LoadGlApi()) return D3DERR_NOTAVAILABLE;
     InrInitGlState();
+    m_shaders.CompileCommon();
     m_params = pp;
     hr = InrMakeSwapChain();
     if (FAILED(hr)) return hr;
@@ -345,10 +349,21 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
                              static_cast<UINT>(std::max(drawableHeight, 0)));
     InrSetReadFbo(InrSurfaceFbo(m_backBuffer));
     InrSetDrawFbo(0);
-    InrSetScissor(false);
     InrSetColorMask(0xF);
-    gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // Only the letterbox bars are cleared; the picture covers the rest. What a swap leaves in the
+    // window is undefined, so they are cleared on every frame.
+    const RECT bars[] = {{0, 0, drawableWidth, box.top},
+                         {0, box.bottom, drawableWidth, drawableHeight},
+                         {0, box.top, box.left, box.bottom},
+                         {box.right, box.top, drawableWidth, box.bottom}};
+    for (const RECT& bar : bars) {
+        if (bar.right <= bar.left || bar.bottom <= bar.top) continue;
+        InrSetScissor(true, bar.left, drawableHeight - bar.bottom, bar.right - bar.left,
+                      bar.bottom - bar.top);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    InrSetScissor(false);
     // Row 0 of the back buffer is the top of the picture; OpenGL's window has its row 0 at the bottom.
     bool scaled =
         static_cast<UINT>(box.right - box.left) != width || static_cast<UINT>(box.bottom - box.top) != height;

@@ -12,6 +12,7 @@
 #include "Platform/gfx/GlApi.h"
 #include "Platform/gfx/GlDevice.h"
 #include "Platform/gfx/GlFormats.h"
+#include "Platform/win/SdlVideo.h"
 
 namespace Platform::Gfx {
 namespace {
@@ -19,17 +20,15 @@ namespace {
 constexpr UINT kScreenWidth = 800;
 constexpr UINT kScreenHeight = 600;
 
-// Asks a throw-away context what the driver offers. The caller's current context stays current.
-bool ProbeOpenGl(SAdapterInfo* info) {
+// Asks a new context what the driver offers; on success *kept is that context, current nowhere, for
+// the first device to take. The caller's current context stays current.
+bool ProbeOpenGl(SAdapterInfo* info, SDL_GLContext* kept) {
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_Window* window = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) return false;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = CreateGlContext(window);
     bool ok = context && LoadGlApi();
     if (ok) {
         GLint value = 0;
@@ -48,19 +47,22 @@ bool ProbeOpenGl(SAdapterInfo* info) {
         if (const GLubyte* s = gl.GetString(GL_VERSION)) info->version = reinterpret_cast<const char*>(s);
         ok = info->maxTextureSize >= 1024;
     }
-    if (context) SDL_GL_DeleteContext(context);
+    if (context) SDL_GL_MakeCurrent(window, nullptr);
+    if (context && !ok) SDL_GL_DeleteContext(context);
+    // The context outlives the window: a device makes it current on its own window.
     SDL_DestroyWindow(window);
     if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+    if (ok) *kept = context;
     return ok;
 }
 
-// SDL's video and its OpenGL library stay loaded for the rest of the process once they came up:
-// SDL unloads the library with the last OpenGL window, and the driver does not survive that cleanly.
+// SDL's OpenGL library stays loaded for the rest of the process once it came up: SDL unloads the
+// library with the last OpenGL window, and the driver does not survive that cleanly.
 bool InitVideoOnce() {
     static std::mutex mutex;
     static bool up = false;
     std::lock_guard lock(mutex);
-    if (!up) up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!up) up = Inr::StartSdlVideo() && SDL_GL_LoadLibrary(nullptr) == 0;
     return up;
 }
 
@@ -75,6 +77,13 @@ void CopyText(char* out, size_t size, const std::string& text) {
 }
 
 }  // namespace
+
+void* CreateGlContext(SDL_Window* window) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    return SDL_GL_CreateContext(window);
+}
 
 void FillDeviceCaps(const SAdapterInfo& info, D3DCAPS9* caps) {
     *caps = D3DCAPS9{};
@@ -115,11 +124,18 @@ CGlDirect3D* CGlDirect3D::Create() {
         if (mode.refresh_rate > 0) info.refreshRate = static_cast<UINT>(mode.refresh_rate);
     }
     if (const char* name = SDL_GetDisplayName(0)) info.displayName = name;
-    if (!ProbeOpenGl(&info)) return nullptr;
-    return new CGlDirect3D(info);
+    SDL_GLContext context = nullptr;
+    if (!ProbeOpenGl(&info, &context)) return nullptr;
+    return new CGlDirect3D(info, context);
 }
 
-CGlDirect3D::~CGlDirect3D() = default;
+CGlDirect3D::~CGlDirect3D() {
+    if (void* context = TakeProbeContext()) SDL_GL_DeleteContext(context);
+}
+
+void* CGlDirect3D::TakeProbeContext() {
+    return m_probeContext.exchange(nullptr);
+}
 
 ULONG CGlDirect3D::AddRef() {
     return m_refs.Add();

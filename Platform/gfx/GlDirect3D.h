@@ -7,7 +7,12 @@
 #include "Platform/gfx/D3D9.h"
 #include "Platform/win/RefCount.h"
 
+struct SDL_Window;
+
 namespace Platform::Gfx {
+
+// A new OpenGL 3.3 core context on the window, current on the calling thread; null on failure.
+void* CreateGlContext(SDL_Window* window);
 
 struct SAdapterInfo {
     UINT desktopWidth = 800;
@@ -49,15 +54,19 @@ public:
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override;
 
     const SAdapterInfo& Info() const { return m_info; }
+    // The context the adapter was probed with, current nowhere, for the first device to make
+    // current on its window and own; null once taken. Any thread.
+    void* TakeProbeContext();
 
 private:
-    explicit CGlDirect3D(const SAdapterInfo& info) : m_info(info) {}
+    CGlDirect3D(const SAdapterInfo& info, void* probeContext) : m_info(info), m_probeContext(probeContext) {}
     ~CGlDirect3D();
     // D3D_OK for adapter 0 and HAL; the error otherwise.
     static HRESULT InrCheckAdapter(UINT adapter, D3DDEVTYPE type);
 
     CAtomicRefCount m_refs{1};
     SAdapterInfo m_info;
+    std::atomic<void*> m_probeContext;
 };
 
 }  // namespace Platform::Gfx

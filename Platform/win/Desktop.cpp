@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/win/SdlVideo.h"
 #include "Platform/win/WindowInternal.h"
 
 namespace {
@@ -29,7 +30,7 @@ SDesktopState& State() {
 }
 
 bool InrQuerySdl(Platform::SDesktopMode* mode) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!Platform::Inr::StartSdlVideo()) return false;
     bool ok = false;
     const int count = SDL_GetNumVideoDisplays();
     SDL_DisplayMode desktop{};
@@ -51,7 +52,6 @@ bool InrQuerySdl(Platform::SDesktopMode* mode) {
         mode->height = all.h;
         ok = all.w > 0 && all.h > 0;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 

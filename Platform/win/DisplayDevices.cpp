@@ -5,12 +5,13 @@
 #include <string>
 
 #include "Platform/win/CodePage.h"
+#include "Platform/win/SdlVideo.h"
 
 namespace Platform {
 
 HRESULT QueryDisplayDevices(std::vector<std::u16string>* list) {
     if (!list) return E_POINTER;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return E_FAIL;
+    if (!Inr::StartSdlVideo()) return E_FAIL;
     const char* driver = SDL_GetCurrentVideoDriver();
     const int count = SDL_GetNumVideoDisplays();
     for (int i = 0; i < count; ++i) {
@@ -26,7 +27,6 @@ HRESULT QueryDisplayDevices(std::vector<std::u16string>* list) {
         }
         list->push_back(Utf8ToUtf16(entry));
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return S_OK;
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/SdlVideo.h"
 
 namespace {
 
@@ -70,17 +71,13 @@ bool InrSameIgnoringCase(std::string_view text, std::string_view word) {
     return text.size() == word.size() && strncasecmp(text.data(), word.data(), text.size()) == 0;
 }
 
-bool InrIsHeadlessDriver(std::string_view driver) {
-    driver = driver.substr(0, driver.find(','));  // SDL takes a list; the first is tried first
-    return InrSameIgnoringCase(driver, "offscreen") || InrSameIgnoringCase(driver, "dummy");
-}
-
 bool InrHasDisplay() {
-    if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && InrIsHeadlessDriver(driver))
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER");
+        driver && Platform::Inr::IsHeadlessVideoDriver(driver))
         return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const char* current = SDL_GetCurrentVideoDriver();
-        if (current && InrIsHeadlessDriver(current)) return false;
+        if (current && Platform::Inr::IsHeadlessVideoDriver(current)) return false;
     }
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/win/SdlVideo.h"
 #include "Platform/win/WindowInternal.h"
 #include "Platform/win/WindowPos.h"
 
@@ -28,8 +29,7 @@ std::vector<SMonitor> InrMonitors() {
         return {SMonitor{all, all}};
     }
     std::vector<SMonitor> monitors;
-    const bool started = !SDL_WasInit(SDL_INIT_VIDEO);
-    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return monitors;
+    if (!Platform::Inr::StartSdlVideo()) return monitors;
     const int count = SDL_GetNumVideoDisplays();
     for (int i = 0; i < count; ++i) {
         SDL_Rect bounds{};
@@ -38,7 +38,6 @@ std::vector<SMonitor> InrMonitors() {
         if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
         monitors.push_back(SMonitor{InrRect(bounds), InrRect(usable)});
     }
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return monitors;
 }
 

@@ -356,6 +356,30 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
     return TRUE;
 }
 
+BOOL ReadFileAt(HANDLE file, void* buffer, DWORD toRead, DWORD* read, ULONGLONG offset) {
+    if (read) *read = 0;
+    const auto object = InrFile(file);
+    if (!object) return FALSE;
+    if ((!buffer && toRead > 0) || offset > 0x7FFFFFFFFFFFFFFFull - toRead) {
+        return InrFail(ERROR_INVALID_PARAMETER);
+    }
+    if (!object->CanRead()) return InrFail(ERROR_ACCESS_DENIED);
+    DWORD done = 0;
+    while (done < toRead) {
+        const ssize_t n = ::pread(object->Fd(), static_cast<char*>(buffer) + done, toRead - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (read) *read = done;
+            return InrFail(InrErrorFromErrno(errno, {}, ERROR_READ_FAULT));
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (read) *read = done;
+    return TRUE;
+}
+
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped) {
     if (written) *written = 0;
     const auto object = InrFile(file);

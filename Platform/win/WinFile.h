@@ -38,6 +38,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
                    DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped);
+// ReadFile at an absolute offset that leaves the file position alone, so that two threads holding
+// duplicates of one handle can each read where they mean to.
+BOOL ReadFileAt(HANDLE file, void* buffer, DWORD toRead, DWORD* read, ULONGLONG offset);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD method);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);

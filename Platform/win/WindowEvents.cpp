@@ -7,6 +7,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/SdlVideo.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinInput.h"
@@ -253,9 +254,7 @@ bool StartVideo() {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    // Ctrl+C in a terminal ends the program as for any process, instead of a quit event nobody reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!Platform::Inr::StartSdlVideo()) {
         OutputDebugStringW(
             Platform::Format(u"window layer: SDL video failed: %s\n", Platform::Utf8ToUtf16(SDL_GetError()))
                 .c_str());

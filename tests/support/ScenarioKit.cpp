@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Game/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
@@ -180,6 +182,31 @@ CTWork_Scenario* CScenarioWorld::Work() const {
     CTWork_Scenario* work = nullptr;
     EXPECT_EQ(GetScenarioWork(task, &work), S_OK);
     return work;
+}
+
+CSampleScripts::CSampleScripts(CScenarioWorld& world) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    if (!binDir) {
+        ADD_FAILURE() << "TALVONEX_BIN_DIR is not set";
+        return;
+    }
+    const std::filesystem::path archive = std::filesystem::path(binDir) / "data" / "qav.arc";
+    if (!std::filesystem::exists(archive)) {
+        ADD_FAILURE() << "the sample data is not built: " << archive;
+        return;
+    }
+    std::filesystem::copy_file(archive, world.folder.Dir().File("qav.arc"));
+    if (LoadScenarioVariableDefs() != S_OK) {
+        ADD_FAILURE() << "the sample's variable definitions do not load";
+        return;
+    }
+    m_ready = locals.Init(VAR_MAX_LOCALS, &g_LocalVariableNames) == S_OK;
+    EXPECT_TRUE(m_ready);
+    CurrentLocalVariables = &locals;
+}
+
+CSampleScripts::~CSampleScripts() {
+    ReleaseScenarioVariableDefs();
 }
 
 }  // namespace TestSupport

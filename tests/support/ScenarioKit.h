@@ -92,4 +92,22 @@ public:
     CTaskInfo* task = nullptr;
 };
 
+// The sample game's scripts as the build packed them: its "qav.arc" copied into the world's data
+// folder, the variable definitions loaded and a local set of them made the current one; the
+// definitions are released when it goes. Ready() is false, with the test failed, when the
+// sample data is not built.
+class CSampleScripts {
+public:
+    explicit CSampleScripts(CScenarioWorld& world);
+    ~CSampleScripts();
+    CSampleScripts(const CSampleScripts&) = delete;
+    CSampleScripts& operator=(const CSampleScripts&) = delete;
+
+    bool Ready() const { return m_ready; }
+    CScenarioVariable locals;
+
+private:
+    bool m_ready = false;
+};
+
 }  // namespace TestSupport

@@ -175,9 +175,9 @@ struct SVykStream {
         const ULONGLONG left = at < l.m_payloadEnd ? l.m_payloadEnd - at : 0;
         const DWORD n = static_cast<DWORD>(std::min<ULONGLONG>(*size, left));
         DWORD read = 0;
-        if (n && !ReadFile(l.m_file, buffer, n, &read, nullptr)) {
+        if (n && !l.InrReadRaw(buffer, n, &read)) {
             *size = 0;
-            l.m_positionKnown = false;
+            l.m_positionKnown = l.m_positional;
             LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
             return PIM_ERR_READ;
         }
@@ -225,6 +225,7 @@ void CPim004Loader::Close() {
     if (m_ownsFile && IsOpen()) CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
     m_positionKnown = false;
+    m_positional = false;
     m_ownsFile = false;
     m_start = 0;
     EmptyHeader(&m_header);
@@ -245,6 +246,23 @@ DWORD CPim004Loader::OpenHandle(HANDLE file, const void* keyMaterial, DWORD keyL
         m_start = start;
         e = InrReadContainerHeader(keyMaterial, keyLength);
     }
+    if (e) {
+        Close();
+        return PimLogPassOn(SRC_LOC, e);
+    }
+    return PIM_OK;
+}
+
+DWORD CPim004Loader::OpenHandleAt(HANDLE file, ULONGLONG start, const void* keyMaterial, DWORD keyLength) {
+    Close();
+    if (!IsValidFileHandle(file)) return PimLogError(SRC_LOC, PIM_ERR_TARGET);
+    m_file = file;
+    m_ownsFile = false;
+    m_positional = true;
+    m_start = start;
+    m_position = start;
+    m_positionKnown = true;
+    const DWORD e = InrReadContainerHeader(keyMaterial, keyLength);
     if (e) {
         Close();
         return PimLogPassOn(SRC_LOC, e);
@@ -334,6 +352,11 @@ DWORD CPim004Loader::InrTell(ULONGLONG* position) {
 }
 
 DWORD CPim004Loader::InrSeek(ULONGLONG position) {
+    if (m_positional) {
+        if (position > 0x7FFFFFFFFFFFFFFFull) return PimLogError(SRC_LOC, PIM_ERR_SEEK);
+        m_position = position;
+        return PIM_OK;
+    }
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(position);
     if (position > 0x7FFFFFFFFFFFFFFFull || !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) {
@@ -345,10 +368,15 @@ DWORD CPim004Loader::InrSeek(ULONGLONG position) {
     return PIM_OK;
 }
 
+BOOL CPim004Loader::InrReadRaw(void* buffer, DWORD length, DWORD* read) {
+    if (m_positional) return ReadFileAt(m_file, buffer, length, read, m_position);
+    return ReadFile(m_file, buffer, length, read, nullptr);
+}
+
 DWORD CPim004Loader::InrRead(void* buffer, DWORD length) {
     DWORD read = 0;
-    if (!ReadFile(m_file, buffer, length, &read, nullptr)) {
-        m_positionKnown = false;
+    if (!InrReadRaw(buffer, length, &read)) {
+        m_positionKnown = m_positional;
         LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
         return PIM_ERR_READ;
     }
@@ -803,7 +831,7 @@ DWORD CPim004Loader::SeekAbsolute(DWORD position) {
 DWORD CPim004Loader::ReadScrambled(void* buffer, DWORD length, WORD* crcOfStored, WORD* crcOfPlain) {
     if (!buffer) return PimLogError(SRC_LOC, PIM_ERR_ARGUMENT);
     if (!IsOpen()) return PimLogError(SRC_LOC, PIM_ERR_NOT_OPEN);
-    m_positionKnown = false;  // reads where the file stands, whoever put it there
+    if (!m_positional) m_positionKnown = false;  // reads where the file stands, whoever put it there
     ULONGLONG at = 0;
     if (DWORD e = InrTell(&at)) return e;
     if (m_dataKey.empty()) return PimLogError(SRC_LOC, PIM_ERR_NO_KEY);

@@ -129,6 +129,10 @@ public:
     // Opens the container that starts at the handle's current position; the handle stays the
     // caller's and must not be moved by anyone else while the loader works with it.
     virtual DWORD OpenHandle(HANDLE file, const void* keyMaterial, DWORD keyLength) = 0;
+    // Opens the container that starts at start in the file and reads it at offsets the loader
+    // tracks itself, never moving the handle's position: the handle may be a duplicate whose
+    // position another thread uses meanwhile.
+    virtual DWORD OpenHandleAt(HANDLE file, ULONGLONG start, const void* keyMaterial, DWORD keyLength) = 0;
     // Opens a container file, which the loader owns.
     virtual DWORD OpenFile(const WCHAR* path, const void* keyMaterial, DWORD keyLength) = 0;
     virtual DWORD GetImageCount() = 0;  // 0 when closed
@@ -163,6 +167,7 @@ public:
     DWORD SetKeyData(const void* material, DWORD length) override;
     void ClearKeyData() override;
     DWORD OpenHandle(HANDLE file, const void* keyMaterial, DWORD keyLength) override;
+    DWORD OpenHandleAt(HANDLE file, ULONGLONG start, const void* keyMaterial, DWORD keyLength) override;
     DWORD OpenFile(const WCHAR* path, const void* keyMaterial, DWORD keyLength) override;
     DWORD GetImageCount() override;
     DWORD GetHeader(SPim004Header* out) override;
@@ -204,6 +209,8 @@ private:
     DWORD InrTell(ULONGLONG* position);
     DWORD InrSeek(ULONGLONG position);
     DWORD InrRead(void* buffer, DWORD length);
+    // One read of up to length bytes at the position; short reads count as success.
+    BOOL InrReadRaw(void* buffer, DWORD length, DWORD* read);
     DWORD InrReadCrc(void* buffer, DWORD length, WORD* crc);
     DWORD InrSkipCrc(ULONGLONG length, WORD* crc);
     void InrDescramble(void* data, size_t length, ULONGLONG position) const;
@@ -225,6 +232,7 @@ private:
     ULONGLONG m_start = 0;  // S: where the container starts in the file
     ULONGLONG m_position = 0;  // the file's position, while m_positionKnown
     bool m_positionKnown = false;
+    bool m_positional = false;  // reads at m_position without moving the handle (OpenHandleAt)
     SPim004Header m_header;
     std::vector<BYTE> m_dataKey;
     std::vector<BYTE> m_indexKey;

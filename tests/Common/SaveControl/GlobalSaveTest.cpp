@@ -8,6 +8,7 @@
 #include "Common/ScenarioControl/ReadTextFlags.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Game/SaveData/PrivateSaveData.h"
+#include "tests/support/GameDataKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
 
@@ -212,6 +213,14 @@ TEST_F(GlobalSaveTest, AccessorsKeepTheirRanges) {
 }
 
 TEST_F(GlobalSaveTest, ResetRunsTheGameDataReset) {
+    // The game's reset loads the item table of the data folder.
+    const auto table = [](std::vector<TestSupport::LsRow> rows) {
+        const std::vector<BYTE> bytes = TestSupport::BuildTable(TestSupport::Table(std::move(rows)));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    m_folder.Dir().Write("dc/ItemData.bin", table({TestSupport::ItemRow(1, u"灯芯", {})}));
+    m_folder.Dir().Write("dc/ItemExp.bin",
+                         table({TestSupport::ExplanationRow(u"灯芯", 1, {u"", u"", u"", u""})}));
     CGlobalSaveData game;
     SetGlobalSaveData(&game);
     *FindGlobalVariable(u"nBootMovie") = 7;
@@ -228,6 +237,7 @@ TEST_F(GlobalSaveTest, ResetRunsTheGameDataReset) {
     SetGlobalSaveData(&failing);
     ResetGlobalSave();
     EXPECT_EQ(failing.resets, 1);
+    game.GetItemTable().Clear(true);
 }
 
 TEST_F(GlobalSaveTest, SaveAndLoadUseTheSaveFolder) {

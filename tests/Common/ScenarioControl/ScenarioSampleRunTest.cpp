@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
-#include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Game/cdreader/ScriptCommandTable.h"
 #include "tests/support/ScenarioKit.h"
 
@@ -16,19 +13,9 @@ namespace {
 
 TEST(ScenarioSampleRunTest, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereItSays) {
     TestSupport::CScenarioWorld w;
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_NE(binDir, nullptr);
-    const std::filesystem::path archive = std::filesystem::path(binDir) / "data" / "qav.arc";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample data is not built: " << archive;
-    std::filesystem::copy_file(archive, w.folder.Dir().File("qav.arc"));
-
-    ASSERT_EQ(LoadScenarioVariableDefs(), S_OK);
-    struct SRelease {
-        ~SRelease() { ReleaseScenarioVariableDefs(); }
-    } release;
-    CScenarioVariable locals;
-    ASSERT_EQ(locals.Init(VAR_MAX_LOCALS, &g_LocalVariableNames), S_OK);
-    CurrentLocalVariables = &locals;
+    TestSupport::CSampleScripts sample(w);
+    ASSERT_TRUE(sample.Ready());
+    CScenarioVariable& locals = sample.locals;
     ASSERT_EQ(w.Create(TestSupport::TestCommandTable(), &g_GlobalVariables, &locals), S_OK);
     ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
 

@@ -4,22 +4,28 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/EudcKit.h"
 #include "tests/support/VarDefsKit.h"
 
 namespace {
 
 using TestSupport::CAppRun;
 
-// A world with the script archive the start-up needs.
+// A world with the script archive and external characters the start-up needs, and the sample
+// game's data tables.
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
         EXPECT_TRUE(TestSupport::WriteVarArchive(
             m_app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "dc.arc",
+                                   m_app.DataDir() / "dc.arc");
+        TestSupport::WriteGaijiData(m_app.DataDir());
         m_app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
     }
 
@@ -52,8 +58,8 @@ TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...",
                       "desktop resolution", "window was created.",
                       "BootSetting :", "BootMode : ", "AvailableTextureMem", "main massage loop - enter",
-                      "logo part : start", "frame limit : 90", "shutdown application",
-                      "main massage loop - leave", "GameMain leave"});
+                      "game data : 5 characters, 5 profiles, 5 presets, 12 items", "logo part : start",
+                      "frame limit : 90", "shutdown application", "main massage loop - leave", "GameMain leave"});
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));
     EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
@@ -72,6 +78,17 @@ TEST_F(ProgramTest, AFatalStartUpErrorIsReportedOnceAndWritesNothing) {
     EXPECT_FALSE(SaveWritten("TalvonexSys.bin"));
     EXPECT_FALSE(SaveWritten("Talvonex000.bin"));
     EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
+}
+
+TEST_F(ProgramTest, ABrokenDataTableIsAFatalStartUpError) {
+    // A loose file of the data folder wins over the archive's entry.
+    std::filesystem::create_directories(m_app.DataDir() / "dc");
+    std::ofstream(m_app.DataDir() / "dc" / "CharDefines.bin", std::ios::binary) << "not a data table at all";
+    ASSERT_EQ(m_app.Run(), 0);
+    EXPECT_EQ(BoxCount(), 1u) << m_app.Stderr();
+    EXPECT_NE(m_app.Stderr().find("アプリケーションを終了します。"), std::string::npos);
+    EXPECT_TRUE(m_app.LogHas(" - DataLoad Error. (dc.arc - CharDefines.bin)"));
+    EXPECT_FALSE(m_app.LogHas("logo part : start"));
 }
 
 TEST_F(ProgramTest, Direct3DFailuresGiveTheirReportKinds) {

@@ -1,0 +1,68 @@
+#include "Common/ScenarioControl/ScriptInput.h"
+
+#include "Common/Initial/InputDevices.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskController.h"
+#include "Lib/dx/MouseWheel.h"
+
+namespace {
+
+constexpr ULONGLONG kInterruptPresses = INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL |
+                                        INPUT_MENU | INPUT_SKIP_MODE | INPUT_AUTO_MODE | INPUT_BACK_LOG |
+                                        INPUT_HIDE_WINDOWS;
+constexpr ULONGLONG kActionPresses = INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_UP | INPUT_DOWN |
+                                     INPUT_LEFT | INPUT_RIGHT | INPUT_DECIDE | INPUT_CANCEL | INPUT_MENU |
+                                     INPUT_SKIP_MODE | INPUT_AUTO_MODE | INPUT_HIDE_WINDOWS | INPUT_SETTINGS;
+
+bool InrWheelCounts() {
+    return GetWheelNotches() != 0 && g_SystemInf.IsWheelAdvancesText();
+}
+
+bool InrQuitQueryRuns() {
+    const CTaskInfo* modal = g_pTaskController ? g_pTaskController->GetModalTask() : nullptr;
+    return modal && IsTaskAlive(modal);
+}
+
+}  // namespace
+
+bool CheckScenarioInterrupt() {
+    StopAutoSkipOnInput();
+    return false;
+}
+
+bool IsInterruptInput() {
+    return InrWheelCounts() || g_InputPlus.IsDown(INPUT_FAST_FORWARD) ||
+           g_InputPlus.IsPressed(kInterruptPresses);
+}
+
+bool IsAnyActionInput() {
+    return InrWheelCounts() || g_InputPlus.IsDown(INPUT_FAST_FORWARD) ||
+           g_InputPlus.IsPressed(kActionPresses);
+}
+
+void StopAutoSkipOnInput() {
+    if (IsInterruptInput()) StopAutoSkipBySettings();
+}
+
+void StopAutoSkipBySettings() {
+    if (ScenarioAutoMode && g_SystemInf.IsClickStopsAuto()) ScenarioAutoMode = 0;
+    if (ScenarioSkipMode && g_SystemInf.IsClickStopsSkip()) ScenarioSkipMode = 0;
+}
+
+bool IsTextAdvanceInput(bool* byPlayer) {
+    if (InrQuitQueryRuns()) return false;
+    const bool player = g_InputPlus.IsPressed(INPUT_LEFT_CLICK | INPUT_DECIDE) ||
+                        (GetWheelNotches() < 0 && g_SystemInf.IsWheelAdvancesText());
+    if (!player && !g_InputPlus.IsDown(INPUT_FAST_FORWARD) && !ScenarioSkipMode) return false;
+    if (byPlayer) *byPlayer = player;
+    return true;
+}
+
+bool IsScenarioSkipping() {
+    return ScenarioSkipMode || IsInterruptInput();
+}
+
+bool IsScenarioInterrupted() {
+    return false;
+}

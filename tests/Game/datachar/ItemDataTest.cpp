@@ -1,0 +1,94 @@
+#include "Game/datachar/ItemData.h"
+
+#include <gtest/gtest.h>
+
+#include "Game/GameMain/GameObjects.h"
+#include "Game/datachar/CharDataManager.h"
+#include "tests/support/GameDataKit.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace TestSupport;
+
+constexpr HRESULT kNotFound = MakeHr(0x80070490);
+
+class ItemDataTest : public ::testing::Test {
+protected:
+    ItemDataTest() { m_world.WriteCast(); }
+
+    CItemDefineLoader& Items() { return g_GlobalSaveData.GetItemTable(); }
+
+    LogCapture m_log;
+    CGameDataWorld m_world;
+};
+
+TEST_F(ItemDataTest, OwnedItemsByNameKeepTheirMarksAndExplanations) {
+    // Before the boot load the manager has no item table: nothing is added.
+    EXPECT_EQ(AddOwnedItem(u"灯芯"), S_OK);
+    EXPECT_EQ(Items().GetOwnedItems().GetCount(), 0u);
+
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    ASSERT_EQ(GetItemManager(), &Items());
+    EXPECT_EQ(AddOwnedItem(u"灯芯"), S_OK);
+    CItemData* owned = Items().FindOwnedItem(u"灯芯");
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(owned->GetFlags(), ITEM_FLAG_ACQUIRED | ITEM_FLAG_NEW);
+    ASSERT_NE(owned->GetExplanationText(0), nullptr);
+    EXPECT_EQ(std::u16string(owned->GetExplanationText(0)), u"ＨＰが上がる");
+    EXPECT_EQ(owned->GetExplanationText(1), nullptr);
+    EXPECT_EQ(owned->GetEffectKind(0), 1u);
+    EXPECT_EQ(owned->GetEffectValue(0), 20);
+    EXPECT_EQ(owned->GetEffectKind(3), 0u);
+    EXPECT_EQ(owned->GetEffectValue(3), 0);
+
+    // An owned name answers 1 and keeps the old marks.
+    owned->SetNew(false);
+    EXPECT_EQ(Items().AddOwnedItemByName(u"灯芯", true), S_FALSE);
+    EXPECT_EQ(owned->GetFlags(), ITEM_FLAG_ACQUIRED);
+    EXPECT_EQ(AddOwnedItem(u"灯芯"), S_OK);
+    EXPECT_EQ(Items().GetOwnedItems().GetCount(), 1u);
+
+    EXPECT_EQ(Items().AddOwnedItemByName(u"無い", false), kNotFound);
+    EXPECT_EQ(Items().AddOwnedItemByName(nullptr, false), E_INVALIDARG);
+    EXPECT_EQ(Items().AddOwnedItemByName(u"風", false), S_OK);
+    EXPECT_EQ(Items().FindOwnedItem(u"風")->GetFlags(), 0u);  // without the flag: the item's own
+
+    // Reloading the definitions deletes every owned item.
+    ASSERT_EQ(g_GlobalSaveData.LoadGameData(), S_OK);
+    EXPECT_EQ(Items().GetOwnedItems().GetCount(), 0u);
+    EXPECT_EQ(Items().GetCount(), 3u);
+}
+
+TEST_F(ItemDataTest, SavedOwnedItemsRoundTripAndStopAtAnUnknownName) {
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    ASSERT_EQ(Items().AddOwnedItemByName(u"風", true), S_OK);
+    ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);
+    Items().FindOwnedItem(u"鋼")->SetFlags(ITEM_FLAG_ACQUIRED);
+    CScratchFile file(m_world.File("items.bin"));
+    ASSERT_EQ(Items().WriteOwnedItems(file.OpenWrite()), S_OK);
+
+    ASSERT_EQ(Items().ReadOwnedItems(file.OpenRead()), S_OK);
+    ASSERT_EQ(Items().GetOwnedItems().GetCount(), 2u);
+    EXPECT_EQ(Items().FindOwnedItem(u"風")->GetFlags(), ITEM_FLAG_ACQUIRED | ITEM_FLAG_NEW);
+    EXPECT_EQ(Items().FindOwnedItem(u"鋼")->GetFlags(), ITEM_FLAG_ACQUIRED);
+
+    // A later item table lacks 風, which follows 鋼 in name order: the read fails there and
+    // keeps 鋼.
+    m_world.WriteTable("ItemData.bin", Table({ItemRow(3, u"鋼", {{{3, 10}, {6, 5}, {}}})}));
+    ASSERT_EQ(g_GlobalSaveData.LoadGameData(), S_OK);
+    EXPECT_EQ(Items().ReadOwnedItems(file.OpenRead()), kNotFound);
+    EXPECT_EQ(Items().GetOwnedItems().GetCount(), 1u);
+    EXPECT_NE(Items().FindOwnedItem(u"鋼"), nullptr);
+
+    // A count of 0 leaves no owned items and succeeds.
+    CLsBinary2 writer;
+    HANDLE out = file.OpenWrite();
+    const DWORD zero = 0;
+    ASSERT_EQ(writer.WriteBlock(out, &zero, sizeof zero), S_OK);
+    ASSERT_EQ(writer.WriteCrc(out), S_OK);
+    EXPECT_EQ(Items().ReadOwnedItems(file.OpenRead()), S_OK);
+    EXPECT_EQ(Items().GetOwnedItems().GetCount(), 0u);
+}
+
+}  // namespace

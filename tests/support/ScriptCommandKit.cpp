@@ -1,0 +1,111 @@
+#include "tests/support/ScriptCommandKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+
+#include "Common/Initial/InputDevices.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/ScenarioControl/ScriptCalcCommands.h"
+#include "Common/ScenarioControl/ScriptStdCommands.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/main/FrameTimer.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/ParamKit.h"
+#include "tests/support/TevaKit.h"
+
+namespace TestSupport {
+
+void ClearScriptInput();
+
+namespace {
+
+void ResetScriptState() {
+    ClearScriptInput();
+    ScenarioSkipMode = 0;
+    ScenarioAutoMode = 0;
+    SetSystemInfDefault(&g_SystemInf);
+    g_FrameTimer.m_gameDelta = 0;
+    g_ScriptTimedWait = {};
+}
+
+}  // namespace
+
+void ClearScriptInput() {
+    // Without devices the update reads every key up.
+    g_InputPlus.Update(false, false, 0, false, false);
+    g_InputPlus.ClearPressed();
+}
+
+std::vector<Tools::SVarInput> ScriptCommandVariables() {
+    std::vector<Tools::SVarInput> variables = ParamTestVariables();
+    for (Tools::SVarInput& variable : variables)
+        if (variable.name == u"l499") variable.name = u"rv";
+    return variables;
+}
+
+void SetRecordCount(Tools::STevaImage& image, size_t record, WORD count) {
+    std::memcpy(image.stream.data() + record * CD_RECORD_SIZE + 2, &count, sizeof count);
+}
+
+void SetRecordWord(Tools::STevaImage& image, size_t record, DWORD word) {
+    std::memcpy(image.stream.data() + record * CD_RECORD_SIZE + 4, &word, sizeof word);
+}
+
+std::vector<ScriptCommandHandler> ScriptCommandTable() {
+    std::vector<ScriptCommandHandler> table = TestCommandTable();
+    SetStandardScriptCommands(table.data(), static_cast<DWORD>(table.size()));
+    SetArithmeticScriptCommands(table.data(), static_cast<DWORD>(table.size()));
+    return table;
+}
+
+CScriptCommandWorld::CScriptCommandWorld() {
+    EXPECT_EQ(localNames.Add(u"rv", 499), S_OK);
+    ResetScriptState();
+}
+
+CScriptCommandWorld::~CScriptCommandWorld() {
+    ResetScriptState();
+}
+
+void CScriptCommandWorld::Load(const std::string& name, const std::string& source,
+                               const std::function<void(Tools::STevaImage&)>& edit) {
+    Tools::STevaImage image = CompileScript(source, ScriptCommandVariables());
+    if (edit) edit(image);
+    std::vector<BYTE> bytes;
+    std::string error;
+    EXPECT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;
+    WriteLoose(name, bytes);
+}
+
+HRESULT CScriptCommandWorld::Start(const std::string& name, std::vector<ScriptCommandHandler> commands) {
+    const HRESULT hr = Create(std::move(commands));
+    if (FAILED(hr)) return hr;
+    return StartScenarioAtOffset(task, std::u16string(name.begin(), name.end()).c_str(), 0);
+}
+
+DWORD CScriptCommandWorld::Local(DWORD i) const {
+    return const_cast<CScenarioVariable&>(locals).GetValues()[i];
+}
+
+void CScriptCommandWorld::SetLocal(DWORD i, DWORD value) {
+    locals.GetValues()[i] = value;
+}
+
+void CScriptCommandWorld::Press(ULONGLONG pressed, ULONGLONG held) {
+    g_InputPlus.InjectActions(held | pressed, pressed, pressed, 0);
+}
+
+bool CScriptCommandWorld::Frame(DWORD gameDelta) {
+    g_FrameTimer.m_gameDelta = gameDelta;
+    const bool running = CScenarioWorld::Frame();
+    ClearScriptInput();
+    return running;
+}
+
+bool CScriptCommandWorld::Logged(const std::string& fragment) const {
+    return CountLines(tasks.log, fragment) > 0;
+}
+
+}  // namespace TestSupport

@@ -9,6 +9,8 @@
 
 namespace GsUIF {
 
+using Inr::Told;
+
 namespace Inr {
 
 bool NotifyParent(CItem* item, void* record, int* answer) {
@@ -42,10 +44,6 @@ bool ConsumedByParent(CItem* item, const SUIFInputMsg& input) {
 int Finish(EFormResult result, CItem* item, DWORD message, void* parameter, void* user) {
     if (result == EFormResult::kNotHandled) return DefaultItemProc(item, message, parameter, user);
     return 0;
-}
-
-EFormResult Told(bool alive) {
-    return alive ? EFormResult::kHandled : EFormResult::kGone;
 }
 
 // The messages every form takes the same way; false when the message is not one of them.
@@ -467,16 +465,8 @@ EFormResult CRadioButtonForm::OnFocusLost() {
 
 int RadioItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     auto* form = static_cast<CRadioButtonForm*>(user);
-    if (message == UIF_MSG_CREATE) {
-        auto* created = new (std::nothrow) CRadioButtonForm(item);
-        if (!created || !created->Init(static_cast<const SUIFRadioCreate*>(parameter))) {
-            delete created;
-            Log(SRC_LOC, LOG_ERROR, u"error");
-            return 0;
-        }
-        item->SetUserData(created);
-        return 1;
-    }
+    if (message == UIF_MSG_CREATE)
+        return Inr::CreateForm<CRadioButtonForm>(item, static_cast<const SUIFRadioCreate*>(parameter));
     if (!form) return DefaultItemProc(item, message, parameter, user);
     int answer = 0;
     if (DispatchCommon(form, item, message, parameter, user, &answer)) return answer;

@@ -5,7 +5,10 @@
 // the destroy message. Main thread only.
 #pragma once
 
+#include <new>
+
 #include "Common/UserInterface/GsUIFItem.h"
+#include "Lib/app/Log.h"
 
 namespace GsUIF {
 
@@ -135,12 +138,29 @@ private:
     INT m_LastY = 0;
 };
 
-// Internal to the forms: notification 10, then the form's handler, then the default procedure
-// for what the form left.
+// Internal to the forms.
 namespace Inr {
 // Message 9 with the record to the item's parent; false when the handlers deleted the item.
 bool NotifyParent(CItem* item, void* record, int* answer = nullptr);
 bool NotifyCode(CItem* item, DWORD code, int* answer = nullptr);
+
+inline EFormResult Told(bool alive) {
+    return alive ? EFormResult::kHandled : EFormResult::kGone;
+}
+
+// The create message of a form that initialises from its parameter: the form becomes the
+// item's user data; 0 (logged) when it can't be made.
+template <class TForm, class TParameter>
+int CreateForm(CItem* item, const TParameter* parameter) {
+    auto* form = new (std::nothrow) TForm(item);
+    if (!form || !form->Init(parameter)) {
+        delete form;
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return 0;
+    }
+    item->SetUserData(form);
+    return 1;
+}
 }  // namespace Inr
 
 }  // namespace GsUIF

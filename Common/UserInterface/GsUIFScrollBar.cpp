@@ -8,6 +8,8 @@
 
 namespace GsUIF {
 
+using Inr::Told;
+
 namespace {
 
 constexpr DWORD kLeftClick = 0x1;
@@ -21,10 +23,6 @@ bool Fail(const SSrcLoc* location) {
 
 bool Inside(const SUIFRect& rect, INT x, INT y) {
     return x >= rect.left && y >= rect.top && x < rect.right && y < rect.bottom;
-}
-
-EFormResult Told(bool alive) {
-    return alive ? EFormResult::kHandled : EFormResult::kGone;
 }
 
 bool ValidPart(DWORD hit) {
@@ -307,7 +305,6 @@ EFormResult CScrollBarForm::Release() {
 }
 
 EFormResult CScrollBarForm::OnInput(const SUIFInputMsg& input) {
-    m_LastHeld = input.held;
     switch (m_State) {
         case 0:
             return EFormResult::kHandled;
@@ -471,16 +468,8 @@ bool ScrollBarLayoutParts(INT arrowSize, INT x, INT y, CScrollBarForm* form, INT
 
 int ScrollBarItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     auto* form = static_cast<CScrollBarForm*>(user);
-    if (message == UIF_MSG_CREATE) {
-        auto* created = new (std::nothrow) CScrollBarForm(item);
-        if (!created || !created->Init(static_cast<const SUIFScrollBarCreate*>(parameter))) {
-            delete created;
-            Log(SRC_LOC, LOG_ERROR, u"error");
-            return 0;
-        }
-        item->SetUserData(created);
-        return 1;
-    }
+    if (message == UIF_MSG_CREATE)
+        return Inr::CreateForm<CScrollBarForm>(item, static_cast<const SUIFScrollBarCreate*>(parameter));
     if (!form) return DefaultItemProc(item, message, parameter, user);
     EFormResult result = EFormResult::kNotHandled;
     switch (message) {

@@ -133,7 +133,6 @@ private:
     INT m_DragOffset = 0;
     INT m_LastX = 0;
     INT m_LastY = 0;
-    DWORD m_LastHeld = 0;
 };
 
 // The count from the range and step, then the page. False (logged) for a null argument or a

@@ -20,6 +20,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/ImageKit.h"
+#include "tests/support/RegistryText.h"
 #include "tools/lib/FileBytes.h"
 #include "tools/lib/PavoWriter.h"
 #include "tools/lib/VykWriter.h"
@@ -56,8 +57,7 @@ std::filesystem::path MakeDataFolder() {
     Tools::BuildVykContainer(container, &vyk);
     Tools::WritePavoArchive((folder / "bg.arc").string(), {{u"bg0000.vyk", vyk}}, {});
     const std::string path = folder.string() + "/";
-    const std::string registry = "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + path + "\"\n\"Data\"=\"" +
-                                 path + "\"\n\"Voice\"=\"" + path + "\"\n\"Patch\"=dword:00000000\n";
+    const std::string registry = TestSupport::ProgramRegistryText(path);
     Tools::WriteFileBytes((folder / "registry.reg").string(), Bytes(registry.begin(), registry.end()));
     setenv("TALVONEX_REGISTRY", (folder / "registry.reg").c_str(), 1);
     ReadRegistrySettings();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Platform/win/CodePage.h"
+#include "tests/support/RegistryText.h"
 
 extern char** environ;
 
@@ -33,13 +34,8 @@ CAppRun::CAppRun() {
 
 void CAppRun::WriteRegistry(const std::string& extraLines) {
     const std::string folder = ModuleDir().string() + "/";
-    std::string text = "[Software\\Vell\\Talvonex]\n";
-    text += "\"Install\"=\"" + folder + "\"\n";
-    text += "\"Data\"=\"" + folder + "data/\"\n";
-    text += "\"Voice\"=\"" + folder + "voice/\"\n";
-    text += "\"Patch\"=dword:00000000\n";
-    text += extraLines;
-    m_root.Write("registry.reg", text);
+    m_root.Write("registry.reg",
+                 ProgramRegistryText(folder, folder + "data/", folder + "voice/", extraLines));
 }
 
 int CAppRun::Run(const std::vector<std::string>& args, std::chrono::seconds timeout) {

@@ -10,6 +10,7 @@
 #include "Game/datachar/CharDataManager.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "tests/support/RegistryText.h"
 #include "tools/lib/FileBytes.h"
 
 namespace TestSupport {
@@ -187,8 +188,7 @@ void CScratchFile::SetBytes(const std::string& bytes) const {
 
 CGameDataWorld::CGameDataWorld() : m_registry("TALVONEX_REGISTRY", m_dir.File("registry.reg").string()) {
     const std::string folder = m_dir.Path().string() + "/";
-    m_dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
-                                    folder + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
+    m_dir.Write("registry.reg", ProgramRegistryText(folder));
     EXPECT_TRUE(ReadRegistrySettings());
     std::filesystem::create_directories(m_dir.Path() / "dc");
     ResetGameDataGlobals();

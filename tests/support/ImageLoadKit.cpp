@@ -6,6 +6,7 @@
 #include "Common/main/MainThread.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinSync.h"
+#include "tests/support/RegistryText.h"
 
 namespace TestSupport {
 
@@ -25,8 +26,7 @@ CImageLoadWorld::CImageLoadWorld(const std::string& dataFolder)
       m_OldMainThread(g_MainThreadId) {
     const std::string folder = dir.Path().string() + "/";
     const std::string data = dataFolder.empty() ? folder : dataFolder;
-    dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
-                                  data + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
+    dir.Write("registry.reg", ProgramRegistryText(folder, data, folder));
     EXPECT_TRUE(ReadRegistrySettings());
     g_MainThreadId = GetCurrentThreadId();
     EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);

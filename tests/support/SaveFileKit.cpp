@@ -6,14 +6,13 @@
 
 #include "Common/Initial/AppEnvironment.h"
 #include "Lib/app/CRC.h"
+#include "tests/support/RegistryText.h"
 
 namespace TestSupport {
 
 CSaveFolder::CSaveFolder() : m_registry("TALVONEX_REGISTRY", m_dir.File("registry.reg").string()) {
     const std::string folder = m_dir.Path().string() + "/";
-    m_dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
-                                    folder + "\"\n\"Voice\"=\"" + folder +
-                                    "\"\n\"Patch\"=dword:00000000\n\"MultiUser\"=dword:00000000\n");
+    m_dir.Write("registry.reg", ProgramRegistryText(folder, "\"MultiUser\"=dword:00000000\n"));
     if (!ReadRegistrySettings() || !MakeSaveFolderPath() || !PrepareSaveFolder()) {
         throw std::runtime_error("save folder fixture failed");
     }

@@ -12,6 +12,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/main/FrameTimer.h"
 #include "Platform/win/MessageBox.h"
+#include "tests/support/RegistryText.h"
 
 namespace TestSupport {
 
@@ -53,8 +54,7 @@ const std::map<std::string, std::vector<BYTE>>& InrPacks() {
 CSoundManagerWorld::CSoundManagerWorld(bool soundOn)
     : m_registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()) {
     const std::string folder = dir.Path().string() + "/";
-    dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder + "\"\n\"Data\"=\"" +
-                                  folder + "\"\n\"Voice\"=\"" + folder + "\"\n\"Patch\"=dword:00000000\n");
+    dir.Write("registry.reg", ProgramRegistryText(folder));
     EXPECT_TRUE(ReadRegistrySettings());
     for (const auto& [name, bytes] : InrPacks())
         EXPECT_TRUE(Tools::WriteFileBytes(dir.File(name).string(), bytes));

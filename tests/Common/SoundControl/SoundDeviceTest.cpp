@@ -11,6 +11,7 @@
 #include "Platform/win/MessageBox.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/RegistryText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TempDir.h"
@@ -31,9 +32,7 @@ class SoundDeviceTest : public ::testing::Test {
 protected:
     SoundDeviceTest() {
         const std::string folder = m_dir.Path().string() + "/";
-        m_dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder +
-                                        "\"\n\"Data\"=\"" + folder + "\"\n\"Voice\"=\"" + folder +
-                                        "\"\n\"Patch\"=dword:00000000\n");
+        m_dir.Write("registry.reg", TestSupport::ProgramRegistryText(folder));
         EXPECT_TRUE(ReadRegistrySettings());
         Platform::SetMessageBoxHook(
             [this](HWND, std::u16string_view text, std::u16string_view caption, UINT type) {

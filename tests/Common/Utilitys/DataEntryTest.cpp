@@ -8,6 +8,7 @@
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RegistryText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tools/lib/PavoWriter.h"
@@ -28,9 +29,7 @@ protected:
         EXPECT_TRUE(Tools::WritePavoArchive(m_dir.File("gd.arc").string(), entries, {}));
         // The data folder comes from the registry, as at start-up.
         const std::string folder = m_dir.Path().string() + "/";
-        m_dir.Write("registry.reg", "[Software\\Vell\\Talvonex]\n\"Install\"=\"" + folder +
-                                        "\"\n\"Data\"=\"" + folder + "\"\n\"Voice\"=\"" + folder +
-                                        "\"\n\"Patch\"=dword:00000000\n");
+        m_dir.Write("registry.reg", TestSupport::ProgramRegistryText(folder));
         EXPECT_TRUE(ReadRegistrySettings());
     }
 

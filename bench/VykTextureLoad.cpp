@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
@@ -88,13 +89,19 @@ void BM_ArchiveVykToTexture(benchmark::State& state) {
 
 }  // namespace
 
-// Repeated, since one run on a shared machine can catch a neighbour's burst.
-BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ArchiveVykToTexture)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// Repeated, and the repetitions of both interleaved (unless the command line says otherwise), so
+// that a neighbour's burst on a shared machine weighs on both figures alike.
+BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_ArchiveVykToTexture)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     ImageBench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double whole = reporter.Median("BM_ArchiveVykToTexture"),

@@ -263,11 +263,14 @@ bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture->m_glLevels - 1));
     const SFormatInfo& format = *FindFormat(texture->m_format);
     if (StoresOpaque(format)) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    // Eight-bit channels in the unsized form, with the uploads' layout as the hint: a driver may
+    // then keep texels in that order and copy rows as they come instead of swizzling each texel.
+    const GLint internal = format.bytes == 4 ? GL_RGBA : GL_RGBA8;
     for (UINT level = 0; level < texture->m_glLevels; ++level) {
-        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8,
+        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal,
                       static_cast<GLsizei>(std::max(1u, texture->m_width >> level)),
-                      static_cast<GLsizei>(std::max(1u, texture->m_height >> level)), 0, GL_RGBA,
-                      GL_UNSIGNED_BYTE, nullptr);
+                      static_cast<GLsizei>(std::max(1u, texture->m_height >> level)), 0, format.glFormat,
+                      format.glType, nullptr);
     }
     if (InrDrainGlErrors()) {
         ReleaseTextureGl(texture);

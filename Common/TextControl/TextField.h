@@ -333,6 +333,8 @@ public:
     // The range that holds the position, the newest first; null when none does.
     const STextLinkRange* FindLinkRange(DWORD paragraph, DWORD index) const;
     const std::deque<SLinkRecord>& GetLinkRecords() const { return m_LinkRecords; }
+    // The record behind a link button; null for another item.
+    const SLinkRecord* FindLinkRecord(const GsUIF::CItem* button) const;
     INT GetHoveredLinkId() const { return m_HoveredLinkId; }
     INT GetLinkResult() const { return m_LinkResult; }
 
@@ -400,7 +402,7 @@ private:
     HRESULT BuildLinkItems(DWORD runs);
     HRESULT AddLinkRecord(const STextLinkRange* range, size_t firstChar);
     // The seam between the text and the control library: one button over one piece of a run.
-    HRESULT CreateLinkItem(DWORD run, const RECT& rect, SLinkRecord* record);
+    HRESULT CreateLinkItem(DWORD id, const RECT& rect, SLinkRecord* record);
     void NotifyLinks();
     // Queues one character image, flushing first when the renderer is full.
     HRESULT InrDrawChar(const CTextCharaImage& image, const STextCharPlacement& placement, float x, float y,
@@ -430,6 +432,8 @@ private:
     std::map<DWORD, DWORD> m_ColourMap;  // (paragraph << 16 | index) -> colour id
     std::deque<STextLinkRange> m_LinkRanges;
     std::deque<SLinkRecord> m_LinkRecords;
+    // The button of each piece and its record (a button keeps its form as its user data).
+    std::vector<std::pair<const GsUIF::CItem*, const SLinkRecord*>> m_LinkButtons;
     DWORD m_MessageNumber = 0;
     INT m_HoveredLinkId = -1;
     INT m_LinkResult = -1;

@@ -186,6 +186,7 @@ void CTextField::ClearLinks() {
         character->m_pLink = nullptr;
         character->m_LinkRun = 0;
     }
+    m_LinkButtons.clear();
     m_LinkRecords.clear();
     m_LinkRanges.clear();
     m_DirtyFlags |= TEXT_FIELD_DIRTY_LINKS;
@@ -241,7 +242,12 @@ HRESULT CTextField::CreateLinkItem(DWORD id, const RECT& rect, SLinkRecord* reco
     GsUIF::CItem* item = nullptr;
     const HRESULT hr = m_pControl->CreateItem(&item, m_pItem, u"Button", &desc, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    item->SetUserData(record);
+    try {
+        m_LinkButtons.emplace_back(item, record);
+    } catch (const std::bad_alloc&) {
+        m_pControl->DeleteItem(item);
+        return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    }
     return S_OK;
 }
 
@@ -294,6 +300,12 @@ HRESULT CTextField::BuildLinkItems(DWORD) {
     return close();
 }
 
+const CTextField::SLinkRecord* CTextField::FindLinkRecord(const GsUIF::CItem* button) const {
+    for (const auto& [item, record] : m_LinkButtons)
+        if (item == button) return record;
+    return nullptr;
+}
+
 void CTextField::NotifyLinks() {
     for (const SLinkRecord& record : m_LinkRecords) {
         if (!record.range->callback) continue;
@@ -307,6 +319,7 @@ HRESULT CTextField::UpdateLinks() {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_LINKS)) return S_FALSE;
     if (m_pItem) m_pItem->DeleteChildren();
+    m_LinkButtons.clear();
     m_LinkRecords.clear();
     if (m_LinkRanges.empty()) {
         m_DirtyFlags &= ~TEXT_FIELD_DIRTY_LINKS;
@@ -340,7 +353,7 @@ int TextFieldLinkItemProc(GsUIF::CItem* item, DWORD message, void* parameter, vo
     const auto* notify = static_cast<const GsUIF::SUIFNotify*>(parameter);
     auto* field = static_cast<CTextField*>(item ? item->GetUserData() : nullptr);
     if (!notify || !field || !notify->sender || notify->sender == item) return 0;
-    auto* record = static_cast<const CTextField::SLinkRecord*>(notify->sender->GetUserData());
+    const CTextField::SLinkRecord* record = field->FindLinkRecord(notify->sender);
     if (!record || !record->range) return 0;
     DWORD event = TEXT_LINK_EVENT_NONE;
     switch (notify->code) {

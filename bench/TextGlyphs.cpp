@@ -4,8 +4,10 @@
 // happens every frame. The kanji are the first of JIS level 1, the common ones.
 //
 // Typing a message reports the CPU of one frame (update and draw) of a three-line message of 120
-// characters with ruby, from its first frame until it is complete, once its glyphs are made; the
-// laying out of the message is reported apart (start_ms), as it happens once per message.
+// characters with ruby until it is complete, once its glyphs are made and uploaded; the laying out
+// of the message (start_ms) and the first frame that draws it, which uploads the glyph texture
+// (first_frame_ms),
+// are reported apart, as they happen once per message.
 //
 // Drawing reports the CPU time of the calling thread from the first quad queued to the end of the
 // scene (draw_cpu_ms), so llvmpipe's rasterisation of the frame, which a GPU would do, is not
@@ -242,8 +244,8 @@ void BM_DrawCachedScreen(benchmark::State& state) {
 }
 
 HRESULT MessageStyles(SAdvTextBaseStyle* base, SAdvTextCharStyle* chars, void*) {
-    *base = SAdvTextBaseStyle{0, 24, 0, 6, RGB(255, 255, 255), 0};
-    *chars = SAdvTextCharStyle{0, 24, 12, FW_NORMAL, FW_NORMAL, 0, 6, 30, 0, RGB(255, 255, 255), 0, 5, 1};
+    *base = SAdvTextBaseStyle{0, 16, 0, 6, RGB(255, 255, 255), 0};
+    *chars = SAdvTextCharStyle{0, 16, 8, FW_NORMAL, FW_NORMAL, 0, 10, 26, 0, RGB(255, 255, 255), 0, 5, 1};
     return S_OK;
 }
 
@@ -275,7 +277,7 @@ void BM_TypeMessage(benchmark::State& state) {
         return;
     }
     text.GetField().SetSize(680, 120);
-    // Three records of 40 characters, with ruby over two characters every ten.
+    // Three records of 40 characters at 16 pixels, with ruby over two characters every ten.
     const std::u16string common = CommonCharacters();
     std::string records;
     for (size_t line = 0; line < 3; ++line) {
@@ -293,8 +295,9 @@ void BM_TypeMessage(benchmark::State& state) {
             ruby.Add(&entry);
         }
     CGraphics& graphics = device.Graphics();
-    double frameCpu = 0, frameMax = 0, startCpu = 0;
+    double frameCpu = 0, frameMax = 0, startCpu = 0, firstCpu = 0;
     size_t frames = 0;
+    std::vector<double> spans;
     for (auto _ : state) {
         text.Clear();
         double start = ThreadCpuSeconds();
@@ -304,6 +307,7 @@ void BM_TypeMessage(benchmark::State& state) {
             break;
         }
         startCpu += ThreadCpuSeconds() - start;
+        bool drawn = false;
         do {
             graphics.ApplyDefaultStates();
             graphics.ResetViewport();
@@ -314,9 +318,16 @@ void BM_TypeMessage(benchmark::State& state) {
             text.Draw();
             graphics.EndScene();
             const double spent = ThreadCpuSeconds() - start;
-            frameCpu += spent;
-            frameMax = std::max(frameMax, spent);
-            ++frames;
+            // The first frame that draws characters uploads the message's glyph texture.
+            if (!drawn && text.GetRevealed() != 0) {
+                firstCpu += spent;
+                drawn = true;
+            } else {
+                frameCpu += spent;
+                frameMax = std::max(frameMax, spent);
+                spans.push_back(spent);
+                ++frames;
+            }
             Platform::GfxWaitIdle(graphics.m_pDevice);
         } while (text.IsTyping());
     }
@@ -325,7 +336,12 @@ void BM_TypeMessage(benchmark::State& state) {
     ReleaseFontTable();
     state.counters["frame_cpu_ms"] = frameCpu * 1e3 / static_cast<double>(frames ? frames : 1);
     state.counters["frame_cpu_max_ms"] = frameMax * 1e3;
+    if (!spans.empty()) {
+        std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+        state.counters["frame_cpu_median_ms"] = spans[spans.size() / 2] * 1e3;
+    }
     state.counters["start_ms"] = startCpu * 1e3 / static_cast<double>(state.iterations());
+    state.counters["first_frame_ms"] = firstCpu * 1e3 / static_cast<double>(state.iterations());
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 

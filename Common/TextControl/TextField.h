@@ -386,10 +386,8 @@ private:
     struct SWorkLine;
 
     void MarkBufferDirty();
-    void BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total);
-    void BreakLinesVertical(std::vector<SWorkLine>* lines, INT* total);
-    void AlignLinesHorizontal(const std::vector<SWorkLine>& lines);
-    void AlignLinesVertical(const std::vector<SWorkLine>& lines);
+    void BreakLines(bool vertical, std::vector<SWorkLine>* lines, INT* total);
+    void AlignLines(bool vertical, const std::vector<SWorkLine>& lines);
     void PlaceLineBlockHorizontal(const std::vector<SWorkLine>& lines, INT total);
     void PlaceLineBlockVertical(const std::vector<SWorkLine>& lines, INT total);
     void LayoutRubyGroups();

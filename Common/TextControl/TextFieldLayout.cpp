@@ -53,12 +53,12 @@ HRESULT CTextField::Layout() {
     try {
         lines.reserve(10);
         if (vertical) {
-            BreakLinesVertical(&lines, &total);
-            AlignLinesVertical(lines);
+            BreakLines(true, &lines, &total);
+            AlignLines(true, lines);
             PlaceLineBlockVertical(lines, total);
         } else {
-            BreakLinesHorizontal(&lines, &total);
-            AlignLinesHorizontal(lines);
+            BreakLines(false, &lines, &total);
+            AlignLines(false, lines);
             PlaceLineBlockHorizontal(lines, total);
         }
         m_Lines.clear();
@@ -87,8 +87,11 @@ DWORD TakeAlignment(DWORD align, DWORD flags) {
 
 }  // namespace
 
-void CTextField::BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total) {
+// Lines run along x (columns along y in vertical writing); only horizontal lines have hanging
+// indents.
+void CTextField::BreakLines(bool vertical, std::vector<SWorkLine>* lines, INT* total) {
     const INT spacing = m_CharSpacing;
+    const INT limit = vertical ? m_Height : m_Width;
     const bool edgeAdvance = (m_LayoutFlags & TEXT_FIELD_EDGE_ADVANCE) != 0;
     DWORD align = m_DefaultPlacement;
     const size_t count = m_Chars.size();
@@ -96,7 +99,7 @@ void CTextField::BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total)
     DWORD paragraph = 0;
     for (;;) {
         // A new paragraph: its hanging indent is where its first `indentCount` characters end.
-        const STextIndentEntry* entry = FindIndent(paragraph);
+        const STextIndentEntry* entry = vertical ? nullptr : FindIndent(paragraph);
         const DWORD indentCount = entry ? entry->count : 0;
         bool continuation = false;
         INT indentX = 0;
@@ -105,13 +108,14 @@ void CTextField::BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total)
         for (;;) {
             SWorkLine line{i, i, 0, 0, align, 0, 0};
             INT x = indentX;
-            bool endedByWidth = false;
+            bool endedBySide = false;
             endedByNewline = false;
             while (i < count) {
                 CChar& character = *m_Chars[i];
                 character.m_X = character.m_Y = 0;
                 if (character.GetCode() == u'\n') {
-                    line.height = std::max<INT>(line.height, character.GetBoxHeight());
+                    line.height = std::max<INT>(
+                        line.height, vertical ? character.GetBoxWidth() : character.GetBoxHeight());
                     endedByNewline = true;
                     break;
                 }
@@ -120,22 +124,23 @@ void CTextField::BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total)
                     w += character.Style().edgeX;
                     h += 2 * character.Style().edgeY;
                 }
+                const INT along = vertical ? h : w, across = vertical ? w : h;
                 // The first character of a line is always taken, however wide.
-                if (x + spacing + w > m_Width && line.count > 0) {
-                    endedByWidth = true;
+                if (x + spacing + along > limit && line.count > 0) {
+                    endedBySide = true;
                     break;
                 }
-                x += spacing + w;
-                line.height = std::max(line.height, h);
-                character.m_AdvanceX = static_cast<SHORT>(w);
-                character.m_AdvanceY = 0;
+                x += spacing + along;
+                line.height = std::max(line.height, across);  // a column's thickness
+                character.m_AdvanceX = static_cast<SHORT>(vertical ? 0 : along);
+                character.m_AdvanceY = static_cast<SHORT>(vertical ? along : 0);
                 if (j < indentCount) indentX = static_cast<WORD>(x);
                 align = TakeAlignment(align, character.GetPlacementFlags());
                 ++line.count;
                 ++j;
                 ++i;
             }
-            if (line.count == 0 && !endedByNewline && !endedByWidth) return;
+            if (line.count == 0 && !endedByNewline && !endedBySide) return;
             line.end = i;
             line.extent = x;
             line.align = align;
@@ -147,51 +152,6 @@ void CTextField::BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total)
         }
         ++i;  // the newline belongs to its line
         ++paragraph;
-    }
-}
-
-void CTextField::BreakLinesVertical(std::vector<SWorkLine>* lines, INT* total) {
-    const INT spacing = m_CharSpacing;
-    const bool edgeAdvance = (m_LayoutFlags & TEXT_FIELD_EDGE_ADVANCE) != 0;
-    DWORD align = m_DefaultPlacement;
-    const size_t count = m_Chars.size();
-    size_t i = 0;
-    for (;;) {
-        SWorkLine line{i, i, 0, 0, align, 0, 0};
-        INT y = 0;
-        bool endedByNewline = false, endedByHeight = false;
-        while (i < count) {
-            CChar& character = *m_Chars[i];
-            character.m_X = character.m_Y = 0;
-            if (character.GetCode() == u'\n') {
-                line.height = std::max<INT>(line.height, character.GetBoxWidth());
-                endedByNewline = true;
-                break;
-            }
-            INT w = character.GetBoxWidth(), h = character.GetBoxHeight();
-            if (edgeAdvance) {
-                w += character.Style().edgeX;
-                h += 2 * character.Style().edgeY;
-            }
-            if (y + h + spacing > m_Height && line.count > 0) {
-                endedByHeight = true;
-                break;
-            }
-            y += h + spacing;
-            line.height = std::max(line.height, w);  // the column's thickness
-            character.m_AdvanceX = 0;
-            character.m_AdvanceY = static_cast<SHORT>(h);
-            align = TakeAlignment(align, character.GetPlacementFlags());
-            ++line.count;
-            ++i;
-        }
-        if (line.count == 0 && !endedByNewline && !endedByHeight) return;
-        line.end = i;
-        line.extent = y;
-        line.align = align;
-        lines->push_back(line);
-        *total += line.height;
-        if (endedByNewline) ++i;
     }
 }
 
@@ -234,56 +194,34 @@ void PlaceCharInColumn(CTextField::CChar& character, INT y, INT thickness, SHORT
 
 }  // namespace
 
-void CTextField::AlignLinesHorizontal(const std::vector<SWorkLine>& lines) {
+void CTextField::AlignLines(bool vertical, const std::vector<SWorkLine>& lines) {
     const INT spacing = m_CharSpacing;
+    // Along the line, and across it by the line's (horizontal) or the character's (vertical) bits.
+    const auto place = [vertical](CChar& character, INT at, INT thickness) {
+        if (vertical) {
+            PlaceCharInColumn(character, at, thickness, &character.m_X, &character.m_Y);
+        } else {
+            PlaceCharInLine(character, at, thickness, &character.m_X, &character.m_Y);
+        }
+        return vertical ? character.m_AdvanceY : character.m_AdvanceX;
+    };
     for (const SWorkLine& line : lines) {
         if (!(line.align & TEXT_PLACE_ALIGN)) continue;
-        const INT spare = m_Width - line.extent;
+        const INT spare = (vertical ? m_Height : m_Width) - line.extent;
         const size_t end = line.first + line.count;
         INT position = line.indent;
         if (StartOfLine(line.align, spare, line.indent, &position) || line.count <= 1) {
-            for (size_t i = line.first; i < end; ++i) {
-                CChar& character = *m_Chars[i];
-                PlaceCharInLine(character, position, line.height, &character.m_X, &character.m_Y);
-                position += character.m_AdvanceX + spacing;
-            }
+            for (size_t i = line.first; i < end; ++i)
+                position += place(*m_Chars[i], position, line.height) + spacing;
             continue;
         }
         // Distributed: the spare space spread evenly over the gaps, 10 fractional bits.
         const long long step = static_cast<long long>(spare) * 1024 / (line.count - 1);
         long long at = static_cast<long long>(line.indent) * 1024;
-        for (size_t i = line.first; i < end; ++i) {
-            CChar& character = *m_Chars[i];
-            PlaceCharInLine(character, static_cast<INT>(at >> 10), line.height, &character.m_X,
-                            &character.m_Y);
-            at += step + static_cast<long long>(character.m_AdvanceX + spacing) * 1024;
-        }
-    }
-}
-
-void CTextField::AlignLinesVertical(const std::vector<SWorkLine>& lines) {
-    const INT spacing = m_CharSpacing;
-    for (const SWorkLine& line : lines) {
-        if (!(line.align & TEXT_PLACE_ALIGN)) continue;
-        const INT spare = m_Height - line.extent;
-        const size_t end = line.first + line.count;
-        INT position = 0;
-        if (StartOfLine(line.align, spare, 0, &position) || line.count <= 1) {
-            for (size_t i = line.first; i < end; ++i) {
-                CChar& character = *m_Chars[i];
-                PlaceCharInColumn(character, position, line.height, &character.m_X, &character.m_Y);
-                position += character.m_AdvanceY + spacing;
-            }
-            continue;
-        }
-        const long long step = static_cast<long long>(spare) * 1024 / (line.count - 1);
-        long long at = 0;
-        for (size_t i = line.first; i < end; ++i) {
-            CChar& character = *m_Chars[i];
-            PlaceCharInColumn(character, static_cast<INT>(at >> 10), line.height, &character.m_X,
-                              &character.m_Y);
-            at += step + static_cast<long long>(character.m_AdvanceY + spacing) * 1024;
-        }
+        for (size_t i = line.first; i < end; ++i)
+            at += step + static_cast<long long>(place(*m_Chars[i], static_cast<INT>(at >> 10), line.height) +
+                                                spacing) *
+                             1024;
     }
 }
 

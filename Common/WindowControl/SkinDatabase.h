@@ -77,7 +77,7 @@ public:
     HRESULT Load(HANDLE file, DWORD size, bool compiled);
     void Clear();
 
-    // Exact comparison; -1 when not found (logged) or for a null name.
+    // Exact comparison; -1 when not found, or (logged) for a null name.
     INT FindSkin(const WCHAR* name, CSkinData** out = nullptr);
     // A new skin with the default skin's values, appended; null (logged) for a null name, one of
     // more than SKIN_NAME_MAX characters, one present already, or no memory.

@@ -9,12 +9,14 @@
 #include "Common/WindowControl/SkinImage.h"
 #include "Lib/app/PavoArc.h"
 #include "Platform/win/WinSync.h"
+#include "tests/support/GateJob.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/SkinKit.h"
 
 namespace {
 
 using namespace AdvWindow;
+using TestSupport::CGateJob;
 using TestSupport::CImageLoadWorld;
 using TestSupport::SkinBoxPng;
 using TestSupport::SkinImageSet;
@@ -27,20 +29,6 @@ public:
     void Unlock() override {}
     void SetValue(DWORD r2) override { value = r2; }
     DWORD value = 0;
-};
-
-// Holds the job worker until the test opens the gate.
-class CGateJob : public IThreadJob {
-public:
-    explicit CGateJob(const std::atomic<bool>* open) : m_open(open) {}
-    DWORD Run(IThreadJobHandlerInterface*) override {
-        for (int i = 0; i < 5000 && !*m_open; ++i)
-            Sleep(1);
-        return TJR_SUCCESS;
-    }
-
-private:
-    const std::atomic<bool>* m_open;
 };
 
 class SkinDatabaseTest : public ::testing::Test {

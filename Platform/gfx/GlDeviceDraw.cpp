@@ -652,6 +652,27 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     return D3D_OK;
 }
 
+HRESULT CGlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                          UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                          const void* vertices, UINT stride) {
+    std::lock_guard lock(m_mutex);
+    if (type != D3DPT_TRIANGLELIST || !indices || !vertices || indexFormat != D3DFMT_INDEX16 ||
+        primitiveCount == 0 || stride == 0 || primitiveCount > 0x7FFFFFFFu / 3u / stride) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Expanded here into the plain triangle list: the streaming path takes vertices in draw order.
+    const UINT count = primitiveCount * 3;
+    const auto* index = static_cast<const WORD*>(indices);
+    const auto* source = static_cast<const BYTE*>(vertices);
+    m_indexedScratch.resize(static_cast<size_t>(count) * stride);
+    for (UINT i = 0; i < count; ++i) {
+        if (index[i] < minVertexIndex || index[i] - minVertexIndex >= numVertices) return D3DERR_INVALIDCALL;
+        std::memcpy(&m_indexedScratch[static_cast<size_t>(i) * stride],
+                    source + static_cast<size_t>(index[i]) * stride, stride);
+    }
+    return DrawPrimitiveUP(type, primitiveCount, m_indexedScratch.data(), stride);
+}
+
 HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
     std::lock_guard lock(m_mutex);
     if (!flags || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)) || (count && !rects) ||

@@ -28,3 +28,10 @@ extern "C" const char* __lsan_default_suppressions() {
 extern "C" const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
+
+// The runtime's tracking of dynamically loaded modules' thread-local blocks misreads glibc's
+// table of them for some layouts of the program (the leak check at exit then crashes on a bogus
+// range); the GL driver's thread-local data it would scan holds only the driver's own memory.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}

@@ -21,6 +21,11 @@ HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count);
 // default-pool surfaces, D3DX writes).
 ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device);
 
+// Presents that reached the window. A Present of a frame equal to the one on screen (the same
+// clears and draws from a clear of the whole back buffer, nothing else drawn or written meanwhile)
+// answers D3D_OK without reaching it.
+ULONGLONG GfxShownFrames(IDirect3DDevice9* device);
+
 // OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 

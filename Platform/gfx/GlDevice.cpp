@@ -130,6 +130,7 @@ HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
 
 CGlDevice::~CGlDevice() {
     m_destroying = true;
+    InrDropRecord();
     ReleaseStateTextures(&m_states);
     InrUnbindSurface(m_renderTarget);
     InrUnbindSurface(m_depthSurface);
@@ -334,16 +335,29 @@ HRESULT CGlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWindow,
                            const RGNDATA* dirtyRegion) {
     std::lock_guard lock(m_mutex);
-    if (source || dest || overrideWindow || dirtyRegion || !EnterGl()) return D3DERR_INVALIDCALL;
+    if (source || dest || overrideWindow || dirtyRegion || !InrEnterContext()) return D3DERR_INVALIDCALL;
     if (m_lost == ELost::None && !m_params.Windowed &&
         (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED)) {
         m_lost = ELost::Lost;
         m_lostByMinimise = true;
         m_lostAnswers = 0;
     }
-    if (m_lost != ELost::None) return D3DERR_DEVICELOST;
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
+    const std::uint64_t losses = WindowPictureLosses();
+    // The same record as the picture on screen, with nothing else drawn since then: the window and
+    // the back buffer already hold this frame.
+    if (m_lost == ELost::None && m_recording && !m_frameTainted && m_shownValid &&
+        m_recordHash == m_shownHash && drawableWidth == m_shownWidth && drawableHeight == m_shownHeight &&
+        losses == m_shownLosses) {
+        InrDropRecord();
+        return D3D_OK;
+    }
+    const bool recorded = m_recording && !m_frameTainted;
+    if (m_recording) InrReplayRecord();
+    m_frameTainted = false;
+    m_shownValid = false;
+    if (m_lost != ELost::None) return D3DERR_DEVICELOST;
     const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
     RECT box = LetterboxRect(width, height, static_cast<UINT>(std::max(drawableWidth, 0)),
                              static_cast<UINT>(std::max(drawableHeight, 0)));
@@ -371,6 +385,12 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
                        drawableHeight - box.top, box.right, drawableHeight - box.bottom, GL_COLOR_BUFFER_BIT,
                        scaled ? GL_LINEAR : GL_NEAREST);
     SDL_GL_SwapWindow(m_window);
+    ++m_shownFrames;
+    m_shownValid = recorded;
+    m_shownHash = m_recordHash;
+    m_shownWidth = drawableWidth;
+    m_shownHeight = drawableHeight;
+    m_shownLosses = losses;
     return D3D_OK;
 }
 
@@ -877,6 +897,11 @@ HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count) {
     if (!d) return D3DERR_INVALIDCALL;
     d->HookFailAllocations(count);
     return D3D_OK;
+}
+
+ULONGLONG GfxShownFrames(IDirect3DDevice9* device) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->ShownFrames() : 0;
 }
 
 ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device) {

@@ -150,6 +150,7 @@ public:
     void HookFailResets(UINT count, HRESULT failure);
     void HookFailAllocations(UINT count);
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
+    ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
     ULONGLONG GlErrorCount();
     HRESULT WaitIdle();
 
@@ -242,6 +243,32 @@ private:
     void InrUpdateSampler(UINT stage);
     HRESULT InrBlit(CGlSurface* source, const RECT& sourceRect, CGlSurface* dest, const RECT& destRect,
                     GLenum filter);
+    // Device thread, validated calls with the context current.
+    HRESULT InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
+    HRESULT InrDrawNow(UINT primitiveCount, const void* vertices, UINT stride);
+
+    // The frame record (GlFrameRecord.cpp): from a clear of the whole back buffer and its depth up to
+    // Present, clears and draws into the back buffer are kept rather than drawn. A frame whose record
+    // equals that of the picture on screen is then neither drawn nor presented: with a software
+    // rasteriser, drawing and presenting an unchanged picture is most of an idle frame's cost. Every
+    // other call that reaches OpenGL draws the record first (EnterGl), so nothing can tell it apart.
+    struct SRecordedCommand {
+        bool clear;
+        UINT states;  // index into m_recordStates
+        DWORD flags;
+        D3DCOLOR color;
+        float z;
+        UINT primitiveCount;
+        UINT stride;
+        size_t vertices;  // offset into m_recordVertices
+    };
+    // The context current on the device thread, without touching the record.
+    bool InrEnterContext();
+    bool InrRecordsBackBuffer() const;
+    bool InrStartsRecord(DWORD flags) const;
+    void InrRecord(SRecordedCommand command, const void* vertices, size_t bytes);
+    void InrReplayRecord();
+    void InrDropRecord();
 
     CAtomicRefCount m_refs{1};
     CGlDirect3D* m_d3d;
@@ -272,6 +299,7 @@ private:
     UINT m_failAllocations = 0;
 
     std::atomic<ULONGLONG> m_uploadedTexels{0};
+    std::atomic<ULONGLONG> m_shownFrames{0};
     ULONGLONG m_glErrors = 0;
     std::atomic<LONGLONG> m_videoBytes{0};
     std::atomic<LONG> m_liveVideoResources{0};
@@ -292,6 +320,19 @@ private:
     std::mutex m_pendingMutex;
     std::vector<SPendingDelete> m_pending;
     std::atomic<bool> m_hasPending{false};
+
+    bool m_recording = false;
+    std::vector<SRecordedCommand> m_record;
+    std::vector<SDeviceStates> m_recordStates;
+    std::vector<BYTE> m_recordVertices;
+    std::uint64_t m_recordHash = 0;
+    // Something outside the record reached OpenGL since the last Present.
+    bool m_frameTainted = true;
+    // The picture on screen, when it came from an untainted record.
+    bool m_shownValid = false;
+    std::uint64_t m_shownHash = 0;
+    int m_shownWidth = 0, m_shownHeight = 0;
+    std::uint64_t m_shownLosses = 0;
 
     friend class CGlStateBlock;
 };

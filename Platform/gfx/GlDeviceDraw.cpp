@@ -108,6 +108,14 @@ void CGlDevice::InrInitGlState() {
 }
 
 bool CGlDevice::EnterGl() {
+    if (!InrEnterContext()) return false;
+    // What comes now must see the recorded draws done, and the frame is no longer known by its record.
+    if (m_recording) InrReplayRecord();
+    m_frameTainted = true;
+    return true;
+}
+
+bool CGlDevice::InrEnterContext() {
     if (!OnDeviceThread() || !m_context) return false;
     if (SDL_GL_GetCurrentContext() != m_context && SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
     if (m_hasPending.load(std::memory_order_relaxed)) InrProcessPendingDeletes();
@@ -621,14 +629,30 @@ void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
 HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                    UINT stride) {
     std::lock_guard lock(m_mutex);
-    const DWORD fvf = m_states.fvf;
-    const UINT size = FvfSize(fvf);
+    const UINT size = FvfSize(m_states.fvf);
     if (type != D3DPT_TRIANGLELIST || !vertices || primitiveCount == 0 || !m_inScene || !size ||
         stride < size || primitiveCount > 0x7FFFFFFFu / 3u / stride) {
         return D3DERR_INVALIDCALL;
     }
+    if (m_recording && InrRecordsBackBuffer()) {
+        // A texture that still needs OpenGL work is drawn at once, so that its failure is answered here.
+        bool ready = true;
+        for (const CGlTexture* t : m_states.textures)
+            ready = ready && (!t || (t->m_tex && !t->m_mipsStale));
+        if (ready) {
+            const size_t bytes = static_cast<size_t>(primitiveCount) * 3 * stride;
+            InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0}, vertices, bytes);
+            return D3D_OK;
+        }
+    }
+    if (!EnterGl()) return D3DERR_INVALIDCALL;
+    return InrDrawNow(primitiveCount, vertices, stride);
+}
+
+HRESULT CGlDevice::InrDrawNow(UINT primitiveCount, const void* vertices, UINT stride) {
+    const DWORD fvf = m_states.fvf;
     // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
-    if (!EnterGl() || !InrBindStages() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    if (!InrBindStages() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     InrApplyDrawStates();
     const UINT count = primitiveCount * 3;
     if (m_cache.arrayBuffer != m_vertexBuffer) {
@@ -679,7 +703,20 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
         ((flags & D3DCLEAR_ZBUFFER) && !m_depthSurface)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!EnterGl() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    if (count == 0 && InrRecordsBackBuffer() && (m_recording || InrStartsRecord(flags))) {
+        if (!m_recording) {
+            m_recording = true;
+            m_recordHash = 0;
+        }
+        InrRecord({true, 0, flags, color, z, 0, 0, 0}, nullptr, 0);
+        return D3D_OK;
+    }
+    if (!EnterGl()) return D3DERR_INVALIDCALL;
+    return InrClearNow(count, rects, flags, color, z);
+}
+
+HRESULT CGlDevice::InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
+    if (!InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;

@@ -25,4 +25,8 @@ BOOL SetWindowPictureSize(HWND window, UINT width, UINT height);
 // stand-in presents its back buffer by this rule, and the window maps the pointer back by it.
 RECT LetterboxRect(UINT sourceWidth, UINT sourceHeight, UINT destWidth, UINT destHeight);
 
+// Counts the events after which a window may no longer show what was last presented into it
+// (shown, exposed, resized, restored), so that a present that would change nothing still draws.
+ULONGLONG WindowPictureLosses();
+
 }  // namespace Platform

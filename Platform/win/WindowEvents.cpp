@@ -23,6 +23,7 @@ using Platform::Inr::SWindow;
 std::mutex g_startMutex;
 std::atomic<DWORD> g_videoThread{0};
 std::atomic<Uint32> g_userEvent{0};
+std::atomic<ULONGLONG> g_pictureLosses{0};
 
 LPARAM InrPointParam(POINT point) {
     return MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
@@ -49,6 +50,16 @@ void InrOnWindowEvent(const SDL_WindowEvent& event) {
     const auto found = Platform::Inr::FindWindowObject(window);
     if (!found) return;
     const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    switch (event.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+            ++g_pictureLosses;
+            break;
+        default:
+            break;
+    }
     switch (event.event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -336,3 +347,11 @@ void HandleSdlEvent(const SDL_Event& event) {
 }
 
 }  // namespace Platform::Inr
+
+namespace Platform {
+
+ULONGLONG WindowPictureLosses() {
+    return g_pictureLosses.load();
+}
+
+}  // namespace Platform

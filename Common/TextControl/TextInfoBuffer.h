@@ -99,8 +99,10 @@ public:
     // Clear, then every entry of the other in order. E_INVALIDARG for itself or null.
     HRESULT CopyFrom(const CTextInfoBuffer* other);
     HRESULT CommitAll() requires TEntry::kCommits {
-        for (SStored& stored : m_Entries)
-            stored.entry.committed = 1;
+        // clang 14 compiles constrained members with an explicit instantiation of the class.
+        if constexpr (TEntry::kCommits)
+            for (SStored& stored : m_Entries)
+                stored.entry.committed = 1;
         return S_OK;
     }
     // The byte count is what the block took in the file. A failed write or read answers the Win32

@@ -179,8 +179,14 @@ private:
     struct SVertexLayout {
         DWORD fvf;
         UINT stride;
+        GLuint buffer;
         GLuint vao;
     };
+    struct SVertexStream {
+        GLuint buffer = 0;
+        GLsizeiptr capacity = 0;
+    };
+    static constexpr UINT kVertexStreams = 4;
     enum { kDeleteTexture, kDeleteRenderbuffer, kDeleteFramebuffer };
     struct SPendingDelete {
         int kind;
@@ -310,8 +316,8 @@ private:
     SStageKey m_programKey{~0ull};
     SGlProgram* m_program = nullptr;
     std::vector<SVertexLayout> m_layouts;
-    GLuint m_vertexBuffer = 0;
-    GLsizeiptr m_vertexCapacity = 0;
+    SVertexStream m_vertexStreams[kVertexStreams];
+    UINT m_vertexStream = 0;
     GLsizeiptr m_vertexOffset = 0;
     GLuint m_samplers[kStages] = {};
     GLuint m_scratchFbo = 0;

@@ -11,7 +11,7 @@
 namespace Platform::Gfx {
 namespace {
 
-constexpr GLsizeiptr kVertexRingBytes = 4 << 20;
+constexpr GLsizeiptr kVertexStreamBytes = 1 << 20;
 
 bool RectInside(const RECT& r, UINT width, UINT height) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
@@ -80,7 +80,17 @@ bool StoresOpaque(const SFormatInfo& format) {
 
 void CGlDevice::InrInitGlState() {
     m_cache = SGlCache{};
-    gl.GenBuffers(1, &m_vertexBuffer);
+    // The vertex streams take their storage now: a software driver clears a fresh store, page by
+    // page, which would cost a frame tens of milliseconds if it came mid-scene.
+    for (SVertexStream& stream : m_vertexStreams) {
+        gl.GenBuffers(1, &stream.buffer);
+        gl.BindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+        gl.BufferData(GL_ARRAY_BUFFER, kVertexStreamBytes, nullptr, GL_STREAM_DRAW);
+        stream.capacity = kVertexStreamBytes;
+    }
+    m_cache.arrayBuffer = m_vertexStreams[kVertexStreams - 1].buffer;
+    m_vertexStream = 0;
+    m_vertexOffset = 0;
     gl.GenSamplers(kStages, m_samplers);
     gl.GenFramebuffers(1, &m_scratchFbo);
     for (UINT s = 0; s < kStages; ++s)
@@ -592,8 +602,10 @@ bool CGlDevice::InrBindStages() {
 }
 
 void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
-    auto found = std::find_if(m_layouts.begin(), m_layouts.end(),
-                              [&](const SVertexLayout& l) { return l.fvf == fvf && l.stride == stride; });
+    const GLuint buffer = m_vertexStreams[m_vertexStream].buffer;
+    auto found = std::find_if(m_layouts.begin(), m_layouts.end(), [&](const SVertexLayout& l) {
+        return l.fvf == fvf && l.stride == stride && l.buffer == buffer;
+    });
     GLuint vao;
     if (found != m_layouts.end()) {
         vao = found->vao;
@@ -601,9 +613,9 @@ void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
         gl.GenVertexArrays(1, &vao);
         gl.BindVertexArray(vao);
         m_cache.vao = vao;
-        // The attribute pointers name the one vertex buffer, which keeps its name when it is refilled.
-        gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-        m_cache.arrayBuffer = m_vertexBuffer;
+        // The attribute pointers name one vertex stream: each stream has its own array per layout.
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        m_cache.arrayBuffer = buffer;
         const GLsizei s = static_cast<GLsizei>(stride);
         gl.EnableVertexAttribArray(0);
         gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, s, nullptr);
@@ -618,7 +630,7 @@ void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
             gl.VertexAttribPointer(2 + set, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
             offset += 8;
         }
-        m_layouts.push_back({fvf, stride, vao});
+        m_layouts.push_back({fvf, stride, buffer, vao});
     }
     if (m_cache.vao != vao) {
         gl.BindVertexArray(vao);
@@ -655,18 +667,24 @@ HRESULT CGlDevice::InrDrawNow(UINT primitiveCount, const void* vertices, UINT st
     if (!InrBindStages() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     InrApplyDrawStates();
     const UINT count = primitiveCount * 3;
-    if (m_cache.arrayBuffer != m_vertexBuffer) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-        m_cache.arrayBuffer = m_vertexBuffer;
-    }
-    // Vertices go one after the other into a streaming buffer; when it is full it is orphaned (a fresh
-    // store), so the driver never waits for draws that still read the old one.
+    // Vertices go one after the other into a stream; when it is full the next stream of the set
+    // takes over from its start. By the time a stream comes round again, the draws that read it are
+    // long done, so neither a wait for them nor a fresh store (which a software driver clears) is
+    // paid.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
     GLsizeiptr offset = (m_vertexOffset + stride - 1) / stride * stride;
-    if (offset + bytes > m_vertexCapacity) {
-        m_vertexCapacity = std::max(kVertexRingBytes, bytes);
-        gl.BufferData(GL_ARRAY_BUFFER, m_vertexCapacity, nullptr, GL_STREAM_DRAW);
+    if (offset + bytes > m_vertexStreams[m_vertexStream].capacity) {
+        m_vertexStream = (m_vertexStream + 1) % kVertexStreams;
         offset = 0;
+    }
+    SVertexStream& stream = m_vertexStreams[m_vertexStream];
+    if (m_cache.arrayBuffer != stream.buffer) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+        m_cache.arrayBuffer = stream.buffer;
+    }
+    if (bytes > stream.capacity) {  // a draw larger than any before grows its stream once
+        stream.capacity = bytes;
+        gl.BufferData(GL_ARRAY_BUFFER, stream.capacity, nullptr, GL_STREAM_DRAW);
     }
     gl.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
     m_vertexOffset = offset + bytes;

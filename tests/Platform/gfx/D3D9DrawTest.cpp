@@ -264,18 +264,19 @@ TEST_F(D3D9DrawTest, DepthTestAndCulling) {
 }
 
 TEST_F(D3D9DrawTest, ManyBatchesEachDrawTheirOwnVertices) {
-    // 30 batches of 1000 quads pass through the vertex stream more than once; batch i paints pixel
-    // (i, 0) in its own colour, once per quad.
+    // 30 batches of 1000 quads, one of them of 8000 (over a megabyte in one draw), pass through the
+    // vertex streams more than once; batch i paints pixel (i, 0) in its own colour, once per quad.
     SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
              D3DTA_CURRENT);
     ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
     ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
-    constexpr UINT kBatches = 30, kQuads = 1000;
-    std::vector<TestSupport::STestVertex> v(kQuads * 6);
+    constexpr UINT kBatches = 30, kQuads = 1000, kLargeBatch = 20, kLargeQuads = 8000;
+    std::vector<TestSupport::STestVertex> v(kLargeQuads * 6);
     for (UINT batch = 0; batch < kBatches; ++batch) {
+        const UINT quads = batch == kLargeBatch ? kLargeQuads : kQuads;
         const D3DCOLOR c = 0xFF000000u | (batch * 8) << 16 | (255 - batch * 8);
         const float x0 = static_cast<float>(batch) - 0.5f, x1 = x0 + 1.0f;
-        for (UINT q = 0; q < kQuads; ++q) {
+        for (UINT q = 0; q < quads; ++q) {
             TestSupport::STestVertex* p = &v[q * 6];
             p[0] = {x0, -0.5f, 0, 1, c, 0, 0};
             p[1] = {x1, -0.5f, 0, 1, c, 0, 0};
@@ -284,7 +285,7 @@ TEST_F(D3D9DrawTest, ManyBatchesEachDrawTheirOwnVertices) {
             p[4] = {x1, 0.5f, 0, 1, c, 0, 0};
             p[5] = p[2];
         }
-        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, v.data(), sizeof v[0]), D3D_OK);
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, quads * 2, v.data(), sizeof v[0]), D3D_OK);
     }
     ASSERT_EQ(m_dev->EndScene(), D3D_OK);
     std::vector<DWORD> screen = m_dev.ReadTarget();

@@ -68,11 +68,20 @@ CWindowUiWorld::~CWindowUiWorld() {
 }
 
 void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height, DWORD argb) {
+    WriteWindowPicture(name, width, height, [argb](DWORD, DWORD) { return argb; });
+}
+
+void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height,
+                                        const std::function<DWORD(DWORD x, DWORD y)>& argb) {
     Bytes rgba;
     rgba.reserve(static_cast<size_t>(width) * height * 4);
-    for (DWORD i = 0; i < width * height; ++i)
-        rgba.insert(rgba.end(), {static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
-                                 static_cast<BYTE>(argb), static_cast<BYTE>(argb >> 24)});
+    for (DWORD y = 0; y < height; ++y) {
+        for (DWORD x = 0; x < width; ++x) {
+            const DWORD pixel = argb(x, y);
+            rgba.insert(rgba.end(), {static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8),
+                                     static_cast<BYTE>(pixel), static_cast<BYTE>(pixel >> 24)});
+        }
+    }
     WriteVyk(dir, "wnd/" + name, CImageLoadWorld::Container({RgbaPng(width, height, rgba)}));
 }
 

@@ -5,6 +5,7 @@
 // skip and auto modes start as new and are reset at the end.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // "wnd/<name>" in the data folder: a vyk container of one picture of width x height, every
     // pixel argb.
     void WriteWindowPicture(const std::string& name, DWORD width, DWORD height, DWORD argb);
+    // The same with pixel (x, y) = argb(x, y).
+    void WriteWindowPicture(const std::string& name, DWORD width, DWORD height,
+                            const std::function<DWORD(DWORD x, DWORD y)>& argb);
 
     // The input of the next frame: actions pressed (held too), held only, the pointer, wheel notches
     // (positive: away from the player). Actions held in a frame and not in the next are released

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,40 +16,17 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/CodePage.h"
-#include "tests/support/ImageKit.h"
+#include "bench/ImageBench.h"
 #include "tools/lib/VykWriter.h"
 
 namespace {
 
+using ImageBench::Jpeg;
+using ImageBench::kHeight;
+using ImageBench::kWidth;
+using ImageBench::Png;
 using TestSupport::Bytes;
 using TestSupport::CMemoryStream;
-
-constexpr DWORD kWidth = 800, kHeight = 600;
-
-const Bytes& Png() {
-    static const Bytes png = [] {
-        TestSupport::SPngSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.colorType = 2;
-        spec.rows = TestSupport::PatternPixels(kWidth, kHeight, 3);
-        return TestSupport::MakePng(spec);
-    }();
-    return png;
-}
-
-const Bytes& Jpeg() {
-    static const Bytes jpeg = [] {
-        TestSupport::SJpegSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.components = 3;
-        spec.quality = 90;
-        spec.pixels = TestSupport::PatternPixels(kWidth, kHeight, 3);
-        return TestSupport::MakeJpeg(spec);
-    }();
-    return jpeg;
-}
 
 // Decodes the loader's picture into one A8R8G8B8 target per iteration.
 void DecodeEach(benchmark::State& state, IPngLoader* png, IJpegLoader* jpeg) {
@@ -87,11 +63,7 @@ void BM_JpegLoader(benchmark::State& state) {
 }
 
 void BM_JpegBare(benchmark::State& state) {
-    Bytes out(kWidth * kHeight * 3);
-    for (auto _ : state) {
-        if (!TestSupport::BareDecodeJpeg(Jpeg(), out)) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.data());
-    }
+    ImageBench::BareJpegDecode(state);
 }
 
 // The picture as image 0 of a container file, decoded with its alpha pass (there is none) as
@@ -154,43 +126,29 @@ BENCHMARK(BM_JpegBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VykPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VykJpeg)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's CPU time per iteration for the ratios printed at the end: the machine may be
-// shared, and wall time then measures the neighbours too.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_ms[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(
-        const char* format, const std::string& loader, const std::string& bare,
-        const char* labels = "loader %.3f ms, bare library %.3f ms (CPU), ratio %.3f (limit 1.2)") const {
-        const auto l = m_ms.find(loader), b = m_ms.find(bare);
-        if (l == m_ms.end() || b == m_ms.end() || b->second <= 0) return;
-        std::printf("%s 800x600 into A8R8G8B8: ", format);
-        std::printf(labels, l->second, b->second, l->second / b->second);
-        std::printf("\n");
-    }
-
-private:
-    std::map<std::string, double> m_ms;
-};
+// The first benchmark's figure beside the second's, labelled as the format string says.
+void PrintRatio(const ImageBench::CRatioReporter& reporter, const char* format, const char* first,
+                const char* second,
+                const char* labels = "loader %.3f ms, bare library %.3f ms (CPU), ratio %.3f (limit 1.2)") {
+    const double a = reporter.Median(first), b = reporter.Median(second);
+    if (a <= 0 || b <= 0) return;
+    std::printf("%s 800x600 into A8R8G8B8: ", format);
+    std::printf(labels, a, b, a / b);
+    std::printf("\n");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
+    ImageBench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("PNG", "BM_PngLoader", "BM_PngBare");
-    reporter.PrintRatio("JPEG", "BM_JpegLoader", "BM_JpegBare");
+    PrintRatio(reporter, "PNG", "BM_PngLoader", "BM_PngBare");
+    PrintRatio(reporter, "JPEG", "BM_JpegLoader", "BM_JpegBare");
     const char* container = "vyk container %.3f ms, plain loader %.3f ms (CPU), ratio %.3f";
-    reporter.PrintRatio("PNG", "BM_VykPng", "BM_PngLoader", container);
-    reporter.PrintRatio("JPEG", "BM_VykJpeg", "BM_JpegLoader", container);
+    PrintRatio(reporter, "PNG", "BM_VykPng", "BM_PngLoader", container);
+    PrintRatio(reporter, "JPEG", "BM_VykJpeg", "BM_JpegLoader", container);
     benchmark::Shutdown();
     return 0;
 }

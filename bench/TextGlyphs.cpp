@@ -3,6 +3,12 @@
 // those), and drawing a full screen of text (300 characters) once its glyphs are packed, which
 // happens every frame. The kanji are the first of JIS level 1, the common ones.
 //
+// Typing a message reports the CPU of one frame (update and draw) of a three-line message of 120
+// characters with ruby until it is complete, once its glyphs are made and uploaded; the laying out
+// of the message (start_ms) and the first frame that draws it, which uploads the glyph texture
+// (first_frame_ms),
+// are reported apart, as they happen once per message.
+//
 // Drawing reports the CPU time of the calling thread from the first quad queued to the end of the
 // scene (draw_cpu_ms), so llvmpipe's rasterisation of the frame, which a GPU would do, is not
 // counted; the queuing alone is reported as queue_us.
@@ -10,12 +16,15 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/TextControl/AdvText.h"
+#include "Common/TextControl/FontTable.h"
 #include "Common/TextControl/TextFieldCharRender.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"
@@ -61,7 +70,9 @@ LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // A headless device object of 800 x 600 in a hidden window, as the program makes it.
 class CBenchDevice {
 public:
-    CBenchDevice() {
+    // The device on the program's own object when given (what code that reaches it as a global
+    // draws on), else on one of its own.
+    explicit CBenchDevice(CGraphics* target = nullptr) : m_pGraphics(target ? target : &m_Graphics) {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
         WNDCLASSEXW windowClass{};
@@ -88,10 +99,10 @@ public:
                                            false,
                                            D3DMULTISAMPLE_NONE,
                                            false};
-        m_Ready = SUCCEEDED(m_Graphics.Create(params));
+        m_Ready = SUCCEEDED(m_pGraphics->Create(params));
     }
     ~CBenchDevice() {
-        m_Graphics.Release();
+        m_pGraphics->Release();
         if (m_pD3d) m_pD3d->Release();
         if (m_Window) DestroyWindow(m_Window);
         UnregisterClassW(u"TextGlyphsBench", nullptr);
@@ -100,13 +111,14 @@ public:
     CBenchDevice& operator=(const CBenchDevice&) = delete;
 
     bool Ready() const { return m_Ready; }
-    CGraphics& Graphics() { return m_Graphics; }
+    CGraphics& Graphics() { return *m_pGraphics; }
 
 private:
     HWND m_Window = nullptr;
     IDirect3D9* m_pD3d = nullptr;
     D3DPRESENT_PARAMETERS m_Present{};
     CGraphics m_Graphics;
+    CGraphics* m_pGraphics;
     bool m_Ready = false;
 };
 
@@ -231,7 +243,110 @@ void BM_DrawCachedScreen(benchmark::State& state) {
     state.counters["chars"] = static_cast<double>(set.images.size());
 }
 
+HRESULT MessageStyles(SAdvTextBaseStyle* base, SAdvTextCharStyle* chars, void*) {
+    *base = SAdvTextBaseStyle{0, 16, 0, 6, RGB(255, 255, 255), 0};
+    *chars = SAdvTextCharStyle{0, 16, 8, FW_NORMAL, FW_NORMAL, 0, 10, 26, 0, RGB(255, 255, 255), 0, 5, 1};
+    return S_OK;
+}
+
+HRESULT MessageCharStyle(STextCharStyle* out, const SAdvTextBaseStyle*, const SAdvTextCharStyle* chars,
+                         void*) {
+    *out = EdgeStyle();
+    out->colour = chars->colour;
+    return S_OK;
+}
+
+void BM_TypeMessage(benchmark::State& state) {
+    CBenchDevice device(&g_Graphics);
+    if (!device.Ready()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    ReleaseFontTable();
+    SFontEntry face{0, {}, {}, SHIFTJIS_CHARSET, FIXED_PITCH};
+    std::u16string(u"ＭＳ ゴシック").copy(face.face, LF_FACESIZE - 1);
+    g_FontTable.AddFont(&face, nullptr);
+    const UINT sides[1] = {kTextureSide};
+    CTextFieldCharTextureBuffer buffer;
+    buffer.Create(&g_Graphics, 1, sides);
+    CAdvText text;
+    text.SetPosition(60, 470);
+    if (FAILED(text.Setup(4, 0, nullptr, nullptr, 0, &buffer, MessageStyles, MessageCharStyle, nullptr,
+                          nullptr))) {
+        state.SkipWithError("no text");
+        return;
+    }
+    text.GetField().SetSize(680, 120);
+    // Three records of 40 characters at 16 pixels, with ruby over two characters every ten.
+    const std::u16string common = CommonCharacters();
+    std::string records;
+    for (size_t line = 0; line < 3; ++line) {
+        const std::string bytes = Platform::Utf16ToCp932(common.substr(100 + line * 40, 40));
+        const DWORD length = static_cast<DWORD>(bytes.size());
+        records.append(reinterpret_cast<const char*>(&length), sizeof length);
+        records += bytes;
+    }
+    CTextRubyInfoBuffer ruby;
+    const std::string kana = Platform::Utf16ToCp932(u"かな");
+    for (WORD line = 0; line < 3; ++line)
+        for (WORD column = 0; column < 40; column += 10) {
+            const STextRubyInfo entry{0, line, column, 2, 1, static_cast<DWORD>(kana.size()), kana.c_str(),
+                                      0};
+            ruby.Add(&entry);
+        }
+    CGraphics& graphics = device.Graphics();
+    double frameCpu = 0, frameMax = 0, startCpu = 0, firstCpu = 0;
+    size_t frames = 0;
+    std::vector<double> spans;
+    for (auto _ : state) {
+        text.Clear();
+        double start = ThreadCpuSeconds();
+        if (FAILED(text.StartText(1, 3, reinterpret_cast<const BYTE*>(records.data()), 0, 0, 16, nullptr,
+                                  &ruby, nullptr, nullptr, nullptr))) {
+            state.SkipWithError("message not started");
+            break;
+        }
+        startCpu += ThreadCpuSeconds() - start;
+        bool drawn = false;
+        do {
+            graphics.ApplyDefaultStates();
+            graphics.ResetViewport();
+            graphics.ClearScreen();
+            graphics.BeginScene();
+            start = ThreadCpuSeconds();
+            text.Update(16);
+            text.Draw();
+            graphics.EndScene();
+            const double spent = ThreadCpuSeconds() - start;
+            // The first frame that draws characters uploads the message's glyph texture.
+            if (!drawn && text.GetRevealed() != 0) {
+                firstCpu += spent;
+                drawn = true;
+            } else {
+                frameCpu += spent;
+                frameMax = std::max(frameMax, spent);
+                spans.push_back(spent);
+                ++frames;
+            }
+            Platform::GfxWaitIdle(graphics.m_pDevice);
+        } while (text.IsTyping());
+    }
+    text.Release();
+    buffer.ReleaseTextures();
+    ReleaseFontTable();
+    state.counters["frame_cpu_ms"] = frameCpu * 1e3 / static_cast<double>(frames ? frames : 1);
+    state.counters["frame_cpu_max_ms"] = frameMax * 1e3;
+    if (!spans.empty()) {
+        std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+        state.counters["frame_cpu_median_ms"] = spans[spans.size() / 2] * 1e3;
+    }
+    state.counters["start_ms"] = startCpu * 1e3 / static_cast<double>(state.iterations());
+    state.counters["first_frame_ms"] = firstCpu * 1e3 / static_cast<double>(state.iterations());
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_RasteriseAndUpload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawCachedScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeMessage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,14 +1,13 @@
 // Loading an 800 x 600 picture end to end: the "bg0000.vyk" entry of a Pavo archive in a data
 // folder, opened as the game opens data entries, read through the vyk container into a system
 // texture and uploaded into a video texture; beside the bare library decode of the same JPEG into
-// a plain buffer. After the runs it prints both figures and the overhead of container, archive
-// and upload over the decode, which is meant to stay under 30%.
+// a plain buffer. After the runs it prints both figures (medians of the repetitions) and the
+// overhead of container, archive and upload over the decode, which is meant to stay under 30%.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Platform/win/CodePage.h"
+#include "bench/ImageBench.h"
 #include "tests/support/HeadlessDevice.h"
-#include "tests/support/ImageKit.h"
 #include "tests/support/RegistryText.h"
 #include "tools/lib/FileBytes.h"
 #include "tools/lib/PavoWriter.h"
@@ -27,21 +26,8 @@
 
 namespace {
 
+using ImageBench::Jpeg;
 using TestSupport::Bytes;
-
-constexpr DWORD kWidth = 800, kHeight = 600;
-
-const Bytes& Jpeg() {
-    static const Bytes jpeg = [] {
-        TestSupport::SJpegSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.quality = 90;
-        spec.pixels = TestSupport::PatternPixels(kWidth, kHeight, 3);
-        return TestSupport::MakeJpeg(spec);
-    }();
-    return jpeg;
-}
 
 // A data folder holding bg.arc with the container as "bg0000.vyk", and the registry naming it.
 std::filesystem::path MakeDataFolder() {
@@ -65,11 +51,7 @@ std::filesystem::path MakeDataFolder() {
 }
 
 void BM_BareJpegDecode(benchmark::State& state) {
-    Bytes out;
-    for (auto _ : state) {
-        TestSupport::BareDecodeJpeg(Jpeg(), out);
-        benchmark::DoNotOptimize(out.data());
-    }
+    ImageBench::BareJpegDecode(state);
 }
 
 void BM_ArchiveVykToTexture(benchmark::State& state) {
@@ -105,42 +87,31 @@ void BM_ArchiveVykToTexture(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
-// Keeps each run's CPU time per iteration: the machine may be shared, and wall time then measures
-// the neighbours too.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_ms[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintOverhead() const {
-        const auto whole = m_ms.find("BM_ArchiveVykToTexture/0"), bare = m_ms.find("BM_BareJpegDecode");
-        if (whole == m_ms.end() || bare == m_ms.end() || bare->second <= 0) return;
+}  // namespace
+
+// Repeated, and the repetitions of both interleaved (unless the command line says otherwise), so
+// that a neighbour's burst on a shared machine weighs on both figures alike.
+BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_ArchiveVykToTexture)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+int main(int argc, char** argv) {
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    ImageBench::CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double whole = reporter.Median("BM_ArchiveVykToTexture"),
+                 bare = reporter.Median("BM_BareJpegDecode");
+    if (whole > 0 && bare > 0) {
         std::printf(
             "800x600 JPEG: archive + vyk + texture + upload %.3f ms, bare decode %.3f ms (CPU), ratio %.3f, "
             "overhead %.1f%% (limit 30%%)\n",
-            whole->second, bare->second, whole->second / bare->second,
-            100.0 * (whole->second - bare->second) / bare->second);
+            whole, bare, whole / bare, 100.0 * (whole - bare) / bare);
     }
-
-private:
-    std::map<std::string, double> m_ms;
-};
-
-}  // namespace
-
-BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveVykToTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintOverhead();
     benchmark::Shutdown();
     return 0;
 }

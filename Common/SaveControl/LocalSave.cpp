@@ -4,6 +4,7 @@
 
 CScenarioVariable* CurrentLocalVariables = nullptr;
 CLocalSceneParam* CurrentSceneParam = nullptr;
+CAdvTextInfoPack* CurrentTextInfoPacks = nullptr;
 
 namespace {
 
@@ -28,6 +29,7 @@ void ReleaseLocalSaveData() {
     g_installed = nullptr;
     CurrentLocalVariables = nullptr;
     CurrentSceneParam = nullptr;
+    CurrentTextInfoPacks = nullptr;
 }
 
 HRESULT LoadLocalSave(DWORD slot) {

@@ -17,6 +17,10 @@ constexpr HRESULT E_LOCAL_SAVE_NOT_SET = MakeHr(0x80040203);
 extern CScenarioVariable* CurrentLocalVariables;
 // The current scene parameters, null while no game runs; owned by the save data.
 extern CLocalSceneParam* CurrentSceneParam;
+// The current game's message text packs (only entry 0 is used), null while no game runs; owned
+// by the save data.
+class CAdvTextInfoPack;
+extern CAdvTextInfoPack* CurrentTextInfoPacks;
 
 // Installs the game's save data after its Init; E_INVALIDARG for null, Init's failure returned.
 HRESULT SetLocalSaveData(ILocalSaveData* data);

@@ -205,12 +205,9 @@ void CTextField::Clear() {
     m_Paragraphs.clear();
     m_RubyGroups.clear();
     ClearLinks();
+    m_Indents.clear();
+    m_ColourMap.clear();
     MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
-}
-
-void CTextField::ClearLinks() {
-    if (m_pItem) m_pItem->DeleteChildren();
-    m_DirtyFlags |= TEXT_FIELD_DIRTY_LINKS;
 }
 
 HRESULT CTextField::Update(bool all) {
@@ -224,26 +221,6 @@ HRESULT CTextField::Update(bool all) {
         return S_OK;
     }
     return S_FALSE;
-}
-
-HRESULT CTextField::UpdateColours() {
-    const HRESULT hr = Layout();
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_COLOURS)) return S_FALSE;
-    // No colour entries are kept yet: there is nothing to apply.
-    m_DirtyFlags = (m_DirtyFlags & ~TEXT_FIELD_DIRTY_COLOURS) | TEXT_FIELD_DIRTY_IMAGES;
-    MarkBufferDirty();
-    return S_OK;
-}
-
-HRESULT CTextField::UpdateLinks() {
-    const HRESULT hr = Layout();
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_LINKS)) return S_FALSE;
-    // No link ranges are kept yet: the link items only go.
-    if (m_pItem) m_pItem->DeleteChildren();
-    m_DirtyFlags &= ~TEXT_FIELD_DIRTY_LINKS;
-    return S_OK;
 }
 
 HRESULT CTextField::UpdateBounds() {
@@ -356,18 +333,6 @@ HRESULT CTextField::InrDrawChar(const CTextCharaImage& image, const STextCharPla
                           texture, placement.x, placement.y, opacity);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
-}
-
-int TextFieldLinkItemProc(GsUIF::CItem* item, DWORD message, void* parameter, void* user) {
-    switch (message) {
-        case GsUIF::UIF_MSG_NOTIFY:
-            // The link buttons' notifications: no field keeps link ranges yet, so none is sent.
-        case GsUIF::UIF_MSG_FOCUS_LOST:
-        case GsUIF::UIF_MSG_FOCUS_GAINED:
-            return 0;
-        default:
-            return GsUIF::DefaultItemProc(item, message, parameter, user);
-    }
 }
 
 HRESULT UpdateTextField(CTextField* field, bool all) {

@@ -8,11 +8,14 @@
 // Positions given to a field are (paragraph, character) pairs: paragraph k is the text between the
 // k-th and the (k+1)-th newline, and characters count within it without the newline.
 //
-// The layout here breaks horizontal lines at the width, aligns them and places the block in the
-// field, and sets ruby over its base characters. Vertical writing, hanging indents, colour entries
-// and hyperlink ranges are not laid out yet. Main thread only.
+// The layout breaks the characters into lines (or, in vertical writing, columns leftwards) at the
+// field's width (height), with hanging indents, aligns them, places the block in the field and sets
+// ruby over its base characters. Colour ids resolve through the owner's resolver; hyperlink ranges
+// become button items of the field's "Item" item. Main thread only.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,7 +63,70 @@ using TextColourResolver = DWORD (*)(DWORD colourId, void* user);
 // Always TEXT_COLOUR_UNRESOLVED.
 DWORD DefaultColourResolver(DWORD colourId, void* user);
 
-struct STextLinkRange;
+// Within the paragraph, continuation lines start where its first `count` characters end.
+struct STextIndentEntry {
+    WORD paragraph;
+    WORD count;
+};
+
+// The colour id applies from its position up to the next entry.
+struct STextColourEntry {
+    WORD paragraph;
+    WORD index;
+    DWORD colourId;
+};
+
+// What ChangeCharAttributes takes: the run from (paragraph, index), `count` characters without the
+// newlines, and the fields that the mask names.
+struct STextAttrChange {
+    WORD paragraph;
+    WORD index;
+    DWORD count;
+    DWORD fontId;
+    WORD size;  // with TEXT_ATTR_SIZE also the style's fixed cell height
+    WORD weight;
+    STextCharStyle charStyle;
+    DWORD mask;
+};
+// Font changes rasterise the glyph again; style changes only re-apply the style.
+constexpr DWORD TEXT_ATTR_FONT = 0x1;
+constexpr DWORD TEXT_ATTR_SIZE = 0x2;
+constexpr DWORD TEXT_ATTR_WEIGHT = 0x4;
+constexpr DWORD TEXT_ATTR_COLOUR = 0x8;
+constexpr DWORD TEXT_ATTR_SHADOW_COLOUR = 0x10;
+constexpr DWORD TEXT_ATTR_EDGE_COLOUR = 0x20;
+constexpr DWORD TEXT_ATTR_FLAGS = 0x40;
+constexpr DWORD TEXT_ATTR_SHADOW_OFFSET = 0x80;
+constexpr DWORD TEXT_ATTR_EDGE_SIZE = 0x100;
+constexpr DWORD TEXT_ATTR_SHADOW_ALPHA = 0x200;
+constexpr DWORD TEXT_ATTR_EDGE_ALPHA = 0x400;
+constexpr DWORD TEXT_ATTR_QUALITY = 0x800;
+
+struct STextLinkInfo;
+// (event, link info, context) -> whether the event was taken; the info's result is then kept.
+using TextLinkCallback = bool (*)(DWORD event, STextLinkInfo* info, void* context);
+
+// `length` characters from (paragraph, index), counted over paragraphs without the newlines.
+struct STextLinkRange {
+    WORD paragraph;
+    WORD index;
+    DWORD length;
+    TextLinkCallback callback;
+    void* context;
+};
+
+// Link events.
+constexpr DWORD TEXT_LINK_EVENT_NONE = 0;
+constexpr DWORD TEXT_LINK_EVENT_HOVER = 2;
+constexpr DWORD TEXT_LINK_EVENT_PRESSED = 3;
+constexpr DWORD TEXT_LINK_EVENT_LEFT_PRESSED = 4;
+constexpr DWORD TEXT_LINK_EVENT_LEAVE = 5;
+constexpr DWORD TEXT_LINK_EVENT_RESET = 6;  // the items were rebuilt, or the focus came back
+constexpr DWORD TEXT_LINK_EVENT_CLICKED = 7;
+constexpr DWORD TEXT_LINK_EVENT_DECIDE = 8;
+constexpr DWORD TEXT_LINK_EVENT_CANCEL = 9;
+// Ranges without an "Item" item to hold their buttons.
+constexpr HRESULT E_TEXT_NO_LINK_ITEM = MakeHr(0x80040202);
 
 // Characters are numbered by their place in the field's list.
 struct STextLine {
@@ -145,6 +211,8 @@ public:
         SHORT GetAdvanceX() const { return m_AdvanceX; }
         SHORT GetAdvanceY() const { return m_AdvanceY; }
         INT GetColourId() const { return m_ColourId; }
+        const STextLinkRange* GetLink() const { return m_pLink; }
+        DWORD GetLinkRun() const { return m_LinkRun; }
         DWORD GetBaseColour() const { return m_BaseColour; }
         INT GetRubyMark() const { return m_RubyMark; }
         CTextFieldCharaEffectUnit* GetEffectUnit() const { return m_pEffectUnit.get(); }
@@ -164,12 +232,20 @@ public:
         SHORT m_AdvanceX = 0;
         SHORT m_AdvanceY = 0;
         const STextLinkRange* m_pLink = nullptr;
+        DWORD m_LinkRun = 0;
         INT m_ColourId = -1;
         DWORD m_BaseColour = 0;
         STextCharPlacement m_Placement{};
         // The centre in 1/256 pixel while ruby is laid out; 1 once drawn by a partial draw.
         INT m_RubyMark = 0;
         std::unique_ptr<CTextFieldCharaEffectUnit> m_pEffectUnit;
+    };
+
+    // One run of characters of one range on one line: the user data of its button item.
+    struct SLinkRecord {
+        const STextLinkRange* range;
+        size_t firstChar;
+        const CTextField* field;
     };
 
     struct SRubyGroup {
@@ -203,6 +279,9 @@ public:
     HRESULT SetLayoutFlags(DWORD flags);
     HRESULT SetLineSpacing(INT spacing);
     HRESULT SetCharSpacing(INT spacing);
+    // The number of the message the text belongs to, kept with it.
+    void SetMessageNumber(DWORD number) { m_MessageNumber = number; }
+    DWORD GetMessageNumber() const { return m_MessageNumber; }
     // Null restores DefaultColourResolver.
     void SetColourResolver(TextColourResolver resolver, void* user);
     HRESULT EnableLinks(bool enable);
@@ -236,8 +315,28 @@ public:
     // E_INVALIDARG for a null request or text, E_FAIL when the font can't be made.
     HRESULT AddRuby(const STextRubyRequest* request);
     void ClearRuby();
-    // Deletes the link items (the children of the "Item" item).
+    // Inserts or replaces the paragraph's entry. E_INVALIDARG for null.
+    HRESULT SetIndent(const STextIndentEntry* entry);
+    const STextIndentEntry* FindIndent(DWORD paragraph) const;
+
+    // Changes the font, size, weight and style fields the mask names over a run of characters;
+    // a font change rasterises again, a style change alone only re-applies the style. A start past
+    // the text changes nothing. E_INVALIDARG for null; E_FAIL when a character can't be redone.
+    HRESULT ChangeCharAttributes(const STextAttrChange* change);
+    // Inserts or replaces the colour id at the position. E_INVALIDARG for null.
+    HRESULT SetCharColour(const STextColourEntry* entry);
+
+    // Keeps a copy of the range; the newest range wins where ranges overlap. E_INVALIDARG for null.
+    HRESULT AddLinkRange(const STextLinkRange* range);
+    // Deletes the link items, the ranges and the link records.
     void ClearLinks();
+    // The range that holds the position, the newest first; null when none does.
+    const STextLinkRange* FindLinkRange(DWORD paragraph, DWORD index) const;
+    const std::deque<SLinkRecord>& GetLinkRecords() const { return m_LinkRecords; }
+    // The record behind a link button; null for another item.
+    const SLinkRecord* FindLinkRecord(const GsUIF::CItem* button) const;
+    INT GetHoveredLinkId() const { return m_HoveredLinkId; }
+    INT GetLinkResult() const { return m_LinkResult; }
 
     // Deletes every character's unit and the old effect; a new effect gives each character present a
     // unit. Characters added later have none until it is set again.
@@ -274,6 +373,7 @@ private:
     friend class CTextFieldCharTextureBuffer;
     friend HRESULT DrawTextField(CTextField* field, UINT opacity);
     friend HRESULT DrawTextFieldRange(CTextField* field, DWORD line, DWORD count, UINT opacity);
+    friend int TextFieldLinkItemProc(GsUIF::CItem* item, DWORD message, void* parameter, void* user);
 
     // The drawing of an updated field.
     HRESULT InrDraw(UINT opacity);
@@ -286,10 +386,22 @@ private:
     struct SWorkLine;
 
     void MarkBufferDirty();
-    void BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total);
-    void AlignLinesHorizontal(const std::vector<SWorkLine>& lines);
+    void BreakLines(bool vertical, std::vector<SWorkLine>* lines, INT* total);
+    void AlignLines(bool vertical, const std::vector<SWorkLine>& lines);
     void PlaceLineBlockHorizontal(const std::vector<SWorkLine>& lines, INT total);
+    void PlaceLineBlockVertical(const std::vector<SWorkLine>& lines, INT total);
     void LayoutRubyGroups();
+    // Calls fn(character, paragraph, index) for each character but the newlines, in order.
+    template <typename F>
+    void InrForEachChar(F fn);
+    void ApplyCharColours();
+    // Gives every character its range; the number of runs.
+    DWORD AssignLinks();
+    HRESULT BuildLinkItems(DWORD runs);
+    HRESULT AddLinkRecord(const STextLinkRange* range, size_t firstChar);
+    // The seam between the text and the control library: one button over one piece of a run.
+    HRESULT CreateLinkItem(DWORD id, const RECT& rect, SLinkRecord* record);
+    void NotifyLinks();
     // Queues one character image, flushing first when the renderer is full.
     HRESULT InrDrawChar(const CTextCharaImage& image, const STextCharPlacement& placement, float x, float y,
                         const STextCharTransform& transform, UINT opacity);
@@ -314,6 +426,15 @@ private:
     INT m_LinkItemId = 0;
     GsUIF::CItem* m_pParentItem = nullptr;
     GsUIF::CItem* m_pItem = nullptr;
+    std::map<WORD, STextIndentEntry> m_Indents;
+    std::map<DWORD, DWORD> m_ColourMap;  // (paragraph << 16 | index) -> colour id
+    std::deque<STextLinkRange> m_LinkRanges;
+    std::deque<SLinkRecord> m_LinkRecords;
+    // The button of each piece and its record (a button keeps its form as its user data).
+    std::vector<std::pair<const GsUIF::CItem*, const SLinkRecord*>> m_LinkButtons;
+    DWORD m_MessageNumber = 0;
+    INT m_HoveredLinkId = -1;
+    INT m_LinkResult = -1;
     RECT m_ImageBounds{};
     RECT m_CellBounds{};
     TextColourResolver m_Resolver = DefaultColourResolver;
@@ -322,6 +443,18 @@ private:
     CTextFieldCharRender m_Render;
     std::unique_ptr<CTextFieldCharaEffect> m_pEffect;
 };
+
+// What a link callback gets: the run's record, the field's characters and ruby, and a result that
+// starts at -1 and is kept by the field when the callback takes the event.
+struct STextLinkInfo {
+    const CTextField::SLinkRecord* record;
+    const std::vector<std::unique_ptr<CTextField::CChar>>* chars;
+    const std::vector<std::unique_ptr<CTextField::CRubyChar>>* rubies;
+    INT result;
+};
+
+// Whether a position (characters over paragraphs, without the newlines) lies in the range.
+bool IsInLinkRange(DWORD position, DWORD start, DWORD length);
 
 // A character's cell relative to its position: the cell offset and the box.
 RECT GetTextCellBox(const CTextCharaImage& image);

@@ -30,9 +30,11 @@ bool CTextField::CChar::GetStyle(STextCharStyle* style) const {
 }
 
 DWORD CTextField::CChar::InrColour(DWORD styleColour) const {
-    const DWORD colour =
-        m_ColourId != -1 ? m_pOwner->ResolveColour(static_cast<DWORD>(m_ColourId)) : styleColour;
-    return colour == TEXT_COLOUR_UNRESOLVED ? m_BaseColour : colour;
+    if (m_ColourId != -1) {
+        const DWORD resolved = m_pOwner->ResolveColour(static_cast<DWORD>(m_ColourId));
+        if (resolved != TEXT_COLOUR_UNRESOLVED) return resolved;
+    }
+    return styleColour == TEXT_COLOUR_UNRESOLVED ? m_BaseColour : styleColour;
 }
 
 bool CTextField::CChar::Restyle(const STextCharStyle* style, bool* changed) {

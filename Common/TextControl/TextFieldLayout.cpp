@@ -47,17 +47,25 @@ void PlaceCharInLine(CTextField::CChar& character, INT x, INT lineHeight, SHORT*
 
 HRESULT CTextField::Layout() {
     if (!(m_DirtyFlags & TEXT_FIELD_DIRTY_LAYOUT)) return S_FALSE;
-    // Vertical writing is laid out as horizontal lines for now.
     std::vector<SWorkLine> lines;
     INT total = 0;
+    const bool vertical = (m_LayoutFlags & TEXT_FIELD_VERTICAL) != 0;
     try {
         lines.reserve(10);
-        BreakLinesHorizontal(&lines, &total);
-        AlignLinesHorizontal(lines);
-        PlaceLineBlockHorizontal(lines, total);
+        if (vertical) {
+            BreakLines(true, &lines, &total);
+            AlignLines(true, lines);
+            PlaceLineBlockVertical(lines, total);
+        } else {
+            BreakLines(false, &lines, &total);
+            AlignLines(false, lines);
+            PlaceLineBlockHorizontal(lines, total);
+        }
         m_Lines.clear();
-        for (const SWorkLine& line : lines)
-            m_Lines.push_back(STextLine{line.first, line.count, line.extent, line.height});
+        for (const SWorkLine& line : lines) {
+            m_Lines.push_back(vertical ? STextLine{line.first, line.count, line.height, line.extent}
+                                       : STextLine{line.first, line.count, line.extent, line.height});
+        }
     } catch (const std::bad_alloc&) {
         return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     }
@@ -67,99 +75,227 @@ HRESULT CTextField::Layout() {
     return S_OK;
 }
 
-void CTextField::BreakLinesHorizontal(std::vector<SWorkLine>* lines, INT* total) {
+namespace {
+
+// The line's alignment follows the last character that names one; it is not reset per line.
+DWORD TakeAlignment(DWORD align, DWORD flags) {
+    if (flags & TEXT_PLACE_ALIGN) align = (align & ~TEXT_PLACE_ALIGN_BITS) | (flags & TEXT_PLACE_ALIGN_BITS);
+    if (flags & TEXT_PLACE_IN_LINE)
+        align = (align & ~TEXT_PLACE_IN_LINE_BITS) | (flags & TEXT_PLACE_IN_LINE_BITS);
+    return align;
+}
+
+}  // namespace
+
+// Lines run along x (columns along y in vertical writing); only horizontal lines have hanging
+// indents.
+void CTextField::BreakLines(bool vertical, std::vector<SWorkLine>* lines, INT* total) {
     const INT spacing = m_CharSpacing;
+    const INT limit = vertical ? m_Height : m_Width;
     const bool edgeAdvance = (m_LayoutFlags & TEXT_FIELD_EDGE_ADVANCE) != 0;
     DWORD align = m_DefaultPlacement;
     const size_t count = m_Chars.size();
     size_t i = 0;
-    // Without hanging indents every line starts at 0.
+    DWORD paragraph = 0;
     for (;;) {
-        SWorkLine line{i, i, 0, 0, align, 0, 0};
-        INT x = 0;
-        bool endedByNewline = false, endedByWidth = false;
-        while (i < count) {
-            CChar& character = *m_Chars[i];
-            character.m_X = character.m_Y = 0;
-            if (character.GetCode() == u'\n') {
-                line.height = std::max<INT>(line.height, character.GetBoxHeight());
-                endedByNewline = true;
-                break;
+        // A new paragraph: its hanging indent is where its first `indentCount` characters end.
+        const STextIndentEntry* entry = vertical ? nullptr : FindIndent(paragraph);
+        const DWORD indentCount = entry ? entry->count : 0;
+        bool continuation = false;
+        INT indentX = 0;
+        DWORD j = 0;
+        bool endedByNewline = false;
+        for (;;) {
+            SWorkLine line{i, i, 0, 0, align, 0, 0};
+            INT x = indentX;
+            bool endedBySide = false;
+            endedByNewline = false;
+            while (i < count) {
+                CChar& character = *m_Chars[i];
+                character.m_X = character.m_Y = 0;
+                if (character.GetCode() == u'\n') {
+                    line.height = std::max<INT>(
+                        line.height, vertical ? character.GetBoxWidth() : character.GetBoxHeight());
+                    endedByNewline = true;
+                    break;
+                }
+                INT w = character.GetBoxWidth(), h = character.GetBoxHeight();
+                if (edgeAdvance) {
+                    w += character.Style().edgeX;
+                    h += 2 * character.Style().edgeY;
+                }
+                const INT along = vertical ? h : w, across = vertical ? w : h;
+                // The first character of a line is always taken, however wide.
+                if (x + spacing + along > limit && line.count > 0) {
+                    endedBySide = true;
+                    break;
+                }
+                x += spacing + along;
+                line.height = std::max(line.height, across);  // a column's thickness
+                character.m_AdvanceX = static_cast<SHORT>(vertical ? 0 : along);
+                character.m_AdvanceY = static_cast<SHORT>(vertical ? along : 0);
+                if (j < indentCount) indentX = static_cast<WORD>(x);
+                align = TakeAlignment(align, character.GetPlacementFlags());
+                ++line.count;
+                ++j;
+                ++i;
             }
-            INT w = character.GetBoxWidth(), h = character.GetBoxHeight();
-            if (edgeAdvance) {
-                w += character.Style().edgeX;
-                h += 2 * character.Style().edgeY;
-            }
-            // The first character of a line is always taken, however wide.
-            if (x + spacing + w > m_Width && line.count > 0) {
-                endedByWidth = true;
-                break;
-            }
-            x += spacing + w;
-            line.height = std::max(line.height, h);
-            character.m_AdvanceX = static_cast<SHORT>(w);
-            character.m_AdvanceY = 0;
-            const DWORD flags = character.GetPlacementFlags();
-            if (flags & TEXT_PLACE_ALIGN)
-                align = (align & ~TEXT_PLACE_ALIGN_BITS) | (flags & TEXT_PLACE_ALIGN_BITS);
-            if (flags & TEXT_PLACE_IN_LINE)
-                align = (align & ~TEXT_PLACE_IN_LINE_BITS) | (flags & TEXT_PLACE_IN_LINE_BITS);
-            ++line.count;
-            ++i;
+            if (line.count == 0 && !endedByNewline && !endedBySide) return;
+            line.end = i;
+            line.extent = x;
+            line.align = align;
+            line.indent = continuation ? indentX : 0;
+            lines->push_back(line);
+            *total += line.height;
+            continuation = true;
+            if (endedByNewline) break;
         }
-        if (line.count == 0 && !endedByNewline && !endedByWidth) return;
-        line.end = i;
-        line.extent = x;
-        line.align = align;
-        line.indent = 0;
-        lines->push_back(line);
-        *total += line.height;
-        if (endedByNewline) ++i;  // the newline belongs to its line
+        ++i;  // the newline belongs to its line
+        ++paragraph;
     }
 }
 
-void CTextField::AlignLinesHorizontal(const std::vector<SWorkLine>& lines) {
+namespace {
+
+// Where the line's characters start along it, or -1 for a distributed line of several characters.
+bool StartOfLine(DWORD align, INT spare, INT indent, INT* start) {
+    switch (align & TEXT_PLACE_ALIGN_BITS) {
+        case kAlignCentre:
+            *start = spare >> 1;
+            return true;
+        case kAlignEnd:
+            *start = spare;
+            return true;
+        case kAlignStart:
+            *start = indent;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PlaceCharInColumn(CTextField::CChar& character, INT y, INT thickness, SHORT* outX, SHORT* outY) {
+    *outY = static_cast<SHORT>(y);
+    const DWORD flags = character.GetPlacementFlags();
+    if (!(flags & TEXT_PLACE_ALIGN)) return;
+    const INT spare = thickness - character.GetBoxWidth();
+    switch (flags & TEXT_PLACE_ALIGN_BITS) {
+        case kAlignStart:
+            *outX = 0;
+            break;
+        case kAlignEnd:
+            *outX = static_cast<SHORT>(spare);
+            break;
+        default:
+            *outX = static_cast<SHORT>(spare >> 1);
+            break;
+    }
+}
+
+}  // namespace
+
+void CTextField::AlignLines(bool vertical, const std::vector<SWorkLine>& lines) {
     const INT spacing = m_CharSpacing;
+    // Along the line, and across it by the line's (horizontal) or the character's (vertical) bits.
+    const auto place = [vertical](CChar& character, INT at, INT thickness) {
+        if (vertical) {
+            PlaceCharInColumn(character, at, thickness, &character.m_X, &character.m_Y);
+        } else {
+            PlaceCharInLine(character, at, thickness, &character.m_X, &character.m_Y);
+        }
+        return vertical ? character.m_AdvanceY : character.m_AdvanceX;
+    };
     for (const SWorkLine& line : lines) {
         if (!(line.align & TEXT_PLACE_ALIGN)) continue;
-        const INT spare = m_Width - line.extent;
+        const INT spare = (vertical ? m_Height : m_Width) - line.extent;
         const size_t end = line.first + line.count;
-        const DWORD mode = line.align & TEXT_PLACE_ALIGN_BITS;
-        if (mode == (kAlignStart | kAlignCentre | kAlignEnd) && line.count > 1) {
-            // Distributed: the spare space spread evenly over the gaps, 10 fractional bits.
-            const long long step = static_cast<long long>(spare) * 1024 / (line.count - 1);
-            long long position = static_cast<long long>(line.indent) * 1024;
-            for (size_t i = line.first; i < end; ++i) {
-                CChar& character = *m_Chars[i];
-                PlaceCharInLine(character, static_cast<INT>(position >> 10), line.height, &character.m_X,
-                                &character.m_Y);
-                position += step + static_cast<long long>(character.m_AdvanceX + spacing) * 1024;
-            }
+        INT position = line.indent;
+        if (StartOfLine(line.align, spare, line.indent, &position) || line.count <= 1) {
+            for (size_t i = line.first; i < end; ++i)
+                position += place(*m_Chars[i], position, line.height) + spacing;
             continue;
         }
-        INT position = line.indent;
-        if (mode == kAlignCentre) position = spare >> 1;
-        if (mode == kAlignEnd) position = spare;
-        for (size_t i = line.first; i < end; ++i) {
-            CChar& character = *m_Chars[i];
-            PlaceCharInLine(character, position, line.height, &character.m_X, &character.m_Y);
-            position += character.m_AdvanceX + spacing;
+        // Distributed: the spare space spread evenly over the gaps, 10 fractional bits.
+        const long long step = static_cast<long long>(spare) * 1024 / (line.count - 1);
+        long long at = static_cast<long long>(line.indent) * 1024;
+        for (size_t i = line.first; i < end; ++i)
+            at += step + static_cast<long long>(place(*m_Chars[i], static_cast<INT>(at >> 10), line.height) +
+                                                spacing) *
+                             1024;
+    }
+}
+
+namespace {
+
+// The offset of the first line along the block (down, or leftwards for columns from the right),
+// and the gap that follows each line. A distributed block of several lines puts the first at 0 and
+// the last flush with the far side, the spare space spread over the gaps; one that does not fit
+// is stacked with the line spacing.
+void BlockOffsets(DWORD mode, INT side, INT total, INT spacing, size_t count, std::vector<INT>* offsets) {
+    offsets->clear();
+    INT offset = 0;
+    if (mode == 1 || (mode == 3 && count == 1)) offset = (side - total) >> 1;
+    if (mode == 2) offset = side - total;
+    const bool spread = mode == 3 && count > 1 && side >= total;
+    for (size_t k = 0; k < count; ++k) {
+        if (spread) {
+            offsets->push_back(
+                static_cast<INT>(static_cast<long long>(side - total) * static_cast<long long>(k) /
+                                 static_cast<long long>(count - 1)));
+        } else {
+            offsets->push_back(offset);
+            offset += spacing;
         }
     }
 }
 
+}  // namespace
+
 void CTextField::PlaceLineBlockHorizontal(const std::vector<SWorkLine>& lines, INT total) {
-    const DWORD mode = m_LayoutFlags & TEXT_FIELD_BLOCK_MASK;
-    INT offset = 0;
-    // A distributed block of several lines is stacked from the top for now.
-    if (mode == 1 || (mode == 3 && lines.size() == 1)) offset = (m_Height - total) >> 1;
-    if (mode == 2) offset = m_Height - total;
-    for (const SWorkLine& line : lines) {
+    std::vector<INT> offsets;
+    BlockOffsets(m_LayoutFlags & TEXT_FIELD_BLOCK_MASK, m_Height, total, m_LineSpacing, lines.size(),
+                 &offsets);
+    INT before = 0;  // the heights of the lines above
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const SWorkLine& line = lines[k];
+        const INT offset = offsets[k] + before;
         for (size_t i = line.first; i < line.end; ++i)
             m_Chars[i]->m_Y = static_cast<SHORT>(m_Chars[i]->m_Y + offset);
-        offset += line.height + m_LineSpacing;
+        before += line.height;
     }
+}
+
+void CTextField::PlaceLineBlockVertical(const std::vector<SWorkLine>& lines, INT total) {
+    const DWORD mode = m_LayoutFlags & TEXT_FIELD_BLOCK_MASK;
+    std::vector<INT> offsets;
+    BlockOffsets(mode, m_Width, total, -m_LineSpacing, lines.size(), &offsets);
+    // Columns advance leftwards. A distributed block runs from the right side to the left one.
+    const bool spread = mode == 3 && lines.size() > 1 && m_Width >= total;
+    INT before = 0;  // the thicknesses of the columns to the right
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const SWorkLine& line = lines[k];
+        const INT offset = spread ? m_Width - before - line.height - offsets[k] : offsets[k] - before;
+        for (size_t i = line.first; i < line.end; ++i)
+            m_Chars[i]->m_X = static_cast<SHORT>(m_Chars[i]->m_X + offset);
+        before += line.height;
+    }
+}
+
+HRESULT CTextField::SetIndent(const STextIndentEntry* entry) {
+    if (!entry) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    try {
+        m_Indents[entry->paragraph] = *entry;
+    } catch (const std::bad_alloc&) {
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
+    return S_OK;
+}
+
+const STextIndentEntry* CTextField::FindIndent(DWORD paragraph) const {
+    if (paragraph > 0xFFFF) return nullptr;
+    const auto it = m_Indents.find(static_cast<WORD>(paragraph));
+    return it == m_Indents.end() ? nullptr : &it->second;
 }
 
 HRESULT CTextField::AddRuby(const STextRubyRequest* request) {
@@ -233,7 +369,12 @@ void CTextField::LayoutRubyGroups() {
         }
         if (start == TEXT_NO_CHAR || group.count == 0) continue;
 
-        // The base characters' centres along the unwrapped text, in 1/256 pixel.
+        // The base characters' centres along the unwrapped text, in 1/256 pixel. Vertical writing
+        // measures down the columns and sets the ruby to the right of them.
+        const bool vertical = (m_LayoutFlags & TEXT_FIELD_VERTICAL) != 0;
+        const auto along = [vertical](const CTextCharaImage& c) -> long long {
+            return vertical ? c.GetBoxHeight() : c.GetBoxWidth();
+        };
         std::vector<CChar*> bases;
         long long acc = 0, extent = 0;
         for (size_t i = start; i < m_Chars.size() && bases.size() < group.request.baseCount; ++i) {
@@ -242,15 +383,15 @@ void CTextField::LayoutRubyGroups() {
                 base.m_RubyMark = 0;
                 continue;
             }
-            base.m_RubyMark = static_cast<INT>((base.GetBoxWidth() + 2 * acc) * 128);
-            extent = acc + base.GetBoxWidth();
-            acc += base.m_AdvanceX + spacing;
+            base.m_RubyMark = static_cast<INT>((along(base) + 2 * acc) * 128);
+            extent = acc + along(base);
+            acc += (vertical ? base.m_AdvanceY : base.m_AdvanceX) + spacing;
             bases.push_back(&base);
         }
         if (bases.empty()) continue;
 
         // Positions in 32.32 fixed point.
-        const long long spare = extent - group.width;
+        const long long spare = extent - (vertical ? group.height : group.width);
         long long position = 0, step = 0;
         switch (group.request.flags & kRubyDistribution) {
             case 1:
@@ -273,7 +414,7 @@ void CTextField::LayoutRubyGroups() {
         for (DWORD k = 0; k < group.count; ++k) {
             CRubyChar& ruby = *m_RubyChars[group.firstRuby + k];
             if (ruby.GetCode() == u'\n') continue;
-            const long long centre = (position >> 24) + ruby.GetBoxWidth() * 128;
+            const long long centre = (position >> 24) + along(ruby) * 128;
             const CChar* nearest = bases.front();
             long long difference = centre - nearest->m_RubyMark;
             for (const CChar* base : bases) {
@@ -283,15 +424,21 @@ void CTextField::LayoutRubyGroups() {
                     difference = d;
                 }
             }
-            ruby.m_X = static_cast<SHORT>(
-                nearest->m_X + (((nearest->GetBoxWidth() - ruby.GetBoxWidth()) * 128 + difference) >> 8));
-            ruby.m_Y = static_cast<SHORT>(nearest->m_Y - ruby.GetBoxHeight());
+            const long long shift = ((along(*nearest) - along(ruby)) * 128 + difference) >> 8;
+            if (vertical) {
+                ruby.m_X = static_cast<SHORT>(nearest->m_X + nearest->GetBoxWidth() + 1);
+                ruby.m_Y = static_cast<SHORT>(nearest->m_Y + shift);
+            } else {
+                ruby.m_X = static_cast<SHORT>(nearest->m_X + shift);
+                ruby.m_Y = static_cast<SHORT>(nearest->m_Y - ruby.GetBoxHeight());
+            }
             ruby.m_pBase = nearest;
             if (group.request.flags & TEXT_RUBY_BASE_STYLE) {
                 STextCharStyle style{};
                 if (nearest->GetStyle(&style)) ruby.ApplyStyle(&style, nullptr);
             }
-            position += step + static_cast<long long>(ruby.GetCellIncX()) * (1LL << 32);
+            position += step + static_cast<long long>(vertical ? ruby.GetCellIncY() : ruby.GetCellIncX()) *
+                                   (1LL << 32);
         }
     }
 }

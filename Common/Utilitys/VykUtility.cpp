@@ -652,7 +652,11 @@ HRESULT CSTextureArray::LoadImageAt(IPim004Loader* loader, DWORD index, DecodeCa
         SImageTarget target = MakeImageTarget(bits, pitch, size, size, SINK_PACKED, layout.bytes, masks);
         const DWORD e = loader->DecodeImageWithAlpha(index, &target, 1, cancel, user);
         texture->UnlockRect(0);
-        if (e) hr = InrMapped(SRC_LOC, e);
+        if (e == PIM_ERR_CANCELLED) {
+            hr = LogHr(HR_IMAGE_CANCELLED, SRC_LOC, LOG_CANCEL, u"cancel");
+        } else if (e) {
+            hr = InrMapped(SRC_LOC, e);
+        }
     }
     if (FAILED(hr)) texture->Release();
     return hr;

@@ -129,6 +129,7 @@ public:
     // count empty textures (0: E_INVALIDARG; no memory: E_OUTOFMEMORY, the array empty).
     HRESULT Allocate(DWORD count);
     // Decodes image index of the open loader into element index; a failure releases the element.
+    // A cancel through the callback answers 0x800704C7, logged at the cancel level.
     HRESULT LoadImageAt(IPim004Loader* loader, DWORD index, DecodeCancelCallback cancel, void* user);
     CSTexture* GetAt(DWORD index);
     void Release();

@@ -24,6 +24,7 @@ void InrResetMixerAtExit() {
 CGraphics g_Graphics;
 CDeviceInfoList g_DeviceInfoList;
 CUserControlGuide g_UserControlGuide;
+AdvWindow::CSkinDatabase AdvWindow::g_SkinDatabase;
 CLumaviAudioPlayer g_LumaviAudioPlayer;
 CDI g_DI;
 CJoyStick g_JoyStick[DI_MAX_PADS];

@@ -22,4 +22,5 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/ControlGuide.h"
+#include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"

@@ -60,6 +60,7 @@ enum D3DFORMAT : DWORD {
     D3DFMT_A4R4G4B4 = 26,
     D3DFMT_X4R4G4B4 = 30,
     D3DFMT_D16 = 80,
+    D3DFMT_INDEX16 = 101,
 };
 
 enum D3DDEVTYPE : DWORD { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3 };
@@ -447,6 +448,11 @@ public:
     // zero to two texture-coordinate sets.
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                     UINT stride) = 0;
+    // The same through 16-bit indices (D3DFMT_INDEX16) into numVertices vertices from
+    // minVertexIndex; an index outside them is refused.
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                           UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                           const void* vertices, UINT stride) = 0;
     virtual HRESULT SetFVF(DWORD fvf) = 0;
     virtual HRESULT GetFVF(DWORD* fvf) = 0;
     virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;

@@ -114,6 +114,9 @@ public:
     BOOL GetSoftwareVertexProcessing() override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                             UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                   UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, UINT stride) override;
     HRESULT SetFVF(DWORD fvf) override;
     HRESULT GetFVF(DWORD* fvf) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
@@ -182,6 +185,9 @@ private:
         int kind;
         GLuint name;
     };
+
+    // The vertices of an indexed draw, laid out in index order.
+    std::vector<BYTE> m_indexedScratch;
 
     explicit CGlDevice(CGlDirect3D* d3d);
     ~CGlDevice();

@@ -263,11 +263,14 @@ bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture->m_glLevels - 1));
     const SFormatInfo& format = *FindFormat(texture->m_format);
     if (StoresOpaque(format)) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    // Eight-bit channels in the unsized form, with the uploads' layout as the hint: a driver may
+    // then keep texels in that order and copy rows as they come instead of swizzling each texel.
+    const GLint internal = format.bytes == 4 ? GL_RGBA : GL_RGBA8;
     for (UINT level = 0; level < texture->m_glLevels; ++level) {
-        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8,
+        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal,
                       static_cast<GLsizei>(std::max(1u, texture->m_width >> level)),
-                      static_cast<GLsizei>(std::max(1u, texture->m_height >> level)), 0, GL_RGBA,
-                      GL_UNSIGNED_BYTE, nullptr);
+                      static_cast<GLsizei>(std::max(1u, texture->m_height >> level)), 0, format.glFormat,
+                      format.glType, nullptr);
     }
     if (InrDrainGlErrors()) {
         ReleaseTextureGl(texture);
@@ -647,6 +650,27 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
     InrMarkWritten(m_renderTarget);
     return D3D_OK;
+}
+
+HRESULT CGlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                          UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                          const void* vertices, UINT stride) {
+    std::lock_guard lock(m_mutex);
+    if (type != D3DPT_TRIANGLELIST || !indices || !vertices || indexFormat != D3DFMT_INDEX16 ||
+        primitiveCount == 0 || stride == 0 || primitiveCount > 0x7FFFFFFFu / 3u / stride) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Expanded here into the plain triangle list: the streaming path takes vertices in draw order.
+    const UINT count = primitiveCount * 3;
+    const auto* index = static_cast<const WORD*>(indices);
+    const auto* source = static_cast<const BYTE*>(vertices);
+    m_indexedScratch.resize(static_cast<size_t>(count) * stride);
+    for (UINT i = 0; i < count; ++i) {
+        if (index[i] < minVertexIndex || index[i] - minVertexIndex >= numVertices) return D3DERR_INVALIDCALL;
+        std::memcpy(&m_indexedScratch[static_cast<size_t>(i) * stride],
+                    source + static_cast<size_t>(index[i]) * stride, stride);
+    }
+    return DrawPrimitiveUP(type, primitiveCount, m_indexedScratch.data(), stride);
 }
 
 HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {

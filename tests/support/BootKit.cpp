@@ -4,6 +4,7 @@
 
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/Initial/AppEnvironment.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/Tasks/EndConfirmation.h"
@@ -17,6 +18,8 @@
 #include "Lib/app/ExitError.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
+#include "tests/support/RegistryText.h"
+#include "tests/support/SkinKit.h"
 
 namespace TestSupport {
 
@@ -52,6 +55,10 @@ CBootWorld::CBootWorld() {
     EXPECT_TRUE(g_pTaskController->Init(&g_UIControl, &drawing));
     EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
     g_pGame = &game;
+    const std::string folder = data.Path().string() + "/";
+    data.Write("registry.reg", ProgramRegistryText(folder));
+    EXPECT_TRUE(ReadRegistrySettings());
+    EXPECT_TRUE(WriteMinimalSkinData(data.Path()));
 }
 
 CBootWorld::~CBootWorld() {

@@ -1,8 +1,9 @@
 // The engine as the start-up chain and the shutdown find it: the program's own device object
 // made on a hidden window, a task controller published in g_pTaskController the way the device
 // start makes it, the job worker started, a recording game hook published, and a clock that
-// moves 16 ms per frame; no fatal error is recorded. The calling thread is the main thread. At
-// the end everything the chain or the shutdown left behind is released, the fatal error too.
+// moves 16 ms per frame; no fatal error is recorded; the registry names a data folder holding the
+// least window skins. The calling thread is the main thread. At the end everything the chain or
+// the shutdown left behind is released, the fatal error too.
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,9 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/main/Game.h"
 #include "tests/support/GfxTestGraphics.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TaskKit.h"
+#include "tests/support/TempDir.h"
 
 namespace TestSupport {
 
@@ -69,6 +72,11 @@ public:
     CRecordingGame game;
     CRecordingGraphics drawing;  // the controller's view of the device
     CGfxTestGraphics graphics{SGfxGraphicsOptions{.target = &g_Graphics}};
+    // The data folder of the registry: the window skins the start-up loads.
+    CTempDir data;
+
+private:
+    CScopedEnv m_registry{"TALVONEX_REGISTRY", data.File("registry.reg").string()};
 };
 
 }  // namespace TestSupport

@@ -136,7 +136,7 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
         std::string item;
         if (!(words >> item) || item[0] == '#') continue;
         if (item != "size" && out->width == 0) return fail("'size' must come first");
-        long long v[4] = {0, 0, 0, 0};
+        long long v[5] = {0, 0, 0, 0, 0};
         std::string colour[2];
         BYTE c0[4], c1[4];
         if (item == "size") {
@@ -166,6 +166,31 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
                 for (long long x = v[0]; x < v[0] + v[2]; ++x)
                     Blend(*out, x, y, c0, c0[3]);
             }
+        } else if (item == "frame") {
+            if (!(words >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> colour[0]) ||
+                !ParseColour(colour[0], c0) || std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide ||
+                v[2] < 0 || v[3] < 0 || v[2] > kMaxSide || v[3] > kMaxSide || v[4] < 1 || v[4] > kMaxSide)
+                return fail("expected: frame X Y W H T COLOUR");
+            for (long long y = v[1]; y < v[1] + v[3]; ++y) {
+                for (long long x = v[0]; x < v[0] + v[2]; ++x) {
+                    const bool edge = x < v[0] + v[4] || x >= v[0] + v[2] - v[4] || y < v[1] + v[4] ||
+                                      y >= v[1] + v[3] - v[4];
+                    if (edge) Blend(*out, x, y, c0, c0[3]);
+                }
+            }
+        } else if (item == "box") {
+            if (!(words >> v[0] >> v[1] >> v[2] >> v[3] >> colour[0] >> colour[1]) ||
+                !ParseColour(colour[0], c0) || !ParseColour(colour[1], c1) || std::abs(v[0]) > kMaxSide ||
+                std::abs(v[1]) > kMaxSide || v[2] < 0 || v[3] < 0 || v[2] > kMaxSide || v[3] > kMaxSide)
+                return fail("expected: box X Y W H TOP BOTTOM");
+            for (long long y = v[1]; y < v[1] + v[3]; ++y) {
+                const long long t = v[3] > 1 ? (y - v[1]) * 255 / (v[3] - 1) : 0;
+                BYTE c[4];
+                for (int n = 0; n < 4; ++n)
+                    c[n] = static_cast<BYTE>((c0[n] * (255 - t) + c1[n] * t + 127) / 255);
+                for (long long x = v[0]; x < v[0] + v[2]; ++x)
+                    Blend(*out, x, y, c, c[3]);
+            }
         } else if (item == "disc" || item == "glow") {
             if (!(words >> v[0] >> v[1] >> v[2] >> colour[0]) || !ParseColour(colour[0], c0) ||
                 std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide || v[2] < 0 || v[2] > kMaxSide)
@@ -194,6 +219,11 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
     }
     if (out->width == 0) return Fail(error, "no 'size'");
     return true;
+}
+
+bool EncodePicturePng(const SPicture& picture, std::vector<BYTE>* bytes) {
+    bytes->clear();
+    return EncodePng(picture, 6, bytes);
 }
 
 bool WritePicture(const std::string& path, const SPicture& picture, std::string* error) {

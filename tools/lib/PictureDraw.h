@@ -23,10 +23,15 @@ struct SPicture {
 //   size W H                          first: the picture, transparent black (at most 4096²)
 //   gradient TOP BOTTOM               fills the picture with a vertical gradient
 //   rect X Y W H COLOUR               a rectangle
+//   frame X Y W H T COLOUR            the border of a rectangle, T pixels thick
+//   box X Y W H TOP BOTTOM            a rectangle filled with a vertical gradient
 //   disc X Y R COLOUR                 a disc of radius R about (X, Y)
 //   glow X Y R COLOUR                 a disc whose alpha falls to 0 at its edge
 //   dots SEED COUNT COLOUR            COUNT single pixels at places chosen by SEED
 bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error = nullptr);
+
+// The picture as an RGBA PNG in memory.
+bool EncodePicturePng(const SPicture& picture, std::vector<BYTE>* bytes);
 
 // By the path's extension: ".png" (RGBA) or ".jpg" (RGB, quality 92).
 bool WritePicture(const std::string& path, const SPicture& picture, std::string* error = nullptr);

@@ -8,6 +8,7 @@
 
 #include <jerror.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -26,6 +27,8 @@ namespace {
 constexpr size_t kMaxMessage = 1024;
 // The source buffer: whole blocks of the read callback.
 constexpr size_t kSourceBuffer = 16 * JPEG_READ_BLOCK;
+// Start's layout for rows that libjpeg writes as A8R8G8B8 itself; no converter takes it.
+constexpr DWORD kRowLibraryBgra = ROW_LAYOUT_COUNT;
 
 struct SJpegErrorManager {
     jpeg_error_mgr pub;
@@ -37,6 +40,18 @@ struct SJpegCall {
     jpeg_decompress_struct cinfo;
     SJpegErrorManager error;
 };
+
+// One target of whole A8R8G8B8 pixels, on a machine where such a pixel is its bytes in blue,
+// green, red, alpha order: libjpeg writes that layout itself (alpha 255) straight into the
+// target's rows, with the same samples as its RGB rows, and no row is converted afterwards.
+bool TakesLibraryBgra(const SDecodeTarget* targets, DWORD count) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (count != 1) return false;
+    const SDecodeTarget& t = targets[0];
+    return t.kind == DECODE_KIND_PIXELS && t.bytesPerPixel == 4 && t.channel == -1 &&
+           t.mask[0] == 0x00FF0000 && t.mask[1] == 0x0000FF00 && t.mask[2] == 0x000000FF &&
+           t.mask[3] == 0xFF000000;
+}
 
 }  // namespace
 
@@ -184,6 +199,8 @@ struct SJpegLoaderState {
             *layout = ROW_GRAY;
         } else if (cinfo->out_color_space == JCS_RGB && cinfo->output_components == 3) {
             *layout = ROW_RGB;
+        } else if (cinfo->out_color_space == JCS_EXT_BGRA && cinfo->output_components == 4) {
+            *layout = kRowLibraryBgra;
         } else {
             return PimLogError(SRC_LOC, PIM_ERR_IMAGE_KIND);
         }
@@ -228,16 +245,23 @@ struct SJpegLoaderState {
         DWORD e = Open(call, l);
         if (e) return e;
         if (cancel(user)) return PimLogCancel(SRC_LOC);
+        j_decompress_ptr cinfo = &call.cinfo;
+        if (cinfo->out_color_space == JCS_RGB && TakesLibraryBgra(targets, count))
+            cinfo->out_color_space = JCS_EXT_BGRA;
         JSAMPARRAY row = nullptr;
         DWORD layout = 0;
         e = Start(call, l, &row, &layout);
         if (e) return e;
-        j_decompress_ptr cinfo = &call.cinfo;
         const DWORD width = cinfo->output_width;
         e = CheckTargetLimits(targets, count, width, cinfo->output_height, 0);
         if (e) return PimLogError(SRC_LOC, e);
         for (DWORD y = 0; cinfo->output_scanline < cinfo->output_height; ++y) {
             if (cancel(user)) return PimLogCancel(SRC_LOC);
+            if (layout == kRowLibraryBgra) {
+                JSAMPROW out = targets[0].bits + static_cast<std::ptrdiff_t>(y) * targets[0].pitch;
+                jpeg_read_scanlines(cinfo, &out, 1);
+                continue;
+            }
             jpeg_read_scanlines(cinfo, row, 1);
             for (DWORD i = 0; i < count; ++i) {
                 e = ConvertRow(targets[i], layout, row[0], y, width, nullptr);

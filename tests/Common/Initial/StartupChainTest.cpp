@@ -16,6 +16,7 @@
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
 #include "tests/support/BootKit.h"
+#include "tests/support/GateJob.h"
 
 namespace {
 
@@ -123,19 +124,7 @@ TEST_F(StartupChainTest, TheStartupJobSeesTheClockThatFramesAdvance) {
     EXPECT_GE(seen, 160u);
 }
 
-// Holds the job worker until the main thread opens the gate.
-class CGateJob : public IThreadJob {
-public:
-    explicit CGateJob(const std::atomic<bool>* open) : m_open(open) {}
-    DWORD Run(IThreadJobHandlerInterface*) override {
-        for (int i = 0; i < 5000 && !*m_open; ++i)
-            Sleep(1);
-        return TJR_SUCCESS;
-    }
-
-private:
-    const std::atomic<bool>* m_open;
-};
+using TestSupport::CGateJob;
 
 // A screen-mode change on the main thread (Alt+Enter, the maximise box, a restore) while the
 // start-up job runs leaves the job with the screen size of its posting. The start-up job waits

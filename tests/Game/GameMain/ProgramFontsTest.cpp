@@ -7,6 +7,7 @@
 
 #include "tests/support/AppRun.h"
 #include "tests/support/EudcKit.h"
+#include "tests/support/SkinKit.h"
 #include "tests/support/VarDefsKit.h"
 
 namespace {
@@ -18,6 +19,7 @@ protected:
     ProgramFontsTest() {
         EXPECT_TRUE(TestSupport::WriteVarArchive(m_app.DataDir(), TestSupport::VarRun("g", 1, false)));
         TestSupport::WriteGaijiData(m_app.DataDir());
+        EXPECT_TRUE(TestSupport::WriteMinimalSkinData(m_app.DataDir()));
         m_app.SetEnv("TALVONEX_FRAME_LIMIT", "5");
     }
 

@@ -9,6 +9,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/EudcKit.h"
+#include "tests/support/SkinKit.h"
 #include "tests/support/VarDefsKit.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "dc.arc",
                                    m_app.DataDir() / "dc.arc");
         TestSupport::WriteGaijiData(m_app.DataDir());
+        EXPECT_TRUE(TestSupport::WriteMinimalSkinData(m_app.DataDir()));
         m_app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
     }
 

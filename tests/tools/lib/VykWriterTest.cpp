@@ -138,6 +138,23 @@ TEST(PictureSourceTest, DrawsShapesOverAGradient) {
     }
 }
 
+// Window art: a one-pixel border round a hole, and a gradient box whose rows run from one colour
+// to the other.
+TEST(PictureSourceTest, DrawsFramesAndGradientBoxes) {
+    Tools::SPicture p;
+    std::string error;
+    ASSERT_TRUE(Tools::DrawPicture("size 6 6\nframe 1 1 4 4 1 #ff0000\nbox 0 5 6 1 #00ff00 #0000ff\n", &p, &error))
+        << error;
+    auto at = [&](DWORD x, DWORD y) { return &p.rgba[(y * 6 + x) * 4]; };
+    EXPECT_EQ(at(1, 1)[0], 0xFF);
+    EXPECT_EQ(at(4, 4)[0], 0xFF);
+    EXPECT_EQ(at(2, 2)[3], 0);  // inside the border
+    EXPECT_EQ(at(0, 0)[3], 0);  // outside it
+    EXPECT_EQ(at(3, 5)[1], 0xFF);  // a one-row box takes its top colour
+    for (const char* bad : {"size 2 2\nframe 0 0 2 2 0 #ffffff\n", "size 2 2\nbox 0 0 2 2 #ffffff\n"})
+        EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
+}
+
 // The tools as the sample game's build runs them: a picture drawn, packed with a manifest,
 // read back the way the game reads it; a mosaic block on its own.
 TEST(VykPackToolTest, PacksWhatTheGameReads) {

@@ -120,6 +120,46 @@ TEST_F(JpegLoaderTest, PicturesDecodeAsTheLibraryDoes) {
     EXPECT_FALSE(m_debug.Contains("libjpeg"));
 }
 
+// A8R8G8B8 rows that libjpeg writes itself, top-down or bottom-up, equal the converted ones; a
+// target without an alpha mask keeps the old top byte of every pixel.
+TEST_F(JpegLoaderTest, WholePixelTargetsEqualTheConvertedRows) {
+    constexpr DWORD kWidth = 37, kHeight = 21;
+    const Bytes jpeg = Jpeg(kWidth, kHeight, 3);
+    const std::vector<DWORD> rows = Reference(jpeg);
+    ASSERT_EQ(rows.size(), size_t{kWidth} * kHeight);
+    constexpr DWORD kNoAlpha[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+    struct {
+        const char* name;
+        const DWORD* masks;
+        bool bottomUp;
+    } cases[] = {
+        {"A8R8G8B8", kArgbMasks, false},
+        {"A8R8G8B8 bottom-up", kArgbMasks, true},
+        {"no alpha mask", kNoAlpha, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DWORD> pixels(rows.size(), kFillPixel);
+        const LONG pitch = static_cast<LONG>(kWidth * 4);
+        BYTE* first = reinterpret_cast<BYTE*>(pixels.data()) + (c.bottomUp ? (kHeight - 1) * pitch : 0);
+        SDecodeTarget t =
+            MakeDecodeTarget(first, c.bottomUp ? -pitch : pitch, kWidth, kHeight, DECODE_KIND_PIXELS, 4,
+                             {c.masks[0], c.masks[1], c.masks[2], c.masks[3]});
+        CMemoryStream stream(jpeg);
+        CJpegLoader loader;
+        ASSERT_EQ(loader.Init(CMemoryStream::JpegRead, CMemoryStream::Rewind, 0, 0, &stream), PIM_OK);
+        ASSERT_EQ(loader.DecodeToTargets(&t, 1, nullptr, nullptr), PIM_OK);
+        for (DWORD y = 0; y < kHeight; ++y) {
+            for (DWORD x = 0; x < kWidth; ++x) {
+                const DWORD want = rows[y * kWidth + x] & (c.masks[3] ? 0xFFFFFFFF : 0x00FFFFFF);
+                const DWORD kept = c.masks[3] ? 0 : kFillPixel & 0xFF000000;
+                const DWORD row = c.bottomUp ? kHeight - 1 - y : y;
+                ASSERT_EQ(pixels[row * kWidth + x], want | kept) << x << "," << y;
+            }
+        }
+    }
+}
+
 // A CMYK picture has a header but no decode; nothing is written.
 TEST_F(JpegLoaderTest, CmykIsAnUnsupportedColourSpace) {
     CMemoryStream stream(Jpeg(16, 8, 4));

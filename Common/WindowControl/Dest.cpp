@@ -1,5 +1,6 @@
 #include "Common/WindowControl/Dest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -40,6 +41,31 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 // The cursor highlight: left cap, middle and right cap of the choice image.
 constexpr SSpritePart kHighlight[3] = {
     {0, 0, 1, 137, 40, 50, 0}, {0, 0, 41, 137, 20, 50, 0}, {0, 0, 61, 137, 40, 50, 0}};
+constexpr SPolyWindowPart kSkipPart{0, 0, POLY_SIZE_SKIP};
+constexpr POINT kNoStatusOffsets[8] = {};
+
+// Frame 0 draws nothing; frame 1 is the button plate: two caps and a stretched top row.
+SPolyWindowDesc InrFrameDesc(CVTexture* texture, DWORD index) {
+    SPolyWindowDesc desc{};
+    for (SPolyWindowPart& part : desc.parts)
+        part = kSkipPart;
+    desc.statusOffsets = kNoStatusOffsets;
+    desc.statusCount = 8;
+    desc.minWidth = desc.minHeight = desc.maxHeight = -1;
+    desc.maxWidth = 1600;
+    desc.texture = texture;
+    if (index == 1) {
+        const LONG margins[POLY_MARGIN_COUNT] = {252, 59, 45, 0, 252, 0};
+        std::copy(std::begin(margins), std::end(margins), desc.margins);
+        desc.parts[POLY_PART_TOP_LEFT] = {1, 1, 0};
+        desc.parts[POLY_PART_TOP_RIGHT] = {1, 91, 0};
+        desc.parts[POLY_PART_TOP] = {1, 46, POLY_SIZE_H_STRETCH | POLY_SIZE_V_STRETCH};
+        desc.minWidth = 563;
+        desc.maxWidth = 600;
+    }
+    return desc;
+}
+
 constexpr char16_t kNoChoice[] = u"選択可能な選択肢が１つもありません。\n";
 
 int InrDestProc(CItem* item, DWORD message, void* parameter, void* user);
@@ -307,20 +333,7 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
                 style.fontId = 0;
                 style.size = 24;
                 style.weight = 400;
-                // Only a greyed choice ever looks disabled, so its colour is set with its text.
-                style.charStyle = {item.state == DEST_GREYED ? kGreyText : kWhite,
-                                   0xB0000,
-                                   m_Quality,
-                                   0,
-                                   2,
-                                   2,
-                                   0,
-                                   200,
-                                   1,
-                                   1,
-                                   0,
-                                   256,
-                                   0};
+                style.charStyle = {kWhite, 0xB0000, m_Quality, 0, 2, 2, 0, 200, 1, 1, 0, 256, 0};
                 style.placement = 0x38;
                 HRESULT hr = item.field.Init(&g_Graphics, nullptr, nullptr, 0);
                 if (SUCCEEDED(hr)) hr = item.field.SetSize(800, 600);
@@ -333,6 +346,11 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
             return S_OK;
         }
         case 5: {
+            for (DWORD i = 0; i < 2; ++i) {
+                const SPolyWindowDesc desc = InrFrameDesc(m_pTexture, i);
+                const HRESULT hr = m_Frames[i].Setup(&desc);
+                if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+            }
             const HRESULT hr = InrPlaceButtons();
             if (FAILED(hr)) return hr;
             m_Phase = 6;
@@ -431,6 +449,31 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
 HRESULT CTWork_Dest::InrDrawItem(SItem& item, DWORD look) {
     if (!item.button) return S_OK;
     const INT x = item.button->GetAbsoluteX(), y = item.button->GetAbsoluteY();
+    const BYTE frameOpacity[2] = {
+        static_cast<BYTE>(
+            std::min<INT>(255, static_cast<INT>(g_SystemInf.GetWindowOpacity()) * item.opacity / 256)),
+        static_cast<BYTE>(std::min<INT>(255, 255 * item.opacity / 256))};
+    for (DWORD i = 0; i < 2; ++i) {
+        CPolyWindow& frame = m_Frames[i];
+        frame.SetPosition(x + static_cast<LONG>(item.originX), y + static_cast<LONG>(item.originY));
+        frame.SetOffsetXY(item.originX, item.originY);
+        frame.SetScaleXY(item.scaleX, item.scaleY);
+        frame.SetSize(kButtonWidth, kButtonHeight);
+        frame.SetOpacity(frameOpacity[i]);
+        frame.SetStatus(look);
+        const HRESULT drawn = frame.Draw(&g_Graphics, nullptr);
+        if (FAILED(drawn)) return LogHr(drawn, SRC_LOC, LOG_ERROR, u"error");
+    }
+    const COLORREF colour = look == 3 ? kGreyText : kWhite;
+    if (item.lastColour != colour) {
+        STextAttrChange change{};
+        change.count = 0xFFFFFFFF;
+        change.charStyle.colour = colour;
+        change.mask = TEXT_ATTR_COLOUR;
+        const HRESULT changed = item.field.ChangeCharAttributes(&change);
+        if (FAILED(changed)) return LogHr(changed, SRC_LOC, LOG_ERROR, u"error");
+        item.lastColour = colour;
+    }
     HRESULT hr = DrawTextField(&item.field, static_cast<UINT>(item.opacity));
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if ((look == 1 || look == 2) && m_pTexture) {

@@ -11,6 +11,7 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/TextField.h"
+#include "Common/WindowControl/PolyWindow.h"
 
 class CSSurface;
 class CTextFieldCharTextureBuffer;
@@ -58,6 +59,7 @@ public:
         float originX = 0.0f, originY = 0.0f;
         float scaleX = 1.0f, scaleY = 1.0f;
         INT opacity = 0;  // 0..256
+        DWORD lastColour = 0xFFFFFFFF;
         BYTE decided = 0;
         GsUIF::CItem* button = nullptr;
     };
@@ -88,6 +90,7 @@ public:
     DWORD m_Phase = 0;
     CTaskInfo* m_pTask = nullptr;
     CTextFieldCharTextureBuffer* m_pBuffer = nullptr;  // not owned
+    CPolyWindow m_Frames[2];
     CVTexture* m_pTexture = nullptr;
     CSTexture m_Image;
     INT* m_pResult = nullptr;

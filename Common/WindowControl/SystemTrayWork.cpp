@@ -38,6 +38,33 @@ constexpr DWORD kHideDuration = 200;
 constexpr DWORD kRestDuration = 1000;
 constexpr WORD kCellAlpha = 255;
 constexpr WORD kDisabledCellAlpha = 128;
+constexpr SPolyWindowPart kSkip{0, 0, POLY_SIZE_SKIP};
+constexpr SPolyWindowPart kStretch(LONG x, LONG y) {
+    return {x, y, POLY_SIZE_H_STRETCH | POLY_SIZE_V_STRETCH};
+}
+// The focus frame reaches 13 pixels beside and 10 above its button.
+constexpr LONG kFocusReachX = 13;
+constexpr LONG kFocusReachY = 10;
+
+// The background frames draw nothing; the focus frames are a three-part bar over the button.
+SPolyWindowDesc InrFrameDesc(CVTexture* texture, bool focus) {
+    SPolyWindowDesc desc{};
+    for (SPolyWindowPart& part : desc.parts)
+        part = kSkip;
+    desc.minWidth = desc.minHeight = desc.maxWidth = desc.maxHeight = -1;
+    desc.texture = texture;
+    if (focus) {
+        desc.margins[POLY_MARGIN_LEFT] = 17;
+        desc.margins[POLY_MARGIN_RIGHT] = 17;
+        desc.margins[POLY_MARGIN_TOP] = 27;
+        desc.margins[POLY_MARGIN_HCENTER] = 64;
+        desc.parts[POLY_PART_TOP_LEFT] = kStretch(1, 1);
+        desc.parts[POLY_PART_TOP_RIGHT] = kStretch(82, 1);
+        desc.parts[POLY_PART_TOP] = kStretch(18, 1);
+        desc.minWidth = 10;
+    }
+    return desc;
+}
 
 INT Scale256(INT value, INT p) {
     return static_cast<INT>((static_cast<LONGLONG>(value) * p) >> 8);
@@ -103,7 +130,13 @@ HRESULT CTWork_SystemTray::Setup(CTaskInfo* task, const SSystemTrayCreateParams&
         item->SetLinkRight(SystemTrayButtonOrder[(k + 1) % TRAY_BUTTON_COUNT]);
     }
 
-    hr = m_Sprite.Create(100);
+    for (DWORD i = 0; i < 2 && SUCCEEDED(hr); ++i) {
+        const SPolyWindowDesc back = InrFrameDesc(m_pTexture, false);
+        const SPolyWindowDesc focus = InrFrameDesc(m_pTexture, true);
+        hr = m_BackFrames[i].Setup(&back);
+        if (SUCCEEDED(hr)) hr = m_FocusFrames[i].Setup(&focus);
+    }
+    if (SUCCEEDED(hr)) hr = m_Sprite.Create(100);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
     m_Duration = kRestDuration;
@@ -397,6 +430,17 @@ void CTWork_SystemTray::UpdateLitBits() {
 HRESULT CTWork_SystemTray::Draw() {
     const INT visible = 255 - m_Fade;
     UpdateLitBits();
+    const DWORD setting = g_SystemInf.GetWindowOpacity() < 255 ? g_SystemInf.GetWindowOpacity() : 255;
+    const BYTE backOpacity[2] = {static_cast<BYTE>(visible * static_cast<INT>(setting) / 255),
+                                 static_cast<BYTE>(visible)};
+    for (DWORD i = 0; i < 2; ++i) {
+        CPolyWindow& frame = m_BackFrames[i];
+        frame.SetPosition(m_X + m_SlideX, m_Y + m_SlideY);
+        frame.SetSize(TRAY_WIDTH, TRAY_HEIGHT);
+        frame.SetOpacity(backOpacity[i]);
+        const HRESULT hr = frame.Draw(&g_Graphics, nullptr);
+        if (FAILED(hr)) return hr;
+    }
     if (m_pTexture) {
         m_Sprite.SetTexture(m_pTexture);
         m_Sprite.SetBlendMode(0);
@@ -414,6 +458,18 @@ HRESULT CTWork_SystemTray::Draw() {
                          static_cast<WORD>(alpha * visible / 255));
         }
         const HRESULT hr = m_Sprite.Draw(&g_Graphics, nullptr);
+        if (FAILED(hr)) return hr;
+    }
+    if (m_Focused >= 0 && static_cast<DWORD>(m_Focused) < TRAY_BUTTON_COUNT) {
+        const STrayButtonDef& def = SystemTrayButtons[m_Focused];
+        CPolyWindow& frame = m_FocusFrames[def.focusFrame];
+        const bool pressed = (m_Buttons[m_Focused].look & 0x3) == TRAY_LOOK_PRESSED;
+        const INT opacity = pressed ? visible : (m_Blink.GetValue() / 2 + 127) * visible / 255;
+        frame.SetBlend(1);
+        frame.SetPosition(m_X + def.x - kFocusReachX + m_SlideX, m_Y - kFocusReachY + m_SlideY);
+        frame.SetSize(def.width + 2 * kFocusReachX, TRAY_HEIGHT + kFocusReachY);
+        frame.SetOpacity(static_cast<BYTE>(opacity));
+        const HRESULT hr = frame.Draw(&g_Graphics, nullptr);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

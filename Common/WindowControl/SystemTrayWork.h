@@ -6,6 +6,7 @@
 
 #include "Common/AnimationControl/CircularBlinkMotion.h"
 #include "Common/DirectGraphics/DrawSprite.h"
+#include "Common/WindowControl/PolyWindow.h"
 #include "Common/WindowControl/SystemTray.h"
 
 class CVTexture;
@@ -115,6 +116,8 @@ public:
     DWORD m_Phase = TRAY_PHASE_NONE;
     CVTexture* m_pTexture = nullptr;  // the shared image, not owned
     CGsSprite m_Sprite;
+    CPolyWindow m_BackFrames[2];
+    CPolyWindow m_FocusFrames[2];
     BYTE m_CallerDisabled = 0;
     DWORD m_AvailableButtons = 0;
     // Registered windows and the buttons each disallows.

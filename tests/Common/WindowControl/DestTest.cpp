@@ -12,6 +12,7 @@
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Lib/dx/InputPlus.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 
@@ -130,6 +131,20 @@ TEST_F(DestTest, ButtonsStandCentredAndLeftOutChoicesTakeNoPlace) {
         PhasesUntilGone();
         EXPECT_EQ(result, static_cast<INT>(c.choices.size() - 1)) << "the index in the caller's array";
     }
+}
+
+// The plate is drawn over each button (the test picture is white all over); greyed texts are grey.
+TEST_F(DestTest, ThePlatesCoverTheButtons) {
+    g_SystemInf.SetInterfaceAnimation(false);
+    ASSERT_EQ(Open({{u"A", DEST_SELECTABLE}}), S_OK);
+    ASSERT_TRUE(WaitForChoice());
+    world.Frame();
+    const std::vector<DWORD> screen = world.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    for (const POINT p : {POINT{102, 280}, POINT{400, 300}, POINT{697, 318}})
+        EXPECT_TRUE(TestSupport::RgbNear(screen[p.y * 800 + p.x], 0xFFFFFF)) << p.x << "," << p.y;
+    for (const POINT p : {POINT{98, 300}, POINT{400, 270}, POINT{702, 300}})
+        EXPECT_TRUE(TestSupport::RgbNear(screen[p.y * 800 + p.x], 0x000000)) << p.x << "," << p.y;
 }
 
 TEST_F(DestTest, ChoicesThatCannotBeTakenAreRefused) {

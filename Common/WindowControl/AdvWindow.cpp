@@ -1,10 +1,10 @@
 #include "Common/WindowControl/AdvWindow.h"
 
-#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/WindowControl/AdvWindowWork.h"
 #include "Common/WindowControl/SkinDatabase.h"
+#include "Common/WindowControl/WindowTaskDraw.h"
 #include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 
@@ -38,25 +38,6 @@ STaskResult WindowTaskUpdate(CTaskInfo* task) {
     return TASK_DONE;
 }
 
-STaskResult WindowTaskDraw(CTaskInfo* task) {
-    HRESULT hr;
-    CTWork_AdvWindow* work = InrWork(task, &hr);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.ResetViewport();
-    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
-    hr = work->Draw();
-    g_Graphics.EndScene();
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
 }  // namespace
 
 #define ADV_WORK_OR_RETURN(work, task)           \
@@ -77,7 +58,7 @@ HRESULT CreateWindowTask(CTaskInfo** slot, CTaskInfo* parent, const SAdvWindowCr
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     }
     task->SetMoveFunc(WindowTaskUpdate, nullptr);
-    task->SetDrawFunc(WindowTaskDraw, nullptr);
+    task->SetDrawFunc(DrawWindowTaskWork<CTWork_AdvWindow>, nullptr);
     task->SetMvPrio(params->movePriority);
     task->SetDrPrio(params->drawPriority);
     ShowTask(task);

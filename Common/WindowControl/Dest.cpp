@@ -16,6 +16,7 @@
 #include "Common/Utilitys/Utility.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTray.h"
+#include "Common/WindowControl/WindowTaskDraw.h"
 #include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
@@ -107,24 +108,6 @@ STaskResult InrDestMove(CTaskInfo* task) {
     return TASK_DONE;
 }
 
-STaskResult InrDestDraw(CTaskInfo* task) {
-    CTWork_Dest* work = InrDest(task);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.ResetViewport();
-    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
-    const HRESULT hr = work->Draw();
-    g_Graphics.EndScene();
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
 }  // namespace
 
 HRESULT CTWork_Dest::Setup(CTaskInfo* task, DWORD count, const SDestChoice* choices, GsUIF::CControl* control,
@@ -174,7 +157,7 @@ HRESULT CTWork_Dest::Setup(CTaskInfo* task, DWORD count, const SDestChoice* choi
     m_pItem->SetProcedure(InrDestProc);
 
     task->SetMoveFunc(InrDestMove, nullptr);
-    task->SetDrawFunc(InrDestDraw, nullptr);
+    task->SetDrawFunc(DrawWindowTaskWork<CTWork_Dest>, nullptr);
     task->SetMessageFunc(InrDestMessage);
     HideTask(task);
     m_Phase = 1;

@@ -8,6 +8,7 @@
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTrayWork.h"
+#include "Common/WindowControl/WindowTaskDraw.h"
 #include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 
@@ -62,25 +63,6 @@ STaskResult InrBarMove(CTaskInfo* task) {
     if (task->GetStateFlags() & TASK_SHOWN) work->RunPhase(elapsed);
     work->m_Blink.Advance(elapsed);
     work->m_Polled = false;
-    return TASK_DONE;
-}
-
-STaskResult InrBarDraw(CTaskInfo* task) {
-    CTWork_SystemTray* work = nullptr;
-    const HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr != S_OK) {
-        ReportExitErrorHr(SRC_LOC, hr == S_FALSE ? E_TASK_NO_WORK : hr);
-        return TASK_ERROR;
-    }
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.ResetViewport();
-    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
-    const HRESULT drawn = work->Draw();
-    g_Graphics.EndScene();
-    if (FAILED(drawn)) {
-        ReportExitErrorHr(SRC_LOC, drawn);
-        return TASK_ERROR;
-    }
     return TASK_DONE;
 }
 
@@ -150,7 +132,7 @@ HRESULT CreateSystemTrayTask(CTaskInfo** slot, CTaskInfo* parent, const SSystemT
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     }
     task->SetMoveFunc(InrBarMove, nullptr);
-    task->SetDrawFunc(InrBarDraw, nullptr);
+    task->SetDrawFunc(DrawWindowTaskWork<CTWork_SystemTray>, nullptr);
     task->SetMvPrio(static_cast<DWORD>(params->movePriority));
     task->SetDrPrio(params->drawPriority);
     if (!AddTaskToParent(parent, task, 0)) {

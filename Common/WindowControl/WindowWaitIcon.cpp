@@ -3,6 +3,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/WindowControl/SkinImage.h"
+#include "Common/WindowControl/WindowTaskDraw.h"
 #include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 
@@ -23,25 +24,6 @@ STaskResult InrMove(CTaskInfo* task) {
         return TASK_ERROR;
     }
     if (task->GetStateFlags() & TASK_SHOWN) work->Advance(g_FrameTimer.m_gameDelta);
-    return TASK_DONE;
-}
-
-STaskResult InrDraw(CTaskInfo* task) {
-    HRESULT hr;
-    CTWork_WaitIcon* work = InrIcon(task, &hr);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.ResetViewport();
-    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
-    hr = work->Draw();
-    g_Graphics.EndScene();
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
     return TASK_DONE;
 }
 
@@ -83,7 +65,7 @@ HRESULT CreateWaitIconTask(CTaskInfo** slot, CTaskInfo* parent, const SWaitIconC
     task->SetMvPrio(params->movePriority);
     task->SetDrPrio(params->drawPriority);
     task->SetMoveFunc(InrMove, nullptr);
-    task->SetDrawFunc(InrDraw, nullptr);
+    task->SetDrawFunc(DrawWindowTaskWork<CTWork_WaitIcon>, nullptr);
     if (!AddTaskToParent(parent, task, 0)) {
         DestroyTask(task, __FILE__, __LINE__);
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");

@@ -15,4 +15,5 @@ HRESULT CLocalSaveDeque::Init(DWORD count, DWORD first, const WCHAR*) {
 void CLocalSaveDeque::Clear() {
     m_Count = 0;
     m_First = 0;
+    m_Used = 0;
 }

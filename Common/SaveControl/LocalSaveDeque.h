@@ -18,14 +18,18 @@ public:
     // count slots from first; the name is not used. E_INVALIDARG (logged) for a count of 0 or
     // above 10000, a first slot of 0, or a group that does not end below slot 10000.
     HRESULT Init(DWORD count, DWORD first, const WCHAR* name);
-    // Count and first slot 0.
+    // Count, first slot and used slots 0.
     void Clear();
     DWORD GetCount() const { return m_Count; }
     DWORD GetFirst() const { return m_First; }
+    // Slots of the group that hold a save (0 until the slot files report them).
+    DWORD GetUsedCount() const { return m_Used; }
+    void SetUsedCount(DWORD used) { m_Used = used < m_Count ? used : m_Count; }
 
 private:
     DWORD m_Count = 0;
     DWORD m_First = 0;
+    DWORD m_Used = 0;
 };
 
 // The automatic-save and the quick-save rotations.

@@ -1,3 +1,299 @@
 #include "Common/WindowControl/SystemTray.h"
 
-void ReleaseSystemTrayResources() {}
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/DrawQuad.h"
+#include "Common/DirectGraphics/Texture.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/DataEntry.h"
+#include "Common/Utilitys/VykUtility.h"
+#include "Common/WindowControl/SystemTrayWork.h"
+#include "Common/WindowControl/WindowTaskDraw.h"
+#include "Common/main/FrameTimer.h"
+#include "Lib/app/ExitError.h"
+
+CTaskInfo* AutoSaveNoticeTask = nullptr;
+
+namespace {
+
+constexpr const WCHAR* kArchive = u"wnd.arc";
+constexpr const WCHAR* kImageName = u"SystemTray.vyk";
+constexpr RECT kNoticeSource{97, 68, 97 + 93, 68 + 16};
+constexpr INT kNoticeX = 707;
+constexpr INT kNoticeY = 0;
+constexpr DWORD kAutoHideHold = 2000;
+
+CSTexture g_SystemTrayImage;
+CVTexture* g_pSystemTrayTexture = nullptr;
+
+// The work behind the bar task; null (logged) for a null task or another work.
+CTWork_SystemTray* InrBar(CTaskInfo* task, HRESULT* hr) {
+    CTWork_SystemTray* work = nullptr;
+    *hr = task ? GetTaskWorkAs(task, &work) : E_SYSTEM_TRAY_NO_TASK;
+    if (*hr == S_FALSE) *hr = E_TASK_NO_WORK;
+    return *hr == S_OK ? work : nullptr;
+}
+
+bool InrIsActive(const CTaskInfo* task) {
+    return task && (task->GetStateFlags() & (TASK_ALIVE | TASK_SHOWN)) == (TASK_ALIVE | TASK_SHOWN);
+}
+
+int InrBarMessage(CTaskInfo* task, DWORD msg, DWORD_PTR) {
+    if (msg != TASKMSG_STATE && msg != TASKMSG_SHOW) return 0;
+    CTWork_SystemTray* work = nullptr;
+    if (CastTaskWork(&work, task->GetWork()) == S_OK) work->ApplyItemState(InrIsActive(task));
+    return 0;
+}
+
+STaskResult InrBarMove(CTaskInfo* task) {
+    CTWork_SystemTray* work = nullptr;
+    const HRESULT hr = GetTaskWorkAs(task, &work);
+    if (hr != S_OK) {
+        ReportExitErrorHr(SRC_LOC, hr == S_FALSE ? E_TASK_NO_WORK : hr);
+        return TASK_ERROR;
+    }
+    const DWORD elapsed = g_FrameTimer.m_gameDelta;
+    if (!work->m_Polled) {
+        const INT result = work->InputStep(elapsed);
+        if (result < 0) {
+            ReportExitErrorHr(SRC_LOC, result);
+            return TASK_ERROR;
+        }
+    }
+    if (task->GetStateFlags() & TASK_SHOWN) work->RunPhase(elapsed);
+    work->m_Blink.Advance(elapsed);
+    work->m_Polled = false;
+    return TASK_DONE;
+}
+
+STaskResult InrNoticeMove(CTaskInfo* task) {
+    CTWork_AutoSaveNotify* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
+    work->Step(g_FrameTimer.m_gameDelta);
+    return TASK_DONE;
+}
+
+STaskResult InrNoticeDraw(CTaskInfo* task) {
+    CTWork_AutoSaveNotify* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
+    if (!work->m_pTexture || !work->m_pTexture->GetTexture() || work->m_pTexture->IsTempReleased())
+        return TASK_DONE;
+    g_Graphics.ApplyDefaultStates();
+    g_Graphics.ResetViewport();
+    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
+    DrawTexture(&g_Graphics, nullptr, kNoticeX, kNoticeY, work->m_pTexture, &kNoticeSource, 0.0f, 0.0f, 1.0f,
+                1.0f, 0.0f, 0xFFFFFF, work->m_Opacity, 0);
+    g_Graphics.EndScene();
+    return TASK_DONE;
+}
+
+}  // namespace
+
+CVTexture* GetSystemTrayTexture() {
+    return g_pSystemTrayTexture;
+}
+
+HRESULT LoadSystemTrayResources() {
+    if (g_pSystemTrayTexture) return S_OK;
+    CPartialFile file;
+    HRESULT hr = OpenDataEntry(&file, kArchive, kImageName);
+    if (SUCCEEDED(hr)) {
+        DWORD size[2] = {};
+        hr = LoadVykImageToTexture(&g_SystemTrayImage, size, file.GetHandle(), 0, true, 0, 0, 0, kImageName,
+                                   nullptr, 0);
+        file.Close();
+        if (SUCCEEDED(hr))
+            hr = g_Graphics.CreateTexture(&g_pSystemTrayTexture, g_SystemTrayImage.GetSize(), 1, 0, false,
+                                          nullptr);
+        if (SUCCEEDED(hr)) hr = g_pSystemTrayTexture->SetSource(&g_SystemTrayImage);
+        if (SUCCEEDED(hr)) hr = g_pSystemTrayTexture->Upload(true);
+    }
+    if (FAILED(hr)) {
+        ReleaseSystemTrayResources();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    return S_OK;
+}
+
+void ReleaseSystemTrayResources() {
+    KillTask(AutoSaveNoticeTask);
+    if (g_pSystemTrayTexture) g_Graphics.ReleaseTexture(g_pSystemTrayTexture);
+    g_pSystemTrayTexture = nullptr;
+    g_SystemTrayImage.Release();
+}
+
+HRESULT CreateSystemTrayTask(CTaskInfo** slot, CTaskInfo* parent, const SSystemTrayCreateParams* params) {
+    if (!params || params->itemId == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
+    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    auto* work = AttachTaskWorkOf<CTWork_SystemTray>(task);
+    if (!work) {
+        DestroyTask(task, __FILE__, __LINE__);
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    task->SetMoveFunc(InrBarMove, nullptr);
+    task->SetDrawFunc(DrawWindowTaskWork<CTWork_SystemTray>, nullptr);
+    task->SetMvPrio(static_cast<DWORD>(params->movePriority));
+    task->SetDrPrio(params->drawPriority);
+    if (!AddTaskToParent(parent, task, 0)) {
+        DestroyTask(task, __FILE__, __LINE__);
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    const HRESULT hr = work->Setup(task, *params);
+    if (FAILED(hr)) {
+        EndTask(task);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    task->SetMessageFunc(InrBarMessage);
+    work->ApplyItemState(InrIsActive(task));
+    return S_OK;
+}
+
+HRESULT PollSystemTray(CTaskInfo* task, INT* code, bool keepModes) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    hr = work->Poll(code, keepModes);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT SystemTraySetAutoWait(CTaskInfo* task, DWORD milliseconds) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    work->m_AutoWait = milliseconds;
+    return S_OK;
+}
+
+bool SystemTrayIsAutoWaiting(CTaskInfo* task) {
+    HRESULT hr;
+    const CTWork_SystemTray* work = InrBar(task, &hr);
+    return work && work->m_AutoWait != 0;
+}
+
+HRESULT SystemTraySetEnabled(CTaskInfo* task, bool enable) {
+    if (!task) return S_FALSE;
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    work->m_CallerDisabled = enable ? 0 : 1;
+    work->ApplyItemState(InrIsActive(task));
+    return S_OK;
+}
+
+HRESULT SystemTrayEnableButton2(CTaskInfo* task, bool enable) {
+    if (!task) return S_FALSE;
+    CTWork_SystemTray* work = nullptr;
+    if (CastTaskWork(&work, task->GetWork()) != S_OK) return S_OK;
+    work->EnableButtons(enable ? 0x2 : 0, 0x2);
+    return S_OK;
+}
+
+GsUIF::CItem* SystemTrayFindSelectableButton(CTaskInfo* task, bool first) {
+    HRESULT hr;
+    const CTWork_SystemTray* work = task ? InrBar(task, &hr) : nullptr;
+    return work ? work->FindSelectableButton(first) : nullptr;
+}
+
+HRESULT SystemTrayAttachWindow(CTaskInfo* bar, CTaskInfo* window) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(bar, &hr);
+    if (!work) return hr;
+    if (!IsTaskAlive(window)) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (work->m_Windows.contains(window)) return S_OK;
+    try {
+        work->m_Windows.emplace(window, 0);
+    } catch (const std::exception&) {
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    return S_OK;
+}
+
+HRESULT SystemTrayDetachWindow(CTaskInfo* bar, CTaskInfo* window) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(bar, &hr);
+    if (!work) return hr;
+    if (work->m_Windows.erase(window) == 0) return LogHr(HR_ENTRY_NOT_FOUND, SRC_LOC, LOG_ERROR, u"error");
+    work->UpdateButtonStates();
+    return S_OK;
+}
+
+HRESULT SystemTraySetWindowButtons(CTaskInfo* bar, CTaskInfo* window, DWORD allowed) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(bar, &hr);
+    if (!work) return hr;
+    const auto found = work->m_Windows.find(window);
+    if (found == work->m_Windows.end()) return LogHr(HR_ENTRY_NOT_FOUND, SRC_LOC, LOG_ERROR, u"error");
+    found->second = ~allowed;
+    work->UpdateButtonStates();
+    return S_OK;
+}
+
+HRESULT SystemTrayRefreshButtons(CTaskInfo* task) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    work->UpdateButtonStates();
+    return S_OK;
+}
+
+HRESULT SystemTrayStartAutoHide(CTaskInfo* task) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    work->m_HoldTime = g_SystemInf.IsSystemTrayAutoHide() ? kAutoHideHold : 0;
+    return S_OK;
+}
+
+HRESULT SystemTraySetAvailableButtons(CTaskInfo* task, DWORD mask) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    work->m_AvailableButtons = mask;
+    return S_OK;
+}
+
+HRESULT SystemTrayTempReleaseTextures(CTaskInfo* task) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    return work->m_pTexture ? work->m_pTexture->RequestTempRelease() : S_OK;
+}
+
+HRESULT SystemTrayRestoreTempReleasedTextures(CTaskInfo* task) {
+    HRESULT hr;
+    CTWork_SystemTray* work = InrBar(task, &hr);
+    if (!work) return hr;
+    return work->m_pTexture ? work->m_pTexture->RestoreTempRelease() : S_OK;
+}
+
+HRESULT ShowAutoSaveNotice() {
+    CTaskInfo* task = CreateTask(SRC_LOC, &AutoSaveNoticeTask, u"");
+    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    auto* work = AttachTaskWorkOf<CTWork_AutoSaveNotify>(task);
+    if (!work) {
+        DestroyTask(task, __FILE__, __LINE__);
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    if (!IsTaskAlive(task)) {
+        if (!g_pSystemTrayTexture) {
+            DestroyTask(task, __FILE__, __LINE__);
+            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+        }
+        work->m_pTexture = g_pSystemTrayTexture;
+        work->m_pTask = task;
+        task->SetMvPrio(AUTO_SAVE_NOTICE_PRIORITY);
+        task->SetDrPrio(AUTO_SAVE_NOTICE_PRIORITY);
+        task->SetMoveFunc(InrNoticeMove, nullptr);
+        task->SetDrawFunc(InrNoticeDraw, nullptr);
+        if (!AddTaskToParent(nullptr, task, 0)) {
+            DestroyTask(task, __FILE__, __LINE__);
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+        }
+        task->SetStateFlag(TASK_KEEP, true);
+        HideTask(task);
+    }
+    work->Restart();
+    return S_OK;
+}

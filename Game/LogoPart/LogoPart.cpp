@@ -1,13 +1,175 @@
 #include "Game/LogoPart/LogoPart.h"
 
+#include <cstring>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/Texture.h"
+#include "Common/ScenarioControl/ScenarioFile.h"
+#include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/Tasks/WaitScreen.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/DataEntry.h"
+#include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/Dest.h"
+#include "Common/WindowControl/SkinDatabase.h"
+#include "Common/WindowControl/SkinImage.h"
+#include "Common/WindowControl/SystemTray.h"
+#include "Common/main/FrameTimer.h"
+#include "Game/cdreader/CdFormat.h"
+#include "Game/cdreader/ParamAccess3.h"
+#include "Game/cdreader/ScriptCommandTable.h"
+#include "Lib/user/FormatString.h"
+
+namespace {
+
+constexpr size_t kOpeningLines = 8;
+constexpr DWORD kLineTime = 4000;
+constexpr UINT kChoiceGlyphTexture = 512;
+
+HRESULT InrShowLine(CTWork_LogoPart* work) {
+    const std::string& line = work->lines[work->shown];
+    std::vector<BYTE> record(sizeof(DWORD) + line.size());
+    const DWORD length = static_cast<DWORD>(line.size());
+    std::memcpy(record.data(), &length, sizeof length);
+    std::memcpy(record.data() + sizeof length, line.data(), line.size());
+    AdvWindow::SetNewPagePending(work->messageWindow);
+    const HRESULT hr = AdvWindow::SetText(work->messageWindow, static_cast<INT>(work->shown), 0, 0, false, 1,
+                                          record.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    ++work->shown;
+    work->shownFor = 0;
+    Log(SRC_LOC, LOG_REPORT, u"logo part : message %u", static_cast<DWORD>(work->shown));
+    return S_OK;
+}
+
+// The message window under the part's task with the first skin of the skin file, where the skin
+// puts it, showing the first line.
+HRESULT InrOpenWindow(CTaskInfo* task, CTWork_LogoPart* work) {
+    AdvWindow::CSkinDatabase::CSkinData* skin = AdvWindow::g_SkinDatabase.GetSkin(0);
+    AdvWindow::CSkinImageList* images =
+        skin ? AdvWindow::FindSkinImageList(skin->GetImageSetName()) : nullptr;
+    if (!images) return E_FAIL;
+    // One window texture for each image of the skin's set, of the image's side.
+    std::vector<UINT> sizes(images->GetCount());
+    for (DWORD i = 0; i < images->GetCount(); ++i) {
+        CSTexture* image = nullptr;
+        if (FAILED(images->GetTexture(i, &image))) return E_FAIL;
+        sizes[i] = image->GetSize();
+    }
+    const AdvWindow::SAdvWindowCreateParams params{AdvWindow::ADV_WINDOW_MOVE_PRIORITY,
+                                                   AdvWindow::ADV_WINDOW_DRAW_PRIORITY,
+                                                   static_cast<DWORD>(sizes.size()),
+                                                   sizes.data(),
+                                                   &g_UIControl,
+                                                   nullptr,
+                                                   AdvWindow::ADV_WINDOW_ITEM_ID,
+                                                   0,
+                                                   AdvWindow::ADV_WINDOW_LINES,
+                                                   &work->pack,
+                                                   AdvWindow::ADV_WINDOW_FACE_TEXTURE};
+    HRESULT hr = AdvWindow::CreateWindowTask(&work->messageWindow, task, &params);
+    if (SUCCEEDED(hr)) hr = AdvWindow::SetSkinByName(work->messageWindow, skin->GetName());
+    const POINT at = skin->GetDefaultPosition();
+    const SIZE size{-1, -1};
+    if (SUCCEEDED(hr)) hr = AdvWindow::SetWindowGeometry(work->messageWindow, &at, &size);
+    if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(work->messageWindow, true);
+    if (SUCCEEDED(hr)) hr = InrShowLine(work);
+    if (FAILED(hr)) return hr;
+    // The bar is shown with the window; a missing picture leaves the window alone.
+    const SSystemTrayCreateParams bar{SYSTEM_TRAY_MOVE_PRIORITY, SYSTEM_TRAY_DRAW_PRIORITY, &g_UIControl,
+                                      SYSTEM_TRAY_ITEM_ID, 0};
+    if (SUCCEEDED(LoadSystemTrayResources()) && SUCCEEDED(CreateSystemTrayTask(&work->bar, task, &bar))) {
+        ShowTask(work->bar);
+        SystemTrayRefreshButtons(work->bar);
+    }
+    return S_OK;
+}
+
+// The lamp square's question, after the last line.
+HRESULT InrAsk(CTaskInfo* task, CTWork_LogoPart* work) {
+    work->asked = true;
+    const UINT side = kChoiceGlyphTexture;
+    HRESULT hr = work->choiceGlyphs.Create(&g_Graphics, 1, &side);
+    SDestChoice choices[2] = {{u"行こう", DEST_SELECTABLE}, {u"まだ待とう", DEST_SELECTABLE}};
+    if (SUCCEEDED(hr))
+        hr = CreateDestWindow(&work->choice, task, DEST_ADV_MOVE_PRIORITY, DEST_ADV_DRAW_PRIORITY, 2, choices,
+                              &work->choiceGlyphs, &work->answer, work->bar, nullptr);
+    return hr;
+}
+
+STaskResult InrRest(CTaskInfo* task) {
+    CTWork_LogoPart* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
+    if (!work->messageWindow) {
+        if (work->shown == 0 && !work->lines.empty()) {
+            const HRESULT hr = InrOpenWindow(task, work);
+            if (FAILED(hr)) {
+                Log(SRC_LOC, LOG_WARNING, u"logo part : no message window : hr=0x%08x", hr);
+                work->lines.clear();
+            }
+        }
+        return TASK_DONE;
+    }
+    // A click the bar took does not also advance the text.
+    INT code = TRAY_NONE;
+    if (work->bar && FAILED(PollSystemTray(work->bar, &code, false))) code = TRAY_NONE;
+    if (code > TRAY_TAKEN) Log(SRC_LOC, LOG_REPORT, u"logo part : bar %d", code);
+    const bool advance = code == TRAY_NONE && IsTextAdvanceInput(nullptr);
+    if (work->asked) {
+        if (!work->choice && work->answer >= 0) {
+            Log(SRC_LOC, LOG_REPORT, u"logo part : answer %d", work->answer);
+            work->answer = -1;
+        }
+        return TASK_DONE;
+    }
+    work->shownFor += g_FrameTimer.m_gameDelta;
+    if (!AdvWindow::IsTextComplete(work->messageWindow)) {
+        if (advance) AdvWindow::FinishTyping(work->messageWindow);
+        return TASK_DONE;
+    }
+    if (advance || work->shownFor >= kLineTime) {
+        const HRESULT hr = work->shown < work->lines.size() ? InrShowLine(work) : InrAsk(task, work);
+        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : hr=0x%08x", hr);
+    }
+    return TASK_DONE;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadScriptNotes(const WCHAR* script, size_t limit) {
+    std::vector<std::string> notes;
+    WCHAR entryName[SCENARIO_NAME_MAX + 5] = {};
+    FormatString(entryName, SCENARIO_NAME_MAX + 5, u"%s.bin", script);
+    if (DataEntryExists(SCENARIO_ARCHIVE_NAME, entryName) != S_OK) return notes;
+    CScenarioFile files;
+    SScenarioFileEntry* entry = nullptr;
+    if (FAILED(files.Open(script, &entry))) return notes;
+    CParamAccess3 access;
+    access.SetReaders(&entry->reader);
+    const BYTE* stream = entry->reader.GetStream();
+    const DWORD size = entry->reader.GetStreamSize();
+    // Command records, each followed by its parameter records.
+    for (DWORD offset = 0; offset + CD_RECORD_SIZE <= size && notes.size() < limit;) {
+        const WORD id = CdGetU16(stream + offset);
+        const WORD count = CdGetU16(stream + offset + 2);
+        if (id == SCMD_NOTE && count == 2 && access.SeekOffset(offset)) {
+            CParamCtrl3 params(&access);
+            if (FAILED(params.Setup(2))) break;
+            if (const char* text = params.GetString(1)) notes.emplace_back(text);
+        }
+        offset += CD_RECORD_SIZE * (1 + static_cast<DWORD>(count));
+    }
+    return notes;
+}
 
 STaskResult StartLogoPart(CTaskInfo* task) {
     if (!task) return TASK_ERROR;
     SetGamePartId(0);
-    if (!AttachPartWork<CTWork_LogoPart>(SRC_LOC, task)) return TASK_ERROR;
+    auto* work = AttachPartWork<CTWork_LogoPart>(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
-    task->SetMoveFunc(TaskDoneFunc, nullptr);
+    work->lines = ReadScriptNotes(u"main", kOpeningLines);
+    task->SetMoveFunc(InrRest, nullptr);
     return TASK_DONE;
 }

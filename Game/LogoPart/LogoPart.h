@@ -1,17 +1,44 @@
 // The logo part: the root task's state between start-up and the title screen. Main thread only.
 //
 // The logo sequence and the title part are not built yet: the part closes the start-up wait
-// screen, logs that it has started and rests there.
+// screen, logs that it has started and rests there, showing the prologue's opening lines (the
+// notes of the "main" script) in the message window, one a click or every few seconds, with the
+// system button bar below, and then the choice of the lamp square.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Common/TaskSystem/TaskUtility.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Common/TextControl/TextFieldCharTexture.h"
 
 class CTWork_LogoPart : public ITaskWork {
 public:
+    ~CTWork_LogoPart() override {
+        EndTask(choice);
+        EndTask(bar);
+        EndTask(messageWindow);
+    }
+
     CTaskInfo* logoTask = nullptr;
     TaskFunc nextState = nullptr;
+    CTaskInfo* messageWindow = nullptr;
+    CTaskInfo* bar = nullptr;
+    CTaskInfo* choice = nullptr;
+    CTextFieldCharTextureBuffer choiceGlyphs;
+    INT answer = -1;
+    bool asked = false;
+    CAdvTextInfoPack pack;
+    std::vector<std::string> lines;  // cp932
+    size_t shown = 0;
+    DWORD shownFor = 0;
 };
 
 // The part's entry state, installed by the start-up chain. A work still attached is the calling
 // part's error: logged box, error result.
 STaskResult StartLogoPart(CTaskInfo* task);
+
+// The text (cp932) of the first `limit` notes of the script, in stream order; empty when the
+// script can't be read.
+std::vector<std::string> ReadScriptNotes(const WCHAR* script, size_t limit);

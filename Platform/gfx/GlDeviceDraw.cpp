@@ -210,6 +210,8 @@ ULONGLONG CGlDevice::GlErrorCount() {
 
 void CGlDevice::InrBindUploadTexture(GLuint texture) {
     InrBindTexture(kUploadUnit, texture);
+    // Uploads and mipmap generation act on the active unit, which a cached binding leaves as it was.
+    InrSetActiveUnit(kUploadUnit);
 }
 
 void CGlDevice::InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque) {

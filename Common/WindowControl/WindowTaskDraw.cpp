@@ -1,0 +1,21 @@
+#include "Common/WindowControl/WindowTaskDraw.h"
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Lib/app/ExitError.h"
+
+STaskResult RunWindowTaskDraw(HRESULT castResult, const std::function<HRESULT()>& draw) {
+    if (castResult != S_OK) {
+        ReportExitErrorHr(SRC_LOC, castResult);
+        return TASK_ERROR;
+    }
+    g_Graphics.ApplyDefaultStates();
+    g_Graphics.ResetViewport();
+    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
+    const HRESULT hr = draw();
+    g_Graphics.EndScene();
+    if (FAILED(hr)) {
+        ReportExitErrorHr(SRC_LOC, hr);
+        return TASK_ERROR;
+    }
+    return TASK_DONE;
+}

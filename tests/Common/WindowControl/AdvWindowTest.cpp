@@ -1,0 +1,365 @@
+#include "Common/WindowControl/AdvWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Common/Utilitys/ThreadJob.h"
+#include "Common/WindowControl/AdvWindowWork.h"
+#include "Common/WindowControl/SkinDatabase.h"
+#include "Common/WindowControl/WindowWaitIcon.h"
+#include "tests/support/GfxDrawKit.h"
+#include "tests/support/TextFieldKit.h"
+#include "tests/support/WindowUiKit.h"
+
+namespace {
+
+using namespace AdvWindow;
+using TestSupport::CWindowUiWorld;
+
+constexpr DWORD kFrameColour = 0xFF2040C0;  // the message window's frame, rows 0..63 of the skin picture
+constexpr DWORD kNameColour = 0xFF20A040;   // the name window's plate, rows 64..103
+
+// A skin of one picture: a nine-slice message frame over the whole window, a name plate above its
+// left end, and an animated Push icon.
+constexpr char kSkin[] = R"(Skin "Test" {
+    ImageSet "testskin.vyk";
+    DefaultPosition 100 400;
+    MessageWindow {
+        DefaultSize 600 150;
+        Text {
+            AreaMargin 30 40 30 10;
+            TextFontSize 24;
+            CharFeedTime 20;
+        }
+        Variable {
+            AreaMargin {
+                Left Begin 0;
+                Top Begin 0;
+                Right End 0;
+                Bottom End 0;
+            }
+            Opacity 255;
+            Image 0;
+            Frame {
+                Left 16;
+                Right 16;
+                Top 16;
+                Bottom 16;
+                HCenter 16;
+                VCenter 16;
+            }
+            Parts {
+                TopLeft 0 0 Fixed Fixed;
+                TopRight 32 0 Fixed Fixed;
+                BottomLeft 0 32 Fixed Fixed;
+                BottomRight 32 32 Fixed Fixed;
+                Top 16 0 Stretch Fixed;
+                Bottom 16 32 Stretch Fixed;
+                Left 0 16 Fixed Stretch;
+                Right 32 16 Fixed Stretch;
+                Center 16 16 Stretch Stretch;
+            }
+        }
+    }
+    NameWindow {
+        Position Begin 0 Begin -44;
+        Size {
+            LeftMargin 8;
+            RightMargin 8;
+            WidthMin 80;
+            WidthMax 240;
+            Height 40;
+        }
+        Text {
+            AreaMargin 12 8 12 8;
+            TextFontSize 24;
+        }
+        Fixed {
+            AreaMargin {
+                Left Begin 0;
+                Top Begin 0;
+            }
+            Opacity 255;
+            Image 0 0 64 240 40;
+        }
+    }
+    FaceWindow {
+    }
+    WaitIcon Push {
+        Image 0 0 120 16 16;
+        Animation {
+            Frame 4;
+            Interval 100;
+            NextCell 16 0;
+        }
+    }
+}
+)";
+
+// Records laid end to end: a u32 length, then the cp932 bytes.
+std::vector<BYTE> Records(const std::vector<std::string>& lines) {
+    std::vector<BYTE> out;
+    for (const std::string& line : lines) {
+        const DWORD length = static_cast<DWORD>(line.size());
+        out.insert(out.end(), reinterpret_cast<const BYTE*>(&length),
+                   reinterpret_cast<const BYTE*>(&length) + 4);
+        out.insert(out.end(), line.begin(), line.end());
+    }
+    return out;
+}
+const std::string kA2 = "\x82\xa0\x82\xa0";          // ああ
+const std::string kA3 = "\x82\xa0\x82\xa0\x82\xa0";  // あああ
+
+class AdvWindowTest : public ::testing::Test {
+protected:
+    AdvWindowTest() {
+        world.dir.Write("skin.dtax", kSkin);
+        world.WriteWindowPicture("testskin.vyk", 520, 200,
+                                 [](DWORD, DWORD y) { return y < 64 ? kFrameColour : kNameColour; });
+        DWORD job = 0;
+        EXPECT_EQ(StartSkinInit(&job), S_OK);
+        if (job) g_ThreadWorker.Wait(job);
+        DWORD r1 = 0, r2 = 0;
+        g_ThreadWorker.Query(job, &r1, &r2);
+        EXPECT_EQ(r1, 0u) << std::hex << r2;
+    }
+    ~AdvWindowTest() override {
+        EndTask(window);
+        world.Frame();
+        ReleaseSkins();
+    }
+
+    // The adventure's window with its skin, at the skin's default place and size.
+    void Make() {
+        static const UINT sizes[] = {1024};
+        const SAdvWindowCreateParams params{ADV_WINDOW_MOVE_PRIORITY,
+                                            ADV_WINDOW_DRAW_PRIORITY,
+                                            1,
+                                            sizes,
+                                            &g_UIControl,
+                                            nullptr,
+                                            ADV_WINDOW_ITEM_ID,
+                                            0,
+                                            ADV_WINDOW_LINES,
+                                            &pack,
+                                            ADV_WINDOW_FACE_TEXTURE};
+        ASSERT_EQ(CreateWindowTask(&window, nullptr, &params), S_OK);
+        ASSERT_EQ(SetSkinByName(window, u"Test"), S_OK);
+        const POINT at{100, 400};
+        const SIZE size{-1, 0};
+        ASSERT_EQ(SetWindowGeometry(window, &at, &size), S_OK);
+        world.Frame(0);  // added in this frame: moved from the next
+    }
+    CTWork_AdvWindow* Work() const { return static_cast<CTWork_AdvWindow*>(window->GetWork()); }
+    HRESULT Say(bool hasName, const std::vector<std::string>& lines) {
+        const std::vector<BYTE> records = Records(lines);
+        return SetText(window, 7, 0, 0, hasName, static_cast<DWORD>(lines.size()), records.data(), nullptr,
+                       nullptr, nullptr, nullptr, nullptr, 0);
+    }
+
+    CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;
+    CAdvTextInfoPack pack;
+    CTaskInfo* window = nullptr;
+};
+
+// Lit pixels (near white) inside the rectangle.
+int WhitePixels(const std::vector<DWORD>& screen, RECT r) {
+    int lit = 0;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        for (LONG x = r.left; x < r.right; ++x)
+            lit += (screen[y * 800 + x] & 0xFFFFFF) == 0xFFFFFF;
+    }
+    return lit;
+}
+
+TEST_F(AdvWindowTest, ANamedMessageIsTypedOutInTheSkinsFrames) {
+    Make();
+    POINT at{};
+    SIZE size{};
+    ASSERT_EQ(GetWindowRect(window, &at, &size), S_OK);
+    EXPECT_EQ(size.cx, 600) << "a negative width takes the skin's default size";
+    EXPECT_EQ(size.cy, 150);
+    ASSERT_EQ(ShowWindow(window, false), S_OK);
+    ASSERT_EQ(Say(true, {kA2, kA2, kA3}), S_OK);
+    EXPECT_FALSE(IsTextComplete(window));
+    ASSERT_TRUE(world.FrameUntil([this] { return IsTextComplete(window); }, 50, 50));
+    world.Frame();
+    const std::vector<DWORD> screen = world.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+
+    // The frame covers the window; the name plate sits 44 pixels above its left end.
+    for (const POINT p : {POINT{102, 402}, POINT{697, 547}, POINT{600, 420}})
+        EXPECT_TRUE(TestSupport::RgbNear(screen[p.y * 800 + p.x], kFrameColour & 0xFFFFFF))
+            << p.x << "," << p.y;
+    for (const POINT p : {POINT{102, 358}, POINT{330, 390}})
+        EXPECT_TRUE(TestSupport::RgbNear(screen[p.y * 800 + p.x], kNameColour & 0xFFFFFF))
+            << p.x << "," << p.y;
+    EXPECT_FALSE(TestSupport::RgbNear(screen[370 * 800 + 400], kNameColour & 0xFFFFFF))
+        << "the plate ends at 240";
+
+    // The name at the name window's text margin, two lines of the message at the message's.
+    EXPECT_GT(WhitePixels(screen, {112, 364, 112 + 48, 364 + 24}), 400);
+    EXPECT_EQ(WhitePixels(screen, {0, 0, 800, 356}), 0);
+    EXPECT_GT(WhitePixels(screen, {130, 440, 130 + 48, 440 + 24}), 400);
+    EXPECT_GT(WhitePixels(screen, {130, 464, 130 + 72, 520}), 600);
+    EXPECT_EQ(WhitePixels(screen, {130 + 80, 440, 700, 550}), 0);
+    DWORD count = 0;
+    EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
+    EXPECT_EQ(count, 5u);
+}
+
+TEST_F(AdvWindowTest, ANameAloneLeavesTheMessageAsItWas) {
+    Make();
+    ASSERT_EQ(Say(false, {kA3}), S_OK);
+    ASSERT_EQ(FinishTyping(window), S_OK);
+    ASSERT_EQ(Say(true, {kA2}), S_OK);
+    DWORD count = 0;
+    EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(Work()->m_Flags & ADV_WINDOW_NAME);
+    ASSERT_EQ(SetNewPagePending(window), S_OK);
+    ASSERT_EQ(Say(false, {kA2}), S_OK);
+    EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
+    EXPECT_EQ(count, 2u) << "a new page starts on cleared texts";
+    EXPECT_FALSE(Work()->m_Flags & ADV_WINDOW_NAME);
+}
+
+TEST_F(AdvWindowTest, AnAnimatedShowStepsTheOpacityAndAnInstantOneDoesNot) {
+    Make();
+    ASSERT_EQ(ShowWindow(window, true), S_OK);
+    EXPECT_TRUE(IsWindowShown(window)) << "the flag changes when the fade starts";
+    world.Frame(50);  // the frame the fade starts in is not stepped
+    EXPECT_EQ(Work()->m_Message.GetOpacity(), 0u);
+    for (const UINT expected : {64u, 128u, 192u, 256u}) {
+        EXPECT_TRUE(IsWindowAnimating(window));
+        world.Frame(50);
+        EXPECT_EQ(Work()->m_Message.GetOpacity(), expected);
+        EXPECT_EQ(Work()->m_Name.GetOpacity(), expected);
+        EXPECT_EQ(Work()->GetOpacity(), expected > 255 ? 255u : expected);
+    }
+    EXPECT_FALSE(IsWindowAnimating(window));
+    EXPECT_EQ(ShowWindow(window, true), S_OK) << "shown already: nothing";
+    EXPECT_FALSE(IsWindowAnimating(window));
+
+    ASSERT_EQ(HideWindow(window, true), S_OK);
+    EXPECT_EQ(FinishWindowAnimation(window), S_OK);
+    EXPECT_EQ(Work()->m_Message.GetOpacity(), 0u) << "a fade out finished early ends at 0";
+    EXPECT_EQ(FinishWindowAnimation(window), S_FALSE);
+
+    g_SystemInf.SetInterfaceAnimation(false);
+    ASSERT_EQ(ShowWindow(window, true), S_OK);
+    EXPECT_FALSE(IsWindowAnimating(window));
+    EXPECT_EQ(Work()->m_Message.GetOpacity(), 255u) << "shown at once";
+}
+
+TEST_F(AdvWindowTest, AFadeLongerThanItsDurationEndsInOneStep) {
+    Make();
+    CAdvWindowMotion_Fade fade;
+    SAdvWindowFadeStart start{0,
+                              200,
+                              &Work()->m_FaceRender,
+                              &Work()->m_NameRender,
+                              &Work()->m_MessageRender,
+                              &Work()->m_Name,
+                              &Work()->m_Message};
+    ASSERT_EQ(fade.Start(&start), S_OK);
+    EXPECT_EQ(Work()->m_Message.GetOpacity(), 256u);
+    ASSERT_EQ(fade.Update(500), S_OK);
+    EXPECT_TRUE(fade.IsFinished());
+    EXPECT_EQ(Work()->m_Message.GetOpacity(), 0u);
+    start.duration = 0;
+    EXPECT_EQ(fade.Start(&start), E_INVALIDARG);
+    start.duration = 200;
+    start.face = nullptr;
+    EXPECT_EQ(fade.Start(&start), E_INVALIDARG);
+}
+
+TEST_F(AdvWindowTest, RefusedCallsAnswerTheirCodes) {
+    const SWaitIconInfo* entry = nullptr;
+    CSkinVTextureList* textures = nullptr;
+    EXPECT_EQ(GetWaitIcon(nullptr, &entry, &textures, true, 0), E_INVALIDARG);
+    static const UINT sizes[] = {1024};
+    const SAdvWindowCreateParams params{ADV_WINDOW_MOVE_PRIORITY,
+                                        ADV_WINDOW_DRAW_PRIORITY,
+                                        1,
+                                        sizes,
+                                        &g_UIControl,
+                                        nullptr,
+                                        ADV_WINDOW_ITEM_ID,
+                                        0,
+                                        ADV_WINDOW_LINES,
+                                        &pack,
+                                        0};
+    ASSERT_EQ(CreateWindowTask(&window, nullptr, &params), S_OK);
+    EXPECT_EQ(GetWaitIcon(window, &entry, &textures, true, 0), MakeHr(0x80040203)) << "no skin yet";
+    EXPECT_EQ(SetSkinByName(window, u"test"), E_FAIL) << "names compare exactly";
+    ASSERT_EQ(SetSkinByName(window, u"Test"), S_OK);
+    EXPECT_EQ(GetWaitIcon(window, &entry, &textures, true, 7), E_INVALIDARG);
+    ASSERT_EQ(GetWaitIcon(window, &entry, &textures, true, 0), S_OK);
+    EXPECT_EQ(entry->frameCount, 4);
+    EXPECT_EQ(SetWindowGeometry(window, nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(SetWindowMode(window, 0), E_NOTIMPL);
+    DWORD font = 9;
+    EXPECT_EQ(GetMessageSkinFont(window, &font), S_OK);
+    EXPECT_EQ(font, 0u);
+    EXPECT_FALSE(IsTaskAliveAndShown(nullptr));
+    EXPECT_TRUE(IsTaskAliveAndShown(window));
+
+    CTaskInfo* ended = window;
+    EndTask(window);
+    EXPECT_EQ(ClearText(ended), S_OK) << "a window that has ended: nothing";
+}
+
+// The wait icon: its entry's frames step one at a time, whatever the frame's length.
+TEST_F(AdvWindowTest, TheWaitIconStepsOneFrameAtATimeAndKeepsTheRest) {
+    Make();
+    const SWaitIconInfo* entry = nullptr;
+    CSkinVTextureList* textures = nullptr;
+    ASSERT_EQ(GetWaitIcon(window, &entry, &textures, true, 0), S_OK);
+    CTaskInfo* icon = nullptr;
+    const SWaitIconCreateParams params{20, 0x6002740};
+    ASSERT_EQ(CreateWaitIconTask(&icon, nullptr, &params), S_OK);
+    ASSERT_EQ(WaitIconSetIcon(icon, entry, textures, 300, 200), S_OK);
+    auto* work = static_cast<CTWork_WaitIcon*>(icon->GetWork());
+    world.Frame(0);
+    world.Frame(250);
+    EXPECT_EQ(work->m_Frame, 0u) << "hidden: no animation";
+    ShowTask(icon);
+    world.Frame(250);
+    EXPECT_EQ(work->m_Frame, 1u);
+    EXPECT_EQ(work->m_Time, 150u);
+    world.Frame(0);
+    EXPECT_EQ(work->m_Frame, 2u);
+    ASSERT_EQ(WaitIconSetIcon(icon, entry, textures, 310, 200), S_OK);
+    EXPECT_EQ(work->m_Frame, 2u) << "the same entry again keeps running";
+    SWaitIconInfo changed = *entry;
+    changed.frameInterval = 50;
+    ASSERT_EQ(WaitIconSetIcon(icon, &changed, textures, 310, 200), S_OK);
+    EXPECT_EQ(work->m_Frame, 2u) << "a new interval alone keeps running";
+    changed.nextCellX = 0;
+    ASSERT_EQ(WaitIconSetIcon(icon, &changed, textures, 310, 200), S_OK);
+    EXPECT_EQ(work->m_Frame, 0u);
+    changed.image = 3;
+    EXPECT_EQ(WaitIconSetIcon(icon, &changed, textures, 310, 200), MakeHr(0x80070103));
+    EXPECT_EQ(WaitIconSetIcon(icon, nullptr, textures, 310, 200), E_INVALIDARG);
+
+    // Drawn at its place from the skin's picture; without frames nothing at all.
+    world.Frame(0);
+    std::vector<DWORD> screen = world.Screen();
+    EXPECT_TRUE(TestSupport::RgbNear(screen[205 * 800 + 315], kNameColour & 0xFFFFFF));
+    changed = *entry;
+    changed.frameCount = 0;
+    ASSERT_EQ(WaitIconSetIcon(icon, &changed, textures, 310, 200), S_OK);
+    world.Frame(500);
+    EXPECT_EQ(work->m_Frame, 0u);
+    screen = world.Screen();
+    EXPECT_FALSE(TestSupport::RgbNear(screen[205 * 800 + 315], kNameColour & 0xFFFFFF));
+    EndTask(icon);
+}
+
+}  // namespace

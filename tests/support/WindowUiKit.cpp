@@ -1,0 +1,124 @@
+#include "tests/support/WindowUiKit.h"
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/Initial/AppEnvironment.h"
+#include "Common/Initial/InputDevices.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/ThreadJob.h"
+#include "Common/main/FrameTimer.h"
+#include "Common/main/MainThread.h"
+#include "Lib/app/ExitError.h"
+#include "Lib/dx/MouseWheel.h"
+#include "Platform/win/WinSync.h"
+#include "Platform/win/WinTime.h"
+#include "tests/support/ImageLoadKit.h"
+#include "tests/support/RegistryText.h"
+#include "tests/support/VykKit.h"
+
+namespace TestSupport {
+
+namespace {
+
+SGfxGraphicsOptions ProgramDevice() {
+    SGfxGraphicsOptions options;
+    options.target = &g_Graphics;
+    return options;
+}
+
+}  // namespace
+
+CWindowUiWorld::CWindowUiWorld()
+    : m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()),
+      m_OldMainThread(g_MainThreadId),
+      gfx(ProgramDevice()) {
+    Platform::SetTimeSource([this] { return m_Now; });
+    const std::string folder = dir.Path().string() + "/";
+    dir.Write("registry.reg", ProgramRegistryText(folder, folder, folder));
+    EXPECT_TRUE(ReadRegistrySettings());
+    ResetExitErrorReport();
+    g_SystemInf = CSystemInf();
+    ScenarioSkipMode = ScenarioAutoMode = 0;
+    g_MainThreadId = GetCurrentThreadId();
+    g_FrameTimer = SFrameTimer{};
+    g_InputPlus.SetClientSize(800, 600);
+    EXPECT_TRUE(g_UIControl.Init());
+    g_pTaskController = new CTaskController;
+    EXPECT_TRUE(g_pTaskController->Init(&g_UIControl, &g_Graphics));
+    // The root rests: the tests' tasks are top-level tasks of its scene.
+    g_pTaskController->GetDefaultRoot()->SetMoveFunc(TaskDoneFunc, nullptr);
+    EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
+}
+
+CWindowUiWorld::~CWindowUiWorld() {
+    delete g_pTaskController;
+    g_pTaskController = nullptr;
+    g_ThreadWorker.Stop();
+    g_UIControl.Release();
+    g_InputPlus.Update(false, false, 0, false, false);
+    g_InputPlus.ClearPressed();
+    EndFrameWheel(0);
+    g_FrameTimer = SFrameTimer{};
+    Platform::SetTimeSource(nullptr);
+    g_MainThreadId = m_OldMainThread;
+    g_SystemInf = CSystemInf();
+    ScenarioSkipMode = ScenarioAutoMode = 0;
+    ResetExitErrorReport();
+}
+
+void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height, DWORD argb) {
+    WriteWindowPicture(name, width, height, [argb](DWORD, DWORD) { return argb; });
+}
+
+void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height,
+                                        const std::function<DWORD(DWORD x, DWORD y)>& argb) {
+    Bytes rgba;
+    rgba.reserve(static_cast<size_t>(width) * height * 4);
+    for (DWORD y = 0; y < height; ++y) {
+        for (DWORD x = 0; x < width; ++x) {
+            const DWORD pixel = argb(x, y);
+            rgba.insert(rgba.end(), {static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8),
+                                     static_cast<BYTE>(pixel), static_cast<BYTE>(pixel >> 24)});
+        }
+    }
+    WriteVyk(dir, "wnd/" + name, CImageLoadWorld::Container({RgbaPng(width, height, rgba)}));
+}
+
+void CWindowUiWorld::Pointer(INT x, INT y) {
+    m_Pointer = static_cast<DWORD>(static_cast<WORD>(x)) | static_cast<DWORD>(static_cast<WORD>(y)) << 16;
+    m_PointerMoved = true;
+}
+
+bool CWindowUiWorld::Frame(DWORD ms) {
+    m_Now += ms;
+    g_FrameTimer.m_gameDelta = ms;
+    g_InputPlus.UpdateIdleTime();
+    if (m_PointerMoved) g_InputPlus.SetMousePosition(m_Pointer);
+    m_PointerMoved = false;
+    g_InputPlus.Update(false, false, ms, false, false);
+    const ULONGLONG held = m_Held | m_Pressed;
+    g_InputPlus.InjectActions(held, m_Pressed, m_Pressed, m_LastHeld & ~held);
+    m_LastHeld = held;
+    if (m_Notches) OnMouseWheel(static_cast<WPARAM>(static_cast<WORD>(m_Notches * 120)) << 16);
+    m_Pressed = m_Held = 0;
+    m_Notches = 0;
+    const bool running = g_pTaskController && g_pTaskController->Frame();
+    g_InputPlus.ClearPressed();
+    EndFrameWheel(ms);
+    return running;
+}
+
+std::vector<DWORD> CWindowUiWorld::Screen() {
+    IDirect3DSurface9* backBuffer = nullptr;
+    if (FAILED(gfx.Device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return {};
+    std::vector<DWORD> pixels = gfx.ReadSurface(backBuffer);
+    backBuffer->Release();
+    return pixels;
+}
+
+CTaskInfo* CWindowUiWorld::Root() const {
+    return g_pTaskController ? g_pTaskController->GetDefaultRoot() : nullptr;
+}
+
+}  // namespace TestSupport

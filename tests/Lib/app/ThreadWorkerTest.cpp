@@ -230,6 +230,9 @@ TEST_F(ThreadWorkerTest, AJobAsksAboutTheWorkerWhileTheOwnerChangesIt) {
         done = true;
         return 0u;
     });
+    // Only a running job is beyond the pause; paused in a tight loop before it starts, the
+    // worker may not get to pick it up at all on a loaded machine.
+    ASSERT_TRUE(Eventually([&] { return m_worker.IsBusy() || done; }));
     while (!done) {
         EXPECT_EQ(m_worker.Pause(), TJ_OK);
         EXPECT_EQ(m_worker.AddFrameWait(1), TJ_OK);

@@ -50,17 +50,12 @@ void InrOnWindowEvent(const SDL_WindowEvent& event) {
     const auto found = Platform::Inr::FindWindowObject(window);
     if (!found) return;
     const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
-    switch (event.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED:
-            ++g_pictureLosses;
-            break;
-        default:
-            break;
+    const Uint8 kind = event.event;
+    if (kind == SDL_WINDOWEVENT_SHOWN || kind == SDL_WINDOWEVENT_EXPOSED ||
+        kind == SDL_WINDOWEVENT_SIZE_CHANGED || kind == SDL_WINDOWEVENT_RESTORED) {
+        ++g_pictureLosses;
     }
-    switch (event.event) {
+    switch (kind) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
             Platform::Inr::InvalidateWindow(window);

@@ -62,6 +62,83 @@ void Disc(SPicture& p, long long cx, long long cy, long long r, const BYTE colou
     }
 }
 
+// Capitals, digits and a little punctuation, 5 x 7 pixels, bit 4 the leftmost column; '_' is a
+// space. Enough for the labels of the sample's window art.
+struct SGlyph {
+    char ch;
+    BYTE rows[7];
+};
+constexpr SGlyph kGlyphs[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+};
+constexpr long long kGlyphAdvance = 6;
+
+const SGlyph* FindGlyph(char ch) {
+    for (const SGlyph& g : kGlyphs) {
+        if (g.ch == ch) return &g;
+    }
+    return nullptr;
+}
+
+// The word centred in the box; false when a character has no glyph or the word does not fit.
+bool Text(SPicture& p, const long long box[4], const BYTE colour[4], const std::string& word) {
+    const long long width = static_cast<long long>(word.size()) * kGlyphAdvance - 1;
+    if (width > box[2] || 7 > box[3]) return false;
+    const long long left = box[0] + (box[2] - width) / 2, top = box[1] + (box[3] - 7) / 2;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const SGlyph* g = FindGlyph(word[i]);
+        if (!g) return false;
+        for (long long y = 0; y < 7; ++y) {
+            for (long long x = 0; x < 5; ++x) {
+                if (g->rows[y] & (0x10 >> x))
+                    Blend(p, left + static_cast<long long>(i) * kGlyphAdvance + x, top + y, colour,
+                          colour[3]);
+            }
+        }
+    }
+    return true;
+}
+
+// Pixels whose centres lie inside the triangle, whichever way round its corners go.
+void Triangle(SPicture& p, const long long v[6], const BYTE colour[4]) {
+    auto side = [](double ax, double ay, double bx, double by, double px, double py) {
+        return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    };
+    const long long x0 = std::max(0ll, std::min({v[0], v[2], v[4]}));
+    const long long x1 = std::min<long long>(p.width - 1, std::max({v[0], v[2], v[4]}));
+    const long long y0 = std::max(0ll, std::min({v[1], v[3], v[5]}));
+    const long long y1 = std::min<long long>(p.height - 1, std::max({v[1], v[3], v[5]}));
+    for (long long y = y0; y <= y1; ++y) {
+        for (long long x = x0; x <= x1; ++x) {
+            const double px = static_cast<double>(x) + 0.5, py = static_cast<double>(y) + 0.5;
+            const double a = side(v[0], v[1], v[2], v[3], px, py);
+            const double b = side(v[2], v[3], v[4], v[5], px, py);
+            const double c = side(v[4], v[5], v[0], v[1], px, py);
+            if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0))
+                Blend(p, x, y, colour, colour[3]);
+        }
+    }
+}
+
 struct SJpegError {
     jpeg_error_mgr pub;
     jmp_buf jump;
@@ -196,6 +273,21 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
                 std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide || v[2] < 0 || v[2] > kMaxSide)
                 return fail("expected: " + item + " X Y R COLOUR");
             Disc(*out, v[0], v[1], v[2], c0, item == "glow");
+        } else if (item == "text") {
+            std::string word;
+            if (!(words >> v[0] >> v[1] >> v[2] >> v[3] >> colour[0] >> word) ||
+                !ParseColour(colour[0], c0) || std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide ||
+                v[2] < 0 || v[3] < 0 || v[2] > kMaxSide || v[3] > kMaxSide)
+                return fail("expected: text X Y W H COLOUR WORD");
+            if (!Text(*out, v, c0, word))
+                return fail("the word has a character without a glyph or does not fit");
+        } else if (item == "tri") {
+            long long t[6];
+            if (!(words >> t[0] >> t[1] >> t[2] >> t[3] >> t[4] >> t[5] >> colour[0]) ||
+                !ParseColour(colour[0], c0) ||
+                std::any_of(std::begin(t), std::end(t), [](long long n) { return std::abs(n) > kMaxSide; }))
+                return fail("expected: tri X1 Y1 X2 Y2 X3 Y3 COLOUR");
+            Triangle(*out, t, c0);
         } else if (item == "dots") {
             if (!(words >> v[0] >> v[1] >> colour[0]) || !ParseColour(colour[0], c0) || v[0] < 0 ||
                 v[1] < 0 || v[1] > 100000)

@@ -44,6 +44,15 @@ public:
         }
         return n;
     }
+    // Pixels of the rectangle that are not transparent.
+    DWORD DrawnPixels(LONG x, LONG y, LONG width, LONG height) const {
+        DWORD n = 0;
+        for (LONG j = y; j < y + height; ++j) {
+            for (LONG i = x; i < x + width; ++i)
+                n += At(i, j)[3] != 0;
+        }
+        return n;
+    }
     bool SameRow(LONG x, LONG width, LONG y0, LONG y1) const {
         return std::memcmp(At(x, y0), At(x, y1), static_cast<size_t>(width) * 4) == 0;
     }
@@ -115,14 +124,8 @@ TEST(SampleWindowArtTest, TheBackLogThumbIconsAndLabelsAreInPlace) {
     EXPECT_FALSE(art.SameRow(802, 32, 5, 12)) << "the cap is rounded, unlike the middle";
 
     const LONG icons[] = {28, 61, 94, 126, 158, 190};
-    for (LONG y : icons) {
-        DWORD marked = 0;
-        for (LONG j = y; j < y + 32; ++j) {
-            for (LONG i = 802; i < 834; ++i)
-                marked += art.At(i, j)[3] != 0;
-        }
-        EXPECT_GE(marked, 60u) << "voice icon at y " << y;
-    }
+    for (LONG y : icons)
+        EXPECT_GE(art.DrawnPixels(802, y, 32, 32), 60u) << "voice icon at y " << y;
     for (int a = 2; a < 6; ++a) {
         for (int b = a + 1; b < 6; ++b) {
             bool same = true;
@@ -135,6 +138,19 @@ TEST(SampleWindowArtTest, TheBackLogThumbIconsAndLabelsAreInPlace) {
     for (const auto& label : labels)
         EXPECT_GE(art.LightPixels(label[0], label[1], label[2], 16), 20u)
             << "label at " << label[0] << "," << label[1];
+}
+
+// The eight check box pictures of the dialogs, 223 x 15 at (1, 119 + 17 i), each show the box and
+// its label, in every look.
+TEST(SampleWindowArtTest, EveryCheckBoxPictureHasItsBoxAndLabel) {
+    const CSampleArt art("wnd_dialog_parts");
+    ASSERT_TRUE(art.Drawn());
+    for (LONG i = 0; i < 8; ++i) {
+        const LONG y = 119 + 17 * i;
+        ASSERT_TRUE(art.Contains(1, y, 223, 15));
+        EXPECT_GE(art.DrawnPixels(1, y, 15, 15), 40u) << "box " << i;
+        EXPECT_GE(art.DrawnPixels(18, y, 206, 15), 100u) << "label " << i;
+    }
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ struct SPicture {
 //   glow X Y R COLOUR                 a disc whose alpha falls to 0 at its edge
 //   dots SEED COUNT COLOUR            COUNT single pixels at places chosen by SEED
 //   text X Y W H COLOUR WORD          WORD centred in the box in a 5 x 7 pixel font of capitals,
-//                                     digits and ". / -" ('_' a space); it must fit the box
+//                                     digits and . / - * + : ; , @ [ ] ^ \ ('_' a space); it
+//                                     must fit the box
 //   tri X1 Y1 X2 Y2 X3 Y3 COLOUR      a filled triangle
 bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error = nullptr);
 

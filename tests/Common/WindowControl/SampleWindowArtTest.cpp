@@ -33,25 +33,28 @@ public:
         return x >= 0 && y >= 0 && x + width <= static_cast<LONG>(m_Picture.width) &&
                y + height <= static_cast<LONG>(m_Picture.height);
     }
-    // Pixels of the rectangle lighter than grey 170.
-    DWORD LightPixels(LONG x, LONG y, LONG width, LONG height) const {
-        DWORD n = 0;
-        for (LONG j = y; j < y + height; ++j) {
-            for (LONG i = x; i < x + width; ++i) {
-                const BYTE* p = At(i, j);
-                n += p[3] != 0 && p[0] + p[1] + p[2] > 3 * 170;
-            }
-        }
-        return n;
-    }
-    // Pixels of the rectangle that are not transparent.
-    DWORD DrawnPixels(LONG x, LONG y, LONG width, LONG height) const {
+    // Pixels of the rectangle that the test picks.
+    template <class Pick>
+    DWORD Count(LONG x, LONG y, LONG width, LONG height, Pick pick) const {
         DWORD n = 0;
         for (LONG j = y; j < y + height; ++j) {
             for (LONG i = x; i < x + width; ++i)
-                n += At(i, j)[3] != 0;
+                n += pick(At(i, j));
         }
         return n;
+    }
+    // Drawn pixels lighter than grey 170.
+    DWORD LightPixels(LONG x, LONG y, LONG width, LONG height) const {
+        return Count(x, y, width, height,
+                     [](const BYTE* p) { return p[3] != 0 && p[0] + p[1] + p[2] > 3 * 170; });
+    }
+    // Drawn pixels darker than grey 60 (darker than the caps' edges).
+    DWORD DarkPixels(LONG x, LONG y, LONG width, LONG height) const {
+        return Count(x, y, width, height,
+                     [](const BYTE* p) { return p[3] != 0 && p[0] + p[1] + p[2] < 3 * 60; });
+    }
+    DWORD DrawnPixels(LONG x, LONG y, LONG width, LONG height) const {
+        return Count(x, y, width, height, [](const BYTE* p) { return p[3] != 0; });
     }
     bool SameRow(LONG x, LONG width, LONG y0, LONG y1) const {
         return std::memcmp(At(x, y0), At(x, y1), static_cast<size_t>(width) * 4) == 0;
@@ -151,6 +154,25 @@ TEST(SampleWindowArtTest, EveryCheckBoxPictureHasItsBoxAndLabel) {
         EXPECT_GE(art.DrawnPixels(1, y, 15, 15), 40u) << "box " << i;
         EXPECT_GE(art.DrawnPixels(18, y, 206, 15), 100u) << "label " << i;
     }
+}
+
+// The control guide's key caps at the places of the guide's icon table carry their key's name:
+// digits at x 12 (15 for 1, 13 for 3 and 5), letters at x 41, function keys at x 66, each 12 rows
+// from y 10 in steps of 16, at least 10 wide.
+TEST(SampleWindowArtTest, TheControlGuideKeyCapsAreNamed) {
+    const CSampleArt art("control_guide");
+    ASSERT_TRUE(art.Drawn());
+    auto check = [&](LONG x, LONG y, const std::string& key) {
+        ASSERT_TRUE(art.Contains(x, y, 10, 12)) << key;
+        EXPECT_EQ(art.DrawnPixels(x, y, 10, 12), 120u) << key << ": the cap is opaque";
+        EXPECT_GE(art.DarkPixels(x + 1, y + 1, 18, 10), 6u) << key << " has no name";
+    };
+    for (LONG d = 0; d < 10; ++d)
+        check(d == 1 ? 15 : d == 3 || d == 5 ? 13 : 12, 10 + 16 * d, std::to_string(d));
+    for (LONG c = 0; c < 26; ++c)
+        check(41, 10 + 16 * c, std::string(1, static_cast<char>('A' + c)));
+    for (LONG n = 1; n <= 24; ++n)
+        check(66, 10 + 16 * (n - 1), "F" + std::to_string(n));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Draws the sample game's pictures from a readable list of shapes, and writes them as PNG
 // (through the engine's PNG writer) or JPEG (through libjpeg). No outside art: every picture is
-// gradients, discs, rectangles and dots.
+// gradients, discs, rectangles, triangles, dots and small pixel-font labels.
 #pragma once
 
 #include <string>
@@ -28,6 +28,10 @@ struct SPicture {
 //   disc X Y R COLOUR                 a disc of radius R about (X, Y)
 //   glow X Y R COLOUR                 a disc whose alpha falls to 0 at its edge
 //   dots SEED COUNT COLOUR            COUNT single pixels at places chosen by SEED
+//   text X Y W H COLOUR WORD          WORD centred in the box in a 5 x 7 pixel font of capitals,
+//                                     digits and . / - * + : ; , @ [ ] ^ \ ('_' a space); it
+//                                     must fit the box
+//   tri X1 Y1 X2 Y2 X3 Y3 COLOUR      a filled triangle
 bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error = nullptr);
 
 // The picture as an RGBA PNG in memory.

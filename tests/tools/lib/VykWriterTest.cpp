@@ -155,6 +155,35 @@ TEST(PictureSourceTest, DrawsFramesAndGradientBoxes) {
         EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
 }
 
+// Labels of the window art: a word centred in its box in the pixel font, refused when it does not
+// fit or has a character without a glyph; a triangle filled inside its corners only.
+TEST(PictureSourceTest, DrawsLabelsAndTriangles) {
+    Tools::SPicture p;
+    std::string error;
+    ASSERT_TRUE(Tools::DrawPicture("size 20 11\ntext 2 1 17 9 #ffffff I_L\n", &p, &error)) << error;
+    auto lit = [&](DWORD x, DWORD y) { return p.rgba[(y * p.width + x) * 4 + 3] != 0; };
+    // "I_L" is 17 wide: its left edge at x 2, its top at y 2.
+    EXPECT_TRUE(lit(3, 2));    // the I's top bar
+    EXPECT_TRUE(lit(4, 5));    // its stem
+    EXPECT_FALSE(lit(2, 5));   // beside the stem
+    EXPECT_FALSE(lit(10, 5));  // the space
+    EXPECT_TRUE(lit(14, 8));   // the L's foot
+    EXPECT_TRUE(lit(18, 8));
+    EXPECT_FALSE(lit(18, 2));
+    for (DWORD x = 0; x < p.width; ++x)
+        EXPECT_FALSE(lit(x, 1) || lit(x, 9) || lit(x, 10)) << x;
+
+    ASSERT_TRUE(Tools::DrawPicture("size 8 8\ntri 0 0 8 0 0 8 #ff0000\n", &p, &error)) << error;
+    EXPECT_TRUE(lit(0, 0));
+    EXPECT_TRUE(lit(3, 3));   // centre (3.5, 3.5) inside the long edge
+    EXPECT_FALSE(lit(4, 4));  // (4.5, 4.5) beyond it
+    EXPECT_FALSE(lit(7, 7));
+    for (const char* bad : {"size 20 9\ntext 0 0 10 9 #ffffff LONG\n", "size 20 9\ntext 0 0 20 6 #ffffff A\n",
+                            "size 20 9\ntext 0 0 20 9 #ffffff abc\n", "size 8 8\ntri 0 0 8 0 0 #ff0000\n",
+                            "size 8 8\ntri 0 0 9000 0 0 8 #ff0000\n"})
+        EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
+}
+
 // The tools as the sample game's build runs them: a picture drawn, packed with a manifest,
 // read back the way the game reads it; a mosaic block on its own.
 TEST(VykPackToolTest, PacksWhatTheGameReads) {

@@ -11,15 +11,20 @@ namespace TestSupport {
 
 namespace {
 
-Bytes WhitePng(DWORD width, DWORD height) {
-    return RgbaPng(width, height, Bytes(static_cast<size_t>(width) * height * 4, 0xFF));
+Bytes PlainPng(DWORD width, DWORD height, DWORD rgb) {
+    Bytes rgba;
+    for (DWORD i = 0; i < width * height; ++i)
+        rgba.insert(rgba.end(), {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
+                                 static_cast<BYTE>(rgb), 0xFF});
+    return RgbaPng(width, height, rgba);
 }
 
 }  // namespace
 
 CDialogWorld::CDialogWorld() {
-    WriteVyk(world.dir, "wnd/dialog.vyk",
-             CImageLoadWorld::Container({WhitePng(128, 192), WhitePng(256, 256)}));
+    WriteVyk(
+        world.dir, "wnd/dialog.vyk",
+        CImageLoadWorld::Container({PlainPng(128, 192, kDialogWindowRgb), PlainPng(256, 256, 0xFFFFFF)}));
     EXPECT_EQ(InitDialogResources(), S_OK);
     EXPECT_EQ(InitQueryDialogResources(), S_OK);
     EXPECT_EQ(UploadDialogTextures(), S_OK);

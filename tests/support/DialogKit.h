@@ -1,6 +1,7 @@
 // A world for the dialog tests: the window test world with the box font as font 0, the two dialog
-// images written into the data folder, loaded and uploaded (white pictures of 128 x 192 and 256 x
-// 256), and a resting parent task for the dialogs. The images are released at the end.
+// images written into the data folder, loaded and uploaded (a window picture of 128 x 192 all in
+// kDialogWindowRgb, a white one of 256 x 256 for the buttons and the box), and a resting parent
+// task for the dialogs. The images are released at the end.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"
@@ -8,6 +9,8 @@
 #include "tests/support/WindowUiKit.h"
 
 namespace TestSupport {
+
+constexpr DWORD kDialogWindowRgb = 0x2040C0;
 
 class CDialogWorld {
 public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Common/Initial/InputDevices.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
@@ -188,6 +190,22 @@ TEST_F(MessageDialogTest, TheInterFormRunsAsASceneOverTheScreenCopy) {
     EXPECT_EQ(interResult, 0);
     kit.world.Frame();
     EXPECT_EQ(g_pTaskController->GetSceneDepth(), 0u);
+}
+
+// With animation off the window is drawn whole at once: its picture inside, nothing outside.
+TEST_F(MessageDialogTest, TheWindowIsDrawnOverItsRectangle) {
+    g_SystemInf.SetInterfaceAnimation(false);
+    ASSERT_EQ(OpenEs(CONFIRM_ALWAYS_ON), S_OK);
+    ASSERT_TRUE(WaitForPlayer());
+    kit.world.Frame();
+    const CTWork_MessageDialog& dialog = *Dialog();
+    const INT left = 400 - dialog.m_Width / 2, top = 300 - dialog.m_Height / 2;
+    const std::vector<DWORD> screen = kit.world.Screen();
+    const auto at = [&screen](INT x, INT y) { return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(left + 4, top + 20), TestSupport::kDialogWindowRgb);
+    EXPECT_EQ(at(left + dialog.m_Width - 4, top + dialog.m_Height - 4), TestSupport::kDialogWindowRgb);
+    EXPECT_EQ(at(left - 2, top + 20), 0u);
+    EXPECT_EQ(at(left + 4, top + dialog.m_Height + 2), 0u);
 }
 
 }  // namespace

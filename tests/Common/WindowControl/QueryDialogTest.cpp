@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Common/Initial/InputDevices.h"
 #include "Common/SystemOption/SystemInf.h"
@@ -230,6 +231,24 @@ TEST_F(QueryDialogTest, TheInterFormAnswersAndPopsItsScene) {
     ASSERT_TRUE(kit.world.FrameUntil([] { return g_pTaskController->GetSceneDepth() == 0; }));
     EXPECT_EQ(result, 2) << "the default button, the second";
     EXPECT_EQ(pointerFlag, 0);
+}
+
+// The window picture fills the dialog; the button plates, from the second picture, cover the buttons.
+TEST_F(QueryDialogTest, TheWindowAndTheButtonPlatesAreDrawn) {
+    g_SystemInf.SetInterfaceAnimation(false);
+    ASSERT_EQ(OpenEs(0x10000011), S_OK);
+    ASSERT_TRUE(WaitForPlayer());
+    kit.world.Frame();
+    const CTWork_QueryDialog& dialog = *Dialog();
+    const INT left = 400 - dialog.m_Width / 2, top = 300 - dialog.m_Height / 2;
+    const std::vector<DWORD> screen = kit.world.Screen();
+    const auto at = [&screen](INT x, INT y) { return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(left + 4, top + 20), TestSupport::kDialogWindowRgb);
+    EXPECT_EQ(at(left - 2, top + 20), 0u);
+    for (const SDialogButton& button : dialog.m_Buttons) {
+        if (!button.item) continue;
+        EXPECT_EQ(at(button.item->GetAbsoluteX() + 4, button.item->GetAbsoluteY() + 25), 0xFFFFFFu);
+    }
 }
 
 }  // namespace

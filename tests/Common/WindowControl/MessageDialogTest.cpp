@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "Common/Initial/InputDevices.h"
@@ -206,6 +208,41 @@ TEST_F(MessageDialogTest, TheWindowIsDrawnOverItsRectangle) {
     EXPECT_EQ(at(left + dialog.m_Width - 4, top + dialog.m_Height - 4), TestSupport::kDialogWindowRgb);
     EXPECT_EQ(at(left - 2, top + 20), 0u);
     EXPECT_EQ(at(left + 4, top + dialog.m_Height + 2), 0u);
+}
+
+// The sample game's dialog art: both pictures are large enough for the frame and the box pictures,
+// and a dialog with a box shows the frame and the box over a black screen.
+TEST(MessageDialogSampleTest, TheSampleArtCarriesTheFrameAndTheBox) {
+    TestSupport::CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "wnd.arc";
+    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample data is built with the program";
+    std::filesystem::copy_file(archive, world.dir.Path() / "wnd.arc");
+    ASSERT_EQ(InitDialogResources(), S_OK);
+    ASSERT_EQ(UploadDialogTextures(), S_OK);
+    EXPECT_GE(GetDialogTextures()[0]->GetSize(), 162u);
+    EXPECT_GE(GetDialogTextures()[1]->GetSize(), 256u);
+    g_SystemInf.SetInterfaceAnimation(false);
+    CTaskInfo* es = nullptr;
+    BYTE result = 0;
+    ASSERT_EQ(CreateMessageDialogEs(&es, nullptr, 0, 100, &result, u"AB", 3, 0, 0), S_OK);
+    CTWork_MessageDialog* dialog = nullptr;
+    ASSERT_TRUE(world.FrameUntil([&] {
+        auto* work = es ? static_cast<CTWork_MessageDialogEs*>(es->GetWork()) : nullptr;
+        dialog = work && work->m_pDialog ? static_cast<CTWork_MessageDialog*>(work->m_pDialog->GetWork())
+                                         : nullptr;
+        return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT;
+    }));
+    world.Frame();
+    const std::vector<DWORD> screen = world.Screen();
+    const auto at = [&screen](INT x, INT y) { return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
+    EXPECT_NE(at(400 - dialog->m_Width / 2 + 20, 300), 0u) << "the window";
+    const GsUIF::CItem* box = dialog->m_Check.item;
+    EXPECT_NE(at(box->GetAbsoluteX() + 1, box->GetAbsoluteY() + 7), 0u) << "the box's edge";
+    world.Press(INPUT_CANCEL);
+    EXPECT_TRUE(world.FrameUntil([&es] { return es == nullptr; }));
+    ReleaseDialogTextures();
 }
 
 }  // namespace

@@ -265,6 +265,68 @@ HRESULT InitDialogTextField(CTextField* field, CTextFieldCharTextureBuffer* buff
     return S_OK;
 }
 
+HRESULT SDialogCheckImage::Set(CVTexture* source, INT offsetX, INT offsetY, INT boxWidth, INT boxHeight,
+                               const POINT* positions) {
+    const INT side = source ? static_cast<INT>(source->GetSize()) : 0;
+    if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > side || boxHeight > side)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    texture = source;
+    x = offsetX;
+    y = offsetY;
+    width = boxWidth;
+    height = boxHeight;
+    for (DWORD i = 0; i < DIALOG_CHECK_PICTURES; ++i)
+        pictures[i] = positions ? positions[i] : POINT{};
+    return S_OK;
+}
+
+HRESULT SDialogCheckImage::Draw(const GsUIF::CItem* item, bool ticked, DWORD state, BYTE alpha) const {
+    if (!texture || !item) return S_OK;
+    const POINT& at = pictures[(ticked ? 4 : 0) + std::min<DWORD>(state, 3)];
+    const RECT source{at.x + x, at.y + y, at.x + x + width, at.y + y + height};
+    const HRESULT hr = DrawTexture(&g_Graphics, nullptr, item->GetAbsoluteX(), item->GetAbsoluteY(), texture,
+                                   &source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, alpha, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT DrawDialogWindow(CPolyWindow (&frames)[2], INT left, INT top, INT width, INT height,
+                         const SDialogFade& fade) {
+    const BYTE opacity[2] = {static_cast<BYTE>(fade.alpha * g_SystemInf.GetWindowOpacity() / 255),
+                             fade.alpha};
+    g_Graphics.SetDefaultFilter(0);
+    HRESULT hr = S_OK;
+    for (DWORD i = 0; SUCCEEDED(hr) && i < 2; ++i) {
+        CPolyWindow& frame = frames[i];
+        frame.SetSize(width, height);
+        frame.SetPosition(left + width / 2, top + height / 2);
+        frame.SetOffsetXY(static_cast<float>(width / 2), static_cast<float>(height / 2));
+        frame.SetScaleXY(fade.scaleX, fade.scaleY);
+        frame.SetOpacity(opacity[i]);
+        hr = frame.Draw(&g_Graphics, nullptr);
+    }
+    g_Graphics.SetPointFilter(0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+STextFieldStyle DialogTextStyle(const WCHAR* text, COLORREF colour, COLORREF shadowColour, BYTE shadowAlpha,
+                                DWORD placement) {
+    STextFieldStyle style{};
+    style.text = text;
+    style.fontId = 0;
+    style.size = 22;
+    style.weight = 0;
+    style.charStyle.colour = colour;
+    style.charStyle.flags = g_SystemInf.IsTextDecoration() ? TEXT_CHAR_SHADOW : 0;
+    style.charStyle.quality = static_cast<BYTE>(g_SystemInf.GetTextQuality());
+    style.charStyle.shadowX = style.charStyle.shadowY = 1;
+    style.charStyle.shadowColour = shadowColour;
+    style.charStyle.shadowAlpha = shadowAlpha;
+    style.placement = placement;
+    return style;
+}
+
 // The message dialog.
 
 SIZE MessageDialogSize(INT textWidth, INT textHeight, bool checkBox, INT checkWidth, INT checkHeight) {
@@ -289,18 +351,8 @@ HRESULT CTWork_MessageDialog::Setup(CTaskInfo* task, const WCHAR* text, BYTE* re
     if (!g_UIControl.PushInputLevel(nullptr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     m_InputLevel = true;
 
-    STextFieldStyle style{};
-    style.text = text;
-    style.fontId = 0;
-    style.size = 22;
-    style.weight = 0;
-    style.charStyle.colour = m_TextColour;
-    style.charStyle.flags = g_SystemInf.IsTextDecoration() ? TEXT_CHAR_SHADOW : 0;
-    style.charStyle.quality = static_cast<BYTE>(g_SystemInf.GetTextQuality());
-    style.charStyle.shadowX = style.charStyle.shadowY = 1;
-    style.charStyle.shadowColour = m_ShadowColour;
-    style.charStyle.shadowAlpha = m_ShadowAlpha;
-    style.placement = m_Selector <= 1 ? 56 : 55 + m_Selector;
+    const STextFieldStyle style = DialogTextStyle(text, m_TextColour, m_ShadowColour, m_ShadowAlpha,
+                                                  m_Selector <= 1 ? 56 : 55 + m_Selector);
     RECT cells{};
     HRESULT hr = m_pField->SetCharSpacing(0);
     if (SUCCEEDED(hr)) hr = m_pField->SetLineSpacing(2);
@@ -315,10 +367,11 @@ HRESULT CTWork_MessageDialog::Setup(CTaskInfo* task, const WCHAR* text, BYTE* re
     if (SUCCEEDED(hr)) hr = UpdateTextField(m_pField, true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
-    m_pCheckFlag = m_pCheckTexture ? checkFlag : nullptr;
+    m_pCheckFlag = m_CheckImage.texture ? checkFlag : nullptr;
     if (m_pCheckFlag) *m_pCheckFlag = 0;
     const bool check = m_pCheckFlag != nullptr;
-    const SIZE size = MessageDialogSize(m_TextWidth, m_TextHeight, check, m_Check.width, m_CheckHeight);
+    const SIZE size =
+        MessageDialogSize(m_TextWidth, m_TextHeight, check, m_CheckImage.width, m_CheckImage.height);
     m_Width = size.cx;
     m_Height = size.cy;
     m_OffsetX = m_Anchor == 1 ? -m_Width / 2 : (m_Anchor == 2 ? -m_Width : 0);
@@ -338,10 +391,10 @@ HRESULT CTWork_MessageDialog::Setup(CTaskInfo* task, const WCHAR* text, BYTE* re
     desc = SUIFItemDesc{};
     desc.id = 0;
     desc.flags = check ? kCheckFlags : (kCheckFlags | UIF_ITEM_DISABLED);
-    desc.x = (m_Width + 1) / 2 - m_Check.width / 2;
+    desc.x = (m_Width + 1) / 2 - m_CheckImage.width / 2;
     desc.y = m_TextHeight + 50;
-    desc.width = m_Check.width;
-    desc.height = m_CheckHeight;
+    desc.width = m_CheckImage.width;
+    desc.height = m_CheckImage.height;
     desc.linkUp = desc.linkDown = desc.linkLeft = desc.linkRight = kLinkNone;
     hr = g_UIControl.CreateItem(&m_Check.item, m_pRoot, u"Button", &desc, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
@@ -408,35 +461,13 @@ HRESULT CTWork_MessageDialog::RunPhase(DWORD ms) {
 HRESULT CTWork_MessageDialog::Draw() {
     if (!(m_Flags & 0x4) || !(m_Flags & 0x8) || !m_pField) return E_TASK_NO_WORK;
     const INT left = m_X + m_OffsetX, top = m_Y + m_OffsetY;
-    const BYTE opacity[2] = {static_cast<BYTE>(m_Fade.alpha * g_SystemInf.GetWindowOpacity() / 255),
-                             m_Fade.alpha};
-    g_Graphics.SetDefaultFilter(0);
-    for (DWORD i = 0; i < 2; ++i) {
-        CPolyWindow& frame = m_Frames[i];
-        frame.SetSize(m_Width, m_Height);
-        frame.SetPosition(left + m_Width / 2, top + m_Height / 2);
-        frame.SetOffsetXY(static_cast<float>(m_Width / 2), static_cast<float>(m_Height / 2));
-        frame.SetScaleXY(m_Fade.scaleX, m_Fade.scaleY);
-        frame.SetOpacity(opacity[i]);
-        const HRESULT hr = frame.Draw(&g_Graphics, nullptr);
-        if (FAILED(hr)) {
-            g_Graphics.SetPointFilter(0);
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-        }
-    }
-    g_Graphics.SetPointFilter(0);
+    HRESULT hr = DrawDialogWindow(m_Frames, left, top, m_Width, m_Height, m_Fade);
+    if (FAILED(hr)) return hr;
     const INT textX = m_Selector <= 1 ? left + (m_Width - m_TextWidth) / 2 : 0;
-    HRESULT hr = m_pField->SetPosition(textX, top + 40);
+    hr = m_pField->SetPosition(textX, top + 40);
     if (SUCCEEDED(hr)) hr = DrawTextField(m_pField, m_TextAlpha * m_Fade.alpha / 255);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (m_pCheckFlag && m_Check.item) {
-        const POINT& at = m_CheckPictures[(*m_pCheckFlag ? 4 : 0) + std::min<DWORD>(m_Check.state, 3)];
-        const RECT source{at.x + m_CheckX, at.y + m_CheckY, at.x + m_CheckX + m_Check.width,
-                          at.y + m_CheckY + m_CheckHeight};
-        hr = DrawTexture(&g_Graphics, nullptr, m_Check.item->GetAbsoluteX(), m_Check.item->GetAbsoluteY(),
-                         m_pCheckTexture, &source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, m_Fade.alpha, 0);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
+    if (m_pCheckFlag) return m_CheckImage.Draw(m_Check.item, *m_pCheckFlag != 0, m_Check.state, m_Fade.alpha);
     return S_OK;
 }
 
@@ -477,19 +508,9 @@ HRESULT CreateMessageDialog(CTaskInfo** slot, CTaskInfo* parent, const SMessageD
         if (SUCCEEDED(hr)) work->m_Flags |= 0x4;
     }
     if (SUCCEEDED(hr) && param->checkTexture) {
-        const INT side = static_cast<INT>(param->checkTexture->GetSize());
-        if (param->checkWidth <= 0 || param->checkHeight <= 0 || param->checkWidth > side ||
-            param->checkHeight > side) {
-            hr = LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-        } else {
-            work->m_pCheckTexture = param->checkTexture;
-            work->m_CheckX = param->checkX;
-            work->m_CheckY = param->checkY;
-            work->m_Check.width = param->checkWidth;
-            work->m_CheckHeight = param->checkHeight;
-            for (DWORD i = 0; param->checkPictures && i < DIALOG_CHECK_PICTURES; ++i)
-                work->m_CheckPictures[i] = param->checkPictures[i];
-        }
+        hr = work->m_CheckImage.Set(param->checkTexture, param->checkX, param->checkY, param->checkWidth,
+                                    param->checkHeight, param->checkPictures);
+        work->m_Check.width = work->m_CheckImage.width;
     }
     if (SUCCEEDED(hr)) {
         work->m_X = param->x;

@@ -14,6 +14,7 @@
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/TextField.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
+#include "Common/TextControl/TextStyle.h"
 #include "Common/WindowControl/PolyWindow.h"
 #include "Platform/win/WinError.h"
 
@@ -103,7 +104,33 @@ private:
     bool m_Target = false;
 };
 
-// One text field with its own glyph texture of the side, as the wrappers keep them.
+// The check box pictures: the texture (null: no box), the offset added to every picture position,
+// the size and the eight positions.
+struct SDialogCheckImage {
+    CVTexture* texture = nullptr;
+    INT x = 0, y = 0;
+    INT width = 0, height = 0;
+    POINT pictures[DIALOG_CHECK_PICTURES] = {};
+
+    // E_INVALIDARG (logged) unless the size is positive and within the texture's side; null
+    // positions put every picture at (0, 0).
+    HRESULT Set(CVTexture* source, INT offsetX, INT offsetY, INT boxWidth, INT boxHeight,
+                const POINT* positions);
+    // The picture of the tick and the item's state, at the item's position.
+    HRESULT Draw(const GsUIF::CItem* item, bool ticked, DWORD state, BYTE alpha) const;
+};
+
+// The two window frames of a dialog sized width x height at its top-left corner, scaled about the
+// centre by the fade; the first at the fade's alpha times the window opacity, the second at the
+// alpha. The frames are filtered, the rest of the dialog is drawn point-sampled.
+HRESULT DrawDialogWindow(CPolyWindow (&frames)[2], INT left, INT top, INT width, INT height,
+                         const SDialogFade& fade);
+// Dialog text: font 0 at 22 pixels, the glyph quality of the settings and a one-pixel shadow,
+// drawn only when text decoration is on.
+STextFieldStyle DialogTextStyle(const WCHAR* text, COLORREF colour, COLORREF shadowColour, BYTE shadowAlpha,
+                                DWORD placement);
+
+// One text field registered with a glyph texture buffer, as the wrappers keep them.
 HRESULT InitDialogTextField(CTextField* field, CTextFieldCharTextureBuffer* buffer, GsUIF::CControl* control,
                             INT itemId);
 
@@ -160,10 +187,7 @@ public:
     COLORREF m_ShadowColour = 0;
     BYTE m_ShadowAlpha = 255;
     INT* m_pCheckFlag = nullptr;
-    CVTexture* m_pCheckTexture = nullptr;
-    INT m_CheckX = 0, m_CheckY = 0;
-    INT m_CheckHeight = 0;
-    POINT m_CheckPictures[DIALOG_CHECK_PICTURES] = {};
+    SDialogCheckImage m_CheckImage;
     BYTE* m_pResult = nullptr;
     INT m_FocusedId = -1;
     CPolyWindow m_Frames[2];

@@ -121,18 +121,7 @@ int InrDialogProc(CItem* item, DWORD message, void* parameter, void* user) {
 
 HRESULT InrLayoutText(CTextField* field, const WCHAR* text, COLORREF colour, COLORREF shadowColour,
                       BYTE shadowAlpha, DWORD placement, RECT* bounds) {
-    STextFieldStyle style{};
-    style.text = text;
-    style.fontId = 0;
-    style.size = 22;
-    style.weight = 0;
-    style.charStyle.colour = colour;
-    style.charStyle.flags = g_SystemInf.IsTextDecoration() ? TEXT_CHAR_SHADOW : 0;
-    style.charStyle.quality = static_cast<BYTE>(g_SystemInf.GetTextQuality());
-    style.charStyle.shadowX = style.charStyle.shadowY = 1;
-    style.charStyle.shadowColour = shadowColour;
-    style.charStyle.shadowAlpha = shadowAlpha;
-    style.placement = placement;
+    const STextFieldStyle style = DialogTextStyle(text, colour, shadowColour, shadowAlpha, placement);
     HRESULT hr = field->SetCharSpacing(0);
     if (SUCCEEDED(hr)) hr = field->SetLineSpacing(2);
     if (SUCCEEDED(hr)) hr = field->SetSize(800, 600);
@@ -239,14 +228,14 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
         widest = std::max(widest, m_LabelWidths[i]);
     }
 
-    m_pCheckFlag = m_pCheckTexture ? checkFlag : nullptr;
+    m_pCheckFlag = m_CheckImage.texture ? checkFlag : nullptr;
     if (m_pCheckFlag) *m_pCheckFlag = 0;
     const bool check = m_pCheckFlag != nullptr;
     m_pPointerFlag = pointerFlag;
     m_PointerFlag = pointerFlag ? *pointerFlag : 0;
 
     const SQueryDialogLayout layout = QueryDialogLayout(m_TextRight, m_TextBottom, m_ButtonCount, widest,
-                                                        check, m_Check.width, m_CheckHeight);
+                                                        check, m_CheckImage.width, m_CheckImage.height);
     m_ButtonWidth = layout.buttonWidth;
     m_Width = layout.width;
     m_Height = layout.height;
@@ -276,10 +265,10 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
     desc = SUIFItemDesc{};
     desc.id = QUERY_DIALOG_CHECK_ID;
     desc.flags = check ? kItemFlags : (kItemFlags | UIF_ITEM_DISABLED);
-    desc.x = (m_Width + 1) / 2 - m_Check.width / 2;
-    desc.y = m_Height - 64 - m_CheckHeight;
-    desc.width = m_Check.width;
-    desc.height = m_CheckHeight;
+    desc.x = (m_Width + 1) / 2 - m_CheckImage.width / 2;
+    desc.y = m_Height - 64 - m_CheckImage.height;
+    desc.width = m_CheckImage.width;
+    desc.height = m_CheckImage.height;
     desc.linkUp = desc.linkDown = m_Default >= 0 ? static_cast<DWORD>(m_Default) : n - 1;
     desc.linkLeft = 0;
     desc.linkRight = n - 1;
@@ -378,32 +367,14 @@ HRESULT CTWork_QueryDialog::Draw() {
     const DWORD alpha = m_Fade.alpha;
     const BYTE opacity[2] = {static_cast<BYTE>(alpha * g_SystemInf.GetWindowOpacity() / 255),
                              static_cast<BYTE>(alpha)};
-    g_Graphics.SetDefaultFilter(0);
-    for (DWORD i = 0; i < 2; ++i) {
-        CPolyWindow& frame = m_Frames[i];
-        frame.SetSize(m_Width, m_Height);
-        frame.SetPosition(left + m_Width / 2, top + m_Height / 2);
-        frame.SetOffsetXY(static_cast<float>(m_Width / 2), static_cast<float>(m_Height / 2));
-        frame.SetScaleXY(m_Fade.scaleX, m_Fade.scaleY);
-        frame.SetOpacity(opacity[i]);
-        const HRESULT hr = frame.Draw(&g_Graphics, nullptr);
-        if (FAILED(hr)) {
-            g_Graphics.SetPointFilter(0);
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-        }
-    }
-    g_Graphics.SetPointFilter(0);
-    HRESULT hr = m_pField->SetPosition(0, top + 40);
+    HRESULT hr = DrawDialogWindow(m_Frames, left, top, m_Width, m_Height, m_Fade);
+    if (FAILED(hr)) return hr;
+    hr = m_pField->SetPosition(0, top + 40);
     if (SUCCEEDED(hr)) hr = DrawTextField(m_pField, m_TextAlpha * alpha / 255);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (m_pCheckFlag && m_Check.item) {
-        const POINT& at = m_CheckPictures[(*m_pCheckFlag ? 4 : 0) + std::min<DWORD>(m_Check.state, 3)];
-        const RECT source{at.x + m_CheckX, at.y + m_CheckY, at.x + m_CheckX + m_Check.width,
-                          at.y + m_CheckY + m_CheckHeight};
-        hr = DrawTexture(&g_Graphics, nullptr, m_Check.item->GetAbsoluteX(), m_Check.item->GetAbsoluteY(),
-                         m_pCheckTexture, &source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF,
-                         static_cast<WORD>(alpha), 0);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (m_pCheckFlag) {
+        hr = m_CheckImage.Draw(m_Check.item, *m_pCheckFlag != 0, m_Check.state, static_cast<BYTE>(alpha));
+        if (FAILED(hr)) return hr;
     }
     for (DWORD i = 0; i < m_ButtonCount; ++i) {
         const SDialogButton& button = m_Buttons[i];
@@ -461,17 +432,11 @@ HRESULT InrApplyParam(CTWork_QueryDialog* work, const SQueryDialogParam* param) 
     }
     work->m_State |= kButtonFramesSet;
     if (param->checkTexture) {
-        const INT side = static_cast<INT>(param->checkTexture->GetSize());
-        if (param->checkWidth <= 0 || param->checkHeight <= 0 || side < param->checkWidth ||
-            side < param->checkHeight)
-            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-        work->m_pCheckTexture = param->checkTexture;
-        work->m_CheckX = param->checkX;
-        work->m_CheckY = param->checkY;
-        work->m_Check.width = param->checkWidth;
-        work->m_CheckHeight = param->checkHeight;
-        for (DWORD i = 0; param->checkPictures && i < DIALOG_CHECK_PICTURES; ++i)
-            work->m_CheckPictures[i] = param->checkPictures[i];
+        const HRESULT hr =
+            work->m_CheckImage.Set(param->checkTexture, param->checkX, param->checkY, param->checkWidth,
+                                   param->checkHeight, param->checkPictures);
+        if (FAILED(hr)) return hr;
+        work->m_Check.width = work->m_CheckImage.width;
     }
     work->m_X = static_cast<INT>(g_Graphics.m_PresentParams.BackBufferWidth / 2);
     work->m_Y = static_cast<INT>(g_Graphics.m_PresentParams.BackBufferHeight / 2);

@@ -114,10 +114,7 @@ public:
     COLORREF m_StateColours[8] = {};
     BYTE m_StateAlphas[8] = {};
     INT* m_pCheckFlag = nullptr;
-    CVTexture* m_pCheckTexture = nullptr;
-    INT m_CheckX = 0, m_CheckY = 0;
-    INT m_CheckHeight = 0;
-    POINT m_CheckPictures[DIALOG_CHECK_PICTURES] = {};
+    SDialogCheckImage m_CheckImage;
     INT* m_pResult = nullptr;
     BYTE* m_pPointerFlag = nullptr;
     BYTE m_PointerFlag = 0;

@@ -13,6 +13,7 @@
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Tasks/MoviePlayback.h"
+#include "Common/UserInterface/GsUIFItem.h"
 #include "Common/Utilitys/WindowUtility.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
@@ -493,4 +494,10 @@ void StartCursorMove(int x, int y) {
     POINT target{x, y};
     ClientToScreen(g_main.window, &target);
     StartCursorGlide(target, g_SystemInf.IsCursorAutoMove() ? g_SystemInf.GetCursorMoveTime() : 0);
+}
+
+void StartCursorMoveToRect(const GsUIF::CItem* item) {
+    if (!item) return;
+    const GsUIF::SUIFItemDesc& desc = item->GetDesc();
+    StartCursorMove(item->GetAbsoluteX() + desc.width / 2, item->GetAbsoluteY() + desc.height / 2);
 }

@@ -11,6 +11,10 @@
 #include "Platform/win/Accelerator.h"
 #include "Platform/win/WinWindow.h"
 
+namespace GsUIF {
+class CItem;
+}
+
 struct SWindowStyle;
 
 // Private messages of the main window; 0x8003 is WM_ERROR_MSGBOX (Lib/app/ErrorMsgBox.h), by
@@ -87,3 +91,5 @@ void ClearActivationChanged();
 // Cursor auto-move (Lib/dx/CursorMove.h) to a client point of the main window, over the
 // settings' move time, when the settings ask for it.
 void StartCursorMove(int x, int y);
+// StartCursorMove to the centre of a control item's rectangle; nothing for a null item.
+void StartCursorMoveToRect(const GsUIF::CItem* item);

@@ -19,6 +19,7 @@
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/MessageDialog.h"
+#include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/main/Game.h"

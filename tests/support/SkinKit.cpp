@@ -46,8 +46,11 @@ bool WriteSkinData(const std::filesystem::path& dataDir, const std::string& skin
 }
 
 bool WriteMinimalSkinData(const std::filesystem::path& dataDir) {
-    return WriteSkinData(dataDir, "Skin \"Default\" {\n    ImageSet \"Skin.vyk\";\n}\n",
-                         {{"Skin.vyk", SkinImageSet({SkinBoxPng(16, 16, 0x203040)}, "Skin.vyk")}});
+    return WriteSkinData(
+        dataDir, "Skin \"Default\" {\n    ImageSet \"Skin.vyk\";\n}\n",
+        {{"Skin.vyk", SkinImageSet({SkinBoxPng(16, 16, 0x203040)}, "Skin.vyk")},
+         {"dialog.vyk",
+          SkinImageSet({SkinBoxPng(16, 16, 0x203040), SkinBoxPng(256, 8, 0xFFFFFF)}, "dialog.vyk")}});
 }
 
 }  // namespace TestSupport

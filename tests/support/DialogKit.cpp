@@ -1,0 +1,49 @@
+#include "tests/support/DialogKit.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/WindowControl/MessageDialog.h"
+#include "Common/WindowControl/QueryDialog.h"
+#include "tests/support/ImageLoadKit.h"
+#include "tests/support/VykKit.h"
+
+namespace TestSupport {
+
+namespace {
+
+Bytes PlainPng(DWORD width, DWORD height, DWORD rgb) {
+    Bytes rgba;
+    for (DWORD i = 0; i < width * height; ++i)
+        rgba.insert(rgba.end(), {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
+                                 static_cast<BYTE>(rgb), 0xFF});
+    return RgbaPng(width, height, rgba);
+}
+
+}  // namespace
+
+CDialogWorld::CDialogWorld() {
+    WriteVyk(
+        world.dir, "wnd/dialog.vyk",
+        CImageLoadWorld::Container({PlainPng(128, 192, kDialogWindowRgb), PlainPng(256, 256, 0xFFFFFF)}));
+    EXPECT_EQ(InitDialogResources(), S_OK);
+    EXPECT_EQ(InitQueryDialogResources(), S_OK);
+    EXPECT_EQ(UploadDialogTextures(), S_OK);
+    parent = CreateTask(SRC_LOC, &parentSlot, u"parent");
+    parent->SetMoveFunc(TaskDoneFunc, nullptr);
+    EXPECT_TRUE(AddTaskToParent(nullptr, parent, 0));
+    world.Pointer(790, 590);
+    world.Frame();
+}
+
+CDialogWorld::~CDialogWorld() {
+    EndTask(parent);
+    world.Frame();
+    world.Frame();
+    ReleaseDialogTextures();
+}
+
+bool CDialogWorld::FramesUntilGone(CTaskInfo* const& slot, int limit) {
+    return world.FrameUntil([&slot] { return slot == nullptr; }, limit);
+}
+
+}  // namespace TestSupport

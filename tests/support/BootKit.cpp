@@ -20,6 +20,7 @@
 #include "Platform/win/WinTime.h"
 #include "tests/support/RegistryText.h"
 #include "tests/support/SkinKit.h"
+#include "tests/support/VykKit.h"
 
 namespace TestSupport {
 
@@ -59,6 +60,9 @@ CBootWorld::CBootWorld() {
     data.Write("registry.reg", ProgramRegistryText(folder));
     EXPECT_TRUE(ReadRegistrySettings());
     EXPECT_TRUE(WriteMinimalSkinData(data.Path()));
+    // The control guide's picture, which start-up loads.
+    const Bytes guide = RgbaPng(16, 16, Bytes(16 * 16 * 4, 0xFF));
+    data.Write("gd/ControlGuide.png", std::string(guide.begin(), guide.end()));
 }
 
 CBootWorld::~CBootWorld() {

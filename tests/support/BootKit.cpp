@@ -10,6 +10,7 @@
 #include "Common/Tasks/EndConfirmation.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"
+#include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"
@@ -20,7 +21,6 @@
 #include "Platform/win/WinTime.h"
 #include "tests/support/RegistryText.h"
 #include "tests/support/SkinKit.h"
-#include "tests/support/VykKit.h"
 
 namespace TestSupport {
 
@@ -60,9 +60,6 @@ CBootWorld::CBootWorld() {
     data.Write("registry.reg", ProgramRegistryText(folder));
     EXPECT_TRUE(ReadRegistrySettings());
     EXPECT_TRUE(WriteMinimalSkinData(data.Path()));
-    // The control guide's picture, which start-up loads.
-    const Bytes guide = RgbaPng(16, 16, Bytes(16 * 16 * 4, 0xFF));
-    data.Write("gd/ControlGuide.png", std::string(guide.begin(), guide.end()));
 }
 
 CBootWorld::~CBootWorld() {
@@ -78,6 +75,7 @@ CBootWorld::~CBootWorld() {
     g_SndManager.Clear();
     AdvWindow::ReleaseSkins();
     ReleaseDialogTextures();
+    g_UserControlGuide.Release();
     g_UIControl.Release();
     AppStateFlags = 0;
     QuittingFlag = 0;

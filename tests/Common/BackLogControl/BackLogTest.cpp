@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TextFieldKit.h"
@@ -201,6 +203,26 @@ TEST_F(BackLogTest, TheWheelTowardsThePlayerClosesAtTheEndOnlyWithItsSetting) {
         ASSERT_TRUE(Closed());
         entry = nullptr;
     }
+}
+
+// A full line of 36 different full-width characters in the Gothic face fits its row's glyphs.
+TEST_F(BackLogTest, AFullLineOfWideCharactersRendersInItsRow) {
+    const std::string wide =
+        "\x93\x94\x8E\xE7\x96\xE9\x92\xAC\x91\xE5\x91\xE4\x89\xCE\x89\xB9\x8F\xC1\x93\x83\x8C\xA9\x8F\xE3\x91"
+        "\xA7\x96\xE9\x96\xBE\x88\xEA\x93\x78\x8C\x95\x8E\x9D\x90\x58\x97\xE2\x96\xF2\x91\x90\x8D\x4C\x8F\xEA"
+        "\x96\xB6\x8C\xFC\x89\xBD\x92\xE1\x9A\x58\x92\xCA\x8A\x58\x8F\x87\x90\xAF\x8C\x8E\x95\x97";
+    ASSERT_EQ(wide.size(), TEXT_HISTORY_LINE_BYTES);
+    std::vector<BYTE> record(4 + wide.size());
+    const DWORD length = static_cast<DWORD>(wide.size());
+    std::memcpy(record.data(), &length, 4);
+    std::memcpy(record.data() + 4, wide.data(), wide.size());
+    ASSERT_EQ(history.AddMessage(record.data(), 1, 0, nullptr, 0, TestSupport::kGothicFontId, 0, false,
+                                 nullptr, 0, 0),
+              S_OK);
+    CTWork_Record* viewer = Open();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->m_SlotLines[0], 0);
+    EXPECT_FALSE(HasExitError());
 }
 
 // The log with the sound device, the manager and a voice pack "v0000" of two voices.

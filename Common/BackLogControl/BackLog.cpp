@@ -10,6 +10,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Tasks/InterruptBg.h"
 #include "Common/Utilitys/DataEntry.h"
+#include "Common/Utilitys/Utility.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
@@ -25,10 +26,7 @@ bool g_BackLogLoaded = false;
 UINT ScreenCopySide() {
     const UINT width = g_Graphics.m_PresentParams.BackBufferWidth;
     const UINT height = g_Graphics.m_PresentParams.BackBufferHeight;
-    UINT side = 1;
-    while (side < std::max(width, height))
-        side <<= 1;
-    return side;
+    return NextPowerOfTwo(std::max(width, height));
 }
 
 STaskResult InrEntryWait(CTaskInfo* task) {

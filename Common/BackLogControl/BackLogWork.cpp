@@ -122,6 +122,14 @@ CScrollBarForm* CTWork_Record::ScrollForm() const {
     return m_Scroll.item ? static_cast<CScrollBarForm*>(m_Scroll.item->GetUserData()) : nullptr;
 }
 
+CItem* CTWork_Record::EdgeItem(bool last) const {
+    for (DWORD n = 0; n < BACK_LOG_ROWS; ++n) {
+        const SMessageItem& record = m_Items[last ? BACK_LOG_ROWS - 1 - n : n];
+        if (record.item && !record.item->IsDisabled()) return record.item;
+    }
+    return nullptr;
+}
+
 INT CTWork_Record::MaxTop() const {
     const INT lines = static_cast<INT>(m_pHistory->GetLineCount());
     return lines > static_cast<INT>(BACK_LOG_ROWS) ? lines - static_cast<INT>(BACK_LOG_ROWS) : 0;
@@ -366,13 +374,7 @@ HRESULT CTWork_Record::MoveFocus(DWORD index, bool next) {
     m_Top = std::clamp(m_Top + (next ? 1 : -1), 0, MaxTop());
     const HRESULT hr = RefreshRows();
     LayoutItems();
-    for (DWORD n = 0; n < BACK_LOG_ROWS; ++n) {
-        const SMessageItem& other = m_Items[next ? BACK_LOG_ROWS - 1 - n : n];
-        if (other.item && !other.item->IsDisabled()) {
-            other.item->SetFocus(0);
-            break;
-        }
-    }
+    if (CItem* edge = EdgeItem(next)) edge->SetFocus(0);
     if (CScrollBarForm* form = ScrollForm()) ScrollBarSetValue(form, &m_Scroll.range, m_Top);
     PlaySystemSe(0);
     return hr;
@@ -412,13 +414,7 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
         case 4:
             m_pRoot->Enable(true);
             if (m_PointerMode == 0) {
-                for (DWORD n = 0; n < BACK_LOG_ROWS; ++n) {
-                    const SMessageItem& record = m_Items[BACK_LOG_ROWS - 1 - n];
-                    if (record.item && !record.item->IsDisabled()) {
-                        record.item->SetFocus(0);
-                        break;
-                    }
-                }
+                if (CItem* newest = EdgeItem(true)) newest->SetFocus(0);
             } else {
                 g_UIControl.RequestHitTest();
             }
@@ -641,13 +637,7 @@ int InrRootProc(CItem* item, DWORD message, void* parameter, void* user) {
     if (!work) return DefaultItemProc(item, message, parameter, user);
     if (message == UIF_MSG_FOCUS_OFFER && parameter) {
         auto* offer = static_cast<SUIFFocusOffer*>(parameter);
-        for (DWORD n = 0; n < BACK_LOG_ROWS; ++n) {
-            const auto& record = work->m_Items[offer->backward ? BACK_LOG_ROWS - 1 - n : n];
-            if (record.item && !record.item->IsDisabled()) {
-                offer->target = record.item;
-                break;
-            }
-        }
+        if (CItem* edge = work->EdgeItem(offer->backward != 0)) offer->target = edge;
         return 0;
     }
     if (message != UIF_MSG_NOTIFY || !parameter) return DefaultItemProc(item, message, parameter, user);

@@ -77,6 +77,8 @@ public:
     HRESULT MoveFocus(DWORD index, bool next);
     void SetHighlight(INT line);
     GsUIF::CScrollBarForm* ScrollForm() const;
+    // The first enabled message item, or the last one.
+    GsUIF::CItem* EdgeItem(bool last) const;
     INT MaxTop() const;
 
     CTaskInfo* m_pTask = nullptr;

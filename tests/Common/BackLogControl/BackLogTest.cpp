@@ -16,6 +16,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
@@ -140,6 +141,13 @@ TEST_F(BackLogTest, AMessageOfThreeLinesIsOneItemAndSeparatorsBelongToNone) {
     EXPECT_EQ(three->GetDesc().height, 112);
     EXPECT_EQ(viewer->m_Items[2].firstLine, 6);
     EXPECT_TRUE(viewer->m_Items[3].item->IsDisabled());
+
+    // The log's picture covers the screen; the focused newest message glows over it.
+    const std::vector<DWORD> screen = world.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    EXPECT_TRUE(TestSupport::RgbNear(screen[590 * 800 + 400], 0x203040));
+    const DWORD glow = screen[(48 + 36 * 6 + 2) * 800 + 135];
+    EXPECT_GT(glow & 0xFF, 0x40u + 0x10u) << std::hex << glow;
 
     // Up from the newest message reaches the three-line one, skipping the separator.
     world.Press(INPUT_UP);

@@ -148,6 +148,21 @@ TEST_F(TextHistoryTest, SixHundredMessagesKeepCapacityLessOneLinesFromAMessageSt
     CTextRecord empty;
     EXPECT_EQ(empty.AddSeparatorLines(0), S_OK);
     EXPECT_EQ(empty.GetLineCount(), 0u) << "a separator never stays at the oldest end";
+
+    // A count of separators adds only what it exceeds the last message's records by.
+    CTextRecord h;
+    h.SetCapacity(TEXT_HISTORY_CAPACITY);
+    const std::vector<BYTE> two = Records({"a", "b"});
+    ASSERT_EQ(h.AddMessage(two.data(), 2, 0, nullptr, 0, 0, 0, false, nullptr, 0, 0), S_OK);
+    struct {
+        DWORD n;
+        size_t lines;
+    } counts[] = {{2, 2}, {1, 2}, {3, 3}, {0, 4}};
+    for (const auto& c : counts) {
+        EXPECT_EQ(h.AddSeparatorLines(c.n), S_OK);
+        EXPECT_EQ(h.GetLineCount(), c.lines) << c.n;
+    }
+    EXPECT_EQ(h.GetLine(3)->GetKind(), TEXT_LINE_SEPARATOR);
 }
 
 TEST_F(TextHistoryTest, TheMessageCounterSkipsZeroWhenItWraps) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Common/BackLogControl/BackLog.h"
+#include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
@@ -25,6 +27,12 @@ namespace {
 constexpr size_t kOpeningLines = 8;
 constexpr DWORD kLineTime = 4000;
 constexpr UINT kChoiceGlyphTexture = 512;
+// The spoken lines of the opening and their voices (character × 100000 + voice number):
+// 灯, 蓮 and 朔 each say one.
+constexpr struct {
+    size_t line;
+    DWORD voice;
+} kVoicedLines[] = {{2, 100001}, {3, 200002}, {4, 300003}};
 
 HRESULT InrShowLine(CTWork_LogoPart* work) {
     const std::string& line = work->lines[work->shown];
@@ -36,6 +44,15 @@ HRESULT InrShowLine(CTWork_LogoPart* work) {
     const HRESULT hr = AdvWindow::SetText(work->messageWindow, static_cast<INT>(work->shown), 0, 0, false, 1,
                                           record.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     if (FAILED(hr)) return hr;
+    // The history keeps the line for the back log; the one before it has been read.
+    DWORD voice = 0;
+    for (const auto& voiced : kVoicedLines)
+        if (voiced.line == work->shown) voice = voiced.voice;
+    if (CurrentTextHistory) {
+        CurrentTextHistory->MarkPageStart();
+        AddTextHistory(record.data(), 1, voice ? 1 : 0, &voice, 0, 0, 0, false, nullptr, 0, 0);
+    }
+    if (voice) PlayCharacterVoice(voice);
     ++work->shown;
     work->shownFor = 0;
     Log(SRC_LOC, LOG_REPORT, u"logo part : message %u", static_cast<DWORD>(work->shown));
@@ -114,6 +131,12 @@ STaskResult InrRest(CTaskInfo* task) {
     INT code = TRAY_NONE;
     if (work->bar && FAILED(PollSystemTray(work->bar, &code, false))) code = TRAY_NONE;
     if (code > TRAY_TAKEN) Log(SRC_LOC, LOG_REPORT, u"logo part : bar %d", code);
+    if (code == TRAY_BACK_LOG || code == TRAY_BACK_LOG_CLICK) {
+        const BYTE pointerMode = code == TRAY_BACK_LOG_CLICK ? 1 : 0;
+        const HRESULT hr = OpenBackLog(&work->backLog, &pointerMode);
+        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no back log : hr=0x%08x", hr);
+        return TASK_DONE;
+    }
     const bool advance = code == TRAY_NONE && IsTextAdvanceInput(nullptr);
     if (work->asked) {
         if (!work->choice && work->answer >= 0) {

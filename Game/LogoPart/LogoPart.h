@@ -26,6 +26,7 @@ public:
     CTaskInfo* messageWindow = nullptr;
     CTaskInfo* bar = nullptr;
     CTaskInfo* choice = nullptr;
+    CTaskInfo* backLog = nullptr;  // the back log's entry while it is open
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

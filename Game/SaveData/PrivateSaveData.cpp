@@ -42,3 +42,17 @@ HRESULT CGlobalSaveData::Reset() {
     if (DWORD* bootMovie = FindGlobalVariable(u"nBootMovie")) *bootMovie = 2;
     return S_OK;
 }
+
+HRESULT CLocalSaveData::Init() {
+    m_TextRecord.Clear();
+    m_TextRecord.SetCapacity(TEXT_HISTORY_CAPACITY);
+    const HRESULT hr = m_TextRecord.SetMaxLineBytes(TEXT_HISTORY_LINE_BYTES);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    CurrentTextHistory = &m_TextRecord;
+    return S_OK;
+}
+
+void CLocalSaveData::Release() {
+    if (CurrentTextHistory == &m_TextRecord) CurrentTextHistory = nullptr;
+    m_TextRecord.Clear();
+}

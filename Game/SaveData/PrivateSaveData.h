@@ -3,6 +3,7 @@
 // of a running game, which a slot file stores as its body.
 #pragma once
 
+#include "Common/BackLogControl/TextHistory.h"
 #include "Common/SaveControl/SaveDataInterface.h"
 #include "Game/datachar/AcquiredSkillRegistry.h"
 #include "Game/datachar/ItemData.h"
@@ -35,14 +36,20 @@ private:
 };
 
 // The private data set (the current block and the recovery points) and the save history are not
-// built yet: the object holds nothing.
+// built yet: the object holds the current block's text history, which Init sizes (500 lines of
+// at most 72 bytes) and installs as the current one.
 class CLocalSaveData : public ILocalSaveData {
 public:
     CLocalSaveData() = default;
-    ~CLocalSaveData() override = default;
+    ~CLocalSaveData() override { Release(); }
     CLocalSaveData(const CLocalSaveData&) = delete;
     CLocalSaveData& operator=(const CLocalSaveData&) = delete;
 
-    HRESULT Init() override { return S_OK; }
-    void Release() override {}
+    HRESULT Init() override;
+    void Release() override;
+
+    CTextRecord& GetTextRecord() { return m_TextRecord; }
+
+private:
+    CTextRecord m_TextRecord;
 };

@@ -10,6 +10,7 @@
 #include "Common/Tasks/EndConfirmation.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"
+#include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/main/FrameTimer.h"
@@ -74,6 +75,7 @@ CBootWorld::~CBootWorld() {
     g_SndManager.Clear();
     AdvWindow::ReleaseSkins();
     ReleaseDialogTextures();
+    g_UserControlGuide.Release();
     g_UIControl.Release();
     AppStateFlags = 0;
     QuittingFlag = 0;

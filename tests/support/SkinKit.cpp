@@ -46,11 +46,15 @@ bool WriteSkinData(const std::filesystem::path& dataDir, const std::string& skin
 }
 
 bool WriteMinimalSkinData(const std::filesystem::path& dataDir) {
+    std::error_code error;
+    std::filesystem::create_directories(dataDir / "gd", error);
     return WriteSkinData(
-        dataDir, "Skin \"Default\" {\n    ImageSet \"Skin.vyk\";\n}\n",
-        {{"Skin.vyk", SkinImageSet({SkinBoxPng(16, 16, 0x203040)}, "Skin.vyk")},
-         {"dialog.vyk",
-          SkinImageSet({SkinBoxPng(16, 16, 0x203040), SkinBoxPng(256, 8, 0xFFFFFF)}, "dialog.vyk")}});
+               dataDir, "Skin \"Default\" {\n    ImageSet \"Skin.vyk\";\n}\n",
+               {{"Skin.vyk", SkinImageSet({SkinBoxPng(16, 16, 0x203040)}, "Skin.vyk")},
+                {"dialog.vyk", SkinImageSet({SkinBoxPng(16, 16, 0x203040), SkinBoxPng(256, 8, 0xFFFFFF)},
+                                            "dialog.vyk")}}) &&
+           Tools::WriteFileBytes((dataDir / "gd" / "ControlGuide.png").string(),
+                                 SkinBoxPng(16, 16, 0x203040));
 }
 
 }  // namespace TestSupport

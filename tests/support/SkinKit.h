@@ -27,8 +27,8 @@ struct SSkinArchiveEntry {
 bool WriteSkinData(const std::filesystem::path& dataDir, const std::string& skinText,
                    const std::vector<SSkinArchiveEntry>& entries);
 
-// The least data a start-up needs: one skin "Default" on a one-image set, and the two dialog
-// images.
+// The least data a start-up needs: one skin "Default" on a one-image set, the two dialog images
+// and the control guide's picture "gd/ControlGuide.png".
 bool WriteMinimalSkinData(const std::filesystem::path& dataDir);
 
 }  // namespace TestSupport

@@ -1,0 +1,137 @@
+#include "Common/BackLogControl/BackLog.h"
+
+#include <algorithm>
+
+#include "Common/BackLogControl/BackLogWork.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/SaveControl/GlobalSave.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundRequest.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/Tasks/InterruptBg.h"
+#include "Common/Utilitys/DataEntry.h"
+#include "Common/Utilitys/Utility.h"
+#include "Common/Utilitys/VykUtility.h"
+#include "Lib/app/ExitError.h"
+#include "Lib/app/Log.h"
+
+namespace {
+
+// Speakers whose voices the settings and the global save keep a bit for.
+constexpr DWORD kSpeakers = 16;
+
+CSTexture g_BackLogImage;
+bool g_BackLogLoaded = false;
+
+UINT ScreenCopySide() {
+    const UINT width = g_Graphics.m_PresentParams.BackBufferWidth;
+    const UINT height = g_Graphics.m_PresentParams.BackBufferHeight;
+    return NextPowerOfTwo(std::max(width, height));
+}
+
+STaskResult InrEntryWait(CTaskInfo* task) {
+    CTWork_RecordInter* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
+    if (!work->m_pViewerTask || !IsTaskAlive(work->m_pViewerTask)) EndTaskKeepSlot(task);
+    return TASK_DONE;
+}
+
+STaskResult InrEntryFirstMove(CTaskInfo* task) {
+    CTWork_RecordInter* work = nullptr;
+    HRESULT hr = GetTaskWorkAs(task, &work);
+    if (hr != S_OK) {
+        ReportExitErrorHr(SRC_LOC, hr == S_FALSE ? E_TASK_NO_WORK : hr);
+        return TASK_ERROR;
+    }
+    hr = g_Graphics.CreateTextureFrom(&work->m_pCopyTexture, &work->m_ScreenCopy, 1, false, nullptr, true);
+    // The copy holds the frame the log opened over; more copies would cost a read-back a frame.
+    RemoveScreenCopyTarget(&work->m_ScreenCopy);
+    if (SUCCEEDED(hr)) hr = StartInterruptBg(&work->m_pBgTask, task, work->m_pCopyTexture);
+    if (SUCCEEDED(hr)) hr = LoadBackLogResources();
+    if (SUCCEEDED(hr)) hr = CreateBackLogViewer(&work->m_pViewerTask, task, work->m_PointerMode);
+    if (FAILED(hr)) {
+        ReportExitErrorHr(SRC_LOC, hr);
+        return TASK_ERROR;
+    }
+    task->SetMoveFunc(InrEntryWait, nullptr);
+    return TASK_DONE;
+}
+
+}  // namespace
+
+CTWork_RecordInter::~CTWork_RecordInter() {
+    RemoveScreenCopyTarget(&m_ScreenCopy);
+    EndTask(m_pBgTask);
+    if (m_pCopyTexture) g_Graphics.ReleaseTexture(m_pCopyTexture);
+    m_pCopyTexture = nullptr;
+    m_ScreenCopy.Release();
+}
+
+HRESULT OpenBackLog(CTaskInfo** slot, const BYTE* pointerMode) {
+    if (GetPendingSceneRoot()) {
+        Log(SRC_LOC, LOG_WARNING, u"back log : a scene is pending");
+        return S_FALSE;
+    }
+    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
+    auto* work = task ? AttachTaskWorkOf<CTWork_RecordInter>(task) : nullptr;
+    if (!work) {
+        if (task) DestroyTask(task, __FILE__, __LINE__);
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    task->SetMoveFunc(InrEntryFirstMove, nullptr);
+    task->SetMvPrio(0);
+    task->SetDrPrio(0);
+    work->m_PointerMode = pointerMode ? *pointerMode : 0;
+    HRESULT hr = work->m_ScreenCopy.CreateSystemMemory(&g_Graphics, ScreenCopySide(), 0);
+    if (SUCCEEDED(hr)) hr = AddScreenCopyTarget(&work->m_ScreenCopy);
+    if (FAILED(hr)) {
+        DestroyTask(task, __FILE__, __LINE__);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    PushSceneTask(task);
+    return S_OK;
+}
+
+HRESULT LoadBackLogResources() {
+    if (g_BackLogLoaded) return S_OK;
+    HRESULT hr = g_BackLogImage.CreateSystemMemory(&g_Graphics, BACK_LOG_IMAGE_SIZE, 0);
+    CPartialFile file;
+    if (SUCCEEDED(hr)) hr = OpenDataEntry(&file, BACK_LOG_ARCHIVE, BACK_LOG_IMAGE);
+    if (SUCCEEDED(hr)) {
+        DWORD size[2] = {};
+        hr = LoadVykImageToTexture(&g_BackLogImage, size, file.GetHandle(), 0, false, 0, 0, 0, BACK_LOG_IMAGE,
+                                   nullptr, 0);
+        file.Close();
+    }
+    if (FAILED(hr)) {
+        g_BackLogImage.Release();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    g_BackLogLoaded = true;
+    return S_OK;
+}
+
+void ReleaseBackLogTexture() {
+    g_BackLogLoaded = false;
+    g_BackLogImage.Release();
+}
+
+bool IsBackLogImageLoaded() {
+    return g_BackLogLoaded;
+}
+
+CSTexture* GetBackLogImage() {
+    return g_BackLogLoaded ? &g_BackLogImage : nullptr;
+}
+
+HRESULT PlayCharacterVoice(DWORD voiceId) {
+    const DWORD character = GetVoiceCharacter(voiceId);
+    // Ids come from saved histories: a character past the speakers' bits is no one's.
+    if (character >= kSpeakers) {
+        Log(SRC_LOC, LOG_WARNING, u"back log : voice %u of no speaker", voiceId);
+        return S_FALSE;
+    }
+    SetSpeakerKnown(character);
+    if (!g_SystemInf.IsCharacterVoice(character)) return S_FALSE;
+    return ControlVoice(SOUND_OP_PLAY, static_cast<LONG>(GetVoiceNumber(voiceId)), character, false, 0);
+}

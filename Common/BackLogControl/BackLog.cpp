@@ -1,7 +1,5 @@
 #include "Common/BackLogControl/BackLog.h"
 
-#include <algorithm>
-
 #include "Common/BackLogControl/BackLogWork.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SaveControl/GlobalSave.h"
@@ -23,12 +21,6 @@ constexpr DWORD kSpeakers = 16;
 CSTexture g_BackLogImage;
 bool g_BackLogLoaded = false;
 
-UINT ScreenCopySide() {
-    const UINT width = g_Graphics.m_PresentParams.BackBufferWidth;
-    const UINT height = g_Graphics.m_PresentParams.BackBufferHeight;
-    return NextPowerOfTwo(std::max(width, height));
-}
-
 STaskResult InrEntryWait(CTaskInfo* task) {
     CTWork_RecordInter* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
@@ -43,10 +35,7 @@ STaskResult InrEntryFirstMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, hr == S_FALSE ? E_TASK_NO_WORK : hr);
         return TASK_ERROR;
     }
-    hr = g_Graphics.CreateTextureFrom(&work->m_pCopyTexture, &work->m_ScreenCopy, 1, false, nullptr, true);
-    // The copy holds the frame the log opened over; more copies would cost a read-back a frame.
-    RemoveScreenCopyTarget(&work->m_ScreenCopy);
-    if (SUCCEEDED(hr)) hr = StartInterruptBg(&work->m_pBgTask, task, work->m_pCopyTexture);
+    hr = work->m_Copy.Start(task);
     if (SUCCEEDED(hr)) hr = LoadBackLogResources();
     if (SUCCEEDED(hr)) hr = CreateBackLogViewer(&work->m_pViewerTask, task, work->m_PointerMode);
     if (FAILED(hr)) {
@@ -58,14 +47,6 @@ STaskResult InrEntryFirstMove(CTaskInfo* task) {
 }
 
 }  // namespace
-
-CTWork_RecordInter::~CTWork_RecordInter() {
-    RemoveScreenCopyTarget(&m_ScreenCopy);
-    EndTask(m_pBgTask);
-    if (m_pCopyTexture) g_Graphics.ReleaseTexture(m_pCopyTexture);
-    m_pCopyTexture = nullptr;
-    m_ScreenCopy.Release();
-}
 
 HRESULT OpenBackLog(CTaskInfo** slot, const BYTE* pointerMode) {
     if (GetPendingSceneRoot()) {
@@ -82,8 +63,7 @@ HRESULT OpenBackLog(CTaskInfo** slot, const BYTE* pointerMode) {
     task->SetMvPrio(0);
     task->SetDrPrio(0);
     work->m_PointerMode = pointerMode ? *pointerMode : 0;
-    HRESULT hr = work->m_ScreenCopy.CreateSystemMemory(&g_Graphics, ScreenCopySide(), 0);
-    if (SUCCEEDED(hr)) hr = AddScreenCopyTarget(&work->m_ScreenCopy);
+    const HRESULT hr = work->m_Copy.Open();
     if (FAILED(hr)) {
         DestroyTask(task, __FILE__, __LINE__);
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");

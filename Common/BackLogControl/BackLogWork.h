@@ -7,6 +7,7 @@
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskUtility.h"
+#include "Common/Tasks/InterruptBg.h"
 #include "Common/TextControl/TextField.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Common/UserInterface/GsUIFScrollBar.h"
@@ -30,12 +31,8 @@ constexpr DWORD BACK_LOG_VIEWER_PRIORITY = 10;
 
 class CTWork_RecordInter : public ITaskWork {
 public:
-    ~CTWork_RecordInter() override;
-
     CTaskInfo* m_pViewerTask = nullptr;
-    CSTexture m_ScreenCopy;
-    CVTexture* m_pCopyTexture = nullptr;
-    CTaskInfo* m_pBgTask = nullptr;
+    CInterruptScreenCopy m_Copy;
     BYTE m_PointerMode = 0;
 };
 

@@ -1,9 +1,13 @@
 #include "Common/Tasks/InterruptBg.h"
 
+#include <algorithm>
+
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Common/Utilitys/Utility.h"
 #include "Lib/app/ExitError.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -49,4 +53,38 @@ HRESULT StartInterruptBg(CTaskInfo** slot, CTaskInfo* parent, CVTexture* picture
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     }
     return S_OK;
+}
+
+HRESULT CInterruptScreenCopy::Open() {
+    Release();
+    const UINT side = NextPowerOfTwo(
+        std::max(g_Graphics.m_PresentParams.BackBufferWidth, g_Graphics.m_PresentParams.BackBufferHeight));
+    HRESULT hr = m_Screen.CreateSystemMemory(&g_Graphics, side, 0);
+    if (SUCCEEDED(hr)) hr = AddScreenCopyTarget(&m_Screen);
+    if (FAILED(hr)) {
+        m_Screen.Release();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    }
+    m_Target = true;
+    return S_OK;
+}
+
+HRESULT CInterruptScreenCopy::Start(CTaskInfo* parent) {
+    HRESULT hr = g_Graphics.CreateTextureFrom(&m_pCopy, &m_Screen, 1, false, nullptr, true);
+    if (SUCCEEDED(hr)) hr = StartInterruptBg(&m_pBgTask, parent, m_pCopy);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    // The picture is taken: the screen needs no copying in later frames.
+    RemoveScreenCopyTarget(&m_Screen);
+    m_Target = false;
+    return S_OK;
+}
+
+void CInterruptScreenCopy::Release() {
+    EndTask(m_pBgTask);
+    m_pBgTask = nullptr;
+    if (m_pCopy) g_Graphics.ReleaseTexture(m_pCopy);
+    m_pCopy = nullptr;
+    if (m_Target) RemoveScreenCopyTarget(&m_Screen);
+    m_Target = false;
+    m_Screen.Release();
 }

@@ -6,6 +6,8 @@
 
 #include "Common/TaskSystem/TaskUtility.h"
 
+#include "Common/DirectGraphics/Texture.h"
+
 class CVTexture;
 
 constexpr DWORD INTERRUPT_BG_MOVE_PRIORITY = 10;
@@ -25,3 +27,28 @@ public:
 // scene). E_INVALIDARG (logged, no task) for a null picture or one of size 0; E_FAIL (logged, the
 // task destroyed) when the task or its work can't be made or added.
 HRESULT StartInterruptBg(CTaskInfo** slot, CTaskInfo* parent, CVTexture* picture);
+
+// The opener's side: a system-memory copy of the screen, registered as a copy target when the
+// screen opens, uploaded into a video texture in the new scene's first move and handed to the
+// background task, which this ends with it.
+class CInterruptScreenCopy {
+public:
+    CInterruptScreenCopy() = default;
+    ~CInterruptScreenCopy() { Release(); }
+    CInterruptScreenCopy(const CInterruptScreenCopy&) = delete;
+    CInterruptScreenCopy& operator=(const CInterruptScreenCopy&) = delete;
+
+    // The copy's side is the smallest power of two not below the larger screen side.
+    HRESULT Open();
+    // Uploads the copy and starts the background task under the parent.
+    HRESULT Start(CTaskInfo* parent);
+    // Ends the background task, releases the textures and removes the copy target.
+    void Release();
+
+    CTaskInfo* m_pBgTask = nullptr;
+    CVTexture* m_pCopy = nullptr;
+    CSTexture m_Screen;
+
+private:
+    bool m_Target = false;
+};

@@ -223,40 +223,6 @@ void SDialogFade::Full() {
     alpha = 255;
 }
 
-HRESULT CDialogScreenCopy::Open() {
-    Release();
-    const UINT side = NextPowerOfTwo(
-        std::max(g_Graphics.m_PresentParams.BackBufferWidth, g_Graphics.m_PresentParams.BackBufferHeight));
-    HRESULT hr = m_Screen.CreateSystemMemory(&g_Graphics, side, 0);
-    if (SUCCEEDED(hr)) hr = AddScreenCopyTarget(&m_Screen);
-    if (FAILED(hr)) {
-        m_Screen.Release();
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    m_Target = true;
-    return S_OK;
-}
-
-HRESULT CDialogScreenCopy::Start(CTaskInfo* parent) {
-    HRESULT hr = g_Graphics.CreateTextureFrom(&m_pCopy, &m_Screen, 1, false, nullptr, true);
-    if (SUCCEEDED(hr)) hr = StartInterruptBg(&m_pBgTask, parent, m_pCopy);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    // The picture is taken: the screen needs no copying in later frames.
-    RemoveScreenCopyTarget(&m_Screen);
-    m_Target = false;
-    return S_OK;
-}
-
-void CDialogScreenCopy::Release() {
-    EndTask(m_pBgTask);
-    m_pBgTask = nullptr;
-    if (m_pCopy) g_Graphics.ReleaseTexture(m_pCopy);
-    m_pCopy = nullptr;
-    if (m_Target) RemoveScreenCopyTarget(&m_Screen);
-    m_Target = false;
-    m_Screen.Release();
-}
-
 HRESULT InitDialogTextField(CTextField* field, CTextFieldCharTextureBuffer* buffer, GsUIF::CControl* control,
                             INT itemId) {
     HRESULT hr = field->Init(&g_Graphics, control, nullptr, itemId);

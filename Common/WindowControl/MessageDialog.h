@@ -12,6 +12,7 @@
 
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskUtility.h"
+#include "Common/Tasks/InterruptBg.h"
 #include "Common/TextControl/TextField.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Common/TextControl/TextStyle.h"
@@ -77,31 +78,6 @@ struct SDialogFade {
     // held); true when the fade has ended.
     bool Step(DWORD ms, DWORD duration, bool closing);
     void Full();
-};
-
-// The copy of the screen under an Inter dialog: a system-memory texture registered as a screen
-// copy target when the dialog opens, uploaded into a video texture in the new scene's first move
-// and drawn by the interrupt background task.
-class CDialogScreenCopy {
-public:
-    CDialogScreenCopy() = default;
-    ~CDialogScreenCopy() { Release(); }
-    CDialogScreenCopy(const CDialogScreenCopy&) = delete;
-    CDialogScreenCopy& operator=(const CDialogScreenCopy&) = delete;
-
-    // The copy's side is the smallest power of two not below the larger screen side.
-    HRESULT Open();
-    // Uploads the copy and starts the background task under the parent.
-    HRESULT Start(CTaskInfo* parent);
-    // Ends the background task, releases the textures and removes the copy target.
-    void Release();
-
-    CTaskInfo* m_pBgTask = nullptr;
-    CVTexture* m_pCopy = nullptr;
-    CSTexture m_Screen;
-
-private:
-    bool m_Target = false;
 };
 
 // The check box pictures: the texture (null: no box), the offset added to every picture position,
@@ -223,7 +199,7 @@ public:
     CTextFieldCharTextureBuffer m_Glyphs;
     CTextField m_Field;
     CTaskInfo* m_pDialog = nullptr;
-    CDialogScreenCopy m_Copy;
+    CInterruptScreenCopy m_Copy;
 };
 
 // E_INVALIDARG for null.

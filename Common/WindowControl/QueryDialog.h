@@ -156,7 +156,7 @@ public:
     CTextFieldCharTextureBuffer m_Glyphs;
     CTextField m_Fields[1 + QUERY_DIALOG_MAX_BUTTONS];
     CTaskInfo* m_pDialog = nullptr;
-    CDialogScreenCopy m_Copy;
+    CInterruptScreenCopy m_Copy;
     INT* m_pResult = nullptr;
     BYTE* m_pPointerFlag = nullptr;
     DWORD m_Flags = 0;

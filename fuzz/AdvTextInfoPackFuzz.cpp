@@ -8,23 +8,6 @@
 #include "Lib/app/File.h"
 #include "fuzz/support/FuzzInput.h"
 
-namespace {
-
-std::string WriteOf(const CAdvTextInfoPack& pack, const char* name) {
-    const std::u16string path = FuzzSupport::WriteInput(name, {});
-    CRWFile out;
-    if (FAILED(out.Open(path.c_str(), true, true, true))) __builtin_trap();
-    if (FAILED(pack.Write(out.GetHandle()))) __builtin_trap();
-    ULONGLONG size = 0;
-    out.GetSizeU64(&size);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    out.SeekTo(0, FILE_BEGIN);
-    if (size != 0 && FAILED(out.Read(bytes.data(), static_cast<DWORD>(size)))) __builtin_trap();
-    return bytes;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000) return 0;
     FuzzSupport::Quiet();
@@ -35,15 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CAdvTextInfoPack pack;
     if (FAILED(pack.Read(input.GetHandle()))) return 0;
     pack.SyncTextEnd();
-    const std::string written = WriteOf(pack, "again.bin");
+    const std::string written = FuzzSupport::WrittenBytes(pack, "again.bin");
 
     CRWFile again;
     if (FAILED(again.Open(FuzzSupport::WriteInput("again2.bin", written).c_str(), true, false, false)))
         __builtin_trap();
     CAdvTextInfoPack back;
     if (FAILED(back.Read(again.GetHandle()))) __builtin_trap();
-    if (WriteOf(back, "again3.bin") != written) __builtin_trap();
+    if (FuzzSupport::WrittenBytes(back, "again3.bin") != written) __builtin_trap();
     CAdvTextInfoPack copy;
-    if (FAILED(copy.CopyFrom(&back)) || WriteOf(copy, "again4.bin") != written) __builtin_trap();
+    if (FAILED(copy.CopyFrom(&back)) || FuzzSupport::WrittenBytes(copy, "again4.bin") != written)
+        __builtin_trap();
     return 0;
 }

@@ -9,19 +9,6 @@
 
 namespace {
 
-std::string WriteOf(const CTextRecord& history, const char* name) {
-    const std::u16string path = FuzzSupport::WriteInput(name, {});
-    CRWFile out;
-    if (FAILED(out.Open(path.c_str(), true, true, true))) __builtin_trap();
-    if (FAILED(history.Write(out.GetHandle()))) __builtin_trap();
-    ULONGLONG size = 0;
-    out.GetSizeU64(&size);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    out.SeekTo(0, FILE_BEGIN);
-    if (size != 0 && FAILED(out.Read(bytes.data(), static_cast<DWORD>(size)))) __builtin_trap();
-    return bytes;
-}
-
 void Prepare(CTextRecord& history) {
     history.SetCapacity(TEXT_HISTORY_CAPACITY);
     history.SetMaxLineBytes(TEXT_HISTORY_LINE_BYTES);
@@ -39,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTextRecord history;
     Prepare(history);
     if (FAILED(history.Read(input.GetHandle()))) return 0;
-    const std::string written = WriteOf(history, "again.bin");
+    const std::string written = FuzzSupport::WrittenBytes(history, "again.bin");
 
     CRWFile again;
     if (FAILED(again.Open(FuzzSupport::WriteInput("again2.bin", written).c_str(), true, false, false)))
@@ -47,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTextRecord back;
     Prepare(back);
     if (FAILED(back.Read(again.GetHandle()))) __builtin_trap();
-    if (WriteOf(back, "again3.bin") != written) __builtin_trap();
+    if (FuzzSupport::WrittenBytes(back, "again3.bin") != written) __builtin_trap();
     CTextRecord copy;
     Prepare(copy);
     if (FAILED(copy.CopyFrom(&back)) || copy.GetLineCount() != back.GetLineCount()) __builtin_trap();

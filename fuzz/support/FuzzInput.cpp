@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/MessageBox.h"
@@ -59,6 +60,19 @@ std::u16string WriteInput(const std::string& name, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return Platform::Utf8ToUtf16(path);
+}
+
+std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write) {
+    const std::u16string path = WriteInput(name, {});
+    CRWFile out;
+    if (FAILED(out.Open(path.c_str(), true, true, true))) __builtin_trap();
+    if (FAILED(write(out.GetHandle()))) __builtin_trap();
+    ULONGLONG size = 0;
+    out.GetSizeU64(&size);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    out.SeekTo(0, FILE_BEGIN);
+    if (size != 0 && FAILED(out.Read(bytes.data(), static_cast<DWORD>(size)))) __builtin_trap();
+    return bytes;
 }
 
 void RemoveInput(const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ void Quiet();
 const std::string& InputFolder();
 // Writes the bytes as a file of the input folder; answers its path as the program names paths.
 std::u16string WriteInput(const std::string& name, std::string_view bytes);
+// What the writer puts into a fresh file of the input folder; traps when it fails.
+std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write);
+// The same for an object that writes itself into a file.
+template <class T>
+std::string WrittenBytes(const T& object, const std::string& name) {
+    return WrittenBytes(name, [&object](HANDLE file) { return object.Write(file); });
+}
 // Removes a file of the input folder, so that a part an input does not have is missing.
 void RemoveInput(const std::string& name);
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "Common/Utilitys/DataEntry.h"
-#include "Game/cdreader/ParamAccess3.h"
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 #include "tools/lib/PavoWriter.h"
 #include "tools/lib/TevaWriter.h"

@@ -1,7 +1,7 @@
 # The layer rule, run as a test: cmake -DSOURCE_DIR=<repository> -P LayerRule.cmake
 #
 # The program's files include only from their own layer or the layers below it
-# (Game -> Common -> Lib -> Platform; Game/cdreader, Game/vgs and Game/eso belong to Common), never
+# (Game -> Common -> Lib -> Platform), never
 # from tests/, tools/, bench/ or fuzz/; only Common/main includes the hub of the global objects;
 # and headers of the OS and of the libraries behind the platform layer (SDL, OpenGL and EGL,
 # OpenAL, FreeType, fontconfig, POSIX) are included in Platform/ alone. tests/, tools/, bench/
@@ -21,7 +21,7 @@ function(layer_of path out)
     set(layer 0)
   elseif(path MATCHES "^Lib/")
     set(layer 1)
-  elseif(path MATCHES "^Common/" OR path MATCHES "^Game/(cdreader|vgs|eso)/")
+  elseif(path MATCHES "^Common/")
     set(layer 2)
   elseif(path MATCHES "^Game/")
     set(layer 3)

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "Game/cdreader/ParamAccess3.h"
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
 

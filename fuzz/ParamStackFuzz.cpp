@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
 

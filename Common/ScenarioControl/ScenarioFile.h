@@ -6,7 +6,7 @@
 #include <list>
 #include <memory>
 
-#include "Game/cdreader/CdReader3.h"
+#include "Common/cdreader/CdReader3.h"
 #include "Lib/app/MD5.h"
 
 constexpr DWORD SCENARIO_NAME_MAX = 128;  // characters of a script name, without extension

@@ -14,7 +14,7 @@
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 
 class CTWork_Scenario;
 

@@ -5,7 +5,7 @@
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/Random.h"
 
 namespace {

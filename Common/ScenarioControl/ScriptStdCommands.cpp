@@ -6,8 +6,8 @@
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/ScenarioControl/ScriptControl.h"
 #include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Common/main/FrameTimer.h"
-#include "Game/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 
 SScriptTimedWait g_ScriptTimedWait{};

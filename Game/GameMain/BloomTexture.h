@@ -1,7 +1,7 @@
 // A bloom texture of the 3D scene player: one square render-target texture in video memory.
 #pragma once
 
-#include "Game/vgs/VGSTexture.h"
+#include "Common/vgs/VGSTexture.h"
 #include "Platform/win/WinError.h"
 
 class CVTexture;

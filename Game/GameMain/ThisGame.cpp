@@ -4,6 +4,7 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/Utilitys/ProcessMemory.h"
+#include "Common/eso/EsoPlayer.h"
 #include "Common/main/GameMain.h"
 #include "Game/AdvPart/AdvPart.h"
 #include "Game/AdvPart/AdventureWork.h"
@@ -11,7 +12,6 @@
 #include "Game/GameMenu/MenuImages.h"
 #include "Game/LogoPart/LogoPart.h"
 #include "Game/datachar/CharDataManager.h"
-#include "Game/eso/EsoPlayer.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/ThreadWorker.h"
 

@@ -16,10 +16,10 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SkinImage.h"
 #include "Common/WindowControl/SystemTray.h"
+#include "Common/cdreader/CdFormat.h"
+#include "Common/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Common/main/FrameTimer.h"
-#include "Game/cdreader/CdFormat.h"
-#include "Game/cdreader/ParamAccess3.h"
-#include "Game/cdreader/ScriptCommandTable.h"
 #include "Lib/user/FormatString.h"
 
 namespace {

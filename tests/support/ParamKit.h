@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 #include "tools/lib/TevaWriter.h"
 #include "tools/lib/VarWriter.h"
 

@@ -7,7 +7,7 @@
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/ParamKit.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/cdreader/CdReader3.h"
+#include "Common/cdreader/CdReader3.h"
 #include "tools/lib/TevaCompiler.h"
 
 namespace TestSupport {

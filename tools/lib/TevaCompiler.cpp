@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 
 namespace Tools {

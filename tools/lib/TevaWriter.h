@@ -1,4 +1,4 @@
-// Writes compiled command data ("TEVA", Game/cdreader/CdFormat.h) from a script image, for the
+// Writes compiled command data ("TEVA", Common/cdreader/CdFormat.h) from a script image, for the
 // script compiler, the tests and the sample game, and on request broken files: every fault the
 // reader must catch can be made here.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Game/cdreader/CdFormat.h"
+#include "Common/cdreader/CdFormat.h"
 
 namespace Tools {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Lib/app/MD5.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/LogLines.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "tests/support/ScriptCommandKit.h"
 
 namespace {

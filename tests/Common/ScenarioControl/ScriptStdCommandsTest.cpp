@@ -7,7 +7,7 @@
 #include "Common/Initial/InputDevices.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "tests/support/ScriptCommandKit.h"
 
 namespace {

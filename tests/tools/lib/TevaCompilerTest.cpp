@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Game/cdreader/CdReader3.h"
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/CdReader3.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TevaKit.h"

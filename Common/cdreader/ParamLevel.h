@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 
 // Bytes that a text of `length` bytes and its NUL take behind its value.
 constexpr size_t ParamTextBytes(DWORD length) {

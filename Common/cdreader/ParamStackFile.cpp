@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/cdreader/ParamAccess3.h"
-#include "Game/cdreader/ParamLevel.h"
+#include "Common/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamLevel.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "tests/support/LogCapture.h"

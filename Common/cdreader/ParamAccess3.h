@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <list>
 
-#include "Game/cdreader/CdReader3.h"
+#include "Common/cdreader/CdReader3.h"
 
 // Value types, by the record kind that gives them.
 enum EParamType : DWORD {

@@ -1,4 +1,4 @@
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/ParamKit.h"

@@ -3,7 +3,7 @@
 // Main thread only, like the scripts that use them.
 #pragma once
 
-#include "Game/cdreader/CdFormat.h"
+#include "Common/cdreader/CdFormat.h"
 
 // Looks a name up in a name table's index (records sorted as CdFormat.h says). The name is
 // converted to cp932 and cut to 1024 bytes. -1 when missing, for null or for an empty index.

@@ -1,10 +1,10 @@
-#include "Game/cdreader/CdReader3.h"
+#include "Common/cdreader/CdReader3.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "Game/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/WinFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"

@@ -1,10 +1,10 @@
-#include "Game/cdreader/ParamAccess3.h"
+#include "Common/cdreader/ParamAccess3.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "Game/cdreader/ParamLevel.h"
+#include "Common/cdreader/ParamLevel.h"
 #include "Lib/app/Log.h"
 
 bool CParamLevelBuilder::Begin(DWORD count, size_t textBytes) {

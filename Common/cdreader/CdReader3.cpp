@@ -1,4 +1,4 @@
-#include "Game/cdreader/CdReader3.h"
+#include "Common/cdreader/CdReader3.h"
 
 #include <cstring>
 #include <new>

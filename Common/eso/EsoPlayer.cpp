@@ -1,0 +1,3 @@
+#include "Common/eso/EsoPlayer.h"
+
+void ShutdownEso() {}

@@ -1,3 +1,0 @@
-#include "Game/eso/EsoPlayer.h"
-
-void ShutdownEso() {}

@@ -42,6 +42,28 @@ set(platform_only_headers
   "^syslog\\.h$" "^glob\\.h$" "^fnmatch\\.h$" "^libgen\\.h$" "^linux/" "^mqueue\\.h$" "^aio\\.h$"
   "^wordexp\\.h$" "^utime\\.h$")
 
+# Platform/input owns the key and button state, Platform/win the windows and their messages:
+# neither includes the other's internal headers (those that open namespace Platform::Inr), but
+# the window layer reports keys through Platform/input/KeyboardInternal.h.
+function(reaches_across file header out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT file MATCHES "^Platform/(input|win)/")
+    return()
+  endif()
+  set(own_folder "${CMAKE_MATCH_1}")
+  if(NOT header MATCHES "^Platform/(input|win)/")
+    return()
+  endif()
+  if(CMAKE_MATCH_1 STREQUAL own_folder OR header STREQUAL "Platform/input/KeyboardInternal.h"
+     OR NOT EXISTS "${SOURCE_DIR}/${header}")
+    return()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${header}" internal REGEX "namespace[ \t]+Platform::Inr")
+  if(internal)
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" LIST_DIRECTORIES false
   "${SOURCE_DIR}/Platform/*" "${SOURCE_DIR}/Lib/*" "${SOURCE_DIR}/Common/*" "${SOURCE_DIR}/Game/*")
 list(FILTER files INCLUDE REGEX "\\.(h|hpp|inl|c|cc|cpp)$")
@@ -84,6 +106,10 @@ foreach(file IN LISTS files)
           break()
         endif()
       endforeach()
+    endif()
+    reaches_across("${file}" "${header}" across)
+    if(across)
+      list(APPEND violations "${file}: ${shown}: Platform/input and Platform/win include none of each other's internal headers but Platform/input/KeyboardInternal.h")
     endif()
   endforeach()
 endforeach()

@@ -1,6 +1,6 @@
 // Letters and digits take their virtual key from the layout (SDL's key code), as Windows does;
 // every other key from its position (SDL's scancode, which names positions as on a US keyboard).
-#include "Platform/input/KeyMap.h"
+#include "Platform/input/KeyboardInternal.h"
 
 #include "Platform/win/VirtualKey.h"
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/input/KeyboardInternal.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WindowInternal.h"
 

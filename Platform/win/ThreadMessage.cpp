@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/input/KeyboardInternal.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"

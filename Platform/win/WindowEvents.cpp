@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "Platform/input/KeyMap.h"
+#include "Platform/input/KeyboardInternal.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"

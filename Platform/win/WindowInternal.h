@@ -121,21 +121,8 @@ void AdoptSdlSize(HWND window, int width, int height);
 void Activate(HWND window);
 void ForgetFocus(HWND window);
 
-// Input state (WinInput.cpp). The key state as input arrives from SDL decides how key messages
-// are made; the state as of the last key message taken from the queue is what Windows'
-// GetKeyState answers, and what accelerators check.
-bool IsKeyDown(BYTE vk);
-void SetKeyDown(BYTE vk, bool down);
-bool IsKeyDownAtMessage(BYTE vk);
-// Key and mouse-button messages.
-void NoteTakenMessage(const MSG& msg);
-// All 256 at once.
-void CopyKeysAtMessage(bool* keys);
-// Focus lost: keys released elsewhere never come back as key-ups. Focus gained: the state of
-// taken messages starts again from the keys as they are, as Windows resynchronises it.
-void ReleaseAllKeys();
-void ResyncKeys();
-WORD MouseKeyFlags();
+// Pointer and capture (WinInput.cpp). The key and button state belongs to Platform/input
+// (KeyboardInternal.h).
 void TrackPointer(POINT screen);
 void MarkInjected();
 void ForgetCapture(HWND window);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/input/KeyMap.h"
+#include "Platform/input/KeyboardInternal.h"
 #include "Platform/win/WindowInternal.h"
 
 namespace {

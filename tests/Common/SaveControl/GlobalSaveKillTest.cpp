@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -98,9 +99,13 @@ public:
         std::vector<std::string> args = {
             length > 0 ? std::string(exe, length) : std::string("/proc/self/exe"),
             std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
+        // The server runs this one case whichever shard of the program this process runs.
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry = *e;
+            if (entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")) continue;
+            env.emplace_back(entry);
+        }
         env.push_back(std::string(kWriterEnv) + "=" + file.string());
         std::vector<char*> argv, envp;
         for (auto& a : args)

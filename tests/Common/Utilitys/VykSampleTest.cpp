@@ -2,6 +2,7 @@
 // background, made a video texture, drawn and read back from the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Common/DirectGraphics/DrawQuad.h"
@@ -14,7 +15,7 @@
 namespace {
 
 TEST(VykSampleTest, NightSkyReachesTheScreenThroughTheJobWorker) {
-    const std::filesystem::path data = std::filesystem::path(TALVONEX_BIN_DIR) / "data";
+    const std::filesystem::path data = std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data";
     ASSERT_TRUE(std::filesystem::exists(data / "bg0000.vyk"));
     TestSupport::CImageLoadWorld world(data.string() + "/");
 

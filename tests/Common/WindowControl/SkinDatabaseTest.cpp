@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/ThreadJob.h"
@@ -188,7 +189,7 @@ TEST_F(SkinDatabaseTest, VideoTexturesBindTheImagesOfTheirIndex) {
 
 // The sample game's data folder, as the build made it: every skin and image set loads.
 TEST(SkinSampleTest, TheSampleSkinsAndTheirImagesLoad) {
-    CImageLoadWorld world((std::filesystem::path(TALVONEX_BIN_DIR) / "data").string() + "/");
+    CImageLoadWorld world((std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data").string() + "/");
     DWORD id = 0;
     ASSERT_EQ(StartSkinInit(&id), S_OK);
     ASSERT_EQ(g_ThreadWorker.Wait(id), TJ_OK);

@@ -190,7 +190,7 @@ TEST_F(SkinFileTest, NameAndFaceWindowsTakeTheirPlacesAndSizes) {
 
 // The sample game's skin, compiled by the build, reads whole.
 TEST_F(SkinFileTest, TheSampleSkinReads) {
-    ASSERT_EQ(LoadFile(std::filesystem::path(TALVONEX_BIN_DIR) / "data" / "skin.bin", true), S_OK);
+    ASSERT_EQ(LoadFile(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "skin.bin", true), S_OK);
     ASSERT_GE(m_db.GetSkinCount(), 1u);
     EXPECT_GE(m_db.GetImageSetCount(), 1u);
     EXPECT_GT(Skin(0)->m_MessageWindow.GetLayerCount(), 0u);

@@ -113,6 +113,16 @@ STextFieldStyle DialogTextStyle(const WCHAR* text, COLORREF colour, COLORREF sha
     return style;
 }
 
+void SetDialogFrameLimits(SPolyWindowDesc* desc, CVTexture* texture) {
+    static const POINT kNoStatusOffsets[8] = {};
+    desc->statusOffsets = kNoStatusOffsets;
+    desc->statusCount = 8;
+    desc->minWidth = desc->minHeight = 0;
+    desc->maxWidth = 1600;
+    desc->maxHeight = 1200;
+    desc->texture = texture;
+}
+
 UINT DialogScreenWidth() {
     return g_Graphics.m_PresentParams.BackBufferWidth;
 }

@@ -75,6 +75,10 @@ STextFieldStyle DialogTextStyle(const WCHAR* text, COLORREF colour, COLORREF sha
 HRESULT InitDialogTextField(CTextField* field, CTextFieldCharTextureBuffer* buffer, GsUIF::CControl* control,
                             INT itemId);
 
+// What every frame of the dialog images shares: the texture, eight looks that all draw the same
+// pieces, and any size up to 1600 x 1200.
+void SetDialogFrameLimits(SPolyWindowDesc* desc, CVTexture* texture);
+
 // The check box fields of a dialog's parameter record: the box of the given pictures, at no
 // offset, of the dialog image's size.
 template <class TParam>

@@ -36,7 +36,6 @@ CSTexture g_Images[DIALOG_IMAGE_COUNT];
 CVTexture* g_pTextures[DIALOG_IMAGE_COUNT] = {};
 SPolyWindowDesc g_WindowFrames[2] = {};
 POINT g_CheckPictures[DIALOG_CHECK_PICTURES] = {};
-const POINT kNoStatusOffsets[8] = {};
 
 }  // namespace
 
@@ -55,12 +54,7 @@ SPolyWindowDesc MakeDialogWindowFrameDesc(CVTexture* texture) {
     desc.parts[POLY_PART_BOTTOM_LEFT] = {xs[0], ys[2], sizing};
     desc.parts[POLY_PART_BOTTOM] = {xs[1], ys[2], sizing};
     desc.parts[POLY_PART_BOTTOM_RIGHT] = {xs[2], ys[2], sizing};
-    desc.statusOffsets = kNoStatusOffsets;
-    desc.statusCount = 8;
-    desc.minWidth = desc.minHeight = 0;
-    desc.maxWidth = 1600;
-    desc.maxHeight = 1200;
-    desc.texture = texture;
+    SetDialogFrameLimits(&desc, texture);
     return desc;
 }
 

@@ -28,7 +28,6 @@ constexpr UINT kInterGlyphSide = 512;
 
 const WCHAR* const kDefaultLabels[QUERY_DIALOG_MAX_BUTTONS] = {u"はい", u"いいえ", u"キャンセル",
                                                                u"リトライ"};
-const POINT kNoStatusOffsets[8] = {};
 
 SPolyWindowDesc g_WindowFrames[2] = {};
 SPolyWindowDesc g_ButtonFrames[3] = {};
@@ -49,12 +48,7 @@ SPolyWindowDesc InrButtonFrameDesc(CVTexture* texture, DWORD index) {
         desc.parts[POLY_PART_TOP] = {70, y, sizing};
         desc.parts[POLY_PART_TOP_RIGHT] = {82, y, sizing};
     }
-    desc.statusOffsets = kNoStatusOffsets;
-    desc.statusCount = 8;
-    desc.minWidth = desc.minHeight = 0;
-    desc.maxWidth = 1600;
-    desc.maxHeight = 1200;
-    desc.texture = texture;
+    SetDialogFrameLimits(&desc, texture);
     return desc;
 }
 

@@ -53,23 +53,13 @@ HRESULT OpenBackLog(CTaskInfo** slot, const BYTE* pointerMode) {
         Log(SRC_LOC, LOG_WARNING, u"back log : a scene is pending");
         return S_FALSE;
     }
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    auto* work = task ? AttachTaskWorkOf<CTWork_RecordInter>(task) : nullptr;
-    if (!work) {
-        if (task) DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMoveFunc(InrEntryFirstMove, nullptr);
-    task->SetMvPrio(0);
-    task->SetDrPrio(0);
-    work->m_PointerMode = pointerMode ? *pointerMode : 0;
-    const HRESULT hr = work->m_Copy.Open();
-    if (FAILED(hr)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    PushSceneTask(task);
-    return S_OK;
+    const SChildTaskDesc desc{.what = u"back log", .move = InrEntryFirstMove, .join = ETaskJoin::NextScene};
+    const BYTE mode = pointerMode ? *pointerMode : 0;
+    return CreateChildTask<CTWork_RecordInter>(SRC_LOC, slot, desc, nullptr,
+                                               [mode](CTaskInfo*, CTWork_RecordInter* work) {
+                                                   work->m_PointerMode = mode;
+                                                   return work->m_Copy.Open();
+                                               });
 }
 
 HRESULT LoadBackLogResources() {

@@ -14,8 +14,6 @@
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
-#include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 #include "Lib/dx/MouseWheel.h"
 
@@ -70,27 +68,6 @@ SPolyWindowDesc FrameDesc(CVTexture* texture, LONG width, LONG height, POINT cen
     desc.maxHeight = 600;
     desc.texture = texture;
     return desc;
-}
-
-CTWork_Record* InrRecord(CTaskInfo* task) {
-    CTWork_Record* work = nullptr;
-    return GetTaskWorkAs(task, &work) == S_OK ? work : nullptr;
-}
-
-STaskResult InrViewerMove(CTaskInfo* task) {
-    CTWork_Record* work = InrRecord(task);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    const DWORD elapsed = g_FrameTimer.m_gameDelta;
-    const HRESULT hr = work->RunPhase(elapsed);
-    work->m_Blink.Advance(elapsed);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
 }
 
 void InrReplay(const CTextLine* line) {
@@ -248,7 +225,7 @@ HRESULT CTWork_Record::Setup(CTaskInfo* task, CTextRecord* history, BYTE pointer
     m_Track.SetSize(15, kScrollHeight);
     m_Track.SetOpacity(255);
     HideTask(task);
-    m_Phase = 1;
+    m_Phase = BACK_LOG_PHASE_OPEN;
     return S_OK;
 }
 
@@ -349,7 +326,7 @@ void CTWork_Record::StartClosing() {
     m_Closing = true;
     if (m_pRoot) m_pRoot->Enable(false);
     if (IsVoicePlaying(0)) ControlVoice(SOUND_OP_STOP, 0, 0, false, BACK_LOG_VOICE_FADE_MS);
-    m_Phase = 5;
+    m_Phase = BACK_LOG_PHASE_CLOSE;
 }
 
 HRESULT CTWork_Record::MoveFocus(DWORD index, bool next) {
@@ -380,10 +357,16 @@ HRESULT CTWork_Record::MoveFocus(DWORD index, bool next) {
     return hr;
 }
 
+HRESULT CTWork_Record::Move(DWORD elapsed) {
+    const HRESULT hr = RunPhase(elapsed);
+    m_Blink.Advance(elapsed);
+    return hr;
+}
+
 HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
     const bool quick = !g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
     switch (m_Phase) {
-        case 1:
+        case BACK_LOG_PHASE_OPEN:
             ShowTask(m_pTask);
             m_Opacity = 0;
             m_Timer = 0;
@@ -395,23 +378,23 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
                 const HRESULT hr = m_pGuide->SetEntries(kGuide, GetBackLogImage());
                 if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"back log : no guide : hr=0x%08x", hr);
             }
-            m_Phase = 2;
+            m_Phase = BACK_LOG_PHASE_FADE_IN;
             return S_OK;
-        case 2:
-        case 6: {
+        case BACK_LOG_PHASE_FADE_IN:
+        case BACK_LOG_PHASE_FADE_OUT: {
             m_Timer += elapsed;
             if (m_Timer >= BACK_LOG_FADE_MS || quick) m_Timer = BACK_LOG_FADE_MS;
             const DWORD step = m_Timer * 256 / BACK_LOG_FADE_MS;
-            m_Opacity = m_Phase == 2 ? step : 256 - step;
+            m_Opacity = m_Phase == BACK_LOG_PHASE_FADE_IN ? step : 256 - step;
             if (m_pGuide) m_pGuide->SetOpacity(m_Opacity);
-            if (m_Timer >= BACK_LOG_FADE_MS) ++m_Phase;
+            if (m_Timer >= BACK_LOG_FADE_MS) m_Phase = static_cast<EBackLogPhase>(m_Phase + 1);
             return S_OK;
         }
-        case 3:
-        case 7:
-            ++m_Phase;
+        case BACK_LOG_PHASE_FADED_IN:
+        case BACK_LOG_PHASE_FADED_OUT:
+            m_Phase = static_cast<EBackLogPhase>(m_Phase + 1);
             return S_OK;
-        case 4:
+        case BACK_LOG_PHASE_ENABLE:
             m_pRoot->Enable(true);
             if (m_PointerMode == 0) {
                 if (CItem* newest = EdgeItem(true)) newest->SetFocus(0);
@@ -420,15 +403,15 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
             }
             m_Phase = BACK_LOG_PHASE_INTERACTIVE;
             return S_OK;
-        case 5:
+        case BACK_LOG_PHASE_CLOSE:
             m_Opacity = 256;
             m_Timer = 0;
             PlaySystemSe(4);
-            m_Phase = 6;
+            m_Phase = BACK_LOG_PHASE_FADE_OUT;
             return S_OK;
-        case 8:
+        case BACK_LOG_PHASE_END:
             EndTaskKeepSlot(m_pTask);
-            m_Phase = 0;
+            m_Phase = BACK_LOG_PHASE_NONE;
             return S_OK;
         case BACK_LOG_PHASE_INTERACTIVE:
             break;
@@ -655,25 +638,17 @@ int InrRootProc(CItem* item, DWORD message, void* parameter, void* user) {
 }  // namespace
 
 HRESULT CreateBackLogViewer(CTaskInfo** slot, CTaskInfo* parent, BYTE pointerMode) {
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    auto* work = task ? AttachTaskWorkOf<CTWork_Record>(task) : nullptr;
-    if (!work) {
-        if (task) DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    HRESULT hr = work->Setup(task, CurrentTextHistory, pointerMode);
-    if (FAILED(hr)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(BACK_LOG_VIEWER_PRIORITY);
-    task->SetDrPrio(BACK_LOG_VIEWER_PRIORITY);
-    task->SetMoveFunc(InrViewerMove, nullptr);
-    task->SetDrawFunc(DrawWindowTaskWork<CTWork_Record>, nullptr);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
+    const SChildTaskDesc desc{.what = u"back log",
+                              .parent = parent,
+                              .movePriority = BACK_LOG_VIEWER_PRIORITY,
+                              .drawPriority = BACK_LOG_VIEWER_PRIORITY,
+                              .move = RunWindowTaskMove<CTWork_Record>,
+                              .draw = DrawWindowTaskWork<CTWork_Record>};
+    const HRESULT hr = CreateChildTask<CTWork_Record>(
+        SRC_LOC, slot, desc, nullptr, [pointerMode](CTaskInfo* task, CTWork_Record* work) {
+            return work->Setup(task, CurrentTextHistory, pointerMode);
+        });
+    if (FAILED(hr)) return hr;
     if (IsVoicePlaying(0)) ControlVoice(SOUND_OP_STOP, 0, 0, false, BACK_LOG_VOICE_FADE_MS);
     return S_OK;
 }

@@ -26,7 +26,19 @@ constexpr WORD BACK_LOG_ROOT_ID = 1100;
 constexpr WORD BACK_LOG_SCROLL_ID = 14;
 constexpr DWORD BACK_LOG_FADE_MS = 150;
 constexpr DWORD BACK_LOG_VOICE_FADE_MS = 100;
-constexpr DWORD BACK_LOG_PHASE_INTERACTIVE = 9;
+// The viewer's phases, in the order they run.
+enum EBackLogPhase : DWORD {
+    BACK_LOG_PHASE_NONE = 0,
+    BACK_LOG_PHASE_OPEN = 1,
+    BACK_LOG_PHASE_FADE_IN,
+    BACK_LOG_PHASE_FADED_IN,
+    BACK_LOG_PHASE_ENABLE,
+    BACK_LOG_PHASE_CLOSE,
+    BACK_LOG_PHASE_FADE_OUT,
+    BACK_LOG_PHASE_FADED_OUT,
+    BACK_LOG_PHASE_END,
+    BACK_LOG_PHASE_INTERACTIVE,  // the player scrolls, replays and leaves
+};
 constexpr DWORD BACK_LOG_VIEWER_PRIORITY = 10;
 
 class CTWork_RecordInter : public ITaskWork {
@@ -59,6 +71,8 @@ public:
     HRESULT Setup(CTaskInfo* task, CTextRecord* history, BYTE pointerMode);
     void Release();
     HRESULT RunPhase(DWORD elapsed);
+    // One frame: the phase, then the highlight's blinking.
+    HRESULT Move(DWORD elapsed);
     HRESULT Draw();
 
     // The top line moves by delta within its range; with a change the rows and items follow, the
@@ -105,7 +119,7 @@ public:
     DWORD m_IconFrames[3] = {};
     DWORD m_IconTimers[3] = {};
     DWORD m_Opacity = 0;
-    DWORD m_Phase = 0;
+    EBackLogPhase m_Phase = BACK_LOG_PHASE_NONE;
     DWORD m_Timer = 0;
     CUserControlGuide* m_pGuide = nullptr;
     CCursorBlinkMotion m_Blink;

@@ -122,24 +122,19 @@ HRESULT CreateScenarioTask(CTaskInfo** ownerSlot, CTaskInfo* parent, DWORD moveP
                            CScenarioVariable* globals, CScenarioVariable* locals, DWORD split,
                            const ScriptCommandHandler* table, DWORD count, ITaskWork* owner) {
     if (!ownerSlot || !table || count == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, ownerSlot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_Scenario>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMoveFunc(ScenarioFrameProc, nullptr);
-    task->SetMvPrio(movePriority);
-    task->SetStateFlags(0);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    const HRESULT hr = work->SetVariables(globals, locals, split);
+    const SChildTaskDesc desc{
+        .what = u"scenario", .parent = parent, .movePriority = movePriority, .move = ScenarioFrameProc};
+    SChildTask<CTWork_Scenario> child;
+    HRESULT hr = CreateChildTask(SRC_LOC, ownerSlot, desc, &child, [](CTaskInfo* task, CTWork_Scenario*) {
+        task->SetStateFlags(0);
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    CTWork_Scenario* work = child.work;
+    hr = work->SetVariables(globals, locals, split);
     if (FAILED(hr)) {
-        EndTask(task);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        EndTask(child.task);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"scenario: its variables could not be set");
     }
     work->SetCommandTable(table, count);
     work->SetOwner(owner);

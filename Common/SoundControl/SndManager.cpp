@@ -182,21 +182,10 @@ HRESULT CSndManager::AddObject(CSndObject* object) {
     object->SetManager(this);
     WCHAR name[kTaskNameChars];
     FormatTaskName(object->GetName().c_str(), name, kTaskNameChars, object->GetId());
-    const HRESULT hr = object->CreateTask(name);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    // A task that could not join is gone again, and the object stays the caller's.
+    const HRESULT hr = object->CreateTask(name, m_pController);
+    if (FAILED(hr)) return hr;
     m_Objects.InsertNode(reinterpret_cast<DWORD_PTR>(object), object);
-    CTaskInfo* task = object->GetTask();
-    task->Hide();
-    task->SetStateFlag(TASK_KEEP, true);
-    if (!m_pController->AddTask(nullptr, task)) {
-        // The task never ran: it goes now, and the object stays the caller's.
-        object->Unlink();
-        task->SetWork(nullptr);
-        task->SetReleaseFunc(NoWorkReleaseFunc);
-        DestroyTask(task, __FILE__, __LINE__);
-        object->DetachTask();
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
     return S_OK;
 }
 

@@ -224,20 +224,20 @@ void CSndObject::RemoveAllModules() {
     }
 }
 
-HRESULT CSndObject::CreateTask(const WCHAR* name) {
-    if (m_pTask) {
-        m_pTask->SetName(name);
-        return S_OK;
-    }
-    CTaskInfo* task = ::CreateTask(SRC_LOC, &m_pTask, name);
-    if (!task) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
-    task->SetWork(this);
-    task->SetReleaseFunc(OnTaskEnd);
-    task->SetMoveFunc(OnTaskFrame, nullptr);
-    task->SetMvPrio(1);
-    task->SetDrPrio(0);
-    task->SetStateFlag(TASK_KEEP, true);
-    return S_OK;
+HRESULT CSndObject::CreateTask(const WCHAR* name, CTaskController* controller) {
+    const SChildTaskDesc desc{
+        .what = u"sound", .movePriority = 1, .move = OnTaskFrame, .name = name, .controller = controller};
+    STaskWorkSource source;
+    source.kept = this;
+    source.keptRelease = OnTaskEnd;
+    return ::CreateChildTask(
+        SRC_LOC, &m_pTask, desc, source,
+        [](CTaskInfo* task, ITaskWork*) {
+            task->Hide();
+            task->SetStateFlag(TASK_KEEP, true);
+            return S_OK;
+        },
+        nullptr);
 }
 
 bool CSndObject::EndTask() {

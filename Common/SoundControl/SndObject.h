@@ -127,9 +127,10 @@ public:
     void RemoveAllModules();
     const SndModuleList& ModulesByKey() const { return m_ModulesByKey; }
 
-    // Creates the object's task (or renames the one it has): its work is this object, it moves
-    // every frame and survives scene changes.
-    HRESULT CreateTask(const WCHAR* name);
+    // Creates the object's task (or renames the one it has) and adds it, hidden, at the top of the
+    // controller's scene: its work is this object, it moves every frame and survives scene
+    // changes. On failure the object has no task and stays the caller's.
+    HRESULT CreateTask(const WCHAR* name, CTaskController* controller);
     // Ends the task; false without one.
     bool EndTask();
     CTaskInfo* GetTask() const { return m_pTask; }

@@ -181,6 +181,76 @@ void DestroyTask(CTaskInfo* task, const char* file, DWORD line) {
     delete task;
 }
 
+namespace {
+
+// Joins the new task as the description says; false when it could not.
+bool InrJoin(const SSrcLoc* location, const SChildTaskDesc& desc, CTaskInfo* task) {
+    if (desc.join == ETaskJoin::NextScene) {
+        PushSceneTask(task);
+        return true;
+    }
+    if (!desc.controller) return AddTaskToParent(desc.parent, task, 0);
+    if (!InrOnMainThread(location)) return false;
+    return desc.controller->AddTask(desc.parent, task);
+}
+
+}  // namespace
+
+HRESULT CreateChildTask(const SSrcLoc* location, CTaskInfo** slot, const SChildTaskDesc& desc,
+                        const STaskWorkSource& source,
+                        const std::function<HRESULT(CTaskInfo*, ITaskWork*)>& prepare,
+                        SChildTask<ITaskWork>* out) {
+    const WCHAR* what = desc.what ? desc.what : u"task";
+    CTaskInfo* task = CreateTask(location, slot, desc.name ? desc.name : u"");
+    if (!task)
+        return LogHr(E_FAIL, location, LOG_ERROR,
+                     u"%s: its task could not be made (out of memory, or not on the main thread)", what);
+    ITaskWork* work = nullptr;
+    if (source.kept) {
+        if (task->GetWork() && task->GetWork() != source.kept) {
+            Log(location, LOG_ERROR, u"%s: the task \"%s\" already holds another work", what,
+                task->GetName());
+        } else {
+            work = source.kept;
+            task->SetWork(work);
+            task->SetReleaseFunc(source.keptRelease);
+        }
+    } else if (source.alloc && source.type) {
+        work = AttachTaskWork(task, ReleaseTaskWorkFunc, source.alloc, *source.type);
+    }
+    // A failure from here on: the kept work goes back to the caller before the task goes.
+    const auto destroy = [&] {
+        if (source.kept && task->GetWork() == source.kept) {
+            task->SetWork(nullptr);
+            task->SetReleaseFunc(NoWorkReleaseFunc);
+        }
+        DestroyTask(task, location ? location->file : __FILE__, location ? location->line : __LINE__);
+    };
+    if (!work) {
+        destroy();
+        return LogHr(E_FAIL, location, LOG_ERROR, u"%s: its work could not be made", what);
+    }
+    task->SetMvPrio(desc.movePriority);
+    task->SetDrPrio(desc.drawPriority);
+    if (desc.move) task->SetMoveFunc(desc.move, nullptr);
+    if (desc.draw) task->SetDrawFunc(desc.draw, nullptr);
+    if (prepare) {
+        const HRESULT hr = prepare(task, work);
+        if (FAILED(hr)) {
+            destroy();
+            return LogHr(hr, location, LOG_ERROR, u"%s: setting it up failed", what);
+        }
+    }
+    if (desc.shown) ShowTask(task);
+    if (!InrJoin(location, desc, task)) {
+        destroy();
+        return LogHr(E_FAIL, location, LOG_ERROR, u"%s: its task could not join the task tree under \"%s\"",
+                     what, desc.parent ? desc.parent->GetName() : u"(the scene)");
+    }
+    if (out) *out = {task, work};
+    return S_OK;
+}
+
 CTaskInfo* PushSceneTask(CTaskInfo* task) {
     if (!InrOnMainThread(SRC_LOC)) return nullptr;
     CTaskController* controller = InrController(SRC_LOC);

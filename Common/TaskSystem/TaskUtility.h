@@ -2,14 +2,16 @@
 // functions, and gives each task a work object (its per-screen state). Functions marked "main
 // thread" do nothing from any other thread but log an error and answer the value given.
 //
-// The usual life of a task: CreateTask into an owner slot -> AttachTaskWork with
-// ReleaseTaskWorkFunc -> set MvPrio, DrPrio and the functions -> AddTaskToParent (or
-// PushSceneTask) -> ShowTask when it draws -> ... -> EndTask or KillTask -> released by the
-// controller at the end of that frame (the work deleted, the owner slot null). When a step before
-// the add fails, the creator calls DestroyTask.
+// The usual life of a task: CreateChildTask (the task in an owner slot, its work, priorities and
+// functions, then added under its parent or pushed as the next scene) -> ShowTask when it draws ->
+// ... -> EndTask or KillTask -> released by the controller at the end of that frame (the work
+// deleted, the owner slot null). CreateChildTask destroys the task itself when a step before the
+// add fails.
 #pragma once
 
 #include <exception>
+#include <functional>
+#include <type_traits>
 #include <typeinfo>
 
 #include "Common/TaskSystem/TaskInfo.h"
@@ -17,6 +19,7 @@
 
 class CTexture;
 class CEsMosaicArea;
+class CTaskController;
 
 constexpr HRESULT E_TASK_PENDING_ROOT = MakeHr(0x80040200);  // a next scene root is already pending
 constexpr HRESULT E_TASK_WRONG_THREAD = MakeHr(0x80040202);
@@ -164,6 +167,73 @@ STaskResult TaskDoneFunc(CTaskInfo* task);
 // A wait of one frame: makes the task's resume function its move function and clears the
 // resume function. Installed with a resume function X, X runs from the frame after next.
 STaskResult StepToResumeFunc(CTaskInfo* task);
+
+// How CreateChildTask lets a new task join the tree.
+enum class ETaskJoin {
+    Parent,     // under the parent; a null parent makes a top-level task of the current scene
+    NextScene,  // the next scene's root; the parent is not used
+};
+
+// What a new task is given before it joins.
+struct SChildTaskDesc {
+    const WCHAR* what = u"task";  // the task as log lines name it: "message dialog"
+    CTaskInfo* parent = nullptr;
+    DWORD movePriority = 0;
+    DWORD drawPriority = 0;
+    TaskFunc move = nullptr;  // set when given
+    TaskFunc draw = nullptr;  // set when given; a task without one is in no draw ring
+    bool shown = false;       // shown (and so alive) before it joins
+    ETaskJoin join = ETaskJoin::Parent;
+    const WCHAR* name = u"";
+    CTaskController* controller = nullptr;  // joins this controller's tree; null: the running one
+};
+
+// Where a new task's work comes from: a new work of a class, deleted with the task, or a work the
+// caller keeps, held with the caller's release function.
+struct STaskWorkSource {
+    ITaskWorkAlloc* alloc = nullptr;
+    const std::type_info* type = nullptr;
+    ITaskWork* kept = nullptr;
+    TaskFunc keptRelease = nullptr;
+};
+
+// The task and work that CreateChildTask made.
+template <class TWork>
+struct SChildTask {
+    CTaskInfo* task = nullptr;
+    TWork* work = nullptr;
+};
+
+// Main thread. The one creation of a task: CreateTask into the slot (a task already there is
+// reused), the work attached, the description's priorities and functions set, `prepare` run (it
+// may be empty), shown when asked, then joined. A failure of any step destroys the task (a kept
+// work is detached first and stays the caller's), is logged in the description's words at the
+// location and answered: prepare's result when prepare failed, else E_FAIL. `out` is written only
+// on success.
+HRESULT CreateChildTask(const SSrcLoc* location, CTaskInfo** slot, const SChildTaskDesc& desc,
+                        const STaskWorkSource& source,
+                        const std::function<HRESULT(CTaskInfo*, ITaskWork*)>& prepare,
+                        SChildTask<ITaskWork>* out);
+
+// CreateChildTask with a new work of class TWork; `prepare` gets the task and the typed work.
+template <class TWork>
+HRESULT CreateChildTask(
+    const SSrcLoc* location, CTaskInfo** slot, const SChildTaskDesc& desc, SChildTask<TWork>* out,
+    const std::type_identity_t<std::function<HRESULT(CTaskInfo*, TWork*)>>& prepare = {}) {
+    CTaskWorkAlloc<TWork> alloc;
+    STaskWorkSource source;
+    source.alloc = &alloc;
+    source.type = &typeid(TWork);
+    SChildTask<ITaskWork> made;
+    const HRESULT hr = CreateChildTask(
+        location, slot, desc, source,
+        [&prepare](CTaskInfo* task, ITaskWork* work) {
+            return prepare ? prepare(task, static_cast<TWork*>(work)) : S_OK;
+        },
+        &made);
+    if (SUCCEEDED(hr) && out) *out = {made.task, static_cast<TWork*>(made.work)};
+    return hr;
+}
 
 // AttachTaskWork for work class T with ReleaseTaskWorkFunc.
 template <class T>

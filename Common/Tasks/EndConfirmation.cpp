@@ -99,7 +99,8 @@ HRESULT InrSetup(CTaskInfo* task, CTWork_EndConfirmation* work, DWORD* result) {
     if (work->m_pLevelOwner) g_UIControl.ReleaseLevelOwner(work->m_pLevelOwner);
     work->m_pLevelOwner = nullptr;
     const HRESULT hr = g_UIControl.CreateLevelOwner(&work->m_pLevelOwner);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"quit confirmation: no input level of its own could be made");
     work->m_pTask = task;
     work->m_pResult = result;
     work->m_CallerData = 0;
@@ -125,23 +126,10 @@ HRESULT StartQuitConfirmation(CTaskInfo** slot, DWORD* result) {
         *result = 1;
         return S_OK;
     }
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_EndConfirmation>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(END_CONFIRMATION_MOVE_PRIORITY);
-    task->SetDrPrio(END_CONFIRMATION_DRAW_PRIORITY);
-    HRESULT hr = InrSetup(task, work, result);
-    if (FAILED(hr)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    if (!AddTaskToParent(nullptr, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    return S_OK;
+    const SChildTaskDesc desc{.what = u"quit confirmation",
+                              .movePriority = END_CONFIRMATION_MOVE_PRIORITY,
+                              .drawPriority = END_CONFIRMATION_DRAW_PRIORITY};
+    return CreateChildTask<CTWork_EndConfirmation>(
+        SRC_LOC, slot, desc, nullptr,
+        [result](CTaskInfo* task, CTWork_EndConfirmation* work) { return InrSetup(task, work, result); });
 }

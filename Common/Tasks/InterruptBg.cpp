@@ -33,26 +33,20 @@ STaskResult InrDraw(CTaskInfo* task) {
 
 HRESULT StartInterruptBg(CTaskInfo** slot, CTaskInfo* parent, CVTexture* picture) {
     if (!picture || picture->GetSize() == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_InterruptBg>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    work->m_pPicture = picture;
-    work->m_Width = g_Graphics.m_PresentParams.BackBufferWidth;
-    work->m_Height = g_Graphics.m_PresentParams.BackBufferHeight;
-    task->SetMvPrio(INTERRUPT_BG_MOVE_PRIORITY);
-    task->SetDrPrio(INTERRUPT_BG_DRAW_PRIORITY);
-    task->SetMoveFunc(TaskDoneFunc, nullptr);
-    task->SetDrawFunc(InrDraw, nullptr);
-    ShowTask(task);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    return S_OK;
+    const SChildTaskDesc desc{.what = u"screen copy background",
+                              .parent = parent,
+                              .movePriority = INTERRUPT_BG_MOVE_PRIORITY,
+                              .drawPriority = INTERRUPT_BG_DRAW_PRIORITY,
+                              .move = TaskDoneFunc,
+                              .draw = InrDraw,
+                              .shown = true};
+    return CreateChildTask<CTWork_InterruptBg>(
+        SRC_LOC, slot, desc, nullptr, [picture](CTaskInfo*, CTWork_InterruptBg* work) {
+            work->m_pPicture = picture;
+            work->m_Width = g_Graphics.m_PresentParams.BackBufferWidth;
+            work->m_Height = g_Graphics.m_PresentParams.BackBufferHeight;
+            return S_OK;
+        });
 }
 
 HRESULT CInterruptScreenCopy::Open() {

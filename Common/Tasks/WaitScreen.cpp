@@ -3,20 +3,11 @@
 CTaskInfo* WaitScreenTask = nullptr;
 
 HRESULT StartWaitScreen() {
-    CTaskInfo* task = CreateTask(SRC_LOC, &WaitScreenTask, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (!AttachTaskWorkOf<CTaskWork_WaitScreen>(task)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(WAIT_SCREEN_MOVE_PRIORITY);
-    task->SetDrPrio(WAIT_SCREEN_DRAW_PRIORITY);
-    task->SetMoveFunc(TaskDoneFunc, nullptr);
-    if (!AddTaskToParent(nullptr, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    return S_OK;
+    const SChildTaskDesc desc{.what = u"wait screen",
+                              .movePriority = WAIT_SCREEN_MOVE_PRIORITY,
+                              .drawPriority = WAIT_SCREEN_DRAW_PRIORITY,
+                              .move = TaskDoneFunc};
+    return CreateChildTask<CTaskWork_WaitScreen>(SRC_LOC, &WaitScreenTask, desc, nullptr);
 }
 
 HRESULT ShowWaitScreen(DWORD reserved) {

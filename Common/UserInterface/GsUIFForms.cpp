@@ -4,6 +4,7 @@
 
 #include "Common/MainWindow.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/InputActions.h"
 #include "Platform/win/Caret.h"
 #include "Platform/win/WinInput.h"
 
@@ -28,10 +29,6 @@ bool NotifyCode(CItem* item, DWORD code, int* answer) {
 }  // namespace Inr
 
 namespace {
-
-constexpr DWORD kLeftClick = 0x1;
-constexpr DWORD kDecide = 0x80;
-constexpr DWORD kCancel = 0x100;
 
 // Notification 10 goes first; true when the parent consumed the input or the item went.
 bool ConsumedByParent(CItem* item, const SUIFInputMsg& input) {
@@ -89,11 +86,11 @@ EFormResult CButtonForm::OnInput(const SUIFInputMsg& input) {
     const DWORD click = ClickMask();
     switch (m_State) {
         case 1: {
-            if (input.pressed & kDecide) {
+            if (input.pressed & INPUT_DECIDE) {
                 if (m_pItem->IsDisabled()) return EFormResult::kNotHandled;
                 return Told(Inr::NotifyCode(m_pItem, UIF_NOTIFY_DECIDE));
             }
-            if (input.pressed & kCancel) {
+            if (input.pressed & INPUT_CANCEL) {
                 int answer = 0;
                 if (!Inr::NotifyCode(m_pItem, UIF_NOTIFY_CANCEL, &answer)) return EFormResult::kGone;
                 if (answer != 0) {
@@ -213,7 +210,7 @@ void CEditBoxForm::EndEditing() {
 
 EFormResult CEditBoxForm::OnInput(const SUIFInputMsg& input) {
     if (m_State == 2) {
-        if (!(input.pressed & (kLeftClick | kDecide))) return EFormResult::kNotHandled;
+        if (!(input.pressed & (INPUT_LEFT_CLICK | INPUT_DECIDE))) return EFormResult::kNotHandled;
         m_State = 3;
         HWND window = GetMainWindowHandle();
         WINNLSEnableIME(window, TRUE);
@@ -224,7 +221,7 @@ EFormResult CEditBoxForm::OnInput(const SUIFInputMsg& input) {
         return EFormResult::kHandled;
     }
     if (m_State == 3) {
-        if (input.pressed & (kLeftClick | kDecide | kCancel)) EndEditing();
+        if (input.pressed & (INPUT_LEFT_CLICK | INPUT_DECIDE | INPUT_CANCEL)) EndEditing();
         return EFormResult::kHandled;
     }
     return EFormResult::kNotHandled;
@@ -358,8 +355,10 @@ EFormResult CRadioButtonForm::MoveCurrent(bool forward) {
 }
 
 EFormResult CRadioButtonForm::KeyMove(DWORD keys) {
-    if ((m_Options & UIF_RADIO_UP_DOWN) && (keys & 0x18)) return MoveCurrent((keys & 0x10) != 0);
-    if ((m_Options & UIF_RADIO_LEFT_RIGHT) && (keys & 0x60)) return MoveCurrent((keys & 0x40) != 0);
+    if ((m_Options & UIF_RADIO_UP_DOWN) && (keys & (INPUT_UP | INPUT_DOWN)))
+        return MoveCurrent((keys & INPUT_DOWN) != 0);
+    if ((m_Options & UIF_RADIO_LEFT_RIGHT) && (keys & (INPUT_LEFT | INPUT_RIGHT)))
+        return MoveCurrent((keys & INPUT_RIGHT) != 0);
     return EFormResult::kNotHandled;
 }
 
@@ -370,20 +369,20 @@ EFormResult CRadioButtonForm::OnInput(const SUIFInputMsg& input) {
         case 2: {
             const EFormResult moved = KeyMove(input.pressedOrRepeat);
             if (moved != EFormResult::kNotHandled || !IsEntry(m_Current)) return moved;
-            if (input.pressed & kLeftClick) {
+            if (input.pressed & INPUT_LEFT_CLICK) {
                 if (!Notify(UIF_NOTIFY_ENTRY_PRESSED, m_Current, 1)) return EFormResult::kGone;
                 m_pItem->BeginCapture();
                 m_State = 3;
                 return EFormResult::kHandled;
             }
-            if ((input.pressed & kDecide) && m_Current != m_Selected) {
+            if ((input.pressed & INPUT_DECIDE) && m_Current != m_Selected) {
                 m_Selected = m_Current;
                 if (!Notify(UIF_NOTIFY_ENTRY_CHOSEN, m_Selected, 0)) return EFormResult::kGone;
             }
             return EFormResult::kNotHandled;
         }
         case 3:
-            if (!(input.released & kLeftClick)) return EFormResult::kNotHandled;
+            if (!(input.released & INPUT_LEFT_CLICK)) return EFormResult::kNotHandled;
             if (m_Current != m_Selected) {
                 m_Selected = m_Current;
                 if (!Notify(UIF_NOTIFY_ENTRY_CLICKED, m_Selected, 1)) return EFormResult::kGone;
@@ -392,7 +391,7 @@ EFormResult CRadioButtonForm::OnInput(const SUIFInputMsg& input) {
             m_pItem->RequestHitTest();
             return Told(SetCurrent(m_Hit, true));
         case 4:
-            if (!(input.released & kLeftClick)) return EFormResult::kNotHandled;
+            if (!(input.released & INPUT_LEFT_CLICK)) return EFormResult::kNotHandled;
             if (IsEntry(m_Current) && !Notify(UIF_NOTIFY_ENTRY_NOT_CURRENT, m_Current, 1))
                 return EFormResult::kGone;
             m_pItem->EndCapture();

@@ -8,6 +8,7 @@
 #include "Common/UserInterface/GsUIFForms.h"
 #include "Common/UserInterface/GsUIFScrollBar.h"
 #include "Lib/app/Log.h"
+#include "Lib/dx/InputActions.h"
 
 namespace GsUIF {
 
@@ -70,7 +71,7 @@ int DefaultItemProc(CItem* item, DWORD message, void* parameter, void*) {
             CItemWatch watch(item);
             SUIFInputNotify notify{{UIF_NOTIFY_INPUT, item}, *input};
             if (item->SendToParent(UIF_MSG_NOTIFY, &notify) != 0 || !watch || !control) return 0;
-            static constexpr DWORD kArrows[] = {0x08, 0x10, 0x20, 0x40};
+            static constexpr ULONGLONG kArrows[] = {INPUT_UP, INPUT_DOWN, INPUT_LEFT, INPUT_RIGHT};
             for (DWORD mode = 0; mode < 4; ++mode) {
                 if (!(input->pressedOrRepeat & kArrows[mode])) continue;
                 CItem* const found = item->FindNeighbour(UIF_FIND_ARROWS | mode << 8);
@@ -119,13 +120,13 @@ int RootItemProc(CItem* item, DWORD message, void* parameter, void*) {
             if (!input || !first || !control) return 0;
             const DWORD keys = input->pressedOrRepeat;
             SUIFFocusOffer offer{};
-            if (keys & 0x50) {
-                offer.vertical = (keys & 0x10) ? 1 : 0;
+            if (keys & (INPUT_DOWN | INPUT_RIGHT)) {
+                offer.vertical = (keys & INPUT_DOWN) ? 1 : 0;
                 offer.target =
                     first->IsVisible() ? first : first->FindNeighbour(UIF_FIND_ARROWS | UIF_FIND_WALK);
-            } else if (keys & 0x28) {
+            } else if (keys & (INPUT_UP | INPUT_LEFT)) {
                 offer.backward = 1;
-                offer.vertical = (keys & 0x08) ? 1 : 0;
+                offer.vertical = (keys & INPUT_UP) ? 1 : 0;
                 offer.target = first->FindNeighbour(UIF_FIND_ARROWS | UIF_FIND_PREVIOUS);
             } else {
                 return 0;
@@ -377,10 +378,12 @@ CItem* CItem::FindNeighbour(DWORD search) {
             return FindInWalk(filters);
         case UIF_LINK_STAY:
             return this;
-        case 0x20005:
+        case UIF_LINK_NONE:
             return nullptr;
         default:
-            Log(SRC_LOC, LOG_ERROR, u"error");
+            Log(SRC_LOC, LOG_ERROR,
+                u"control item %u: link 0x%08x is neither an item id nor a known link; the focus stays",
+                static_cast<DWORD>(m_Desc.id), link);
             return nullptr;
     }
 }

@@ -70,6 +70,7 @@ constexpr DWORD UIF_ITEM_OWNER_21 = 0x200000;
 constexpr DWORD UIF_LINK_NEXT = 0x20000;      // the next sibling, wrapping
 constexpr DWORD UIF_LINK_PREVIOUS = 0x20001;  // the previous sibling, wrapping
 constexpr DWORD UIF_LINK_WALK = 0x20004;      // the next item of a depth-first walk
+constexpr DWORD UIF_LINK_NONE = 0x20005;      // no neighbour that way: the focus stays
 constexpr DWORD UIF_LINK_STAY = 0x30000;
 
 // Neighbour search words: filters in the low bits, a mode in bits 8..11.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Lib/app/Log.h"
+#include "Lib/dx/InputActions.h"
 
 namespace GsUIF {
 
@@ -12,8 +13,6 @@ using Inr::Told;
 
 namespace {
 
-constexpr DWORD kLeftClick = 0x1;
-constexpr DWORD kDecide = 0x80;
 constexpr INT kDragMargin = 32;
 
 bool Fail(const SSrcLoc* location) {
@@ -158,7 +157,7 @@ bool CScrollBarForm::ScrollBy(long long delta, bool pageLimited) {
 }
 
 long long CScrollBarForm::PartStep(DWORD hit, DWORD held) const {
-    const bool byPage = (held & kDecide) != 0;
+    const bool byPage = (held & INPUT_DECIDE) != 0;
     switch (hit) {
         case UIF_SCROLL_HIT_INCREMENT:
             return byPage ? m_Page : 1;
@@ -195,7 +194,7 @@ bool CScrollBarForm::NotifyPosition() {
 EFormResult CScrollBarForm::KeyScroll(const SUIFInputMsg& input) {
     if (m_Options & UIF_SCROLL_NO_KEYS) return EFormResult::kNotHandled;
     const DWORD keys = m_State == 7 ? input.pressedOrRepeat : input.pressed;
-    const DWORD back = Vertical() ? 0x08 : 0x20, forth = Vertical() ? 0x10 : 0x40;
+    const ULONGLONG back = Vertical() ? INPUT_UP : INPUT_LEFT, forth = Vertical() ? INPUT_DOWN : INPUT_RIGHT;
     long long step = 0;
     DWORD arrow = UIF_SCROLL_HIT_NONE;
     if (keys & back) {
@@ -207,7 +206,7 @@ EFormResult CScrollBarForm::KeyScroll(const SUIFInputMsg& input) {
     } else {
         return EFormResult::kNotHandled;
     }
-    if (input.held & kDecide) step *= m_Page;
+    if (input.held & INPUT_DECIDE) step *= m_Page;
     const bool wasCurrent = arrow == m_CurrentPart;
     if (!wasCurrent) {
         if (ValidPart(m_CurrentPart) && !NotifyPart(UIF_NOTIFY_PART_LEFT, m_CurrentPart, 0))
@@ -313,23 +312,23 @@ EFormResult CScrollBarForm::OnInput(const SUIFInputMsg& input) {
         case 2: {
             const EFormResult keyed = KeyScroll(input);
             if (keyed != EFormResult::kNotHandled) return keyed;
-            if (!(input.pressed & kLeftClick) || !ValidPart(m_HitPart)) return EFormResult::kNotHandled;
+            if (!(input.pressed & INPUT_LEFT_CLICK) || !ValidPart(m_HitPart)) return EFormResult::kNotHandled;
             return m_HitPart == UIF_SCROLL_HIT_THUMB ? DragStart() : PartPress(input.held);
         }
         case 3:
-            if (input.held & kLeftClick) {
-                if (!(input.pressedOrRepeat & kLeftClick)) return EFormResult::kHandled;
+            if (input.held & INPUT_LEFT_CLICK) {
+                if (!(input.pressedOrRepeat & INPUT_LEFT_CLICK)) return EFormResult::kHandled;
                 const bool pageLimited =
                     m_CurrentPart >= UIF_SCROLL_HIT_AFTER || (m_Options & UIF_SCROLL_PAGE_LIMITED);
                 if (ScrollBy(PartStep(m_CurrentPart, input.held), pageLimited)) return Told(NotifyPosition());
                 return EFormResult::kHandled;
             }
-            return (input.released & kLeftClick) ? Release() : EFormResult::kHandled;
+            return (input.released & INPUT_LEFT_CLICK) ? Release() : EFormResult::kHandled;
         case 4:
         case 6:
-            return (input.released & kLeftClick) ? Release() : EFormResult::kHandled;
+            return (input.released & INPUT_LEFT_CLICK) ? Release() : EFormResult::kHandled;
         case 5:
-            if (!(input.released & kLeftClick)) return EFormResult::kHandled;
+            if (!(input.released & INPUT_LEFT_CLICK)) return EFormResult::kHandled;
             m_Position = std::clamp(m_Position, 0, m_Count);
             m_ThumbOffset = OffsetFromPosition();
             UpdateHitRects();
@@ -338,7 +337,7 @@ EFormResult CScrollBarForm::OnInput(const SUIFInputMsg& input) {
         case 7: {
             const EFormResult keyed = KeyScroll(input);
             if (keyed != EFormResult::kNotHandled) return keyed;
-            const DWORD direction = Vertical() ? 0x18 : 0x60;
+            const ULONGLONG direction = Vertical() ? INPUT_UP | INPUT_DOWN : INPUT_LEFT | INPUT_RIGHT;
             if (input.held & direction) return EFormResult::kHandled;
             const DWORD part = m_CurrentPart;
             m_pItem->EndCapture();

@@ -5,8 +5,6 @@
 #include "Common/WindowControl/AdvWindowWork.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
-#include "Lib/app/ExitError.h"
 
 namespace AdvWindow {
 
@@ -27,17 +25,6 @@ CTWork_AdvWindow* InrQuietWork(CTaskInfo* task) {
     return CastTaskWork(&work, task->GetWork()) == S_OK ? work : nullptr;
 }
 
-STaskResult WindowTaskUpdate(CTaskInfo* task) {
-    HRESULT hr;
-    CTWork_AdvWindow* work = InrWork(task, &hr);
-    if (work) hr = work->Update(g_FrameTimer.m_gameDelta);
-    if (FAILED(hr) || !work) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
 }  // namespace
 
 #define ADV_WORK_OR_RETURN(work, task)           \
@@ -50,26 +37,20 @@ HRESULT CreateWindowTask(CTaskInfo** slot, CTaskInfo* parent, const SAdvWindowCr
     if (!slot || !params || params->skinTextureCount == 0 || !params->skinTextureSizes || !params->pack ||
         params->messageLines == 0)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_AdvWindow>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMoveFunc(WindowTaskUpdate, nullptr);
-    task->SetDrawFunc(DrawWindowTaskWork<CTWork_AdvWindow>, nullptr);
-    task->SetMvPrio(params->movePriority);
-    task->SetDrPrio(params->drawPriority);
-    ShowTask(task);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    const HRESULT hr = work->Setup(task, *params);
+    const SChildTaskDesc desc{.what = u"message window",
+                              .parent = parent,
+                              .movePriority = params->movePriority,
+                              .drawPriority = params->drawPriority,
+                              .move = RunWindowTaskMove<CTWork_AdvWindow>,
+                              .draw = DrawWindowTaskWork<CTWork_AdvWindow>,
+                              .shown = true};
+    SChildTask<CTWork_AdvWindow> child;
+    HRESULT hr = CreateChildTask(SRC_LOC, slot, desc, &child);
+    if (FAILED(hr)) return hr;
+    hr = child.work->Setup(child.task, *params);
     if (FAILED(hr)) {
-        EndTask(task);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        EndTask(child.task);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"message window: setting up its skin and text failed");
     }
     return S_OK;
 }

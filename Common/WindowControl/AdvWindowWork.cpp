@@ -359,7 +359,7 @@ HRESULT CTWork_AdvWindow::StartMotion(DWORD kind, DWORD duration) {
     return Relayout();
 }
 
-HRESULT CTWork_AdvWindow::Update(DWORD elapsed) {
+HRESULT CTWork_AdvWindow::Move(DWORD elapsed) {
     switch (m_MotionPhase) {
         case ADV_PHASE_SHOWING:
         case ADV_PHASE_HIDING:
@@ -368,7 +368,8 @@ HRESULT CTWork_AdvWindow::Update(DWORD elapsed) {
         case ADV_PHASE_MOTION:
             if (m_pMotion) {
                 const HRESULT hr = m_pMotion->Update(elapsed);
-                if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+                if (FAILED(hr))
+                    return LogHr(hr, SRC_LOC, LOG_ERROR, u"message window: its show or hide motion failed");
                 if (!m_pMotion->IsFinished()) break;
                 m_pMotion.reset();
             }
@@ -379,7 +380,8 @@ HRESULT CTWork_AdvWindow::Update(DWORD elapsed) {
     }
     HRESULT hr = m_Message.Update(elapsed);
     if (SUCCEEDED(hr)) hr = m_Name.Update(elapsed);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"message window: its message or name text could not advance");
     return S_OK;
 }
 

@@ -55,7 +55,8 @@ public:
     HRESULT StartMotion(DWORD kind, DWORD duration);
     // Ends a running motion at its end and deletes it.
     void StopMotion();
-    HRESULT Update(DWORD elapsed);
+    // One frame: the running motion, then the message and name texts.
+    HRESULT Move(DWORD elapsed);
     HRESULT LoadFaceTexture();
     HRESULT Draw();
     // The opacity the renderers have now (0..255).

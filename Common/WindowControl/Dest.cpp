@@ -17,8 +17,6 @@
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
-#include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
 using namespace GsUIF;
@@ -28,7 +26,6 @@ namespace {
 constexpr const WCHAR* kArchive = u"wnd.arc";
 constexpr const WCHAR* kImageName = u"Dest.vyk";
 constexpr DWORD kImageBoost = 1000;
-constexpr DWORD kLinkNone = 0x20005;
 constexpr DWORD kButtonFlags = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
 constexpr INT kButtonX = 100;
 constexpr INT kButtonWidth = 600;
@@ -71,11 +68,6 @@ constexpr char16_t kNoChoice[] = u"選択可能な選択肢が１つもありま
 
 int InrDestProc(CItem* item, DWORD message, void* parameter, void* user);
 
-CTWork_Dest* InrDest(CTaskInfo* task) {
-    CTWork_Dest* work = nullptr;
-    return GetTaskWorkAs(task, &work) == S_OK ? work : nullptr;
-}
-
 int InrDestMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     CTWork_Dest* work = nullptr;
     if (CastTaskWork(&work, task->GetWork()) != S_OK) return 0;
@@ -90,22 +82,6 @@ int InrDestMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
         work->m_pBarTask = nullptr;
     }
     return 0;
-}
-
-STaskResult InrDestMove(CTaskInfo* task) {
-    CTWork_Dest* work = InrDest(task);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    const DWORD elapsed = g_FrameTimer.m_gameDelta;
-    work->m_Blink.Advance(elapsed);
-    const HRESULT hr = work->RunPhase(elapsed);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
 }
 
 }  // namespace
@@ -156,11 +132,11 @@ HRESULT CTWork_Dest::Setup(CTaskInfo* task, DWORD count, const SDestChoice* choi
     m_pItem->SetUserData(this);
     m_pItem->SetProcedure(InrDestProc);
 
-    task->SetMoveFunc(InrDestMove, nullptr);
+    task->SetMoveFunc(RunWindowTaskMove<CTWork_Dest>, nullptr);
     task->SetDrawFunc(DrawWindowTaskWork<CTWork_Dest>, nullptr);
     task->SetMessageFunc(InrDestMessage);
     HideTask(task);
-    m_Phase = 1;
+    m_Phase = DEST_PHASE_LOAD_IMAGE;
     m_Flags = (m_Flags | DEST_INPUT_ALLOWED) & ~DEST_INPUT_READY;
     ApplyItemRule();
     return S_OK;
@@ -259,7 +235,7 @@ HRESULT CTWork_Dest::InrPlaceButtons() {
         desc.height = kButtonHeight;
         desc.linkUp = UIF_LINK_PREVIOUS;
         desc.linkDown = UIF_LINK_NEXT;
-        desc.linkLeft = desc.linkRight = kLinkNone;
+        desc.linkLeft = desc.linkRight = UIF_LINK_NONE;
         const HRESULT hr = m_pControl->CreateItem(&item.button, m_pItem, u"Button", &desc, nullptr);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
         item.look = item.state == DEST_GREYED ? 3 : 0;
@@ -270,19 +246,24 @@ HRESULT CTWork_Dest::InrPlaceButtons() {
     return S_OK;
 }
 
+HRESULT CTWork_Dest::Move(DWORD elapsed) {
+    m_Blink.Advance(elapsed);
+    return RunPhase(elapsed);
+}
+
 HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
     switch (m_Phase) {
-        case 1: {
+        case DEST_PHASE_LOAD_IMAGE: {
             CPartialFile file;
             HRESULT hr = OpenDataEntry(&file, kArchive, kImageName);
             if (SUCCEEDED(hr))
                 hr = PostLoadVykImageJob(&m_Image, m_ImageSize, file.GetHandle(), 0, true, 0, 0, 0,
                                          kImageName, nullptr, 0, &m_JobId, kImageBoost);
             if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-            m_Phase = 2;
+            m_Phase = DEST_PHASE_WAIT_IMAGE;
             return S_OK;
         }
-        case 2: {
+        case DEST_PHASE_WAIT_IMAGE: {
             DWORD r1 = 0, r2 = 0;
             const DWORD result = g_ThreadWorker.Query(m_JobId, &r1, &r2);
             if (result != TJ_OK) {
@@ -298,17 +279,17 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
             const HRESULT hr = g_Graphics.CreateTexture(&m_pTexture, m_Image.GetSize(), 1, 0, false, nullptr);
             if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
             m_TextsMade = 0;
-            m_Phase = 3;
+            m_Phase = DEST_PHASE_UPLOAD_IMAGE;
             return S_OK;
         }
-        case 3: {
+        case DEST_PHASE_UPLOAD_IMAGE: {
             HRESULT hr = m_pTexture->SetSource(&m_Image);
             if (SUCCEEDED(hr)) hr = m_pTexture->Upload(true);
             if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-            m_Phase = 4;
+            m_Phase = DEST_PHASE_MAKE_TEXTS;
             return S_OK;
         }
-        case 4: {
+        case DEST_PHASE_MAKE_TEXTS: {
             if (m_TextsMade < m_Count) {
                 SItem& item = m_Items[m_TextsMade++];
                 STextFieldStyle style{};
@@ -325,10 +306,10 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
                 if (SUCCEEDED(hr)) hr = item.field.SetText(&style);
                 if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
             }
-            if (m_TextsMade >= m_Count) m_Phase = 5;
+            if (m_TextsMade >= m_Count) m_Phase = DEST_PHASE_PLACE_BUTTONS;
             return S_OK;
         }
-        case 5: {
+        case DEST_PHASE_PLACE_BUTTONS: {
             for (DWORD i = 0; i < 2; ++i) {
                 const SPolyWindowDesc desc = InrFrameDesc(m_pTexture, i);
                 const HRESULT hr = m_Frames[i].Setup(&desc);
@@ -336,10 +317,10 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
             }
             const HRESULT hr = InrPlaceButtons();
             if (FAILED(hr)) return hr;
-            m_Phase = 6;
+            m_Phase = DEST_PHASE_START_APPEAR;
             return S_OK;
         }
-        case 6:
+        case DEST_PHASE_START_APPEAR:
             TakeNoAnimation();
             for (DWORD i = 0; i < m_Count; ++i) {
                 SItem& item = m_Items[i];
@@ -352,22 +333,22 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
                 Ease(item, 0);
             }
             ShowTask(m_pTask);
-            m_Phase = 7;
+            m_Phase = DEST_PHASE_APPEAR;
             return S_OK;
-        case 7: {
+        case DEST_PHASE_APPEAR: {
             TakeNoAnimation();
             bool all = true;
             for (DWORD i = 0; i < m_Count; ++i)
                 all = Ease(m_Items[i], elapsed) && all;
-            if (all) m_Phase = 8;
+            if (all) m_Phase = DEST_PHASE_INPUT_READY;
             return S_OK;
         }
-        case 8:
+        case DEST_PHASE_INPUT_READY:
             m_Flags |= DEST_INPUT_READY;
-            m_Phase = 9;
+            m_Phase = DEST_PHASE_FOCUS_FIRST;
             ApplyItemRule();
             return S_OK;
-        case 9:
+        case DEST_PHASE_FOCUS_FIRST:
             ShowTask(m_pTask);
             // A greyed first choice can't hold the focus: the first selectable one takes it.
             if (CItem* first = FindSelectableItem(true)) first->SetFocus(0);
@@ -375,21 +356,21 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
             m_Flags &= ~DEST_NO_ANIMATION;
             m_Phase = DEST_PHASE_WAIT;
             return S_OK;
-        case 11:
+        case DEST_PHASE_DECIDED:
             m_Flags &= ~DEST_INPUT_READY;
             ApplyItemRule();
             if (m_Selected >= 0 && static_cast<DWORD>(m_Selected) < m_Count)
                 *m_pResult = static_cast<INT>(m_Items[m_Selected].index);
             if (IsTaskAlive(m_pBarTask)) SystemTraySetWindowButtons(m_pBarTask, m_pTask, 0x3);
             if (m_Selected >= 0) m_Items[m_Selected].decided = 1;
-            m_Phase = 12;
+            m_Phase = DEST_PHASE_MARK_DECIDED;
             return S_OK;
-        case 12:
+        case DEST_PHASE_MARK_DECIDED:
             TakeNoAnimation();
             if (m_Selected >= 0) m_Items[m_Selected].decided = 1;
-            m_Phase = 13;
+            m_Phase = DEST_PHASE_START_VANISH;
             return S_OK;
-        case 13: {
+        case DEST_PHASE_START_VANISH: {
             DWORD order = 0;
             for (DWORD i = 0; i < m_Count; ++i) {
                 SItem& item = m_Items[i];
@@ -406,22 +387,22 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
                 }
                 Ease(item, 0);
             }
-            m_Phase = 14;
+            m_Phase = DEST_PHASE_VANISH;
             return S_OK;
         }
-        case 14: {
+        case DEST_PHASE_VANISH: {
             bool all = true;
             for (DWORD i = 0; i < m_Count; ++i)
                 all = Ease(m_Items[i], elapsed) && all;
-            if (all) m_Phase = 15;
+            if (all) m_Phase = DEST_PHASE_VANISHED;
             return S_OK;
         }
-        case 15:
-            m_Phase = 16;
+        case DEST_PHASE_VANISHED:
+            m_Phase = DEST_PHASE_CLOSE;
             return S_OK;
-        case 16:
+        case DEST_PHASE_CLOSE:
             m_Flags |= DEST_CLOSED;
-            m_Phase = 0;
+            m_Phase = DEST_PHASE_NONE;
             EndTaskKeepSlot(m_pTask);
             return S_OK;
         default:
@@ -534,7 +515,7 @@ int InrDestProc(CItem* item, DWORD message, void* parameter, void* user) {
             work->m_Selected = static_cast<INT>(index);
             work->m_Blink.SetPhase(0.5f);
             entry.look = 2;
-            work->m_Phase = 11;
+            work->m_Phase = DEST_PHASE_DECIDED;
             PlaySystemSe(1);
             return 0;
         case UIF_NOTIFY_CANCEL:
@@ -552,27 +533,22 @@ HRESULT CreateDestWindow(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority
                          INT* result, CTaskInfo* barTask, CSSurface* surface) {
     if (count > DEST_MAX_CHOICES || !choices || !buffer || !result)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_Dest>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    HRESULT hr = work->Setup(task, count, choices, &g_UIControl, buffer, result, barTask, surface);
-    if (FAILED(hr)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(movePriority);
-    task->SetDrPrio(drawPriority);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
+    const SChildTaskDesc desc{.what = u"choice window",
+                              .parent = parent,
+                              .movePriority = movePriority,
+                              .drawPriority = drawPriority};
+    SChildTask<CTWork_Dest> child;
+    HRESULT hr = CreateChildTask(SRC_LOC, slot, desc, &child, [&](CTaskInfo* task, CTWork_Dest* work) {
+        return work->Setup(task, count, choices, &g_UIControl, buffer, result, barTask, surface);
+    });
+    if (FAILED(hr)) return hr;
     if (barTask) {
-        hr = SystemTrayAttachWindow(barTask, task);
-        if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+        hr = SystemTrayAttachWindow(barTask, child.task);
+        if (FAILED(hr))
+            Log(SRC_LOC, LOG_ERROR,
+                u"choice window: the system button bar did not take it; the bar's buttons stay as they were "
+                u"(hr=0x%08x)",
+                hr);
     }
     return S_OK;
 }

@@ -41,8 +41,27 @@ constexpr DWORD DEST_CLOSED = 0x2;
 constexpr DWORD DEST_NO_ANIMATION = 0x10;
 constexpr DWORD DEST_INPUT_ALLOWED = 0x20;
 
-// The phase in which the window waits for the player.
-constexpr DWORD DEST_PHASE_WAIT = 10;
+// The window's phases, in the order they run.
+enum EDestPhase : DWORD {
+    DEST_PHASE_NONE = 0,
+    DEST_PHASE_LOAD_IMAGE = 1,  // the choice image is posted to the loader
+    DEST_PHASE_WAIT_IMAGE,      // until the loader is done, then the video texture
+    DEST_PHASE_UPLOAD_IMAGE,
+    DEST_PHASE_MAKE_TEXTS,  // one choice's text a frame
+    DEST_PHASE_PLACE_BUTTONS,
+    DEST_PHASE_START_APPEAR,
+    DEST_PHASE_APPEAR,
+    DEST_PHASE_INPUT_READY,
+    DEST_PHASE_FOCUS_FIRST,
+    DEST_PHASE_WAIT,  // the window waits for the player
+    DEST_PHASE_DECIDED,
+    DEST_PHASE_MARK_DECIDED,
+    DEST_PHASE_START_VANISH,
+    DEST_PHASE_VANISH,
+    DEST_PHASE_VANISHED,
+    DEST_PHASE_CLOSE,
+};
+static_assert(DEST_PHASE_WAIT == 10 && DEST_PHASE_CLOSE == 16);
 
 class CTWork_Dest : public ITaskWork {
 public:
@@ -71,6 +90,8 @@ public:
                   CTextFieldCharTextureBuffer* buffer, INT* result, CTaskInfo* barTask, CSSurface* surface);
     void Release();
     HRESULT RunPhase(DWORD elapsed);
+    // One frame: the highlight's blinking, then the phase.
+    HRESULT Move(DWORD elapsed);
     HRESULT Draw();
     // Enabled exactly when input is ready and allowed and the task alive and shown.
     void ApplyItemRule();
@@ -87,7 +108,7 @@ public:
     GsUIF::CControl* m_pControl = nullptr;
     GsUIF::CItem* m_pItem = nullptr;
     INT m_Focused = -1;
-    DWORD m_Phase = 0;
+    EDestPhase m_Phase = DEST_PHASE_NONE;
     CTaskInfo* m_pTask = nullptr;
     CTextFieldCharTextureBuffer* m_pBuffer = nullptr;  // not owned
     CPolyWindow m_Frames[2];

@@ -11,8 +11,6 @@
 #include "Common/TextControl/TextStyle.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
-#include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
 using namespace GsUIF;
@@ -30,7 +28,6 @@ constexpr UINT kInterGlyphSide = 512;
 
 const WCHAR* const kDefaultLabels[QUERY_DIALOG_MAX_BUTTONS] = {u"はい", u"いいえ", u"キャンセル",
                                                                u"リトライ"};
-const POINT kNoStatusOffsets[8] = {};
 
 SPolyWindowDesc g_WindowFrames[2] = {};
 SPolyWindowDesc g_ButtonFrames[3] = {};
@@ -51,29 +48,8 @@ SPolyWindowDesc InrButtonFrameDesc(CVTexture* texture, DWORD index) {
         desc.parts[POLY_PART_TOP] = {70, y, sizing};
         desc.parts[POLY_PART_TOP_RIGHT] = {82, y, sizing};
     }
-    desc.statusOffsets = kNoStatusOffsets;
-    desc.statusCount = 8;
-    desc.minWidth = desc.minHeight = 0;
-    desc.maxWidth = 1600;
-    desc.maxHeight = 1200;
-    desc.texture = texture;
+    SetDialogFrameLimits(&desc, texture);
     return desc;
-}
-
-STaskResult InrDialogMove(CTaskInfo* task) {
-    CTWork_QueryDialog* work = nullptr;
-    if (GetTaskWorkAs(task, &work) != S_OK) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    const DWORD ms = g_FrameTimer.m_gameDelta;
-    const HRESULT hr = work->RunPhase(ms);
-    work->m_Blink.Advance(ms);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
 }
 
 int InrDialogProc(CItem* item, DWORD message, void* parameter, void* user) {
@@ -173,8 +149,6 @@ POINT QueryDialogButtonPos(const SQueryDialogLayout& layout, DWORD buttons, DWOR
 // The query dialog.
 
 CTWork_QueryDialog::~CTWork_QueryDialog() {
-    if (m_pRoot) g_UIControl.DeleteItem(m_pRoot);
-    if (m_InputLevel) g_UIControl.PopInputLevel(m_pToken);
     if (m_pOwnFields) {
         for (DWORD i = 0; i <= QUERY_DIALOG_MAX_BUTTONS; ++i)
             m_pOwnFields[i].Release();
@@ -199,23 +173,27 @@ void CTWork_QueryDialog::SetButtonState(DWORD index, DWORD state) {
 HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHAR* const* labels, INT* result,
                                   BYTE* pointerFlag, INT* checkFlag, WORD rootId, DWORD flags,
                                   const POINT* cursorReturn, DWORD* token) {
-    if (!task || !text || !result) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (!task || !text || !result)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: no task, text or answer variable");
     const DWORD needed = kWindowFramesSet | kButtonFramesSet | kTextFieldsSet;
-    if ((m_State & needed) != needed) return LogHr(E_TASK_NO_WORK, SRC_LOC, LOG_ERROR, u"error");
-    if (m_State & kSetUp) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if ((m_State & needed) != needed)
+        return LogHr(E_TASK_NO_WORK, SRC_LOC, LOG_ERROR,
+                     u"query dialog: its frames or text fields are missing");
+    if (m_State & kSetUp) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"query dialog: it is already set up");
     m_pTask = task;
     m_pResult = result;
     m_ButtonCount = ((flags >> QUERY_COUNT_SHIFT) & 3) + 1;
     for (DWORD i = 0; i < m_ButtonCount; ++i) {
-        if (!m_pLabelFields[i]) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+        if (!m_pLabelFields[i])
+            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: button %u has no text field",
+                         i + 1);
     }
-    m_pToken = token;
-    if (!g_UIControl.PushInputLevel(token)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    m_InputLevel = true;
+    HRESULT hr = PushInputLevel(token);
+    if (FAILED(hr)) return hr;
 
     RECT bounds{};
-    HRESULT hr = InrLayoutText(m_pField, text, m_TextColour, m_ShadowColour, m_ShadowAlpha, 57, &bounds);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    hr = InrLayoutText(m_pField, text, m_TextColour, m_ShadowColour, m_ShadowAlpha, 57, &bounds);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"query dialog: its question could not be laid out");
     m_TextRight = bounds.right;
     m_TextBottom = bounds.bottom;
     INT widest = 0;
@@ -223,7 +201,9 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
         const WCHAR* label = labels && labels[i] ? labels[i] : GetQueryDefaultLabel(i);
         hr = InrLayoutText(m_pLabelFields[i], label, m_StateColours[0], m_ShadowColour, m_ShadowAlpha, 56,
                            &bounds);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        if (FAILED(hr))
+            return LogHr(hr, SRC_LOC, LOG_ERROR,
+                         u"query dialog: the label of button %u could not be laid out", i + 1);
         m_LabelWidths[i] = std::max<INT>(0, bounds.right - bounds.left);
         widest = std::max(widest, m_LabelWidths[i]);
     }
@@ -237,27 +217,19 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
     const SQueryDialogLayout layout = QueryDialogLayout(m_TextRight, m_TextBottom, m_ButtonCount, widest,
                                                         check, m_CheckImage.width, m_CheckImage.height);
     m_ButtonWidth = layout.buttonWidth;
-    m_Width = layout.width;
-    m_Height = layout.height;
     m_ButtonHeight = QUERY_DIALOG_BUTTON_HEIGHT;
-    m_OffsetX = m_Anchor == 1 ? -m_Width / 2 : (m_Anchor == 2 ? -m_Width : 0);
-    m_OffsetY = -m_Height / 2;
+    Place(layout.width, layout.height);
 
     const DWORD exclusive = token ? 1 : 0;
     SUIFItemDesc desc{};
     desc.id = rootId;
-    desc.width = 800;
-    desc.height = 600;
     desc.linkUp = desc.linkLeft = UIF_LINK_PREVIOUS;
     desc.linkDown = desc.linkRight = UIF_LINK_NEXT;
     desc.exclusive = exclusive;
-    hr = g_UIControl.CreateItem(&m_pRoot, nullptr, u"Item", &desc, nullptr);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    m_pRoot->SetUserData(this);
-    m_pRoot->SetProcedure(InrDialogProc);
-    m_pRoot->SetInputLevel(g_UIControl.GetInputLevel(token ? 1 : 0));
+    hr = CreateRoot(desc, InrDialogProc, this, token ? 1 : 0);
+    if (FAILED(hr)) return hr;
     m_pRoot->Enable(false);
-    m_pRoot->SetPosition(m_X + m_OffsetX, m_Y + m_OffsetY);
+    m_pRoot->SetPosition(Left(), Top());
 
     const DWORD n = m_ButtonCount;
     const DWORD defaultIndex = (flags >> QUERY_DEFAULT_SHIFT) & 0xF;
@@ -274,7 +246,8 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
     desc.linkRight = n - 1;
     desc.exclusive = exclusive;
     hr = g_UIControl.CreateItem(&m_Check.item, m_pRoot, u"Button", &desc, nullptr);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"query dialog: its check box item could not be made");
     m_Check.state = 0;
     for (DWORD i = 0; i < n; ++i) {
         const POINT at = QueryDialogButtonPos(layout, n, i);
@@ -290,7 +263,9 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
         desc.linkRight = (i + 1) % n;
         desc.exclusive = exclusive;
         hr = g_UIControl.CreateItem(&m_Buttons[i].item, m_pRoot, u"Button", &desc, nullptr);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        if (FAILED(hr))
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"query dialog: the item of button %u could not be made",
+                         i + 1);
         m_Buttons[i].width = m_ButtonWidth;
         m_Buttons[i].state = 0;
     }
@@ -302,80 +277,53 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
         StartCursorMove(m_X, m_Y);
     m_DialogFlags = flags | 0x300;
     m_State |= kSetUp;
-    m_Phase = 1;
+    m_Phase = DIALOG_PHASE_OPEN;
     return S_OK;
 }
 
 void CTWork_QueryDialog::Close(INT answer) {
     *m_pResult = answer;
     m_State |= kClosing;
-    if (m_pRoot) m_pRoot->Enable(false);
-    m_Phase = 5;
+    BeginClose();
 }
 
-HRESULT CTWork_QueryDialog::RunPhase(DWORD ms) {
-    switch (m_Phase) {
-        case 1:
-            ShowTask(m_pTask);
-            m_Fade.Begin();
-            if (m_pRoot) m_pRoot->Enable(false);
-            m_Phase = 2;
-            return S_OK;
-        case 2:
-            if (m_Fade.Step(ms, QUERY_DIALOG_FADE_MS, false)) m_Phase = 3;
-            return S_OK;
-        case 3:
-            m_Fade.Full();
-            if (m_pRoot) m_pRoot->Enable(true);
-            if (m_PointerFlag == 0 && m_Default >= 0) m_Buttons[m_Default].item->SetFocus(0);
-            m_Phase = DIALOG_PHASE_WAIT;
-            return S_OK;
-        case DIALOG_PHASE_WAIT: {
-            if (IsModalTaskRunning() && !m_pToken) return S_OK;
-            if ((m_DialogFlags & QUERY_CANCEL_ALLOWED) &&
-                g_InputPlus.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL) && !g_UIControl.IsCaptured()) {
-                if (m_pPointerFlag) *m_pPointerFlag = g_InputPlus.IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
-                Close(0);
-                PlaySystemSe(2);
-            }
-            return S_OK;
-        }
-        case 5:
-            m_Fade.timer = 0;
-            if (m_PointerFlag) StartCursorMove(m_CursorReturn.x, m_CursorReturn.y);
-            m_Phase = 6;
-            return S_OK;
-        case 6:
-            if (m_Fade.Step(ms, QUERY_DIALOG_FADE_MS, true)) m_Phase = 7;
-            return S_OK;
-        case 7:
-            if (m_InputLevel) g_UIControl.PopInputLevel(m_pToken);
-            m_InputLevel = false;
-            m_State &= ~(kSetUp | kClosing);
-            EndTaskKeepSlot(m_pTask);
-            m_Phase = 0;
-            return S_OK;
-        default:
-            return S_OK;
+HRESULT CTWork_QueryDialog::Move(DWORD ms) {
+    const HRESULT hr = RunPhase(ms);
+    m_Blink.Advance(ms);
+    return hr;
+}
+
+void CTWork_QueryDialog::OnOpened() {
+    if (m_PointerFlag == 0 && m_Default >= 0) m_Buttons[m_Default].item->SetFocus(0);
+}
+
+HRESULT CTWork_QueryDialog::Wait() {
+    if (IsModalTaskRunning() && !m_pToken) return S_OK;
+    if ((m_DialogFlags & QUERY_CANCEL_ALLOWED) && g_InputPlus.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL) &&
+        !g_UIControl.IsCaptured()) {
+        if (m_pPointerFlag) *m_pPointerFlag = g_InputPlus.IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
+        Close(0);
+        PlaySystemSe(2);
     }
+    return S_OK;
+}
+
+void CTWork_QueryDialog::OnClosing() {
+    if (m_PointerFlag) StartCursorMove(m_CursorReturn.x, m_CursorReturn.y);
+}
+
+void CTWork_QueryDialog::OnClosed() {
+    m_State &= ~(kSetUp | kClosing);
 }
 
 HRESULT CTWork_QueryDialog::Draw() {
     const DWORD needed = kWindowFramesSet | kButtonFramesSet | kTextFieldsSet;
     if ((m_State & needed) != needed) return E_TASK_NO_WORK;
-    const INT left = m_X + m_OffsetX, top = m_Y + m_OffsetY;
     const DWORD alpha = m_Fade.alpha;
     const BYTE opacity[2] = {static_cast<BYTE>(alpha * g_SystemInf.GetWindowOpacity() / 255),
                              static_cast<BYTE>(alpha)};
-    HRESULT hr = DrawDialogWindow(m_Frames, left, top, m_Width, m_Height, m_Fade);
+    HRESULT hr = DrawBody(0);
     if (FAILED(hr)) return hr;
-    hr = m_pField->SetPosition(0, top + 40);
-    if (SUCCEEDED(hr)) hr = DrawTextField(m_pField, m_TextAlpha * alpha / 255);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (m_pCheckFlag) {
-        hr = m_CheckImage.Draw(m_Check.item, *m_pCheckFlag != 0, m_Check.state, static_cast<BYTE>(alpha));
-        if (FAILED(hr)) return hr;
-    }
     for (DWORD i = 0; i < m_ButtonCount; ++i) {
         const SDialogButton& button = m_Buttons[i];
         if (!button.item) continue;
@@ -398,21 +346,18 @@ HRESULT CTWork_QueryDialog::Draw() {
             const DWORD glow = state == 2 ? 255 : m_Blink.GetValue() / 2 + 127;
             hr = drawFrame(m_ButtonFrames[2], static_cast<BYTE>(std::min<DWORD>(glow, 255) * alpha / 255), 1);
         }
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        if (FAILED(hr))
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"query dialog: button %u could not be drawn", i + 1);
     }
     return S_OK;
 }
 
 HRESULT SetDefaultQueryDialogParam(SQueryDialogParam* param) {
-    if (!param) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (!param) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: no parameter record given");
     *param = SQueryDialogParam{};
     param->windowFrames = g_WindowFrames;
     param->buttonFrames = g_ButtonFrames;
-    param->checkTexture = GetDialogTextures()[1];
-    param->checkX = param->checkY = 0;
-    param->checkWidth = DIALOG_CHECK_WIDTH;
-    param->checkHeight = DIALOG_CHECK_HEIGHT;
-    param->checkPictures = g_CheckPictures;
+    SetDefaultDialogCheckBox(param, GetDialogTextures()[1], g_CheckPictures);
     return S_OK;
 }
 
@@ -420,23 +365,20 @@ namespace {
 
 HRESULT InrApplyParam(CTWork_QueryDialog* work, const SQueryDialogParam* param) {
     if (!param->windowFrames || !param->buttonFrames)
-        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    for (DWORD i = 0; i < 2; ++i) {
-        const HRESULT hr = work->m_Frames[i].Setup(&param->windowFrames[i]);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: no window or button frames given");
+    HRESULT hr = work->SetupFrames(param->windowFrames);
+    if (FAILED(hr)) return hr;
     work->m_State |= kWindowFramesSet;
     for (DWORD i = 0; i < 3; ++i) {
-        const HRESULT hr = work->m_ButtonFrames[i].Setup(&param->buttonFrames[i]);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        hr = work->m_ButtonFrames[i].Setup(&param->buttonFrames[i]);
+        if (FAILED(hr))
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"query dialog: button frame %u could not be set up", i);
     }
     work->m_State |= kButtonFramesSet;
     if (param->checkTexture) {
-        const HRESULT hr =
-            work->m_CheckImage.Set(param->checkTexture, param->checkX, param->checkY, param->checkWidth,
-                                   param->checkHeight, param->checkPictures);
+        hr = work->SetupCheckBox(param->checkTexture, param->checkX, param->checkY, param->checkWidth,
+                                 param->checkHeight, param->checkPictures);
         if (FAILED(hr)) return hr;
-        work->m_Check.width = work->m_CheckImage.width;
     }
     work->m_X = static_cast<INT>(g_Graphics.m_PresentParams.BackBufferWidth / 2);
     work->m_Y = static_cast<INT>(g_Graphics.m_PresentParams.BackBufferHeight / 2);
@@ -447,17 +389,21 @@ HRESULT InrApplyParam(CTWork_QueryDialog* work, const SQueryDialogParam* param) 
             work->m_pOwnGlyphs = std::make_unique<CTextFieldCharTextureBuffer>();
             work->m_pOwnFields = std::make_unique<CTextField[]>(1 + QUERY_DIALOG_MAX_BUTTONS);
         } catch (const std::bad_alloc&) {
-            return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+            return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR,
+                         u"query dialog: out of memory for its text fields");
         }
-        HRESULT hr = work->m_pOwnGlyphs->Create(&g_Graphics, 1, &side);
+        hr = work->m_pOwnGlyphs->Create(&g_Graphics, 1, &side);
         for (DWORD i = 0; SUCCEEDED(hr) && i <= QUERY_DIALOG_MAX_BUTTONS; ++i)
             hr = InitDialogTextField(&work->m_pOwnFields[i], work->m_pOwnGlyphs.get(), nullptr, 0);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        if (FAILED(hr))
+            return LogHr(hr, SRC_LOC, LOG_ERROR,
+                         u"query dialog: its glyph texture of side %u could not be made", side);
         work->m_pField = &work->m_pOwnFields[0];
         for (DWORD i = 0; i < QUERY_DIALOG_MAX_BUTTONS; ++i)
             work->m_pLabelFields[i] = &work->m_pOwnFields[1 + i];
     } else {
-        if (!param->field) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+        if (!param->field)
+            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: no text field given");
         work->m_pField = param->field;
         for (DWORD i = 0; i < QUERY_DIALOG_MAX_BUTTONS; ++i)
             work->m_pLabelFields[i] = param->labelFields[i];
@@ -479,29 +425,14 @@ HRESULT InrApplyParam(CTWork_QueryDialog* work, const SQueryDialogParam* param) 
 }  // namespace
 
 HRESULT CreateQueryDialog(CTaskInfo** slot, CTaskInfo* parent, const SQueryDialogParam* param) {
-    if (!param) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_QueryDialog>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(static_cast<DWORD>(param->movePriority));
-    task->SetDrPrio(static_cast<DWORD>(param->drawPriority));
-    task->SetMoveFunc(InrDialogMove, nullptr);
-    task->SetDrawFunc(DrawWindowTaskWork<CTWork_QueryDialog>, nullptr);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    work->m_pTask = task;
-    const HRESULT hr = InrApplyParam(work, param);
-    if (FAILED(hr)) {
-        EndTaskKeepSlot(task);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    return S_OK;
+    if (!param) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: no parameter record given");
+    return CreateDialogTask<CTWork_QueryDialog>(SRC_LOC, slot, parent,
+                                                static_cast<DWORD>(param->movePriority),
+                                                static_cast<DWORD>(param->drawPriority), u"query dialog",
+                                                [param](CTaskInfo* task, CTWork_QueryDialog* work) {
+                                                    work->m_pTask = task;
+                                                    return InrApplyParam(work, param);
+                                                });
 }
 
 // The wrappers.
@@ -512,13 +443,10 @@ template <class Work>
 SQueryDialogParam InrWrapperParam(Work* work) {
     SQueryDialogParam param{};
     SetDefaultQueryDialogParam(&param);
-    param.x = static_cast<INT>(g_Graphics.m_PresentParams.BackBufferWidth / 2);
-    param.y = static_cast<INT>(g_Graphics.m_PresentParams.BackBufferHeight / 2);
-    param.anchor = 1;
+    SetDialogWrapperPlace(&param);
     param.text = work->m_Text.c_str();
     for (DWORD i = 0; i < QUERY_DIALOG_MAX_BUTTONS; ++i)
         param.labels[i] = work->m_Labels[i].c_str();
-    param.movePriority = 10;
     param.result = work->m_pResult;
     param.pointerFlag = work->m_pPointerFlag;
     param.flags = work->m_Flags;
@@ -533,159 +461,79 @@ void InrStoreLabels(std::u16string* out, const WCHAR* const labels[QUERY_DIALOG_
         out[i] = labels[i] ? labels[i] : GetQueryDefaultLabel(i);
 }
 
-STaskResult InrFail(const SSrcLoc* location, HRESULT hr) {
-    ReportExitErrorHr(location, FAILED(hr) ? hr : E_TASK_NO_WORK);
-    return TASK_ERROR;
-}
-
-STaskResult InrEsWatch(CTaskInfo* task) {
-    CTWork_QueryDialogEs* work = nullptr;
-    const HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr != S_OK) return InrFail(SRC_LOC, hr);
-    if (IsTaskAlive(work->m_pDialog)) return TASK_DONE;
-    DisableConfirmation(work->m_ConfirmId, work->m_CheckFlag != 0);
-    EndTaskKeepSlot(task);
-    return TASK_DONE;
-}
-
-STaskResult InrEsFirstMove(CTaskInfo* task) {
-    CTWork_QueryDialogEs* work = nullptr;
-    HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr != S_OK) return InrFail(SRC_LOC, hr);
-    SQueryDialogParam param = InrWrapperParam(work);
-    param.ownGlyphSide = kEsGlyphSide;
-    param.drawPriority = static_cast<INT>(work->m_DrawPriority);
-    param.rootId = work->m_RootId;
-    param.token = work->m_pToken;
-    hr = CreateQueryDialog(&work->m_pDialog, task, &param);
-    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    task->SetMoveFunc(InrEsWatch, nullptr);
-    return TASK_DONE;
-}
-
-STaskResult InrInterEnd(CTaskInfo* task) {
-    EndTaskKeepSlot(task);
-    return TASK_DONE;
-}
-
-STaskResult InrInterWatch(CTaskInfo* task) {
-    CTaskWork_QueryDialogInter* work = nullptr;
-    const HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr != S_OK) return InrFail(SRC_LOC, hr);
-    if (IsTaskAlive(work->m_pDialog)) return TASK_DONE;
-    DisableConfirmation(work->m_ConfirmId, work->m_CheckFlag != 0);
-    EndTaskKeepSlot(work->m_pDialog);
-    task->SetMoveFunc(InrInterEnd, nullptr);
-    return TASK_DONE;
-}
-
-STaskResult InrInterSecondMove(CTaskInfo* task) {
-    CTaskWork_QueryDialogInter* work = nullptr;
-    HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr != S_OK) return InrFail(SRC_LOC, hr);
-    hr = work->m_Glyphs.Create(&g_Graphics, 1, &kInterGlyphSide);
-    for (CTextField& field : work->m_Fields) {
-        if (SUCCEEDED(hr)) hr = InitDialogTextField(&field, &work->m_Glyphs, nullptr, 0);
-    }
-    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    SQueryDialogParam param = InrWrapperParam(work);
-    param.field = &work->m_Fields[0];
-    for (DWORD i = 0; i < QUERY_DIALOG_MAX_BUTTONS; ++i)
-        param.labelFields[i] = &work->m_Fields[1 + i];
-    param.drawPriority = 10;
-    param.rootId = QUERY_DIALOG_ROOT_ID;
-    hr = CreateQueryDialog(&work->m_pDialog, task, &param);
-    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    task->SetMoveFunc(StepToResumeFunc, InrInterWatch);
-    return TASK_DONE;
-}
-
-STaskResult InrInterFirstMove(CTaskInfo* task) {
-    CTaskWork_QueryDialogInter* work = nullptr;
-    HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr == S_OK) hr = work->m_Copy.Start(task);
-    if (hr != S_OK) return InrFail(SRC_LOC, hr);
-    task->SetMoveFunc(InrInterSecondMove, nullptr);
-    return TASK_DONE;
-}
-
 }  // namespace
 
-CTWork_QueryDialogEs::~CTWork_QueryDialogEs() {
-    EndTask(m_pDialog);
+HRESULT CTWork_QueryDialogEs::OpenDialog(CTaskInfo* task) {
+    SQueryDialogParam param = InrWrapperParam(this);
+    param.ownGlyphSide = kEsGlyphSide;
+    param.drawPriority = static_cast<INT>(m_DrawPriority);
+    param.rootId = m_RootId;
+    param.token = m_pToken;
+    return CreateQueryDialog(&m_pDialog, task, &param);
 }
 
-CTaskWork_QueryDialogInter::~CTaskWork_QueryDialogInter() {
-    EndTask(m_pDialog);
-    m_Copy.Release();
+HRESULT CTaskWork_QueryDialogInter::OpenDialog(CTaskInfo* task) {
+    HRESULT hr = m_Glyphs.Create(&g_Graphics, 1, &kInterGlyphSide);
+    for (CTextField& field : m_Fields) {
+        if (SUCCEEDED(hr)) hr = InitDialogTextField(&field, &m_Glyphs, nullptr, 0);
+    }
+    if (FAILED(hr)) return hr;
+    SQueryDialogParam param = InrWrapperParam(this);
+    param.field = &m_Fields[0];
+    for (DWORD i = 0; i < QUERY_DIALOG_MAX_BUTTONS; ++i)
+        param.labelFields[i] = &m_Fields[1 + i];
+    param.drawPriority = 10;
+    param.rootId = QUERY_DIALOG_ROOT_ID;
+    return CreateQueryDialog(&m_pDialog, task, &param);
+}
+
+void CTaskWork_QueryDialogInter::OnDialogGone() {
+    EndTaskKeepSlot(m_pDialog);
 }
 
 HRESULT CreateQueryDialogEs(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, DWORD drawPriority,
                             INT* result, BYTE* pointerFlag, const WCHAR* text, const WCHAR* label1,
                             const WCHAR* label2, const WCHAR* label3, const WCHAR* label4, DWORD flags,
                             const POINT* cursorReturn, DWORD confirmId, WORD rootId, DWORD* token) {
-    if (!result) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (!result) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"query dialog: no variable for the answer");
     if (!g_SystemInf.IsConfirm(confirmId)) return S_FALSE;
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_QueryDialogEs>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(movePriority);
-    task->SetDrPrio(drawPriority);
-    task->SetMoveFunc(InrEsFirstMove, nullptr);
-    work->m_pResult = result;
-    work->m_pPointerFlag = pointerFlag;
-    work->m_RootId = rootId;
-    work->m_ConfirmId = confirmId;
-    work->m_Flags = flags;
-    work->m_pToken = token;
-    work->m_CursorReturn =
-        cursorReturn ? *cursorReturn : POINT{g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
-    work->m_DrawPriority = drawPriority;
-    work->m_Text = text ? text : u"";
-    const WCHAR* const labels[QUERY_DIALOG_MAX_BUTTONS] = {label1, label2, label3, label4};
-    InrStoreLabels(work->m_Labels, labels);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    return S_OK;
+    return CreateDialogEs<CTWork_QueryDialogEs>(
+        SRC_LOC, slot, parent, movePriority, drawPriority, u"query dialog", [&](CTWork_QueryDialogEs* work) {
+            work->m_pResult = result;
+            work->m_pPointerFlag = pointerFlag;
+            work->m_RootId = rootId;
+            work->m_ConfirmId = confirmId;
+            work->m_Flags = flags;
+            work->m_pToken = token;
+            work->m_CursorReturn =
+                cursorReturn ? *cursorReturn : POINT{g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+            work->m_DrawPriority = drawPriority;
+            work->m_Text = text ? text : u"";
+            const WCHAR* const labels[QUERY_DIALOG_MAX_BUTTONS] = {label1, label2, label3, label4};
+            InrStoreLabels(work->m_Labels, labels);
+        });
 }
 
 HRESULT CreateQueryDialogInter(DWORD, INT* result, BYTE* pointerFlag, const WCHAR* text, const WCHAR* label1,
                                const WCHAR* label2, const WCHAR* label3, const WCHAR* label4, DWORD flags,
                                DWORD confirmId) {
     // A missing result is refused here, as the other entry does, rather than failing in the dialog.
-    if (!text || !result) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    if (GetPendingSceneRoot()) return LogHr(E_TASK_PENDING_ROOT, SRC_LOC, LOG_ERROR, u"error");
+    if (!text || !result)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR,
+                     u"query dialog: no question or no variable for the answer");
+    if (GetPendingSceneRoot())
+        return LogHr(E_TASK_PENDING_ROOT, SRC_LOC, LOG_ERROR,
+                     u"query dialog: another scene is already waiting to open");
     if (!g_SystemInf.IsConfirm(confirmId)) return S_FALSE;
-    CTaskInfo* task = CreateTask(SRC_LOC, nullptr, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTaskWork_QueryDialogInter>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(0);
-    task->SetDrPrio(0);
-    task->SetMoveFunc(InrInterFirstMove, nullptr);
-    task->SetDrawFunc(TaskDoneFunc, nullptr);
-    work->m_ConfirmId = confirmId;
-    work->m_Text = text;
-    const WCHAR* const labels[QUERY_DIALOG_MAX_BUTTONS] = {label1, label2, label3, label4};
-    InrStoreLabels(work->m_Labels, labels);
-    work->m_pResult = result;
-    work->m_pPointerFlag = pointerFlag;
-    work->m_Flags = flags;
-    work->m_CursorReturn = {g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
-    const HRESULT hr = work->m_Copy.Open();
-    if (FAILED(hr)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    PushSceneTask(task);
-    return S_OK;
+    return CreateDialogInter<CTaskWork_QueryDialogInter>(
+        SRC_LOC, nullptr, u"query dialog", [&](CTaskWork_QueryDialogInter* work) {
+            work->m_ConfirmId = confirmId;
+            work->m_Text = text;
+            const WCHAR* const labels[QUERY_DIALOG_MAX_BUTTONS] = {label1, label2, label3, label4};
+            InrStoreLabels(work->m_Labels, labels);
+            work->m_pResult = result;
+            work->m_pPointerFlag = pointerFlag;
+            work->m_Flags = flags;
+            work->m_CursorReturn = {g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+        });
 }

@@ -73,70 +73,55 @@ SQueryDialogLayout QueryDialogLayout(INT textRight, INT textBottom, DWORD button
 // The position of button i inside the dialog.
 POINT QueryDialogButtonPos(const SQueryDialogLayout& layout, DWORD buttons, DWORD index);
 
-class CTWork_QueryDialog : public ITaskWork {
+class CTWork_QueryDialog : public CDialogWork {
 public:
-    CTWork_QueryDialog() = default;
+    CTWork_QueryDialog() : CDialogWork(QUERY_DIALOG_FADE_MS) {}
     ~CTWork_QueryDialog() override;
 
     HRESULT Setup(CTaskInfo* task, const WCHAR* text, const WCHAR* const* labels, INT* result,
                   BYTE* pointerFlag, INT* checkFlag, WORD rootId, DWORD flags, const POINT* cursorReturn,
                   DWORD* token);
-    HRESULT RunPhase(DWORD ms);
-    HRESULT Draw();
+    // One frame: the phase, then the highlight's blinking.
+    HRESULT Move(DWORD ms) override;
+    HRESULT Draw() override;
     void Close(INT answer);
     void SetButtonState(DWORD index, DWORD state);
 
-    CTaskInfo* m_pTask = nullptr;
-    GsUIF::CItem* m_pRoot = nullptr;
-    SDialogButton m_Check;
     SDialogButton m_Buttons[QUERY_DIALOG_MAX_BUTTONS];
     DWORD m_State = 0;  // bit 1 set up, 2 window frames, 3 button frames, 4 text fields, 5 closing
     DWORD m_DialogFlags = 0;
     DWORD m_ButtonCount = 0;
     INT m_Default = -1;
-    INT m_X = 0, m_Y = 0;
-    DWORD m_Anchor = 0;
-    INT m_OffsetX = 0, m_OffsetY = 0;
     INT m_TextRight = 0, m_TextBottom = 0;
     INT m_LabelWidths[QUERY_DIALOG_MAX_BUTTONS] = {};
-    INT m_Width = 0, m_Height = 0;
     INT m_ButtonWidth = 0;
     INT m_ButtonHeight = QUERY_DIALOG_BUTTON_HEIGHT;
-    SDialogFade m_Fade;
-    CTextField* m_pField = nullptr;
     CTextField* m_pLabelFields[QUERY_DIALOG_MAX_BUTTONS] = {};
     std::unique_ptr<CTextFieldCharTextureBuffer> m_pOwnGlyphs;
     std::unique_ptr<CTextField[]> m_pOwnFields;  // five
-    COLORREF m_TextColour = 0xFFFFFF;
-    BYTE m_TextAlpha = 255;
-    COLORREF m_ShadowColour = 0;
-    BYTE m_ShadowAlpha = 255;
     COLORREF m_StateColours[8] = {};
     BYTE m_StateAlphas[8] = {};
-    INT* m_pCheckFlag = nullptr;
-    SDialogCheckImage m_CheckImage;
     INT* m_pResult = nullptr;
     BYTE* m_pPointerFlag = nullptr;
     BYTE m_PointerFlag = 0;
     POINT m_CursorReturn{};
-    DWORD* m_pToken = nullptr;
-    CPolyWindow m_Frames[2];
     CPolyWindow m_ButtonFrames[3];
     CCursorBlinkMotion m_Blink;
-    DWORD m_Phase = 0;
-    bool m_InputLevel = false;
+
+private:
+    void OnOpened() override;
+    HRESULT Wait() override;
+    void OnClosing() override;
+    void OnClosed() override;
 };
 
-class CTWork_QueryDialogEs : public ITaskWork {
+class CTWork_QueryDialogEs : public CDialogWrapperWork {
 public:
-    ~CTWork_QueryDialogEs() override;
+    HRESULT OpenDialog(CTaskInfo* task) override;
 
-    CTaskInfo* m_pDialog = nullptr;
     INT* m_pResult = nullptr;
     BYTE* m_pPointerFlag = nullptr;
     WORD m_RootId = QUERY_DIALOG_ROOT_ID;
-    INT m_CheckFlag = 0;
-    DWORD m_ConfirmId = 27;
     DWORD m_Flags = 0;
     DWORD* m_pToken = nullptr;
     POINT m_CursorReturn{};
@@ -145,18 +130,16 @@ public:
     std::u16string m_Labels[QUERY_DIALOG_MAX_BUTTONS];
 };
 
-class CTaskWork_QueryDialogInter : public ITaskWork {
+class CTaskWork_QueryDialogInter : public CDialogWrapperWork {
 public:
-    ~CTaskWork_QueryDialogInter() override;
+    ~CTaskWork_QueryDialogInter() override { EndDialog(); }
+    HRESULT OpenDialog(CTaskInfo* task) override;
+    void OnDialogGone() override;
 
-    INT m_CheckFlag = 0;
-    DWORD m_ConfirmId = 27;
     std::u16string m_Text;
     std::u16string m_Labels[QUERY_DIALOG_MAX_BUTTONS];
     CTextFieldCharTextureBuffer m_Glyphs;
     CTextField m_Fields[1 + QUERY_DIALOG_MAX_BUTTONS];
-    CTaskInfo* m_pDialog = nullptr;
-    CInterruptScreenCopy m_Copy;
     INT* m_pResult = nullptr;
     BYTE* m_pPointerFlag = nullptr;
     DWORD m_Flags = 0;

@@ -10,7 +10,6 @@
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 #include "Common/main/FrameTimer.h"
-#include "Lib/app/ExitError.h"
 
 CTaskInfo* AutoSaveNoticeTask = nullptr;
 
@@ -43,27 +42,6 @@ int InrBarMessage(CTaskInfo* task, DWORD msg, DWORD_PTR) {
     CTWork_SystemTray* work = nullptr;
     if (CastTaskWork(&work, task->GetWork()) == S_OK) work->ApplyItemState(InrIsActive(task));
     return 0;
-}
-
-STaskResult InrBarMove(CTaskInfo* task) {
-    CTWork_SystemTray* work = nullptr;
-    const HRESULT hr = GetTaskWorkAs(task, &work);
-    if (hr != S_OK) {
-        ReportExitErrorHr(SRC_LOC, hr == S_FALSE ? E_TASK_NO_WORK : hr);
-        return TASK_ERROR;
-    }
-    const DWORD elapsed = g_FrameTimer.m_gameDelta;
-    if (!work->m_Polled) {
-        const INT result = work->InputStep(elapsed);
-        if (result < 0) {
-            ReportExitErrorHr(SRC_LOC, result);
-            return TASK_ERROR;
-        }
-    }
-    if (task->GetStateFlags() & TASK_SHOWN) work->RunPhase(elapsed);
-    work->m_Blink.Advance(elapsed);
-    work->m_Polled = false;
-    return TASK_DONE;
 }
 
 STaskResult InrNoticeMove(CTaskInfo* task) {
@@ -124,28 +102,22 @@ void ReleaseSystemTrayResources() {
 
 HRESULT CreateSystemTrayTask(CTaskInfo** slot, CTaskInfo* parent, const SSystemTrayCreateParams* params) {
     if (!params || params->itemId == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_SystemTray>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMoveFunc(InrBarMove, nullptr);
-    task->SetDrawFunc(DrawWindowTaskWork<CTWork_SystemTray>, nullptr);
-    task->SetMvPrio(static_cast<DWORD>(params->movePriority));
-    task->SetDrPrio(params->drawPriority);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    const HRESULT hr = work->Setup(task, *params);
+    const SChildTaskDesc desc{.what = u"system button bar",
+                              .parent = parent,
+                              .movePriority = static_cast<DWORD>(params->movePriority),
+                              .drawPriority = params->drawPriority,
+                              .move = RunWindowTaskMove<CTWork_SystemTray>,
+                              .draw = DrawWindowTaskWork<CTWork_SystemTray>};
+    SChildTask<CTWork_SystemTray> child;
+    HRESULT hr = CreateChildTask(SRC_LOC, slot, desc, &child);
+    if (FAILED(hr)) return hr;
+    hr = child.work->Setup(child.task, *params);
     if (FAILED(hr)) {
-        EndTask(task);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        EndTask(child.task);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"system button bar: setting up its buttons failed");
     }
-    task->SetMessageFunc(InrBarMessage);
-    work->ApplyItemState(InrIsActive(task));
+    child.task->SetMessageFunc(InrBarMessage);
+    child.work->ApplyItemState(InrIsActive(child.task));
     return S_OK;
 }
 
@@ -269,30 +241,32 @@ HRESULT SystemTrayRestoreTempReleasedTextures(CTaskInfo* task) {
 }
 
 HRESULT ShowAutoSaveNotice() {
-    CTaskInfo* task = CreateTask(SRC_LOC, &AutoSaveNoticeTask, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_AutoSaveNotify>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    if (!IsTaskAlive(task)) {
-        if (!g_pSystemTrayTexture) {
-            DestroyTask(task, __FILE__, __LINE__);
-            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-        }
-        work->m_pTexture = g_pSystemTrayTexture;
-        work->m_pTask = task;
-        task->SetMvPrio(AUTO_SAVE_NOTICE_PRIORITY);
-        task->SetDrPrio(AUTO_SAVE_NOTICE_PRIORITY);
-        task->SetMoveFunc(InrNoticeMove, nullptr);
-        task->SetDrawFunc(InrNoticeDraw, nullptr);
-        if (!AddTaskToParent(nullptr, task, 0)) {
-            DestroyTask(task, __FILE__, __LINE__);
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-        }
-        task->SetStateFlag(TASK_KEEP, true);
-        HideTask(task);
+    CTWork_AutoSaveNotify* work = nullptr;
+    if (IsTaskAlive(AutoSaveNoticeTask)) {
+        const HRESULT hr = GetTaskWorkAs(AutoSaveNoticeTask, &work);
+        if (hr != S_OK)
+            return LogHr(hr == S_FALSE ? E_TASK_NO_WORK : hr, SRC_LOC, LOG_ERROR,
+                         u"auto-save notice: its running task has no notice work");
+    } else {
+        if (!g_pSystemTrayTexture)
+            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR,
+                         u"auto-save notice: the system button bar's picture is not loaded");
+        const SChildTaskDesc desc{.what = u"auto-save notice",
+                                  .movePriority = AUTO_SAVE_NOTICE_PRIORITY,
+                                  .drawPriority = AUTO_SAVE_NOTICE_PRIORITY,
+                                  .move = InrNoticeMove,
+                                  .draw = InrNoticeDraw};
+        SChildTask<CTWork_AutoSaveNotify> child;
+        const HRESULT hr = CreateChildTask(SRC_LOC, &AutoSaveNoticeTask, desc, &child,
+                                           [](CTaskInfo* task, CTWork_AutoSaveNotify* notice) {
+                                               notice->m_pTexture = g_pSystemTrayTexture;
+                                               notice->m_pTask = task;
+                                               return S_OK;
+                                           });
+        if (FAILED(hr)) return hr;
+        child.task->SetStateFlag(TASK_KEEP, true);
+        HideTask(child.task);
+        work = child.work;
     }
     work->Restart();
     return S_OK;

@@ -31,7 +31,6 @@ const DWORD SystemTrayButtonOrder[TRAY_BUTTON_COUNT] = {0, 1, 2, 5, 6, 3, 4, 7, 
 
 namespace {
 
-constexpr DWORD kLinkNone = 0x20005;
 constexpr DWORD kButtonFlags = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
 constexpr DWORD kShowDuration = 100;
 constexpr DWORD kHideDuration = 200;
@@ -124,8 +123,8 @@ HRESULT CTWork_SystemTray::Setup(CTaskInfo* task, const SSystemTrayCreateParams&
     }
     for (DWORD k = 0; k < TRAY_BUTTON_COUNT; ++k) {
         CItem* item = m_Buttons[SystemTrayButtonOrder[k]].item;
-        item->SetLinkUp(kLinkNone);
-        item->SetLinkDown(kLinkNone);
+        item->SetLinkUp(UIF_LINK_NONE);
+        item->SetLinkDown(UIF_LINK_NONE);
         item->SetLinkLeft(SystemTrayButtonOrder[(k + TRAY_BUTTON_COUNT - 1) % TRAY_BUTTON_COUNT]);
         item->SetLinkRight(SystemTrayButtonOrder[(k + 1) % TRAY_BUTTON_COUNT]);
     }
@@ -336,6 +335,17 @@ HRESULT CTWork_SystemTray::Poll(INT* code, bool keepModes) {
         if (g_SystemInf.IsClickStopsSkip() && result != TRAY_SKIP_MODE) ScenarioSkipMode = 0;
     }
     if (code) *code = result;
+    return S_OK;
+}
+
+HRESULT CTWork_SystemTray::Move(DWORD elapsed) {
+    if (!m_Polled) {
+        const INT result = InputStep(elapsed);
+        if (result < 0) return static_cast<HRESULT>(result);
+    }
+    if (m_pTask && (m_pTask->GetStateFlags() & TASK_SHOWN)) RunPhase(elapsed);
+    m_Blink.Advance(elapsed);
+    m_Polled = false;
     return S_OK;
 }
 

@@ -79,6 +79,9 @@ public:
     INT InputStep(DWORD elapsed);
     HRESULT Poll(INT* code, bool keepModes);
     void RunPhase(DWORD elapsed);
+    // One frame: the input step unless Poll ran it, the phase while shown, the blinking. A negative
+    // input step result is answered.
+    HRESULT Move(DWORD elapsed);
     HRESULT Draw();
     // The button that can take the focus, first or last in left-to-right order.
     GsUIF::CItem* FindSelectableButton(bool first) const;

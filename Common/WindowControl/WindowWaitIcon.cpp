@@ -55,23 +55,17 @@ HRESULT CTWork_WaitIcon::Draw() {
 
 HRESULT CreateWaitIconTask(CTaskInfo** slot, CTaskInfo* parent, const SWaitIconCreateParams* params) {
     if (!params) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"");
-    if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    auto* work = AttachTaskWorkOf<CTWork_WaitIcon>(task);
-    if (!work) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    task->SetMvPrio(params->movePriority);
-    task->SetDrPrio(params->drawPriority);
-    task->SetMoveFunc(InrMove, nullptr);
-    task->SetDrawFunc(DrawWindowTaskWork<CTWork_WaitIcon>, nullptr);
-    if (!AddTaskToParent(parent, task, 0)) {
-        DestroyTask(task, __FILE__, __LINE__);
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    }
-    HideTask(task);
-    work->m_pTask = task;
+    const SChildTaskDesc desc{.what = u"wait icon",
+                              .parent = parent,
+                              .movePriority = params->movePriority,
+                              .drawPriority = params->drawPriority,
+                              .move = InrMove,
+                              .draw = DrawWindowTaskWork<CTWork_WaitIcon>};
+    SChildTask<CTWork_WaitIcon> child;
+    const HRESULT hr = CreateChildTask(SRC_LOC, slot, desc, &child);
+    if (FAILED(hr)) return hr;
+    HideTask(child.task);
+    child.work->m_pTask = child.task;
     return S_OK;
 }
 

@@ -200,6 +200,78 @@ TEST_F(TaskUtilityTest, ReleaseTaskWorkReportsAWorkLeftBehind) {
     EXPECT_TRUE(w.log.HasRecord("ExitErrorReprot entry : error=1, type=3, code=0x80070057"));
 }
 
+// A child task joins with its work, priorities and functions, or shown, or as the next scene.
+TEST_F(TaskUtilityTest, CreateChildTaskJoinsAsDescribed) {
+    CTaskInfo* parent = w.Make("parent");
+    CTaskInfo* slot = nullptr;
+    SChildTask<CWorkA> child;
+    ASSERT_EQ(CreateChildTask(SRC_LOC, &slot,
+                              {.parent = parent,
+                               .movePriority = 7,
+                               .drawPriority = 9,
+                               .move = TaskDoneFunc,
+                               .draw = TaskDoneFunc,
+                               .shown = true},
+                              &child),
+              S_OK);
+    EXPECT_EQ(slot, child.task);
+    EXPECT_EQ(child.task->GetWork(), child.work);
+    EXPECT_EQ(child.task->GetReleaseFunc(), ReleaseTaskWorkFunc);
+    EXPECT_EQ(child.task->GetParent(), parent);
+    EXPECT_EQ(child.task->GetMvPrio(), 7u);
+    EXPECT_EQ(child.task->GetDrPrio(), 9u);
+    EXPECT_EQ(child.task->GetMoveFunc(), TaskDoneFunc);
+    EXPECT_TRUE(child.task->DrawNode().IsLinked());
+    EXPECT_NE(child.task->GetStateFlags() & TASK_SHOWN, 0u);
+
+    CTaskInfo* scene = nullptr;
+    ASSERT_EQ(CreateChildTask<CWorkB>(SRC_LOC, &scene, {.move = TaskDoneFunc, .join = ETaskJoin::NextScene},
+                                      nullptr),
+              S_OK);
+    EXPECT_EQ(GetPendingSceneRoot(), scene);
+    EXPECT_FALSE(scene->IsLinked());
+    ASSERT_TRUE(w.controller->Frame());
+    EXPECT_EQ(w.controller->GetSceneDepth(), 1u);
+}
+
+// A failed step takes the task away again and names what failed; a work the caller keeps survives.
+TEST_F(TaskUtilityTest, CreateChildTaskUndoesAFailedStep) {
+    CTaskInfo* slot = nullptr;
+    int prepared = 0;
+    EXPECT_EQ(CreateChildTask<CWorkA>(SRC_LOC, &slot, {.what = u"test window"}, nullptr,
+                                      [&](CTaskInfo*, CWorkA*) { return ++prepared, E_ACCESSDENIED; }),
+              E_ACCESSDENIED);
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_TRUE(w.log.HasRecord("test window: setting it up failed"));
+
+    // A task that is its own parent joins nowhere: the reused task in the slot is taken away, and a
+    // work the caller keeps is handed back rather than released.
+    CWorkB kept;
+    STaskWorkSource source;
+    source.kept = &kept;
+    source.keptRelease = ReleaseTaskWorkFunc;  // would delete the work, were it called
+    for (const bool keep : {false, true}) {
+        SChildTask<ITaskWork> first;
+        const auto create = [&](CTaskInfo* parent, SChildTask<ITaskWork>* out) {
+            if (keep)
+                return CreateChildTask(SRC_LOC, &slot, {.what = u"own parent", .parent = parent}, source, {},
+                                       out);
+            SChildTask<CWorkA> typed;
+            const HRESULT hr =
+                CreateChildTask(SRC_LOC, &slot, {.what = u"own parent", .parent = parent}, &typed);
+            if (out) *out = {typed.task, typed.work};
+            return hr;
+        };
+        ASSERT_EQ(create(nullptr, &first), S_OK) << keep;
+        EXPECT_EQ(create(first.task, nullptr), E_FAIL) << keep;
+        EXPECT_EQ(slot, nullptr) << keep;
+        EXPECT_EQ(first.task->GetWork(), nullptr) << keep;
+        ASSERT_TRUE(w.controller->Frame());
+    }
+    EXPECT_TRUE(w.log.HasRecord("own parent: its task could not join the task tree"));
+}
+
 TEST_F(TaskUtilityTest, StepToResumeFuncHandsOverToTheResumeFunctionAfterOneFrame) {
     CTaskInfo task;
     task.SetMoveFunc(StepToResumeFunc, NoWorkReleaseFunc);

@@ -68,7 +68,7 @@ protected:
                                 nullptr);
     }
     CTWork_Dest* Work() const { return slot ? static_cast<CTWork_Dest*>(slot->GetWork()) : nullptr; }
-    DWORD Phase() const { return Work() ? Work()->m_Phase : 0; }
+    DWORD Phase() const { return Work() ? Work()->m_Phase : DEST_PHASE_NONE; }
     bool WaitForChoice() {
         for (int i = 0; i < 200 && Phase() != DEST_PHASE_WAIT; ++i)
             Step();
@@ -76,7 +76,7 @@ protected:
     }
     // A frame; the picture's job is waited for first.
     void Step() {
-        if (Phase() == 2 && Work()->m_JobId) g_ThreadWorker.Wait(Work()->m_JobId);
+        if (Phase() == DEST_PHASE_WAIT_IMAGE && Work()->m_JobId) g_ThreadWorker.Wait(Work()->m_JobId);
         world.Frame();
     }
     // The phase after each frame, without repeats, until the window has gone.
@@ -165,15 +165,24 @@ TEST_F(DestTest, WithoutAnimationEveryPhaseStillRunsOnce) {
             Step();
             if (opening.empty() || opening.back() != Phase()) opening.push_back(Phase());
         }
-        EXPECT_EQ(opening, (std::vector<DWORD>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << animation;
+        EXPECT_EQ(opening,
+                  (std::vector<DWORD>{DEST_PHASE_LOAD_IMAGE, DEST_PHASE_WAIT_IMAGE, DEST_PHASE_UPLOAD_IMAGE,
+                                      DEST_PHASE_MAKE_TEXTS, DEST_PHASE_PLACE_BUTTONS,
+                                      DEST_PHASE_START_APPEAR, DEST_PHASE_APPEAR, DEST_PHASE_INPUT_READY,
+                                      DEST_PHASE_FOCUS_FIRST, DEST_PHASE_WAIT}))
+            << animation;
         Decide(1);
-        EXPECT_EQ(Phase(), 12u) << "decided in the input dispatch, then phase 11 in the same frame";
-        std::vector<DWORD> frames(17);
-        EXPECT_EQ(PhasesUntilGone(&frames), (std::vector<DWORD>{13, 14, 15, 16, 0})) << animation;
+        EXPECT_EQ(Phase(), DEST_PHASE_MARK_DECIDED)
+            << "decided in the input dispatch, then DEST_PHASE_DECIDED in the same frame";
+        std::vector<DWORD> frames(DEST_PHASE_CLOSE + 1);
+        EXPECT_EQ(PhasesUntilGone(&frames),
+                  (std::vector<DWORD>{DEST_PHASE_START_VANISH, DEST_PHASE_VANISH, DEST_PHASE_VANISHED,
+                                      DEST_PHASE_CLOSE, DEST_PHASE_NONE}))
+            << animation;
         if (animation) {
-            EXPECT_GT(frames[14], 5u) << "the buttons vanish one after another";
+            EXPECT_GT(frames[DEST_PHASE_VANISH], 5u) << "the buttons vanish one after another";
         } else {
-            EXPECT_EQ(frames[14], 1u);
+            EXPECT_EQ(frames[DEST_PHASE_VANISH], 1u);
         }
         EXPECT_EQ(result, 1);
     }

@@ -115,6 +115,29 @@ TEST_F(MessageDialogTest, KeysCloseTheDialogUnlessItHasABox) {
     }
 }
 
+// A direction on a dialog with a box moves the focus nowhere, quietly: the box's links say "no
+// neighbour", which the control library knows, so nothing is logged as an error.
+TEST_F(MessageDialogTest, DirectionKeysOnTheBoxLogNoError) {
+    ASSERT_EQ(OpenEs(3), S_OK);
+    ASSERT_TRUE(WaitForPlayer());
+    const auto errors = [this] {
+        size_t count = 0;
+        for (const auto& line : kit.world.log.Lines())
+            count += line.level == LOG_ERROR ? 1 : 0;
+        return count;
+    };
+    const size_t before = errors();
+    for (const ULONGLONG key : {INPUT_UP, INPUT_DOWN, INPUT_LEFT, INPUT_RIGHT}) {
+        ASSERT_TRUE(Dialog()->m_Check.item->SetFocus(0));
+        kit.world.Press(key);
+        kit.world.Frame();
+        EXPECT_EQ(Dialog()->m_Phase, DIALOG_PHASE_WAIT) << key;
+    }
+    EXPECT_EQ(errors(), before);
+    kit.world.Press(INPUT_CANCEL);
+    ASSERT_TRUE(kit.FramesUntilGone(es));
+}
+
 TEST_F(MessageDialogTest, AClickAnswersOneAndDecideZero) {
     const struct {
         ULONGLONG action;

@@ -12,7 +12,7 @@
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
-#include "Common/main/MainThread.h"
+#include "Common/Utilitys/MainThread.h"
 #include "Game/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"

@@ -5,19 +5,17 @@
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
-#include "Lib/dx/MouseWheel.h"
 
 using namespace GsUIF;
 
@@ -83,7 +81,7 @@ STaskResult InrViewerMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
         return TASK_ERROR;
     }
-    const DWORD elapsed = g_FrameTimer.m_gameDelta;
+    const DWORD elapsed = GetFrameInput().gameDelta;
     const HRESULT hr = work->RunPhase(elapsed);
     work->m_Blink.Advance(elapsed);
     if (FAILED(hr)) {
@@ -381,7 +379,7 @@ HRESULT CTWork_Record::MoveFocus(DWORD index, bool next) {
 }
 
 HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
-    const bool quick = !g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
+    const bool quick = !g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
     switch (m_Phase) {
         case 1:
             ShowTask(m_pTask);
@@ -448,10 +446,11 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
         m_PendingReplay = -1;
     }
     if (IsModalTaskRunning()) return S_OK;
-    const INT notches = GetWheelNotches();
+    const STaskFrameInput& input = GetFrameInput();
+    const INT notches = input.wheel.notches;
     if (notches != 0) {
         if ((m_Scroll.item && m_Scroll.item->HasFocus()) || g_UIControl.IsCaptured()) return S_OK;
-        const INT delta = -notches * static_cast<INT>(GetWheelScrollLines());
+        const INT delta = -notches * static_cast<INT>(input.wheel.scrollLines);
         if (m_Top >= m_OpeningTop && delta > 0 && g_SystemInf.IsWheelClosesBackLog()) {
             StartClosing();
             return S_OK;
@@ -460,11 +459,11 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
         return FAILED(hr) ? hr : S_OK;
     }
     HRESULT hr = S_OK;
-    if (g_InputPlus.IsPressedOrRepeat(INPUT_PREVIOUS))
+    if (input.IsPressedOrRepeat(INPUT_PREVIOUS))
         hr = ScrollBy(-static_cast<INT>(BACK_LOG_ROWS), false);
-    else if (g_InputPlus.IsPressedOrRepeat(INPUT_NEXT))
+    else if (input.IsPressedOrRepeat(INPUT_NEXT))
         hr = ScrollBy(BACK_LOG_ROWS, false);
-    else if (g_InputPlus.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL | INPUT_BACK_LOG))
+    else if (input.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL | INPUT_BACK_LOG))
         StartClosing();
     return FAILED(hr) ? hr : S_OK;
 }

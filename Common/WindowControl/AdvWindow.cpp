@@ -1,11 +1,11 @@
 #include "Common/WindowControl/AdvWindow.h"
 
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/WindowControl/AdvWindowWork.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 
 namespace AdvWindow {
@@ -30,7 +30,7 @@ CTWork_AdvWindow* InrQuietWork(CTaskInfo* task) {
 STaskResult WindowTaskUpdate(CTaskInfo* task) {
     HRESULT hr;
     CTWork_AdvWindow* work = InrWork(task, &hr);
-    if (work) hr = work->Update(g_FrameTimer.m_gameDelta);
+    if (work) hr = work->Update(GetFrameInput().gameDelta);
     if (FAILED(hr) || !work) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;

@@ -5,9 +5,9 @@
 #include <cwchar>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Common/TextControl/TextStyle.h"
 #include "Common/UserInterface/GsUIFControl.h"
@@ -17,7 +17,6 @@
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
@@ -98,7 +97,7 @@ STaskResult InrDestMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
         return TASK_ERROR;
     }
-    const DWORD elapsed = g_FrameTimer.m_gameDelta;
+    const DWORD elapsed = GetFrameInput().gameDelta;
     work->m_Blink.Advance(elapsed);
     const HRESULT hr = work->RunPhase(elapsed);
     if (FAILED(hr)) {
@@ -206,7 +205,7 @@ GsUIF::CItem* CTWork_Dest::FindSelectableItem(bool first) const {
 }
 
 bool CTWork_Dest::TakeNoAnimation() {
-    if (!g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD))
+    if (!g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD))
         m_Flags |= DEST_NO_ANIMATION;
     return (m_Flags & DEST_NO_ANIMATION) != 0;
 }

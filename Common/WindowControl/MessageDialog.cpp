@@ -6,9 +6,9 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Tasks/InterruptBg.h"
 #include "Common/TextControl/TextStyle.h"
 #include "Common/UserInterface/GsUIFControl.h"
@@ -16,7 +16,6 @@
 #include "Common/Utilitys/Utility.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
@@ -73,7 +72,7 @@ POINT DialogCheckPicture(DWORD index) {
 namespace {
 
 bool InrNoAnimation() {
-    return !g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
+    return !g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
 }
 
 CTWork_MessageDialog* InrDialog(CTaskInfo* task) {
@@ -87,7 +86,7 @@ STaskResult InrDialogMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
         return TASK_ERROR;
     }
-    const HRESULT hr = work->RunPhase(g_FrameTimer.m_gameDelta);
+    const HRESULT hr = work->RunPhase(GetFrameInput().gameDelta);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
@@ -393,17 +392,18 @@ HRESULT CTWork_MessageDialog::RunPhase(DWORD ms) {
             return S_OK;
         case DIALOG_PHASE_WAIT: {
             if (IsModalTaskRunning()) return S_OK;
-            if ((!m_pCheckFlag && g_InputPlus.IsPressed(kCloseKeys)) || g_InputPlus.IsPressed(INPUT_CANCEL)) {
+            const STaskFrameInput& input = GetFrameInput();
+            if ((!m_pCheckFlag && input.IsPressed(kCloseKeys)) || input.IsPressed(INPUT_CANCEL)) {
                 Close(false);
                 return S_OK;
             }
             if (m_FocusedId != -1) return S_OK;
-            if (g_InputPlus.IsPressed(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) m_Flags |= kPointerBegun;
-            if ((m_Flags & kPointerBegun) && !g_InputPlus.IsDown(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) {
+            if (input.IsPressed(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) m_Flags |= kPointerBegun;
+            if ((m_Flags & kPointerBegun) && !input.IsDown(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) {
                 Close(true);
                 return S_OK;
             }
-            if (g_InputPlus.IsPressed(INPUT_DECIDE)) Close(false);
+            if (input.IsPressed(INPUT_DECIDE)) Close(false);
             return S_OK;
         }
         case 5:

@@ -4,14 +4,13 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
-#include "Common/MainWindow.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/TextControl/TextStyle.h"
+#include "Common/UserInterface/CursorGlide.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
@@ -66,7 +65,7 @@ STaskResult InrDialogMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
         return TASK_ERROR;
     }
-    const DWORD ms = g_FrameTimer.m_gameDelta;
+    const DWORD ms = GetFrameInput().gameDelta;
     const HRESULT hr = work->RunPhase(ms);
     work->m_Blink.Advance(ms);
     if (FAILED(hr)) {
@@ -295,7 +294,7 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
         m_Buttons[i].state = 0;
     }
 
-    m_CursorReturn = cursorReturn ? *cursorReturn : POINT{g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+    m_CursorReturn = cursorReturn ? *cursorReturn : GetFrameInput().pointer;
     if (m_Default >= 0)
         StartCursorMoveToRect(m_Buttons[m_Default].item);
     else
@@ -333,8 +332,8 @@ HRESULT CTWork_QueryDialog::RunPhase(DWORD ms) {
         case DIALOG_PHASE_WAIT: {
             if (IsModalTaskRunning() && !m_pToken) return S_OK;
             if ((m_DialogFlags & QUERY_CANCEL_ALLOWED) &&
-                g_InputPlus.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL) && !g_UIControl.IsCaptured()) {
-                if (m_pPointerFlag) *m_pPointerFlag = g_InputPlus.IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
+                GetFrameInput().IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL) && !g_UIControl.IsCaptured()) {
+                if (m_pPointerFlag) *m_pPointerFlag = GetFrameInput().IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
                 Close(0);
                 PlaySystemSe(2);
             }
@@ -642,8 +641,7 @@ HRESULT CreateQueryDialogEs(CTaskInfo** slot, CTaskInfo* parent, DWORD movePrior
     work->m_ConfirmId = confirmId;
     work->m_Flags = flags;
     work->m_pToken = token;
-    work->m_CursorReturn =
-        cursorReturn ? *cursorReturn : POINT{g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+    work->m_CursorReturn = cursorReturn ? *cursorReturn : GetFrameInput().pointer;
     work->m_DrawPriority = drawPriority;
     work->m_Text = text ? text : u"";
     const WCHAR* const labels[QUERY_DIALOG_MAX_BUTTONS] = {label1, label2, label3, label4};
@@ -680,7 +678,7 @@ HRESULT CreateQueryDialogInter(DWORD, INT* result, BYTE* pointerFlag, const WCHA
     work->m_pResult = result;
     work->m_pPointerFlag = pointerFlag;
     work->m_Flags = flags;
-    work->m_CursorReturn = {g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+    work->m_CursorReturn = GetFrameInput().pointer;
     const HRESULT hr = work->m_Copy.Open();
     if (FAILED(hr)) {
         DestroyTask(task, __FILE__, __LINE__);

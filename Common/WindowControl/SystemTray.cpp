@@ -4,12 +4,12 @@
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 
 CTaskInfo* AutoSaveNoticeTask = nullptr;
@@ -52,7 +52,7 @@ STaskResult InrBarMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, hr == S_FALSE ? E_TASK_NO_WORK : hr);
         return TASK_ERROR;
     }
-    const DWORD elapsed = g_FrameTimer.m_gameDelta;
+    const DWORD elapsed = GetFrameInput().gameDelta;
     if (!work->m_Polled) {
         const INT result = work->InputStep(elapsed);
         if (result < 0) {
@@ -69,7 +69,7 @@ STaskResult InrBarMove(CTaskInfo* task) {
 STaskResult InrNoticeMove(CTaskInfo* task) {
     CTWork_AutoSaveNotify* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
-    work->Step(g_FrameTimer.m_gameDelta);
+    work->Step(GetFrameInput().gameDelta);
     return TASK_DONE;
 }
 

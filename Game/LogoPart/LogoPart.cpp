@@ -8,6 +8,7 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
@@ -16,7 +17,6 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SkinImage.h"
 #include "Common/WindowControl/SystemTray.h"
-#include "Common/main/FrameTimer.h"
 #include "Game/cdreader/CdFormat.h"
 #include "Game/cdreader/ParamAccess3.h"
 #include "Game/cdreader/ScriptCommandTable.h"
@@ -145,7 +145,7 @@ STaskResult InrRest(CTaskInfo* task) {
         }
         return TASK_DONE;
     }
-    work->shownFor += g_FrameTimer.m_gameDelta;
+    work->shownFor += GetFrameInput().gameDelta;
     if (!AdvWindow::IsTextComplete(work->messageWindow)) {
         if (advance) AdvWindow::FinishTyping(work->messageWindow);
         return TASK_DONE;

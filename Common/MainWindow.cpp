@@ -6,14 +6,13 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppCursor.h"
 #include "Common/Initial/AppEnvironment.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/Initial/Shutdown.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Tasks/MoviePlayback.h"
-#include "Common/UserInterface/GsUIFItem.h"
+#include "Common/UserInterface/InputObjects.h"
 #include "Common/Utilitys/WindowUtility.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
@@ -488,16 +487,4 @@ bool IsActivationChanged() {
 
 void ClearActivationChanged() {
     g_main.activationChanged = false;
-}
-
-void StartCursorMove(int x, int y) {
-    POINT target{x, y};
-    ClientToScreen(g_main.window, &target);
-    StartCursorGlide(target, g_SystemInf.IsCursorAutoMove() ? g_SystemInf.GetCursorMoveTime() : 0);
-}
-
-void StartCursorMoveToRect(const GsUIF::CItem* item) {
-    if (!item) return;
-    const GsUIF::SUIFItemDesc& desc = item->GetDesc();
-    StartCursorMove(item->GetAbsoluteX() + desc.width / 2, item->GetAbsoluteY() + desc.height / 2);
 }

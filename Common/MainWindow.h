@@ -1,6 +1,7 @@
 // The program's one top-level window: its class, its creation, its window procedure, the switch
-// between windowed and full-screen mode, the window title, the accelerators and the start of the
-// cursor auto-move; its wheel messages go to Lib/dx/MouseWheel.h. Main thread only.
+// between windowed and full-screen mode, the window title and the accelerators; its wheel messages
+// go to Lib/dx/MouseWheel.h. Its handle is read through Common/Utilitys/MainWindowHandle.h.
+// Main thread only.
 //
 // The window procedure reads and writes the application state word (AppStateFlags): it clears the
 // restored bit while the window is minimised, the display bit while a windowed desktop has fewer
@@ -8,12 +9,9 @@
 // then. WM_DESTROY runs the whole shutdown and then forgets the window.
 #pragma once
 
+#include "Common/Utilitys/MainWindowHandle.h"
 #include "Platform/win/Accelerator.h"
 #include "Platform/win/WinWindow.h"
-
-namespace GsUIF {
-class CItem;
-}
 
 struct SWindowStyle;
 
@@ -54,8 +52,6 @@ ATOM RegisterMainWindowClass(HINSTANCE instance);
 // device's picture, and comes to the front when the program is started a second time. The show
 // command is not used. False when the window cannot be made.
 bool CreateMainWindow(HINSTANCE instance, int showCommand);
-// Null until CreateMainWindow, and again once WM_DESTROY has run the shutdown.
-HWND GetMainWindowHandle();
 
 // styles[0] the windowed pair, styles[1] the full-screen pair. Null is logged, false.
 bool GetWindowStyles(SWindowStyle* styles, bool windowedOnly);
@@ -87,9 +83,3 @@ void UpdateWindowTitle();
 bool IsMainWindowActive();
 bool IsActivationChanged();
 void ClearActivationChanged();
-
-// Cursor auto-move (Lib/dx/CursorMove.h) to a client point of the main window, over the
-// settings' move time, when the settings ask for it.
-void StartCursorMove(int x, int y);
-// StartCursorMove to the centre of a control item's rectangle; nothing for a null item.
-void StartCursorMoveToRect(const GsUIF::CItem* item);

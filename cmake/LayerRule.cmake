@@ -3,6 +3,8 @@
 # The program's files include only from their own layer or the layers below it
 # (Game -> Common -> Lib -> Platform), never
 # from tests/, tools/, bench/ or fuzz/; only Common/main includes the hub of the global objects;
+# only the start-up and the main loop (start_up_folders) include from Common/main, Common/Initial
+# and Common/MainWindow.h, the rest reading the frame record and the headers named for what it uses;
 # and headers of the OS and of the libraries behind the platform layer (SDL, OpenGL and EGL,
 # OpenAL, FreeType, fontconfig, POSIX) are included in Platform/ alone. tests/, tools/, bench/
 # and fuzz/ may include anything, so they are not scanned.
@@ -32,6 +34,9 @@ function(layer_of path out)
   endif()
   set(${out} ${layer} PARENT_SCOPE)
 endfunction()
+
+# The files that may include from the start-up and the main loop.
+set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/")
 
 # Headers that only the platform layer may include.
 set(platform_only_headers
@@ -99,6 +104,17 @@ foreach(file IN LISTS files)
       endif()
     elseif(header STREQUAL "Common/main/GlobalObjects.h" AND NOT file MATCHES "^Common/main/")
       list(APPEND violations "${file}: ${shown}: only Common/main includes the global objects' hub, include the owner's header")
+    elseif(header MATCHES "^Common/(main|Initial)/" OR header STREQUAL "Common/MainWindow.h")
+      set(start_up FALSE)
+      foreach(pattern IN LISTS start_up_folders)
+        if(file MATCHES "${pattern}")
+          set(start_up TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT start_up)
+        list(APPEND violations "${file}: ${shown}: only the start-up and the main loop include it, read the frame record or the header named for what you use")
+      endif()
     elseif(target EQUAL -1 AND own GREATER 0)
       foreach(pattern IN LISTS platform_only_headers)
         if(header MATCHES "${pattern}")

@@ -12,7 +12,7 @@
 #include "Common/SoundControl/SoundStack.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/UserInterface/GsUIFControl.h"
-#include "Common/main/MainThread.h"
+#include "Common/Utilitys/MainThread.h"
 #include "Lib/app/File.h"
 #include "Platform/win/WinSync.h"
 #include "fuzz/support/FuzzInput.h"

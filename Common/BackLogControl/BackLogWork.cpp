@@ -5,17 +5,16 @@
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 #include "Lib/dx/InputPlus.h"
-#include "Lib/dx/MouseWheel.h"
 
 using namespace GsUIF;
 
@@ -364,7 +363,7 @@ HRESULT CTWork_Record::Move(DWORD elapsed) {
 }
 
 HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
-    const bool quick = !g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
+    const bool quick = !g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
     switch (m_Phase) {
         case BACK_LOG_PHASE_OPEN:
             ShowTask(m_pTask);
@@ -431,10 +430,11 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
         m_PendingReplay = -1;
     }
     if (IsModalTaskRunning()) return S_OK;
-    const INT notches = GetWheelNotches();
+    const STaskFrameInput& input = GetFrameInput();
+    const INT notches = input.wheel.notches;
     if (notches != 0) {
         if ((m_Scroll.item && m_Scroll.item->HasFocus()) || g_UIControl.IsCaptured()) return S_OK;
-        const INT delta = -notches * static_cast<INT>(GetWheelScrollLines());
+        const INT delta = -notches * static_cast<INT>(input.wheel.scrollLines);
         if (m_Top >= m_OpeningTop && delta > 0 && g_SystemInf.IsWheelClosesBackLog()) {
             StartClosing();
             return S_OK;
@@ -443,11 +443,11 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
         return FAILED(hr) ? hr : S_OK;
     }
     HRESULT hr = S_OK;
-    if (g_InputPlus.IsPressedOrRepeat(INPUT_PREVIOUS))
+    if (input.IsPressedOrRepeat(INPUT_PREVIOUS))
         hr = ScrollBy(-static_cast<INT>(BACK_LOG_ROWS), false);
-    else if (g_InputPlus.IsPressedOrRepeat(INPUT_NEXT))
+    else if (input.IsPressedOrRepeat(INPUT_NEXT))
         hr = ScrollBy(BACK_LOG_ROWS, false);
-    else if (g_InputPlus.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL | INPUT_BACK_LOG))
+    else if (input.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL | INPUT_BACK_LOG))
         StartClosing();
     return FAILED(hr) ? hr : S_OK;
 }

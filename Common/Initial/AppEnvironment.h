@@ -3,11 +3,12 @@
 // exists (the desktop check runs during application initialisation).
 #pragma once
 
+#include "Common/Utilitys/AppFolders.h"
+#include "Common/Utilitys/AppTitle.h"
 #include "Platform/win/WinTypes.h"
 
 // The single-instance mutex name and the main window's class name.
 constexpr const WCHAR* APP_CLASS_STRING = u"Vell|Talvonex|{7C3A1E52-94B0-4D6F-A2C8-5E19F0B3D6A4}";
-constexpr const WCHAR* APP_TITLE = u"Orvia";
 constexpr const WCHAR* APP_LOG_FILE_NAME = u"Talvonex.log";
 
 constexpr DWORD APP_FOLDER_CHARS = 260;       // folder buffers, terminator included
@@ -37,12 +38,9 @@ void LogFolders();
 // window; full-screen-only is then set, and the settings' window flag cleared, when it cannot.
 bool CheckDesktopMode();
 
-// Folders end with a separator; each is empty until the registry has been read.
-const WCHAR* GetInstallFolder();
-const WCHAR* GetDataFolder();
-const WCHAR* GetVoiceFolder();
-const WCHAR* GetSaveFolder();
-DWORD GetPatchValue();
+// The folders of Common/Utilitys/AppFolders.h are filled by ReadRegistrySettings and
+// MakeSaveFolderPath.
+
 // a.b.c.d from the most significant byte down.
 DWORD GetAppFileVersion();
 bool IsFullScreenOnly();

@@ -3,6 +3,7 @@
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/UserInterface/InputObjects.h"
 #include "Lib/app/Log.h"
 
 namespace {

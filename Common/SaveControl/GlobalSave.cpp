@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/PlayerDataFile.h"
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Common/ScenarioControl/ReadTextFlags.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
+#include "Common/Utilitys/AppFolders.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/Utilitys/AppTitle.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/MessageBox.h"

@@ -1,10 +1,10 @@
 #include "Common/ScenarioControl/ScriptInput.h"
 
-#include "Common/Initial/InputDevices.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
-#include "Lib/dx/MouseWheel.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
+#include "Lib/dx/InputPlus.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr ULONGLONG kActionPresses = INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPU
                                      INPUT_SKIP_MODE | INPUT_AUTO_MODE | INPUT_HIDE_WINDOWS | INPUT_SETTINGS;
 
 bool InrWheelCounts() {
-    return GetWheelNotches() != 0 && g_SystemInf.IsWheelAdvancesText();
+    return GetFrameInput().wheel.notches != 0 && g_SystemInf.IsWheelAdvancesText();
 }
 
 bool InrQuitQueryRuns() {
@@ -32,13 +32,13 @@ bool CheckScenarioInterrupt() {
 }
 
 bool IsInterruptInput() {
-    return InrWheelCounts() || g_InputPlus.IsDown(INPUT_FAST_FORWARD) ||
-           g_InputPlus.IsPressed(kInterruptPresses);
+    const STaskFrameInput& input = GetFrameInput();
+    return InrWheelCounts() || input.IsDown(INPUT_FAST_FORWARD) || input.IsPressed(kInterruptPresses);
 }
 
 bool IsAnyActionInput() {
-    return InrWheelCounts() || g_InputPlus.IsDown(INPUT_FAST_FORWARD) ||
-           g_InputPlus.IsPressed(kActionPresses);
+    const STaskFrameInput& input = GetFrameInput();
+    return InrWheelCounts() || input.IsDown(INPUT_FAST_FORWARD) || input.IsPressed(kActionPresses);
 }
 
 void StopAutoSkipOnInput() {
@@ -52,9 +52,10 @@ void StopAutoSkipBySettings() {
 
 bool IsTextAdvanceInput(bool* byPlayer) {
     if (InrQuitQueryRuns()) return false;
-    const bool player = g_InputPlus.IsPressed(INPUT_LEFT_CLICK | INPUT_DECIDE) ||
-                        (GetWheelNotches() < 0 && g_SystemInf.IsWheelAdvancesText());
-    if (!player && !g_InputPlus.IsDown(INPUT_FAST_FORWARD) && !ScenarioSkipMode) return false;
+    const STaskFrameInput& input = GetFrameInput();
+    const bool player = input.IsPressed(INPUT_LEFT_CLICK | INPUT_DECIDE) ||
+                        (input.wheel.notches < 0 && g_SystemInf.IsWheelAdvancesText());
+    if (!player && !input.IsDown(INPUT_FAST_FORWARD) && !ScenarioSkipMode) return false;
     if (byPlayer) *byPlayer = player;
     return true;
 }

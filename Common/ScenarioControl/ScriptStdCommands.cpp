@@ -6,8 +6,8 @@
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/ScenarioControl/ScriptControl.h"
 #include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/cdreader/ScriptCommandTable.h"
-#include "Common/main/FrameTimer.h"
 #include "Platform/win/CodePage.h"
 
 SScriptTimedWait g_ScriptTimedWait{};
@@ -119,7 +119,7 @@ HRESULT InrTimedWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     CheckScenarioInterrupt();
     const bool input = IsInterruptInput();
     SScriptTimedWait& wait = g_ScriptTimedWait;
-    const DWORD delta = g_FrameTimer.m_gameDelta;
+    const DWORD delta = GetFrameInput().gameDelta;
     wait.remaining = wait.remaining > delta ? wait.remaining - delta : 0;
     if (wait.inputEnds && input) wait.remaining = 0;
     if (wait.remaining != 0) return S_OK;

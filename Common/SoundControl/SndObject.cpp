@@ -5,8 +5,8 @@
 
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/Utility.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/Log.h"
@@ -386,7 +386,7 @@ void CSndObject::DefaultMessage(const WCHAR* text, DWORD) {
 STaskResult CSndObject::OnTaskFrame(CTaskInfo* task) {
     CSndObject* object = nullptr;
     if (FAILED(GetTaskWorkAs(task, &object))) return TASK_ERROR;
-    object->Update(std::min(g_FrameTimer.m_gameDelta, FRAME_GAME_DELTA_MAX));
+    object->Update(std::min(GetFrameInput().gameDelta, FRAME_GAME_DELTA_MAX));
     return TASK_DONE;
 }
 

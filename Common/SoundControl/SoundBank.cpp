@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "Common/Initial/AppEnvironment.h"
-#include "Common/MainWindow.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/Utilitys/AppFolders.h"
+#include "Common/Utilitys/AppTitle.h"
+#include "Common/Utilitys/MainWindowHandle.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
 #include "Lib/user/FormatString.h"

@@ -2,7 +2,8 @@
 
 #include <iterator>
 
-#include "Common/Initial/AppEnvironment.h"
+#include "Common/Utilitys/AppFolders.h"
+#include "Common/Utilitys/AppTitle.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"
 #include "Lib/user/FormatString.h"

@@ -2,10 +2,10 @@
 #include <memory>
 #include <new>
 
-#include "Common/Initial/AppEnvironment.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/Utilitys/AppFolders.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
 #include "Lib/user/LumaviAudio.h"

@@ -2,8 +2,8 @@
 
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/SystemOption/BootDeviceCaps.h"
+#include "Common/SystemOption/BootParam.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/main/BootParam.h"
 #include "Lib/app/Log.h"
 
 bool RunBootSettingDialog(HINSTANCE, HWND owner, IDirect3D9* d3d, SBootParam* params,

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/PlayerDataFile.h"
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Common/SystemOption/UnsavedSettings.h"
+#include "Common/Utilitys/AppFolders.h"
+#include "Common/Utilitys/AppTitle.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MsgBox.h"

@@ -3,9 +3,7 @@
 #include <new>
 
 #include "Common/DirectGraphics/IGraphicsDevice.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/MessageBox.h"
@@ -33,6 +31,11 @@ void ForEachInRing(CChain& head, F&& visit) {
 }
 
 }  // namespace
+
+const STaskFrameInput& GetFrameInput() {
+    static const STaskFrameInput still;
+    return g_pTaskController ? g_pTaskController->GetCurrentFrameInput() : still;
+}
 
 CTaskController::~CTaskController() {
     ReleaseAll();
@@ -72,9 +75,18 @@ bool CTaskController::Frame(const STaskFrameInput& input) {
         return false;
     }
     m_FrameFlag = false;
+    m_FrameInput = input;
 
-    if (m_pControl)
-        m_pControl->Update(&g_InputPlus, &input.wheel, g_FrameTimer.m_gameDelta, input.cursorMoving);
+    if (m_pControl) {
+        // The controls see the low 32 action bits, as their messages carry them.
+        const GsUIF::SUIFFrameInput controls{
+            input.pointer.x,
+            input.pointer.y,
+            input.idleTime,
+            {static_cast<DWORD>(input.held), static_cast<DWORD>(input.pressed),
+             static_cast<DWORD>(input.pressedOrRepeat), static_cast<DWORD>(input.released)}};
+        m_pControl->Dispatch(controls, input.wheel, input.cursorMoving);
+    }
 
     if (InrMovePass() != EMoveResult::Continue) return false;
     // The player confirmed quitting and the confirmation task has gone.
@@ -413,7 +425,7 @@ void CTaskController::InrScenePush() {
 
     ++m_SceneDepth;
     if (m_pControl) m_pControl->PushInputLevel(nullptr);
-    g_FrameTimer.m_resetRequest = 1;
+    if (m_pfnSceneSwitch) m_pfnSceneSwitch();
 }
 
 bool CTaskController::InrScenePop() {
@@ -460,7 +472,7 @@ bool CTaskController::InrScenePop() {
     InrAddKept(keep);
 
     --m_SceneDepth;
-    g_FrameTimer.m_resetRequest = 1;
+    if (m_pfnSceneSwitch) m_pfnSceneSwitch();
     return true;
 }
 
@@ -533,6 +545,7 @@ void CTaskController::ReleaseAll() {
     m_pControl = nullptr;
     m_pGraphics = nullptr;
     m_QuitFlag = 0;
+    m_FrameInput = {};
 }
 
 // ---- copy targets

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/TaskSystem/TaskInfo.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Lib/app/MosaicAreaEs.h"
@@ -18,13 +19,9 @@ class CSurface;
 // Asked at the end of a frame in which a quit query was requested, with the modal task slot
 // and the quit flag. It either sets the flag or creates the quit-confirmation task in the slot.
 using QuitQueryHandler = HRESULT (*)(CTaskInfo** modalSlot, DWORD* quitFlag);
-
-// What the frame hands the controller for the windowless controls: the wheel of this frame and
-// whether the cursor is gliding (the controls then leave the pointer alone).
-struct STaskFrameInput {
-    GsUIF::SWheelState wheel{0, 1};
-    bool cursorMoving = false;
-};
+// Told after every scene push and pop, so that the frame clock can restart: a new scene's first
+// step then measures nothing.
+using SceneSwitchHandler = void (*)();
 
 // Draw pass modes.
 constexpr DWORD DRAW_PASS_MAIN = 0;
@@ -50,8 +47,12 @@ public:
     bool Init(GsUIF::CControl* control, IGraphicsDevice* graphics);
 
     // One frame; false ends the main loop (a task answered end, the last scene ended, a quit was
-    // confirmed, or a fatal error was reported). The default input is a still wheel and pointer.
+    // confirmed, or a fatal error was reported). The record is what the controls and the works
+    // read (GetFrameInput) until the next frame; the default is a still one.
     bool Frame(const STaskFrameInput& input = {});
+    // The record the works read, set without running a frame.
+    void SetFrameInput(const STaskFrameInput& input) { m_FrameInput = input; }
+    const STaskFrameInput& GetCurrentFrameInput() const { return m_FrameInput; }
 
     // Makes the task alive and new (message 1 (1)) and links it under the parent, or into the
     // current scene's ring when the parent is null, and its draw node into the draw ring when it
@@ -68,6 +69,7 @@ public:
     CTaskInfo* GetPendingRoot() const { return m_pPendingRoot; }
 
     void SetQuitQueryHandler(QuitQueryHandler hook) { m_pfnQuitQuery = hook; }
+    void SetSceneSwitchHandler(SceneSwitchHandler hook) { m_pfnSceneSwitch = hook; }
     // Ignored while the modal task exists and is alive.
     void RequestQuitQuery();
 
@@ -93,7 +95,7 @@ public:
     HRESULT NotifySave();
 
     // Releases every task of every scene, empties the stack and the copy lists, releases the
-    // mosaic area, drops both references and clears the quit flag.
+    // mosaic area, drops both references and clears the quit flag and the frame record.
     void ReleaseAll();
 
     CTaskInfo* GetCurrentRoot() const { return m_pRoot; }
@@ -155,6 +157,8 @@ private:
     std::vector<SScreenCopyTarget> m_ScreenCopyTargets;
     std::vector<SSurfaceCopyTarget> m_SurfaceCopyTargets;
     QuitQueryHandler m_pfnQuitQuery = nullptr;
+    SceneSwitchHandler m_pfnSceneSwitch = nullptr;
+    STaskFrameInput m_FrameInput;
     bool m_QuitQueryRequested = false;
     CTaskInfo* m_pModalTask = nullptr;  // an owner slot
     DWORD m_QuitFlag = 0;

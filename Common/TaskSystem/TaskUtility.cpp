@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Common/TaskSystem/TaskController.h"
-#include "Common/main/MainThread.h"
+#include "Common/Utilitys/MainThread.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/MessageBox.h"
 

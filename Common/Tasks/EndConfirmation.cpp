@@ -4,11 +4,10 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/QueryDialog.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
@@ -30,7 +29,7 @@ CTWork_EndConfirmation* InrWork(CTaskInfo* task) {
 STaskResult InrQuitFade(CTaskInfo* task) {
     CTWork_EndConfirmation* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    work->m_Elapsed += g_FrameTimer.m_gameDelta;
+    work->m_Elapsed += GetFrameInput().gameDelta;
     if (work->m_Elapsed > END_CONFIRMATION_QUIT_MS) {
         work->m_Elapsed = END_CONFIRMATION_QUIT_MS;
         EndTaskKeepSlot(task);
@@ -42,7 +41,7 @@ STaskResult InrQuitFade(CTaskInfo* task) {
 STaskResult InrCancelFade(CTaskInfo* task) {
     CTWork_EndConfirmation* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    work->m_Elapsed += g_FrameTimer.m_gameDelta;
+    work->m_Elapsed += GetFrameInput().gameDelta;
     if (work->m_Elapsed > END_CONFIRMATION_COVER_MS) {
         work->m_Elapsed = END_CONFIRMATION_COVER_MS;
         EndTaskKeepSlot(task);
@@ -54,7 +53,7 @@ STaskResult InrCancelFade(CTaskInfo* task) {
 STaskResult InrWait(CTaskInfo* task) {
     CTWork_EndConfirmation* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    work->m_Elapsed = std::min(work->m_Elapsed + g_FrameTimer.m_gameDelta, END_CONFIRMATION_COVER_MS);
+    work->m_Elapsed = std::min(work->m_Elapsed + GetFrameInput().gameDelta, END_CONFIRMATION_COVER_MS);
     work->m_Alpha = static_cast<WORD>(work->m_Elapsed * 128 / END_CONFIRMATION_COVER_MS);
     if (IsTaskAlive(work->m_pDialog)) return TASK_DONE;
     work->m_Alpha = 128;
@@ -106,7 +105,7 @@ HRESULT InrSetup(CTaskInfo* task, CTWork_EndConfirmation* work, DWORD* result) {
     work->m_CallerData = 0;
     work->m_Alpha = 0;
     work->m_Elapsed = 0;
-    work->m_Position = {g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+    work->m_Position = GetFrameInput().pointer;
     task->SetMoveFunc(InrOpen, nullptr);
     task->SetDrawFunc(InrCover, nullptr);
     ShowTask(task);

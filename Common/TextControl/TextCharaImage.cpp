@@ -8,7 +8,6 @@
 #include <new>
 
 #include "Common/DirectGraphics/GsHelpers.h"
-#include "Common/MainWindow.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 
@@ -210,13 +209,13 @@ bool CTextCharaImage::Rasterise(HFONT font, const TEXTMETRICW* metrics, const ST
         return true;
     }
     if (!style) return Fail(SRC_LOC);
-    HWND window = GetMainWindowHandle();
-    HDC dc = GetDC(window);
+    // The screen's context: a glyph is measured and drawn without any window.
+    HDC dc = GetDC(nullptr);
     if (!dc) return Fail(SRC_LOC);
     HGDIOBJ previous = SelectObject(dc, font);
     const bool done = previous ? InrRasterise(dc, metrics, *style) : Fail(SRC_LOC);
     if (previous) SelectObject(dc, previous);
-    ReleaseDC(window, dc);
+    ReleaseDC(nullptr, dc);
     if (!done) FreePlanes();
     return done;
 }

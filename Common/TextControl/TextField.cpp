@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Common/DirectGraphics/GsHelpers.h"
-#include "Common/MainWindow.h"
 #include "Common/TextControl/FontTable.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Lib/app/CRC.h"
@@ -136,8 +135,8 @@ HRESULT CTextField::EnableLinks(bool enable) {
 }
 
 HRESULT CTextField::GetFontMetrics(HFONT font, TEXTMETRICW* metrics) const {
-    HWND window = GetMainWindowHandle();
-    HDC dc = GetDC(window);
+    // The screen's context: font metrics need no window.
+    HDC dc = GetDC(nullptr);
     if (!dc) return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
     HGDIOBJ previous = SelectObject(dc, font);
     HRESULT hr = S_OK;
@@ -147,7 +146,7 @@ HRESULT CTextField::GetFontMetrics(HFONT font, TEXTMETRICW* metrics) const {
         LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     }
     if (previous) SelectObject(dc, previous);
-    ReleaseDC(window, dc);
+    ReleaseDC(nullptr, dc);
     return hr;
 }
 

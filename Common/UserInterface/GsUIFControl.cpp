@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Lib/app/Log.h"
-#include "Lib/dx/InputPlus.h"
 
 namespace GsUIF {
 
@@ -261,21 +260,6 @@ void CControl::InrForget(const CItem* item) {
     for (CItemWatch* watch : m_Watches) {
         if (watch->m_pItem == item) watch->m_pItem = nullptr;
     }
-}
-
-bool CControl::Update(CInputPlus* input, const SWheelState* wheel, DWORD, bool skipPointer) {
-    if (!input || !wheel) {
-        Log(SRC_LOC, LOG_ERROR, u"error");
-        return false;
-    }
-    const SUIFFrameInput frame{
-        input->GetMouseX(),
-        input->GetMouseY(),
-        input->GetIdleTime(),
-        {static_cast<DWORD>(input->GetHeld()), static_cast<DWORD>(input->GetPressed()),
-         static_cast<DWORD>(input->GetPressedOrRepeat()), static_cast<DWORD>(input->GetReleased())}};
-    Dispatch(frame, *wheel, skipPointer);
-    return true;
 }
 
 void CControl::Dispatch(const SUIFFrameInput& input, const SWheelState& wheel, bool skipPointer) {

@@ -8,8 +8,6 @@
 
 #include "Common/UserInterface/GsUIFItem.h"
 
-class CInputPlus;
-
 namespace GsUIF {
 
 // The frame's mouse-wheel movement and the system's wheel scroll lines.
@@ -87,10 +85,8 @@ public:
     HRESULT ReleaseLevelOwner(DWORD* token);
     bool IsLevelActive(INT level, bool exclusive) const;
 
-    // The frame's input dispatch, called first in every task-controller frame. A null input or
-    // wheel state is logged and answers false.
-    bool Update(CInputPlus* input, const SWheelState* wheel, DWORD elapsed, bool skipPointer);
-    // The dispatch itself: pointer phase, wheel, input.
+    // The frame's input dispatch, called first in every task-controller frame: pointer phase,
+    // wheel, input. skipPointer: the cursor glides, so the pointer phase is left out.
     void Dispatch(const SUIFFrameInput& input, const SWheelState& wheel, bool skipPointer);
 
 private:

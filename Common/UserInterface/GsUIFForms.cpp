@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Common/MainWindow.h"
+#include "Common/Utilitys/MainWindowHandle.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/win/Caret.h"

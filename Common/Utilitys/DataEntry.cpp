@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/DataAccessMode.h"
+#include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"

@@ -1,3 +1,4 @@
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/AdvWindow.h"
 
 #include "Common/SystemOption/SystemInf.h"

@@ -1,3 +1,4 @@
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/Dest.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 #include <cwchar>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
@@ -182,7 +182,7 @@ GsUIF::CItem* CTWork_Dest::FindSelectableItem(bool first) const {
 }
 
 bool CTWork_Dest::TakeNoAnimation() {
-    if (!g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD))
+    if (!g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD))
         m_Flags |= DEST_NO_ANIMATION;
     return (m_Flags & DEST_NO_ANIMATION) != 0;
 }

@@ -5,7 +5,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Lib/app/ExitError.h"
@@ -14,7 +14,7 @@
 namespace {
 
 bool InrNoAnimation() {
-    return !g_SystemInf.IsInterfaceAnimation() || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
+    return !g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/MessageDialog.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/TextStyle.h"
@@ -240,17 +240,17 @@ void CTWork_MessageDialog::Close(bool byClick) {
 
 HRESULT CTWork_MessageDialog::Wait() {
     if (IsModalTaskRunning()) return S_OK;
-    if ((!m_pCheckFlag && g_InputPlus.IsPressed(kCloseKeys)) || g_InputPlus.IsPressed(INPUT_CANCEL)) {
+    if ((!m_pCheckFlag && GetFrameInput().IsPressed(kCloseKeys)) || GetFrameInput().IsPressed(INPUT_CANCEL)) {
         Close(false);
         return S_OK;
     }
     if (m_FocusedId != -1) return S_OK;
-    if (g_InputPlus.IsPressed(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) m_Flags |= kPointerBegun;
-    if ((m_Flags & kPointerBegun) && !g_InputPlus.IsDown(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) {
+    if (GetFrameInput().IsPressed(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) m_Flags |= kPointerBegun;
+    if ((m_Flags & kPointerBegun) && !GetFrameInput().IsDown(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK)) {
         Close(true);
         return S_OK;
     }
-    if (g_InputPlus.IsPressed(INPUT_DECIDE)) Close(false);
+    if (GetFrameInput().IsPressed(INPUT_DECIDE)) Close(false);
     return S_OK;
 }
 

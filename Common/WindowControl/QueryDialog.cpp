@@ -1,11 +1,11 @@
+#include "Common/TaskSystem/TaskFrameInput.h"
+#include "Common/UserInterface/CursorGlide.h"
 #include "Common/WindowControl/QueryDialog.h"
 
 #include <algorithm>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
-#include "Common/Initial/InputDevices.h"
-#include "Common/MainWindow.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/TextStyle.h"
@@ -270,7 +270,7 @@ HRESULT CTWork_QueryDialog::Setup(CTaskInfo* task, const WCHAR* text, const WCHA
         m_Buttons[i].state = 0;
     }
 
-    m_CursorReturn = cursorReturn ? *cursorReturn : POINT{g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+    m_CursorReturn = cursorReturn ? *cursorReturn : GetFrameInput().pointer;
     if (m_Default >= 0)
         StartCursorMoveToRect(m_Buttons[m_Default].item);
     else
@@ -299,9 +299,9 @@ void CTWork_QueryDialog::OnOpened() {
 
 HRESULT CTWork_QueryDialog::Wait() {
     if (IsModalTaskRunning() && !m_pToken) return S_OK;
-    if ((m_DialogFlags & QUERY_CANCEL_ALLOWED) && g_InputPlus.IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL) &&
+    if ((m_DialogFlags & QUERY_CANCEL_ALLOWED) && GetFrameInput().IsPressed(INPUT_RIGHT_CLICK | INPUT_CANCEL) &&
         !g_UIControl.IsCaptured()) {
-        if (m_pPointerFlag) *m_pPointerFlag = g_InputPlus.IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
+        if (m_pPointerFlag) *m_pPointerFlag = GetFrameInput().IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
         Close(0);
         PlaySystemSe(2);
     }
@@ -506,7 +506,7 @@ HRESULT CreateQueryDialogEs(CTaskInfo** slot, CTaskInfo* parent, DWORD movePrior
             work->m_Flags = flags;
             work->m_pToken = token;
             work->m_CursorReturn =
-                cursorReturn ? *cursorReturn : POINT{g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+                cursorReturn ? *cursorReturn : GetFrameInput().pointer;
             work->m_DrawPriority = drawPriority;
             work->m_Text = text ? text : u"";
             const WCHAR* const labels[QUERY_DIALOG_MAX_BUTTONS] = {label1, label2, label3, label4};
@@ -534,6 +534,6 @@ HRESULT CreateQueryDialogInter(DWORD, INT* result, BYTE* pointerFlag, const WCHA
             work->m_pResult = result;
             work->m_pPointerFlag = pointerFlag;
             work->m_Flags = flags;
-            work->m_CursorReturn = {g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+            work->m_CursorReturn = GetFrameInput().pointer;
         });
 }

@@ -6,7 +6,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
-#include "Common/Initial/AppEnvironment.h"
+#include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/SkinImage.h"

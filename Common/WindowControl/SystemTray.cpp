@@ -1,3 +1,4 @@
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/SystemTray.h"
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -9,7 +10,6 @@
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 
 CTaskInfo* AutoSaveNoticeTask = nullptr;
 
@@ -47,7 +47,7 @@ int InrBarMessage(CTaskInfo* task, DWORD msg, DWORD_PTR) {
 STaskResult InrNoticeMove(CTaskInfo* task) {
     CTWork_AutoSaveNotify* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
-    work->Step(g_FrameTimer.m_gameDelta);
+    work->Step(GetFrameInput().gameDelta);
     return TASK_DONE;
 }
 

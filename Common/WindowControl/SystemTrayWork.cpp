@@ -1,16 +1,14 @@
 #include "Common/WindowControl/SystemTrayWork.h"
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/Initial/InputDevices.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/UserInterface/GsUIFControl.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/dx/InputPlus.h"
-#include "Lib/dx/MouseWheel.h"
 
 using namespace GsUIF;
 
@@ -238,7 +236,8 @@ bool CTWork_SystemTray::Offer(DWORD code, INT* error) {
 }
 
 bool CTWork_SystemTray::IsPointerInside() const {
-    const INT x = g_InputPlus.GetMouseX(), y = g_InputPlus.GetMouseY();
+    const POINT pointer = GetFrameInput().pointer;
+    const INT x = pointer.x, y = pointer.y;
     return x >= m_X && y >= m_Y && x < m_X + TRAY_WIDTH && y < m_Y + TRAY_HEIGHT;
 }
 
@@ -251,8 +250,9 @@ bool CTWork_SystemTray::IsHiddenInactive() const {
 INT CTWork_SystemTray::InputStep(DWORD elapsed) {
     INT result = TRAY_NONE;
     if (IsModalTaskRunning()) return result;
+    const STaskFrameInput& input = GetFrameInput();
     const bool shown = m_pTask && (m_pTask->GetStateFlags() & TASK_SHOWN);
-    if (shown && IsPointerInside() && g_InputPlus.IsPressed(INPUT_LEFT_CLICK)) result = TRAY_TAKEN;
+    if (shown && IsPointerInside() && input.IsPressed(INPUT_LEFT_CLICK)) result = TRAY_TAKEN;
     if (m_AutoWait) {
         if (m_AutoWait > elapsed) {
             m_AutoWait -= elapsed;
@@ -277,15 +277,15 @@ INT CTWork_SystemTray::InputStep(DWORD elapsed) {
         }
     }
     if (!m_pItem || IsHiddenInactive() || m_pItem->IsDisabled()) return TRAY_NONE;
-    const bool wheel = g_SystemInf.IsWheelOpensBackLog() && GetWheelNotches() > 0;
+    const bool wheel = g_SystemInf.IsWheelOpensBackLog() && input.wheel.notches > 0;
 
     auto enabled = [this](DWORD index) { return (m_EnabledButtons & SystemTrayButtons[index].mask) != 0; };
-    auto pressed = [](DWORD index) { return g_InputPlus.IsPressed(SystemTrayButtons[index].action); };
+    auto pressed = [&input](DWORD index) { return input.IsPressed(SystemTrayButtons[index].action); };
     INT code = TRAY_NONE;
     if (result == TRAY_PIN) {
         code = TRAY_PIN;
     } else if (enabled(8) &&
-               (pressed(8) || g_InputPlus.IsPressed(INPUT_MIDDLE_CLICK) || result == TRAY_HIDE_WINDOWS)) {
+               (pressed(8) || input.IsPressed(INPUT_MIDDLE_CLICK) || result == TRAY_HIDE_WINDOWS)) {
         code = TRAY_HIDE_WINDOWS;
     } else {
         // The paired buttons in the order they are tried: settings, save, load, quick save,
@@ -301,8 +301,8 @@ INT CTWork_SystemTray::InputStep(DWORD elapsed) {
             }
             if (code != TRAY_NONE) break;
         }
-        if (code == TRAY_NONE && g_InputPlus.IsPressed(INPUT_MENU)) code = TRAY_MENU;
-        if (code == TRAY_NONE && g_InputPlus.IsPressed(INPUT_RIGHT_CLICK)) code = TRAY_RIGHT_CLICK;
+        if (code == TRAY_NONE && input.IsPressed(INPUT_MENU)) code = TRAY_MENU;
+        if (code == TRAY_NONE && input.IsPressed(INPUT_RIGHT_CLICK)) code = TRAY_RIGHT_CLICK;
     }
     if (code == TRAY_NONE) return result;
     INT error = 0;
@@ -314,7 +314,7 @@ INT CTWork_SystemTray::InputStep(DWORD elapsed) {
 HRESULT CTWork_SystemTray::Poll(INT* code, bool keepModes) {
     INT result = 0;
     if (!m_Polled) {
-        result = InputStep(g_FrameTimer.m_gameDelta);
+        result = InputStep(GetFrameInput().gameDelta);
         if (result < 0) return result;
         if (!keepModes && result == TRAY_NONE) {
             if (ScenarioSkipMode && IsInterruptInput() && g_SystemInf.IsClickStopsSkip()) {

@@ -1,7 +1,7 @@
 #include "Common/WindowControl/WindowTaskDraw.h"
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/main/FrameTimer.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Lib/app/ExitError.h"
 
 STaskResult RunWindowTaskFrame(HRESULT castResult, const std::function<HRESULT(DWORD elapsed)>& move) {
@@ -9,7 +9,7 @@ STaskResult RunWindowTaskFrame(HRESULT castResult, const std::function<HRESULT(D
         ReportExitErrorHr(SRC_LOC, castResult);
         return TASK_ERROR;
     }
-    const HRESULT hr = move(g_FrameTimer.m_gameDelta);
+    const HRESULT hr = move(GetFrameInput().gameDelta);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;

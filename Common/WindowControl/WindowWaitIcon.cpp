@@ -2,9 +2,9 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/SkinImage.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/app/ExitError.h"
 
 namespace {
@@ -23,7 +23,7 @@ STaskResult InrMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
     }
-    if (task->GetStateFlags() & TASK_SHOWN) work->Advance(g_FrameTimer.m_gameDelta);
+    if (task->GetStateFlags() & TASK_SHOWN) work->Advance(GetFrameInput().gameDelta);
     return TASK_DONE;
 }
 

@@ -89,6 +89,20 @@ void SetFrameIntervalOverride(unsigned milliseconds) {
     g_IntervalOverride = milliseconds;
 }
 
+STaskFrameInput ReadFrameInput() {
+    STaskFrameInput input;
+    input.gameDelta = g_FrameTimer.m_gameDelta;
+    input.held = g_InputPlus.GetHeld();
+    input.pressed = g_InputPlus.GetPressed();
+    input.pressedOrRepeat = g_InputPlus.GetPressedOrRepeat();
+    input.released = g_InputPlus.GetReleased();
+    input.pointer = {g_InputPlus.GetMouseX(), g_InputPlus.GetMouseY()};
+    input.idleTime = g_InputPlus.GetIdleTime();
+    input.wheel = {GetWheelNotches(), GetWheelScrollLines()};
+    input.cursorMoving = IsCursorMoving();
+    return input;
+}
+
 bool CanRunFrame() {
     HWND window = GetMainWindowHandle();
     SFrameRunState state{};
@@ -130,10 +144,7 @@ bool RunFrame() {
         InrSendKeepAwakeKey();
     UpdateVoiceDucking(delta);
 
-    STaskFrameInput frameInput;
-    frameInput.wheel = {GetWheelNotches(), GetWheelScrollLines()};
-    frameInput.cursorMoving = IsCursorMoving();
-    if (!g_pTaskController || !g_pTaskController->Frame(frameInput)) return false;
+    if (!g_pTaskController || !g_pTaskController->Frame(ReadFrameInput())) return false;
 
     if (!IsMoviePlaying() && FAILED(g_Graphics.Present(nullptr, nullptr, nullptr, nullptr))) {
         g_Graphics.TestCooperativeLevel();

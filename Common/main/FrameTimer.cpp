@@ -4,6 +4,10 @@
 
 SFrameTimer g_FrameTimer;
 
+void RequestFrameClockReset() {
+    g_FrameTimer.m_resetRequest = 1;
+}
+
 void SFrameTimer::Tick() {
     const DWORD now = timeGetTime();
     if (m_resetRequest) {

@@ -1,11 +1,11 @@
 // The frame timer: the clock of the whole game. Every task, effect and animation advances by
-// its game delta. The deltas of a frame describe the previous frame, from the start of its tick
-// to the end stamp written after its sleep. Main thread only.
+// its game delta, which the frame hands them in its record (Common/TaskSystem/TaskFrameInput.h).
+// The deltas of a frame describe the previous frame, from the start of its tick to the end stamp
+// written after its sleep. Main thread only.
 #pragma once
 
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Platform/win/WinTypes.h"
-
-constexpr DWORD FRAME_GAME_DELTA_MAX = 100;
 
 struct SFrameTimer {
     // Nonzero: the next tick restarts the measurement (both stamps set to now, delta 0). Set at
@@ -41,3 +41,7 @@ struct SFpsCounter {
 extern SFrameTimer g_FrameTimer;
 
 extern SFpsCounter g_FpsCounter;
+
+// The task controller's scene-switch handler: the next tick of g_FrameTimer restarts the
+// measurement.
+void RequestFrameClockReset();

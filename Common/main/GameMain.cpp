@@ -17,6 +17,7 @@
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
+#include "Common/SystemOption/BootParam.h"
 #include "Common/SystemOption/BootSettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/SystemInfFile.h"
@@ -24,15 +25,14 @@
 #include "Common/TextControl/EudcLoader.h"
 #include "Common/TextControl/FontTable.h"
 #include "Common/Utilitys/DataEntry.h"
+#include "Common/Utilitys/MainThread.h"
 #include "Common/Utilitys/ProcessMemory.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/Utilitys/WindowUtility.h"
-#include "Common/main/BootParam.h"
 #include "Common/main/Frame.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
-#include "Common/main/MainThread.h"
 #include "Common/main/SoundTestHook.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
@@ -394,6 +394,7 @@ HRESULT BootDevices(SBootParam* params, bool adapterChanged) {
     if (!g_pTaskController) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     if (!g_pTaskController->Init(&g_UIControl, &g_Graphics))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    g_pTaskController->SetSceneSwitchHandler(RequestFrameClockReset);
     hr = g_AutoSaveDeque.Init(10, 101, u"");
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     hr = g_QuickSaveDeque.Init(10, 111, u"");

@@ -1,3 +1,4 @@
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Game/LogoPart/LogoPart.h"
 
 #include <cstring>
@@ -19,7 +20,6 @@
 #include "Common/cdreader/CdFormat.h"
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
-#include "Common/main/FrameTimer.h"
 #include "Lib/user/FormatString.h"
 
 namespace {
@@ -145,7 +145,7 @@ STaskResult InrRest(CTaskInfo* task) {
         }
         return TASK_DONE;
     }
-    work->shownFor += g_FrameTimer.m_gameDelta;
+    work->shownFor += GetFrameInput().gameDelta;
     if (!AdvWindow::IsTextComplete(work->messageWindow)) {
         if (advance) AdvWindow::FinishTyping(work->messageWindow);
         return TASK_DONE;

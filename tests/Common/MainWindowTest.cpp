@@ -8,6 +8,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/UserInterface/CursorGlide.h"
 #include "Common/main/FramePacing.h"
 #include "Common/main/GameMain.h"
 #include "Lib/app/ErrorMsgBox.h"

@@ -7,16 +7,16 @@
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/SoundControl/SndManager.h"
-#include "Common/Tasks/EndConfirmation.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/MainThread.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/SkinDatabase.h"
+#include "Common/main/EngineState.h"
+#include "Common/main/Frame.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/main/GameMain.h"
-#include "Common/main/MainThread.h"
-#include "Lib/app/ExitError.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
 #include "tests/support/RegistryText.h"
@@ -47,13 +47,12 @@ HRESULT CRecordingGame::ApplyStartScenario(DWORD slot) {
 }
 
 CBootWorld::CBootWorld() {
-    ResetExitErrorReport();
-    g_MainThreadId = GetCurrentThreadId();
+    ResetEngineState();
     Platform::SetTimeSource([this] { return now.load(); });
-    g_FrameTimer = SFrameTimer{};
     EXPECT_TRUE(g_UIControl.Init());
     g_pTaskController = new CTaskController;
     EXPECT_TRUE(g_pTaskController->Init(&g_UIControl, &drawing));
+    g_pTaskController->SetSceneSwitchHandler(RequestFrameClockReset);
     EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
     g_pGame = &game;
     const std::string folder = data.Path().string() + "/";
@@ -77,15 +76,12 @@ CBootWorld::~CBootWorld() {
     ReleaseDialogTextures();
     g_UserControlGuide.Release();
     g_UIControl.Release();
-    AppStateFlags = 0;
-    QuittingFlag = 0;
-    Platform::SetTimeSource(nullptr);
-    ResetExitErrorReport();
+    ResetEngineState();
 }
 
 bool CBootWorld::Frame() {
     g_FrameTimer.Tick();
-    const bool running = g_pTaskController && g_pTaskController->Frame();
+    const bool running = g_pTaskController && g_pTaskController->Frame(ReadFrameInput());
     now += 16;
     g_FrameTimer.MarkFrameEnd();
     return running;

@@ -3,9 +3,8 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/Utilitys/ThreadJob.h"
-#include "Common/main/MainThread.h"
+#include "Common/main/EngineState.h"
 #include "Platform/win/CodePage.h"
-#include "Platform/win/WinSync.h"
 #include "tests/support/RegistryText.h"
 
 namespace TestSupport {
@@ -21,20 +20,18 @@ SGfxGraphicsOptions ProgramDevice() {
 }  // namespace
 
 CImageLoadWorld::CImageLoadWorld(const std::string& dataFolder)
-    : gfx(ProgramDevice()),
-      m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()),
-      m_OldMainThread(g_MainThreadId) {
+    : gfx(ProgramDevice()), m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()) {
+    ResetEngineState();
     const std::string folder = dir.Path().string() + "/";
     const std::string data = dataFolder.empty() ? folder : dataFolder;
     dir.Write("registry.reg", ProgramRegistryText(folder, data, folder));
     EXPECT_TRUE(ReadRegistrySettings());
-    g_MainThreadId = GetCurrentThreadId();
     EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
 }
 
 CImageLoadWorld::~CImageLoadWorld() {
     g_ThreadWorker.Stop();
-    g_MainThreadId = m_OldMainThread;
+    ResetEngineState();
 }
 
 Bytes CImageLoadWorld::KnownPng(DWORD width, DWORD height) {

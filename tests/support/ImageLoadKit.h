@@ -1,6 +1,6 @@
 // A world for the image loading utilities: a fresh data folder (through a registry file), the
-// program's device object made headless, the calling thread as the main thread and the job
-// worker running. Pictures are RGBA PNGs whose every pixel is known.
+// program's device object made headless, the engine's state reset at both ends (the calling
+// thread as the main thread) and the job worker running. Pictures are RGBA PNGs whose every pixel is known.
 #pragma once
 
 #include <string>
@@ -41,7 +41,6 @@ public:
 
 private:
     CScopedEnv m_Registry;
-    DWORD m_OldMainThread;
 };
 
 }  // namespace TestSupport

@@ -1,3 +1,4 @@
+#include "Common/main/Frame.h"
 #include "tests/support/ScenarioKit.h"
 
 #include <gtest/gtest.h>
@@ -168,14 +169,14 @@ HRESULT CScenarioWorld::Create(std::vector<ScriptCommandHandler> handlers, CScen
                                           localSet ? localSet : &locals, SCENARIO_VARIABLE_SPLIT,
                                           table.data(), static_cast<DWORD>(table.size()), &recorder);
     if (SUCCEEDED(hr)) {
-        EXPECT_TRUE(tasks.controller->Frame());
+        EXPECT_TRUE(tasks.controller->Frame(ReadFrameInput()));
     }
     return hr;
 }
 
 bool CScenarioWorld::Frame() {
     ++recorder.frame;
-    return tasks.controller->Frame();
+    return tasks.controller->Frame(ReadFrameInput());
 }
 
 CTWork_Scenario* CScenarioWorld::Work() const {

@@ -5,29 +5,24 @@
 #include <cstring>
 #include <utility>
 
-#include "Common/Initial/InputDevices.h"
-#include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
-#include "Common/SystemOption/SystemInf.h"
+#include "Common/TaskSystem/TaskController.h"
+#include "Common/UserInterface/InputObjects.h"
+#include "Common/main/Frame.h"
 #include "Common/main/FrameTimer.h"
+#include "Lib/dx/MouseWheel.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/ParamKit.h"
 #include "tests/support/TevaKit.h"
 
 namespace TestSupport {
 
-void ClearScriptInput();
-
 namespace {
 
-void ResetScriptState() {
-    ClearScriptInput();
-    ScenarioSkipMode = 0;
-    ScenarioAutoMode = 0;
-    SetSystemInfDefault(&g_SystemInf);
-    g_FrameTimer.m_gameDelta = 0;
-    g_ScriptTimedWait = {};
+// What the script helpers read between frames: the input state as the next frame hands it over.
+void InrPublishInput() {
+    if (g_pTaskController) g_pTaskController->SetFrameInput(ReadFrameInput());
 }
 
 }  // namespace
@@ -36,6 +31,8 @@ void ClearScriptInput() {
     // Without devices the update reads every key up.
     g_InputPlus.Update(false, false, 0, false, false);
     g_InputPlus.ClearPressed();
+    EndFrameWheel(0);
+    InrPublishInput();
 }
 
 std::vector<Tools::SVarInput> ScriptCommandVariables() {
@@ -62,12 +59,10 @@ std::vector<ScriptCommandHandler> ScriptCommandTable() {
 
 CScriptCommandWorld::CScriptCommandWorld() {
     EXPECT_EQ(localNames.Add(u"rv", 499), S_OK);
-    ResetScriptState();
 }
 
-CScriptCommandWorld::~CScriptCommandWorld() {
-    ResetScriptState();
-}
+// The task world resets the engine's state (input, modes, settings, timed wait) at both ends.
+CScriptCommandWorld::~CScriptCommandWorld() = default;
 
 void CScriptCommandWorld::Load(const std::string& name, const std::string& source,
                                const std::function<void(Tools::STevaImage&)>& edit) {
@@ -95,6 +90,12 @@ void CScriptCommandWorld::SetLocal(DWORD i, DWORD value) {
 
 void CScriptCommandWorld::Press(ULONGLONG pressed, ULONGLONG held) {
     g_InputPlus.InjectActions(held | pressed, pressed, pressed, 0);
+    InrPublishInput();
+}
+
+void CScriptCommandWorld::Wheel(INT notches) {
+    OnMouseWheel(static_cast<WPARAM>(static_cast<WORD>(notches * 120)) << 16);
+    InrPublishInput();
 }
 
 bool CScriptCommandWorld::Frame(DWORD gameDelta) {

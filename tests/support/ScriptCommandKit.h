@@ -12,7 +12,7 @@
 
 namespace TestSupport {
 
-// No action held or pressed.
+// No action held or pressed, no wheel; the script helpers see it at once.
 void ClearScriptInput();
 
 // The world's variables with the last local, index 499, named "rv" instead of "l499".
@@ -42,8 +42,10 @@ public:
     LONG SignedLocal(DWORD i) const { return static_cast<LONG>(Local(i)); }
     DWORD Rv() const { return Local(499); }
     void SetLocal(DWORD i, DWORD value);
-    // Presses and holds the actions for the next frame only.
+    // Presses and holds the actions for the next frame only; the script helpers see them at once.
     void Press(ULONGLONG pressed, ULONGLONG held = 0);
+    // Wheel notches (positive: away from the player) for the next frame; seen at once too.
+    void Wheel(INT notches);
     // Runs a frame with the given game time; the input of Press is cleared after it.
     bool Frame(DWORD gameDelta = 16);
     bool Logged(const std::string& fragment) const;

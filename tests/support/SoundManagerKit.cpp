@@ -9,8 +9,6 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SoundControl/SoundRequest.h"
-#include "Common/SystemOption/SystemInf.h"
-#include "Common/main/FrameTimer.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/RegistryText.h"
 
@@ -62,7 +60,6 @@ CSoundManagerWorld::CSoundManagerWorld(bool soundOn)
         boxes.emplace_back(text);
         return IDOK;
     });
-    g_SystemInf = CSystemInf();
     if (!soundOn) Platform::SndSetTestDeviceCount(0);
     EXPECT_TRUE(StartSoundDevice(nullptr));
     EXPECT_EQ(IsSoundOn(), soundOn);
@@ -81,15 +78,14 @@ CSoundManagerWorld::~CSoundManagerWorld() {
     InitVoiceDucking();
     ReleaseStaticSe();
     ShutdownSoundDevice();
-    g_SystemInf = CSystemInf();
-    g_FrameTimer.m_gameDelta = 0;
     Platform::SetMessageBoxHook(nullptr);
 }
 
 void CSoundManagerWorld::Frame(DWORD ms) {
-    g_FrameTimer.m_gameDelta = ms;
     CSoundWorld::Advance(static_cast<ULONGLONG>(ms) * 44100 / 1000);
-    EXPECT_TRUE(tasks.controller->Frame());
+    STaskFrameInput input;
+    input.gameDelta = ms;
+    EXPECT_TRUE(tasks.controller->Frame(input));
 }
 
 void CSoundManagerWorld::Frames(DWORD count, DWORD ms) {

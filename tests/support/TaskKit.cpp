@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/main/MainThread.h"
+#include "Common/main/EngineState.h"
+#include "Common/main/FrameTimer.h"
 #include "Platform/win/CodePage.h"
-#include "Platform/win/WinSync.h"
 
 namespace TestSupport {
 namespace {
@@ -166,13 +166,14 @@ bool ScriptResetFunc(CTaskInfo* task) {
 // ---- world
 
 CTaskWorld::CTaskWorld() : controller(std::make_unique<CController>()) {
-    g_MainThreadId = GetCurrentThreadId();
+    ResetEngineState();
     TaskEvents().clear();
     CScriptWork::Deleted().clear();
     g_activeGraphics = &graphics;
     EXPECT_TRUE(control.Init());
     EXPECT_TRUE(controller->Init(&control, &graphics));
     g_pTaskController = controller.get();
+    controller->SetSceneSwitchHandler(RequestFrameClockReset);
     controller->GetDefaultRoot()->SetMoveFunc(TaskDoneFunc, nullptr);
 }
 
@@ -180,6 +181,7 @@ CTaskWorld::~CTaskWorld() {
     controller.reset();
     g_pTaskController = nullptr;
     g_activeGraphics = nullptr;
+    ResetEngineState();
 }
 
 CTaskInfo* CTaskWorld::Make(const std::string& name, CTaskInfo* parent, STaskOptions options, bool add,

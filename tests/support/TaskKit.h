@@ -107,8 +107,9 @@ struct STaskOptions {
     DWORD extraFlags = 0;
 };
 
-// A controller (also published as g_pTaskController), its UI control manager and a recording
-// graphics device, with the calling thread as the main thread and the log captured.
+// A controller (also published as g_pTaskController, a scene switch restarting the frame clock as
+// in the program), its UI control manager and a recording graphics device, with the calling thread
+// as the main thread and the log captured; the engine's state is reset at both ends.
 class CTaskWorld {
 public:
     // A controller whose restore waits are only counted.

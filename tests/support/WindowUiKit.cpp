@@ -2,16 +2,13 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppEnvironment.h"
-#include "Common/Initial/InputDevices.h"
-#include "Common/ScenarioControl/ScenarioMode.h"
-#include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/UserInterface/InputObjects.h"
 #include "Common/Utilitys/ThreadJob.h"
+#include "Common/main/EngineState.h"
+#include "Common/main/Frame.h"
 #include "Common/main/FrameTimer.h"
-#include "Common/main/MainThread.h"
-#include "Lib/app/ExitError.h"
 #include "Lib/dx/MouseWheel.h"
-#include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/RegistryText.h"
@@ -30,19 +27,12 @@ SGfxGraphicsOptions ProgramDevice() {
 }  // namespace
 
 CWindowUiWorld::CWindowUiWorld()
-    : m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()),
-      m_OldMainThread(g_MainThreadId),
-      gfx(ProgramDevice()) {
+    : m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()), gfx(ProgramDevice()) {
+    ResetEngineState();
     Platform::SetTimeSource([this] { return m_Now; });
     const std::string folder = dir.Path().string() + "/";
     dir.Write("registry.reg", ProgramRegistryText(folder, folder, folder));
     EXPECT_TRUE(ReadRegistrySettings());
-    ResetExitErrorReport();
-    g_SystemInf = CSystemInf();
-    ScenarioSkipMode = ScenarioAutoMode = 0;
-    g_MainThreadId = GetCurrentThreadId();
-    g_FrameTimer = SFrameTimer{};
-    g_InputPlus.SetClientSize(800, 600);
     EXPECT_TRUE(g_UIControl.Init());
     g_pTaskController = new CTaskController;
     EXPECT_TRUE(g_pTaskController->Init(&g_UIControl, &g_Graphics));
@@ -56,15 +46,7 @@ CWindowUiWorld::~CWindowUiWorld() {
     g_pTaskController = nullptr;
     g_ThreadWorker.Stop();
     g_UIControl.Release();
-    g_InputPlus.Update(false, false, 0, false, false);
-    g_InputPlus.ClearPressed();
-    EndFrameWheel(0);
-    g_FrameTimer = SFrameTimer{};
-    Platform::SetTimeSource(nullptr);
-    g_MainThreadId = m_OldMainThread;
-    g_SystemInf = CSystemInf();
-    ScenarioSkipMode = ScenarioAutoMode = 0;
-    ResetExitErrorReport();
+    ResetEngineState();
 }
 
 void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height, DWORD argb) {
@@ -103,7 +85,7 @@ bool CWindowUiWorld::Frame(DWORD ms) {
     if (m_Notches) OnMouseWheel(static_cast<WPARAM>(static_cast<WORD>(m_Notches * 120)) << 16);
     m_Pressed = m_Held = 0;
     m_Notches = 0;
-    const bool running = g_pTaskController && g_pTaskController->Frame();
+    const bool running = g_pTaskController && g_pTaskController->Frame(ReadFrameInput());
     g_InputPlus.ClearPressed();
     EndFrameWheel(ms);
     return running;

@@ -1,8 +1,9 @@
 // A world for the window tests: a fresh data folder (through a registry file) whose window
 // archive's pictures the test writes as loose files, the program's device object made headless,
 // a task controller on the program's control manager and device, the job worker, and frames of a
-// chosen length with scripted input. The calling thread is the main thread. The settings and the
-// skip and auto modes start as new and are reset at the end.
+// chosen length with scripted input. The calling thread is the main thread. The engine's state
+// (ResetEngineState: the settings, the modes, the input, the clock) starts as new and is reset at
+// the end.
 #pragma once
 
 #include <functional>
@@ -60,7 +61,6 @@ public:
 
 private:
     CScopedEnv m_Registry;
-    DWORD m_OldMainThread;
 
 public:
     CGfxTestGraphics gfx;

@@ -4,12 +4,11 @@
 
 #include <string>
 
-#include "Common/Initial/InputDevices.h"
 #include "Common/ScenarioControl/QavString.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Lib/dx/MouseWheel.h"
+#include "Lib/dx/InputPlus.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptCommandKit.h"
 
@@ -165,7 +164,7 @@ TEST_F(ScriptControlTest, InputTestsFollowTheActionsAndSettings) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         w.Press(c.pressed, c.held);
-        if (c.wheel) OnMouseWheel(static_cast<WPARAM>(static_cast<WORD>(c.wheel * 120)) << 16);
+        if (c.wheel) w.Wheel(c.wheel);
         EXPECT_EQ(IsInterruptInput(), c.interrupt);
         EXPECT_EQ(IsAnyActionInput(), c.anyAction);
         bool byPlayer = !c.byPlayer;
@@ -174,15 +173,14 @@ TEST_F(ScriptControlTest, InputTestsFollowTheActionsAndSettings) {
             EXPECT_EQ(byPlayer, c.byPlayer);
         }
         EXPECT_FALSE(IsScenarioInterrupted());
-        EndFrameWheel(0);
         TestSupport::ClearScriptInput();
     }
 
     // The wheel counts only with its setting on; skip mode advances text by itself.
     g_SystemInf.SetWheelAdvancesText(false);
-    OnMouseWheel(static_cast<WPARAM>(static_cast<WORD>(-120)) << 16);
+    w.Wheel(-1);
     EXPECT_FALSE(IsInterruptInput());
-    EndFrameWheel(0);
+    TestSupport::ClearScriptInput();
     ScenarioSkipMode = 1;
     bool byPlayer = true;
     EXPECT_TRUE(IsTextAdvanceInput(&byPlayer));

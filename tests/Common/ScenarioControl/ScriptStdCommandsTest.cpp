@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "Common/Initial/InputDevices.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Lib/dx/InputPlus.h"
 #include "tests/support/ScriptCommandKit.h"
 
 namespace {

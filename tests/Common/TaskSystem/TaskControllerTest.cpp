@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Common/main/FrameTimer.h"
+#include "Lib/dx/InputPlus.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -54,6 +55,64 @@ TEST_F(TaskControllerTest, TaskAddedDuringAFrameIsDrawnButNotMovedInThatFrame) {
 
     EXPECT_TRUE(Controller().Frame());
     EXPECT_EQ(ScriptOf(late)->moves, 1);
+}
+
+// The frame's record reaches the controls and every work, and stays until the next frame.
+TEST_F(TaskControllerTest, FrameRecordReachesTheControlsAndTheWorks) {
+    GsUIF::SUIFItemDesc desc{};
+    desc.id = 1;
+    desc.flags = GsUIF::UIF_ITEM_FOCUSABLE;
+    desc.x = 100;
+    desc.y = 200;
+    desc.width = desc.height = 20;
+    GsUIF::CItem* item = nullptr;
+    ASSERT_EQ(w.control.CreateItem(&item, nullptr, u"Item", &desc, nullptr), S_OK);
+    CTaskInfo* reader = w.Make("reader");
+    std::vector<STaskFrameInput> seen;
+    ScriptOf(reader)->onMove = [&](CTaskInfo*) {
+        seen.push_back(GetFrameInput());
+        return TASK_DONE;
+    };
+    Settle();
+
+    STaskFrameInput record;
+    record.gameDelta = 33;
+    record.held = INPUT_FAST_FORWARD | INPUT_DECIDE;
+    record.pressed = INPUT_DECIDE;
+    record.pressedOrRepeat = INPUT_DECIDE | INPUT_NEXT;
+    record.released = INPUT_CANCEL;
+    record.pointer = {110, 210};
+    record.wheel = {-2, 3};
+    // A gliding cursor keeps the pointer from the controls, even with no idle time.
+    record.cursorMoving = true;
+    ASSERT_TRUE(Controller().Frame(record));
+    EXPECT_EQ(w.control.GetFocusItem(), nullptr);
+    record.cursorMoving = false;
+    ASSERT_TRUE(Controller().Frame(record));
+    EXPECT_EQ(w.control.GetFocusItem(), item);
+
+    ASSERT_EQ(seen.size(), 2u);  // new in the settling frame: it moves from the next
+    const STaskFrameInput& last = seen.back();
+    EXPECT_EQ(last.gameDelta, 33u);
+    EXPECT_TRUE(last.IsDown(INPUT_FAST_FORWARD));
+    EXPECT_TRUE(last.IsPressed(INPUT_DECIDE));
+    EXPECT_FALSE(last.IsPressed(INPUT_NEXT));
+    EXPECT_TRUE(last.IsPressedOrRepeat(INPUT_NEXT));
+    EXPECT_TRUE(last.IsReleased(INPUT_CANCEL));
+    EXPECT_EQ(last.pointer.x, 110);
+    EXPECT_EQ(last.pointer.y, 210);
+    EXPECT_EQ(last.wheel.notches, -2);
+    EXPECT_EQ(last.wheel.scrollLines, 3u);
+    EXPECT_EQ(GetFrameInput().gameDelta, 33u);  // between frames: the last one's
+
+    ASSERT_TRUE(Controller().Frame());  // a still frame
+    EXPECT_EQ(seen.back().gameDelta, 0u);
+    EXPECT_EQ(seen.back().pressed, 0u);
+    g_pTaskController = nullptr;
+    Controller().SetFrameInput(record);
+    EXPECT_EQ(GetFrameInput().gameDelta, 0u);  // no controller: nothing moves
+    g_pTaskController = &Controller();
+    EXPECT_EQ(GetFrameInput().gameDelta, 33u);
 }
 
 struct SAgainCase {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/Initial/InputDevices.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/WindowControl/QueryDialog.h"

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "Common/Initial/InputDevices.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/UserInterface/GsUIFControl.h"

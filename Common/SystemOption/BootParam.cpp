@@ -1,4 +1,4 @@
-#include "Common/main/BootParam.h"
+#include "Common/SystemOption/BootParam.h"
 
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/Log.h"

@@ -1,4 +1,4 @@
-#include "Common/main/MainThread.h"
+#include "Common/Utilitys/MainThread.h"
 
 #include "Platform/win/WinSync.h"
 

@@ -1,0 +1,3 @@
+// Allowed: the window itself.
+#include "Common/Initial/Boot.h"
+#include "Common/MainWindow.h"

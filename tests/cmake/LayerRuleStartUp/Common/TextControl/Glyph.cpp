@@ -1,0 +1,2 @@
+// Broken: a glyph takes the main window.
+#include "Common/MainWindow.h"

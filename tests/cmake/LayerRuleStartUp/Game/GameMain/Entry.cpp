@@ -1,0 +1,2 @@
+// Allowed: the entry point.
+#include "Common/main/Loop.h"

@@ -5,6 +5,7 @@
 #include "Game/datachar/RecordFields.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StoredFixture.h"
 
 namespace {
 
@@ -161,6 +162,37 @@ TEST_F(CharDataSaveTest, AFlippedByteFailsTheRead) {
     }
     m_file.SetBytes(bytes);
     EXPECT_EQ(Read(), S_OK);
+}
+
+// tests/data/saves/characters.bin was written by an earlier build from the cast set up here.
+TEST_F(CharDataSaveTest, AStoredBlockReadsAndWritesTheSameBytes) {
+    CCharData* akari = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
+    CCharData* ren = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &ren), S_OK);
+    akari->SetHp(77);
+    akari->SetSide(1);
+    akari->SetArea(2);
+    akari->SetDeckName(u"型");
+    ASSERT_EQ(akari->SaveDeck(4), S_OK);
+    akari->FindOwnedSkill(u"火")->SetNew(false);
+    ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);
+    ASSERT_EQ(akari->EquipItem(0, Items().FindOwnedItem(u"鋼")), S_OK);
+    ASSERT_EQ(Manager()->WriteCharacters(m_file.OpenWrite()), S_OK);
+    m_file.Close();
+    const std::string stored = TestSupport::StoredFixture("saves/characters.bin");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(m_file.Bytes(), stored);
+
+    m_file.SetBytes(stored);
+    ASSERT_EQ(Read(), S_OK);
+    CCharData* a = FindCharacterData(u"灯", 0x8001);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetHp(), 77);
+    EXPECT_EQ(std::u16string(a->GetDeckName()), u"型");
+    ASSERT_EQ(Manager()->WriteCharacters(m_file.OpenWrite()), S_OK);
+    m_file.Close();
+    EXPECT_EQ(m_file.Bytes(), stored);
 }
 
 }  // namespace

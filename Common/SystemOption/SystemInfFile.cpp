@@ -33,7 +33,6 @@ public:
 #define SYNC_FIELD(member) Value(member, u"" #member)
     static HRESULT Sync(CSaveSync& s, CSystemInf& r) {
         SSystemBootSetting& b = r.m_boot;
-        auto& x = r.m_reserved17to28;
         s.StartCrc();
         s.SYNC_FIELD(b.adapter);
         s.SYNC_FIELD(b.deviceType);
@@ -120,18 +119,7 @@ public:
         s.SYNC_FIELD(r.m_reserved15);
         s.SYNC_FIELD(r.m_systemTrayAutoHide);
         s.SYNC_FIELD(r.m_reserved16);
-        s.SYNC_FIELD(x[0]);
-        s.SYNC_FIELD(x[1]);
-        s.SYNC_FIELD(x[2]);
-        s.SYNC_FIELD(x[3]);
-        s.SYNC_FIELD(x[4]);
-        s.SYNC_FIELD(x[5]);
-        s.SYNC_FIELD(x[6]);
-        s.SYNC_FIELD(x[7]);
-        s.SYNC_FIELD(x[8]);
-        s.SYNC_FIELD(x[9]);
-        s.SYNC_FIELD(x[10]);
-        s.SYNC_FIELD(x[11]);
+        s.SYNC_FIELD(r.m_reserved17to28);
 #undef SYNC_FIELD
         s.Crc(u"fields CRC");
         return s.Result();

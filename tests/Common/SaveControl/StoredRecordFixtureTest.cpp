@@ -43,21 +43,21 @@ struct SMessageBlocks {
         indents.CommitAll();
         rubies.CommitAll();
     }
-    HRESULT Write(HANDLE f) const {
-        HRESULT hr = colours.Write(f, nullptr);
-        if (SUCCEEDED(hr)) hr = fonts.Write(f, nullptr);
-        if (SUCCEEDED(hr)) hr = links.Write(f, nullptr);
-        if (SUCCEEDED(hr)) hr = indents.Write(f, nullptr);
-        if (SUCCEEDED(hr)) hr = rubies.Write(f, nullptr);
+    // Each buffer in block order until one fails.
+    template <class F>
+    HRESULT Each(F f) {
+        HRESULT hr = f(colours);
+        if (SUCCEEDED(hr)) hr = f(fonts);
+        if (SUCCEEDED(hr)) hr = f(links);
+        if (SUCCEEDED(hr)) hr = f(indents);
+        if (SUCCEEDED(hr)) hr = f(rubies);
         return hr;
     }
+    HRESULT Write(HANDLE f) {
+        return Each([f](const auto& buffer) { return buffer.Write(f, nullptr); });
+    }
     HRESULT Read(HANDLE f) {
-        HRESULT hr = colours.Read(f, nullptr);
-        if (SUCCEEDED(hr)) hr = fonts.Read(f, nullptr);
-        if (SUCCEEDED(hr)) hr = links.Read(f, nullptr);
-        if (SUCCEEDED(hr)) hr = indents.Read(f, nullptr);
-        if (SUCCEEDED(hr)) hr = rubies.Read(f, nullptr);
-        return hr;
+        return Each([f](auto& buffer) { return buffer.Read(f, nullptr); });
     }
 };
 

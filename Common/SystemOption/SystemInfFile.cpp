@@ -1,11 +1,9 @@
 #include "Common/SystemOption/SystemInfFile.h"
 
-#include <array>
-#include <cstring>
 #include <string>
 
 #include "Common/SaveControl/PlayerDataFile.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/AppTitle.h"
@@ -18,10 +16,7 @@ namespace {
 constexpr DWORD kTag = MakeSaveTag("SYSM");
 constexpr size_t kMaxPath = 259;
 
-struct SField {
-    BYTE* data;
-    DWORD size;
-};
+constexpr const WCHAR* kRecord = u"system settings TalvonexSys.bin";
 
 HRESULT InrPath(std::u16string* path) {
     *path = std::u16string(GetSaveFolder()) + SYSTEM_INF_FILE_NAME;
@@ -32,211 +27,156 @@ HRESULT InrPath(std::u16string* path) {
     return S_OK;
 }
 
-HRESULT InrTell(HANDLE file, ULONGLONG* position) {
-    const HRESULT hr = GetFilePosition(file, position);
-    if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    return hr;
+}  // namespace
+
+// The record's fields in file order, each logged under its member's name.
+class CSystemInfFields {
+public:
+#define SYNC_FIELD(member) Value(member, u"" #member)
+    static HRESULT Sync(CSaveSync& s, CSystemInf& r) {
+        SSystemBootSetting& b = r.m_boot;
+        s.StartCrc();
+        s.SYNC_FIELD(b.adapter);
+        s.SYNC_FIELD(b.deviceType);
+        s.SYNC_FIELD(b.screenMode);
+        s.SYNC_FIELD(b.textureFormat);
+        s.SYNC_FIELD(b.imageFilter);
+        s.SYNC_FIELD(b.antialias);
+        s.SYNC_FIELD(b.hardwareTnL);
+        s.SYNC_FIELD(b.vsync);
+        s.SYNC_FIELD(b.pixelShader);
+        s.SYNC_FIELD(b.vertexShader);
+        s.SYNC_FIELD(b.mipmap);
+        s.SYNC_FIELD(r.m_windowX);
+        s.SYNC_FIELD(r.m_windowY);
+        s.SYNC_FIELD(r.m_cursorShape);
+        s.SYNC_FIELD(r.m_windowed);
+        s.SYNC_FIELD(r.m_frameRate);
+        s.SYNC_FIELD(r.m_windowOpacity);
+        s.SYNC_FIELD(r.m_screenEffect);
+        s.SYNC_FIELD(r.m_blurEffect);
+        s.SYNC_FIELD(r.m_animationFlags);
+        s.SYNC_FIELD(r.m_confirmFlags);
+        s.SYNC_FIELD(r.m_reserved2);
+        s.SYNC_FIELD(r.m_reserved3);
+        s.SYNC_FIELD(r.m_soundPlayFlags);
+        s.SYNC_FIELD(r.m_volumes);
+        s.SYNC_FIELD(r.m_characterVoiceFlags);
+        s.SYNC_FIELD(r.m_characterVoiceVolumes);
+        s.SYNC_FIELD(r.m_voiceFadeTime);
+        s.SYNC_FIELD(r.m_voiceWaitForFade);
+        s.SYNC_FIELD(r.m_reserved1);
+        s.SYNC_FIELD(r.m_textQuality);
+        s.SYNC_FIELD(r.m_textDecoration);
+        s.SYNC_FIELD(r.m_characterTextColorMode);
+        s.SYNC_FIELD(r.m_fastForwardSimpleText);
+        s.SYNC_FIELD(r.m_textSpeed);
+        s.SYNC_FIELD(r.m_autoWaitBase);
+        s.SYNC_FIELD(r.m_autoWaitPerChar);
+        s.SYNC_FIELD(r.m_choiceStopsSkip);
+        s.SYNC_FIELD(r.m_choiceStopsAuto);
+        s.SYNC_FIELD(r.m_clickStopsSkip);
+        s.SYNC_FIELD(r.m_clickStopsAuto);
+        s.SYNC_FIELD(r.m_skipUnread);
+        s.SYNC_FIELD(r.m_characterTextColors);
+        s.SYNC_FIELD(r.m_settingPage);
+        s.SYNC_FIELD(r.m_saveWindowPage);
+        s.SYNC_FIELD(r.m_lastUsedSlot);
+        s.SYNC_FIELD(r.m_lastSavedSlot);
+        s.SYNC_FIELD(r.m_saveCommentInput);
+        s.SYNC_FIELD(r.m_reserved4);
+        s.SYNC_FIELD(r.m_reserved5);
+        s.SYNC_FIELD(r.m_reserved6);
+        s.SYNC_FIELD(r.m_reserved7);
+        s.SYNC_FIELD(r.m_reserved8);
+        s.SYNC_FIELD(r.m_wheelOpensBackLog);
+        s.SYNC_FIELD(r.m_wheelClosesBackLog);
+        s.SYNC_FIELD(r.m_wheelAdvancesText);
+        s.SYNC_FIELD(r.m_cursorAutoMove);
+        s.SYNC_FIELD(r.m_cursorAutoMoveCancel);
+        s.SYNC_FIELD(r.m_cursorMoveTime);
+        s.SYNC_FIELD(r.m_cursorHide);
+        s.SYNC_FIELD(r.m_stopWhenInactive);
+        s.SYNC_FIELD(r.m_autoFocusDefault);
+        s.SYNC_FIELD(r.m_reserved9);
+        s.SYNC_FIELD(r.m_keepDisplayOn);
+        s.SYNC_FIELD(r.m_denySuspend);
+        s.SYNC_FIELD(r.m_reserved10);
+        s.SYNC_FIELD(r.m_padType);
+        s.SYNC_FIELD(r.m_padFocusVibration);
+        s.SYNC_FIELD(r.m_padSliderInput);
+        s.SYNC_FIELD(r.m_forceFeedbackDevice);
+        s.SYNC_FIELD(r.m_highFreqEffect);
+        s.SYNC_FIELD(r.m_highFreqStrength);
+        s.SYNC_FIELD(r.m_lowFreqEffect);
+        s.SYNC_FIELD(r.m_lowFreqStrength);
+        s.SYNC_FIELD(r.m_xinputVibration);
+        s.SYNC_FIELD(r.m_xinputVibrationStrength);
+        s.SYNC_FIELD(r.m_showBootDialog);
+        s.SYNC_FIELD(r.m_reserved11);
+        s.SYNC_FIELD(r.m_reserved12);
+        s.SYNC_FIELD(r.m_voiceKeepMode);
+        s.SYNC_FIELD(r.m_reserved13);
+        s.SYNC_FIELD(r.m_reserved14);
+        s.SYNC_FIELD(r.m_reserved15);
+        s.SYNC_FIELD(r.m_systemTrayAutoHide);
+        s.SYNC_FIELD(r.m_reserved16);
+        s.SYNC_FIELD(r.m_reserved17to28);
+#undef SYNC_FIELD
+        s.Crc(u"fields CRC");
+        return s.Result();
+    }
+};
+
+namespace {
+
+// Signature, tag, version and the CRC of the three.
+HRESULT InrSyncHeader(CSaveSync& s, DWORD& version) {
+    s.StartCrc().Signature().Tag(kTag, u"tag").Value(version, u"version").Crc(u"header CRC");
+    return s.Result();
 }
 
 }  // namespace
 
-// The fields in file order: the writer and the reader walk the same table.
-class CSystemInfFields {
-public:
-    using Table = std::array<SField, SYSTEM_INF_FIELD_COUNT>;
-
-    static Table Build(CSystemInf& r) {
-        const auto f = [](auto& field) {
-            return SField{reinterpret_cast<BYTE*>(&field), static_cast<DWORD>(sizeof field)};
-        };
-        SSystemBootSetting& b = r.m_boot;
-        auto& x = r.m_reserved17to28;
-        Table table = {
-            f(b.adapter),
-            f(b.deviceType),
-            f(b.screenMode),
-            f(b.textureFormat),
-            f(b.imageFilter),
-            f(b.antialias),
-            f(b.hardwareTnL),
-            f(b.vsync),
-            f(b.pixelShader),
-            f(b.vertexShader),
-            f(b.mipmap),
-            f(r.m_windowX),
-            f(r.m_windowY),
-            f(r.m_cursorShape),
-            f(r.m_windowed),
-            f(r.m_frameRate),
-            f(r.m_windowOpacity),
-            f(r.m_screenEffect),
-            f(r.m_blurEffect),
-            f(r.m_animationFlags),
-            f(r.m_confirmFlags),
-            f(r.m_reserved2),
-            f(r.m_reserved3),
-            f(r.m_soundPlayFlags),
-            f(r.m_volumes),
-            f(r.m_characterVoiceFlags),
-            f(r.m_characterVoiceVolumes),
-            f(r.m_voiceFadeTime),
-            f(r.m_voiceWaitForFade),
-            f(r.m_reserved1),
-            f(r.m_textQuality),
-            f(r.m_textDecoration),
-            f(r.m_characterTextColorMode),
-            f(r.m_fastForwardSimpleText),
-            f(r.m_textSpeed),
-            f(r.m_autoWaitBase),
-            f(r.m_autoWaitPerChar),
-            f(r.m_choiceStopsSkip),
-            f(r.m_choiceStopsAuto),
-            f(r.m_clickStopsSkip),
-            f(r.m_clickStopsAuto),
-            f(r.m_skipUnread),
-            f(r.m_characterTextColors),
-            f(r.m_settingPage),
-            f(r.m_saveWindowPage),
-            f(r.m_lastUsedSlot),
-            f(r.m_lastSavedSlot),
-            f(r.m_saveCommentInput),
-            f(r.m_reserved4),
-            f(r.m_reserved5),
-            f(r.m_reserved6),
-            f(r.m_reserved7),
-            f(r.m_reserved8),
-            f(r.m_wheelOpensBackLog),
-            f(r.m_wheelClosesBackLog),
-            f(r.m_wheelAdvancesText),
-            f(r.m_cursorAutoMove),
-            f(r.m_cursorAutoMoveCancel),
-            f(r.m_cursorMoveTime),
-            f(r.m_cursorHide),
-            f(r.m_stopWhenInactive),
-            f(r.m_autoFocusDefault),
-            f(r.m_reserved9),
-            f(r.m_keepDisplayOn),
-            f(r.m_denySuspend),
-            f(r.m_reserved10),
-            f(r.m_padType),
-            f(r.m_padFocusVibration),
-            f(r.m_padSliderInput),
-            f(r.m_forceFeedbackDevice),
-            f(r.m_highFreqEffect),
-            f(r.m_highFreqStrength),
-            f(r.m_lowFreqEffect),
-            f(r.m_lowFreqStrength),
-            f(r.m_xinputVibration),
-            f(r.m_xinputVibrationStrength),
-            f(r.m_showBootDialog),
-            f(r.m_reserved11),
-            f(r.m_reserved12),
-            f(r.m_voiceKeepMode),
-            f(r.m_reserved13),
-            f(r.m_reserved14),
-            f(r.m_reserved15),
-            f(r.m_systemTrayAutoHide),
-            f(r.m_reserved16),
-            f(x[0]),
-            f(x[1]),
-            f(x[2]),
-            f(x[3]),
-            f(x[4]),
-            f(x[5]),
-            f(x[6]),
-            f(x[7]),
-            f(x[8]),
-            f(x[9]),
-            f(x[10]),
-            f(x[11]),
-        };
-        return table;
-    }
-};
-
 HRESULT WriteSystemInfStream(HANDLE file, const CSystemInf* record, const CKeyAssignInfo* keys,
                              const CAnalogKeySettingPack* analog, DWORD* size) {
     if (!record || !keys || !analog) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    ULONGLONG start = 0;
-    HRESULT hr = InrTell(file, &start);
+    CSaveSync s(file, SAVE_SYNC_WRITE, kRecord);
+    DWORD version = SYSTEM_INF_VERSION;
+    CSystemInf fields = *record;
+    HRESULT hr = InrSyncHeader(s, version);
+    if (SUCCEEDED(hr)) hr = CSystemInfFields::Sync(s, fields);
     if (FAILED(hr)) return hr;
 
-    WORD crc = Crc16Init();
-    const DWORD header[2] = {kTag, SYSTEM_INF_VERSION};
-    hr = WriteSaveSignature(file, &crc);
-    if (SUCCEEDED(hr)) hr = WriteSaveBytes(file, header, sizeof header, &crc);
-    if (SUCCEEDED(hr)) hr = WriteSaveCrc(file, crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-
-    crc = Crc16Init();
-    for (const SField& field : CSystemInfFields::Build(const_cast<CSystemInf&>(*record))) {
-        hr = WriteSaveBytes(file, field.data, field.size, &crc);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    hr = WriteSaveCrc(file, crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-
     hr = keys->Save(file);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"system settings: the key assignment can't be written");
     hr = analog->WriteToHandle(file);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-
-    if (size) {
-        ULONGLONG end = 0;
-        hr = InrTell(file, &end);
-        if (FAILED(hr)) return hr;
-        *size = static_cast<DWORD>(end - start);
-    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"system settings: the analog settings can't be written");
+    if (size) *size = s.GetSize();
     return S_OK;
 }
 
 HRESULT ReadSystemInfStream(HANDLE file, CSystemInf* record, CKeyAssignInfo* keys,
                             CAnalogKeySettingPack* analog, DWORD* size) {
     if (!record || !keys || !analog) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    ULONGLONG start = 0;
-    HRESULT hr = InrTell(file, &start);
-    if (FAILED(hr)) return hr;
-
-    WORD crc = Crc16Init();
-    hr = ReadSaveSignature(file, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    DWORD tag = 0;
-    hr = ReadSaveBytes(file, &tag, sizeof tag, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (tag != kTag) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"SYSM tag error");
+    CSaveSync s(file, SAVE_SYNC_READ, kRecord);
     DWORD version = 0;
-    hr = ReadSaveBytes(file, &version, sizeof version, &crc);
-    if (SUCCEEDED(hr)) hr = ReadSaveCrc(file, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"SYSM header crc error");
+    HRESULT hr = InrSyncHeader(s, version);
+    if (FAILED(hr)) return hr;
 
     SetSystemInfDefault(record);
     SetDefaultKeyAssign(keys);
     analog->Reset();
-    if (version != SYSTEM_INF_VERSION)
-        return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"SYSM version %u", version);
-
-    // ReadSystemInfFields: straight into the record, checked after the last field.
-    crc = Crc16Init();
-    for (const SField& field : CSystemInfFields::Build(*record)) {
-        hr = ReadSaveBytes(file, field.data, field.size, &crc);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    }
-    hr = ReadSaveCrc(file, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"SYSM fields crc error");
+    // Straight into the record, checked after the last field.
+    s.Check(version == SYSTEM_INF_VERSION, u"version", version);
+    hr = CSystemInfFields::Sync(s, *record);
+    if (FAILED(hr)) return hr;
 
     hr = keys->Load(file);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"system settings: the key assignment can't be read");
     hr = analog->ReadFromHandle(file);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-
-    if (size) {
-        ULONGLONG end = 0;
-        hr = InrTell(file, &end);
-        if (FAILED(hr)) return hr;
-        *size = static_cast<DWORD>(end - start);
-    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"system settings: the analog settings can't be read");
+    if (size) *size = s.GetSize();
     return S_OK;
 }
 

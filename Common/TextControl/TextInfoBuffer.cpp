@@ -3,172 +3,85 @@
 #include <cstring>
 #include <new>
 
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/TextControl/TextStyle.h"
-#include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
-#include "Platform/win/WinFile.h"
 
 namespace {
 
-// The stored fields of each entry, text length included, text excluded.
-class CFieldWriter {
-public:
-    explicit CFieldWriter(BYTE* out) : m_p(out) {}
-    void U16(WORD v) {
-        m_p[0] = static_cast<BYTE>(v);
-        m_p[1] = static_cast<BYTE>(v >> 8);
-        m_p += 2;
-    }
-    void U32(DWORD v) {
-        U16(static_cast<WORD>(v));
-        U16(static_cast<WORD>(v >> 16));
-    }
-
-private:
-    BYTE* m_p;
-};
-
-class CFieldReader {
-public:
-    explicit CFieldReader(const BYTE* in) : m_p(in) {}
-    WORD U16() {
-        const WORD v = static_cast<WORD>(m_p[0] | m_p[1] << 8);
-        m_p += 2;
-        return v;
-    }
-    DWORD U32() {
-        const DWORD low = U16();
-        return low | static_cast<DWORD>(U16()) << 16;
-    }
-
-private:
-    const BYTE* m_p;
-};
-
+// Per entry type: its block's tag, its name in log lines and its stored fields in file order,
+// the text length included; the text itself follows the fields.
 template <typename TEntry>
 struct SLayout;
 
 template <>
 struct SLayout<STextColorInfo> {
     static constexpr char kMagic[5] = "CDCl";
-    static constexpr DWORD kSize = 8;
-    static void Pack(const STextColorInfo& e, CFieldWriter& w) {
-        w.U16(e.line);
-        w.U16(e.character);
-        w.U32(static_cast<DWORD>(e.category));
-    }
-    static void Unpack(CFieldReader& r, STextColorInfo* e) {
-        e->line = r.U16();
-        e->character = r.U16();
-        e->category = static_cast<INT>(r.U32());
+    static constexpr const WCHAR* kRecord = u"text colour block CDCl";
+    static void Sync(CSaveSync& s, STextColorInfo& e) {
+        s.Value(e.line, u"line").Value(e.character, u"character").Value(e.category, u"category");
     }
 };
 
 template <>
 struct SLayout<STextFontInfo> {
     static constexpr char kMagic[5] = "FONT";
-    static constexpr DWORD kSize = 20;
-    static void Pack(const STextFontInfo& e, CFieldWriter& w) {
-        w.U32(static_cast<DWORD>(e.fontId));
-        w.U16(e.line);
-        w.U16(e.character);
-        w.U16(e.count);
-        w.U16(e.sizeCode);
-        w.U32(e.colourCode);
-        w.U32(e.subColourCode);
-    }
-    static void Unpack(CFieldReader& r, STextFontInfo* e) {
-        e->fontId = static_cast<INT>(r.U32());
-        e->line = r.U16();
-        e->character = r.U16();
-        e->count = r.U16();
-        e->sizeCode = r.U16();
-        e->colourCode = r.U32();
-        e->subColourCode = r.U32();
+    static constexpr const WCHAR* kRecord = u"text font block FONT";
+    static void Sync(CSaveSync& s, STextFontInfo& e) {
+        s.Value(e.fontId, u"font").Value(e.line, u"line").Value(e.character, u"character");
+        s.Value(e.count, u"count").Value(e.sizeCode, u"size code");
+        s.Value(e.colourCode, u"colour code").Value(e.subColourCode, u"sub colour code");
     }
 };
 
 template <>
 struct SLayout<STextHyperlinkInfo> {
     static constexpr char kMagic[5] = "HYLK";
-    static constexpr DWORD kSize = 22;
-    static void Pack(const STextHyperlinkInfo& e, CFieldWriter& w) {
-        w.U32(e.tag);
-        w.U16(e.line);
-        w.U16(e.character);
-        w.U16(e.length);
-        w.U32(e.value1);
-        w.U32(e.value2);
-        w.U32(e.textLength);
-    }
-    static void Unpack(CFieldReader& r, STextHyperlinkInfo* e) {
-        e->tag = r.U32();
-        e->line = r.U16();
-        e->character = r.U16();
-        e->length = r.U16();
-        e->value1 = r.U32();
-        e->value2 = r.U32();
-        e->textLength = r.U32();
+    static constexpr const WCHAR* kRecord = u"text link block HYLK";
+    static void Sync(CSaveSync& s, STextHyperlinkInfo& e) {
+        s.Value(e.tag, u"tag").Value(e.line, u"line").Value(e.character, u"character");
+        s.Value(e.length, u"length").Value(e.value1, u"value 1").Value(e.value2, u"value 2");
+        s.Count(e.textLength, TEXT_INFO_TEXT_MAX, u"text length");
     }
 };
 
 template <>
 struct SLayout<STextIndentInfo> {
     static constexpr char kMagic[5] = "INDT";
-    static constexpr DWORD kSize = 4;
-    static void Pack(const STextIndentInfo& e, CFieldWriter& w) {
-        w.U16(e.line);
-        w.U16(e.indent);
-    }
-    static void Unpack(CFieldReader& r, STextIndentInfo* e) {
-        e->line = r.U16();
-        e->indent = r.U16();
-    }
+    static constexpr const WCHAR* kRecord = u"text indent block INDT";
+    static void Sync(CSaveSync& s, STextIndentInfo& e) { s.Value(e.line, u"line").Value(e.indent, u"indent"); }
 };
 
 template <>
 struct SLayout<STextRubyInfo> {
     static constexpr char kMagic[5] = "RUBY";
-    static constexpr DWORD kSize = 16;
-    static void Pack(const STextRubyInfo& e, CFieldWriter& w) {
-        w.U16(e.line);
-        w.U16(e.column);
-        w.U16(e.baseCount);
-        w.U16(e.flags);
-        w.U32(e.owner);
-        w.U32(e.baseCount ? e.textLength : 0);
-    }
-    static void Unpack(CFieldReader& r, STextRubyInfo* e) {
-        e->line = r.U16();
-        e->column = r.U16();
-        e->baseCount = r.U16();
-        e->flags = r.U16();
-        e->owner = r.U32();
-        e->textLength = r.U32();
+    static constexpr const WCHAR* kRecord = u"text ruby block RUBY";
+    // An owner mark (base count 0) is kept without its text, so its stored length is 0.
+    static void Sync(CSaveSync& s, STextRubyInfo& e) {
+        s.Value(e.line, u"line").Value(e.column, u"column").Value(e.baseCount, u"base count");
+        s.Value(e.flags, u"flags").Value(e.owner, u"owner");
+        s.Count(e.textLength, TEXT_INFO_TEXT_MAX, u"text length");
     }
 };
 
-HRESULT LastErrorHr() {
-    const HRESULT hr = HResultFromLastError();
-    return hr == S_OK ? E_FAIL : hr;
+// Magic, entry count, CRC of both. The count only drives the loop of entries, each read whole
+// before the next, so a count larger than the file ends at the file's end.
+template <typename TEntry>
+HRESULT SyncHead(CSaveSync& s, DWORD& count) {
+    s.StartCrc().Tag(MakeSaveTag(SLayout<TEntry>::kMagic), u"magic");
+    s.Count(count, 0xFFFFFFFF, u"entry count").Crc(u"header CRC");
+    return s.Result();
 }
 
-bool FilePosition(HANDLE file, LONGLONG* position) {
-    LARGE_INTEGER zero{}, at{};
-    if (!SetFilePointerEx(file, zero, &at, FILE_CURRENT)) return false;
-    *position = at.QuadPart;
-    return true;
-}
-
-void StoreByteCount(HANDLE file, LONGLONG start, DWORD* bytes) {
-    LONGLONG end = start;
-    if (bytes && FilePosition(file, &end)) *bytes = static_cast<DWORD>(end - start);
-}
-
-bool WriteCrc(HANDLE file, WORD crc) {
-    const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
-    return WriteFileCrc(file, stored, sizeof stored, nullptr);
+// An entry's fields, its text (the buffer keeps it apart from the entry) and their CRC.
+template <typename TEntry>
+HRESULT SyncEntry(CSaveSync& s, DWORD n, TEntry& entry, std::string& text) {
+    s.SetEntry(n);
+    SLayout<TEntry>::Sync(s.StartCrc(), entry);
+    if constexpr (TEntry::kHasText) s.Text(text, entry.textLength, u"text");
+    s.Crc(u"entry CRC");
+    return s.Result();
 }
 
 // Does the entry need a text, and is the one it has acceptable?
@@ -240,84 +153,46 @@ HRESULT CTextInfoBuffer<TEntry>::CopyFrom(const CTextInfoBuffer* other) {
 
 template <typename TEntry>
 HRESULT CTextInfoBuffer<TEntry>::Write(HANDLE file, DWORD* bytes) const {
-    using L = SLayout<TEntry>;
-    LONGLONG start = 0;
-    FilePosition(file, &start);
+    const auto written = [](const SStored& stored) {
+        if constexpr (TEntry::kCommits) return stored.entry.committed != 0;
+        return true;
+    };
     DWORD count = 0;
+    for (const SStored& stored : m_Entries)
+        count += written(stored) ? 1 : 0;
+    CSaveSync s(file, SAVE_SYNC_WRITE, SLayout<TEntry>::kRecord);
+    HRESULT hr = SyncHead<TEntry>(s, count);
+    DWORD n = 0;
     for (const SStored& stored : m_Entries) {
-        if constexpr (TEntry::kCommits) {
-            if (!stored.entry.committed) continue;
-        }
-        ++count;
+        if (FAILED(hr)) return hr;
+        if (!written(stored)) continue;
+        TEntry entry = stored.entry;
+        std::string text = stored.text;
+        hr = SyncEntry(s, n++, entry, text);
     }
-    WORD crc = Crc16Init();
-    if (!WriteFileCrc(file, L::kMagic, 4, &crc) || !WriteFileCrc(file, &count, sizeof count, &crc) ||
-        !WriteCrc(file, crc)) {
-        return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
-    }
-    for (const SStored& stored : m_Entries) {
-        if constexpr (TEntry::kCommits) {
-            if (!stored.entry.committed) continue;
-        }
-        BYTE fields[L::kSize];
-        CFieldWriter writer(fields);
-        L::Pack(stored.entry, writer);
-        crc = Crc16Init();
-        if (!WriteFileCrc(file, fields, L::kSize, &crc) ||
-            (!stored.text.empty() &&
-             !WriteFileCrc(file, stored.text.data(), static_cast<DWORD>(stored.text.size()), &crc)) ||
-            !WriteCrc(file, crc)) {
-            return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
-        }
-    }
-    StoreByteCount(file, start, bytes);
+    if (FAILED(hr)) return hr;
+    if (bytes) *bytes = s.GetSize();
     return S_OK;
 }
 
 template <typename TEntry>
 HRESULT CTextInfoBuffer<TEntry>::Read(HANDLE file, DWORD* bytes) {
-    using L = SLayout<TEntry>;
     Clear();
-    LONGLONG start = 0;
-    FilePosition(file, &start);
-    WORD crc = Crc16Init();
-    char magic[4] = {};
+    CSaveSync s(file, SAVE_SYNC_READ, SLayout<TEntry>::kRecord);
     DWORD count = 0;
-    BYTE stored[2] = {};
-    if (!ReadFileCrc(file, magic, sizeof magic, &crc))
-        return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(magic, L::kMagic, 4) != 0)
-        return LogHr(E_TEXT_INFO_CORRUPT, SRC_LOC, LOG_ERROR, u"error : not this block");
-    if (!ReadFileCrc(file, &count, sizeof count, &crc) || !ReadFileCrc(file, stored, sizeof stored, &crc))
-        return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(E_TEXT_INFO_CORRUPT, SRC_LOC, LOG_ERROR, u"error : header CRC");
-    std::string text;
+    HRESULT hr = SyncHead<TEntry>(s, count);
+    if (FAILED(hr)) return hr;
     for (DWORD n = 0; n < count; ++n) {
-        BYTE fields[L::kSize];
-        crc = Crc16Init();
-        if (!ReadFileCrc(file, fields, L::kSize, &crc))
-            return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
         TEntry entry{};
-        CFieldReader reader(fields);
-        L::Unpack(reader, &entry);
-        if constexpr (TEntry::kHasText) {
-            if (entry.textLength > TEXT_INFO_TEXT_MAX) {
-                return LogHr(E_TEXT_INFO_CORRUPT, SRC_LOC, LOG_ERROR, u"error : text of %u bytes",
-                             entry.textLength);
-            }
-            text.assign(entry.textLength, '\0');
-            if (entry.textLength != 0 && !ReadFileCrc(file, text.data(), entry.textLength, &crc))
-                return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
-            entry.text = text.data();
-        }
-        if (!ReadFileCrc(file, stored, sizeof stored, &crc))
-            return LogHr(LastErrorHr(), SRC_LOC, LOG_ERROR, u"error");
-        if (crc != 0) return LogHr(E_TEXT_INFO_CORRUPT, SRC_LOC, LOG_ERROR, u"error : entry %u CRC", n);
+        std::string text;
+        hr = SyncEntry(s, n, entry, text);
+        if (FAILED(hr)) return hr;
+        if constexpr (TEntry::kHasText) entry.text = text.data();
         if constexpr (TEntry::kCommits) entry.committed = 1;
-        const HRESULT hr = AddEntry(&entry);
+        hr = AddEntry(&entry);
         if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : E_TEXT_INFO_CORRUPT;
     }
-    StoreByteCount(file, start, bytes);
+    if (bytes) *bytes = s.GetSize();
     return S_OK;
 }
 

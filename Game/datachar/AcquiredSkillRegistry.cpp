@@ -72,18 +72,19 @@ void AcquiredSkillRegistry::ReleaseAll() {
     m_entries.RemoveAll();
 }
 
-HRESULT SAcquiredSkillEntry::WriteSkills(CLsBinary2* writer, HANDLE file) {
+HRESULT SAcquiredSkillEntry::WriteSkills(HANDLE file) {
     const HRESULT hr = WriteNamedFlags(
-        writer, file, skills, [](void* p) { return static_cast<const SAcquiredSkill*>(p)->name; },
-        [](void* p) { return static_cast<const SAcquiredSkill*>(p)->flags; });
+        file, skills, [](void* p) { return static_cast<const SAcquiredSkill*>(p)->name; },
+        [](void* p) { return static_cast<const SAcquiredSkill*>(p)->flags; }, u"acquired skills");
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
-HRESULT SAcquiredSkillEntry::ReadSkills(AcquiredSkillRegistry* registry, CLsBinary2* reader, HANDLE file) {
-    if (!registry || !reader) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
+HRESULT SAcquiredSkillEntry::ReadSkills(AcquiredSkillRegistry* registry, HANDLE file) {
+    if (!registry) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     const HRESULT hr = ReadNamedFlags<kReadNameUnits>(
-        reader, file, [&](const WCHAR* name, DWORD flags) { return registry->AddSkill(this, name, flags); });
+        file, [&](const WCHAR* name, DWORD flags) { return registry->AddSkill(this, name, flags); },
+        u"acquired skills");
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
@@ -98,7 +99,7 @@ HRESULT AcquiredSkillRegistry::WriteAll(HANDLE file) {
         auto* entry = static_cast<SAcquiredSkillEntry*>(p);
         if (FAILED(out.StartCrc().Text(entry->name).Crc().Result()))
             return LogDxAndPass(SRC_LOC, out.Result());
-        const HRESULT hr = entry->WriteSkills(&writer, file);
+        const HRESULT hr = entry->WriteSkills(file);
         if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;
@@ -115,7 +116,7 @@ HRESULT AcquiredSkillRegistry::ReadAll(HANDLE file) {
         if (FAILED(in.StartCrc().Text(name).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
         SAcquiredSkillEntry* entry = nullptr;
         HRESULT hr = InrFindOrMakeEntry(name, &entry);
-        if (SUCCEEDED(hr)) hr = entry->ReadSkills(this, &reader, file);
+        if (SUCCEEDED(hr)) hr = entry->ReadSkills(this, file);
         if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return S_OK;

@@ -22,10 +22,10 @@ struct SAcquiredSkillEntry {
     WCHAR name[DATA_TEXT_UNITS];  // the first 15 characters of the character name
     CNameMap skills;              // whole skill name -> SAcquiredSkill, owned by the registry
 
-    // The skill count block and one block per skill, with the container's running CRC.
-    HRESULT WriteSkills(CLsBinary2* writer, HANDLE file);
+    // The skill count block and one block per skill (SyncNamedFlags).
+    HRESULT WriteSkills(HANDLE file);
     // Adds each skill read through the registry (so only bits 0 and 1 are kept).
-    HRESULT ReadSkills(AcquiredSkillRegistry* registry, CLsBinary2* reader, HANDLE file);
+    HRESULT ReadSkills(AcquiredSkillRegistry* registry, HANDLE file);
 };
 
 class AcquiredSkillRegistry {

@@ -171,13 +171,10 @@ public:
     // ---- save record: definition, level, id, HP, side, area, deck name, decks, owned skills,
     // grid and item; the rest is rebuilt from the data tables by name.
     HRESULT WriteSave(HANDLE file);
-    HRESULT WriteOwnedSkills(CLsBinary2* writer, HANDLE file);
     // Every argument but the item table is required. A failure leaves the character partly read.
     HRESULT ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraProfileLoader* profiles,
                      CUniqueSkillDataList* skills, CSkillDeckDataList* decks, CExplanationList* explanations,
                      CItemDefineLoader* items);
-    HRESULT ReadOwnedSkills(CLsBinary2* reader, HANDLE file, const WCHAR* skillTable,
-                            CUniqueSkillDataList* skills);
 
     // ---- identity
     WORD GetId() const { return m_id; }

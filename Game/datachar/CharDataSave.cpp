@@ -1,5 +1,5 @@
 // The character's save record: what the game changed, and everything else by name, so that
-// reading rebuilds the character from the current data tables. Data-table writer and reader; a
+// reading rebuilds the character from the current data tables. Texts in the data tables' form; a
 // CRC-16 after each block, the running CRC restarted at each:
 //   head: definition name (text), u32 level | (id & 0x7FFF) << 16, i32 HP, i32 side, i32 area,
 //         deck name (text); CRC
@@ -7,6 +7,9 @@
 //   owned skills: u32 count; CRC; per skill: name (text), u32 flags; CRC
 //   twelve grid cells: skill name (text, empty for none); CRC each
 //   item: the equipped item's name (text, empty for none); CRC
+#include <string>
+#include <vector>
+
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Game/datachar/DataText.h"
@@ -20,57 +23,67 @@ constexpr DWORD kReadDeckNameUnits = 128;
 constexpr DWORD kReadItemNameUnits = 128;
 constexpr DWORD kSavedIdMask = 0x7FFF;
 
+// The record as stored; the character is rebuilt from it after the whole record has read.
+struct SCharSaveRecord {
+    std::u16string name;
+    DWORD levelAndId = 0;
+    LONG hp = 0;
+    LONG side = 0;
+    LONG area = 0;
+    std::u16string deckName;
+    std::u16string decks[CHAR_DECKS][GRID_ROWS][GRID_COLUMNS];
+    std::vector<SNamedFlags> skills;
+    std::u16string grid[GRID_CELLS];
+    std::u16string item;
+};
+
+HRESULT SyncCharSave(CSaveSync& s, SCharSaveRecord& r) {
+    s.StartCrc().Text(r.name, kReadNameUnits, u"definition").Value(r.levelAndId, u"level and id");
+    s.Value(r.hp, u"HP").Value(r.side, u"side").Value(r.area, u"area");
+    s.Text(r.deckName, kReadDeckNameUnits, u"deck name").Crc(u"head CRC");
+    for (auto& deck : r.decks) {
+        s.StartCrc();
+        for (auto& row : deck)
+            for (auto& name : row)
+                s.Text(name, DATA_TEXT_UNITS, u"deck skill");
+        s.Crc(u"deck CRC");
+    }
+    SyncNamedFlags(s, r.skills, kReadNameUnits, u"owned skill");
+    for (auto& name : r.grid)
+        s.StartCrc().Text(name, kReadNameUnits, u"grid skill").Crc(u"grid cell CRC");
+    s.StartCrc().Text(r.item, kReadItemNameUnits, u"equipped item").Crc(u"item CRC");
+    return s.Result();
+}
+
 bool InrNamesDeckTable(const WCHAR* file) {
     return file[0] && !SameDataText(file, u".");
 }
 
 }  // namespace
 
-HRESULT CCharData::WriteOwnedSkills(CLsBinary2* writer, HANDLE file) {
-    if (!writer || !IsValidFileHandle(file)) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
-    const HRESULT hr = WriteNamedFlags(
-        writer, file, m_skills, [](void* p) { return static_cast<const SCharSkill*>(p)->current.name; },
-        [](void* p) { return static_cast<const SCharSkill*>(p)->flags; });
-    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
-    return S_OK;
-}
-
 HRESULT CCharData::WriteSave(HANDLE file) {
     if (!IsValidFileHandle(file)) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
-    CLsBinary2 writer;
-    CRecordWriter out(&writer, file);
-    const DWORD levelAndId = m_stats.level | (static_cast<DWORD>(m_id & kSavedIdMask) << 16);
-    out.StartCrc().Text(GetNameText()).Num(levelAndId).Num(m_stats.hp).Num(m_side).Num(m_area);
-    out.Text(m_deckName).Crc();
-    for (const auto& deck : m_decks) {
-        out.StartCrc();
-        for (const auto& row : deck)
-            for (const auto& name : row.skills)
-                out.Text(name);
-        out.Crc();
+    SCharSaveRecord r;
+    r.name = GetNameText();
+    r.levelAndId = m_stats.level | (static_cast<DWORD>(m_id & kSavedIdMask) << 16);
+    r.hp = m_stats.hp;
+    r.side = m_side;
+    r.area = m_area;
+    r.deckName = m_deckName;
+    for (DWORD d = 0; d < CHAR_DECKS; ++d)
+        for (DWORD row = 0; row < GRID_ROWS; ++row)
+            for (DWORD c = 0; c < GRID_COLUMNS; ++c)
+                r.decks[d][row][c] = m_decks[d][row].skills[c];
+    for (void* p = m_skills.GetAt(0); p; p = m_skills.GetNext()) {
+        const auto* skill = static_cast<const SCharSkill*>(p);
+        r.skills.push_back({skill->current.name, skill->flags});
     }
-    if (FAILED(out.Result())) return LogDxAndPass(SRC_LOC, out.Result());
-    HRESULT hr = WriteOwnedSkills(&writer, file);
-    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
-    for (const SCharSkill* skill : m_grid.set)
-        out.StartCrc().Text(skill ? skill->current.name : u"").Crc();
-    const CItemData* item = GetEquippedItem(0);
-    out.StartCrc().Text(item ? item->GetRecord().name : u"").Crc();
-    if (FAILED(out.Result())) return LogDxAndPass(SRC_LOC, out.Result());
-    return S_OK;
-}
+    for (DWORD i = 0; i < GRID_CELLS; ++i)
+        if (m_grid.set[i]) r.grid[i] = m_grid.set[i]->current.name;
+    if (const CItemData* item = GetEquippedItem(0)) r.item = item->GetRecord().name;
 
-HRESULT CCharData::ReadOwnedSkills(CLsBinary2* reader, HANDLE file, const WCHAR* skillTable,
-                                   CUniqueSkillDataList* skills) {
-    if (!reader || !IsValidFileHandle(file) || !skills) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
-    ReleaseOwnedSkills();
-    const HRESULT hr = ReadNamedFlags<kReadNameUnits>(reader, file, [&](const WCHAR* name, DWORD flags) {
-        const SSkillData* record = skills->Find(skillTable, name);
-        if (!record) return S_OK;  // no longer in the table
-        const HRESULT added = AddSkillFromRecord(record, false, nullptr);
-        if (SUCCEEDED(added)) FindOwnedSkill(record->name)->flags = flags;
-        return added;
-    });
+    CSaveSync s(file, SAVE_SYNC_WRITE, u"character");
+    const HRESULT hr = SyncCharSave(s, r);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
@@ -81,43 +94,47 @@ HRESULT CCharData::ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraPr
     if (!IsValidFileHandle(file) || !defines || !profiles || !skills || !decks || !explanations)
         return LogDxAndPass(SRC_LOC, E_INVALIDARG);
     Clear();
-    CLsBinary2 reader;
-    CRecordReader in(&reader, file);
-    WCHAR defineName[kReadNameUnits] = {};
-    WCHAR deckName[kReadDeckNameUnits] = {};
-    DWORD levelAndId = 0;
-    LONG hp = 0, side = 0, area = 0;
-    in.StartCrc().Text(defineName).Num(levelAndId).Num(hp).Num(side).Num(area).Text(deckName).Crc();
-    if (FAILED(in.Result())) return LogDxAndPass(SRC_LOC, in.Result());
+    SCharSaveRecord r;
+    CSaveSync s(file, SAVE_SYNC_READ, u"character");
+    HRESULT hr = SyncCharSave(s, r);
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
 
-    const SCharDefineData* define = defines->Find(defineName);
-    if (!define) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no definition \"%s\"", defineName);
-    HRESULT hr = Setup(define, profiles->Find(defineName), DATA_ARCHIVE_NAME);
+    const SCharDefineData* define = defines->Find(r.name.c_str());
+    if (!define) {
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"saved character: definition \"%s\" is not in the data tables",
+                     r.name.c_str());
+    }
+    hr = Setup(define, profiles->Find(r.name.c_str()), DATA_ARCHIVE_NAME);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
-    m_id = static_cast<WORD>((levelAndId >> 16) & kSavedIdMask);
-    hr = SetLevel(levelAndId & 0xFFFF);
+    m_id = static_cast<WORD>((r.levelAndId >> 16) & kSavedIdMask);
+    hr = SetLevel(r.levelAndId & 0xFFFF);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
-    SetHp(hp);
-    m_side = side;
-    m_area = area;
+    SetHp(r.hp);
+    m_side = r.side;
+    m_area = r.area;
 
     if (InrNamesDeckTable(define->DeckFile())) {
         hr = decks->Load(DATA_ARCHIVE_NAME, define->DeckFile());
         if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         m_deckTable = decks->Find(define->DeckFile());
     }
-    SetDeckName(deckName);
-    for (auto& deck : m_decks) {
-        in.StartCrc();
-        for (auto& row : deck)
-            for (auto& name : row.skills)
-                in.Text(name);
-        if (FAILED(in.Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
-    }
+    SetDeckName(r.deckName.c_str());
+    // A stored empty name leaves the deck's own, as the data tables' texts read.
+    for (DWORD d = 0; d < CHAR_DECKS; ++d)
+        for (DWORD row = 0; row < GRID_ROWS; ++row)
+            for (DWORD c = 0; c < GRID_COLUMNS; ++c)
+                if (!r.decks[d][row][c].empty()) CopyDataText(m_decks[d][row].skills[c], r.decks[d][row][c].c_str());
 
     hr = skills->Load(DATA_ARCHIVE_NAME, define->SkillFile());
-    if (SUCCEEDED(hr)) hr = ReadOwnedSkills(&reader, file, define->SkillFile(), skills);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+    ReleaseOwnedSkills();
+    for (const SNamedFlags& owned : r.skills) {
+        const SSkillData* record = skills->Find(define->SkillFile(), owned.name.c_str());
+        if (!record) continue;  // no longer in the table
+        hr = AddSkillFromRecord(record, false, nullptr);
+        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+        FindOwnedSkill(record->name)->flags = owned.flags;
+    }
     AcquiredSkillRegistry* registry = GetAcquiredSkillRegistry();
     for (void* p = m_skills.GetAt(0); p; p = m_skills.GetNext()) {
         auto* skill = static_cast<SCharSkill*>(p);
@@ -126,15 +143,10 @@ HRESULT CCharData::ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraPr
         skill->explanation = InrFindExplanation(explanations, skill->current.name);
     }
 
-    for (DWORD i = 0; i < GRID_CELLS; ++i) {
-        WCHAR name[kReadNameUnits] = {};
-        if (FAILED(in.StartCrc().Text(name).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
-        SetGridSkill(i / GRID_COLUMNS, i % GRID_COLUMNS, FindOwnedSkill(name));
-    }
-    WCHAR itemName[kReadItemNameUnits] = {};
-    if (FAILED(in.StartCrc().Text(itemName).Crc().Result())) return LogDxAndPass(SRC_LOC, in.Result());
+    for (DWORD i = 0; i < GRID_CELLS; ++i)
+        SetGridSkill(i / GRID_COLUMNS, i % GRID_COLUMNS, FindOwnedSkill(r.grid[i].c_str()));
     if (items) {
-        hr = EquipItem(0, items->FindOwnedItem(itemName));
+        hr = EquipItem(0, items->FindOwnedItem(r.item.c_str()));
         if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     }
     return UpdateStats(true);

@@ -123,22 +123,23 @@ HRESULT CItemDefineLoader::AddOwnedItemByName(const WCHAR* name, bool markNew) {
 }
 
 HRESULT CItemDefineLoader::WriteOwnedItems(HANDLE file) {
-    CLsBinary2 writer;
     const HRESULT hr = WriteNamedFlags(
-        &writer, file, m_owned, [](void* p) { return static_cast<const CItemData*>(p)->GetRecord().name; },
-        [](void* p) { return static_cast<const CItemData*>(p)->GetFlags(); });
+        file, m_owned, [](void* p) { return static_cast<const CItemData*>(p)->GetRecord().name; },
+        [](void* p) { return static_cast<const CItemData*>(p)->GetFlags(); }, u"owned items");
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }
 
 HRESULT CItemDefineLoader::ReadOwnedItems(HANDLE file) {
     ReleaseOwnedItems();
-    CLsBinary2 reader;
-    const HRESULT hr = ReadNamedFlags<kReadNameUnits>(&reader, file, [this](const WCHAR* name, DWORD flags) {
-        const HRESULT added = AddOwnedItemByName(name, false);
-        if (SUCCEEDED(added)) FindOwnedItem(name)->SetFlags(flags);
-        return added;
-    });
+    const HRESULT hr = ReadNamedFlags<kReadNameUnits>(
+        file,
+        [this](const WCHAR* name, DWORD flags) {
+            const HRESULT added = AddOwnedItemByName(name, false);
+            if (SUCCEEDED(added)) FindOwnedItem(name)->SetFlags(flags);
+            return added;
+        },
+        u"owned items");
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }

@@ -3,6 +3,10 @@
 // its first failure is the result.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "Common/SaveControl/SaveSync.h"
 #include "Game/datachar/NameMap.h"
 #include "Lib/app/lsBinary2.h"
 
@@ -81,31 +85,47 @@ private:
     HRESULT m_hr = S_OK;
 };
 
-// A list of named flag words, as the owned items, the owned skills and the acquired skills are
-// kept: u32 count; CRC; then per entry: name (text), u32 flags; CRC.
-template <class Name, class Flags>
-HRESULT WriteNamedFlags(CLsBinary2* writer, HANDLE file, CNameMap& entries, Name name, Flags flags) {
-    CRecordWriter out(writer, file);
-    out.StartCrc().Num(entries.GetCount()).Crc();
-    for (void* p = entries.GetAt(0); p && SUCCEEDED(out.Result()); p = entries.GetNext())
-        out.StartCrc().Text(name(p)).Num(flags(p)).Crc();
-    return out.Result();
+// A named flag word of a list, as the owned items, the owned skills and the acquired skills are
+// kept: u32 count; CRC; then per entry: name (text, read into `units` characters), u32 flags;
+// CRC. Each entry is read whole before the next, so a count larger than the file ends at the
+// file's end.
+struct SNamedFlags {
+    std::u16string name;
+    DWORD flags = 0;
+};
+
+inline HRESULT SyncNamedFlags(CSaveSync& s, std::vector<SNamedFlags>& list, DWORD units, const WCHAR* what) {
+    DWORD count = static_cast<DWORD>(list.size());
+    s.StartCrc().Count(count, 0xFFFFFFFF, what).Crc(u"list CRC");
+    if (s.IsReading()) list.clear();
+    for (DWORD i = 0; i < count && SUCCEEDED(s.Result()); ++i) {
+        if (s.IsReading()) list.emplace_back();
+        s.SetEntry(i);
+        s.StartCrc().Text(list[i].name, units, what).Value(list[i].flags, u"flags").Crc(u"entry CRC");
+    }
+    s.SetEntry(CSaveSync::NO_ENTRY);
+    return s.Result();
 }
 
-// Hands each entry read to add(name, flags), whose failure ends the list. Names are read into
-// `Units` characters. Each entry is read before the next, so a count larger than the file ends
-// at the file's end.
+template <class Name, class Flags>
+HRESULT WriteNamedFlags(HANDLE file, CNameMap& entries, Name name, Flags flags, const WCHAR* what) {
+    std::vector<SNamedFlags> list;
+    for (void* p = entries.GetAt(0); p; p = entries.GetNext())
+        list.push_back({name(p), flags(p)});
+    CSaveSync s(file, SAVE_SYNC_WRITE, what);
+    return SyncNamedFlags(s, list, 0xFFFFFFFF, what);
+}
+
+// Hands each entry read to add(name, flags), whose failure ends the list.
 template <DWORD Units, class Add>
-HRESULT ReadNamedFlags(CLsBinary2* reader, HANDLE file, Add add) {
-    CRecordReader in(reader, file);
-    DWORD count = 0;
-    in.StartCrc().Num(count).Crc();
-    for (DWORD i = 0; i < count && SUCCEEDED(in.Result()); ++i) {
-        WCHAR name[Units] = {};
-        DWORD flags = 0;
-        if (FAILED(in.StartCrc().Text(name).Num(flags).Crc().Result())) break;
-        const HRESULT hr = add(static_cast<const WCHAR*>(name), flags);
-        if (FAILED(hr)) return hr;
+HRESULT ReadNamedFlags(HANDLE file, Add add, const WCHAR* what) {
+    std::vector<SNamedFlags> list;
+    CSaveSync s(file, SAVE_SYNC_READ, what);
+    const HRESULT hr = SyncNamedFlags(s, list, Units, what);
+    if (FAILED(hr)) return hr;
+    for (const SNamedFlags& entry : list) {
+        const HRESULT added = add(entry.name.c_str(), entry.flags);
+        if (FAILED(added)) return added;
     }
-    return in.Result();
+    return S_OK;
 }

@@ -5,6 +5,7 @@
 #include "Game/datachar/RecordFields.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/StoredFixture.h"
 
 namespace {
 
@@ -32,26 +33,37 @@ protected:
         m_file.Close();
     }
 
+    // 灯 from its preset, with its HP, side, area, deck name, deck 4, a seen skill and the item 鋼
+    // changed; then, when asked for, a second 灯; then 蓮 from its preset.
+    CCharData* MakeCast(CCharData** twin) {
+        CCharData* akari = nullptr;
+        EXPECT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
+        if (twin) {
+            EXPECT_EQ(GetCharacterData(u"灯", twin), S_OK);
+        }
+        CCharData* ren = nullptr;
+        EXPECT_EQ(ApplyCharacterPreset(u"蓮_1", &ren), S_OK);
+        if (!akari) return nullptr;
+        akari->SetHp(77);
+        akari->SetSide(1);
+        akari->SetArea(2);
+        akari->SetDeckName(u"型");
+        EXPECT_EQ(akari->SaveDeck(4), S_OK);
+        akari->FindOwnedSkill(u"火")->SetNew(false);
+        EXPECT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);
+        EXPECT_EQ(akari->EquipItem(0, Items().FindOwnedItem(u"鋼")), S_OK);
+        return akari;
+    }
+
     LogCapture m_log;
     CGameDataWorld m_world;
     CScratchFile m_file;
 };
 
 TEST_F(CharDataSaveTest, TheBlockKeepsEverythingTheRecordLists) {
-    CCharData* akari = nullptr;
-    ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
     CCharData* twin = nullptr;
-    ASSERT_EQ(GetCharacterData(u"灯", &twin), S_OK);
-    CCharData* ren = nullptr;
-    ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &ren), S_OK);
-    akari->SetHp(77);
-    akari->SetSide(1);
-    akari->SetArea(2);
-    akari->SetDeckName(u"型");
-    ASSERT_EQ(akari->SaveDeck(4), S_OK);
-    akari->FindOwnedSkill(u"火")->SetNew(false);
-    ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);
-    ASSERT_EQ(akari->EquipItem(0, Items().FindOwnedItem(u"鋼")), S_OK);
+    CCharData* akari = MakeCast(&twin);
+    ASSERT_TRUE(akari && twin);
     twin->SetHp(5);
     const LONG attack = akari->GetGridSkill(0, 0)->current.attack;
 
@@ -161,6 +173,26 @@ TEST_F(CharDataSaveTest, AFlippedByteFailsTheRead) {
     }
     m_file.SetBytes(bytes);
     EXPECT_EQ(Read(), S_OK);
+}
+
+// tests/data/saves/characters.bin was written by an earlier build from the cast set up here.
+TEST_F(CharDataSaveTest, AStoredBlockReadsAndWritesTheSameBytes) {
+    ASSERT_NE(MakeCast(nullptr), nullptr);
+    ASSERT_EQ(Manager()->WriteCharacters(m_file.OpenWrite()), S_OK);
+    m_file.Close();
+    const std::string stored = TestSupport::StoredFixture("saves/characters.bin");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(m_file.Bytes(), stored);
+
+    m_file.SetBytes(stored);
+    ASSERT_EQ(Read(), S_OK);
+    CCharData* a = FindCharacterData(u"灯", 0x8001);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetHp(), 77);
+    EXPECT_EQ(std::u16string(a->GetDeckName()), u"型");
+    ASSERT_EQ(Manager()->WriteCharacters(m_file.OpenWrite()), S_OK);
+    m_file.Close();
+    EXPECT_EQ(m_file.Bytes(), stored);
 }
 
 }  // namespace

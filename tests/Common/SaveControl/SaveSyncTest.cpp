@@ -1,0 +1,131 @@
+#include "Common/SaveControl/SaveSync.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/SaveFileKit.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using TestSupport::PutAt;
+using TestSupport::StoreCrc;
+
+constexpr DWORD kTag = MakeSaveTag("TeSt");
+constexpr DWORD kVersion = 2;
+constexpr DWORD kTextMax = 8;
+// Offsets in the file: the chunk header, then the fields.
+constexpr size_t kVersionAt = 4;
+constexpr size_t kSizeAt = 8;
+constexpr size_t kId = 14;
+constexpr size_t kTextLength = 22;
+
+struct SRecord {
+    DWORD id = 0;
+    WORD pair[2] = {};
+    DWORD textLength = 0;
+    std::string text;
+    std::u16string name;
+};
+
+HRESULT SyncRecord(CSaveSync& s, SRecord& r) {
+    s.BeginChunk(kTag, kVersion).StartCrc().Value(r.id, u"id").Value(r.pair, u"pair");
+    s.Count(r.textLength, kTextMax, u"text length").Text(r.text, r.textLength, u"text");
+    s.Text(r.name, 16, u"name").Crc(u"CRC").EndChunk();
+    return s.Result();
+}
+
+class SaveSyncTest : public ::testing::Test {
+protected:
+    std::u16string Path() const { return m_dir.U16() + u"/record.bin"; }
+    std::string Write(SRecord record) {
+        CRWFile file;
+        EXPECT_EQ(file.Open(Path().c_str(), true, true, true), S_OK);
+        CSaveSync s(file.GetHandle(), SAVE_SYNC_WRITE, u"test");
+        EXPECT_EQ(SyncRecord(s, record), S_OK);
+        m_size = s.GetSize();
+        file.Close();
+        return m_dir.Read("record.bin");
+    }
+    HRESULT Read(const std::string& bytes, SRecord* record) {
+        m_dir.Write("record.bin", bytes);
+        CRWFile file;
+        EXPECT_EQ(file.Open(Path().c_str(), true, false, false), S_OK);
+        CSaveSync s(file.GetHandle(), SAVE_SYNC_READ, u"test");
+        const HRESULT hr = SyncRecord(s, *record);
+        m_size = s.GetSize();
+        return hr;
+    }
+    static SRecord Sample() { return {0x01020304, {5, 6}, 5, "hello", u"灯"}; }
+
+    TestSupport::LogCapture m_log;
+    TestSupport::CTempDir m_dir;
+    DWORD m_size = 0;
+};
+
+TEST_F(SaveSyncTest, OneWalkWritesTheChunkAndReadsItBack) {
+    const std::string bytes = Write(Sample());
+    EXPECT_EQ(m_size, bytes.size());
+    EXPECT_EQ(TestSupport::GetAt<DWORD>(bytes, 0), kTag);
+    EXPECT_EQ(TestSupport::GetAt<DWORD>(bytes, kVersionAt), kVersion);
+    EXPECT_EQ(TestSupport::GetAt<DWORD>(bytes, kSizeAt), bytes.size() - SAVE_CHUNK_HEADER_SIZE);
+    EXPECT_EQ(TestSupport::GetAt<DWORD>(bytes, kId), 0x01020304u);
+
+    SRecord back;
+    ASSERT_EQ(Read(bytes, &back), S_OK);
+    EXPECT_EQ(m_size, bytes.size());
+    EXPECT_EQ(back.id, 0x01020304u);
+    EXPECT_EQ(back.pair[1], 6);
+    EXPECT_EQ(back.text, "hello");
+    EXPECT_EQ(back.name, u"灯");
+    EXPECT_EQ(Write(back), bytes);
+}
+
+TEST_F(SaveSyncTest, BadDataIsRefusedOnceWithTheFieldAndValueLogged) {
+    const std::string good = Write(Sample());
+    const auto header = [](std::string& b, size_t at, DWORD value) {
+        PutAt<DWORD>(b, at, value);
+        StoreCrc(b, 0, 12);
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> edit;
+        HRESULT expected;
+        const char* logged;  // in the one error line
+    } cases[] = {
+        {"length above its maximum", [](std::string& b) { PutAt<DWORD>(b, kTextLength, 9); }, E_SAVE_CORRUPT,
+         "field \"text length\": stored count or length too large (9,"},
+        {"flipped byte", [](std::string& b) { b[kId] ^= 1; }, E_SAVE_CORRUPT, "field \"CRC\": stored CRC differs"},
+        {"another tag", [&](std::string& b) { header(b, 0, MakeSaveTag("TeSu")); }, E_SAVE_CORRUPT,
+         "field \"chunk tag\""},
+        {"newer version", [&](std::string& b) { header(b, kVersionAt, kVersion + 1); }, E_SAVE_VERSION,
+         "field \"chunk version\": newer than this build reads (3,"},
+        {"payload past the file", [](std::string& b) { b.resize(kTextLength + 2); }, E_SAVE_CORRUPT,
+         "field \"chunk size\": payload larger than the file"},
+        {"payload beyond its fields",
+         [&](std::string& b) {
+             b += "xx";
+             header(b, kSizeAt, DWORD(b.size() - SAVE_CHUNK_HEADER_SIZE));
+         },
+         E_SAVE_CORRUPT, "field \"chunk size\": payload size differs from its fields (2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.edit(bytes);
+        const size_t before = m_log.Records().size();
+        SRecord back;
+        EXPECT_EQ(Read(bytes, &back), c.expected);
+        const auto records = m_log.Records();
+        size_t named = 0;
+        for (size_t i = before; i < records.size(); ++i)
+            named += records[i].text.find("save record \"test\"") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(named, 1u);
+        EXPECT_TRUE(m_log.HasRecord(c.logged));
+    }
+}
+
+}  // namespace

@@ -311,6 +311,11 @@ HRESULT CDefStatementReader::InrCompiledRead(void* out, DWORD count) {
     return S_OK;
 }
 
+HRESULT CDefStatementReader::InrPastEnd() {
+    m_reporter->Report(SRC_LOC, kMsgReadFailed);
+    return LogHr(kPastEnd, SRC_LOC, LOG_ERROR, u"error : the data ends early");
+}
+
 HRESULT CDefStatementReader::InrCorrupt() {
     m_reporter->Report(SRC_LOC, kMsgBroken);
     return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error");
@@ -322,12 +327,12 @@ HRESULT CDefStatementReader::InrReadCompiled(SDefArgs* args, DWORD* kind) {
     if (FAILED(hr)) return hr;
     if (Crc16Update(head, sizeof head, nullptr) != 0) return InrCorrupt();
     const DWORD count = Le16(head + 8);
-    // Every argument record takes at least its head and its text's CRC.
-    if (static_cast<ULONGLONG>(count) * (DTFA_ARG_HEAD_SIZE + 2) > m_source->Left()) return InrCorrupt();
     if (count > DEF_MAX_ARGS) {
         m_reporter->Report(SRC_LOC, kMsgManyArgs, Line(), DEF_MAX_ARGS);
         return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error");
     }
+    // Every argument record takes at least its head and its text's CRC.
+    if (count * (DTFA_ARG_HEAD_SIZE + 2) > m_source->Left()) return InrPastEnd();
     for (DWORD i = 0; i < count; ++i) {
         hr = InrReadCompiledArg(args);
         if (FAILED(hr)) return hr;
@@ -342,7 +347,8 @@ HRESULT CDefStatementReader::InrReadCompiledArg(SDefArgs* args) {
     if (FAILED(hr)) return hr;
     if (Crc16Update(head, sizeof head, nullptr) != 0) return InrCorrupt();
     const DWORD length = Le16(head + 2);
-    if (length > DEF_MAX_TOKEN_BYTES || length + 2 > m_source->Left()) return InrCorrupt();
+    if (length > DEF_MAX_TOKEN_BYTES) return InrCorrupt();
+    if (length + 2 > m_source->Left()) return InrPastEnd();
     BYTE text[DEF_MAX_TOKEN_BYTES + 2];
     hr = InrCompiledRead(text, length + 2);
     if (FAILED(hr)) return hr;

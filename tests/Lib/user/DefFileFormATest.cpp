@@ -444,6 +444,15 @@ TEST_F(DefFileFormATest, ReadsOnlyTheGivenBytesFromTheFilePosition) {
     EXPECT_EQ(run.hr, kPastEnd);
     EXPECT_EQ(run.events,
               (std::vector<std::string>{"char:i A:s 1:n=1 2:n=2 /0", "! ファイル読み込みに失敗しました。"}));
+
+    // Cut inside the keyword's text, or after a record head: the data ends early.
+    for (const DWORD keep : {DTFA_HEADER_SIZE + DTFA_RECORD_HEAD_SIZE + DTFA_ARG_HEAD_SIZE + 2,
+                             DTFA_HEADER_SIZE + DTFA_RECORD_HEAD_SIZE}) {
+        SCOPED_TRACE(keep);
+        run = ReadCompiled({compiled.begin(), compiled.begin() + keep});
+        EXPECT_EQ(run.hr, kPastEnd);
+        EXPECT_EQ(run.events, std::vector<std::string>{"! ファイル読み込みに失敗しました。"});
+    }
 }
 
 TEST_F(DefFileFormATest, RefusesInvalidArguments) {

@@ -11,6 +11,7 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/WinString.h"
 #include "tools/lib/FileBytes.h"
 
 namespace Tools {
@@ -240,11 +241,9 @@ bool BuildVykContainer(const SVykContainer& c, Bytes* out, SVykLayout* layout, s
 
 std::string VykKeyNameOfPath(const std::string& utf8Path) {
     const size_t slash = utf8Path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    for (char& ch : name) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return Platform::Utf16ToCp932(Platform::Utf8ToUtf16(name));
+    std::u16string name = Platform::Utf8ToUtf16(slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1));
+    CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return Platform::Utf16ToCp932(name);
 }
 
 bool WriteVykContainer(const std::string& path, SVykContainer container, std::string* error) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -93,6 +94,27 @@ std::vector<SHORT> DecodeOggVorbis(const std::vector<BYTE>& ogg) {
     }
     ov_clear(&file);
     return samples;
+}
+
+std::vector<BYTE> WithDamagedMiddlePage(std::vector<BYTE> ogg) {
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 27 <= ogg.size(); ++at) {
+        if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) pages.push_back(at);
+    }
+    // The first three pages hold the headers; the middle of the rest holds audio on both sides.
+    EXPECT_GE(pages.size(), 6u) << "too few pages to damage one in the middle";
+    if (pages.size() < 6) return ogg;
+    const size_t page = pages[3 + (pages.size() - 3) / 2];
+    const size_t end = pages[3 + (pages.size() - 3) / 2 + 1];
+    for (size_t at = (page + end) / 2; at < (page + end) / 2 + 16; ++at)
+        ogg[at] ^= 0x5A;
+    return ogg;
+}
+
+bool HoldsTail(const std::vector<SHORT>& decoded, const std::vector<SHORT>& reference, size_t frames) {
+    if (reference.size() < frames * 2) return false;
+    return std::search(decoded.begin(), decoded.end(), reference.end() - static_cast<std::ptrdiff_t>(frames * 2),
+                       reference.end()) != decoded.end();
 }
 
 }  // namespace TestSupport

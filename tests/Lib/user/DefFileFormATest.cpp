@@ -445,8 +445,9 @@ TEST_F(DefFileFormATest, ReadsOnlyTheGivenBytesFromTheFilePosition) {
     EXPECT_EQ(run.events,
               (std::vector<std::string>{"char:i A:s 1:n=1 2:n=2 /0", "! ファイル読み込みに失敗しました。"}));
 
-    // Cut inside the keyword's text, or after a record head: the data ends early.
-    for (const DWORD keep : {DTFA_HEADER_SIZE + DTFA_RECORD_HEAD_SIZE + DTFA_ARG_HEAD_SIZE + 2,
+    // Cut inside the last argument's text (one byte short of its CRC), or after a record head:
+    // the data ends early.
+    for (const DWORD keep : {static_cast<DWORD>(compiled.size() - DTFA_RECORD_HEAD_SIZE - 1),
                              DTFA_HEADER_SIZE + DTFA_RECORD_HEAD_SIZE}) {
         SCOPED_TRACE(keep);
         run = ReadCompiled({compiled.begin(), compiled.begin() + keep});

@@ -101,12 +101,19 @@ std::vector<BYTE> WithDamagedMiddlePage(std::vector<BYTE> ogg) {
     for (size_t at = 0; at + 27 <= ogg.size(); ++at) {
         if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) pages.push_back(at);
     }
-    // The first three pages hold the headers; the middle of the rest holds audio on both sides.
-    EXPECT_GE(pages.size(), 6u) << "too few pages to damage one in the middle";
-    if (pages.size() < 6) return ogg;
-    const size_t page = pages[3 + (pages.size() - 3) / 2];
-    const size_t end = pages[3 + (pages.size() - 3) / 2 + 1];
-    for (size_t at = (page + end) / 2; at < (page + end) / 2 + 16; ++at)
+    pages.push_back(ogg.size());
+    // Audio pages carry a granule position; the header pages carry 0.
+    std::vector<size_t> audio;
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+        ULONGLONG granule = 0;
+        std::memcpy(&granule, ogg.data() + pages[i] + 6, sizeof granule);
+        if (granule != 0) audio.push_back(i);
+    }
+    EXPECT_GE(audio.size(), 3u) << "too few audio pages to damage one in the middle";
+    if (audio.size() < 3) return ogg;
+    const size_t page = audio[audio.size() / 2];
+    const size_t middle = (pages[page] + pages[page + 1]) / 2;
+    for (size_t at = middle; at < middle + 16; ++at)
         ogg[at] ^= 0x5A;
     return ogg;
 }

@@ -178,7 +178,7 @@ TEST_F(OVStaticTest, DamagedStreamsAreRefusedAndLeaveTheSoundEmpty) {
 
 // A page lost mid-stream: the sound loads with the frames of the pages after the hole.
 TEST_F(OVStaticTest, ADamagedPageIsSkippedAndTheSoundPlaysOn) {
-    const std::vector<BYTE>& good = TestSupport::TestToneOgg(kFrames * 2);
+    const std::vector<BYTE>& good = TestSupport::TestToneOgg(kFrames * 4);
     COVStatic sound;
     ASSERT_EQ(sound.LoadFile(Write("hole.ogg", TestSupport::WithDamagedMiddlePage(good)).c_str()), 0);
     ASSERT_TRUE(sound.HasBuffer());

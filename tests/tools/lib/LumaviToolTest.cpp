@@ -97,7 +97,7 @@ TEST(LumaviWavTest, ReadsWaveFilesAsCommonToolsWriteThem) {
         {"extensible PCM", Riff(Fmt(1, WORD{1}) + Chunk("data", samples)), 1, ""},
         {"placeholder sizes", Riff(Fmt(1) + Chunk("data", samples, 0xFFFFFFFF), 0xFFFFFFFF), 1, ""},
         {"placeholder sizes, espeak-ng", Riff(Fmt(1) + Chunk("data", samples, 0x7FFFFFFF), 0x7FFFFFFF), 1, ""},
-        {"data before fmt", Riff(Chunk("LIST", "abc") + "\0" + Chunk("data", samples) + Fmt(2)), 2, ""},
+        {"data before fmt", Riff(Chunk("LIST", "abc") + std::string(1, '\0') + Chunk("data", samples) + Fmt(2)), 2, ""},
         {"extensible float", Riff(Fmt(1, WORD{3}) + Chunk("data", samples)), 0, "PCM"},
         {"no fmt", Riff(Chunk("data", samples)), 0, "no fmt chunk"},
         {"no data", Riff(Fmt(1)), 0, "no data chunk"},

@@ -1,50 +1,75 @@
-// Font files of the data folder are registered as private fonts: the input is registered, each of
-// its faces is realised at a few sizes, weights and directions, measured, and its glyphs are
-// rasterised as text does it, then it is removed again.
+// Font files of the data folder are registered as private fonts. Each input is registered (the
+// font's tables checked: faces, outlines, units, character map, family names, style), one of its
+// faces is realised in one of a few ways that the input's size picks, measured, and one glyph is
+// drawn as text draws it; then it is removed. One way an input keeps each run to a fraction of a
+// millisecond, and the corpus still reaches every way.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "Common/TextControl/TextCharaImage.h"
 #include "Platform/font/WinFont.h"
 #include "Platform/win/CodePage.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
-// One file for the whole run, removed at the end.
-struct STempFont {
-    STempFont() {
-        char name[] = "/tmp/talvonex-fontfuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-    }
-    ~STempFont() { unlink(path.c_str()); }
-    std::string path;
+// The family FreeType reads first (the stand-in answers to it among its names), and the first
+// character the font maps, so that a glyph is drawn from the input and not from a system font
+// that stands in for a missing one (opening that costs far more than the input's own glyph).
+struct SFontInfo {
+    std::u16string family = u"TalvonexFuzz";
+    UINT code = 0x41;
 };
 
-// The family FreeType reads first: the stand-in answers to it among its names.
-std::u16string FamilyOf(const std::string& path) {
+SFontInfo InfoOf(const std::string& path) {
     static FT_Library library = [] {
         FT_Library l = nullptr;
         return FT_Init_FreeType(&l) == 0 ? l : nullptr;
     }();
+    SFontInfo info;
     FT_Face face = nullptr;
-    if (!library || FT_New_Face(library, path.c_str(), 0, &face) != 0) return u"TalvonexFuzz";
-    std::u16string family = face->family_name ? Platform::Utf8ToUtf16(face->family_name) : u"TalvonexFuzz";
+    if (!library || FT_New_Face(library, path.c_str(), 0, &face) != 0) return info;
+    if (face->family_name) info.family = Platform::Utf8ToUtf16(face->family_name);
+    FT_UInt glyph = 0;
+    const FT_ULong first = face->charmap ? FT_Get_First_Char(face, &glyph) : 0;
+    if (glyph != 0 && first <= 0xFFFF) info.code = static_cast<UINT>(first);
     FT_Done_Face(face);
-    return family;
+    return info;
 }
 
-void Exercise(const std::u16string& face, int height, int weight) {
+struct SWay {
+    int height;
+    int weight;
+    bool vertical;
+    UINT code;  // 0: the font's first character
+    UINT format;
+    const MAT2* matrix;
+    bool charImage;  // a text field's character image, with both effect planes, instead of a glyph
+};
+
+constexpr MAT2 kPlain{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+constexpr MAT2 kTurn{{0, 0}, {0, -1}, {0, 1}, {0, 0}};
+constexpr MAT2 kDouble{{0, 2}, {0, 0}, {0, 0}, {0, 2}};
+constexpr SWay kWays[] = {
+    {24, FW_NORMAL, false, 0, GGO_GRAY8_BITMAP, &kPlain, false},
+    {-11, FW_BOLD, false, 0, GGO_BITMAP, &kDouble, false},
+    {40, FW_NORMAL, true, 0, GGO_GRAY8_BITMAP, &kTurn, false},
+    {24, FW_NORMAL, false, 0xFFFF, GGO_BITMAP, &kPlain, false},
+    {24, FW_NORMAL, false, 0x20, GGO_GRAY8_BITMAP, &kDouble, false},
+    {24, FW_NORMAL, false, 0, 0, nullptr, true},
+};
+
+void Exercise(const SFontInfo& info, const SWay& way) {
+    const std::u16string face = way.vertical ? u"@" + info.family : info.family;
+    const UINT code = way.code ? way.code : info.code;
     HDC dc = GetDC(nullptr);
-    HFONT font =
-        CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, face.c_str());
+    HFONT font = CreateFontW(way.height, 0, 0, 0, way.weight, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH,
+                             face.c_str());
     HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
@@ -52,27 +77,21 @@ void Exercise(const std::u16string& face, int height, int weight) {
     GetTextFaceW(dc, LF_FACESIZE, name);
     ABC abc[4];
     GetCharABCWidthsW(dc, 'A', 'D', abc);
-    static const MAT2 kTurn{{0, 0}, {0, -1}, {0, 1}, {0, 0}};
-    static const MAT2 kDouble{{0, 2}, {0, 0}, {0, 0}, {0, 2}};
-    BYTE bits[4096];
-    for (UINT code : {0x20u, 0x41u, 0x3042u, 0xFFFFu}) {
-        for (const MAT2* matrix : {&kTurn, &kDouble}) {
-            GLYPHMETRICS gm{};
-            for (UINT format : {GGO_BITMAP, GGO_GRAY8_BITMAP})
-                GetGlyphOutlineW(dc, code, format, &gm, sizeof bits, bits, matrix);
-        }
+    if (!way.charImage) {
+        BYTE bits[4096];
+        GLYPHMETRICS gm{};
+        GetGlyphOutlineW(dc, code, way.format, &gm, sizeof bits, bits, way.matrix);
     }
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
-    // The character images text fields make, with both effect planes.
-    STextCharStyle style{0xFFFFFF, TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING,
-                         5,        0,
-                         -2,       3,
-                         0,        255,
-                         2,        -1,
-                         0,        255,
-                         0};
-    for (UINT code : {0x41u, 0x3042u}) {
+    if (way.charImage) {
+        STextCharStyle style{0xFFFFFF, TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING,
+                             5,        0,
+                             -2,       3,
+                             0,        255,
+                             2,        -1,
+                             0,        255,
+                             0};
         CTextCharaImage image;
         image.SetChar(code, font, nullptr, &style);
         STextCharLayers layers{};
@@ -84,17 +103,11 @@ void Exercise(const std::u16string& face, int height, int weight) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static STempFont file;
-    FILE* out = std::fopen(file.path.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-    const std::u16string path = Platform::Utf8ToUtf16(file.path);
+    FuzzSupport::Quiet();
+    const std::u16string path =
+        FuzzSupport::WriteInput("fuzz.ttf", std::string_view(reinterpret_cast<const char*>(data), size));
     if (AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr) <= 0) return 0;
-    const std::u16string family = FamilyOf(file.path);
-    Exercise(family, 24, FW_NORMAL);
-    Exercise(family, -11, FW_BOLD);
-    Exercise(u"@" + family, 40, FW_NORMAL);
+    Exercise(InfoOf(FuzzSupport::InputFolder() + "fuzz.ttf"), kWays[size % std::size(kWays)]);
     RemoveFontResourceW(path.c_str());
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/WinString.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ DWORD Pim004KeyFromFileName(const WCHAR* path, BYTE* out) {
     std::u16string name(cut == std::u16string_view::npos ? whole : whole.substr(cut + 1));
     if (name.size() > MAX_PATH - 1) name.resize(MAX_PATH - 1);
     // Lower-cased as the writer of the containers lower-cases their names.
-    for (char16_t& ch : name) {
-        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
-    }
+    CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
     std::string text = Platform::Utf16ToCp932(name);
     if (text.size() >= VYK_KEY_MATERIAL_MAX) text.resize(VYK_KEY_MATERIAL_MAX - 1);
     return MakeVykKeyBlock(text.c_str(), out);

@@ -175,10 +175,17 @@ HRESULT CCdReader3Factor::Read(HANDLE file, DWORD size) {
     bool countsFit = true;
     for (DWORD t = 0; t < CD_NAME_TABLES; ++t)
         countsFit = countsFit && static_cast<ULONGLONG>(m_count[t]) * CD_NAME_RECORD_HEADER <= tableSize[t];
-    if (fileSize > size || streamSize % CD_RECORD_SIZE != 0 || !countsFit) {
+    // Sizes a 32-bit file can't hold are broken; within that, a file shorter than its sizes
+    // simply ends early, as reading it would find.
+    if (fileSize > 0xFFFFFFFF || streamSize % CD_RECORD_SIZE != 0 || !countsFit) {
         Clear();
         return LogHr(E_CD_CORRUPT, SRC_LOC, LOG_ERROR, u"header : sizes do not fit the file (%u bytes)",
                      size);
+    }
+    if (fileSize > size) {
+        Clear();
+        return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR,
+                     u"header : %llu bytes needed, the file ends at %u", fileSize, size);
     }
 
     // Index arrays, tables, then the stream and data block on 8-byte boundaries.

@@ -92,9 +92,12 @@ HRESULT ReadSavedLevels(HANDLE file, std::vector<std::vector<SSavedValue>>* leve
             } else if (value.type == PARAM_TYPE_STRING) {
                 DWORD length = 0;
                 if (FAILED(hr = in.ReadDword(&length))) return hr;
-                if (length > kMaxSavedText || !in.HoldsBytes(length))
+                if (length > kMaxSavedText)
                     return LogHr(E_CD_CORRUPT, SRC_LOC, LOG_ERROR, u"parameter stack : text of %u bytes",
                                  length);
+                if (!in.HoldsBytes(length))
+                    return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR,
+                                 u"parameter stack : text of %u bytes past the end of the file", length);
                 value.text.resize(length);
                 hr = in.ReadBytes(value.text.data(), length);
             } else {

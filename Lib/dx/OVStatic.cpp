@@ -180,6 +180,11 @@ int COVStatic::OpenOgg(bool keepHandle) {
         int section = 0;
         const long n = ov_read(&m_pVorbis->file, reinterpret_cast<char*>(m_pDecode.get() + m_Decoded),
                                kDecodeChunk, 0, 2, 1, &section);
+        // A damaged or lost page leaves a hole; the pages after it play on, as players do.
+        if (n == OV_HOLE) {
+            Log(SRC_LOC, LOG_WARNING, u"Ogg Vorbis : a hole in the data (a damaged or lost page), skipped");
+            continue;
+        }
         if (n < 0) return InrFail(u" デコードに失敗した。\r\n");
         if (n == 0) {
             std::memset(m_pDecode.get() + m_Decoded, m_Silence, m_DecodeLength - m_Decoded);

@@ -23,10 +23,12 @@ constexpr DWORD DEF_BLOCK_BEGIN = 1;
 constexpr DWORD DEF_BLOCK_END = 2;
 constexpr DWORD DEF_END_OF_DATA = 3;
 
-constexpr DWORD DEF_SLOT_CHARS = 260;       // characters of a slot, terminator included
-constexpr DWORD DEF_MAX_TOKEN = 259;        // bytes of a token or a compiled text's characters
-constexpr DWORD DEF_MAX_ARGS = 256;         // slots of one statement, the keyword included
-constexpr DWORD DEF_MAX_STORED_TEXT = 260;  // bytes of one compiled argument text
+constexpr DWORD DEF_SLOT_CHARS = 260;  // characters of a slot, terminator included
+// One limit for a token in both forms: 260 cp932 bytes (a compiled argument text's length), and
+// no more characters than a slot holds (130 double-byte characters fit, 260 single-byte don't).
+constexpr DWORD DEF_MAX_TOKEN_BYTES = 260;
+constexpr DWORD DEF_MAX_TOKEN_CHARS = DEF_SLOT_CHARS - 1;
+constexpr DWORD DEF_MAX_ARGS = 256;  // slots of one statement, the keyword included
 
 // The compiled form.
 constexpr BYTE DTFA_MAGIC[4] = {'D', 'T', 'F', 'A'};

@@ -21,7 +21,7 @@ constexpr const WCHAR* kMsgOtherFormat = u"異なるファイル形式か、フ�
 constexpr const WCHAR* kMsgBroken = u"ファイルが壊れています。";
 constexpr const WCHAR* kMsgVersion = u"未対応のファイルバージョンです。";
 constexpr const WCHAR* kMsgReadFailed = u"ファイル読み込みに失敗しました。";
-constexpr const WCHAR* kMsgLongToken = u"%u 行目 : トークンが長すぎます。%u バイトまでです。";
+constexpr const WCHAR* kMsgLongToken = u"%u 行目 : トークンが長すぎます。%u バイト、%u 文字までです。";
 constexpr const WCHAR* kMsgWideOutside = u"%u 行目 : 引用符の外に２バイト文字があります。";
 constexpr const WCHAR* kMsgCutCharacter = u"%u 行目 : 文字の途中でファイルが終わっています。";
 constexpr const WCHAR* kMsgNoKeyword = u"%u 行目 : キーワードのないステートメントです。";
@@ -228,14 +228,14 @@ HRESULT CDefStatementReader::InrSkipSpace(bool* atEnd) {
 }
 
 HRESULT CDefStatementReader::InrReadToken(SDefArgs* args) {
-    char bytes[DEF_MAX_TOKEN];
+    char bytes[DEF_MAX_TOKEN_BYTES];
     DWORD length = 0;
     bool quoted = false;
     bool inQuote = false;
     bool first = true;
     const auto append = [&](BYTE c) {
-        if (length == DEF_MAX_TOKEN) {
-            m_reporter->Report(SRC_LOC, kMsgLongToken, m_line, DEF_MAX_TOKEN);
+        if (length == DEF_MAX_TOKEN_BYTES) {
+            m_reporter->Report(SRC_LOC, kMsgLongToken, m_line, DEF_MAX_TOKEN_BYTES, DEF_MAX_TOKEN_CHARS);
             return false;
         }
         bytes[length++] = static_cast<char>(c);
@@ -282,6 +282,10 @@ HRESULT CDefStatementReader::InrReadToken(SDefArgs* args) {
     }
 
     const std::u16string text = Platform::Cp932ToUtf16(std::string_view(bytes, length));
+    if (text.size() > DEF_MAX_TOKEN_CHARS) {
+        m_reporter->Report(SRC_LOC, kMsgLongToken, m_line, DEF_MAX_TOKEN_BYTES, DEF_MAX_TOKEN_CHARS);
+        return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error");
+    }
     DWORD type = DEF_ARG_STRING;
     if (!quoted) {
         const BYTE b0 = static_cast<BYTE>(bytes[0]);
@@ -307,6 +311,11 @@ HRESULT CDefStatementReader::InrCompiledRead(void* out, DWORD count) {
     return S_OK;
 }
 
+HRESULT CDefStatementReader::InrPastEnd() {
+    m_reporter->Report(SRC_LOC, kMsgReadFailed);
+    return LogHr(kPastEnd, SRC_LOC, LOG_ERROR, u"error : the data ends early");
+}
+
 HRESULT CDefStatementReader::InrCorrupt() {
     m_reporter->Report(SRC_LOC, kMsgBroken);
     return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error");
@@ -318,12 +327,12 @@ HRESULT CDefStatementReader::InrReadCompiled(SDefArgs* args, DWORD* kind) {
     if (FAILED(hr)) return hr;
     if (Crc16Update(head, sizeof head, nullptr) != 0) return InrCorrupt();
     const DWORD count = Le16(head + 8);
-    // Every argument record takes at least its head and its text's CRC.
-    if (static_cast<ULONGLONG>(count) * (DTFA_ARG_HEAD_SIZE + 2) > m_source->Left()) return InrCorrupt();
     if (count > DEF_MAX_ARGS) {
         m_reporter->Report(SRC_LOC, kMsgManyArgs, Line(), DEF_MAX_ARGS);
         return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error");
     }
+    // Every argument record takes at least its head and its text's CRC.
+    if (count * (DTFA_ARG_HEAD_SIZE + 2) > m_source->Left()) return InrPastEnd();
     for (DWORD i = 0; i < count; ++i) {
         hr = InrReadCompiledArg(args);
         if (FAILED(hr)) return hr;
@@ -338,8 +347,9 @@ HRESULT CDefStatementReader::InrReadCompiledArg(SDefArgs* args) {
     if (FAILED(hr)) return hr;
     if (Crc16Update(head, sizeof head, nullptr) != 0) return InrCorrupt();
     const DWORD length = Le16(head + 2);
-    if (length > DEF_MAX_STORED_TEXT || length + 2 > m_source->Left()) return InrCorrupt();
-    BYTE text[DEF_MAX_STORED_TEXT + 2];
+    if (length > DEF_MAX_TOKEN_BYTES) return InrCorrupt();
+    if (length + 2 > m_source->Left()) return InrPastEnd();
+    BYTE text[DEF_MAX_TOKEN_BYTES + 2];
     hr = InrCompiledRead(text, length + 2);
     if (FAILED(hr)) return hr;
     if (Crc16Update(text, length + 2, nullptr) != 0) return InrCorrupt();
@@ -347,8 +357,8 @@ HRESULT CDefStatementReader::InrReadCompiledArg(SDefArgs* args) {
         text[i] ^= DTFA_TEXT_XOR;
     const std::u16string wide =
         Platform::Cp932ToUtf16(std::string_view(reinterpret_cast<const char*>(text), length));
-    // A slot holds 259 characters and its terminator.
-    if (wide.size() > DEF_MAX_TOKEN) return InrCorrupt();
+    // The writer never stores a text the text form refuses.
+    if (wide.size() > DEF_MAX_TOKEN_CHARS) return InrCorrupt();
     args->Add(wide, Le32(head + 4));
     return S_OK;
 }

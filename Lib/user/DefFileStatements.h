@@ -83,6 +83,7 @@ private:
     HRESULT InrReadCompiledArg(SDefArgs* args);
     HRESULT InrCompiledRead(void* out, DWORD count);
     HRESULT InrCorrupt();
+    HRESULT InrPastEnd();
 
     CDefByteSource* m_source;
     bool m_compiled;

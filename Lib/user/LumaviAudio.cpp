@@ -286,6 +286,11 @@ HRESULT CLumaviAudioPlayer::Fill(void* destination, DWORD bytes, bool loop) {
         int section = 0;
         const long d = ov_read(&m_vorbis->file, reinterpret_cast<char*>(m_decode), sizeof m_decode, 0,
                                static_cast<int>(m_wordSize), 1, &section);
+        // A damaged or lost page leaves a hole; the pages after it play on, as players do.
+        if (d == OV_HOLE) {
+            Log(SRC_LOC, LOG_WARNING, u"Ogg Vorbis : a hole in the data (a damaged or lost page), skipped");
+            continue;
+        }
         if (d < 0) {
             silence();
             return LogHr(OvErrorToHresult(static_cast<int>(d)), SRC_LOC, LOG_ERROR, u"ov_read : %d",

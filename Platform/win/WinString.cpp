@@ -1,5 +1,10 @@
 #include "Platform/win/WinString.h"
 
+#include <clocale>
+#include <cwctype>
+
+#include <locale.h>
+
 #include "Platform/win/WinError.h"
 
 namespace {
@@ -34,4 +39,21 @@ int CompareStringW(LCID, DWORD flags, const WCHAR* a, int lengthA, const WCHAR* 
         if (ca != cb) return ca < cb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
     }
     return na == nb ? CSTR_EQUAL : (na < nb ? CSTR_LESS_THAN : CSTR_GREATER_THAN);
+}
+
+DWORD CharLowerBuffW(WCHAR* text, DWORD length) {
+    if (!text) return 0;
+    // The case tables of the C library's UTF-8 locale, whatever locale the process runs in.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    for (DWORD i = 0; i < length; ++i) {
+        const WCHAR c = text[i];
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (unicode) {
+            const wint_t lower = towlower_l(static_cast<wint_t>(c), unicode);
+            if (lower <= 0xFFFF && (lower < 0xD800 || lower > 0xDFFF)) text[i] = static_cast<WCHAR>(lower);
+        } else {
+            text[i] = FoldCase(c);
+        }
+    }
+    return length;
 }

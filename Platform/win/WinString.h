@@ -15,3 +15,7 @@ constexpr int CSTR_GREATER_THAN = 3;
 // full-width) compare by their lower-case form. A length of -1 takes a terminated text.
 // Answers 0 (with ERROR_INVALID_PARAMETER) for a missing text or unknown flags.
 int CompareStringW(LCID locale, DWORD flags, const WCHAR* a, int lengthA, const WCHAR* b, int lengthB);
+
+// Lower-cases `length` UTF-16 code units in place by the Unicode case tables (full-width, Greek,
+// Cyrillic and the rest, not only ASCII); surrogates stay as they are. Answers the units done.
+DWORD CharLowerBuffW(WCHAR* text, DWORD length);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -93,6 +94,34 @@ std::vector<SHORT> DecodeOggVorbis(const std::vector<BYTE>& ogg) {
     }
     ov_clear(&file);
     return samples;
+}
+
+std::vector<BYTE> WithDamagedMiddlePage(std::vector<BYTE> ogg) {
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 27 <= ogg.size(); ++at) {
+        if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) pages.push_back(at);
+    }
+    pages.push_back(ogg.size());
+    // Audio pages carry a granule position; the header pages carry 0.
+    std::vector<size_t> audio;
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+        ULONGLONG granule = 0;
+        std::memcpy(&granule, ogg.data() + pages[i] + 6, sizeof granule);
+        if (granule != 0) audio.push_back(i);
+    }
+    EXPECT_GE(audio.size(), 3u) << "too few audio pages to damage one in the middle";
+    if (audio.size() < 3) return ogg;
+    const size_t page = audio[audio.size() / 2];
+    const size_t middle = (pages[page] + pages[page + 1]) / 2;
+    for (size_t at = middle; at < middle + 16; ++at)
+        ogg[at] ^= 0x5A;
+    return ogg;
+}
+
+bool HoldsTail(const std::vector<SHORT>& decoded, const std::vector<SHORT>& reference, size_t frames) {
+    if (reference.size() < frames * 2) return false;
+    return std::search(decoded.begin(), decoded.end(), reference.end() - static_cast<std::ptrdiff_t>(frames * 2),
+                       reference.end()) != decoded.end();
 }
 
 }  // namespace TestSupport

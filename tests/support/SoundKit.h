@@ -29,5 +29,10 @@ Tools::SPcm MakeTestTone(DWORD frames, DWORD rate = 44100, WORD channels = 2);
 const std::vector<BYTE>& TestToneOgg(DWORD frames, DWORD rate = 44100, WORD channels = 2);
 // The whole Ogg data decoded as the player decodes it (16-bit, little-endian, interleaved).
 std::vector<SHORT> DecodeOggVorbis(const std::vector<BYTE>& ogg);
+// The Ogg data with bytes in the middle of its middle audio page changed, so that the page fails
+// its checksum and leaves a hole in the stream; the pages around it stay good.
+std::vector<BYTE> WithDamagedMiddlePage(std::vector<BYTE> ogg);
+// Whether the decoded samples hold the last `frames` stereo frames of the reference, in order.
+bool HoldsTail(const std::vector<SHORT>& decoded, const std::vector<SHORT>& reference, size_t frames);
 
 }  // namespace TestSupport

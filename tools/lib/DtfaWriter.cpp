@@ -68,7 +68,7 @@ public:
 private:
     void Argument(std::vector<BYTE>& out, DWORD index, std::string text, DWORD type) {
         const bool first = !m_placed && !text.empty();
-        if (first && m_faults.longText) text.resize(DEF_MAX_STORED_TEXT + 1, 'A');
+        if (first && m_faults.longText) text.resize(DEF_MAX_TOKEN_BYTES + 1, 'A');
         const size_t head = out.size();
         PutU16(out, index);
         PutU16(out, static_cast<DWORD>(text.size()));

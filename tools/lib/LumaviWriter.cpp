@@ -226,35 +226,47 @@ bool ReadWav(const std::vector<BYTE>& file, SPcm* pcm, std::string* error) {
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
         std::memcmp(file.data() + 8, "WAVE", 4) != 0)
         return Fail(error, "not a RIFF WAVE file");
-    DWORD bits = 0;
-    bool haveFormat = false;
+    // The chunks may come in any order; the RIFF size is not trusted (a pipe can't rewrite it).
+    size_t format = 0, formatSize = 0, data = 0, dataSize = 0;
     for (size_t at = 12; at + 8 <= file.size();) {
-        const DWORD size = u32(at + 4);
         const size_t body = at + 8;
-        if (size > file.size() - body) return Fail(error, "a chunk runs past the end of the file");
-        if (std::memcmp(file.data() + at, "fmt ", 4) == 0 && size >= 16) {
-            if (u16(body) != 1) return Fail(error, "only PCM WAVE files are read");
-            pcm->channels = static_cast<WORD>(u16(body + 2));
-            pcm->rate = u32(body + 4);
-            bits = u16(body + 14);
-            haveFormat = true;
-        } else if (std::memcmp(file.data() + at, "data", 4) == 0) {
-            if (!haveFormat || (bits != 8 && bits != 16) || pcm->channels < 1 || pcm->channels > 2)
-                return Fail(error, "only 8- or 16-bit WAVE files of 1 or 2 channels are read");
-            pcm->samples.clear();
-            if (bits == 8) {
-                for (DWORD i = 0; i < size; ++i)
-                    pcm->samples.push_back(static_cast<SHORT>((file[body + i] - 128) * 256));
-            } else {
-                for (DWORD i = 0; i + 1 < size; i += 2)
-                    pcm->samples.push_back(static_cast<SHORT>(u16(body + i)));
-            }
-            pcm->samples.resize(pcm->samples.size() - pcm->samples.size() % pcm->channels);
-            return true;
+        size_t size = u32(at + 4);
+        const bool isData = std::memcmp(file.data() + at, "data", 4) == 0;
+        if (size > file.size() - body) {
+            // A data size written before the length was known (to a pipe) runs to the end.
+            if (!isData) return Fail(error, "a chunk runs past the end of the file");
+            size = file.size() - body;
+        }
+        if (isData && !data) {
+            data = body;
+            dataSize = size;
+        } else if (std::memcmp(file.data() + at, "fmt ", 4) == 0 && !format) {
+            format = body;
+            formatSize = size;
         }
         at = body + size + (size & 1);
     }
-    return Fail(error, "no data chunk");
+    if (!format || formatSize < 16) return Fail(error, "no fmt chunk of at least 16 bytes");
+    if (!data) return Fail(error, "no data chunk");
+    DWORD tag = u16(format);
+    // WAVE_FORMAT_EXTENSIBLE names the format by the first two bytes of its sub-format GUID.
+    if (tag == 0xFFFE && formatSize >= 40) tag = u16(format + 24);
+    if (tag != 1) return Fail(error, "only PCM WAVE files are read (format " + std::to_string(tag) + ")");
+    pcm->channels = static_cast<WORD>(u16(format + 2));
+    pcm->rate = u32(format + 4);
+    const DWORD bits = u16(format + 14);
+    if ((bits != 8 && bits != 16) || pcm->channels < 1 || pcm->channels > 2)
+        return Fail(error, "only 8- or 16-bit WAVE files of 1 or 2 channels are read");
+    pcm->samples.clear();
+    if (bits == 8) {
+        for (size_t i = 0; i < dataSize; ++i)
+            pcm->samples.push_back(static_cast<SHORT>((file[data + i] - 128) * 256));
+    } else {
+        for (size_t i = 0; i + 1 < dataSize; i += 2)
+            pcm->samples.push_back(static_cast<SHORT>(u16(data + i)));
+    }
+    pcm->samples.resize(pcm->samples.size() - pcm->samples.size() % pcm->channels);
+    return true;
 }
 
 std::vector<BYTE> MakeWav(const SPcm& pcm) {

@@ -63,7 +63,9 @@ struct SLumaviPackFaults {
 std::vector<BYTE> MakeLumaviPack(const std::vector<std::vector<BYTE>>& streams,
                                  const SLumaviPackFaults& faults = {});
 
-// A RIFF WAVE file of PCM, 8 or 16 bits, 1 or 2 channels (8-bit data becomes 16-bit).
+// A RIFF WAVE file of PCM (plain or WAVE_FORMAT_EXTENSIBLE), 8 or 16 bits, 1 or 2 channels
+// (8-bit data becomes 16-bit), its chunks in any order; a data size past the end of the file (as
+// written to a pipe) takes the data to the end.
 bool ReadWav(const std::vector<BYTE>& file, SPcm* pcm, std::string* error = nullptr);
 std::vector<BYTE> MakeWav(const SPcm& pcm);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
@@ -30,6 +31,9 @@ struct SParam {
     bool integerLiteral = false;
     bool returnPoint = false;
     bool special = false;  // data(), raw(): not allowed as call arguments
+    bool label = false;    // *name
+    size_t column = 0;
+    std::string name;  // a label's, as written
 };
 
 bool IsNameByte(unsigned char c) {
@@ -48,9 +52,10 @@ public:
             m_variables[Platform::Utf16ToUtf8(v.name)] = v.id;
     }
 
-    bool Compile(const std::string& text, STevaImage* out, std::string* error) {
+    // The UTF-8 text, without a BOM.
+    bool Compile(const std::string& text, STevaImage* out, std::vector<STevaLine>* lines, std::string* error) {
         try {
-            size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+            size_t start = 0;
             while (start <= text.size()) {
                 size_t end = text.find('\n', start);
                 if (end == std::string::npos) end = text.size();
@@ -68,6 +73,7 @@ public:
             return false;
         }
         *out = std::move(m_image);
+        if (lines) *lines = std::move(m_lines);
         return true;
     }
 
@@ -232,6 +238,9 @@ private:
             const std::string name = Name("label name");
             p.kind = CD_PARAM_STRING;
             p.text = ToCp932(name, column);
+            p.label = true;
+            p.column = column;
+            p.name = name;
             m_targets.push_back({name, m_lineNumber, column, std::nullopt});
         } else if (c == '^') {
             ++m_pos;
@@ -446,6 +455,14 @@ private:
 
     void Emit(WORD id, const SScriptCommandInfo* info, const std::vector<SParam>& params, size_t column) {
         const size_t n = params.size();
+        // A label is followed by its file, or "-" for this one: *name names this file's labels only.
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const SParam& file = params[i + 1];
+            if (params[i].label && file.kind == CD_PARAM_STRING && !file.label && !file.returnPoint)
+                throw SCompileError{m_lineNumber, params[i].column,
+                                    "a label of another file is written as a string: \"" + params[i].name +
+                                        "\", \"" + Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(file.text)) + "\""};
+        }
         DWORD word = 0;
         size_t count = n;
         if (info) {
@@ -459,6 +476,7 @@ private:
         }
         if (count > 0xFFFF) throw SCompileError{m_lineNumber, column, "more than 65535 parameters"};
         const DWORD at = m_image.AddRecord(id, static_cast<WORD>(count), word);
+        m_lines.push_back({at, m_lineNumber});
         for (SPendingName& pending : m_pending)
             m_image.names[pending.table].push_back({pending.name, at});
         m_pending.clear();
@@ -496,6 +514,8 @@ private:
     }
 
     void Finish() {
+        // The reader would step an empty stream for ever.
+        if (m_image.stream.empty()) throw SCompileError{m_lineNumber, 1, "the script has no commands"};
         if (!m_pending.empty()) {
             const SPendingName& p = m_pending.front();
             throw SCompileError{p.line, p.column, "no command follows this label or function"};
@@ -530,11 +550,25 @@ private:
     std::map<std::string, size_t> m_functionArguments;
     std::optional<std::vector<std::string>> m_arguments;  // inside a function
     size_t m_autoReturnPoints = 0;
+    std::vector<STevaLine> m_lines;
 };
 
 bool Fail(std::string* error, const std::string& text) {
     if (error) *error = text;
     return false;
+}
+
+// UTF-8 when it is valid (a BOM dropped), else cp932; names the one taken.
+std::string DecodeSource(const std::string& text, const char** taken) {
+    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string_view body = std::string_view(text).substr(bom ? 3 : 0);
+    // Malformed UTF-8 does not survive the round trip: the conversion replaces it.
+    if (Platform::Utf16ToUtf8(Platform::Utf8ToUtf16(body)) == body) {
+        *taken = "read as UTF-8";
+        return std::string(body);
+    }
+    *taken = "read as cp932, not being valid UTF-8";
+    return Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(text));
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -547,8 +581,40 @@ bool ReadText(const std::string& path, std::string* text) {
 }  // namespace
 
 bool CompileTeva(const std::string& fileName, const std::string& text,
-                 const std::vector<SVarInput>& variables, STevaImage* out, std::string* error) {
-    return CCompiler(fileName, variables).Compile(text, out, error);
+                 const std::vector<SVarInput>& variables, STevaImage* out, std::string* error,
+                 std::vector<STevaLine>* lines) {
+    const char* taken = nullptr;
+    const std::string utf8 = DecodeSource(text, &taken);
+    if (CCompiler(fileName, variables).Compile(utf8, out, lines, error)) return true;
+    if (error) *error += std::string(" (") + taken + ")";
+    return false;
+}
+
+std::string TevaLineMap(const std::string& sourcePath, const STevaImage& image,
+                        const std::vector<STevaLine>& lines) {
+    std::string map = "teva-map " + sourcePath + "\nsize " + std::to_string(image.stream.size()) + "\n";
+    for (const STevaLine& l : lines)
+        map += std::to_string(l.offset) + " " + std::to_string(l.line) + "\n";
+    return map;
+}
+
+bool LocateTevaOffset(const std::string& map, DWORD offset, std::string* where, std::string* error) {
+    std::istringstream in(map);
+    std::string head, sizeWord;
+    unsigned long long size = 0;
+    if (!std::getline(in, head) || head.compare(0, 9, "teva-map ") != 0 || !(in >> sizeWord >> size) ||
+        sizeWord != "size")
+        return Fail(error, "not a teva line map");
+    if (offset >= size)
+        return Fail(error, "offset " + std::to_string(offset) + " is past the stream (" + std::to_string(size) +
+                               " bytes)");
+    // Records are in stream order; the last command at or before the offset holds it.
+    unsigned long long at = 0, line = 0, found = 0;
+    while (in >> at >> line && at <= offset)
+        found = line;
+    if (found == 0) return Fail(error, "offset " + std::to_string(offset) + " is before the first command");
+    *where = head.substr(9) + ":" + std::to_string(found);
+    return true;
 }
 
 bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
@@ -565,8 +631,15 @@ bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPa
         if (!ParseVarList(list, &variables, &why)) return Fail(error, varListPath + ": " + why);
     }
     STevaImage image;
-    return CompileTeva(sourcePath, source, variables, &image, error) &&
-           WriteTevaFile(outPath, image, {}, error);
+    std::vector<STevaLine> lines;
+    if (!CompileTeva(sourcePath, source, variables, &image, error, &lines) ||
+        !WriteTevaFile(outPath, image, {}, error))
+        return false;
+    const std::string map = std::filesystem::path(outPath).replace_extension(".map").string();
+    std::ofstream out(map, std::ios::binary | std::ios::trunc);
+    out << TevaLineMap(sourcePath, image, lines);
+    if (!out.flush()) return Fail(error, "cannot write " + map);
+    return true;
 }
 
 }  // namespace Tools

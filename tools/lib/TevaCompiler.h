@@ -1,5 +1,5 @@
-// The script compiler: turns the text form of a scenario script (UTF-8) into compiled command
-// data. One statement a line; "//" starts a comment outside strings.
+// The script compiler: turns the text form of a scenario script (UTF-8, or cp932) into compiled
+// command data. One statement a line; "//" starts a comment outside strings.
 //
 //   *name                      a label: the next command's place, for Goto, Call and the jumps
 //   function Name(a, b)        a function: the next command's place for CallFunction; a and b
@@ -19,7 +19,8 @@
 //                              function's name and file before them)
 //   copy($a)                   that argument's value, copied
 //   ref(5)                     an integer that can be written to
-//   *name                      the name of a label or function of this file, as a string
+//   *name                      the name of a label or function of this file, as a string; a
+//                              label of another file is written as a string: "name", "file"
 //   ^name  ^                   a return point at this command (named, or numbered "@1", "@2", ...
 //                              in the file), given as its name; at most 64 characters
 //   -                          an omitted parameter (the integer 0)
@@ -41,13 +42,31 @@ namespace Tools {
 // The longest script name (file name without extension): a save keeps 64 characters.
 constexpr size_t TEVA_MAX_SCRIPT_NAME_CHARS = 64;
 
-// Compiles the text; false with "file:line:column: message" in the error.
+// Where a command record lies in the stream, and the source line it came from.
+struct STevaLine {
+    DWORD offset;
+    size_t line;
+};
+
+// Compiles the text: UTF-8 when it is valid (with or without a BOM), else cp932. False with
+// "file:line:column: message (read as ...)" in the error, naming the encoding taken. A source
+// without commands is an error. `lines` gets each command's line.
 bool CompileTeva(const std::string& fileName, const std::string& text,
-                 const std::vector<SVarInput>& variables, STevaImage* out, std::string* error = nullptr);
+                 const std::vector<SVarInput>& variables, STevaImage* out, std::string* error = nullptr,
+                 std::vector<STevaLine>* lines = nullptr);
 
 // Reads the source and the variable list (VarWriter's text form; none when empty), compiles
-// and writes the output. The output's file name without extension is the script's name.
+// and writes the output, and beside it the line map (OUT with the extension ".map"). The
+// output's file name without extension is the script's name.
 bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
                      const std::string& outPath, std::string* error = nullptr);
+
+// The line map's text: "teva-map SOURCE", "size N" (the stream's bytes), then "OFFSET LINE" for
+// each command in stream order.
+std::string TevaLineMap(const std::string& sourcePath, const STevaImage& image,
+                        const std::vector<STevaLine>& lines);
+// "SOURCE:LINE" of the command holding a stream offset (a command's record or its parameters),
+// as the runtime's errors log it; false for an offset outside the stream or a text not a map.
+bool LocateTevaOffset(const std::string& map, DWORD offset, std::string* where, std::string* error = nullptr);
 
 }  // namespace Tools

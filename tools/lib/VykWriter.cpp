@@ -6,9 +6,12 @@
 #include <sstream>
 
 #include "Lib/app/CRC.h"
+#include "Lib/user/vyk/JpegLoader.h"
+#include "Lib/user/vyk/PngLoader.h"
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/WinString.h"
 #include "tools/lib/FileBytes.h"
 
 namespace Tools {
@@ -66,6 +69,50 @@ void PutChunk(Bytes& out, const SVykChunk& c, const Bytes& key, size_t* payloadA
     const size_t text = out.size();
     PutScrambled(out, c.data.data(), c.data.size(), key);
     if (c.form == SVykChunk::EForm::Text) PutCrc(out, text);
+}
+
+// An encoded picture as the loaders' stream.
+struct SMemoryStream {
+    const Bytes* bytes;
+    size_t pos = 0;
+
+    static DWORD ReadExact(void* buffer, DWORD length, DWORD, void* user) {
+        auto& in = *static_cast<SMemoryStream*>(user);
+        if (length > in.bytes->size() - in.pos) return PIM_ERR_READ;
+        std::copy_n(in.bytes->data() + in.pos, length, static_cast<BYTE*>(buffer));
+        in.pos += length;
+        return 0;
+    }
+    static DWORD ReadSome(void* buffer, DWORD* size, DWORD, void* user) {
+        auto& in = *static_cast<SMemoryStream*>(user);
+        const size_t n = std::min<size_t>(*size, in.bytes->size() - in.pos);
+        std::copy_n(in.bytes->data() + in.pos, n, static_cast<BYTE*>(buffer));
+        in.pos += n;
+        *size = static_cast<DWORD>(n);
+        return 0;
+    }
+    static DWORD Rewind(void* user) {
+        static_cast<SMemoryStream*>(user)->pos = 0;
+        return 0;
+    }
+};
+
+// The picture's size as the reader's loaders read its header; false when they can't.
+bool PictureSize(const Bytes& encoded, DWORD* width, DWORD* height) {
+    SMemoryStream stream{&encoded};
+    if (VykPartEncoding(VykPartFlags(encoded)) == VYK_ENCODING_JPEG) {
+        CJpegLoader jpeg;
+        if (jpeg.Init(SMemoryStream::ReadSome, SMemoryStream::Rewind, 0, 0, &stream) || jpeg.ReadHeader())
+            return false;
+        *width = jpeg.GetWidth();
+        *height = jpeg.GetHeight();
+        return true;
+    }
+    CPngLoader png;
+    if (png.Init(SMemoryStream::ReadExact, SMemoryStream::Rewind, 0, 0, &stream) || png.ReadHeader()) return false;
+    *width = png.GetWidth();
+    *height = png.GetHeight();
+    return true;
 }
 
 }  // namespace
@@ -194,11 +241,9 @@ bool BuildVykContainer(const SVykContainer& c, Bytes* out, SVykLayout* layout, s
 
 std::string VykKeyNameOfPath(const std::string& utf8Path) {
     const size_t slash = utf8Path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1);
-    for (char& ch : name) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return Platform::Utf16ToCp932(Platform::Utf8ToUtf16(name));
+    std::u16string name = Platform::Utf8ToUtf16(slash == std::string::npos ? utf8Path : utf8Path.substr(slash + 1));
+    CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return Platform::Utf16ToCp932(name);
 }
 
 bool WriteVykContainer(const std::string& path, SVykContainer container, std::string* error) {
@@ -215,6 +260,7 @@ bool ParseVykManifest(const std::string& utf8, const std::string& base, SVykCont
     std::string line;
     int number = 0;
     SVykImage* image = nullptr;
+    std::string pictureFile, alphaFile;  // the current image's, as written
     std::vector<SMozShape> shapes;
     size_t mosaicChunk = 0;
     auto flushMosaic = [&] {
@@ -243,6 +289,8 @@ bool ParseVykManifest(const std::string& utf8, const std::string& base, SVykCont
             flushMosaic();
             out->images.emplace_back();
             image = &out->images.back();
+            pictureFile.clear();
+            alphaFile.clear();
             continue;
         }
         if (!image) return fail("'" + word + "' before the first 'image'");
@@ -251,6 +299,21 @@ bool ParseVykManifest(const std::string& utf8, const std::string& base, SVykCont
             const std::string file = (std::filesystem::path(base) / std::filesystem::path(rest)).string();
             if (rest.empty() || !ReadFileBytes(file, &encoded)) return fail("cannot read " + file);
             image->chunks.push_back(word == "picture" ? VykPictureChunk(encoded) : VykAlphaChunk(encoded));
+            (word == "picture" ? pictureFile : alphaFile) = rest;
+            if (!pictureFile.empty() && !alphaFile.empty()) {
+                // The reader refuses an alpha picture that does not cover its picture pixel for pixel.
+                const auto part = [&](const char* tag) {
+                    return std::find_if(image->chunks.begin(), image->chunks.end(),
+                                        [&](const SVykChunk& ch) { return ch.tag == tag; });
+                };
+                DWORD pw = 0, ph = 0, aw = 0, ah = 0;
+                if (!PictureSize(part("PICT")->data, &pw, &ph)) return fail("cannot read the size of " + pictureFile);
+                if (!PictureSize(part("EXAL")->data, &aw, &ah)) return fail("cannot read the size of " + alphaFile);
+                if (pw != aw || ph != ah)
+                    return fail("the alpha picture " + alphaFile + " is " + std::to_string(aw) + "x" +
+                                std::to_string(ah) + ", its picture " + pictureFile + " is " + std::to_string(pw) +
+                                "x" + std::to_string(ph) + ": an alpha picture has its picture's size");
+            }
         } else if (word == "origin") {
             std::istringstream numbers(rest);
             long long x = 0, y = 0;

@@ -78,8 +78,8 @@ bool BuildVykContainer(const SVykContainer& container, Bytes* out, SVykLayout* l
 // Writes the container; without a key name the key is made from the path's file name.
 bool WriteVykContainer(const std::string& path, SVykContainer container, std::string* error = nullptr);
 
-// The open-time key text of a path (UTF-8): its last component, ASCII letters lower-cased, in
-// cp932.
+// The open-time key text of a path (UTF-8): its last component, lower-cased as the reader does
+// (CharLowerBuffW), in cp932.
 std::string VykKeyNameOfPath(const std::string& utf8Path);
 
 // Reads a manifest (UTF-8), one item a line; file names are taken relative to base:

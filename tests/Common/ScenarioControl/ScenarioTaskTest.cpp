@@ -145,7 +145,9 @@ TEST_F(ScenarioTaskTest, ATaskWithoutAFileOrAnEmptyScriptIsFatal) {
 
     // A file without commands has no handler to run.
     CScenarioWorld empty;
-    empty.WriteLoose("main", CScenarioWorld::Compile("// nothing\n"));
+    std::vector<BYTE> nothing;  // teva refuses a script without commands; the reader must too
+    ASSERT_TRUE(Tools::BuildTevaFile(Tools::STevaImage{}, {}, &nothing));
+    empty.WriteLoose("main", nothing);
     ASSERT_EQ(empty.Create(), S_OK);
     ASSERT_EQ(StartScenarioAtOffset(empty.task, u"main", 0), S_OK);
     EXPECT_FALSE(empty.Frame());

@@ -6,9 +6,11 @@
 #include "Common/Utilitys/ThreadJob.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/MosaicAreaEs.h"
+#include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tools/lib/MosaicWriter.h"
+#include "tools/lib/VykWriter.h"
 
 namespace {
 
@@ -106,6 +108,14 @@ TEST(Pim004UtilityTest, OwnerTextsAndFileKeys) {
         ASSERT_EQ(Pim004KeyFromFileName(path, key), length);
         EXPECT_TRUE(std::equal(key, key + length, expected));
     }
+    // Capitals beyond ASCII (full-width, Greek, Cyrillic) are lower-cased too, as the writer does.
+    const std::string lower = Platform::Utf16ToCp932(u"ｂｇαβд.vyk");
+    const DWORD wideLength = MakeVykKeyBlock(lower.c_str(), expected);
+    for (const char16_t* path : {u"ＢＧΑΒД.VYK", u"ｂｇαβд.vyk"}) {
+        ASSERT_EQ(Pim004KeyFromFileName(path, key), wideLength);
+        EXPECT_TRUE(std::equal(key, key + wideLength, expected));
+    }
+    EXPECT_EQ(Tools::VykKeyNameOfPath("data/ＢＧΑΒД.VYK"), lower);
 }
 
 TEST_F(VykUtilityTest, CreatedTextureIsThePowerOfTwoWithThePictureAtTheTopLeft) {

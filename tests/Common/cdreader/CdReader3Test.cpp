@@ -180,8 +180,6 @@ TEST(CdReaderTest, MalformedFilesWithGoodCrcsAreRefused) {
          fault([](STevaFaults& f) { f.counts[CD_TABLE_FUNCTION] = 0; })},
         {"count above what the table holds", good,
          fault([](STevaFaults& f) { f.counts[CD_TABLE_LABEL] = 0x40000000; })},
-        {"table larger than the file", good,
-         fault([](STevaFaults& f) { f.tableSizes[CD_TABLE_LABEL] = 0x10000; })},
         {"data block larger than the file", good, fault([](STevaFaults& f) { f.dataSize = 0xFFFFFFF0; })},
         {"sizes that wrap 32 bits", good, fault([](STevaFaults& f) {
              f.streamSize = 0x80000000;
@@ -223,8 +221,18 @@ TEST(CdReaderTest, ShortFilesAreReadErrorsAndALoadedReaderIsReplaced) {
         EXPECT_FALSE(reader.IsLoaded());
         EXPECT_FALSE(CloseHandle(handle));
     }
-    // Told less: the sizes do not fit.
-    EXPECT_EQ(LoadScriptBytes(bytes, &reader, static_cast<DWORD>(bytes.size() - 1)), E_CD_CORRUPT);
+    // Cut after its header, a table larger than the file, or told less than the header's sizes
+    // need: the data ends early.
+    const std::vector<BYTE> header(bytes.begin(), bytes.begin() + CD_HEADER_SIZE + CD_CRC_SIZE);
+    EXPECT_EQ(LoadScriptBytes(header, &reader), HRESULT_FROM_WIN32(ERROR_HANDLE_EOF));
+    STevaFaults largeTable;
+    largeTable.unchecked = true;
+    largeTable.tableSizes[CD_TABLE_LABEL] = 0x10000;
+    std::vector<BYTE> large;
+    ASSERT_TRUE(Tools::BuildTevaFile(CompileScript(kScript), largeTable, &large));
+    EXPECT_EQ(LoadScriptBytes(large, &reader), HRESULT_FROM_WIN32(ERROR_HANDLE_EOF));
+    EXPECT_EQ(LoadScriptBytes(bytes, &reader, static_cast<DWORD>(bytes.size() - 1)),
+              HRESULT_FROM_WIN32(ERROR_HANDLE_EOF));
     EXPECT_EQ(reader.ReadMemory(bytes.data(), static_cast<DWORD>(bytes.size())), E_NOTIMPL);
 }
 

@@ -132,7 +132,7 @@ TEST_F(SavedStackTest, MalformedBlocksWithGoodCrcsAreRefused) {
         {"more values than bytes", {U32(1), U32(0x40000000)}, E_CD_CORRUPT},
         {"text of 1024 bytes", {U32(1), U32(1), U32(4), U32(1024), std::string(1024, 'a')}, S_OK},
         {"text of 1025 bytes", {U32(1), U32(1), U32(4), U32(1025), std::string(1025, 'a')}, E_CD_CORRUPT},
-        {"text past the file", {U32(1), U32(1), U32(4), U32(100), "short"}, E_CD_CORRUPT},
+        {"text past the file", {U32(1), U32(1), U32(4), U32(100), "short"}, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)},
         {"record value", {U32(1), U32(1), U32(1)}, E_CD_CORRUPT},
         {"data value", {U32(1), U32(1), U32(2)}, E_CD_CORRUPT},
         {"type 0", {U32(1), U32(1), U32(0), U32(0)}, E_CD_CORRUPT},

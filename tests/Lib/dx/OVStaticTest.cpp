@@ -176,6 +176,22 @@ TEST_F(OVStaticTest, DamagedStreamsAreRefusedAndLeaveTheSoundEmpty) {
     EXPECT_EQ(sound.LoadFile((m_dir.U16() + u"/missing.ogg").c_str()), -1);
 }
 
+// A page lost mid-stream: the sound loads with the frames of the pages after the hole.
+TEST_F(OVStaticTest, ADamagedPageIsSkippedAndTheSoundPlaysOn) {
+    const std::vector<BYTE>& good = TestSupport::TestToneOgg(kFrames * 4);
+    COVStatic sound;
+    ASSERT_EQ(sound.LoadFile(Write("hole.ogg", TestSupport::WithDamagedMiddlePage(good)).c_str()), 0);
+    ASSERT_TRUE(sound.HasBuffer());
+    void* first = nullptr;
+    DWORD bytes = 0;
+    ASSERT_EQ(sound.GetBuffer()->Lock(0, 0, &first, &bytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    const auto* samples = static_cast<const SHORT*>(first);
+    const std::vector<SHORT> decoded(samples, samples + bytes / 2);
+    sound.GetBuffer()->Unlock(first, bytes, nullptr, 0);
+    EXPECT_TRUE(TestSupport::HoldsTail(decoded, TestSupport::DecodeOggVorbis(good), 8192));
+    EXPECT_TRUE(m_log.HasRecord("hole"));
+}
+
 // An archive entry: the window lies inside a larger file and the caller keeps the handle.
 TEST_F(OVStaticTest, AWindowOfALargerFileDecodesAndTheCallerKeepsItsHandle) {
     const std::vector<BYTE>& ogg = TestSupport::TestToneOgg(8820);

@@ -235,9 +235,19 @@ std::vector<SCase> StatementCases() {
          "any \"" + kanji129 + "a\";",
          {"any:i " + Many("灯", 129) + "a:s /0"},
          S_OK},
+        {"a quoted token of 130 double-byte characters, 260 bytes",
+         "any \"" + kanji129 + J("灯") + "\";",
+         {"any:i " + Many("灯", 130) + ":s /0"},
+         S_OK},
+        {"a quoted token of 261 bytes",
+         "any \"" + kanji129 + J("灯") + "a\";",
+         {"! 1 行目 : トークンが長すぎます。260 バイト、259 文字までです。"},
+         kCorrupt,
+         true},
+        // 260 bytes, but 260 characters do not fit a slot.
         {"a token of 260 bytes",
          "any " + std::string(260, 'a') + ";",
-         {"! 1 行目 : トークンが長すぎます。259 バイトまでです。"},
+         {"! 1 行目 : トークンが長すぎます。260 バイト、259 文字までです。"},
          kCorrupt,
          true},
         {"255 arguments", "any" + Many(" 1", 255) + ";", {"any:i " + Many("1:n=1 ", 255) + "/0"}, S_OK},
@@ -434,6 +444,16 @@ TEST_F(DefFileFormATest, ReadsOnlyTheGivenBytesFromTheFilePosition) {
     EXPECT_EQ(run.hr, kPastEnd);
     EXPECT_EQ(run.events,
               (std::vector<std::string>{"char:i A:s 1:n=1 2:n=2 /0", "! ファイル読み込みに失敗しました。"}));
+
+    // Cut inside the last argument's text (one byte short of its CRC), or after a record head:
+    // the data ends early.
+    for (const DWORD keep : {static_cast<DWORD>(compiled.size() - DTFA_RECORD_HEAD_SIZE - 1),
+                             DTFA_HEADER_SIZE + DTFA_RECORD_HEAD_SIZE}) {
+        SCOPED_TRACE(keep);
+        run = ReadCompiled({compiled.begin(), compiled.begin() + keep});
+        EXPECT_EQ(run.hr, kPastEnd);
+        EXPECT_EQ(run.events, std::vector<std::string>{"! ファイル読み込みに失敗しました。"});
+    }
 }
 
 TEST_F(DefFileFormATest, RefusesInvalidArguments) {

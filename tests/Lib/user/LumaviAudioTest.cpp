@@ -207,6 +207,18 @@ TEST_F(LumaviAudioTest, AStreamWhoseFileIsCutShortEndsAndItsSeekReportsAReadFaul
     EXPECT_EQ(player.Seek(0), MakeHr(0x8007001E));
 }
 
+// A page lost mid-stream: the stream plays on past the hole with the frames of the pages after
+// it, to their end, as common players do.
+TEST_F(LumaviAudioTest, AStreamPlaysOnPastADamagedPage) {
+    CLumaviAudioPlayer player;
+    const std::u16string path = Write("hole.bin", Tools::MakeLumaviStream(TestSupport::WithDamagedMiddlePage(m_ogg), Info()));
+    ASSERT_EQ(player.LoadFile(path.c_str(), 0), S_OK);
+    const std::vector<SHORT> out = FillFrames(player, kFrames, false);
+    EXPECT_EQ(Samples(out, 0, 4096), Reference(0, 4096));
+    EXPECT_TRUE(TestSupport::HoldsTail(out, *m_reference, 8192));
+    EXPECT_TRUE(m_log.HasRecord("hole"));
+}
+
 TEST_F(LumaviAudioTest, ALoopingStreamCannotBeStaticWithCopies) {
     CLumaviAudioPlayer player;
     EXPECT_EQ(player.LoadFile(Stream(Info(0, 88200)).c_str(), 3), LUMAVI_E_COPIES);

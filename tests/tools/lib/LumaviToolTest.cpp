@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Lib/user/LumaviAudio.h"
@@ -9,6 +10,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TempDir.h"
+#include "tools/lib/LumaviWriter.h"
 #include "tools/lib/ToneScore.h"
 
 namespace {
@@ -57,6 +59,67 @@ TEST(ToneScoreTest, RendersTonesSequencesAndLoopPoints) {
 }
 
 // The command-line tool, as the sample game's build runs it.
+std::string Le(DWORD v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s += static_cast<char>(v >> (8 * i));
+    return s;
+}
+std::string Chunk(const char* tag, const std::string& body, std::optional<DWORD> size = {}) {
+    return tag + Le(size.value_or(static_cast<DWORD>(body.size())), 4) + body;
+}
+// A fmt body of 16-bit PCM at 8000 Hz; extensible: WAVE_FORMAT_EXTENSIBLE with that sub-format.
+std::string Fmt(WORD channels, std::optional<WORD> extensible = {}) {
+    const WORD tag = extensible ? 0xFFFE : 1;
+    std::string body = Le(tag, 2) + Le(channels, 2) + Le(8000, 4) + Le(8000 * 2 * channels, 4) +
+                       Le(2 * channels, 2) + Le(16, 2);
+    if (extensible)
+        body += Le(22, 2) + Le(16, 2) + Le(channels == 2 ? 3 : 4, 4) + Le(*extensible, 2) +
+                std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    return Chunk("fmt ", body);
+}
+std::string Riff(const std::string& chunks, DWORD size = 0) {
+    return "RIFF" + Le(size ? size : static_cast<DWORD>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+// WAVE files as common tools write them: extensible PCM, a placeholder data size (written to a
+// pipe), data before fmt and chunks the reader passes over; and what it must refuse.
+TEST(LumaviWavTest, ReadsWaveFilesAsCommonToolsWriteThem) {
+    const std::string samples = Le(0x1234, 2) + Le(0xFEDC, 2) + Le(7, 2) + Le(0x8000, 2);
+    const std::vector<SHORT> expected = {0x1234, static_cast<SHORT>(0xFEDC), 7, static_cast<SHORT>(0x8000)};
+    const struct {
+        const char* what;
+        std::string file;
+        WORD channels;  // 0: refused
+        const char* why;
+    } cases[] = {
+        {"plain PCM", Riff(Fmt(2) + Chunk("data", samples)), 2, ""},
+        {"extensible PCM", Riff(Fmt(1, WORD{1}) + Chunk("data", samples)), 1, ""},
+        {"placeholder sizes", Riff(Fmt(1) + Chunk("data", samples, 0xFFFFFFFF), 0xFFFFFFFF), 1, ""},
+        {"placeholder sizes, espeak-ng", Riff(Fmt(1) + Chunk("data", samples, 0x7FFFFFFF), 0x7FFFFFFF), 1, ""},
+        {"data before fmt", Riff(Chunk("LIST", "abc") + std::string(1, '\0') + Chunk("data", samples) + Fmt(2)), 2, ""},
+        {"extensible float", Riff(Fmt(1, WORD{3}) + Chunk("data", samples)), 0, "PCM"},
+        {"no fmt", Riff(Chunk("data", samples)), 0, "no fmt chunk"},
+        {"no data", Riff(Fmt(1)), 0, "no data chunk"},
+        {"fmt past the end", Riff(Fmt(1).substr(0, 20)), 0, "past the end"},
+        {"not RIFF", "RIFX" + Riff("").substr(4), 0, "not a RIFF WAVE file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tools::SPcm pcm;
+        std::string error;
+        const bool read = Tools::ReadWav(std::vector<BYTE>(c.file.begin(), c.file.end()), &pcm, &error);
+        EXPECT_EQ(read, c.channels != 0) << error;
+        if (!read) {
+            EXPECT_NE(error.find(c.why), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(pcm.channels, c.channels);
+        EXPECT_EQ(pcm.rate, 8000u);
+        EXPECT_EQ(pcm.samples, expected);
+    }
+}
+
 TEST(LumaviToolTest, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
     TestSupport::LogCapture log;
     TestSupport::CSoundWorld sound;

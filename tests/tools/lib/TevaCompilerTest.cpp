@@ -8,6 +8,7 @@
 
 #include "Common/cdreader/CdReader3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Platform/win/CodePage.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TevaKit.h"
@@ -166,6 +167,10 @@ TEST(TevaCompilerTest, ErrorsNameTheFileLineAndColumn) {
         {"negative range", "Value -2147483649", "test.teva:1:7: number out of range"},
         {"trailing text", "*a b\nNop", "test.teva:1:4: unexpected text at the end of the line"},
         {"missing comma", "Set rv 1", "test.teva:1:8: unexpected text"},
+        {"empty source", "", "test.teva:1:1: the script has no commands"},
+        {"no commands", "// nothing\n\n", "test.teva:3:1: the script has no commands"},
+        {"a label of another file", "Goto *start, \"other\"",
+         "test.teva:1:6: a label of another file is written as a string: \"start\", \"other\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,9 +187,52 @@ TEST(TevaCompilerTest, LimitsAreAccepted) {
         TestSupport::CompileScript("Value -2147483648\nValue 0xFFFFFFFF\nNote 1, \"" +
                                    std::string(1024, 'a') + "\"\nCall ^" + name + ", *a, -\n*a\nNop\n");
     EXPECT_EQ(image.names[CD_TABLE_RETURN_POINT].size(), 1u);
-    // An empty source is an empty script.
-    image = TestSupport::CompileScript("// nothing\n\n");
-    EXPECT_TRUE(image.stream.empty());
+}
+
+// Sources in UTF-8 (with or without a BOM) or, when not valid UTF-8, in cp932; an error says
+// which was taken.
+TEST(TevaCompilerTest, SourcesAreUtf8OrCp932) {
+    const std::string utf8 = "Note 1, \"灯りの下で\"\n";
+    const std::string cp932 = Platform::Utf16ToCp932(Platform::Utf8ToUtf16(utf8));
+    const STevaImage expected = TestSupport::CompileScript(utf8);
+    for (const std::string& source : {utf8, "\xEF\xBB\xBF" + utf8, cp932}) {
+        STevaImage image;
+        std::string error;
+        ASSERT_TRUE(Tools::CompileTeva("test.teva", source, kVariables, &image, &error)) << error;
+        EXPECT_EQ(image.data, expected.data);
+    }
+    STevaImage image;
+    std::string error;
+    EXPECT_FALSE(Tools::CompileTeva("test.teva", Platform::Utf16ToCp932(u"Note 1, \"灯\"\n不明 1\n"), kVariables,
+                                    &image, &error));
+    EXPECT_EQ(error, "test.teva:2:1: unknown command \"不明\" (read as cp932, not being valid UTF-8)");
+    EXPECT_FALSE(Tools::CompileTeva("test.teva", "不明 1\n", kVariables, &image, &error));
+    EXPECT_EQ(error, "test.teva:1:1: unknown command \"不明\" (read as UTF-8)");
+}
+
+// The line map beside a compiled script turns a stream offset from a log into file:line.
+TEST(TevaCompilerTest, TheLineMapTurnsAnOffsetIntoItsLine) {
+    TestSupport::CTempDir dir;
+    dir.Write("main.teva", "// a map\n*start\nNop\n\nValue 1\nGoto *start, -\n");
+    std::string error;
+    ASSERT_TRUE(Tools::CompileTevaFile(dir.File("main.teva").string(), "", dir.File("main.bin").string(), &error))
+        << error;
+    const std::string map = dir.Read("main.map");
+    const std::string source = dir.File("main.teva").string();
+    // Nop at 0; Value at 8 with its parameter at 16; Goto at 24 with its parameters to 47.
+    const struct {
+        DWORD offset;
+        const char* line;
+    } cases[] = {{0, ":3"}, {8, ":5"}, {16, ":5"}, {24, ":6"}, {40, ":6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string where;
+        ASSERT_TRUE(Tools::LocateTevaOffset(map, c.offset, &where, &error)) << error;
+        EXPECT_EQ(where, source + c.line);
+    }
+    std::string where;
+    EXPECT_FALSE(Tools::LocateTevaOffset(map, 48, &where, &error));  // past the stream
+    EXPECT_FALSE(Tools::LocateTevaOffset("not a map", 0, &where, &error));
 }
 
 // The command line tool, as the sample game's build runs it.

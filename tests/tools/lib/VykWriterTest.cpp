@@ -94,6 +94,35 @@ TEST(VykManifestTest, ItemsBecomeChunksInTheirOrder) {
     }
 }
 
+// The reader refuses an alpha picture of another size than its picture, so the manifest does
+// too, in either order, and names both files with their sizes.
+TEST(VykManifestTest, AnAlphaPictureOfAnotherSizeIsRefused) {
+    CTempDir dir;
+    const auto png = [&](const char* name, const char* source) {
+        Tools::SPicture p;
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(Tools::DrawPicture(source, &p));
+        ASSERT_TRUE(Tools::EncodePicturePng(p, &bytes));
+        dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    };
+    png("pic.png", "size 16 8\ngradient #102040 #102040\n");
+    png("same.png", "size 16 8\ngradient #ffffff #ffffff\n");
+    png("small.png", "size 8 8\ngradient #ffffff #ffffff\n");
+    Tools::SVykContainer c;
+    std::string error;
+    EXPECT_TRUE(Tools::ParseVykManifest("image\npicture pic.png\nalpha same.png\n", dir.Path().string(), &c,
+                                        &error))
+        << error;
+    for (const char* text : {"image\npicture pic.png\nalpha small.png\n", "image\nalpha small.png\npicture pic.png\n"}) {
+        SCOPED_TRACE(text);
+        error.clear();
+        EXPECT_FALSE(Tools::ParseVykManifest(text, dir.Path().string(), &c, &error));
+        EXPECT_NE(error.find("line 3: "), std::string::npos) << error;
+        EXPECT_NE(error.find("small.png is 8x8"), std::string::npos) << error;
+        EXPECT_NE(error.find("pic.png is 16x8"), std::string::npos) << error;
+    }
+}
+
 TEST(VykContainerWriterTest, RefusesWhatItCannotWrite) {
     Tools::SVykContainer c;
     Tools::Bytes bytes;

@@ -93,6 +93,20 @@ TEST_F(SndObjectTest, AFadeOfHoursFromASavedBlockStepsByItsShareAndEnds) {
     }
 }
 
+// A voice that plays out ends its object in the frame after: the object is its task's work and
+// goes with the task, which is released without a work left on it.
+TEST_F(SndObjectTest, AVoiceThatPlaysOutGoesWithItsTask) {
+    for (const LONG number : {1, 2}) {
+        ASSERT_EQ(ControlVoice(SOUND_OP_PLAY, number, 0, false, 0), S_OK);
+        ASSERT_NE(m_world.Object(AdvSound::SND_BANK_VOICE, number), nullptr);
+    }
+    m_world.Frames(60, 16);  // past the longer voice's 0.75 s
+    for (const LONG number : {1, 2})
+        EXPECT_EQ(m_world.Object(AdvSound::SND_BANK_VOICE, number), nullptr) << number;
+    EXPECT_FALSE(m_world.tasks.Logged("タスクワークが開放されていないようです"));
+    EXPECT_TRUE(m_world.boxes.empty());
+}
+
 TEST_F(SndObjectTest, VolumesAreClampedAndReachThePlayerInDecibels) {
     CSndObject* object = g_SndManager.CreateObject(AdvSound::MakeSoundId(SND_BANK_SE, 1), 0, u"SE-0");
     ASSERT_NE(object, nullptr);

@@ -188,7 +188,7 @@ HRESULT CSndManager::AddObject(CSndObject* object) {
     CTaskInfo* task = object->GetTask();
     task->Hide();
     task->SetStateFlag(TASK_KEEP, true);
-    if (!m_pController->AddTask(nullptr, task)) {
+    if (!m_pController.load()->AddTask(nullptr, task)) {
         // The task never ran: it goes now, and the object stays the caller's.
         object->Unlink();
         task->SetWork(nullptr);

@@ -755,10 +755,17 @@ HRESULT CGraphics::InrMakeResource(std::set<T*>& list, T** out, MakeFn make, Des
     CGraphicsLock lock(this);
     if (!out) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (!m_pDevice) return LogAndPass(SRC_LOC, E_FAIL);
-    T* resource = new (std::nothrow) T;
-    if (!resource) return LogAndPass(SRC_LOC, E_FAIL);
-    list.insert(resource);
-    m_Resources.push_back(resource);
+    T* resource = nullptr;
+    bool listed = false;
+    try {
+        resource = new T;
+        listed = list.insert(resource).second;
+        m_Resources.push_back(resource);
+    } catch (const std::bad_alloc&) {
+        if (listed) list.erase(resource);
+        delete resource;
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no memory to list a new video-memory object");
+    }
     const HRESULT hr = make(resource);
     if (FAILED(hr)) {
         LogDxError(SRC_LOC, hr);

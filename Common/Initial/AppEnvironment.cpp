@@ -205,6 +205,8 @@ bool ReadRegistrySettings() {
     SRegKey key;
     const LONG opened =
         RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Vell\\Talvonex", 0, KEY_READ, &key.m_key);
+    for (const std::u16string& report : Platform::TakeRegistryReports())
+        Log(SRC_LOC, LOG_WARNING, u"%s", report);
     if (opened != ERROR_SUCCESS) {
         key.m_key = nullptr;
         Log(SRC_LOC, LOG_REPORT, u"Reg key read failed.");

@@ -35,6 +35,7 @@ constexpr DWORD OBJECT_MANAGER_LAYERS = 10;
 
 TaskFunc g_logoPartStart = nullptr;
 TaskFunc g_adventurePartEnter = nullptr;
+bool g_startupJobDone = false;
 
 STaskResult InrFail(const SSrcLoc* location, HRESULT hr) {
     ReportExitErrorHr(location, hr);
@@ -76,6 +77,10 @@ bool InrRefuseAttachedWork(CTaskInfo* task) {
 void SetGamePartEntries(TaskFunc logoPartStart, TaskFunc adventurePartEnter) {
     g_logoPartStart = logoPartStart;
     g_adventurePartEnter = adventurePartEnter;
+}
+
+bool IsStartupJobDone() {
+    return g_startupJobDone;
 }
 
 // ---- the start-up work and job
@@ -199,6 +204,7 @@ STaskResult InitialStateWaitJob(CTaskInfo* task) {
 STaskResult InitialStatePostJob(CTaskInfo* task) {
     CTWork_Initial* work = InrWork(task);
     if (!work) return TASK_ERROR;
+    g_startupJobDone = false;
     const D3DPRESENT_PARAMETERS& screen = g_Graphics.m_PresentParams;
     auto* job = new (std::nothrow) CThreadJob_Initial(static_cast<INT>(screen.BackBufferWidth),
                                                       static_cast<INT>(screen.BackBufferHeight));
@@ -210,6 +216,7 @@ STaskResult InitialStatePostJob(CTaskInfo* task) {
 }
 
 STaskResult InitialStateDialogs(CTaskInfo* task) {
+    g_startupJobDone = true;
     HRESULT hr = UploadDialogTextures();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     hr = LoadControlGuideResources();

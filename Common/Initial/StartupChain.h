@@ -38,6 +38,9 @@ extern DWORD restoreSlot;
 // The first states of the logo part and of the adventure part, which belong to the game: the game
 // installs them before the message loop starts. A chain that reaches a missing one fails.
 void SetGamePartEntries(TaskFunc logoPartStart, TaskFunc adventurePartEnter);
+// Whether the start-up job has finished with success: from InitialStateDialogs on, until the
+// next start-up posts its job. Main thread.
+bool IsStartupJobDone();
 
 // The start-up chain's work on the root task, from InitialStateBoot to the hand-over. Destroyed
 // early (the root task ended during start-up), it removes its pending job and resumes the job

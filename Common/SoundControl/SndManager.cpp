@@ -183,7 +183,7 @@ HRESULT CSndManager::AddObject(CSndObject* object) {
     WCHAR name[kTaskNameChars];
     FormatTaskName(object->GetName().c_str(), name, kTaskNameChars, object->GetId());
     // A task that could not join is gone again, and the object stays the caller's.
-    const HRESULT hr = object->CreateTask(name, m_pController);
+    const HRESULT hr = object->CreateTask(name, m_pController.load());
     if (FAILED(hr)) return hr;
     m_Objects.InsertNode(reinterpret_cast<DWORD_PTR>(object), object);
     return S_OK;

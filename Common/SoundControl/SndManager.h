@@ -13,6 +13,7 @@
 // into the live one through a callback. Every failure is logged and returned.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "Common/SoundControl/SndObject.h"
@@ -80,6 +81,7 @@ public:
     // controller (E_INVALIDARG without one). Detach: forgets the controller and holds the state
     // of an empty manager.
     HRESULT Attach(CTaskController* controller, bool attach);
+    // Any thread may ask; the attach itself happens on the start-up job's worker.
     bool IsAttached() const { return m_pController != nullptr; }
     CTaskController* GetController() const { return m_pController; }
 
@@ -185,7 +187,8 @@ private:
     // Marks the item matched and holds its task until RestartAll.
     static void InrMark(CSndObject* object);
 
-    CTaskController* m_pController = nullptr;
+    // Set by the start-up job on the worker, read by the main thread.
+    std::atomic<CTaskController*> m_pController{nullptr};
     SndObjectList m_Objects;  // keyed by address
     CLinkList<DWORD, SoundModuleFactory> m_ModuleFactories;
     CLinkList<DWORD, SImageBankInfo> m_Banks;

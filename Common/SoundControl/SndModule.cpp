@@ -115,11 +115,12 @@ bool CSndModule_FX_Fade::Update(DWORD ms) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return false;
     }
-    const DWORD elapsed = m_Progress + ms;
+    // Wide: a saved fade may last hours, so neither the time so far nor its share may wrap.
+    const ULONGLONG elapsed = static_cast<ULONGLONG>(m_Progress) + ms;
     if (elapsed < m_Params.time) {
-        m_Progress = elapsed;
-        const DWORD ratio = elapsed * 256 / m_Params.time;
-        // Wide: saved volumes are not bounded, and their difference must not wrap.
+        m_Progress = static_cast<DWORD>(elapsed);
+        const ULONGLONG ratio = elapsed * 256 / m_Params.time;
+        // Saved volumes are not bounded, and their difference must not wrap.
         const LONGLONG span = static_cast<LONGLONG>(m_Params.end) - m_Params.begin;
         const LONGLONG volume = m_Params.begin + ((static_cast<LONGLONG>(ratio) * span) >> 8);
         m_pOwner->SetVolume(static_cast<LONG>(std::clamp<LONGLONG>(volume, INT32_MIN, INT32_MAX)));

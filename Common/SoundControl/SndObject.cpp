@@ -398,6 +398,9 @@ STaskResult CSndObject::OnTaskEnd(CTaskInfo* task) {
         Log(SRC_LOC, LOG_ERROR, u"error : the sound manager does not hold \"%s\"", object->GetName());
         return TASK_ERROR;
     }
+    // A task that died in a frame has already left the object's slot, so the object's removal
+    // could not take its work back: the work is gone now.
+    task->SetWork(nullptr);
     return TASK_DONE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Common/Initial/StartupChain.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Lib/app/Log.h"
 
@@ -22,7 +23,8 @@ bool g_played = false;
 
 void StepSoundTestHook() {
     const LONG number = InrBgm();
-    if (number <= 0 || g_played || !g_SndManager.IsAttached()) return;
+    // The start-up job attaches the manager before it registers the banks on the worker.
+    if (number <= 0 || g_played || !IsStartupJobDone() || !g_SndManager.IsAttached()) return;
     g_played = true;
     const HRESULT hr = ControlBgm(SOUND_OP_PLAY, number, true, 0, AdvSound::SND_VOLUME_FULL);
     Log(SRC_LOC, LOG_REPORT, u"test hook : BGM %d : hr=0x%08x", number, static_cast<DWORD>(hr));

@@ -164,6 +164,15 @@ HRESULT CCharDataManager::CreateCharacter(CCharData* source, CCharData** out, bo
         const DWORD count = entry->skills.GetCount();
         for (DWORD i = 0; SUCCEEDED(hr) && i < count; ++i) {
             const auto* skill = static_cast<const SAcquiredSkill*>(registered[i]);
+            // A table that lost the skill costs the character that skill only; the registry keeps
+            // it for a table that has it again.
+            const SCharDefineData* define = character->GetDefine();
+            if (define && !g_UniqueSkillDataList.Find(define->SkillFile(), skill->name)) {
+                Log(SRC_LOC, LOG_WARNING,
+                    u"acquired skill \"%s\" of \"%s\" is not in skill table %s: left out", skill->name,
+                    define->name, define->SkillFile());
+                continue;
+            }
             hr = character->AcquireSkill(skill->name);
             if (SCharSkill* owned = character->FindOwnedSkill(skill->name))
                 owned->flags = (owned->flags & ~kRegisteredFlags) | (skill->flags & kRegisteredFlags);
@@ -415,6 +424,8 @@ HRESULT ApplyCharacterPreset(const WCHAR* presetName, CCharData** out) {
     if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"Character Level Not Found. [ %s, %d ]", preset->charName,
             static_cast<int>(preset->level));
+        // The character was made for the preset: a failed preset leaves none behind.
+        GetCharDataManager()->RemoveCharacter(character);
         return hr;
     }
     character->RecoverHpPercent(kFullPercent);

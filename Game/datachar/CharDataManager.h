@@ -63,7 +63,7 @@ public:
     WORD AllocateId() const;
     // Registers a copy of the source under a new id, or with keepId under the source's id, which
     // must lie in 1..254 and be free (else 0x8007049C, nothing registered). Skills registered for
-    // its name are acquired.
+    // its name are acquired; one its skill table no longer has is logged and left out.
     HRESULT CreateCharacter(CCharData* source, CCharData** out, bool keepId);
     // A new character of the definition at level 1 with full HP.
     HRESULT CreateCharacterByName(const WCHAR* name, CCharData** out, bool keepId);
@@ -129,7 +129,8 @@ HRESULT GiveSkillById(CCharData* character, DWORD skillId);
 HRESULT AddOwnedItem(const WCHAR* itemName);
 
 // A new character from a preset: its level, full HP, its grid and its two values. A skill the
-// character's table lacks leaves its cell empty.
+// character's table lacks leaves its cell empty; a level its growth table lacks fails, and leaves
+// no character behind.
 HRESULT ApplyCharacterPreset(const WCHAR* presetName, CCharData** out);
 // The existing character of the preset's character name, else ApplyCharacterPreset.
 HRESULT GetPresetCharacter(const WCHAR* presetName, CCharData** out);

@@ -135,6 +135,11 @@ HRESULT CItemDefineLoader::ReadOwnedItems(HANDLE file) {
     const HRESULT hr = ReadNamedFlags<kReadNameUnits>(
         file,
         [this](const WCHAR* name, DWORD flags) {
+            // A table that lost the item costs the player that item only, never the rest of the save.
+            if (!Find(name)) {
+                Log(SRC_LOC, LOG_WARNING, u"owned item \"%s\" is not in the item table: left out", name);
+                return S_OK;
+            }
             const HRESULT added = AddOwnedItemByName(name, false);
             if (SUCCEEDED(added)) FindOwnedItem(name)->SetFlags(flags);
             return added;

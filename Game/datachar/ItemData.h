@@ -80,8 +80,8 @@ public:
     CNameMap& GetOwnedItems() { return m_owned; }
 
     HRESULT WriteOwnedItems(HANDLE file);
-    // Replaces the owned items; those read before a failure (also a name without definition)
-    // stay.
+    // Replaces the owned items; those read before a failure stay. A name without definition
+    // (the table lost it) is logged and left out, and the rest is read.
     HRESULT ReadOwnedItems(HANDLE file);
 
 protected:

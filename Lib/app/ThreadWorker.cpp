@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "Lib/app/ErrorMsgBox.h"
+#include "Lib/app/ExitStop.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/ThreadMessage.h"
 #include "Platform/win/WinFile.h"
@@ -167,6 +168,7 @@ DWORD CThreadWorker::Start(HWND notifyWindow, UINT notifyMessage) {
     }
     SetThreadPriority(m_thread, THREAD_PRIORITY_LOWEST);
     m_started = true;
+    ListThreadForExit(this, [](void* worker) { static_cast<CThreadWorker*>(worker)->Stop(); });
     return TJ_OK;
 }
 
@@ -587,6 +589,7 @@ void CThreadWorker::Stop() {
         m_thread = nullptr;
         m_threadId = 0xFFFFFFFFu;
         m_started = false;
+        UnlistThreadForExit(this);
         CInrLock lock(&m_lock);
         m_flags = 0;
     }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Lib/app/CRC.h"
+#include "Lib/app/ExitStop.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/InputPlus.h"
 #include "Platform/win/ThreadMessage.h"
@@ -97,11 +98,13 @@ HRESULT C360Controller::StartThread() {
         StopThread();  // it ends by itself
         return hr;
     }
+    ListThreadForExit(this, [](void* pads) { static_cast<C360Controller*>(pads)->StopThread(); });
     return S_OK;
 }
 
 void C360Controller::StopThread() {
     if (m_Thread) {
+        UnlistThreadForExit(this);
         PostThreadMessageW(m_ThreadId, WM_QUIT, 0, 0);
         WaitForSingleObject(m_Thread, INFINITE);
         CloseHandle(m_Thread);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/win/CodePage.h"
@@ -160,8 +161,53 @@ std::optional<SRegValue> InrParseValue(std::string_view text) {
     return std::nullopt;
 }
 
+// The reports of the calling thread's last registry read.
+thread_local std::vector<std::u16string> t_reports;
+
+void InrReport(std::u16string line) {
+    OutputDebugStringW((line + u"\n").c_str());
+    t_reports.push_back(std::move(line));
+}
+
+// The offset of the first byte that keeps the text from being UTF-8 text (a NUL, a malformed or
+// overlong sequence, a surrogate, a code point past U+10FFFF), or npos.
+size_t InrFirstNonTextByte(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead == 0) return i;
+        size_t more = 0;
+        unsigned char low = 0x80;  // the second byte's range
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        if (text.size() - i <= more) return i;
+        for (size_t k = 1; k <= more; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return i;
+        }
+        i += more + 1;
+    }
+    return std::string_view::npos;
+}
+
 // Reads a .reg-style file into keys (later values win). False when the file cannot be read;
-// lines that make no sense are reported and skipped.
+// lines that make no sense are reported and skipped, and a file that is not UTF-8 text is
+// reported and not read at all.
 bool InrReadFile(const std::string& path, RegKeys& keys) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
@@ -169,6 +215,13 @@ bool InrReadFile(const std::string& path, RegKeys& keys) {
     content << file.rdbuf();
     std::string_view text = content.view();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (const size_t bad = InrFirstNonTextByte(text); bad != std::string_view::npos) {
+        InrReport(Platform::Format(u"registry: %s is not UTF-8 text (byte 0x%02x at offset %u), not read",
+                                   Platform::Utf8ToUtf16(path),
+                                   static_cast<DWORD>(static_cast<unsigned char>(text[bad])),
+                                   static_cast<DWORD>(content.view().size() - text.size() + bad)));
+        return false;
+    }
 
     RegValues* section = nullptr;
     bool skippedSection = false;  // its values are skipped with it
@@ -199,10 +252,9 @@ bool InrReadFile(const std::string& path, RegKeys& keys) {
                 }
                 skippedSection = section == nullptr;
                 if (skippedSection) {
-                    OutputDebugStringW(Platform::Format(u"registry: skipped section %s at line %u of %s\n",
-                                                        Platform::Utf8ToUtf16(line), lineNumber,
-                                                        Platform::Utf8ToUtf16(path))
-                                           .c_str());
+                    InrReport(Platform::Format(u"registry: skipped section %s at line %u of %s",
+                                               Platform::Utf8ToUtf16(line), lineNumber,
+                                               Platform::Utf8ToUtf16(path)));
                 }
                 ok = true;
             }
@@ -225,9 +277,8 @@ bool InrReadFile(const std::string& path, RegKeys& keys) {
             }
         }
         if (!ok) {
-            OutputDebugStringW(Platform::Format(u"registry: skipped line %u of %s\n", lineNumber,
-                                                Platform::Utf8ToUtf16(path))
-                                   .c_str());
+            InrReport(Platform::Format(u"registry: skipped line %u of %s", lineNumber,
+                                       Platform::Utf8ToUtf16(path)));
         }
     }
     return true;
@@ -277,6 +328,7 @@ std::u16string InrModuleFolder() {
 }
 
 RegKeys InrLoadRegistry() {
+    t_reports.clear();
     RegKeys keys;
     if (const char* only = std::getenv("TALVONEX_REGISTRY"); only && *only) {
         InrReadFile(only, keys);
@@ -354,3 +406,11 @@ LONG RegCloseKey(HKEY key) {
     if (key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
     return Keys().Remove(reinterpret_cast<std::uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
+
+namespace Platform {
+
+std::vector<std::u16string> TakeRegistryReports() {
+    return std::exchange(t_reports, {});
+}
+
+}  // namespace Platform

@@ -3,6 +3,9 @@
 // that alone counts, with no defaults.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Platform/win/WinError.h"
 
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
@@ -18,3 +21,10 @@ LONG RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD options, DWORD access, HKEY*
 // bytes needed), ERROR_FILE_NOT_FOUND for a missing value. REG_SZ data includes its terminator.
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegCloseKey(HKEY key);
+
+namespace Platform {
+// What the calling thread's last RegOpenKeyExW found wrong in the registry file, a line each
+// naming the file: lines and sections skipped, or a file that is not UTF-8 text and so was not
+// read at all. Each also went to the debug output; taking them empties the list.
+std::vector<std::u16string> TakeRegistryReports();
+}  // namespace Platform

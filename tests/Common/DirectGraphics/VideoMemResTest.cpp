@@ -12,6 +12,7 @@
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "tests/support/AllocFailure.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
@@ -21,18 +22,18 @@ namespace {
 using TestSupport::AllTexels;
 using TestSupport::CGfxTestGraphics;
 
-TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
-    CGfxTestGraphics gfx;
-    CGraphics& g = gfx.Graphics();
+struct SFactoryCase {
+    const char* name;
+    std::function<HRESULT(bool* outWritten)> make;
+    std::string line;  // after "Param : left=<bytes>byte, "
+};
+
+// Each video-memory factory of the device object once.
+std::vector<SFactoryCase> FactoryCases(CGraphics& g) {
     auto* const untouched = reinterpret_cast<CVSurface*>(0x1);
-    struct SCase {
-        const char* name;
-        std::function<HRESULT(bool* outWritten)> make;
-        std::string line;  // after "Param : left=<bytes>byte, "
-    };
-    const SCase cases[] = {
+    return {
         {"texture",
-         [&](bool* written) {
+         [&g](bool* written) {
              auto* const sentinel = reinterpret_cast<CVTexture*>(0x1);
              CVTexture* out = sentinel;
              const HRESULT hr = g.CreateTexture(&out, 64, 1, 0, true, u"tex");
@@ -41,7 +42,7 @@ TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind
          },
          "size=64, levels=1, format=0, render=yes, name=\"tex\""},
         {"surface",
-         [&](bool* written) {
+         [&g, untouched](bool* written) {
              CVSurface* out = untouched;
              const HRESULT hr = g.CreateSurface(&out, 32, 16, D3DFMT_A8R8G8B8, false, true, u"srf");
              *written = out != untouched;
@@ -49,7 +50,7 @@ TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind
          },
          "width=32, height=16, format=21, render=no, lockable=yes, name=\"srf\""},
         {"render target",
-         [&](bool* written) {
+         [&g, untouched](bool* written) {
              CVSurface* out = untouched;
              const HRESULT hr = g.CreateRenderTarget(&out, 48, 24, -1, u"rt");
              *written = out != untouched;
@@ -57,7 +58,7 @@ TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind
          },
          "width=48, height=24, format=4294967295, sample=なし, name=\"rt\""},
         {"depth surface",
-         [&](bool* written) {
+         [&g, untouched](bool* written) {
              CVSurface* out = untouched;
              const HRESULT hr = g.CreateDepthSurface(&out, 48, 24, D3DFMT_D16, nullptr);
              *written = out != untouched;
@@ -65,7 +66,20 @@ TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind
          },
          "width=48, height=24, format=80, sample=なし, name=\"\""},
     };
-    for (const SCase& c : cases) {
+}
+
+// Nothing stayed listed or registered: a reset and the temporary releases walk both without
+// meeting a deleted object.
+void ExpectNothingLeftBehind(CGraphics& g) {
+    ASSERT_EQ(g.ChangeScreenMode(0, true), S_OK);
+    g.SetTempReleasePending(true);
+    EXPECT_EQ(g.ProcessTempReleases(), S_OK);
+}
+
+TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind) {
+    CGfxTestGraphics gfx;
+    CGraphics& g = gfx.Graphics();
+    for (const SFactoryCase& c : FactoryCases(g)) {
         SCOPED_TRACE(c.name);
         TestSupport::LogCapture log;
         const UINT left = gfx.Device()->GetAvailableTextureMem();
@@ -76,11 +90,31 @@ TEST(VideoMemFactoriesTest, OutOfVideoMemoryLogsTheRequestAndLeavesNothingBehind
         EXPECT_TRUE(log.HasRecord("error : hr=0x8876017c"));
         EXPECT_TRUE(log.HasRecord("Param : left=" + std::to_string(left) + "byte, " + c.line));
     }
-    // Nothing stayed listed or registered: a reset and the temporary releases walk both without
-    // meeting a deleted object.
-    ASSERT_EQ(g.ChangeScreenMode(0, true), S_OK);
-    g.SetTempReleasePending(true);
-    EXPECT_EQ(g.ProcessTempReleases(), S_OK);
+    ExpectNothingLeftBehind(g);
+}
+
+// Making and listing a new object takes memory: a refused allocation there (the object, then
+// its list entry) is a logged E_FAIL, as elsewhere, never an exception out of the factory.
+TEST(VideoMemFactoriesTest, AFailedAllocationWhileListingIsALoggedFailure) {
+    CGfxTestGraphics gfx;
+    CGraphics& g = gfx.Graphics();
+    for (const SFactoryCase& c : FactoryCases(g)) {
+        for (const size_t skip : {0u, 1u}) {
+            SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(skip));
+            TestSupport::LogCapture log;
+            bool written = true;
+            HRESULT hr = S_OK;
+            {
+                TestSupport::CAllocFailure failure(skip);
+                hr = c.make(&written);
+                EXPECT_EQ(failure.Refused(), 1u);
+            }
+            EXPECT_EQ(hr, E_FAIL);
+            EXPECT_FALSE(written) << "*out was written";
+            EXPECT_TRUE(log.HasRecord("error : no memory to list a new video-memory object"));
+        }
+    }
+    ExpectNothingLeftBehind(g);
 }
 
 TEST(VideoMemFactoriesTest, ATextureFromAnImageTakesItsSizeAndTheDefaultFormat) {

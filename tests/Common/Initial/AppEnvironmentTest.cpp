@@ -118,6 +118,36 @@ TEST_F(AppEnvironmentTest, RegistryFailuresEndStartUpWithTheInstallReport) {
     }
 }
 
+// What the registry stand-in found wrong in its file reaches the log, with the file's path: a
+// file that is not text is not read at all (here no key is left), a line that makes no sense is
+// skipped.
+TEST_F(AppEnvironmentTest, RegistryFileReportsAreLoggedWithThePath) {
+    const std::string path = (m_root.Path() / "registry.reg").string();
+    const struct {
+        const char* name;
+        std::string content;
+        bool read;
+        std::string line;
+    } cases[] = {
+        {"not text", std::string("[Software\\Vell\\Talvonex]\0\x01\x02", 27), false,
+         "registry: " + path + " is not UTF-8 text (byte 0x00 at offset 24), not read"},
+        {"a line skipped", "", true, "registry: skipped line 7 of " + path},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        if (c.read) {
+            WriteRegistry("garbage\r\n");
+        } else {
+            m_root.Write("registry.reg", c.content);
+        }
+        EXPECT_EQ(ReadRegistrySettings(), c.read);
+        EXPECT_EQ(CountLines(log, c.line), 1u);
+        EXPECT_TRUE(log.HasRecord(c.line));
+        EXPECT_EQ(CountLines(log, "Reg key read failed."), c.read ? 0u : 1u);
+    }
+}
+
 TEST_F(AppEnvironmentTest, FolderValuesAreTerminatedAndLengthChecked) {
     LogCapture log;
     // 259 characters stored without a terminator: read whole and terminated, then too long to use.

@@ -59,6 +59,54 @@ TEST_F(SndObjectTest, AFadeStepsByItsShareOfTheTimeAndFinishesAtTheEnd) {
     EXPECT_TRUE(instant->IsFinished());
 }
 
+// A saved block may carry a fade of hours: its share of the way is taken in 64 bits, and a frame
+// time past the end of a fade near the longest finishes it instead of wrapping its progress.
+TEST_F(SndObjectTest, AFadeOfHoursFromASavedBlockStepsByItsShareAndEnds) {
+    CSndObject* object = g_SndManager.CreateObject(AdvSound::MakeSoundId(SND_BANK_BGM, 1), 0, u"BGM-0");
+    ASSERT_NE(object, nullptr);
+    const struct {
+        DWORD time;
+        DWORD first;  // the first frame's time
+        LONG volume;  // after it
+    } cases[] = {
+        {36000000, 18000000, 128},        // ten hours, at half
+        {36000000, 27000000, 192},        // at three quarters
+        {0xFFFFFFF0u, 0x7FFFFFF8u, 128},  // the longest, at half
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        CSndModule* fade = Fade(object, 0, 256, 0, false);
+        ASSERT_NE(fade, nullptr);
+        AdvSound::SSndFadeParams params{0, 256, c.time, 0};
+        const BYTE* cursor = reinterpret_cast<const BYTE*>(&params);
+        DWORD remaining = AdvSound::SND_FADE_PARAMS_SIZE;
+        ASSERT_EQ(fade->ReadParams(&cursor, &remaining, nullptr), S_OK);
+        ASSERT_EQ(fade->Start(), S_OK);
+        EXPECT_TRUE(fade->Update(c.first));
+        EXPECT_EQ(object->GetVolume(), c.volume);
+        EXPECT_FALSE(fade->IsFinished());
+        // More than what is left, so that the sum passes 32 bits for the longest.
+        EXPECT_TRUE(fade->Update(0x90000000u));
+        EXPECT_EQ(object->GetVolume(), 256);
+        EXPECT_TRUE(fade->IsFinished());
+        ASSERT_TRUE(object->RemoveModuleByKey(AdvSound::SND_FADE_KEY));
+    }
+}
+
+// A voice that plays out ends its object in the frame after: the object is its task's work and
+// goes with the task, which is released without a work left on it.
+TEST_F(SndObjectTest, AVoiceThatPlaysOutGoesWithItsTask) {
+    for (const LONG number : {1, 2}) {
+        ASSERT_EQ(ControlVoice(SOUND_OP_PLAY, number, 0, false, 0), S_OK);
+        ASSERT_NE(m_world.Object(AdvSound::SND_BANK_VOICE, number), nullptr);
+    }
+    m_world.Frames(60, 16);  // past the longer voice's 0.75 s
+    for (const LONG number : {1, 2})
+        EXPECT_EQ(m_world.Object(AdvSound::SND_BANK_VOICE, number), nullptr) << number;
+    EXPECT_FALSE(m_world.tasks.Logged("タスクワークが開放されていないようです"));
+    EXPECT_TRUE(m_world.boxes.empty());
+}
+
 TEST_F(SndObjectTest, VolumesAreClampedAndReachThePlayerInDecibels) {
     CSndObject* object = g_SndManager.CreateObject(AdvSound::MakeSoundId(SND_BANK_SE, 1), 0, u"SE-0");
     ASSERT_NE(object, nullptr);

@@ -132,6 +132,60 @@ TEST_F(CharDataManagerTest, PresetsAndAcquiredSkillsCarryOver) {
     EXPECT_EQ(registry->FindEntry(u"灯"), nullptr);
 }
 
+// A table that lost an entry costs the player that entry, logged, never the rest: a skill of the
+// acquired-skill registry that the skill table lost is left out of a new character of the name
+// and of a saved one read back, and the registry keeps it for a table that has it again.
+TEST_F(CharDataManagerTest, ARegisteredSkillTheTableLostIsLeftOutOfTheCharacterOnly) {
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    CCharData* akari = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"灯_1", &akari), S_OK);
+    CScratchFile file(m_world.File("chars.bin"));
+    ASSERT_EQ(Manager()->WriteCharacters(file.OpenWrite()), S_OK);
+    file.Close();
+
+    m_world.WriteTable("S1.bin",
+                       Table({SkillRow({.id = 1, .name = u"火", .attack = 100}),
+                              SkillRow({.id = 2, .name = u"守"}), SkillRow({.id = 3, .name = u"光"})}));
+    g_UniqueSkillDataList.ReleaseAll();
+    const std::string line = "acquired skill \"結\" of \"灯\" is not in skill table S1.bin: left out";
+
+    CCharData* later = nullptr;
+    ASSERT_EQ(GetCharacterData(u"灯", &later), S_OK);
+    EXPECT_EQ(later->GetOwnedSkills().GetCount(), 3u);
+    EXPECT_EQ(later->FindOwnedSkill(u"結"), nullptr);
+    EXPECT_NE(later->FindOwnedSkill(u"光"), nullptr);
+    EXPECT_TRUE(m_log.HasRecord(line));
+
+    ASSERT_EQ(Manager()->ReadCharacters(file.OpenRead(), GetItemManager()), S_OK);
+    ASSERT_EQ(Manager()->GetCharacters().GetCount(), 1u);
+    CCharData* read = FindCharacterData(u"灯", 0);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetOwnedSkills().GetCount(), 3u);
+    EXPECT_EQ(read->GetGridSkill(1, 1), read->FindOwnedSkill(u"火"));
+    SAcquiredSkillEntry* entry = GetAcquiredSkillRegistry()->FindEntry(u"灯");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->skills.FindOrNull(u"結"), nullptr);
+}
+
+// A preset whose level the growth table lacks fails, and leaves no character of it behind for a
+// later lookup to return as if the preset had been applied.
+TEST_F(CharDataManagerTest, APresetThatFailsLeavesNoCharacter) {
+    m_world.WriteTable("CharSetting.bin",
+                       Table({PresetRow(u"灯_9", u"灯", 9, 0, 0,
+                                        {u"火", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u""})}));
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        CCharData* akari = nullptr;
+        EXPECT_TRUE(FAILED(GetPresetCharacter(u"灯_9", &akari)));
+        EXPECT_EQ(akari, nullptr);
+        EXPECT_EQ(FindCharacterData(u"灯", 0), nullptr);
+        EXPECT_EQ(Manager()->GetCharacters().GetCount(), 0u);
+        EXPECT_EQ(Manager()->AllocateId(), 1);
+    }
+    EXPECT_TRUE(m_log.HasRecord("Character Level Not Found. [ 灯, 9 ]"));
+}
+
 TEST_F(CharDataManagerTest, ACopyKeepsTheIdsAndGoesWithoutTheSharedTables) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* akari = nullptr;

@@ -4,6 +4,7 @@
 
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
+#include "Lib/app/File.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/LogCapture.h"
 
@@ -60,7 +61,7 @@ TEST_F(ItemDataTest, OwnedItemsByNameKeepTheirMarksAndExplanations) {
     EXPECT_EQ(Items().GetCount(), 3u);
 }
 
-TEST_F(ItemDataTest, SavedOwnedItemsRoundTripAndStopAtAnUnknownName) {
+TEST_F(ItemDataTest, SavedOwnedItemsRoundTripAndLeaveOutAnUnknownName) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     ASSERT_EQ(Items().AddOwnedItemByName(u"風", true), S_OK);
     ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", false), S_OK);
@@ -73,13 +74,16 @@ TEST_F(ItemDataTest, SavedOwnedItemsRoundTripAndStopAtAnUnknownName) {
     EXPECT_EQ(Items().FindOwnedItem(u"風")->GetFlags(), ITEM_FLAG_ACQUIRED | ITEM_FLAG_NEW);
     EXPECT_EQ(Items().FindOwnedItem(u"鋼")->GetFlags(), ITEM_FLAG_ACQUIRED);
 
-    // A later item table lacks 風, which follows 鋼 in name order: the read fails there and
-    // keeps 鋼.
-    m_world.WriteTable("ItemData.bin", Table({ItemRow(3, u"鋼", {{{3, 10}, {6, 5}, {}}})}));
+    // A later item table lacks 鋼, which comes before 風 in name order: the player loses 鋼 alone,
+    // logged, and 風 is read with its marks.
+    m_world.WriteTable("ItemData.bin", Table({ItemRow(2, u"風", {{{7, 2000}, {}, {}}})}));
     ASSERT_EQ(g_GlobalSaveData.LoadGameData(), S_OK);
-    EXPECT_EQ(Items().ReadOwnedItems(file.OpenRead()), kNotFound);
+    EXPECT_EQ(Items().ReadOwnedItems(file.OpenRead()), S_OK);
     EXPECT_EQ(Items().GetOwnedItems().GetCount(), 1u);
-    EXPECT_NE(Items().FindOwnedItem(u"鋼"), nullptr);
+    EXPECT_EQ(Items().FindOwnedItem(u"鋼"), nullptr);
+    ASSERT_NE(Items().FindOwnedItem(u"風"), nullptr);
+    EXPECT_EQ(Items().FindOwnedItem(u"風")->GetFlags(), ITEM_FLAG_ACQUIRED | ITEM_FLAG_NEW);
+    EXPECT_TRUE(m_log.HasRecord("owned item \"鋼\" is not in the item table: left out"));
 
     // A count of 0 leaves no owned items and succeeds.
     CLsBinary2 writer;
@@ -89,6 +93,30 @@ TEST_F(ItemDataTest, SavedOwnedItemsRoundTripAndStopAtAnUnknownName) {
     ASSERT_EQ(writer.WriteCrc(out), S_OK);
     EXPECT_EQ(Items().ReadOwnedItems(file.OpenRead()), S_OK);
     EXPECT_EQ(Items().GetOwnedItems().GetCount(), 0u);
+}
+
+// The global save's blocks after the owned items (the acquired skills) are still read when the
+// item table lost an owned item: the save is not taken for broken.
+TEST_F(ItemDataTest, AGlobalSaveWithAnItemTheTableLostReadsWhole) {
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    ASSERT_EQ(Items().AddOwnedItemByName(u"鋼", true), S_OK);
+    ASSERT_EQ(GetAcquiredSkillRegistry()->Register(u"灯", u"火", SKILL_FLAG_ACQUIRED), S_OK);
+    CScratchFile file(m_world.File("global.bin"));
+    {
+        CRWFile out(file.OpenWrite());
+        ASSERT_EQ(g_GlobalSaveData.Write(&out), S_OK);
+    }
+    file.Close();
+
+    m_world.WriteTable("ItemData.bin", Table({ItemRow(2, u"風", {{{7, 2000}, {}, {}}})}));
+    ASSERT_EQ(g_GlobalSaveData.LoadGameData(), S_OK);
+    GetAcquiredSkillRegistry()->ReleaseAll();
+    CRWFile in(file.OpenRead());
+    EXPECT_EQ(g_GlobalSaveData.Read(&in), S_OK);
+    EXPECT_EQ(Items().GetOwnedItems().GetCount(), 0u);
+    SAcquiredSkillEntry* entry = GetAcquiredSkillRegistry()->FindEntry(u"灯");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->skills.FindOrNull(u"火"), nullptr);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "Lib/app/ErrorMsgBox.h"
+#include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinTime.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tools/lib/LogReader.h"
 
 namespace {
 
@@ -370,6 +373,43 @@ TEST(ThreadWorkerNotStartedTest, AFailedThreadStartIsAnsweredAndLeavesTheWorkerS
     EXPECT_FALSE(worker.IsStarted());
     DWORD id = 0;
     EXPECT_EQ(worker.Post(&id, new CTestJob(nullptr, {}), 0), TJ_NOT_STARTED);
+}
+
+// A worker with static storage, made before the log's own objects and so destroyed after them,
+// as the program's is.
+CThreadWorker g_exitWorker;
+
+// An exit that bypasses the shutdown (Xlib's when the display goes away) stops every running
+// worker before the static objects go: a job that logs without a pause, and once more when it
+// sees the cancel, never meets the log's freed path. In a child process, whose exit it is.
+TEST(ThreadWorkerExitTest, AnExitWhileAJobRunsStopsTheWorkerBeforeTheLogGoes) {
+    TestSupport::CTempDir dir;
+    const std::u16string path = Platform::Utf8ToUtf16(dir.File("an-exit-with-a-running-worker.log").string());
+    EXPECT_EXIT(
+        {
+            LogInitLock();
+            LogOpenFile(path.c_str());
+            SJobTrace trace;
+            DWORD id = 0;
+            auto* job = new CTestJob(&trace, [](IThreadJobHandlerInterface* handler) {
+                while (!handler->IsCancelRequested())
+                    Log(SRC_LOC, LOG_REPORT, u"working");
+                Log(SRC_LOC, LOG_REPORT, u"the job saw the cancel");
+                return TJR_CANCELLED;
+            });
+            if (g_exitWorker.Start(nullptr, 0) != TJ_OK || g_exitWorker.Post(&id, job, 0) != TJ_OK ||
+                !Eventually([&] { return trace.ran.load(); })) {
+                std::_Exit(2);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    Tools::SLogFile log;
+    ASSERT_TRUE(Tools::ReadLogFile(Platform::Utf16ToUtf8(path), log));
+    size_t stops = 0;
+    for (const auto& record : log.records)
+        stops += Platform::Utf16ToUtf8(record.Text()) == "the job saw the cancel";
+    EXPECT_EQ(stops, 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -150,6 +151,53 @@ TEST_F(WinRegistryTest, ExportedSectionsOfTheCurrentUserCountAndOtherRootsAreSki
         << lines[0];
     EXPECT_NE(lines[1].find("skipped section [-HKEY_CURRENT_USER"), std::string::npos) << lines[1];
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// A file that is not UTF-8 text is not read at all (its lines could only be misread): the
+// defaults stay, and the one report names the file and the first byte that is not text. The
+// reports of a read, skipped lines too, are kept for the program's log until taken.
+TEST_F(WinRegistryTest, AFileThatIsNotTextIsReportedWithItsPathAndNotRead) {
+    const std::string key = "[Software\\Vell\\Talvonex]\r\n\"Install\"=\"/user/\"\r\n";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* byte;  // "byte 0x.. at offset n"
+    } cases[] = {
+        {"a NUL byte", key + std::string("\"Data\"=\"/a\0b/\"\r\n", 16), "byte 0x00 at offset 56"},
+        {"UTF-16 as exported", std::string("\xFF\xFE[\0S\0", 6), "byte 0xff at offset 0"},
+        {"cp932", key + "\"Data\"=\"/\x83\x66\x81\x5B\x83\x5E/\"\r\n", "byte 0x83 at offset 55"},
+        {"a sequence cut at the end", "\xEF\xBB\xBF" + key + "\xE3\x81", "byte 0xe3 at offset 49"},
+        {"an encoded surrogate", key + "\xED\xA0\x80\r\n", "byte 0xed at offset 46"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteUserFile(c.content);
+        std::vector<std::string> lines;
+        Platform::SetDebugOutputSink(
+            [&](std::u16string_view line) { lines.push_back(Platform::Utf16ToUtf8(line)); });
+        const HKEY opened = OpenProgramKey();
+        Platform::SetDebugOutputSink(nullptr);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(Text(Query(opened, u"Install")), Sz(u"/opt/game/"));  // nothing of the file
+        EXPECT_EQ(RegCloseKey(opened), ERROR_SUCCESS);
+        const std::string path = (m_root.Path() / "config/Vell/Talvonex/registry.reg").string();
+        const std::string report = "registry: " + path + " is not UTF-8 text (" + c.byte + "), not read";
+        EXPECT_EQ(lines, std::vector<std::string>{report + "\n"});
+        std::vector<std::string> taken;
+        for (const std::u16string& line : Platform::TakeRegistryReports())
+            taken.push_back(Platform::Utf16ToUtf8(line));
+        EXPECT_EQ(taken, std::vector<std::string>{report});
+        EXPECT_TRUE(Platform::TakeRegistryReports().empty());
+    }
+
+    WriteUserFile(key + "garbage\r\n");
+    const HKEY opened = OpenProgramKey();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Text(Query(opened, u"Install")), Sz(u"/user/"));
+    EXPECT_EQ(RegCloseKey(opened), ERROR_SUCCESS);
+    const std::vector<std::u16string> skipped = Platform::TakeRegistryReports();
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(Platform::Utf16ToUtf8(skipped[0]).find("skipped line 3 of "), std::string::npos);
 }
 
 TEST_F(WinRegistryTest, SizesFollowWindows) {

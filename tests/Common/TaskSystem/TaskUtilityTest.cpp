@@ -22,6 +22,9 @@ using Names = std::vector<std::string>;
 
 class TaskUtilityTest : public ::testing::Test {
 protected:
+    // Owner slots of tasks that live until the world goes: the world's release writes null into
+    // them, so they must outlive it (declared before it).
+    CTaskInfo* m_LastingSlots[2] = {};
     CTaskWorld w;
 };
 
@@ -203,7 +206,7 @@ TEST_F(TaskUtilityTest, ReleaseTaskWorkReportsAWorkLeftBehind) {
 // A child task joins with its work, priorities and functions, or shown, or as the next scene.
 TEST_F(TaskUtilityTest, CreateChildTaskJoinsAsDescribed) {
     CTaskInfo* parent = w.Make("parent");
-    CTaskInfo* slot = nullptr;
+    CTaskInfo*& slot = m_LastingSlots[0];
     SChildTask<CWorkA> child;
     ASSERT_EQ(CreateChildTask(SRC_LOC, &slot,
                               {.parent = parent,
@@ -224,7 +227,7 @@ TEST_F(TaskUtilityTest, CreateChildTaskJoinsAsDescribed) {
     EXPECT_TRUE(child.task->DrawNode().IsLinked());
     EXPECT_NE(child.task->GetStateFlags() & TASK_SHOWN, 0u);
 
-    CTaskInfo* scene = nullptr;
+    CTaskInfo*& scene = m_LastingSlots[1];
     ASSERT_EQ(CreateChildTask<CWorkB>(SRC_LOC, &scene, {.move = TaskDoneFunc, .join = ETaskJoin::NextScene},
                                       nullptr),
               S_OK);

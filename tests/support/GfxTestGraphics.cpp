@@ -27,6 +27,9 @@ CGfxTestGraphics::~CGfxTestGraphics() {
         EXPECT_EQ(device->Release(), 0u) << "something kept the device alive";
     }
     if (m_pD3d) m_pD3d->Release();
+    // Release keeps the object's settings: the program's own object must not hand a test's clear
+    // colour to the next world of the same process (the program itself keeps a new object's black).
+    m_pGraphics->SetClearColor(RGB(0, 0, 0));
 }
 
 SGraphicsCreateParams CGfxTestGraphics::Params() {

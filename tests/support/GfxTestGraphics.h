@@ -1,6 +1,7 @@
 // A device object made on the real Direct3D stand-in, headless, the way the engine's device start
 // makes it: a window record with a black class brush, a windowed 800x600 back buffer, a D16 depth
-// surface. At the end it releases the device object and checks that nothing kept the device alive.
+// surface. At the end it releases the device object, checks that nothing kept the device alive and
+// puts the clear colour back to a new object's black.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -130,7 +130,13 @@ HRESULT CCharData::ReadSave(HANDLE file, CCharDefineDataLoader* defines, CChraPr
     ReleaseOwnedSkills();
     for (const SNamedFlags& owned : r.skills) {
         const SSkillData* record = skills->Find(define->SkillFile(), owned.name.c_str());
-        if (!record) continue;  // no longer in the table
+        if (!record) {
+            // A table that lost the skill costs the character that skill only, as in the registry.
+            Log(SRC_LOC, LOG_WARNING,
+                u"saved skill \"%s\" of character \"%s\" is not in skill table %s: left out",
+                owned.name.c_str(), define->name, define->SkillFile());
+            continue;
+        }
         hr = AddSkillFromRecord(record, false, nullptr);
         if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
         FindOwnedSkill(record->name)->flags = owned.flags;

@@ -162,6 +162,8 @@ TEST_F(CharDataManagerTest, ARegisteredSkillTheTableLostIsLeftOutOfTheCharacterO
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetOwnedSkills().GetCount(), 3u);
     EXPECT_EQ(read->GetGridSkill(1, 1), read->FindOwnedSkill(u"火"));
+    EXPECT_TRUE(
+        m_log.HasRecord("saved skill \"結\" of character \"灯\" is not in skill table S1.bin: left out"));
     SAcquiredSkillEntry* entry = GetAcquiredSkillRegistry()->FindEntry(u"灯");
     ASSERT_NE(entry, nullptr);
     EXPECT_NE(entry->skills.FindOrNull(u"結"), nullptr);

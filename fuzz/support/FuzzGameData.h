@@ -3,12 +3,10 @@
 // start-up loads it.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "Common/Initial/AppEnvironment.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
 #include "fuzz/support/FuzzInput.h"
@@ -16,14 +14,8 @@
 
 class CFuzzGameData {
 public:
-    CFuzzGameData() : m_dir(std::filesystem::path(FuzzSupport::InputFolder()) / "data") {
+    CFuzzGameData() : m_dir(FuzzSupport::DataFolder()) {
         std::filesystem::create_directories(m_dir / "dc");
-        const std::string folder = m_dir.string() + "/";
-        std::ofstream(m_dir / "registry.reg")
-            << "[Software\\Vell\\Talvonex]\n\"Install\"=\"" << folder << "\"\n\"Data\"=\"" << folder
-            << "\"\n\"Voice\"=\"" << folder << "\"\n\"Patch\"=dword:00000000\n";
-        setenv("TALVONEX_REGISTRY", (m_dir / "registry.reg").c_str(), 1);
-        if (!ReadRegistrySettings()) __builtin_trap();
         const char* define =
             "@columns u16 text text text text text text text text text text text u32 text text text text "
             "text text "

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "Common/Initial/AppEnvironment.h"
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
@@ -73,6 +75,21 @@ std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HA
     out.SeekTo(0, FILE_BEGIN);
     if (size != 0 && FAILED(out.Read(bytes.data(), static_cast<DWORD>(size)))) __builtin_trap();
     return bytes;
+}
+
+const std::string& DataFolder() {
+    static const std::string folder = [] {
+        const std::filesystem::path dir = std::filesystem::path(InputFolder()) / "data";
+        std::filesystem::create_directories(dir);
+        const std::string path = dir.string() + "/";
+        std::ofstream(dir / "registry.reg")
+            << "[Software\\Vell\\Talvonex]\n\"Install\"=\"" << path << "\"\n\"Data\"=\"" << path
+            << "\"\n\"Voice\"=\"" << path << "\"\n\"Patch\"=dword:00000000\n";
+        setenv("TALVONEX_REGISTRY", (dir / "registry.reg").c_str(), 1);
+        if (!ReadRegistrySettings()) __builtin_trap();
+        return path;
+    }();
+    return folder;
 }
 
 void RemoveInput(const std::string& name) {

@@ -29,6 +29,9 @@ template <class T>
 std::string WrittenBytes(const T& object, const std::string& name) {
     return WrittenBytes(name, [&object](HANDLE file) { return object.Write(file); });
 }
+// The input folder's "data/" folder, made the program's install, data and voice folder through a
+// registry file once per process; with the trailing '/'.
+const std::string& DataFolder();
 // Removes a file of the input folder, so that a part an input does not have is missing.
 void RemoveInput(const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Lib/app/ExitStop.h"
 #include "Lib/app/Log.h"
 
 CBloomTexture::~CBloomTexture() {
@@ -19,10 +20,15 @@ HRESULT CBloomTexture::Create() {
         m_pTexture = nullptr;
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     }
+    // The bloom textures are static objects made before the graphics object: an exit that
+    // bypasses the shutdown gives the texture back while the graphics object is still there.
+    ListReleaseForExit(this, [](void* bloom) { static_cast<CBloomTexture*>(bloom)->Release(); });
     return S_OK;
 }
 
 void CBloomTexture::Release() {
-    if (m_pTexture) g_Graphics.ReleaseTexture(m_pTexture);
+    if (!m_pTexture) return;
+    UnlistReleaseForExit(this);
+    g_Graphics.ReleaseTexture(m_pTexture);
     m_pTexture = nullptr;
 }

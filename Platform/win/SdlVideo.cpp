@@ -1,7 +1,9 @@
 #include "Platform/win/SdlVideo.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +16,29 @@ constexpr const char* kHeadlessRasteriserThreads = "0";
 
 bool InrSameIgnoringCase(std::string_view text, std::string_view word) {
     return text.size() == word.size() && strncasecmp(text.data(), word.data(), text.size()) == 0;
+}
+
+// Xlib ends the program with exit() when the connection to the X server breaks. exit() then runs
+// the static objects' destructors and the loader's clean-up under a GL driver whose display is
+// gone, where the loader's own clean-up was seen to crash. quick_exit() runs only what the program
+// listed for such an ending (stopping its threads, releasing what outlives the device object).
+[[noreturn]] int InrDisplayLost(void*) {
+    static constexpr char kText[] = "the connection to the X server was lost: the program ends\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    std::quick_exit(1);
+}
+
+// SDL loads Xlib itself when its X11 driver comes up; Xlib's handler is global to the process.
+void InrHandleLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !InrSameIgnoringCase(driver, "x11")) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using IoErrorHandler = int (*)(void* display);
+    auto* setHandler =
+        reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (setHandler) setHandler(InrDisplayLost);
+    dlclose(xlib);  // SDL's own reference keeps it loaded
 }
 
 }  // namespace
@@ -36,6 +61,7 @@ bool StartSdlVideo() {
     // Ctrl+C in a terminal ends the program as for any process, instead of a quit event nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (up) InrHandleLostDisplay();
     return up;
 }
 

@@ -1,0 +1,30 @@
+// The bloom textures are static objects made before the device object, so destroyed after it: an
+// exit that bypasses the shutdown gives their textures back through the exit hook while the device
+// object is still there, not from their destructors into the one that is gone (which the
+// sanitizers of this build report, ending the child with another code).
+#include "Game/GameMain/BloomTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Game/GameMain/GameObjects.h"
+#include "tests/support/GfxTestGraphics.h"
+
+namespace {
+
+TEST(BloomTextureTest, AnExitThatBypassesTheShutdownReleasesThemWhileTheDeviceObjectLives) {
+    EXPECT_EXIT(
+        {
+            static auto* graphics = new TestSupport::CGfxTestGraphics({.target = &g_Graphics});
+            if (FAILED(g_BloomTexture[0].Create()) || FAILED(g_BloomTexture[1].Create()) ||
+                !g_BloomTexture[1].GetD3DTexture())
+                std::_Exit(2);
+            (void)graphics;  // left to the exit, as the program leaves its device object
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

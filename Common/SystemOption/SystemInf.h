@@ -65,6 +65,8 @@ public:
     void SetWindowOpacity(DWORD opacity);
     // The field when its bit 0 is set or force is true, else 0.
     DWORD GetScreenEffect(bool force) const;
+    // Bit 0 of the field.
+    void SetScreenEffect(bool on) { m_screenEffect = on ? (m_screenEffect | 1) : (m_screenEffect & ~1u); }
     DWORD GetBlurEffect(bool force) const;
     // Bit i (0..3) of the animation flags when the screen effects are on or force is true.
     bool IsEffectAnimation(DWORD i, bool force) const;

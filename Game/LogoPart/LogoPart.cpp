@@ -7,6 +7,9 @@
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Common/EffectControl/Flash.h"
+#include "Common/EffectControl/Shake.h"
+#include "Common/EffectControl/Vibrate.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/Tasks/WaitScreen.h"
@@ -34,6 +37,32 @@ constexpr struct {
     DWORD voice;
 } kVoicedLines[] = {{2, 100001}, {3, 200002}, {4, 300003}};
 
+// The screen effects of the lamp square's lines, until the scenario's effect commands exist: the
+// mist warden's growl shakes the screen, damped, and rumbles the pad; the relit lamps flash white.
+constexpr size_t kGrowlLine = 6;
+constexpr size_t kRelitLine = 7;
+constexpr DWORD kEffectDrawPriority = 0xF0000000;  // over the windows: the effects take the whole screen
+
+void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work) {
+    HRESULT hr = S_OK;
+    if (work->shown == kGrowlLine) {
+        const SShakeParam shake{12, 4, 200, 12, 0, 1};
+        SVibrateParam rumble{};
+        rumble.rangeX = 3 << 16;
+        rumble.rangeY = 2 << 16;
+        rumble.rangeXDecay = rumble.rangeYDecay = 6 << 16;
+        rumble.speed = 8 << 16;
+        rumble.time = 1500;
+        rumble.segments = 8;
+        hr = StartShake(&work->shake, task, &shake, 0, kEffectDrawPriority, true);
+        if (SUCCEEDED(hr)) hr = StartVibrate(&work->vibrate, task, &rumble, 0, kEffectDrawPriority + 1, true);
+        Log(SRC_LOC, LOG_REPORT, u"logo part : shake and vibrate : hr=0x%08x", hr);
+    } else if (work->shown == kRelitLine) {
+        hr = StartFlash(&work->flash, task, 0xFFFFFF, 255, 0, 0, 100, 400, 1, 0, kEffectDrawPriority + 2);
+        Log(SRC_LOC, LOG_REPORT, u"logo part : flash : hr=0x%08x", hr);
+    }
+}
+
 HRESULT InrShowLine(CTWork_LogoPart* work) {
     const std::string& line = work->lines[work->shown];
     std::vector<BYTE> record(sizeof(DWORD) + line.size());
@@ -53,6 +82,7 @@ HRESULT InrShowLine(CTWork_LogoPart* work) {
         AddTextHistory(record.data(), 1, voice ? 1 : 0, &voice, 0, 0, 0, false, nullptr, 0, 0);
     }
     if (voice) PlayCharacterVoice(voice);
+    InrStartLineEffects(work->logoTask, work);
     ++work->shown;
     work->shownFor = 0;
     Log(SRC_LOC, LOG_REPORT, u"logo part : message %u", static_cast<DWORD>(work->shown));
@@ -190,6 +220,7 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     SetGamePartId(0);
     auto* work = AttachPartWork<CTWork_LogoPart>(SRC_LOC, task);
     if (!work) return TASK_ERROR;
+    work->logoTask = task;
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
     work->lines = ReadScriptNotes(u"main", kOpeningLines);

@@ -3,7 +3,8 @@
 // The logo sequence and the title part are not built yet: the part closes the start-up wait
 // screen, logs that it has started and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square.
+// system button bar below, and then the choice of the lamp square. The mist warden's growl shakes
+// the screen and rumbles the pad, and the relit lamps flash white.
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@
 class CTWork_LogoPart : public ITaskWork {
 public:
     ~CTWork_LogoPart() override {
+        EndTask(flash);
+        EndTask(shake);
+        EndTask(vibrate);
         EndTask(choice);
         EndTask(bar);
         EndTask(messageWindow);
@@ -27,6 +31,10 @@ public:
     CTaskInfo* bar = nullptr;
     CTaskInfo* choice = nullptr;
     CTaskInfo* backLog = nullptr;  // the back log's entry while it is open
+    // The lamp square's screen effects, started by their lines.
+    CTaskInfo* flash = nullptr;
+    CTaskInfo* shake = nullptr;
+    CTaskInfo* vibrate = nullptr;
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

@@ -60,6 +60,7 @@ enum D3DFORMAT : DWORD {
     D3DFMT_A4R4G4B4 = 26,
     D3DFMT_X4R4G4B4 = 30,
     D3DFMT_D16 = 80,
+    D3DFMT_VERTEXDATA = 100,
     D3DFMT_INDEX16 = 101,
 };
 
@@ -67,7 +68,12 @@ enum D3DDEVTYPE : DWORD { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW 
 
 enum D3DPOOL : DWORD { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };
 
-enum D3DRESOURCETYPE : DWORD { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3 };
+enum D3DRESOURCETYPE : DWORD {
+    D3DRTYPE_SURFACE = 1,
+    D3DRTYPE_TEXTURE = 3,
+    D3DRTYPE_VERTEXBUFFER = 6,
+    D3DRTYPE_INDEXBUFFER = 7,
+};
 
 enum D3DMULTISAMPLE_TYPE : DWORD {
     D3DMULTISAMPLE_NONE = 0,
@@ -97,8 +103,11 @@ enum D3DTRANSFORMSTATETYPE : DWORD {
 
 enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_ZENABLE = 7,
+    D3DRS_FILLMODE = 8,
+    D3DRS_SHADEMODE = 9,
     D3DRS_ZWRITEENABLE = 14,
     D3DRS_ALPHATESTENABLE = 15,
+    D3DRS_LASTPIXEL = 16,
     D3DRS_SRCBLEND = 19,
     D3DRS_DESTBLEND = 20,
     D3DRS_CULLMODE = 22,
@@ -106,18 +115,32 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_ALPHAREF = 24,
     D3DRS_ALPHAFUNC = 25,
     D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_FOGENABLE = 28,
+    D3DRS_FOGCOLOR = 34,
+    D3DRS_FOGTABLEMODE = 35,
+    D3DRS_FOGSTART = 36,  // float bits
+    D3DRS_FOGEND = 37,    // float bits
     D3DRS_WRAP0 = 128,
     D3DRS_CLIPPING = 136,
     D3DRS_LIGHTING = 137,
+    D3DRS_AMBIENT = 139,
+    D3DRS_FOGVERTEXMODE = 140,
     D3DRS_MULTISAMPLEANTIALIAS = 161,
     D3DRS_BLENDOP = 171,
 };
+
+enum D3DFILLMODE : DWORD { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
+
+enum D3DSHADEMODE : DWORD { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2 };
+
+enum D3DFOGMODE : DWORD { D3DFOG_NONE = 0, D3DFOG_LINEAR = 3 };
 
 enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1 };
 
 enum D3DBLEND : DWORD {
     D3DBLEND_ZERO = 1,
     D3DBLEND_ONE = 2,
+    D3DBLEND_SRCCOLOR = 3,
     D3DBLEND_SRCALPHA = 5,
     D3DBLEND_INVSRCALPHA = 6,
     D3DBLEND_DESTCOLOR = 9,
@@ -153,18 +176,24 @@ enum D3DTEXTUREOP : DWORD {
     D3DTOP_SELECTARG1 = 2,
     D3DTOP_SELECTARG2 = 3,
     D3DTOP_MODULATE = 4,
+    D3DTOP_ADD = 7,
+    D3DTOP_BLENDTEXTUREALPHA = 13,
 };
 constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_CURRENT = 1;
 constexpr DWORD D3DTA_TEXTURE = 2;
 
 enum D3DSAMPLERSTATETYPE : DWORD {
+    D3DSAMP_ADDRESSU = 1,
+    D3DSAMP_ADDRESSV = 2,
     D3DSAMP_MAGFILTER = 5,
     D3DSAMP_MINFILTER = 6,
     D3DSAMP_MIPFILTER = 7,
     D3DSAMP_MIPMAPLODBIAS = 8,
     D3DSAMP_MAXANISOTROPY = 10,
 };
+
+enum D3DTEXTUREADDRESS : DWORD { D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3 };
 
 enum D3DTEXTUREFILTERTYPE : DWORD {
     D3DTEXF_NONE = 0,
@@ -173,7 +202,11 @@ enum D3DTEXTUREFILTERTYPE : DWORD {
     D3DTEXF_ANISOTROPIC = 3,
 };
 
+// Vertex layouts: a position (XYZ, transformed by the device, or XYZRHW, already in pixels), then
+// for XYZ an optional normal, then an optional diffuse colour and zero to two 2D texture sets.
+constexpr DWORD D3DFVF_XYZ = 0x002;
 constexpr DWORD D3DFVF_XYZRHW = 0x004;
+constexpr DWORD D3DFVF_NORMAL = 0x010;
 constexpr DWORD D3DFVF_DIFFUSE = 0x040;
 constexpr DWORD D3DFVF_TEX1 = 0x100;
 constexpr DWORD D3DFVF_TEX2 = 0x200;
@@ -182,10 +215,15 @@ constexpr DWORD D3DCLEAR_TARGET = 0x1;
 constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 
 constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
+constexpr DWORD D3DUSAGE_WRITEONLY = 0x8;
+constexpr DWORD D3DUSAGE_SOFTWAREPROCESSING = 0x10;
+constexpr DWORD D3DUSAGE_DYNAMIC = 0x200;
 constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x2;
 constexpr DWORD D3DUSAGE_AUTOGENMIPMAP = 0x400;
 
 constexpr DWORD D3DLOCK_READONLY = 0x10;
+constexpr DWORD D3DLOCK_NOOVERWRITE = 0x1000;
+constexpr DWORD D3DLOCK_DISCARD = 0x2000;
 constexpr DWORD D3DLOCK_NOSYSLOCK = 0x800;
 
 constexpr DWORD D3DCREATE_MULTITHREADED = 0x4;
@@ -222,6 +260,83 @@ struct D3DRECT {
     LONG y1;
     LONG x2;
     LONG y2;
+};
+
+struct D3DVECTOR {
+    float x, y, z;
+};
+
+struct D3DCOLORVALUE {
+    float r, g, b, a;
+};
+
+enum D3DLIGHTTYPE : DWORD { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+
+struct D3DLIGHT9 {
+    D3DLIGHTTYPE Type;
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Ambient;
+    D3DVECTOR Position;
+    D3DVECTOR Direction;
+    float Range;
+    float Falloff;
+    float Attenuation0;
+    float Attenuation1;
+    float Attenuation2;
+    float Theta;
+    float Phi;
+};
+
+struct D3DMATERIAL9 {
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Ambient;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Emissive;
+    float Power;
+};
+
+// Vertex declarations: one element per attribute, each in a stream at an offset, ended by D3DDECL_END.
+enum D3DDECLTYPE : BYTE {
+    D3DDECLTYPE_FLOAT2 = 1,
+    D3DDECLTYPE_FLOAT3 = 2,
+    D3DDECLTYPE_D3DCOLOR = 4,
+    D3DDECLTYPE_UNUSED = 17,
+};
+enum D3DDECLMETHOD : BYTE { D3DDECLMETHOD_DEFAULT = 0 };
+enum D3DDECLUSAGE : BYTE {
+    D3DDECLUSAGE_POSITION = 0,
+    D3DDECLUSAGE_NORMAL = 3,
+    D3DDECLUSAGE_TEXCOORD = 5,
+    D3DDECLUSAGE_COLOR = 10,
+};
+
+struct D3DVERTEXELEMENT9 {
+    WORD Stream;
+    WORD Offset;
+    BYTE Type;
+    BYTE Method;
+    BYTE Usage;
+    BYTE UsageIndex;
+};
+#define D3DDECL_END() \
+    { 0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0 }
+
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
+    DWORD FVF;
+};
+
+struct D3DINDEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
 };
 
 struct D3DMATRIX {
@@ -381,6 +496,39 @@ protected:
     ~IDirect3DStateBlock9() = default;
 };
 
+// Vertex and index buffers live in system memory whatever the pool asked (the layer draws them by
+// streaming, as it does user-memory vertices), so they survive Reset like system-memory surfaces.
+// Lock hands out the buffer's own bytes; D3DLOCK_DISCARD and D3DLOCK_NOOVERWRITE are accepted and
+// keep the contents, since nothing reads the buffer while it is locked.
+class IDirect3DVertexBuffer9 : public IDirect3DResource9 {
+public:
+    // offset and size in bytes; size 0 means up to the end.
+    virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+
+protected:
+    ~IDirect3DVertexBuffer9() = default;
+};
+
+class IDirect3DIndexBuffer9 : public IDirect3DResource9 {
+public:
+    virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+
+protected:
+    ~IDirect3DIndexBuffer9() = default;
+};
+
+class IDirect3DVertexDeclaration9 : public IUnknown {
+public:
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+
+protected:
+    ~IDirect3DVertexDeclaration9() = default;
+};
+
 // No vertex shaders are offered; SetVertexShader takes null only.
 class IDirect3DVertexShader9;
 
@@ -427,6 +575,8 @@ public:
     // Clears inside the viewport (and the rectangles, when given).
     virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                           DWORD stencil) = 0;
+    // WORLD, VIEW and PROJECTION transform D3DFVF_XYZ vertices (row vectors, as Direct3D); the texture
+    // transforms are stored only.
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
     virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
@@ -442,10 +592,19 @@ public:
     virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
     virtual HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) = 0;
     virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
+    // Fixed-function lighting: light 0 only, directional only, with Direct3D's default material
+    // sources (the vertex colour, when there is one, is the diffuse colour; no specular).
+    virtual HRESULT SetLight(DWORD index, const D3DLIGHT9* light) = 0;
+    virtual HRESULT GetLight(DWORD index, D3DLIGHT9* light) = 0;
+    virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;
+    virtual HRESULT GetLightEnable(DWORD index, BOOL* enable) = 0;
+    virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
+    virtual HRESULT GetMaterial(D3DMATERIAL9* material) = 0;
+    // Accepted and ignored: the layer transforms on the GPU whatever the flag.
     virtual HRESULT SetSoftwareVertexProcessing(BOOL software) = 0;
     virtual BOOL GetSoftwareVertexProcessing() = 0;
-    // Triangle lists of pre-transformed vertices: D3DFVF_XYZRHW with optional D3DFVF_DIFFUSE and
-    // zero to two texture-coordinate sets.
+    // Triangle lists of D3DFVF_XYZRHW (pre-transformed) or D3DFVF_XYZ (with optional D3DFVF_NORMAL)
+    // vertices, with optional D3DFVF_DIFFUSE and zero to two texture-coordinate sets.
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                     UINT stride) = 0;
     // The same through 16-bit indices (D3DFMT_INDEX16) into numVertices vertices from
@@ -453,6 +612,26 @@ public:
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                            const void* vertices, UINT stride) = 0;
+    // Buffers of any pool and usage, kept in system memory; the FVF of a vertex buffer is recorded only.
+    virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** buffer, HANDLE* shared) = 0;
+    // D3DFMT_INDEX16 only.
+    virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** buffer, HANDLE* shared) = 0;
+    // Elements of FLOAT3 POSITION (required), FLOAT3 NORMAL, D3DCOLOR COLOR 0 and FLOAT2 TEXCOORD 0 and
+    // 1, each at most once, in streams 0 to 7.
+    virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                            IDirect3DVertexDeclaration9** declaration) = 0;
+    // A declaration replaces the FVF (GetFVF then answers 0), and SetFVF replaces the declaration.
+    virtual HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) = 0;
+    virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                    UINT stride) = 0;
+    virtual HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) = 0;
+    // Triangle lists from the streams of the declaration through the index buffer: index i reads
+    // vertex baseVertex + index, which must lie in minIndex .. minIndex + numVertices - 1 and inside
+    // every stream. Streams, indices and declaration are not part of state blocks.
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
+                                         UINT numVertices, UINT startIndex, UINT primitiveCount) = 0;
     virtual HRESULT SetFVF(DWORD fvf) = 0;
     virtual HRESULT GetFVF(DWORD* fvf) = 0;
     virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;

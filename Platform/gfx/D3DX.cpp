@@ -62,6 +62,65 @@ D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
     return out;
 }
 
+D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    *out = D3DXMATRIX(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
+    return out;
+}
+
+D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    *out = D3DXMATRIX(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
+    return out;
+}
+
+D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll) {
+    D3DXMATRIX z, x, y;
+    D3DXMatrixRotationZ(&z, roll);
+    D3DXMatrixRotationX(&x, pitch);
+    D3DXMatrixRotationY(&y, yaw);
+    *out = z * x * y;
+    return out;
+}
+
+D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m) {
+    // Cofactors in double, so that near-singular scene matrices keep their precision.
+    double a[4][4], inv[4][4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            a[i][j] = m->m[i][j];
+    }
+    auto minor3 = [&](int row, int col) {
+        double r[3][3];
+        for (int i = 0, ri = 0; i < 4; ++i) {
+            if (i == row) continue;
+            for (int j = 0, rj = 0; j < 4; ++j) {
+                if (j == col) continue;
+                r[ri][rj++] = a[i][j];
+            }
+            ++ri;
+        }
+        return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+               r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+               r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    };
+    double det = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double cofactor = ((i + j) & 1 ? -1.0 : 1.0) * minor3(i, j);
+            inv[j][i] = cofactor;  // the adjugate is the transposed cofactor matrix
+            if (i == 0) det += a[0][j] * cofactor;
+        }
+    }
+    if (determinant) *determinant = static_cast<float>(det);
+    if (det == 0.0) return nullptr;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            out->m[i][j] = static_cast<float>(inv[i][j] / det);
+    }
+    return out;
+}
+
 namespace {
 
 D3DXVECTOR3 Sub(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
@@ -95,6 +154,33 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect
     const float xScale = yScale / aspect;
     const float depth = zFar / (zFar - zNear);
     *out = D3DXMATRIX(xScale, 0, 0, 0, 0, yScale, 0, 0, 0, 0, depth, 1, 0, 0, -zNear * depth, 0);
+    return out;
+}
+
+D3DXMATRIX* D3DXMatrixPerspectiveLH(D3DXMATRIX* out, float width, float height, float zNear, float zFar) {
+    const float depth = zFar / (zFar - zNear);
+    *out = D3DXMATRIX(2.0f * zNear / width, 0, 0, 0, 0, 2.0f * zNear / height, 0, 0, 0, 0, depth, 1, 0, 0,
+                      -zNear * depth, 0);
+    return out;
+}
+
+D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
+    *out = Normalize(*v);
+    return out;
+}
+
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    *out = D3DXVECTOR3{v->x * m->_11 + v->y * m->_21 + v->z * m->_31,
+                       v->x * m->_12 + v->y * m->_22 + v->z * m->_32,
+                       v->x * m->_13 + v->y * m->_23 + v->z * m->_33};
+    return out;
+}
+
+D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    *out = D3DXVECTOR4{v->x * m->_11 + v->y * m->_21 + v->z * m->_31 + m->_41,
+                       v->x * m->_12 + v->y * m->_22 + v->z * m->_32 + m->_42,
+                       v->x * m->_13 + v->y * m->_23 + v->z * m->_33 + m->_43,
+                       v->x * m->_14 + v->y * m->_24 + v->z * m->_34 + m->_44};
     return out;
 }
 

@@ -78,6 +78,13 @@
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                           \
     X(PFNGLUNIFORM1FPROC, Uniform1f)                                           \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                                           \
+    X(PFNGLUNIFORM2FPROC, Uniform2f)                                           \
+    X(PFNGLUNIFORM3FPROC, Uniform3f)                                           \
+    X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                             \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                             \
+    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                       \
+    X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                               \
+    X(PFNGLDEPTHRANGEPROC, DepthRange)                                         \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                       \
     X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                 \
     X(PFNGLBINDSAMPLERPROC, BindSampler)                                       \

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -22,8 +23,18 @@ constexpr D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 bool IsOfferedRenderState(DWORD state) {
     switch (state) {
         case D3DRS_ZENABLE:
+        case D3DRS_FILLMODE:
+        case D3DRS_SHADEMODE:
         case D3DRS_ZWRITEENABLE:
         case D3DRS_ALPHATESTENABLE:
+        case D3DRS_LASTPIXEL:
+        case D3DRS_FOGENABLE:
+        case D3DRS_FOGCOLOR:
+        case D3DRS_FOGTABLEMODE:
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND:
+        case D3DRS_AMBIENT:
+        case D3DRS_FOGVERTEXMODE:
         case D3DRS_SRCBLEND:
         case D3DRS_DESTBLEND:
         case D3DRS_CULLMODE:
@@ -43,8 +54,9 @@ bool IsOfferedRenderState(DWORD state) {
 }
 
 bool IsOfferedSamplerState(DWORD type) {
-    return type == D3DSAMP_MAGFILTER || type == D3DSAMP_MINFILTER || type == D3DSAMP_MIPFILTER ||
-           type == D3DSAMP_MIPMAPLODBIAS || type == D3DSAMP_MAXANISOTROPY;
+    return type == D3DSAMP_ADDRESSU || type == D3DSAMP_ADDRESSV || type == D3DSAMP_MAGFILTER ||
+           type == D3DSAMP_MINFILTER || type == D3DSAMP_MIPFILTER || type == D3DSAMP_MIPMAPLODBIAS ||
+           type == D3DSAMP_MAXANISOTROPY;
 }
 
 int TransformIndex(DWORD state) {
@@ -58,7 +70,10 @@ int TransformIndex(DWORD state) {
 
 bool IsOfferedFvf(DWORD fvf) {
     if (fvf == 0) return true;
-    if ((fvf & ~(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | 0xF00u)) != 0 || !(fvf & D3DFVF_XYZRHW)) return false;
+    const DWORD position = fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW);
+    if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return false;
+    const DWORD allowed = position | D3DFVF_DIFFUSE | 0xF00u | (position == D3DFVF_XYZ ? D3DFVF_NORMAL : 0);
+    if ((fvf & ~allowed) != 0) return false;
     return ((fvf >> 8) & 0xF) <= 2;
 }
 
@@ -132,6 +147,7 @@ CGlDevice::~CGlDevice() {
     m_destroying = true;
     InrDropRecord();
     ReleaseStateTextures(&m_states);
+    InrUnbindBuffers();
     InrUnbindSurface(m_renderTarget);
     InrUnbindSurface(m_depthSurface);
     m_renderTarget = m_depthSurface = nullptr;
@@ -227,9 +243,20 @@ void CGlDevice::InrApplyWindowMode() {
 
 void CGlDevice::InrSetDefaultStates() {
     ReleaseStateTextures(&m_states);
+    InrUnbindBuffers();
     std::memset(&m_states, 0, sizeof m_states);
     DWORD* rs = m_states.render;
     rs[D3DRS_ZENABLE] = m_params.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRS_LASTPIXEL] = TRUE;
+    rs[D3DRS_FOGENABLE] = FALSE;
+    rs[D3DRS_FOGCOLOR] = 0;
+    rs[D3DRS_FOGTABLEMODE] = D3DFOG_NONE;
+    rs[D3DRS_FOGSTART] = std::bit_cast<DWORD>(0.0f);
+    rs[D3DRS_FOGEND] = std::bit_cast<DWORD>(1.0f);
+    rs[D3DRS_AMBIENT] = 0;
+    rs[D3DRS_FOGVERTEXMODE] = D3DFOG_NONE;
     rs[D3DRS_ZWRITEENABLE] = TRUE;
     rs[D3DRS_ALPHATESTENABLE] = FALSE;
     rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
@@ -253,6 +280,8 @@ void CGlDevice::InrSetDefaultStates() {
         st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
         st[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
         DWORD* sp = m_states.sampler[s];
+        sp[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        sp[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
         sp[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
         sp[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
         sp[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
@@ -265,7 +294,13 @@ void CGlDevice::InrSetDefaultStates() {
     m_states.viewport =
         D3DVIEWPORT9{0, 0, m_renderTarget->Desc().Width, m_renderTarget->Desc().Height, 0.0f, 1.0f};
     m_states.fvf = 0;
+    // Direct3D's default light: white, pointing along +z, disabled.
+    m_states.light.Type = D3DLIGHT_DIRECTIONAL;
+    m_states.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    m_states.light.Direction = {0.0f, 0.0f, 1.0f};
+    m_states.lightEnabled = FALSE;
     ++m_viewportStamp;
+    ++m_fixedStamp;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -666,6 +701,7 @@ HRESULT CGlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* ma
     int index = TransformIndex(state);
     if (index < 0 || !matrix) return D3DERR_INVALIDCALL;
     m_states.transforms[index] = *matrix;
+    ++m_fixedStamp;
     return D3D_OK;
 }
 
@@ -703,6 +739,7 @@ HRESULT CGlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     std::lock_guard lock(m_mutex);
     if (!IsOfferedRenderState(state)) return D3DERR_INVALIDCALL;
     m_states.render[state] = value;
+    ++m_fixedStamp;
     return D3D_OK;
 }
 
@@ -745,6 +782,51 @@ HRESULT CGlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWOR
     return D3D_OK;
 }
 
+HRESULT CGlDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
+    std::lock_guard lock(m_mutex);
+    if (index != 0 || !light || light->Type != D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    m_states.light = *light;
+    ++m_fixedStamp;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::GetLight(DWORD index, D3DLIGHT9* light) {
+    std::lock_guard lock(m_mutex);
+    if (index != 0 || !light) return D3DERR_INVALIDCALL;
+    *light = m_states.light;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::LightEnable(DWORD index, BOOL enable) {
+    std::lock_guard lock(m_mutex);
+    if (index != 0) return D3DERR_INVALIDCALL;
+    m_states.lightEnabled = enable ? TRUE : FALSE;
+    ++m_fixedStamp;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::GetLightEnable(DWORD index, BOOL* enable) {
+    std::lock_guard lock(m_mutex);
+    if (index != 0 || !enable) return D3DERR_INVALIDCALL;
+    *enable = m_states.lightEnabled;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::SetMaterial(const D3DMATERIAL9* material) {
+    std::lock_guard lock(m_mutex);
+    if (!material) return D3DERR_INVALIDCALL;
+    m_states.material = *material;
+    ++m_fixedStamp;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::GetMaterial(D3DMATERIAL9* material) {
+    std::lock_guard lock(m_mutex);
+    if (!material) return D3DERR_INVALIDCALL;
+    *material = m_states.material;
+    return D3D_OK;
+}
+
 HRESULT CGlDevice::SetSoftwareVertexProcessing(BOOL software) {
     std::lock_guard lock(m_mutex);
     m_softwareVertexProcessing = software ? TRUE : FALSE;
@@ -760,6 +842,10 @@ HRESULT CGlDevice::SetFVF(DWORD fvf) {
     std::lock_guard lock(m_mutex);
     if (!IsOfferedFvf(fvf)) return D3DERR_INVALIDCALL;
     m_states.fvf = fvf;
+    if (m_declaration) {
+        m_declaration->UnbindRef();
+        m_declaration = nullptr;
+    }
     return D3D_OK;
 }
 
@@ -794,6 +880,7 @@ void CGlDevice::ApplyStates(const SDeviceStates& states) {
     for (bool& dirty : m_samplerDirty)
         dirty = true;
     ++m_viewportStamp;
+    ++m_fixedStamp;
 }
 
 void CGlDevice::ReleaseStateTextures(SDeviceStates* states) {
@@ -912,6 +999,11 @@ ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device) {
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device) {
     Gfx::CGlDevice* d = OurDevice(device);
     return d ? d->GlErrorCount() : 0;
+}
+
+ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->CompiledPrograms() : 0;
 }
 
 HRESULT GfxWaitIdle(IDirect3DDevice9* device) {

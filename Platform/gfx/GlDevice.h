@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/GlBuffers.h"
 #include "Platform/gfx/GlDirect3D.h"
 #include "Platform/gfx/GlResources.h"
 #include "Platform/gfx/GlShaders.h"
@@ -43,6 +44,9 @@ struct SDeviceStates {
     D3DMATRIX transforms[kTransformCount];
     D3DVIEWPORT9 viewport;
     DWORD fvf;
+    D3DLIGHT9 light;
+    BOOL lightEnabled;
+    D3DMATERIAL9 material;
 };
 
 class CGlStateBlock final : public IDirect3DStateBlock9, public CGlRefCount {
@@ -110,6 +114,12 @@ public:
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
     HRESULT SetSoftwareVertexProcessing(BOOL software) override;
     BOOL GetSoftwareVertexProcessing() override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
@@ -117,6 +127,17 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                    UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                    const void* vertices, UINT stride) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
+                                 UINT startIndex, UINT primitiveCount) override;
     HRESULT SetFVF(DWORD fvf) override;
     HRESULT GetFVF(DWORD* fvf) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
@@ -152,6 +173,7 @@ public:
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
     ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
     ULONGLONG GlErrorCount();
+    ULONGLONG CompiledPrograms();
     HRESULT WaitIdle();
 
 private:
@@ -170,6 +192,8 @@ private:
         GLint viewport[4] = {-1, -1, -1, -1};
         unsigned colorMask = 0xF;
         bool multisample = true;
+        GLenum polygonMode = GL_FILL;
+        float depthRange[2] = {0.0f, 1.0f};
         GLuint program = 0;
         GLuint vao = 0;
         GLuint arrayBuffer = 0;
@@ -195,6 +219,17 @@ private:
 
     // The vertices of an indexed draw, laid out in index order.
     std::vector<BYTE> m_indexedScratch;
+    struct SStreamSource {
+        CGlVertexBuffer* buffer = nullptr;
+        UINT offset = 0;
+        UINT stride = 0;
+    };
+    static constexpr UINT kStreamSources = 8;
+    // Bindings of the buffer draws (not part of state blocks).
+    SStreamSource m_streamSources[kStreamSources];
+    CGlIndexBuffer* m_indexBuffer = nullptr;
+    CGlVertexDeclaration* m_declaration = nullptr;
+    void InrUnbindBuffers();
 
     explicit CGlDevice(CGlDirect3D* d3d);
     ~CGlDevice();
@@ -234,7 +269,8 @@ private:
     // Drawing.
     bool InrBindRenderTarget();
     void InrApplyDrawStates();
-    bool InrBindStages();
+    bool InrBindStages(DWORD fvf);
+    void InrSetFixedUniforms(SGlProgram* program);
     void InrBindVertexLayout(DWORD fvf, UINT stride);
     void InrSetDrawFbo(GLuint fbo);
     void InrSetReadFbo(GLuint fbo);
@@ -251,7 +287,9 @@ private:
                     GLenum filter);
     // Device thread, validated calls with the context current.
     HRESULT InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
-    HRESULT InrDrawNow(UINT primitiveCount, const void* vertices, UINT stride);
+    // Records or draws a triangle list of vertices in fvf's layout.
+    HRESULT InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride);
+    HRESULT InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride);
 
     // The frame record (GlFrameRecord.cpp): from a clear of the whole back buffer and its depth up to
     // Present, clears and draws into the back buffer are kept rather than drawn. A frame whose record
@@ -267,6 +305,7 @@ private:
         UINT primitiveCount;
         UINT stride;
         size_t vertices;  // offset into m_recordVertices
+        DWORD fvf;
     };
     // The context current on the device thread, without touching the record.
     bool InrEnterContext();
@@ -295,6 +334,8 @@ private:
     bool m_inScene = false;
     BOOL m_softwareVertexProcessing = FALSE;
     std::uint64_t m_viewportStamp = 0;
+    // Moves on with every change of what the transformed programs' uniforms are made of.
+    std::uint64_t m_fixedStamp = 0;
     bool m_samplerDirty[kStages] = {true, true};
 
     ELost m_lost = ELost::None;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "Platform/gfx/GlApi.h"
@@ -23,14 +24,72 @@ RECT WholeRect(const D3DSURFACE_DESC& desc) {
 }
 
 UINT FvfSize(DWORD fvf) {
-    if (!(fvf & D3DFVF_XYZRHW)) return 0;
-    return 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + 8 * ((fvf >> 8) & 0xF);
+    UINT size;
+    if (fvf & D3DFVF_XYZRHW) {
+        size = 16;
+    } else if (fvf & D3DFVF_XYZ) {
+        size = 12 + ((fvf & D3DFVF_NORMAL) ? 12 : 0);
+    } else {
+        return 0;
+    }
+    return size + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + 8 * ((fvf >> 8) & 0xF);
+}
+
+GLint AddressMode(DWORD mode) {
+    switch (mode) {
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        default:
+            return GL_REPEAT;
+    }
+}
+
+void ColorUniform(GLint location, const D3DCOLORVALUE& c) {
+    gl.Uniform4f(location, c.r, c.g, c.b, c.a);
+}
+
+void ColorUniform(GLint location, D3DCOLOR c) {
+    gl.Uniform4f(location, static_cast<float>((c >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((c >> 8) & 0xFF) / 255.0f, static_cast<float>(c & 0xFF) / 255.0f,
+                 static_cast<float>(c >> 24) / 255.0f);
+}
+
+// a times b, row vectors as Direct3D.
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+    }
+    return r;
+}
+
+// The inverse of the upper 3x3 of m, row by row; zero when m is singular there.
+void Inverse3(const D3DMATRIX& m, float (&out)[9]) {
+    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32,
+                i = m._33;
+    const float ca = e * i - f * h, cb = f * g - d * i, cc = d * h - e * g;
+    const float det = a * ca + b * cb + c * cc;
+    if (det == 0.0f) {
+        std::fill(std::begin(out), std::end(out), 0.0f);
+        return;
+    }
+    const float k = 1.0f / det;
+    const float r[9] = {ca, c * h - b * i, b * f - c * e, cb, a * i - c * g, c * d - a * f,
+                        cc, b * g - a * h, a * e - b * d};
+    for (int n = 0; n < 9; ++n)
+        out[n] = r[n] * k;
 }
 
 GLenum BlendFactor(DWORD blend) {
     switch (blend) {
         case D3DBLEND_ZERO:
             return GL_ZERO;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
         case D3DBLEND_SRCALPHA:
             return GL_SRC_ALPHA;
         case D3DBLEND_INVSRCALPHA:
@@ -102,6 +161,10 @@ void CGlDevice::InrInitGlState() {
     // A vertex without a diffuse colour is white; a missing texture coordinate set reads (0, 0).
     gl.VertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
     gl.FrontFace(GL_CCW);
+    // Direct3D's flat shading takes a triangle's first vertex.
+    gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.DepthRange(0.0, 1.0);
     // Match the cache to the context's defaults that the cache cannot assume.
     gl.Disable(GL_BLEND);
     gl.Disable(GL_DEPTH_TEST);
@@ -206,6 +269,11 @@ ULONGLONG CGlDevice::GlErrorCount() {
     std::lock_guard lock(m_mutex);
     if (EnterGl()) InrDrainGlErrors();
     return m_glErrors;
+}
+
+ULONGLONG CGlDevice::CompiledPrograms() {
+    std::lock_guard lock(m_mutex);
+    return m_shaders.Compiled();
 }
 
 void CGlDevice::InrBindUploadTexture(GLuint texture) {
@@ -475,6 +543,8 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
         minGl = minLinear ? GL_LINEAR : GL_NEAREST;
     }
     const GLuint sampler = m_samplers[stage];
+    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(sp[D3DSAMP_ADDRESSU]));
+    gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(sp[D3DSAMP_ADDRESSV]));
     gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
     gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
     gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(sp[D3DSAMP_MIPMAPLODBIAS]));
@@ -550,6 +620,13 @@ void CGlDevice::InrApplyDrawStates() {
         }
     }
     InrSetEnable(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != FALSE, m_cache.multisample);
+    const GLenum polygonMode = rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                               : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                                       : GL_FILL;
+    if (polygonMode != m_cache.polygonMode) {
+        gl.PolygonMode(GL_FRONT_AND_BACK, polygonMode);
+        m_cache.polygonMode = polygonMode;
+    }
     InrSetColorMask(StoresOpaque(m_renderTarget->Format()) ? 0x7 : 0xF);
     InrSetScissor(false);
     const D3DVIEWPORT9& v = m_states.viewport;
@@ -557,7 +634,7 @@ void CGlDevice::InrApplyDrawStates() {
                    static_cast<GLsizei>(v.Height));
 }
 
-bool CGlDevice::InrBindStages() {
+bool CGlDevice::InrBindStages(DWORD fvf) {
     SStageSetup setups[kStages];
     for (UINT s = 0; s < kStages; ++s) {
         const DWORD* st = m_states.stage[s];
@@ -566,20 +643,40 @@ bool CGlDevice::InrBindStages() {
             st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2], m_states.textures[s] != nullptr};
     }
     const DWORD* rs = m_states.render;
-    SStageKey key = MakeKey(setups, rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS);
+    SVertexSetup vertex;
+    vertex.transformed = (fvf & D3DFVF_XYZ) != 0;
+    vertex.lighting = rs[D3DRS_LIGHTING] != FALSE;
+    vertex.fog = rs[D3DRS_FOGENABLE] != FALSE && rs[D3DRS_FOGVERTEXMODE] == D3DFOG_LINEAR;
+    vertex.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    vertex.hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+    vertex.hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+    SStageKey key = MakeKey(setups, rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS, vertex);
     if (!m_program || !(key == m_programKey)) {
         m_program = m_shaders.Get(key);
         m_programKey = key;
         if (!m_program) return false;
     }
     InrSetProgram(m_program->program);
+    const D3DVIEWPORT9& v = m_states.viewport;
     if (m_program->viewportStamp != m_viewportStamp) {
-        const D3DVIEWPORT9& v = m_states.viewport;
         const float sx = 2.0f / static_cast<float>(v.Width), sy = 2.0f / static_cast<float>(v.Height);
-        gl.Uniform4f(m_program->viewportLoc, sx, sy, (0.5f - static_cast<float>(v.X)) * sx - 1.0f,
-                     (0.5f - static_cast<float>(v.Y)) * sy - 1.0f);
+        if (m_program->transformed) {
+            // Half a pixel in clip units, towards the right and down.
+            gl.Uniform4f(m_program->viewportLoc, sx / 2.0f, sy / 2.0f, 0.0f, 0.0f);
+        } else {
+            gl.Uniform4f(m_program->viewportLoc, sx, sy, (0.5f - static_cast<float>(v.X)) * sx - 1.0f,
+                         (0.5f - static_cast<float>(v.Y)) * sy - 1.0f);
+        }
         m_program->viewportStamp = m_viewportStamp;
     }
+    // Transformed vertices keep the viewport's depth range; pre-transformed ones carry their own depth.
+    const float nearZ = m_program->transformed ? v.MinZ : 0.0f, farZ = m_program->transformed ? v.MaxZ : 1.0f;
+    if (nearZ != m_cache.depthRange[0] || farZ != m_cache.depthRange[1]) {
+        gl.DepthRange(nearZ, farZ);
+        m_cache.depthRange[0] = nearZ;
+        m_cache.depthRange[1] = farZ;
+    }
+    if (m_program->transformed && m_program->fixedStamp != m_fixedStamp) InrSetFixedUniforms(m_program);
     const float alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
     if (m_program->alphaRef != alphaRef) {
         gl.Uniform1f(m_program->alphaRefLoc, alphaRef);
@@ -603,6 +700,48 @@ bool CGlDevice::InrBindStages() {
     return true;
 }
 
+void CGlDevice::InrSetFixedUniforms(SGlProgram* program) {
+    const D3DMATRIX& world = m_states.transforms[10];
+    const D3DMATRIX& view = m_states.transforms[0];
+    const D3DMATRIX worldView = Multiply(world, view);
+    // Direct3D's row-major matrices are OpenGL's column-major ones of the transposed product, which is
+    // what multiplying a column vector on the left wants.
+    gl.UniformMatrix4fv(program->worldViewLoc, 1, GL_FALSE, &worldView.m[0][0]);
+    gl.UniformMatrix4fv(program->projectionLoc, 1, GL_FALSE, &m_states.transforms[1].m[0][0]);
+    const DWORD* rs = m_states.render;
+    if (program->normalMatrixLoc >= 0) {
+        // Normals go through the inverse transpose, unnormalised, as Direct3D without NORMALIZENORMALS.
+        float inverse[9];
+        Inverse3(worldView, inverse);
+        gl.UniformMatrix3fv(program->normalMatrixLoc, 1, GL_TRUE, inverse);
+    }
+    if (program->lightDirLoc >= 0) {
+        const D3DLIGHT9& light = m_states.light;
+        const D3DVECTOR& d = light.Direction;
+        float x = d.x * view._11 + d.y * view._21 + d.z * view._31;
+        float y = d.x * view._12 + d.y * view._22 + d.z * view._32;
+        float z = d.x * view._13 + d.y * view._23 + d.z * view._33;
+        const float length = std::sqrt(x * x + y * y + z * z);
+        const float k = length > 0.0f ? -1.0f / length : 0.0f;
+        gl.Uniform3f(program->lightDirLoc, x * k, y * k, z * k);
+        const D3DCOLORVALUE off{0.0f, 0.0f, 0.0f, 0.0f};
+        ColorUniform(program->lightDiffuseLoc, m_states.lightEnabled ? light.Diffuse : off);
+        ColorUniform(program->lightAmbientLoc, m_states.lightEnabled ? light.Ambient : off);
+        ColorUniform(program->materialDiffuseLoc, m_states.material.Diffuse);
+        ColorUniform(program->materialAmbientLoc, m_states.material.Ambient);
+        ColorUniform(program->materialEmissiveLoc, m_states.material.Emissive);
+        ColorUniform(program->ambientLoc, static_cast<D3DCOLOR>(rs[D3DRS_AMBIENT]));
+    }
+    if (program->fogLoc >= 0) {
+        const float start = std::bit_cast<float>(rs[D3DRS_FOGSTART]),
+                    end = std::bit_cast<float>(rs[D3DRS_FOGEND]);
+        // Equal ends make a step at the end distance.
+        gl.Uniform2f(program->fogLoc, end, end != start ? 1.0f / (end - start) : 1e30f);
+        ColorUniform(program->fogColorLoc, static_cast<D3DCOLOR>(rs[D3DRS_FOGCOLOR]));
+    }
+    program->fixedStamp = m_fixedStamp;
+}
+
 void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
     const GLuint buffer = m_vertexStreams[m_vertexStream].buffer;
     auto found = std::find_if(m_layouts.begin(), m_layouts.end(), [&](const SVertexLayout& l) {
@@ -619,9 +758,15 @@ void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
         gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
         m_cache.arrayBuffer = buffer;
         const GLsizei s = static_cast<GLsizei>(stride);
+        const bool transformed = (fvf & D3DFVF_XYZ) != 0;
         gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, s, nullptr);
-        uintptr_t offset = 16;
+        gl.VertexAttribPointer(0, transformed ? 3 : 4, GL_FLOAT, GL_FALSE, s, nullptr);
+        uintptr_t offset = transformed ? 12 : 16;
+        if (transformed && (fvf & D3DFVF_NORMAL)) {
+            gl.EnableVertexAttribArray(4);
+            gl.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
+            offset += 12;
+        }
         if (fvf & D3DFVF_DIFFUSE) {
             gl.EnableVertexAttribArray(1);
             gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offset));
@@ -648,6 +793,10 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
         stride < size || primitiveCount > 0x7FFFFFFFu / 3u / stride) {
         return D3DERR_INVALIDCALL;
     }
+    return InrDrawVertices(m_states.fvf, primitiveCount, vertices, stride);
+}
+
+HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride) {
     if (m_recording && InrRecordsBackBuffer()) {
         // A texture that still needs OpenGL work is drawn at once, so that its failure is answered here.
         bool ready = true;
@@ -655,18 +804,17 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
             ready = ready && (!t || (t->m_tex && !t->m_mipsStale));
         if (ready) {
             const size_t bytes = static_cast<size_t>(primitiveCount) * 3 * stride;
-            InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0}, vertices, bytes);
+            InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf}, vertices, bytes);
             return D3D_OK;
         }
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;
-    return InrDrawNow(primitiveCount, vertices, stride);
+    return InrDrawNow(fvf, primitiveCount, vertices, stride);
 }
 
-HRESULT CGlDevice::InrDrawNow(UINT primitiveCount, const void* vertices, UINT stride) {
-    const DWORD fvf = m_states.fvf;
+HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride) {
     // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
-    if (!InrBindStages() || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    if (!InrBindStages(fvf) || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     InrApplyDrawStates();
     const UINT count = primitiveCount * 3;
     // Vertices go one after the other into a stream; when it is full the next stream of the set
@@ -728,7 +876,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
             m_recording = true;
             m_recordHash = 0;
         }
-        InrRecord({true, 0, flags, color, z, 0, 0, 0}, nullptr, 0);
+        InrRecord({true, 0, flags, color, z, 0, 0, 0, 0}, nullptr, 0);
         return D3D_OK;
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;

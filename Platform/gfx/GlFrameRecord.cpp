@@ -54,8 +54,8 @@ void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t
         m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
         m_recordHash = HashBytes(m_recordHash, vertices, bytes);
     }
-    const std::uint64_t fields[] = {command.clear,          command.states, command.flags,   command.color,
-                                    command.primitiveCount, command.stride, command.vertices};
+    const std::uint64_t fields[] = {command.clear,          command.states, command.flags,    command.color,
+                                    command.primitiveCount, command.stride, command.vertices, command.fvf};
     std::uint64_t zBits = 0;
     std::memcpy(&zBits, &command.z, sizeof command.z);
     m_recordHash = HashBytes(m_recordHash, fields, sizeof fields);
@@ -80,7 +80,7 @@ void CGlDevice::InrReplayRecord() {
         if (c.clear) {
             InrClearNow(0, nullptr, c.flags, c.color, c.z);
         } else {
-            InrDrawNow(c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride);
+            InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride);
         }
     }
     m_renderTarget = target;

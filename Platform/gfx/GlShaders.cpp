@@ -8,35 +8,111 @@
 namespace Platform::Gfx {
 namespace {
 
+// Vertex-side bits of a key.
+constexpr int kVertexShift = 36;
+constexpr std::uint64_t kTransformed = 1ull << 36;
+constexpr std::uint64_t kLighting = 1ull << 37;
+constexpr std::uint64_t kFog = 1ull << 38;
+constexpr std::uint64_t kFlat = 1ull << 39;
+constexpr std::uint64_t kHasDiffuse = 1ull << 40;
+constexpr std::uint64_t kHasNormal = 1ull << 41;
+constexpr std::uint64_t kVertexBits = 0x3Full << kVertexShift;
+
 // Pre-transformed vertices: pixels with centres at whole numbers become OpenGL window coordinates
 // (centres at halves) inside the viewport; row 0 stays row 0 of the target.
-constexpr const char* kVertexSource = R"(#version 330 core
-layout(location = 0) in vec4 aPos;
+constexpr const char* kPretransformedBody = R"(layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aTex0;
 layout(location = 3) in vec2 aTex1;
 uniform vec4 uViewport;
-out vec4 vColor;
-out vec2 vTex0;
-out vec2 vTex1;
 void main() {
     float w = aPos.w > 0.0 ? 1.0 / aPos.w : 1.0;
     gl_Position = vec4((aPos.xy * uViewport.xy + uViewport.zw) * w, (aPos.z * 2.0 - 1.0) * w, w);
     vColor = aColor;
     vTex0 = aTex0;
     vTex1 = aTex1;
+    vFog = 1.0;
 }
 )";
 
-DWORD NormalizeOp(DWORD op) {
+// Transformed vertices: Direct3D's clip space (y up, z from 0 to w) becomes OpenGL's with y turned
+// over, since targets are stored top row first, and moved by half a pixel (uViewport.xy), since
+// Direct3D's pixel centres are at whole numbers. Lighting is Direct3D's in view space: emissive, the
+// material ambient times the global and the light's ambient, and the diffuse colour times the light's
+// diffuse times N.L clamped at 0; alpha is the diffuse colour's. Linear fog runs on view depth.
+constexpr const char* kTransformedBody = R"(layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTex0;
+layout(location = 3) in vec2 aTex1;
+layout(location = 4) in vec3 aNormal;
+uniform vec4 uViewport;
+uniform mat4 uWorldView;
+uniform mat4 uProjection;
+uniform mat3 uNormalMatrix;
+uniform vec3 uLightDir;
+uniform vec4 uLightDiffuse;
+uniform vec4 uLightAmbient;
+uniform vec4 uMaterialDiffuse;
+uniform vec4 uMaterialAmbient;
+uniform vec4 uMaterialEmissive;
+uniform vec4 uAmbient;
+uniform vec2 uFog;
+void main() {
+    vec4 view = uWorldView * vec4(aPos, 1.0);
+    vec4 clip = uProjection * view;
+    gl_Position = vec4(clip.x + clip.w * uViewport.x, clip.w * uViewport.y - clip.y, 2.0 * clip.z - clip.w, clip.w);
+#if LIGHTING
+#if HAS_DIFFUSE
+    vec4 diffuse = aColor;
+#else
+    vec4 diffuse = uMaterialDiffuse;
+#endif
+#if HAS_NORMAL
+    float nl = max(dot(uNormalMatrix * aNormal, uLightDir), 0.0);
+#else
+    float nl = 0.0;
+#endif
+    vec3 lit = uMaterialEmissive.rgb + uMaterialAmbient.rgb * (uAmbient.rgb + uLightAmbient.rgb) +
+               diffuse.rgb * uLightDiffuse.rgb * nl;
+    vColor = vec4(clamp(lit, 0.0, 1.0), diffuse.a);
+#else
+    vColor = aColor;
+#endif
+    vFog = clamp((uFog.x - view.z) * uFog.y, 0.0, 1.0);
+    vTex0 = aTex0;
+    vTex1 = aTex1;
+}
+)";
+
+std::string VertexSource(std::uint64_t bits) {
+    std::string src = "#version 330 core\n";
+    src += std::string("#define LIGHTING ") + ((bits & kLighting) ? "1" : "0") + "\n";
+    src += std::string("#define HAS_DIFFUSE ") + ((bits & kHasDiffuse) ? "1" : "0") + "\n";
+    src += std::string("#define HAS_NORMAL ") + ((bits & kHasNormal) ? "1" : "0") + "\n";
+    // Flat shading takes the colour of a triangle's first vertex (the device sets that convention).
+    src += (bits & kFlat) ? "flat out vec4 vColor;\n" : "out vec4 vColor;\n";
+    src += "out vec2 vTex0;\nout vec2 vTex1;\nout float vFog;\n";
+    src += (bits & kTransformed) ? kTransformedBody : kPretransformedBody;
+    return src;
+}
+
+// Stage operations as small codes, so that a stage fits 16 bits of the key.
+enum : DWORD { kOpDisable = 1, kOpSelect1, kOpSelect2, kOpModulate, kOpAdd, kOpBlendTextureAlpha };
+
+DWORD OpCode(DWORD op) {
     switch (op) {
         case D3DTOP_DISABLE:
-        case D3DTOP_SELECTARG1:
+            return kOpDisable;
         case D3DTOP_SELECTARG2:
+            return kOpSelect2;
         case D3DTOP_MODULATE:
-            return op;
+            return kOpModulate;
+        case D3DTOP_ADD:
+            return kOpAdd;
+        case D3DTOP_BLENDTEXTUREALPHA:
+            return kOpBlendTextureAlpha;
         default:
-            return D3DTOP_SELECTARG1;
+            return kOpSelect1;
     }
 }
 
@@ -60,11 +136,15 @@ std::string Combine(DWORD op, DWORD arg1, DWORD arg2, const char* swizzle) {
     std::string a = std::string(ArgName(arg1)) + swizzle;
     std::string b = std::string(ArgName(arg2)) + swizzle;
     switch (op) {
-        case D3DTOP_SELECTARG2:
+        case kOpSelect2:
             return b;
-        case D3DTOP_MODULATE:
+        case kOpModulate:
             return a + " * " + b;
-        case D3DTOP_DISABLE:
+        case kOpAdd:
+            return "min(" + a + " + " + b + ", 1.0)";
+        case kOpBlendTextureAlpha:
+            return "mix(" + b + ", " + a + ", tex.a)";
+        case kOpDisable:
             return std::string("cur") + swizzle;
         default:
             return a;
@@ -111,10 +191,12 @@ SStageBits Unpack(std::uint64_t bits) {
 }
 
 std::string FragmentSource(SStageKey key) {
-    std::string src =
-        "#version 330 core\n"
-        "in vec4 vColor;\nin vec2 vTex0;\nin vec2 vTex1;\n"
+    std::string src = "#version 330 core\n";
+    src += (key.bits & kFlat) ? "flat in vec4 vColor;\n" : "in vec4 vColor;\n";
+    src +=
+        "in vec2 vTex0;\nin vec2 vTex1;\nin float vFog;\n"
         "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\nuniform float uAlphaRef;\n"
+        "uniform vec4 uFogColor;\n"
         "out vec4 oColor;\n"
         "void main() {\n"
         "    vec4 diffuse = vColor;\n"
@@ -130,6 +212,8 @@ std::string FragmentSource(SStageKey key) {
         src += "    cur = vec4(" + Combine(st.colorOp, st.colorArg1, st.colorArg2, ".rgb") + ", " +
                Combine(st.alphaOp, st.alphaArg1, st.alphaArg2, ".a") + ");\n";
     }
+    // Fog blends the colour towards the fog colour after the stages; alpha stays.
+    if (key.bits & kFog) src += "    cur.rgb = mix(uFogColor.rgb, cur.rgb, vFog);\n";
     DWORD func = (key.bits >> 32) & 0xF;
     if (const char* expr = CompareExpr(func)) {
         // Direct3D compares the alpha as an 8-bit value.
@@ -142,19 +226,29 @@ std::string FragmentSource(SStageKey key) {
 
 }  // namespace
 
-SStageKey MakeKey(const SStageSetup (&stages)[kStages], DWORD alphaFunc) {
+SStageKey MakeKey(const SStageSetup (&stages)[kStages], DWORD alphaFunc, const SVertexSetup& vertex) {
     SStageKey key;
     for (UINT s = 0; s < kStages; ++s) {
         const SStageSetup& st = stages[s];
-        DWORD colorOp = NormalizeOp(st.colorOp);
-        if (colorOp == D3DTOP_DISABLE) break;
+        DWORD colorOp = OpCode(st.colorOp);
+        if (colorOp == kOpDisable) break;
         std::uint64_t bits = colorOp | NormalizeArg(st.colorArg1) << 3 | NormalizeArg(st.colorArg2) << 5 |
-                             NormalizeOp(st.alphaOp) << 7 | NormalizeArg(st.alphaArg1) << 10 |
+                             OpCode(st.alphaOp) << 7 | NormalizeArg(st.alphaArg1) << 10 |
                              NormalizeArg(st.alphaArg2) << 12 | (st.textureBound ? 1u : 0u) << 14 | 1u << 15;
         key.bits |= bits << (16 * s);
     }
     DWORD func = alphaFunc >= D3DCMP_NEVER && alphaFunc <= D3DCMP_ALWAYS ? alphaFunc : D3DCMP_ALWAYS;
     key.bits |= static_cast<std::uint64_t>(func) << 32;
+    if (vertex.flat) key.bits |= kFlat;
+    if (vertex.transformed) {
+        key.bits |= kTransformed;
+        if (vertex.fog) key.bits |= kFog;
+        if (vertex.lighting) {
+            key.bits |= kLighting;
+            if (vertex.hasDiffuse) key.bits |= kHasDiffuse;
+            if (vertex.hasNormal) key.bits |= kHasNormal;
+        }
+    }
     return key;
 }
 
@@ -174,19 +268,26 @@ GLuint CGlShaderCache::InrCompile(GLenum type, const char* source) {
     return shader;
 }
 
+GLuint CGlShaderCache::InrVertexShader(std::uint64_t vertexBits) {
+    auto found = m_vertexShaders.find(vertexBits);
+    if (found != m_vertexShaders.end()) return found->second;
+    std::string source = VertexSource(vertexBits);
+    GLuint shader = InrCompile(GL_VERTEX_SHADER, source.c_str());
+    if (shader) m_vertexShaders.emplace(vertexBits, shader);
+    return shader;
+}
+
 SGlProgram* CGlShaderCache::Get(SStageKey key) {
     auto found = m_programs.find(key.bits);
     if (found != m_programs.end()) return &found->second;
 
-    if (!m_vertexShader) {
-        m_vertexShader = InrCompile(GL_VERTEX_SHADER, kVertexSource);
-        if (!m_vertexShader) return nullptr;
-    }
+    const GLuint vs = InrVertexShader(key.bits & kVertexBits);
+    if (!vs) return nullptr;
     std::string fragment = FragmentSource(key);
     GLuint fs = InrCompile(GL_FRAGMENT_SHADER, fragment.c_str());
     if (!fs) return nullptr;
     GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, m_vertexShader);
+    gl.AttachShader(program, vs);
     gl.AttachShader(program, fs);
     gl.LinkProgram(program);
     gl.DeleteShader(fs);
@@ -199,10 +300,24 @@ SGlProgram* CGlShaderCache::Get(SStageKey key) {
         gl.DeleteProgram(program);
         return nullptr;
     }
+    ++m_compiled;
     SGlProgram entry;
     entry.program = program;
+    entry.transformed = (key.bits & kTransformed) != 0;
     entry.viewportLoc = gl.GetUniformLocation(program, "uViewport");
     entry.alphaRefLoc = gl.GetUniformLocation(program, "uAlphaRef");
+    entry.worldViewLoc = gl.GetUniformLocation(program, "uWorldView");
+    entry.projectionLoc = gl.GetUniformLocation(program, "uProjection");
+    entry.normalMatrixLoc = gl.GetUniformLocation(program, "uNormalMatrix");
+    entry.lightDirLoc = gl.GetUniformLocation(program, "uLightDir");
+    entry.lightDiffuseLoc = gl.GetUniformLocation(program, "uLightDiffuse");
+    entry.lightAmbientLoc = gl.GetUniformLocation(program, "uLightAmbient");
+    entry.materialDiffuseLoc = gl.GetUniformLocation(program, "uMaterialDiffuse");
+    entry.materialAmbientLoc = gl.GetUniformLocation(program, "uMaterialAmbient");
+    entry.materialEmissiveLoc = gl.GetUniformLocation(program, "uMaterialEmissive");
+    entry.ambientLoc = gl.GetUniformLocation(program, "uAmbient");
+    entry.fogLoc = gl.GetUniformLocation(program, "uFog");
+    entry.fogColorLoc = gl.GetUniformLocation(program, "uFogColor");
     // The sampler units are fixed per program, so set them once here; the caller rebinds its program.
     GLint previous = 0;
     gl.GetIntegerv(GL_CURRENT_PROGRAM, &previous);
@@ -236,13 +351,14 @@ void CGlShaderCache::CompileCommon() {
 void CGlShaderCache::Release() {
     for (auto& [bits, entry] : m_programs)
         gl.DeleteProgram(entry.program);
-    if (m_vertexShader) gl.DeleteShader(m_vertexShader);
+    for (auto& [bits, shader] : m_vertexShaders)
+        gl.DeleteShader(shader);
     Abandon();
 }
 
 void CGlShaderCache::Abandon() {
     m_programs.clear();
-    m_vertexShader = 0;
+    m_vertexShaders.clear();
 }
 
 }  // namespace Platform::Gfx

@@ -1,5 +1,6 @@
-// The fixed-function texture stages as OpenGL programs: one program per combination of stage
-// operations, compiled once on first use. Internal to Platform/gfx.
+// The fixed-function pipeline as OpenGL programs: one program per state key (vertex kind, lighting,
+// fog, shading, texture-stage operations, alpha test), compiled once on first use and kept.
+// Internal to Platform/gfx.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -24,15 +25,34 @@ struct SStageSetup {
     bool textureBound;
 };
 
+// The vertex side of a draw. transformed: D3DFVF_XYZ vertices through WORLD, VIEW and PROJECTION
+// (else pre-transformed pixels). lighting, fog and the vertex's normal and colour count only for
+// transformed vertices.
+struct SVertexSetup {
+    bool transformed = false;
+    bool lighting = false;
+    bool fog = false;
+    bool flat = false;
+    bool hasDiffuse = true;
+    bool hasNormal = false;
+};
+
 // alphaFunc is D3DCMP_ALWAYS when the alpha test is off.
-SStageKey MakeKey(const SStageSetup (&stages)[kStages], DWORD alphaFunc);
+SStageKey MakeKey(const SStageSetup (&stages)[kStages], DWORD alphaFunc, const SVertexSetup& vertex = {});
 
 struct SGlProgram {
     GLuint program = 0;
+    bool transformed = false;
     GLint viewportLoc = -1;
     GLint alphaRefLoc = -1;
+    // Transformed programs only.
+    GLint worldViewLoc = -1, projectionLoc = -1, normalMatrixLoc = -1;
+    GLint lightDirLoc = -1, lightDiffuseLoc = -1, lightAmbientLoc = -1;
+    GLint materialDiffuseLoc = -1, materialAmbientLoc = -1, materialEmissiveLoc = -1, ambientLoc = -1;
+    GLint fogLoc = -1, fogColorLoc = -1;
     // Uniform values last given to this program.
     std::uint64_t viewportStamp = ~0ull;
+    std::uint64_t fixedStamp = ~0ull;
     float alphaRef = -1.0f;
 };
 
@@ -49,12 +69,16 @@ public:
     void Release();
     // Forgets the programs of a context that is going away.
     void Abandon();
+    // Programs linked since the cache was made: a steady frame adds none.
+    std::uint64_t Compiled() const { return m_compiled; }
 
 private:
     GLuint InrCompile(GLenum type, const char* source);
+    GLuint InrVertexShader(std::uint64_t vertexBits);
 
-    GLuint m_vertexShader = 0;
+    std::unordered_map<std::uint64_t, GLuint> m_vertexShaders;
     std::unordered_map<std::uint64_t, SGlProgram> m_programs;
+    std::uint64_t m_compiled = 0;
 };
 
 }  // namespace Platform::Gfx

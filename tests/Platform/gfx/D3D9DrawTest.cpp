@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -334,6 +337,101 @@ TEST_F(D3D9DrawTest, StateBlockRestoresChangedStates) {
     SetModulateStage0();
     m_dev.DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF445566);
     EXPECT_EQ(m_dev.TargetPixel(3, 3), 0xFF445566u);
+}
+
+// Each stage operation against Direct3D's formula, on stage 0 (arguments TEXTURE, DIFFUSE) and on
+// stage 1 (arguments TEXTURE, CURRENT, stage 0 passing the diffuse colour on).
+struct SStageOpCase {
+    const char* name;
+    DWORD stage;
+    DWORD op;
+};
+
+class D3D9StageOpTest : public D3D9DrawTest, public ::testing::WithParamInterface<SStageOpCase> {};
+
+TEST_P(D3D9StageOpTest, FollowsTheFormula) {
+    const SStageOpCase& c = GetParam();
+    constexpr D3DCOLOR kTexel = 0x80FF8010, kDiffuse = 0xFF2040C0;
+    CComRef<IDirect3DTexture9> texture =
+        m_dev.MakeTexture(4, 4, D3DFMT_A8R8G8B8, std::vector<DWORD>(16, kTexel));
+    const DWORD other = c.stage == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+    if (c.stage == 1) {
+        SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+                 D3DTA_CURRENT);
+    }
+    SetStage(c.stage, c.op, D3DTA_TEXTURE, other, D3DTOP_SELECTARG2, D3DTA_TEXTURE, other);
+    ASSERT_EQ(m_dev->SetTexture(c.stage, texture.Get()), D3D_OK);
+    m_dev.DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, kDiffuse);
+    ASSERT_EQ(m_dev->SetTexture(c.stage, nullptr), D3D_OK);
+
+    const float ta = static_cast<float>(kTexel >> 24) / 255.0f;
+    DWORD expected = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float t = static_cast<float>((kTexel >> shift) & 0xFF) / 255.0f;
+        const float d = static_cast<float>((kDiffuse >> shift) & 0xFF) / 255.0f;
+        float r;
+        switch (c.op) {
+            case D3DTOP_MODULATE:
+                r = t * d;
+                break;
+            case D3DTOP_SELECTARG1:
+                r = t;
+                break;
+            case D3DTOP_ADD:
+                r = std::min(t + d, 1.0f);
+                break;
+            case D3DTOP_BLENDTEXTUREALPHA:
+                r = t * ta + d * (1.0f - ta);
+                break;
+            default:  // DISABLE: the stage and those after it leave the colour as it came
+                r = d;
+                break;
+        }
+        expected |= static_cast<DWORD>(std::lround(r * 255.0f)) << shift;
+    }
+    EXPECT_TRUE(ColorNear(m_dev.TargetPixel(7, 7), expected, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, D3D9StageOpTest,
+    ::testing::Values(SStageOpCase{"Modulate0", 0, D3DTOP_MODULATE},
+                      SStageOpCase{"SelectArg1_0", 0, D3DTOP_SELECTARG1}, SStageOpCase{"Add0", 0, D3DTOP_ADD},
+                      SStageOpCase{"BlendTextureAlpha0", 0, D3DTOP_BLENDTEXTUREALPHA},
+                      SStageOpCase{"Disable0", 0, D3DTOP_DISABLE},
+                      SStageOpCase{"Modulate1", 1, D3DTOP_MODULATE},
+                      SStageOpCase{"SelectArg1_1", 1, D3DTOP_SELECTARG1}, SStageOpCase{"Add1", 1, D3DTOP_ADD},
+                      SStageOpCase{"BlendTextureAlpha1", 1, D3DTOP_BLENDTEXTUREALPHA},
+                      SStageOpCase{"Disable1", 1, D3DTOP_DISABLE}),
+    [](const ::testing::TestParamInfo<SStageOpCase>& info) { return std::string(info.param.name); });
+
+// An 8-pixel strip with u from 0 to 2 over a 4-texel texture: pixel centres at u = 0.125 .. 1.875,
+// so that the second half shows what each mode does beyond u = 1 (MIRROR reads 2 - u there).
+TEST_F(D3D9DrawTest, AddressModesBeyondOne) {
+    const std::vector<DWORD> texels = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    CComRef<IDirect3DTexture9> texture = m_dev.MakeTexture(4, 1, D3DFMT_A8R8G8B8, texels);
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+             D3DTA_CURRENT);
+    ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+    const struct {
+        DWORD mode;
+        int texel[8];
+    } cases[] = {{D3DTADDRESS_WRAP, {0, 1, 2, 3, 0, 1, 2, 3}},
+                 {D3DTADDRESS_MIRROR, {0, 1, 2, 3, 3, 2, 1, 0}},
+                 {D3DTADDRESS_CLAMP, {0, 1, 2, 3, 3, 3, 3, 3}}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_ADDRESSU, c.mode), D3D_OK);
+        const TestSupport::STestVertex v[6] = {
+            {-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {7.5f, -0.5f, 0, 1, 0xFFFFFFFF, 2, 0},
+            {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1},  {7.5f, -0.5f, 0, 1, 0xFFFFFFFF, 2, 0},
+            {7.5f, 3.5f, 0, 1, 0xFFFFFFFF, 2, 1},   {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
+        ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
+        ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+        ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+        for (UINT x = 0; x < 8; ++x)
+            EXPECT_EQ(m_dev.TargetPixel(x, 1), texels[c.texel[x]]) << "mode " << c.mode << " pixel " << x;
+    }
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "tests/support/GfxTestDevice.h"
 
@@ -64,6 +66,97 @@ TEST(D3DXMathTest, RotationAndScalingOfRowVectors) {
     // x' = sx·x·cos a − sy·y·sin a, y' = sx·x·sin a + sy·y·cos a
     EXPECT_NEAR(r.x, -3, 1e-5f);
     EXPECT_NEAR(r.y, 2, 1e-5f);
+}
+
+// Each case builds a matrix with the helpers and names the matrix worked out by hand.
+struct SMatrixCase {
+    const char* name;
+    D3DXMATRIX actual;
+    float expected[16];
+};
+
+std::vector<SMatrixCase> MatrixCases() {
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2;
+    std::vector<SMatrixCase> cases;
+    auto add = [&](const char* name, const D3DXMATRIX& m, std::initializer_list<float> expected) {
+        SMatrixCase c{name, m, {}};
+        std::copy(expected.begin(), expected.end(), c.expected);
+        cases.push_back(c);
+    };
+    D3DXMATRIX m;
+    add("RotationX", *D3DXMatrixRotationX(&m, kQuarter), {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});
+    add("RotationY", *D3DXMatrixRotationY(&m, kQuarter), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+    // Roll, then pitch, then yaw: RotationZ x RotationX x RotationY. Yaw first would give
+    // (-1, 0, 0 / 0, 0, 1 / 0, 1, 0).
+    add("YawPitchRoll", *D3DXMatrixRotationYawPitchRoll(&m, kQuarter, kQuarter, kQuarter),
+        {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});
+    add("YawAlone", *D3DXMatrixRotationYawPitchRoll(&m, kQuarter, 0, 0),
+        {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+    // From (3, 0, 0) towards the origin: z = (-1, 0, 0), x = up x z = (0, 0, 1), y = (0, 1, 0).
+    const D3DXVECTOR3 eye(3, 0, 0), at(0, 0, 0), up(0, 1, 0);
+    add("LookAtFromTheSide", *D3DXMatrixLookAtLH(&m, &eye, &at, &up),
+        {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 3, 1});
+    // The turning transition's frame: 2n/w, 2n/h, f/(f-n), -n f/(f-n).
+    add("PerspectiveOfNegativeSize", *D3DXMatrixPerspectiveLH(&m, -400, -300, 500, 1500),
+        {-2.5f, 0, 0, 0, 0, -10.0f / 3.0f, 0, 0, 0, 0, 1.5f, 1, 0, 0, -750, 0});
+    add("PerspectiveFov", *D3DXMatrixPerspectiveFovLH(&m, kQuarter, 2.0f, 1, 3),
+        {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.5f, 1, 0, 0, -1.5f, 0});
+    // Inverse x matrix is the identity, for a matrix with turn, uneven scale and move.
+    D3DXMATRIX turn, scale, move, inverse;
+    D3DXMatrixRotationYawPitchRoll(&turn, 0.3f, 0.7f, -1.1f);
+    D3DXMatrixScaling(&scale, 2, 3, 0.5f);
+    D3DXMatrixTranslation(&move, 4, -5, 6);
+    const D3DXMATRIX full = turn * scale * move;
+    float determinant = 0;
+    EXPECT_EQ(D3DXMatrixInverse(&inverse, &determinant, &full), &inverse);
+    EXPECT_NEAR(determinant, 3.0f, 1e-4f);
+    add("InverseTimesMatrix", inverse * full, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    add("MatrixTimesInverse", full * inverse, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    return cases;
+}
+
+TEST(D3DXMathTest, MatricesMatchTheHandWorkedOnes) {
+    for (const SMatrixCase& c : MatrixCases()) {
+        SCOPED_TRACE(c.name);
+        ExpectMatrix(c.actual, c.expected);
+    }
+}
+
+TEST(D3DXMathTest, SingularMatrixHasNoInverseAndVectorsTransform) {
+    D3DXMATRIX flat, out, before;
+    D3DXMatrixScaling(&flat, 1, 0, 1);
+    D3DXMatrixIdentity(&out);
+    before = out;
+    float determinant = 5;
+    EXPECT_EQ(D3DXMatrixInverse(&out, &determinant, &flat), nullptr);
+    EXPECT_EQ(determinant, 0.0f);
+    ExpectMatrix(out, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+
+    D3DXVECTOR3 v(3, 0, 4), n;
+    D3DXVec3Normalize(&n, &v);
+    EXPECT_NEAR(n.x, 0.6f, 1e-6f);
+    EXPECT_NEAR(n.z, 0.8f, 1e-6f);
+    const D3DXVECTOR3 zero(0, 0, 0);
+    D3DXVec3Normalize(&n, &zero);
+    EXPECT_EQ(n.x + n.y + n.z, 0.0f);
+
+    // A normal ignores the move; a point takes it, w undivided.
+    D3DXMATRIX move, turn;
+    D3DXMatrixTranslation(&move, 10, 20, 30);
+    D3DXMatrixRotationX(&turn, std::numbers::pi_v<float> / 2);
+    const D3DXMATRIX m = turn * move;
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXVECTOR3 direction;
+    D3DXVec3TransformNormal(&direction, &up, &m);
+    EXPECT_NEAR(direction.x, 0, 1e-6f);
+    EXPECT_NEAR(direction.y, 0, 1e-6f);
+    EXPECT_NEAR(direction.z, 1, 1e-6f);
+    D3DXVECTOR4 point;
+    D3DXVec3Transform(&point, &up, &m);
+    EXPECT_NEAR(point.x, 10, 1e-5f);
+    EXPECT_NEAR(point.y, 20, 1e-5f);
+    EXPECT_NEAR(point.z, 31, 1e-5f);
+    EXPECT_EQ(point.w, 1.0f);
 }
 
 class D3DXSurfacesTest : public ::testing::Test {

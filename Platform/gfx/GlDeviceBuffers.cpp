@@ -1,0 +1,163 @@
+// The device's vertex and index buffers, declarations and the indexed draw from them.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Platform/gfx/GlDevice.h"
+
+namespace Platform::Gfx {
+namespace {
+
+// A buffer larger than this is refused rather than allocated: sizes come from scene files.
+constexpr UINT kMaxBufferBytes = 256u << 20;
+
+bool IsBufferPool(D3DPOOL pool) {
+    return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM;
+}
+
+template <class T>
+void Rebind(T*& slot, T* object) {
+    if (object) object->BindRef();
+    if (slot) slot->UnbindRef();
+    slot = object;
+}
+
+}  // namespace
+
+void CGlDevice::InrUnbindBuffers() {
+    for (SStreamSource& s : m_streamSources) {
+        Rebind<CGlVertexBuffer>(s.buffer, nullptr);
+        s = SStreamSource{};
+    }
+    Rebind<CGlIndexBuffer>(m_indexBuffer, nullptr);
+    Rebind<CGlVertexDeclaration>(m_declaration, nullptr);
+}
+
+HRESULT CGlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                      IDirect3DVertexBuffer9** buffer, HANDLE* shared) {
+    if (!buffer || shared || length == 0 || length > kMaxBufferBytes || !IsBufferPool(pool)) {
+        return D3DERR_INVALIDCALL;
+    }
+    auto* object = new CGlVertexBuffer(
+        this, D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
+    object->AddRef();
+    *buffer = object;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                     IDirect3DIndexBuffer9** buffer, HANDLE* shared) {
+    if (!buffer || shared || length == 0 || length > kMaxBufferBytes || format != D3DFMT_INDEX16 ||
+        !IsBufferPool(pool)) {
+        return D3DERR_INVALIDCALL;
+    }
+    auto* object =
+        new CGlIndexBuffer(this, D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
+    object->AddRef();
+    *buffer = object;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                           IDirect3DVertexDeclaration9** declaration) {
+    SDeclLayout layout;
+    if (!elements || !declaration || !SDeclLayout::FromElements(elements, &layout)) return D3DERR_INVALIDCALL;
+    auto* object = new CGlVertexDeclaration(this, layout);
+    object->AddRef();
+    *declaration = object;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+    std::lock_guard lock(m_mutex);
+    auto* d = static_cast<CGlVertexDeclaration*>(declaration);
+    if (d && d->Device() != this) return D3DERR_INVALIDCALL;
+    Rebind(m_declaration, d);
+    if (d) m_states.fvf = 0;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+    std::lock_guard lock(m_mutex);
+    auto* b = static_cast<CGlVertexBuffer*>(buffer);
+    if (stream >= kStreamSources || (b && b->Device() != this)) return D3DERR_INVALIDCALL;
+    SStreamSource& s = m_streamSources[stream];
+    Rebind(s.buffer, b);
+    s.offset = offset;
+    s.stride = stride;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
+    std::lock_guard lock(m_mutex);
+    auto* b = static_cast<CGlIndexBuffer*>(buffer);
+    if (b && b->Device() != this) return D3DERR_INVALIDCALL;
+    Rebind(m_indexBuffer, b);
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
+                                        UINT numVertices, UINT startIndex, UINT primitiveCount) {
+    std::lock_guard lock(m_mutex);
+    SDeclLayout layout;
+    if (m_declaration) {
+        layout = m_declaration->Layout();
+    } else if (!SDeclLayout::FromFvf(m_states.fvf, &layout)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || primitiveCount > 0x7FFFFFFFu / 3u ||
+        !m_inScene || !m_indexBuffer || m_indexBuffer->Data().Locked()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const CGlBufferBytes& indexData = m_indexBuffer->Data();
+    const UINT count = primitiveCount * 3;
+    if ((static_cast<ULONGLONG>(startIndex) + count) * 2 > indexData.Length()) return D3DERR_INVALIDCALL;
+
+    // Each attribute's first byte and how many vertices its stream holds from there.
+    const BYTE* base[SDeclLayout::kAttributes] = {};
+    UINT strides[SDeclLayout::kAttributes] = {};
+    ULONGLONG readable = std::numeric_limits<ULONGLONG>::max();
+    for (int a = 0; a < SDeclLayout::kAttributes; ++a) {
+        if (!layout.present[a]) continue;
+        const SStreamSource& s = m_streamSources[layout.stream[a]];
+        if (!s.buffer || s.buffer->Data().Locked()) return D3DERR_INVALIDCALL;
+        const ULONGLONG start = static_cast<ULONGLONG>(s.offset) + layout.offset[a];
+        const ULONGLONG length = s.buffer->Data().Length();
+        const UINT size = SDeclLayout::kSizes[a];
+        if (start + size > length) return D3DERR_INVALIDCALL;
+        const ULONGLONG vertices = s.stride ? (length - start - size) / s.stride + 1 : readable;
+        readable = std::min(readable, vertices);
+        base[a] = s.buffer->Data().Bytes() + start;
+        strides[a] = s.stride;
+    }
+
+    // The vertices in index order, packed as an FVF vertex, so that they stream as user vertices do.
+    const UINT packed = layout.PackedSize();
+    if (primitiveCount > 0x7FFFFFFFu / 3u / packed) return D3DERR_INVALIDCALL;
+    m_indexedScratch.resize(static_cast<size_t>(count) * packed);
+    const BYTE* indexBytes = indexData.Bytes() + static_cast<size_t>(startIndex) * 2;
+    for (UINT i = 0; i < count; ++i) {
+        WORD index;
+        std::memcpy(&index, indexBytes + static_cast<size_t>(i) * 2, 2);
+        const LONGLONG vertex = static_cast<LONGLONG>(baseVertex) + index;
+        if (index < minIndex || index - minIndex >= numVertices || vertex < 0 ||
+            static_cast<ULONGLONG>(vertex) >= readable) {
+            return D3DERR_INVALIDCALL;
+        }
+        BYTE* out = &m_indexedScratch[static_cast<size_t>(i) * packed];
+        for (int a = 0; a < SDeclLayout::kAttributes; ++a) {
+            const UINT size = SDeclLayout::kSizes[a];
+            if (layout.present[a]) {
+                std::memcpy(out, base[a] + static_cast<size_t>(vertex) * strides[a], size);
+            } else if (a == SDeclLayout::kTex0 && layout.present[SDeclLayout::kTex1]) {
+                std::memset(out, 0, size);
+            } else {
+                continue;
+            }
+            out += size;
+        }
+    }
+    return InrDrawVertices(layout.Fvf(), primitiveCount, m_indexedScratch.data(), packed);
+}
+
+}  // namespace Platform::Gfx

@@ -1,9 +1,12 @@
 #include "Common/Utilitys/WindowUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/DisplayDevices.h"
@@ -225,9 +228,44 @@ DWORD GetExeFileVersion(const WCHAR* path) {
     return (numbers[0] << 24) | (numbers[1] << 16) | (numbers[2] << 8) | numbers[3];
 }
 
-HRESULT DsmvLoad(const WCHAR* folder) {
-    Log(SRC_LOC, LOG_WARNING, u"movie library \"%s%s\" is not available in this build: movies are skipped.",
-        folder ? folder : u"", u"dsmv.dll");
+HRESULT (*g_pCreateDsMovie)(DWORD version, DsMovie** out) = nullptr;
+
+HRESULT DsmvLoad(const WCHAR*) {
+    g_pCreateDsMovie = CreateDsMovie;
+    return S_OK;
+}
+
+HRESULT DsmvCreateMovie(DsMovie** out) {
+    if (!g_pCreateDsMovie) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        return E_PENDING;
+    }
+    const HRESULT hr = g_pCreateDsMovie(DSMV_INTERFACE_VERSION, out);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"movie : the player can't be made");
+    return hr;
+}
+
+HRESULT DsmvDrawFrame(DsMovie* movie) {
+    if (!movie) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    SDsmvFrameInfo info{};
+    HRESULT hr = movie->GetFrameInfo(&info);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"movie : no picture to draw");
+    IDirect3DTexture9* texture = nullptr;
+    hr = movie->GetFrameTexture(&texture);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"movie : no picture texture to draw");
+    // The picture keeps its aspect: as large as fits the back buffer, centred, black beside it.
+    const LONG width = static_cast<LONG>(g_Graphics.m_PresentParams.BackBufferWidth);
+    const LONG height = static_cast<LONG>(g_Graphics.m_PresentParams.BackBufferHeight);
+    const float scale = std::min(static_cast<float>(width) / static_cast<float>(info.width),
+                                 static_cast<float>(height) / static_cast<float>(info.height));
+    const float x = (static_cast<float>(width) - static_cast<float>(info.width) * scale) / 2;
+    const float y = (static_cast<float>(height) - static_cast<float>(info.height) * scale) / 2;
+    const RECT screen{0, 0, width, height};
+    const RECT source{0, 0, static_cast<LONG>(info.width), static_cast<LONG>(info.height)};
+    DeviceDrawFillRect(g_Graphics.m_pDevice, &screen, 0, 0, 1.0f, 1.0f, 0.0f, 0, 255, 0);
+    DeviceDrawTextureF(g_Graphics.m_pDevice, nullptr, x, y, texture, &source, info.textureSide, 0.0f, 0.0f, scale,
+                       scale, 0.0f, 0xFFFFFF, 255, 0);
+    texture->Release();
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/movie/DsMovie.h"
 #include "Platform/win/Monitor.h"
 
 constexpr DWORD EXE_FILE_VERSION_ERROR = 0xFFFFFFFFu;
@@ -84,9 +85,18 @@ private:
 // (a number above 255 included).
 DWORD GetExeFileVersion(const WCHAR* path);
 
-// The movie library of the install folder. Movies are not available in this build yet: the
-// loader logs so and answers success, so the start-up goes on without them.
+// The movie library's entry point, null until DsmvLoad.
+extern HRESULT (*g_pCreateDsMovie)(DWORD version, DsMovie** out);
+
+// Makes the movie library's entry reachable. The player is built into the program (on FFmpeg),
+// so nothing is read from the folder and the answer is S_OK.
 HRESULT DsmvLoad(const WCHAR* folder);
+// A new movie object; 0x8000000A (logged) before DsmvLoad; the entry's failure, logged.
+HRESULT DsmvCreateMovie(DsMovie** out);
+// Draws the movie's current picture into the back buffer, as large as fits the 800x600 screen
+// with its own aspect, centred on black (main thread, inside a scene). E_INVALIDARG (logged) for
+// a null movie; a picture not yet there is logged and answered.
+HRESULT DsmvDrawFrame(DsMovie* movie);
 
 // One line per display device ("description\tmode\n"), or "取得できませんでした" when none
 // can be listed (no display).

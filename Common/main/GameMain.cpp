@@ -33,6 +33,7 @@
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
+#include "Common/main/MovieTestHook.h"
 #include "Common/main/SoundTestHook.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
@@ -504,6 +505,7 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
             } else if (CanRunFrame()) {
                 if (!RunFrame()) RequestAppExit();
                 StepSoundTestHook();
+                StepMovieTestHook();
                 if (frameLimit && ++frames == frameLimit) {
                     LogSoundTestHook();
                     Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);

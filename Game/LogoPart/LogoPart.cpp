@@ -12,8 +12,10 @@
 #include "Common/EffectControl/Vibrate.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/Tasks/MoviePlayback.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/Dest.h"
@@ -30,6 +32,7 @@ namespace {
 constexpr size_t kOpeningLines = 8;
 constexpr DWORD kLineTime = 4000;
 constexpr UINT kChoiceGlyphTexture = 512;
+constexpr DWORD kOpeningMovie = 0;
 // The spoken lines of the opening and their voices (character × 100000 + voice number):
 // 灯, 蓮 and 朔 each say one.
 constexpr struct {
@@ -155,6 +158,7 @@ STaskResult InrRest(CTaskInfo* task) {
                 work->lines.clear();
             }
         }
+        HideWaitScreen(false);
         return TASK_DONE;
     }
     // A click the bar took does not also advance the text.
@@ -215,6 +219,17 @@ std::vector<std::string> ReadScriptNotes(const WCHAR* script, size_t limit) {
     return notes;
 }
 
+// After the opening movie the wait screen covers the prologue's pictures while they load; it
+// goes once the message window is there.
+STaskResult InrAfterMovie(CTaskInfo* task) {
+    CTWork_LogoPart* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
+    if (IsTaskAlive(work->movie)) return TASK_DONE;
+    ShowWaitScreen(0);
+    task->SetMoveFunc(InrRest, nullptr);
+    return TASK_DONE;
+}
+
 STaskResult StartLogoPart(CTaskInfo* task) {
     if (!task) return TASK_ERROR;
     SetGamePartId(0);
@@ -224,6 +239,13 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
     work->lines = ReadScriptNotes(u"main", kOpeningLines);
-    task->SetMoveFunc(InrRest, nullptr);
+    // The opening movie, when the data has one, plays first; a click skips it.
+    WCHAR movie[MAX_PATH] = {};
+    if (SUCCEEDED(FormatString(movie, MAX_PATH, u"%smv%04u.bin", GetDataFolder(), kOpeningMovie)) &&
+        FileExists(movie)) {
+        const HRESULT hr = StartMovie(&work->movie, task, kOpeningMovie, true);
+        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no opening movie : hr=0x%08x", hr);
+    }
+    task->SetMoveFunc(InrAfterMovie, nullptr);
     return TASK_DONE;
 }

@@ -1,7 +1,8 @@
 // The logo part: the root task's state between start-up and the title screen. Main thread only.
 //
 // The logo sequence and the title part are not built yet: the part closes the start-up wait
-// screen, logs that it has started and rests there, showing the prologue's opening lines (the
+// screen, logs that it has started, plays the opening movie (mv0000.bin, skippable), covers
+// the prologue's loading with the wait screen and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
 // system button bar below, and then the choice of the lamp square. The mist warden's growl shakes
 // the screen and rumbles the pad, and the relit lamps flash white.
@@ -17,6 +18,7 @@
 class CTWork_LogoPart : public ITaskWork {
 public:
     ~CTWork_LogoPart() override {
+        EndTask(movie);
         EndTask(flash);
         EndTask(shake);
         EndTask(vibrate);
@@ -26,6 +28,7 @@ public:
     }
 
     CTaskInfo* logoTask = nullptr;
+    CTaskInfo* movie = nullptr;
     TaskFunc nextState = nullptr;
     CTaskInfo* messageWindow = nullptr;
     CTaskInfo* bar = nullptr;

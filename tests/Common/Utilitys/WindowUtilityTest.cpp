@@ -39,10 +39,23 @@ TEST(WindowUtilityTest, VideoSpecTextListsDisplaysOrSaysItCannot) {
     }
 }
 
-TEST(WindowUtilityTest, MovieLibraryIsNotAvailableYetAndStartUpGoesOn) {
+// The player is built in: loading only makes its entry reachable, whatever the folder.
+TEST(WindowUtilityTest, MoviesCanBeMadeOnlyOnceTheLibraryIsLoaded) {
     TestSupport::LogCapture log;
+    auto* const loaded = g_pCreateDsMovie;
+    g_pCreateDsMovie = nullptr;
+    DsMovie* movie = nullptr;
+    EXPECT_EQ(DsmvCreateMovie(&movie), E_PENDING);
+    EXPECT_EQ(movie, nullptr);
+    EXPECT_EQ(DsmvDrawFrame(nullptr), E_INVALIDARG);
     EXPECT_EQ(DsmvLoad(u"/opt/game/"), S_OK);
-    EXPECT_TRUE(log.HasRecord("\"/opt/game/dsmv.dll\" is not available"));
+    ASSERT_EQ(DsmvCreateMovie(&movie), S_OK);
+    ASSERT_NE(movie, nullptr);
+    // Nothing opened: nothing to draw, and the failure is logged.
+    EXPECT_EQ(DsmvDrawFrame(movie), E_PENDING);
+    EXPECT_TRUE(log.HasRecord("movie : no picture to draw"));
+    movie->Release();
+    g_pCreateDsMovie = loaded;
 }
 
 using TestSupport::CRecordingWindow;

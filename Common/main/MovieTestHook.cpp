@@ -1,0 +1,90 @@
+#include "Common/main/MovieTestHook.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/Utilitys/MainWindowHandle.h"
+#include "Lib/app/Log.h"
+#include "Platform/movie/MovieTestHooks.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/WinWindow.h"
+
+namespace {
+
+struct SMovieHookItem {
+    bool click = false;
+    DWORD ms = 0;
+    INT x = 0;
+    INT y = 0;
+    bool done = false;
+};
+
+std::vector<SMovieHookItem>& InrItems() {
+    static std::vector<SMovieHookItem> items = [] {
+        std::vector<SMovieHookItem> parsed;
+        const char* text = std::getenv("TALVONEX_TEST_MOVIE");
+        std::stringstream list(text ? text : "");
+        std::string entry;
+        while (std::getline(list, entry, ',')) {
+            SMovieHookItem item;
+            if (std::sscanf(entry.c_str(), "shot:%u:%d:%d", &item.ms, &item.x, &item.y) == 3) {
+                parsed.push_back(item);
+            } else if (std::sscanf(entry.c_str(), "click:%u", &item.ms) == 1) {
+                item.click = true;
+                parsed.push_back(item);
+            } else {
+                Log(SRC_LOC, LOG_WARNING, u"test hook : movie item \"%s\" is not understood",
+                    Platform::Utf8ToUtf16(entry));
+            }
+        }
+        return parsed;
+    }();
+    return items;
+}
+
+void InrShot(const SMovieHookItem& item, DWORD now) {
+    IDirect3DDevice9* device = g_Graphics.m_pDevice;
+    IDirect3DSurface9* copy = nullptr;
+    HRESULT hr = device ? device->CreateOffscreenPlainSurface(g_Graphics.m_PresentParams.BackBufferWidth,
+                                                              g_Graphics.m_PresentParams.BackBufferHeight,
+                                                              D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)
+                        : E_FAIL;
+    if (SUCCEEDED(hr)) hr = g_Graphics.CaptureScreenD3DX(copy);
+    const RECT pixel{item.x, item.y, item.x + 1, item.y + 1};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(hr)) hr = copy->LockRect(&locked, &pixel, D3DLOCK_READONLY);
+    if (SUCCEEDED(hr)) {
+        DWORD colour = 0;
+        std::memcpy(&colour, locked.pBits, sizeof colour);
+        copy->UnlockRect();
+        Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms colour 0x%06x at (%d, %d)", now, colour & 0xFFFFFF,
+            item.x, item.y);
+    } else {
+        LogHr(hr, SRC_LOC, LOG_ERROR, u"test hook : the screen can't be read");
+    }
+    if (copy) copy->Release();
+}
+
+}  // namespace
+
+void StepMovieTestHook() {
+    std::vector<SMovieHookItem>& items = InrItems();
+    DWORD now = 0;
+    if (items.empty() || !Platform::DsmvTestPlayingTime(&now)) return;
+    for (SMovieHookItem& item : items) {
+        if (item.done || now < item.ms) continue;
+        item.done = true;
+        if (item.click) {
+            HWND window = GetMainWindowHandle();
+            Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms click", now);
+            PostMessageW(window, WM_LBUTTONDOWN, 0, MAKELPARAM(400, 300));
+            PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+        } else {
+            InrShot(item, now);
+        }
+    }
+}

@@ -1,0 +1,28 @@
+// Movie files: the input opened as a movie from memory and its first pictures decoded and
+// converted, with a little of its sound.
+#include <cstdint>
+#include <vector>
+
+#include "Platform/movie/MovieDecoder.h"
+
+namespace {
+
+constexpr int kPictures = 4;
+constexpr size_t kSoundFrames = 4096;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Platform::CMovieDecoder decoder;
+    if (FAILED(decoder.OpenMemory(data, size))) return 0;
+    const Platform::SMovieInfo& info = decoder.Info();
+    std::vector<BYTE> pixels(static_cast<size_t>(info.width) * info.height * 4);
+    for (int i = 0; i < kPictures; ++i) {
+        LONGLONG ms = 0;
+        if (decoder.NextFrame(&ms) != S_OK) break;
+        decoder.ConvertFrame(pixels.data(), static_cast<INT>(info.width * 4), D3DFMT_X8R8G8B8);
+    }
+    std::vector<SHORT> sound(kSoundFrames * 2);
+    decoder.ReadSound(sound.data(), kSoundFrames);
+    return 0;
+}

@@ -26,6 +26,10 @@ ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device);
 // answers D3D_OK without reaching it.
 ULONGLONG GfxShownFrames(IDirect3DDevice9* device);
 
+// Shader programs compiled since the device was made: each combination of stage operations is
+// compiled when a draw first needs it, never before. Device thread only.
+ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device);
+
 // OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 

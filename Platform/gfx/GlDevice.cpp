@@ -118,7 +118,6 @@ HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
     if (!m_context) m_context = CreateGlContext(m_window);
     if (!m_context || !LoadGlApi()) return D3DERR_NOTAVAILABLE;
     InrInitGlState();
-    m_shaders.CompileCommon();
     m_params = pp;
     hr = InrMakeSwapChain();
     if (FAILED(hr)) return hr;
@@ -907,6 +906,11 @@ ULONGLONG GfxShownFrames(IDirect3DDevice9* device) {
 ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device) {
     Gfx::CGlDevice* d = OurDevice(device);
     return d ? d->UploadedTexels() : 0;
+}
+
+ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->CompiledPrograms() : 0;
 }
 
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device) {

@@ -151,6 +151,8 @@ public:
     void HookFailAllocations(UINT count);
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
     ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
+    // Device thread.
+    ULONGLONG CompiledPrograms() const { return m_shaders.CompiledPrograms(); }
     ULONGLONG GlErrorCount();
     HRESULT WaitIdle();
 

@@ -1,5 +1,6 @@
 // The fixed-function texture stages as OpenGL programs: one program per combination of stage
-// operations, compiled once on first use. Internal to Platform/gfx.
+// operations, compiled when a draw first needs it, so the device and the first frame compile only
+// what they draw with. Internal to Platform/gfx.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -40,21 +41,19 @@ class CGlShaderCache {
 public:
     // Device thread with the context current. Null after a compile failure (logged to stderr).
     SGlProgram* Get(SStageKey key);
-    // Device thread with the context current: compiles the programs of the usual 2D drawing (a
-    // texture modulated by the diffuse colour, with or without a texture bound, the diffuse colour
-    // alone, a second stage modulating the colour by a mask, each with the alpha test at
-    // greater-or-equal), so that the first frames that draw compile nothing.
-    void CompileCommon();
     // Deletes every program; the context must be current.
     void Release();
     // Forgets the programs of a context that is going away.
     void Abandon();
+    // Programs compiled since the cache was made (a release does not count back).
+    unsigned long long CompiledPrograms() const { return m_compiled; }
 
 private:
     GLuint InrCompile(GLenum type, const char* source);
 
     GLuint m_vertexShader = 0;
     std::unordered_map<std::uint64_t, SGlProgram> m_programs;
+    unsigned long long m_compiled = 0;
 };
 
 }  // namespace Platform::Gfx

@@ -66,7 +66,16 @@ HRESULT LoadCgVoiceFromBank(DWORD index, CDsBaseBuffer* buffer, WCHAR* name);
 // Loads entries 0 to 17 of "se0000.bin" (3 copies each); an entry that fails stays silent. True,
 // loading nothing, while the sound device is off; false only when out of memory.
 bool LoadStaticSe();
+// The same load as a job of the job worker (on this thread when the worker takes no job), so that
+// the first screen need not wait for the decoding. Until StepStaticSeLoad has seen the job finish,
+// a system sound asked for is kept (a stop drops it) and plays then; IsStaticSePlaying answers
+// false meanwhile.
+bool StartStaticSeLoad();
+// Every frame, on the main thread: once the load job has finished, plays the sounds kept.
+void StepStaticSeLoad();
+// Cancels a load that is still running and waits for it.
 void ReleaseStaticSe();
+// The players exist and no load job runs.
 bool IsStaticSeLoaded();
 // False (logged) for an index above 17. Plays nothing and succeeds while the device is off or the
 // system sounds are switched off. A play that fails switches the system sounds off for the run,

@@ -1,11 +1,15 @@
 // The system sounds and the effects played from the SE packs into a caller's buffer.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/AppFolders.h"
+#include "Common/Utilitys/ThreadJob.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
 #include "Lib/user/LumaviAudio.h"
@@ -19,6 +23,12 @@ constexpr DWORD kSystemSeVolumeChannel = 4;
 std::unique_ptr<CLumaviAudioPlayer[]> g_staticSe;
 // A play failed: the system sounds are off for the rest of the run.
 bool g_staticSeMuted = false;
+// The job that loads the players in the background, 0 when none runs: until the main thread has
+// seen it finish, the players are the job's, and the plays asked for wait in g_pendingPlays (a
+// bit per index).
+DWORD g_loadJob = 0;
+DWORD g_pendingPlays = 0;
+static_assert(STATIC_SE_COUNT <= 32);
 
 LONG InrSystemSeVolume(LONG volume) {
     return static_cast<LONG>(static_cast<LONGLONG>(volume) * g_SystemInf.GetVolume(kSystemSeVolumeChannel) /
@@ -51,10 +61,42 @@ HRESULT InrPlaySeFromArchive(CDsBaseBuffer* buffer, DWORD index, bool loop, LONG
     return S_OK;
 }
 
-}  // namespace
+// Loads every entry into the players, stopping early when asked to.
+void InrLoadEntries(CLumaviAudioPlayer* players, const std::function<bool()>& cancelled) {
+    WCHAR path[kPathChars] = {};
+    const HRESULT pathResult = FormatString(path, kPathChars, u"%sse0000.bin", GetDataFolder());
+    for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
+        if (cancelled()) {
+            Log(SRC_LOC, LOG_CANCEL, u"cancel : static se %u", i);
+            return;
+        }
+        const HRESULT hr =
+            SUCCEEDED(pathResult) ? LoadLumaviFromPack(&players[i], path, i, STATIC_SE_COPIES) : pathResult;
+        if (FAILED(hr)) {
+            LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+            Log(SRC_LOC, LOG_REPORT, u"load failed : static se %u", i);
+            players[i].Close();
+        }
+    }
+}
 
-bool LoadStaticSe() {
-    if (!IsSoundOn()) return true;
+class CThreadJob_StaticSe : public IThreadJob {
+public:
+    explicit CThreadJob_StaticSe(CLumaviAudioPlayer* players) : m_players(players) {}
+    DWORD Run(IThreadJobHandlerInterface* handler) override {
+        if (!handler) return TJR_FAILED;
+        InrLoadEntries(m_players, [&] { return m_cancel || handler->IsCancelRequested(); });
+        return TJR_SUCCESS;
+    }
+    void Cancel() override { m_cancel = true; }
+
+private:
+    CLumaviAudioPlayer* const m_players;
+    std::atomic<bool> m_cancel{false};
+};
+
+// Makes the players; false (logged) when out of memory.
+bool InrMakePlayers() {
     ReleaseStaticSe();
     g_staticSe.reset(new (std::nothrow) CLumaviAudioPlayer[STATIC_SE_COUNT]);
     if (!g_staticSe) {
@@ -62,22 +104,46 @@ bool LoadStaticSe() {
         return false;
     }
     g_staticSeMuted = false;
-    WCHAR path[kPathChars] = {};
-    const HRESULT pathResult = FormatString(path, kPathChars, u"%sse0000.bin", GetDataFolder());
-    for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
-        const HRESULT hr = SUCCEEDED(pathResult)
-                               ? LoadLumaviFromPack(&g_staticSe[i], path, i, STATIC_SE_COPIES)
-                               : pathResult;
-        if (FAILED(hr)) {
-            LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-            Log(SRC_LOC, LOG_REPORT, u"load failed : static se %u", i);
-            g_staticSe[i].Close();
-        }
-    }
     return true;
 }
 
+}  // namespace
+
+bool LoadStaticSe() {
+    if (!IsSoundOn()) return true;
+    if (!InrMakePlayers()) return false;
+    InrLoadEntries(g_staticSe.get(), [] { return false; });
+    return true;
+}
+
+bool StartStaticSeLoad() {
+    if (!IsSoundOn()) return true;
+    if (!InrMakePlayers()) return false;
+    auto* job = new (std::nothrow) CThreadJob_StaticSe(g_staticSe.get());
+    if (job && SUCCEEDED(PostThreadJob(&g_loadJob, job, 0))) return true;
+    // Without the worker the sounds load here, as they did before the first frame.
+    g_loadJob = 0;
+    Log(SRC_LOC, LOG_ERROR, u"error : the system sounds load on the main thread");
+    InrLoadEntries(g_staticSe.get(), [] { return false; });
+    return true;
+}
+
+void StepStaticSeLoad() {
+    if (g_loadJob == 0 || QueryThreadJob(g_loadJob) == S_FALSE) return;
+    g_loadJob = 0;
+    const DWORD pending = std::exchange(g_pendingPlays, 0);
+    for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
+        if (pending & (1u << i)) PlayStaticSe(i, 0);
+    }
+}
+
 void ReleaseStaticSe() {
+    if (g_loadJob != 0) {
+        // Cancels the load and waits for it, so that no job writes into the players released here.
+        if (g_ThreadWorker.IsQueued(g_loadJob)) RemoveThreadJob(g_loadJob);
+        g_loadJob = 0;
+    }
+    g_pendingPlays = 0;
     if (!g_staticSe) return;
     for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
         if (IsSoundOn()) g_staticSe[i].Stop(false);
@@ -87,7 +153,7 @@ void ReleaseStaticSe() {
 }
 
 bool IsStaticSeLoaded() {
-    return g_staticSe != nullptr;
+    return g_staticSe != nullptr && g_loadJob == 0;
 }
 
 bool PlayStaticSe(DWORD index, DWORD flags) {
@@ -96,6 +162,11 @@ bool PlayStaticSe(DWORD index, DWORD flags) {
         return false;
     }
     if (!IsSoundOn() || !g_SystemInf.IsSystemSePlay() || g_staticSeMuted || !g_staticSe) return true;
+    if (g_loadJob != 0) {
+        if (flags & STATIC_SE_STOP_OTHERS) g_pendingPlays = 0;
+        g_pendingPlays |= 1u << index;
+        return true;
+    }
     CLumaviAudioPlayer& player = g_staticSe[index];
     if (!player.IsOpen()) return true;  // an entry that did not load stays silent
     if (flags & STATIC_SE_STOP_OTHERS) {
@@ -124,11 +195,17 @@ bool PlaySystemSe(DWORD index) {
 }
 
 bool IsStaticSePlaying(DWORD index) {
-    return g_staticSe && index < STATIC_SE_COUNT && g_staticSe[index].IsPlaying();
+    return g_staticSe && g_loadJob == 0 && index < STATIC_SE_COUNT && g_staticSe[index].IsPlaying();
 }
 
 void StopStaticSe(LONG index) {
     if (!IsSoundOn() || !g_staticSe) return;
+    if (g_loadJob != 0) {
+        if (index == STATIC_SE_ALL)
+            g_pendingPlays = 0;
+        else if (index >= 0 && static_cast<DWORD>(index) < STATIC_SE_COUNT)
+            g_pendingPlays &= ~(1u << index);
+    }
     if (index == STATIC_SE_ALL) {
         for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)
             g_staticSe[i].Stop(false);

@@ -142,6 +142,7 @@ bool RunFrame() {
     }
     if (g_KeepAwake.Step(raw, foreground, g_InputPlus.GetHeld(), g_InputPlus.GetPressed()))
         InrSendKeepAwakeKey();
+    StepStaticSeLoad();
     UpdateVoiceDucking(delta);
 
     if (!g_pTaskController || !g_pTaskController->Frame(ReadFrameInput())) return false;

@@ -401,7 +401,7 @@ HRESULT BootDevices(SBootParam* params, bool adapterChanged) {
     hr = g_QuickSaveDeque.Init(10, 111, u"");
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (!StartSoundDevice(window)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (!LoadStaticSe()) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!StartStaticSeLoad()) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     hr = InitVoiceDucking();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     hr = DsmvLoad(GetInstallFolder());

@@ -11,6 +11,7 @@
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/ExitStop.h"
 #include "Lib/app/Log.h"
+#include "Platform/win/ThreadDescription.h"
 #include "Platform/win/ThreadMessage.h"
 #include "Platform/win/WinFile.h"
 #include "Platform/win/WinTime.h"
@@ -179,6 +180,7 @@ DWORD CThreadWorker::InrThreadProc(void* parameter) {
 DWORD CThreadWorker::InrThreadMain() {
     const DWORD self = GetCurrentThreadId();
     m_threadId.store(self);
+    SetThreadDescription(GetCurrentThread(), u"job-worker");
     Log(SRC_LOC, LOG_REPORT, u"ワーカースレッドを開始します : ThreadID=0x%x", self);
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // creates this thread's queue

@@ -8,6 +8,7 @@
 #include "Lib/app/ExitStop.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/InputPlus.h"
+#include "Platform/win/ThreadDescription.h"
 #include "Platform/win/ThreadMessage.h"
 #include "Platform/win/WinFile.h"
 
@@ -79,7 +80,12 @@ HRESULT C360Controller::StartThread() {
     if (m_Thread) return S_OK;
     m_StartResult = S_OK;
     m_StartEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!m_StartEvent) return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
+    m_StopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_StartEvent || !m_StopEvent) {
+        const HRESULT hr = LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
+        InrCloseStart();
+        return hr;
+    }
     DWORD threadId = 0;
     m_Thread = CreateThread(nullptr, 0, &C360Controller::InrThreadProc, this, 0, &threadId);
     if (!m_Thread) {
@@ -106,6 +112,7 @@ void C360Controller::StopThread() {
     if (m_Thread) {
         UnlistThreadForExit(this);
         PostThreadMessageW(m_ThreadId, WM_QUIT, 0, 0);
+        SetEvent(m_StopEvent);
         WaitForSingleObject(m_Thread, INFINITE);
         CloseHandle(m_Thread);
     }
@@ -116,7 +123,9 @@ void C360Controller::StopThread() {
 
 void C360Controller::InrCloseStart() {
     if (m_StartEvent) CloseHandle(m_StartEvent);
+    if (m_StopEvent) CloseHandle(m_StopEvent);
     m_StartEvent = nullptr;
+    m_StopEvent = nullptr;
 }
 
 DWORD C360Controller::InrThreadProc(void* parameter) {
@@ -126,6 +135,7 @@ DWORD C360Controller::InrThreadProc(void* parameter) {
 
 void C360Controller::InrThreadMain() {
     const DWORD self = GetCurrentThreadId();
+    SetThreadDescription(GetCurrentThread(), u"xinput-poll");
     Log(SRC_LOC, LOG_REPORT, u"ワーカースレッドを開始します : ThreadID=0x%x", self);
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // creates this thread's queue
@@ -146,12 +156,14 @@ void C360Controller::InrThreadMain() {
         }
         EnterCriticalSection(&m_Lock);
         XINPUT_STATE state;
-        if (UxiGetState(m_UserIndex, &state) != ERROR_SUCCESS) std::memset(&state, 0, sizeof state);
+        // No library or no pad: nothing can be pressed until one is plugged in.
+        const bool padThere = g_GetState && UxiGetState(m_UserIndex, &state) == ERROR_SUCCESS;
+        if (!padThere) std::memset(&state, 0, sizeof state);
         SHORT converted[6];
         BYTE analog[XINPUT_ANALOGS];
         m_PolledButtons |= InrConvert(state, converted, analog);
         LeaveCriticalSection(&m_Lock);
-        Sleep(XINPUT_POLL_MS);
+        WaitForSingleObject(m_StopEvent, padThere ? XINPUT_POLL_MS : XINPUT_IDLE_POLL_MS);
     }
     OnThreadEnd();
     Log(SRC_LOC, LOG_REPORT, u"ワーカースレッドを終了します : ThreadID=0x%x", self);

@@ -1,5 +1,6 @@
 // XInput pads: the loader of the XInput library, the controller that reads user index 0 on a
-// thread of its own every 5 ms (so that a press between two frames is not lost) and yields held,
+// thread of its own every 5 ms (so that a press between two frames is not lost; with no pad
+// there, every 250 ms, which is how soon a pad plugged in is polled) and yields held,
 // pressed, released and pressed-or-repeat button words each frame, and the key map from button
 // bits to input actions. Main thread unless stated.
 //
@@ -21,6 +22,7 @@ constexpr DWORD XINPUT_KEY_CODES = 24;
 constexpr SHORT XINPUT_DEAD_ZONE_DEFAULT = 0x1999;
 constexpr BYTE XINPUT_ANALOG_THRESHOLD = 84;
 constexpr DWORD XINPUT_POLL_MS = 5;
+constexpr DWORD XINPUT_IDLE_POLL_MS = 250;
 constexpr DWORD XINPUT_MAX_ELAPSED = 10000;
 
 // Analog bytes by index, each with the dead zone of the same index.
@@ -105,6 +107,7 @@ private:
     DWORD m_ThreadId = 0xFFFFFFFFu;
     CRITICAL_SECTION m_Lock;
     HANDLE m_StartEvent = nullptr;
+    HANDLE m_StopEvent = nullptr;  // set with the quit message, so a long wait ends at once
     HRESULT m_StartResult = S_OK;
     DWORD m_PolledButtons = 0;  // under the lock
     DWORD m_Buttons = 0;

@@ -29,8 +29,8 @@ ULONGLONG GfxShownFrames(IDirect3DDevice9* device);
 // OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 
-// OpenGL programs the device has linked, one per fixed-function state key: a frame that repeats
-// the states of an earlier one links none.
+// OpenGL programs the device has linked, one per fixed-function state key, each when a draw first
+// needs it: a frame that repeats the states of an earlier one links none.
 ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device);
 
 // Waits until OpenGL has finished every command given so far (benchmarks tell the layer's own time

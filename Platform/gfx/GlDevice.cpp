@@ -133,7 +133,6 @@ HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
     if (!m_context) m_context = CreateGlContext(m_window);
     if (!m_context || !LoadGlApi()) return D3DERR_NOTAVAILABLE;
     InrInitGlState();
-    m_shaders.CompileCommon();
     m_params = pp;
     hr = InrMakeSwapChain();
     if (FAILED(hr)) return hr;

@@ -172,6 +172,7 @@ public:
     void HookFailAllocations(UINT count);
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
     ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
+    // Device thread.
     ULONGLONG GlErrorCount();
     ULONGLONG CompiledPrograms();
     HRESULT WaitIdle();

@@ -12,7 +12,9 @@
 namespace Platform::Gfx {
 namespace {
 
-constexpr GLsizeiptr kVertexStreamBytes = 1 << 20;
+// A full 800x600 screen of sprites is a few hundred quads of 168 bytes, so a stream holds several
+// frames and comes round again long after its draws are done; a larger draw grows its stream.
+constexpr GLsizeiptr kVertexStreamBytes = 256 << 10;
 
 bool RectInside(const RECT& r, UINT width, UINT height) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&

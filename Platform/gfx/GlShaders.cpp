@@ -331,23 +331,6 @@ SGlProgram* CGlShaderCache::Get(SStageKey key) {
     return &m_programs.emplace(key.bits, entry).first->second;
 }
 
-void CGlShaderCache::CompileCommon() {
-    constexpr SStageSetup kOff{D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
-                               D3DTA_TEXTURE,  D3DTA_CURRENT, false};
-    constexpr SStageSetup kModulate{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
-                                    D3DTA_TEXTURE,   D3DTA_DIFFUSE, true};
-    SStageSetup unbound = kModulate;
-    unbound.textureBound = false;
-    constexpr SStageSetup kDiffuse{D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
-                                   D3DTA_DIFFUSE,     D3DTA_CURRENT, false};
-    constexpr SStageSetup kMask{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE,
-                                D3DTA_TEXTURE,   D3DTA_CURRENT, true};
-    const SStageSetup combinations[][kStages] = {
-        {kModulate, kOff}, {unbound, kOff}, {kDiffuse, kOff}, {kModulate, kMask}};
-    for (const auto& stages : combinations)
-        Get(MakeKey(stages, D3DCMP_GREATEREQUAL));
-}
-
 void CGlShaderCache::Release() {
     for (auto& [bits, entry] : m_programs)
         gl.DeleteProgram(entry.program);

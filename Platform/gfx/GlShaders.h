@@ -1,6 +1,6 @@
 // The fixed-function pipeline as OpenGL programs: one program per state key (vertex kind, lighting,
-// fog, shading, texture-stage operations, alpha test), compiled once on first use and kept.
-// Internal to Platform/gfx.
+// fog, shading, texture-stage operations, alpha test), compiled when a draw first needs it and
+// kept, so the device and the first frame compile only what they draw with. Internal to Platform/gfx.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -60,11 +60,6 @@ class CGlShaderCache {
 public:
     // Device thread with the context current. Null after a compile failure (logged to stderr).
     SGlProgram* Get(SStageKey key);
-    // Device thread with the context current: compiles the programs of the usual 2D drawing (a
-    // texture modulated by the diffuse colour, with or without a texture bound, the diffuse colour
-    // alone, a second stage modulating the colour by a mask, each with the alpha test at
-    // greater-or-equal), so that the first frames that draw compile nothing.
-    void CompileCommon();
     // Deletes every program; the context must be current.
     void Release();
     // Forgets the programs of a context that is going away.

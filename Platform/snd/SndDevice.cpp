@@ -1,5 +1,6 @@
 #include "Platform/snd/SndDevice.h"
 
+#include <AL/efx.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -17,6 +18,13 @@ namespace {
 constexpr auto kPumpPeriod = std::chrono::milliseconds(40);
 constexpr ULONGLONG kTestStepNanoseconds = 10'000'000;
 constexpr DWORD kSettleMilliseconds = 2000;
+
+// Every buffer plays through a stereo source (SndBuffer.cpp queues 16-bit stereo), and one source
+// exists only while its buffer plays: the eighteen system sounds with their three copies each, and
+// a few music, voice and effect objects beside them. No effect sends are used. OpenAL makes its
+// voices and their per-send state from these figures, so asking for no more saves their memory.
+constexpr ALCint kContextAttributes[] = {
+    ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 64, ALC_MAX_AUXILIARY_SENDS, 0, 0};
 
 struct SHookState {
     std::atomic<bool> testClock{false};
@@ -68,9 +76,15 @@ std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
     std::shared_ptr<CDevice> device(new CDevice);
     device->m_device = alcOpenDevice(nullptr);
     if (!device->m_device) return nullptr;
-    device->m_context = alcCreateContext(device->m_device, nullptr);
+    device->m_context = alcCreateContext(device->m_device, kContextAttributes);
     if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
     alListenerf(AL_GAIN, MixerGain());
+    if (alcIsExtensionPresent(device->m_device, "ALC_SOFT_pause_device")) {
+        device->m_pause =
+            reinterpret_cast<void (*)(ALCdevice*)>(alcGetProcAddress(device->m_device, "alcDevicePauseSOFT"));
+        device->m_resume = reinterpret_cast<void (*)(ALCdevice*)>(
+            alcGetProcAddress(device->m_device, "alcDeviceResumeSOFT"));
+    }
     device->m_thread = std::thread([raw = device.get()] { raw->InrPump(); });
     g_device = device;
     *result = DS_OK;
@@ -111,6 +125,12 @@ void CDevice::ApplyMixerGain() {
     alListenerf(AL_GAIN, MixerGain());
 }
 
+void CDevice::Run() {
+    if (!m_paused) return;
+    m_resume(m_device);
+    m_paused = false;
+}
+
 void CDevice::Wake() {
     m_wake.notify_all();
 }
@@ -134,6 +154,10 @@ void CDevice::InrPump() {
             events.clear();
             lock.lock();
             continue;
+        }
+        if (!test && !playing && !m_paused && m_pause && m_resume) {
+            m_pause(m_device);
+            m_paused = true;
         }
         // Idle, a play wakes the pump; the period also notices a switch of the test clock.
         m_wake.wait_for(lock, playing ? kPumpPeriod : std::chrono::milliseconds(100));

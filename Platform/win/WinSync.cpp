@@ -1,5 +1,6 @@
 #include "Platform/win/WinSync.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,7 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/win/CodePage.h"
 #include "Platform/win/HandleTable.h"
+#include "Platform/win/ThreadDescription.h"
 #include "Platform/win/WinFile.h"
 
 namespace {
@@ -329,6 +332,19 @@ HANDLE GetCurrentThread() {
 DWORD GetCurrentThreadId() {
     thread_local const DWORD id = static_cast<DWORD>(::gettid());
     return id;
+}
+
+HRESULT SetThreadDescription(HANDLE thread, LPCWSTR description) {
+    if (thread != GetCurrentThread() || !description) return E_INVALIDARG;
+    std::string name = Platform::Utf16ToUtf8(description);
+    // Linux keeps 15 bytes; a cut must not split a character.
+    if (name.size() > 15) {
+        size_t end = 15;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            --end;
+        name.resize(end);
+    }
+    return pthread_setname_np(pthread_self(), name.c_str()) == 0 ? S_OK : E_FAIL;
 }
 
 void Sleep(DWORD milliseconds) {

@@ -7,6 +7,7 @@
 
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/Utilitys/ThreadJob.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/SoundManagerKit.h"
 
@@ -133,6 +134,54 @@ TEST_F(SoundBankWorldTest, SystemSoundsPlayByIndexUnlessSwitchedOff) {
     g_SystemInf.SetSystemSePlay(false);
     EXPECT_TRUE(PlaySystemSe(1));
     EXPECT_FALSE(IsStaticSePlaying(1));
+    EXPECT_TRUE(m_world.boxes.empty());
+}
+
+// The system sounds load on the job worker (held paused here, so the load ends when the test
+// says): a sound asked for before the load ends plays once it has loaded, one stopped meanwhile
+// does not, and a release cancels a load that has not run.
+TEST_F(SoundBankWorldTest, SystemSoundsAskedForDuringTheBackgroundLoadPlayOnceLoaded) {
+    ASSERT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
+    ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
+    ASSERT_TRUE(StartStaticSeLoad());
+    EXPECT_FALSE(IsStaticSeLoaded());
+    ASSERT_TRUE(PlaySystemSe(3));
+    ASSERT_TRUE(PlayStaticSe(7, 0));
+    ASSERT_TRUE(PlaySystemSe(9));
+    StopStaticSe(9);
+    StepStaticSeLoad();  // the job has not run
+    for (DWORD index : {3u, 7u, 9u})
+        EXPECT_FALSE(IsStaticSePlaying(index)) << index;
+
+    ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
+    ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);
+    StepStaticSeLoad();
+    EXPECT_TRUE(IsStaticSeLoaded());
+    EXPECT_TRUE(IsStaticSePlaying(3));
+    EXPECT_TRUE(IsStaticSePlaying(7));
+    EXPECT_FALSE(IsStaticSePlaying(9)) << "a sound stopped before the load ended played";
+
+    // A play that stops the others keeps only itself.
+    StopStaticSe(STATIC_SE_ALL);
+    ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
+    ASSERT_TRUE(StartStaticSeLoad());
+    ASSERT_TRUE(PlaySystemSe(1));
+    ASSERT_TRUE(PlayStaticSe(2, STATIC_SE_STOP_OTHERS));
+    ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
+    ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);
+    StepStaticSeLoad();
+    EXPECT_FALSE(IsStaticSePlaying(1));
+    EXPECT_TRUE(IsStaticSePlaying(2));
+
+    ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
+    ASSERT_TRUE(StartStaticSeLoad());
+    ASSERT_TRUE(PlaySystemSe(4));
+    ReleaseStaticSe();
+    EXPECT_FALSE(IsStaticSeLoaded());
+    StepStaticSeLoad();
+    EXPECT_FALSE(IsStaticSePlaying(4));
+    ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
+    g_ThreadWorker.Stop();
     EXPECT_TRUE(m_world.boxes.empty());
 }
 

@@ -105,6 +105,23 @@ TEST_F(C360ControllerTest, APressAndReleaseBetweenFramesIsSeenByThePollThread) {
     EXPECT_EQ(m_controller.GetReleased(), BUTTON_A);
 }
 
+// With no pad the thread polls seldom; a pad plugged in later is polled again every few
+// milliseconds, and the thread still ends at once when asked.
+TEST_F(C360ControllerTest, APadPluggedInWhileTheThreadWaitsIsPolledAgain) {
+    ASSERT_EQ(m_controller.StartThread(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread finds no pad
+    const auto pad = TestSupport::MakeController();
+    pad->SetButton(Platform::PAD_BUTTON_B, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(m_controller.GetPolledButtons() & BUTTON_B) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pad->SetButton(Platform::PAD_BUTTON_B, false);
+    m_controller.Update(FRAME_MS, false);
+    EXPECT_EQ(m_controller.GetPressed() & BUTTON_B, BUTTON_B);
+    m_controller.StopThread();
+    EXPECT_FALSE(m_controller.IsThreadRunning());
+}
+
 TEST_F(C360ControllerTest, AFailingStartHookIsTheThreadsResult) {
     class CRefusingController : public C360Controller {
     protected:

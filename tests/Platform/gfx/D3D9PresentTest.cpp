@@ -104,4 +104,33 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
     }
 }
 
+// Programs are compiled when a draw first needs them: a new device has compiled none, the first
+// frame compiles what it draws with, a frame drawn again compiles nothing, and another stage
+// setup compiles its own program once.
+TEST(D3D9PresentTest, ProgramsAreCompiledOnlyWhenADrawFirstNeedsThem) {
+    SFrameScene scene;
+    ASSERT_TRUE(scene.dev.Device());
+    const auto compiled = [&] { return Platform::GfxCompiledPrograms(scene.dev.Device()); };
+    EXPECT_EQ(compiled(), 0u);
+    scene.clear = false;  // every frame reaches OpenGL
+    scene.Draw();
+    EXPECT_EQ(scene.Present(), 1u);
+    const ULONGLONG first = compiled();
+    EXPECT_EQ(first, 1u);
+    for (int frame = 0; frame < 3; ++frame) {
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), 1u);
+    }
+    EXPECT_EQ(compiled(), first) << "a steady frame compiled a program";
+    ASSERT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+    scene.Draw();
+    scene.Draw();
+    EXPECT_EQ(scene.Present(), 1u);
+    EXPECT_EQ(compiled(), first + 1);
+    ASSERT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+    scene.Draw();
+    EXPECT_EQ(scene.Present(), 1u);
+    EXPECT_EQ(compiled(), first + 1);
+}
+
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
+#include "Platform/win/ThreadDescription.h"
 #include "Platform/win/WinFile.h"
 
 namespace {
@@ -167,6 +170,30 @@ TEST(WinSyncTest, CurrentThreadPseudoHandleKeepsThePriority) {
     other.join();
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);  // per thread
     EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
+}
+
+// The name shows in /proc, cut to 15 bytes without splitting a character; only the calling
+// thread can be named.
+TEST(WinSyncTest, ThreadDescriptionNamesTheCallingThread) {
+    const struct {
+        const char16_t* description;
+        const char* shown;
+    } cases[] = {{u"job-worker", "job-worker"},
+                 {u"a-name-longer-than-fifteen", "a-name-longer-t"},
+                 {u"a音声ポンプ", "a音声ポン"}};  // 3 bytes each: the last would pass 15
+    for (const auto& c : cases) {
+        std::string comm;
+        HRESULT hr = E_FAIL;
+        std::thread([&] {
+            hr = SetThreadDescription(GetCurrentThread(), c.description);
+            std::ifstream file("/proc/self/task/" + std::to_string(GetCurrentThreadId()) + "/comm");
+            std::getline(file, comm);
+        }).join();
+        EXPECT_EQ(hr, S_OK) << c.shown;
+        EXPECT_EQ(comm, c.shown);
+    }
+    EXPECT_EQ(SetThreadDescription(nullptr, u"other"), E_INVALIDARG);
+    EXPECT_EQ(SetThreadDescription(GetCurrentThread(), nullptr), E_INVALIDARG);
 }
 
 TEST(WinSyncTest, CriticalSectionIsReentrantAndExclusive) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "Common/AdvObject/AdvObject.h"
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -33,6 +35,37 @@ constexpr struct {
     size_t line;
     DWORD voice;
 } kVoicedLines[] = {{2, 100001}, {3, 200002}, {4, 300003}};
+
+// The prologue's pictures: the night sky, and Akari and Ren standing on the bottom edge (their
+// pictures' origin is the bottom centre).
+constexpr struct {
+    DWORD type;
+    DWORD localId;
+    INT imageId;
+    DWORD layer;
+    INT x, y;
+    DWORD align;
+    const WCHAR* name;
+} kPictures[] = {
+    {AdvObject::OBJECT_TYPE_BG, 1, 10000000, 0x00, 0, 0, 0x0, u"夜空"},
+    {AdvObject::OBJECT_TYPE_BUSTUP, 1, 20000000, 0x10, 220, 600, 0x1 | 0x8, u"灯"},
+    {AdvObject::OBJECT_TYPE_BUSTUP, 2, 20000001, 0x10, 580, 600, 0x1 | 0x8, u"蓮"},
+};
+
+HRESULT InrShowPictures(CTWork_LogoPart* work) {
+    HRESULT hr = work->pictures.Create(&g_Graphics, 512, 2, 4);
+    if (FAILED(hr)) return hr;
+    if (!g_AdvObjectManager.SetImageBuffer(&work->pictures)) return E_FAIL;
+    for (const auto& picture : kPictures) {
+        AdvObject::CObject* object = g_AdvObjectManager.CreateObject(
+            AdvObject::MakeObjectId(picture.type, picture.localId), 0, picture.layer, picture.name);
+        if (!object) return E_FAIL;
+        object->SetAlign(picture.align);
+        object->SetPosition(picture.x, picture.y);
+        object->SetImage(picture.imageId, false);
+    }
+    return S_OK;
+}
 
 HRESULT InrShowLine(CTWork_LogoPart* work) {
     const std::string& line = work->lines[work->shown];
@@ -185,6 +218,15 @@ std::vector<std::string> ReadScriptNotes(const WCHAR* script, size_t limit) {
     return notes;
 }
 
+CTWork_LogoPart::~CTWork_LogoPart() {
+    EndTask(choice);
+    EndTask(bar);
+    EndTask(messageWindow);
+    for (const auto& picture : kPictures)
+        g_AdvObjectManager.DeleteObjectById(AdvObject::MakeObjectId(picture.type, picture.localId));
+    if (g_AdvObjectManager.GetImageBuffer() == &pictures) g_AdvObjectManager.SetImageBuffer(nullptr);
+}
+
 STaskResult StartLogoPart(CTaskInfo* task) {
     if (!task) return TASK_ERROR;
     SetGamePartId(0);
@@ -193,6 +235,8 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
     work->lines = ReadScriptNotes(u"main", kOpeningLines);
+    const HRESULT hr = InrShowPictures(work);
+    if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no pictures : hr=0x%08x", hr);
     task->SetMoveFunc(InrRest, nullptr);
     return TASK_DONE;
 }

@@ -3,23 +3,21 @@
 // The logo sequence and the title part are not built yet: the part closes the start-up wait
 // screen, logs that it has started and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square.
+// system button bar below, and then the choice of the lamp square. Behind the window the night
+// sky and the bust-ups of Akari and Ren stand as screen objects on an image buffer of 4 pages.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Common/AdvObject/ImageBuffer.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 
 class CTWork_LogoPart : public ITaskWork {
 public:
-    ~CTWork_LogoPart() override {
-        EndTask(choice);
-        EndTask(bar);
-        EndTask(messageWindow);
-    }
+    ~CTWork_LogoPart() override;
 
     CTaskInfo* logoTask = nullptr;
     TaskFunc nextState = nullptr;
@@ -34,6 +32,7 @@ public:
     std::vector<std::string> lines;  // cp932
     size_t shown = 0;
     DWORD shownFor = 0;
+    AdvObject::CImageBuffer pictures;  // outlives the objects drawn from it
 };
 
 // The part's entry state, installed by the start-up chain. A work still attached is the calling

@@ -51,9 +51,14 @@ HRESULT LoadObjectImage(INT imageId, CSTexture* texture, DWORD* sizeOut, CEsMosa
 
 namespace {
 
+// Only object tasks run these, and their work is always their object: no checked cast each frame.
+CObject* InrTaskObject(CTaskInfo* task) {
+    return task ? static_cast<CObject*>(task->GetWork()) : nullptr;
+}
+
 STaskResult InrObjectMove(CTaskInfo* task) {
-    CObject* object = nullptr;
-    if (GetTaskWorkAs(task, &object) != S_OK) return TASK_ERROR;
+    CObject* object = InrTaskObject(task);
+    if (!object) return TASK_ERROR;
     const HRESULT hr = object->Update(GetFrameInput().gameDelta);
     if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"error : object %u update failed, hr=0x%08x", object->GetId(), hr);
@@ -63,8 +68,8 @@ STaskResult InrObjectMove(CTaskInfo* task) {
 }
 
 STaskResult InrObjectDraw(CTaskInfo* task) {
-    CObject* object = nullptr;
-    if (GetTaskWorkAs(task, &object) != S_OK) return TASK_ERROR;
+    CObject* object = InrTaskObject(task);
+    if (!object) return TASK_ERROR;
     // A picture that can't be drawn leaves the others on the screen.
     if (!object->Draw()) Log(SRC_LOC, LOG_ERROR, u"error : object %u not drawn", object->GetId());
     return TASK_DONE;

@@ -13,6 +13,7 @@
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/Dest.h"
@@ -52,7 +53,16 @@ constexpr struct {
     {AdvObject::OBJECT_TYPE_BUSTUP, 2, 20000001, 0x10, 580, 600, 0x1 | 0x8, u"蓮"},
 };
 
+// Data without the prologue's picture files shows the window alone: a picture that can't be
+// loaded would be the frame's fatal error.
 HRESULT InrShowPictures(CTWork_LogoPart* work) {
+    for (const WCHAR* file : {u"bg0000.vyk", u"bu0000.vyk"}) {
+        WCHAR path[MAX_PATH] = {};
+        if (FAILED(FormatString(path, MAX_PATH, u"%s%s", GetDataFolder(), file)) || !FileExists(path)) {
+            Log(SRC_LOC, LOG_REPORT, u"logo part : no picture file \"%s\"", file);
+            return S_FALSE;
+        }
+    }
     HRESULT hr = work->pictures.Create(&g_Graphics, 512, 2, 4);
     if (FAILED(hr)) return hr;
     if (!g_AdvObjectManager.SetImageBuffer(&work->pictures)) return E_FAIL;

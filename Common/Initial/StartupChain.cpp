@@ -31,7 +31,7 @@ DWORD restoreSlot = 0;
 namespace {
 
 constexpr HRESULT E_CANCELLED = MakeHr(0x800704C7);
-constexpr DWORD OBJECT_MANAGER_LAYERS = 10;
+constexpr DWORD OBJECT_MANAGER_WORK_RECTS = 10;
 
 TaskFunc g_logoPartStart = nullptr;
 TaskFunc g_adventurePartEnter = nullptr;
@@ -109,7 +109,7 @@ DWORD CThreadJob_Initial::Run(IThreadJobHandlerInterface* handler) {
     if (SUCCEEDED(hr)) {
         if (InrCancelled(handler)) return TJR_CANCELLED;
         hr = g_AdvObjectManager.Setup(m_ScreenWidth, m_ScreenHeight, g_pTaskController, &g_Graphics,
-                                      OBJECT_MANAGER_LAYERS);
+                                      OBJECT_MANAGER_WORK_RECTS);
     }
     if (SUCCEEDED(hr)) {
         if (InrCancelled(handler)) return TJR_CANCELLED;

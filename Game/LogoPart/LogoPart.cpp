@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "Common/AdvObject/AdvObject.h"
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -64,6 +66,46 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work) {
         hr = StartFlash(&work->flash, task, 0xFFFFFF, 255, 0, 0, 100, 400, 1, 0, kEffectDrawPriority + 2);
         Log(SRC_LOC, LOG_REPORT, u"logo part : flash : hr=0x%08x", hr);
     }
+}
+
+// The prologue's pictures: the night sky, and Akari and Ren standing on the bottom edge (their
+// pictures' origin is the bottom centre).
+constexpr struct {
+    DWORD type;
+    DWORD localId;
+    INT imageId;
+    DWORD layer;
+    INT x, y;
+    DWORD align;
+    const WCHAR* name;
+} kPictures[] = {
+    {AdvObject::OBJECT_TYPE_BG, 1, 10000000, 0x00, 0, 0, 0x0, u"夜空"},
+    {AdvObject::OBJECT_TYPE_BUSTUP, 1, 20000000, 0x10, 220, 600, 0x1 | 0x8, u"灯"},
+    {AdvObject::OBJECT_TYPE_BUSTUP, 2, 20000001, 0x10, 580, 600, 0x1 | 0x8, u"蓮"},
+};
+
+// Data without the prologue's picture files shows the window alone: a picture that can't be
+// loaded would be the frame's fatal error.
+HRESULT InrShowPictures(CTWork_LogoPart* work) {
+    for (const WCHAR* file : {u"bg0000.vyk", u"bu0000.vyk"}) {
+        WCHAR path[MAX_PATH] = {};
+        if (FAILED(FormatString(path, MAX_PATH, u"%s%s", GetDataFolder(), file)) || !FileExists(path)) {
+            Log(SRC_LOC, LOG_REPORT, u"logo part : no picture file \"%s\"", file);
+            return S_FALSE;
+        }
+    }
+    HRESULT hr = work->pictures.Create(&g_Graphics, 512, 2, 4);
+    if (FAILED(hr)) return hr;
+    if (!g_AdvObjectManager.SetImageBuffer(&work->pictures)) return E_FAIL;
+    for (const auto& picture : kPictures) {
+        AdvObject::CObject* object = g_AdvObjectManager.CreateObject(
+            AdvObject::MakeObjectId(picture.type, picture.localId), 0, picture.layer, picture.name);
+        if (!object) return E_FAIL;
+        object->SetAlign(picture.align);
+        object->SetPosition(picture.x, picture.y);
+        object->SetImage(picture.imageId, false);
+    }
+    return S_OK;
 }
 
 HRESULT InrShowLine(CTWork_LogoPart* work) {
@@ -230,6 +272,19 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
     return TASK_DONE;
 }
 
+CTWork_LogoPart::~CTWork_LogoPart() {
+    EndTask(movie);
+    EndTask(flash);
+    EndTask(shake);
+    EndTask(vibrate);
+    EndTask(choice);
+    EndTask(bar);
+    EndTask(messageWindow);
+    for (const auto& picture : kPictures)
+        g_AdvObjectManager.DeleteObjectById(AdvObject::MakeObjectId(picture.type, picture.localId));
+    if (g_AdvObjectManager.GetImageBuffer() == &pictures) g_AdvObjectManager.SetImageBuffer(nullptr);
+}
+
 STaskResult StartLogoPart(CTaskInfo* task) {
     if (!task) return TASK_ERROR;
     SetGamePartId(0);
@@ -246,6 +301,8 @@ STaskResult StartLogoPart(CTaskInfo* task) {
         const HRESULT hr = StartMovie(&work->movie, task, kOpeningMovie, true);
         if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no opening movie : hr=0x%08x", hr);
     }
+    const HRESULT shown = InrShowPictures(work);
+    if (FAILED(shown)) Log(SRC_LOC, LOG_WARNING, u"logo part : no pictures : hr=0x%08x", shown);
     task->SetMoveFunc(InrAfterMovie, nullptr);
     return TASK_DONE;
 }

@@ -4,28 +4,22 @@
 // screen, logs that it has started, plays the opening movie (mv0000.bin, skippable), covers
 // the prologue's loading with the wait screen and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square. The mist warden's growl shakes
-// the screen and rumbles the pad, and the relit lamps flash white.
+// system button bar below, and then the choice of the lamp square. Behind the window the night
+// sky and the bust-ups of Akari and Ren stand as screen objects on an image buffer of 4 pages.
+// The mist warden's growl shakes the screen and rumbles the pad, and the relit lamps flash white.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Common/AdvObject/ImageBuffer.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 
 class CTWork_LogoPart : public ITaskWork {
 public:
-    ~CTWork_LogoPart() override {
-        EndTask(movie);
-        EndTask(flash);
-        EndTask(shake);
-        EndTask(vibrate);
-        EndTask(choice);
-        EndTask(bar);
-        EndTask(messageWindow);
-    }
+    ~CTWork_LogoPart() override;
 
     CTaskInfo* logoTask = nullptr;
     CTaskInfo* movie = nullptr;
@@ -45,6 +39,7 @@ public:
     std::vector<std::string> lines;  // cp932
     size_t shown = 0;
     DWORD shownFor = 0;
+    AdvObject::CImageBuffer pictures;  // outlives the objects drawn from it
 };
 
 // The part's entry state, installed by the start-up chain. A work still attached is the calling

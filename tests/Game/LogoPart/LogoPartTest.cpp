@@ -47,6 +47,10 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     EXPECT_TRUE(app.LogHas("logo part : start"));
     EXPECT_TRUE(app.LogHas("logo part : message 1"));
     EXPECT_FALSE(app.LogHas("no message window"));
+    // The night sky and both bust-ups were made as screen objects and drawn without a failure.
+    EXPECT_FALSE(app.LogHas("no pictures"));
+    EXPECT_FALSE(app.LogHas("not drawn"));
+    EXPECT_FALSE(app.LogHas("update failed"));
 }
 
 // The lines come every four seconds: the warden's growl (the seventh) shakes the screen and

@@ -1,0 +1,136 @@
+#include "Common/AdvObject/ImageBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/DirectGraphics/GsCopy.h"
+#include "tests/support/GfxTestGraphics.h"
+#include "tests/support/ImageLoadKit.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using AdvObject::CImageBuffer;
+using AdvObject::SCellRecord;
+using AdvObject::SRectReservation;
+
+struct BufferWorld {
+    TestSupport::LogCapture log;
+    TestSupport::CGfxTestGraphics gfx;
+    CImageBuffer buffer;
+};
+
+SRectReservation Place(const CImageBuffer& buffer, WORD slot) {
+    SRectReservation place{};
+    EXPECT_EQ(buffer.GetArrangement().GetInfo(slot, &place), S_OK);
+    return place;
+}
+
+TEST(ImageBufferTest, CreateMakesSquarePagesOfCellsAndRefusesBadSizes) {
+    BufferWorld w;
+    ASSERT_EQ(w.buffer.Create(&w.gfx.Graphics(), 512, 2, 4), S_OK);
+    EXPECT_TRUE(w.buffer.IsCreated());
+    EXPECT_EQ(w.buffer.GetPageCount(), 4u);
+    EXPECT_EQ(w.buffer.GetPageSide(), 1024u);
+    EXPECT_EQ(w.buffer.GetTotalCells(), 16u);
+    for (DWORD i = 0; i < 4; ++i) {
+        CImageBuffer::CImage* page = w.buffer.GetPage(i);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->GetVideoTexture(), nullptr);
+        EXPECT_EQ(page->GetVideoTexture()->GetSize(), 1024u);
+        EXPECT_EQ(page->GetSystemTexture()->GetSize(), 1024u);
+        EXPECT_EQ(page->GetVideoTexture()->GetSource(), page->GetSystemTexture());
+    }
+
+    const struct {
+        bool device;
+        DWORD cellSize, cellsPerSide, pages;
+    } refused[] = {{false, 512, 2, 4},  {true, 0, 2, 4},    {true, 512, 0, 4}, {true, 512, 2, 0},
+                   {true, 512, 2, 101}, {true, 512, 11, 4}, {true, 512, 3, 4}};
+    for (const auto& c : refused) {
+        CImageBuffer other;
+        EXPECT_EQ(other.Create(c.device ? &w.gfx.Graphics() : nullptr, c.cellSize, c.cellsPerSide, c.pages),
+                  E_INVALIDARG)
+            << c.cellSize << " " << c.cellsPerSide << " " << c.pages;
+        EXPECT_FALSE(other.IsCreated());
+        EXPECT_FALSE(other.GetArrangement().IsCreated());
+        EXPECT_EQ(other.GetPage(0), nullptr);
+    }
+    // Lending the pages' video memory asks each page for a temporary release.
+    EXPECT_EQ(w.buffer.InvalidatePages(), S_OK);
+    for (DWORD i = 0; i < 4; ++i)
+        EXPECT_TRUE(w.buffer.GetPage(i)->GetVideoTexture()->IsTempReleaseRequested());
+    w.buffer.Release();
+    EXPECT_FALSE(w.buffer.IsCreated());
+}
+
+TEST(ImageBufferTest, APictureTakesAHalfPageOrAWholePageAndNothingLarger) {
+    BufferWorld w;
+    ASSERT_EQ(w.buffer.Create(&w.gfx.Graphics(), 512, 2, 4), S_OK);
+    const struct {
+        DWORD width, height;
+        HRESULT expected;
+        BYTE across;
+    } cases[] = {{100, 100, S_OK, 1},        {0, 0, S_OK, 1},       {512, 1024, S_OK, 1},
+                 {600, 100, S_OK, 2},        {1024, 1024, S_OK, 2}, {1025, 10, E_INVALIDARG, 0},
+                 {10, 1025, E_INVALIDARG, 0}};
+    for (const auto& c : cases) {
+        SCellRecord record{9, 9, 9};
+        WORD slot = AdvObject::ARRANGE_NO_SLOT;
+        ASSERT_EQ(w.buffer.Alloc(c.width, c.height, &record, &slot), c.expected)
+            << c.width << "x" << c.height;
+        if (FAILED(c.expected)) {
+            EXPECT_EQ(slot, AdvObject::ARRANGE_NO_SLOT);
+            continue;
+        }
+        const SRectReservation place = Place(w.buffer, slot);
+        EXPECT_EQ(place.width, c.across) << c.width << "x" << c.height;
+        EXPECT_EQ(place.height, 2);
+        EXPECT_EQ(record.page, place.page);
+        EXPECT_EQ(record.column, place.column);
+        EXPECT_EQ(record.row, place.row);
+        EXPECT_EQ(w.buffer.Free(slot), S_OK);
+    }
+    EXPECT_EQ(w.buffer.Free(AdvObject::ARRANGE_NO_SLOT), S_OK);
+    EXPECT_EQ(w.buffer.Free(77), S_OK);
+    // Cell rectangles stay inside a page.
+    RECT rect{};
+    EXPECT_TRUE(w.buffer.CellRect(1, 0, 1, 2, &rect));
+    EXPECT_EQ(rect.left, 512);
+    EXPECT_EQ(rect.bottom, 1024);
+    EXPECT_FALSE(w.buffer.CellRect(1, 0, 2, 2, &rect));
+    EXPECT_FALSE(w.buffer.CellRect(0, 0, 0, 2, &rect));
+}
+
+TEST(ImageBufferTest, MakingRoomForAWholePageCarriesAHalfPagesPixelsAndRecord) {
+    BufferWorld w;
+    ASSERT_EQ(w.buffer.Create(&w.gfx.Graphics(), 512, 2, 2), S_OK);
+    SCellRecord first{0, 0, 0}, second{1, 0, 0}, whole{};
+    WORD firstSlot = 0, secondSlot = 0, wholeSlot = 0;
+    ASSERT_EQ(w.buffer.AllocAt(100, 100, &first, &firstSlot), S_OK);
+    ASSERT_EQ(w.buffer.AllocAt(300, 700, &second, &secondSlot), S_OK);
+    const RECT half{0, 0, 512, 1024};
+    ASSERT_EQ(FillTextureRect(w.buffer.GetPage(1)->GetSystemTexture(), RGB(10, 200, 30), 255, &half), S_OK);
+
+    ASSERT_EQ(w.buffer.Alloc(800, 600, &whole, &wholeSlot), S_OK);
+    EXPECT_EQ(second.page, 0u);
+    EXPECT_EQ(second.column, 1);
+    EXPECT_EQ(second.row, 0);
+    EXPECT_EQ(whole.page, 1u);
+    EXPECT_EQ(whole.column, 0);
+
+    const std::vector<DWORD> page0 =
+        TestSupport::CImageLoadWorld::Pixels(*w.buffer.GetPage(0)->GetSystemTexture());
+    ASSERT_EQ(page0.size(), 1024u * 1024u);
+    EXPECT_EQ(page0[0 * 1024 + 512], 0xFF0AC81Eu);
+    EXPECT_EQ(page0[1023 * 1024 + 1023], 0xFF0AC81Eu);
+    EXPECT_EQ(page0[0], 0u);  // the first half page is untouched
+    CImageBuffer::CImage* page = nullptr;
+    RECT rect{};
+    ASSERT_EQ(w.buffer.GetSlotImage(secondSlot, 1, 2, &page, &rect), S_OK);
+    EXPECT_EQ(page, w.buffer.GetPage(0));
+    EXPECT_EQ(rect.left, 512);
+    EXPECT_EQ(rect.right, 1024);
+    EXPECT_EQ(w.buffer.GetSlotImage(99, 1, 2, &page, &rect), AdvObject::E_ARRANGE_NOT_FOUND);
+}
+
+}  // namespace

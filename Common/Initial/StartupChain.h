@@ -17,20 +17,17 @@
 
 #include <atomic>
 
+#include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Lib/app/ThreadWorker.h"
 
 class CVTexture;
 
-constexpr UINT SHARED_SCREEN_TEXTURE_SIZE = 1024;
 // Frame time the start-up keeps the root task before the logo part, at the least.
 constexpr DWORD STARTUP_MIN_TIME_MS = 1000;
 // The start-up job's worker is raised to normal priority after this long.
 constexpr DWORD STARTUP_JOB_BOOST_MS = 1000;
 
-// The shared screen work texture (1024 x 1024 render target) that captures, transitions, effects,
-// the message windows and the 3D scenes draw into; made by InitialStateBoot, released at shutdown.
-extern CVTexture* SharedScreenTexture;
 // The save slot that the game-start chain restores; 0 starts a new game. Set by the title part
 // and the adventure part before they install GameStartState.
 extern DWORD restoreSlot;

@@ -20,6 +20,7 @@
 #include "Common/cdreader/CdFormat.h"
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/LogoPart/PrologueBackdrop.h"
 #include "Lib/user/FormatString.h"
 
 namespace {
@@ -193,6 +194,8 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
     work->lines = ReadScriptNotes(u"main", kOpeningLines);
+    if (FAILED(StartPrologueBackdrop(&work->backdrop, task)))
+        Log(SRC_LOC, LOG_WARNING, u"logo part : no prologue pictures");
     task->SetMoveFunc(InrRest, nullptr);
     return TASK_DONE;
 }

@@ -3,7 +3,8 @@
 // The logo sequence and the title part are not built yet: the part closes the start-up wait
 // screen, logs that it has started and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square.
+// system button bar below, and then the choice of the lamp square; behind them the prologue's
+// pictures change through its transitions (PrologueBackdrop.h).
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ public:
         EndTask(choice);
         EndTask(bar);
         EndTask(messageWindow);
+        EndTask(backdrop);
     }
 
     CTaskInfo* logoTask = nullptr;
@@ -27,6 +29,7 @@ public:
     CTaskInfo* bar = nullptr;
     CTaskInfo* choice = nullptr;
     CTaskInfo* backLog = nullptr;  // the back log's entry while it is open
+    CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

@@ -21,6 +21,9 @@ TEST(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     EXPECT_TRUE(app.LogHas("logo part : start"));
     EXPECT_TRUE(app.LogHas("logo part : message 1"));
     EXPECT_FALSE(app.LogHas("no message window"));
+    // The prologue opens out of black over its first picture.
+    EXPECT_TRUE(app.LogHas("prologue : fade in to picture 0"));
+    EXPECT_FALSE(app.LogHas("no prologue pictures"));
 }
 
 }  // namespace

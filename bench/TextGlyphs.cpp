@@ -30,7 +30,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinGdi.h"
 #include "Platform/win/WinWindow.h"
-#include "tests/support/HeadlessDevice.h"
+#include "bench/BenchDevice.h"
 
 namespace {
 
@@ -62,65 +62,6 @@ std::u16string CommonCharacters() {
     }
     return text;
 }
-
-LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A headless device object of 800 x 600 in a hidden window, as the program makes it.
-class CBenchDevice {
-public:
-    // The device on the program's own object when given (what code that reaches it as a global
-    // draws on), else on one of its own.
-    explicit CBenchDevice(CGraphics* target = nullptr) : m_pGraphics(target ? target : &m_Graphics) {
-        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = &Proc;
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = u"TextGlyphsBench";
-        RegisterClassExW(&windowClass);
-        m_Window = CreateWindowExW(0, u"TextGlyphsBench", u"bench", WS_OVERLAPPED, 0, 0, 800, 600, nullptr,
-                                   nullptr, nullptr, nullptr);
-        m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!m_Window || !m_pD3d) return;
-        m_Present = TestSupport::HeadlessPresentParams({});
-        m_Present.hDeviceWindow = m_Window;
-        const SGraphicsCreateParams params{m_pD3d,
-                                           0,
-                                           D3DDEVTYPE_HAL,
-                                           m_Window,
-                                           D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                           &m_Present,
-                                           D3DFMT_X8R8G8B8,
-                                           D3DFMT_A8R8G8B8,
-                                           1,
-                                           false,
-                                           D3DMULTISAMPLE_NONE,
-                                           false};
-        m_Ready = SUCCEEDED(m_pGraphics->Create(params));
-    }
-    ~CBenchDevice() {
-        m_pGraphics->Release();
-        if (m_pD3d) m_pD3d->Release();
-        if (m_Window) DestroyWindow(m_Window);
-        UnregisterClassW(u"TextGlyphsBench", nullptr);
-    }
-    CBenchDevice(const CBenchDevice&) = delete;
-    CBenchDevice& operator=(const CBenchDevice&) = delete;
-
-    bool Ready() const { return m_Ready; }
-    CGraphics& Graphics() { return *m_pGraphics; }
-
-private:
-    HWND m_Window = nullptr;
-    IDirect3D9* m_pD3d = nullptr;
-    D3DPRESENT_PARAMETERS m_Present{};
-    CGraphics m_Graphics;
-    CGraphics* m_pGraphics;
-    bool m_Ready = false;
-};
 
 STextCharStyle EdgeStyle() {
     // The look of decorated text: an edge of one pixel and a shadow of two, supersampled.
@@ -162,7 +103,7 @@ HFONT GothicAt24() {
 }
 
 void BM_RasteriseAndUpload(benchmark::State& state) {
-    CBenchDevice device;
+    Bench::CBenchDevice device;
     if (!device.Ready()) {
         state.SkipWithError("no device");
         return;
@@ -194,7 +135,7 @@ void BM_RasteriseAndUpload(benchmark::State& state) {
 }
 
 void BM_DrawCachedScreen(benchmark::State& state) {
-    CBenchDevice device;
+    Bench::CBenchDevice device;
     if (!device.Ready()) {
         state.SkipWithError("no device");
         return;
@@ -257,7 +198,7 @@ HRESULT MessageCharStyle(STextCharStyle* out, const SAdvTextBaseStyle*, const SA
 }
 
 void BM_TypeMessage(benchmark::State& state) {
-    CBenchDevice device(&g_Graphics);
+    Bench::CBenchDevice device(&g_Graphics);
     if (!device.Ready()) {
         state.SkipWithError("no device");
         return;

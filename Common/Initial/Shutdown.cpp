@@ -122,10 +122,7 @@ void ShutdownApplication(HWND mainWindow) {
     ReleaseTransManager();
     for (CSSurface& surface : SaveThumbnailSurfaces)
         surface.Release();
-    if (SharedScreenTexture) {
-        g_Graphics.ReleaseTexture(SharedScreenTexture);
-        SharedScreenTexture = nullptr;
-    }
+    ReleaseSharedScreenTexture(&g_Graphics);
     g_Graphics.Release();
     if (g_pDirect3D9) {
         g_pDirect3D9->Release();

@@ -25,7 +25,6 @@
 #include "Common/main/Game.h"
 #include "Lib/app/ExitError.h"
 
-CVTexture* SharedScreenTexture = nullptr;
 DWORD restoreSlot = 0;
 
 namespace {
@@ -142,8 +141,7 @@ STaskResult InitialStateBoot(CTaskInfo* task) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return TASK_ERROR;
     }
-    HRESULT hr =
-        g_Graphics.CreateTexture(&SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, 0, true, nullptr);
+    HRESULT hr = CreateSharedScreenTexture(&g_Graphics);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     hr = StartWaitScreen();
     if (SUCCEEDED(hr)) hr = ShowWaitScreen(0);

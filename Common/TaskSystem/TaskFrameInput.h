@@ -36,3 +36,7 @@ struct STaskFrameInput {
 // The record of the frame the controller runs now, or ran last; a still record (no time, no
 // input) while there is no controller or before its first frame.
 const STaskFrameInput& GetFrameInput();
+
+// Asks the frame clock for a game delta of 0 in the next frame, so that a long operation of this
+// frame (a screen capture, a load) is not counted as time that passed in the game.
+void RequestZeroFrameDelta();

@@ -8,6 +8,10 @@ void RequestFrameClockReset() {
     g_FrameTimer.m_resetRequest = 1;
 }
 
+void RequestZeroFrameDelta() {
+    g_FrameTimer.m_zeroDeltaRequest = 1;
+}
+
 void SFrameTimer::Tick() {
     const DWORD now = timeGetTime();
     if (m_resetRequest) {

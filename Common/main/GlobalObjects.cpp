@@ -48,6 +48,7 @@ CScenarioVariable g_GlobalVariables;
 CLocalSaveDeque g_AutoSaveDeque;
 CLocalSaveDeque g_QuickSaveDeque;
 CThreadWorker g_ThreadWorker;
+CTransManager g_TransManager;
 
 signed char VibrateNoiseTable[VIBRATE_NOISE_SIZE];
 

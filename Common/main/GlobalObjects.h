@@ -11,6 +11,7 @@
 #include "Common/AdvObject/VibrateNoise.h"
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/EffectControl/TransManager.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ReadTextFlags.h"

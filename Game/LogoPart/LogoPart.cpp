@@ -27,6 +27,7 @@
 #include "Common/cdreader/CdFormat.h"
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/LogoPart/PrologueBackdrop.h"
 #include "Lib/user/FormatString.h"
 
 namespace {
@@ -268,6 +269,8 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (IsTaskAlive(work->movie)) return TASK_DONE;
     ShowWaitScreen(0);
+    if (FAILED(StartPrologueBackdrop(&work->backdrop, task)))
+        Log(SRC_LOC, LOG_WARNING, u"logo part : no prologue pictures");
     task->SetMoveFunc(InrRest, nullptr);
     return TASK_DONE;
 }
@@ -280,6 +283,7 @@ CTWork_LogoPart::~CTWork_LogoPart() {
     EndTask(choice);
     EndTask(bar);
     EndTask(messageWindow);
+    EndTask(backdrop);
     for (const auto& picture : kPictures)
         g_AdvObjectManager.DeleteObjectById(AdvObject::MakeObjectId(picture.type, picture.localId));
     if (g_AdvObjectManager.GetImageBuffer() == &pictures) g_AdvObjectManager.SetImageBuffer(nullptr);

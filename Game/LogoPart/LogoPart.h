@@ -6,7 +6,8 @@
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
 // system button bar below, and then the choice of the lamp square. Behind the window the night
 // sky and the bust-ups of Akari and Ren stand as screen objects on an image buffer of 4 pages.
-// The mist warden's growl shakes the screen and rumbles the pad, and the relit lamps flash white.
+// The mist warden's growl shakes the screen and rumbles the pad, and the relit lamps flash white. The prologue's
+// backdrop pictures change through its transitions (PrologueBackdrop.h).
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ public:
     CTaskInfo* flash = nullptr;
     CTaskInfo* shake = nullptr;
     CTaskInfo* vibrate = nullptr;
+    CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

@@ -4,6 +4,7 @@
 
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/EffectControl/TransManager.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/SoundControl/SndManager.h"
@@ -65,8 +66,8 @@ CBootWorld::~CBootWorld() {
     delete g_pTaskController;
     g_pTaskController = nullptr;
     g_ThreadWorker.Stop();
-    if (SharedScreenTexture) g_Graphics.ReleaseTexture(SharedScreenTexture);
-    SharedScreenTexture = nullptr;
+    ReleaseTransManager();
+    ReleaseSharedScreenTexture(&g_Graphics);
     g_pGame = nullptr;
     SetGamePartEntries(nullptr, nullptr);
     restoreSlot = 0;

@@ -51,6 +51,9 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     EXPECT_FALSE(app.LogHas("no pictures"));
     EXPECT_FALSE(app.LogHas("not drawn"));
     EXPECT_FALSE(app.LogHas("update failed"));
+    // The prologue opens out of black over its first picture.
+    EXPECT_TRUE(app.LogHas("prologue : fade in to picture 0"));
+    EXPECT_FALSE(app.LogHas("no prologue pictures"));
 }
 
 // The lines come every four seconds: the warden's growl (the seventh) shakes the screen and

@@ -1,0 +1,56 @@
+// Transitions that move the picture geometrically: the wipe (a soft-edged front sweeping across
+// the screen at any angle) and the zoom (pictures scaled about the screen centre while fading).
+// Start functions as in TransFlat.h. Main thread only.
+#pragma once
+
+#include "Common/EffectControl/TransManager.h"
+
+class CTWork_Trans_Wipe : public CTWork_TransitionBase {
+public:
+    float m_Progress = 0.0f;
+    float m_Angle = 0.0f;
+    float m_StartX = 0.0f, m_StartY = 0.0f;
+    float m_DirX = 1.0f, m_DirY = 0.0f;
+    float m_EdgeX = 0.0f, m_EdgeY = 0.0f;
+    float m_Travel = 0.0f;
+    float m_Soft = 0.0f;
+    DWORD m_Duration = 1;
+    DWORD m_Elapsed = 0;
+};
+
+class CTWork_Trans_Zoom : public CTWork_TransitionBase {
+public:
+    DWORD m_Duration = 10;
+    DWORD m_Elapsed = 0;
+    float m_Amount = 0.0f;
+    float m_Scale = 0.0f;
+    INT m_Alpha = 0;
+    float m_SecondScale = 0.0f;
+    DWORD m_Easing = 0;
+    DWORD m_Kind = 0;
+};
+
+constexpr DWORD WIPE_SOFT_WIDTH_MAX = 1000;
+constexpr DWORD ZOOM_DURATION_MIN = 10;
+constexpr float ZOOM_AMOUNT_LIMIT = 50.0f;
+// Zoom mode: bits 0..11 the kind, bits 12..15 the easing.
+constexpr DWORD ZOOM_KIND_MASK = 0x0FFF;
+constexpr DWORD ZOOM_EASING_MASK = 0xF000;
+constexpr DWORD ZOOM_EASE_IN = 0x1000;   // progress to the 5th power
+constexpr DWORD ZOOM_EASE_OUT = 0x2000;  // progress to the power 0.2
+
+// The front moves along the angle (radians; 0 left to right, pi/2 top to bottom); behind it the
+// new scene shows, over the soft width (at most 1000 px) the previous screen turns opaque.
+HRESULT StartTransWipe(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, float angle, DWORD softWidth,
+                       DWORD drawPriority);
+// Kinds: 0 the new scene shrinks to normal under the fading previous screen, 1 the previous screen
+// grows and fades out, 2 the previous screen grows to half time and the new scene shrinks back
+// from there, 3 the new scene shrinks while the previous screen grows and fades out; a kind of 4
+// or more is 0. The amount (clamped to -50..50) is the largest scale less one. A scale at or
+// below one pixel's worth (1 / screen width) draws nothing.
+HRESULT StartTransZoom(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD mode, float amount,
+                       DWORD drawPriority);
+
+// The source rectangle that a zoom draws at a scale about the screen centre so that it still fills
+// the screen; false (nothing to draw) for a scale at or below 1 / width.
+bool ZoomSourceRect(float scale, LONG width, LONG height, RECT* out);

@@ -1,0 +1,72 @@
+// A headless device object of 800 x 600 in a hidden window, as the program makes it, for the
+// benchmarks that draw through the engine's device object.
+#pragma once
+
+#include <cstdlib>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Platform/win/WinGdi.h"
+#include "Platform/win/WinWindow.h"
+#include "tests/support/HeadlessDevice.h"
+
+namespace Bench {
+
+inline LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class CBenchDevice {
+public:
+    // The device on the program's own object when given (what code that reaches it as a global
+    // draws on), else on one of its own.
+    explicit CBenchDevice(CGraphics* target = nullptr) : m_pGraphics(target ? target : &m_Graphics) {
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = &BenchWindowProc;
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = u"BenchDevice";
+        RegisterClassExW(&windowClass);
+        m_Window = CreateWindowExW(0, u"BenchDevice", u"bench", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr,
+                                   nullptr, nullptr);
+        m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
+        if (!m_Window || !m_pD3d) return;
+        m_Present = TestSupport::HeadlessPresentParams({});
+        m_Present.hDeviceWindow = m_Window;
+        const SGraphicsCreateParams params{m_pD3d,
+                                           0,
+                                           D3DDEVTYPE_HAL,
+                                           m_Window,
+                                           D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                           &m_Present,
+                                           D3DFMT_X8R8G8B8,
+                                           D3DFMT_A8R8G8B8,
+                                           1,
+                                           false,
+                                           D3DMULTISAMPLE_NONE,
+                                           false};
+        m_Ready = SUCCEEDED(m_pGraphics->Create(params));
+    }
+    ~CBenchDevice() {
+        m_pGraphics->Release();
+        if (m_pD3d) m_pD3d->Release();
+        if (m_Window) DestroyWindow(m_Window);
+        UnregisterClassW(u"BenchDevice", nullptr);
+    }
+    CBenchDevice(const CBenchDevice&) = delete;
+    CBenchDevice& operator=(const CBenchDevice&) = delete;
+
+    bool Ready() const { return m_Ready; }
+    CGraphics& Graphics() { return *m_pGraphics; }
+
+private:
+    HWND m_Window = nullptr;
+    IDirect3D9* m_pD3d = nullptr;
+    D3DPRESENT_PARAMETERS m_Present{};
+    CGraphics m_Graphics;
+    CGraphics* m_pGraphics;
+    bool m_Ready = false;
+};
+
+}  // namespace Bench

@@ -1,0 +1,114 @@
+// The sample's prologue pictures through their transitions, headless, at 16 ms a frame: each
+// transition's half-way frame is checked by regions against the pictures it mixes.
+#include "Game/LogoPart/PrologueBackdrop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Common/EffectControl/Fade.h"
+#include "Common/EffectControl/TransFlat.h"
+#include "Common/EffectControl/TransGeometric.h"
+#include "tests/support/GfxDrawKit.h"
+#include "tests/support/TransKit.h"
+
+namespace {
+
+using TestSupport::CTransWorld;
+
+// c0 and c1 (0xRRGGBB) mixed with weight w of c1.
+DWORD Mix(DWORD c0, DWORD c1, double w) {
+    DWORD out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double a = (c0 >> shift) & 0xFF, b = (c1 >> shift) & 0xFF;
+        out |= static_cast<DWORD>(a + (b - a) * w + 0.5) << shift;
+    }
+    return out;
+}
+
+class PrologueBackdropTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+        const std::filesystem::path vyk = std::filesystem::path(binDir ? binDir : ".") / "data" / "bg0000.vyk";
+        ASSERT_TRUE(std::filesystem::exists(vyk)) << "the sample data is built with the program";
+        std::filesystem::copy_file(vyk, w.dir.Path() / "bg0000.vyk");
+        ASSERT_EQ(StartPrologueBackdrop(&w.slots[0], nullptr), S_OK);
+        work = CTransWorld::WorkIn<CTWork_PrologueBackdrop>(w.slots[0]);
+        ASSERT_NE(work, nullptr);
+        for (DWORD i = 0; i < PROLOGUE_PICTURES; ++i) {
+            pictures[i] = w.Picture(work->pictures[i]);
+            ASSERT_EQ(pictures[i].size(), 800u * 600u);
+        }
+    }
+    DWORD At(DWORD picture, INT x, INT y) const { return pictures[picture][y * 800 + x]; }
+    // Frames until the running transition of the class has reached half its time.
+    template <class T>
+    T* RunToHalfWay() {
+        T* half = nullptr;
+        EXPECT_TRUE(w.FrameUntil(
+            [&] {
+                half = CTransWorld::WorkIn<T>(work->transition);
+                return half && half->m_Elapsed * 2 >= half->m_Duration;
+            },
+            1000));
+        return half;
+    }
+
+    CTransWorld w;
+    CTWork_PrologueBackdrop* work = nullptr;
+    std::vector<DWORD> pictures[PROLOGUE_PICTURES];
+};
+
+TEST_F(PrologueBackdropTest, EachTransitionMixesItsPicturesHalfWay) {
+    // Out of black: the first frame is covered, half-way the sky shows at half strength.
+    w.Frame();
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(400, 560), 0x000000));
+    auto* fade = CTransWorld::WorkIn<CTWrok_Fade>(work->fade);
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(w.FrameUntil([&] { return fade->m_Elapsed >= 500; }));
+    for (const auto& [x, y] : {std::pair{622, 118}, {100, 40}})
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(x, y), Mix(0, At(0, x, y), (255 - fade->m_Level) / 255.0), 3))
+            << x << "," << y;
+
+    // Night sky into the street: an even mix.
+    auto* cross = RunToHalfWay<CTWork_Trans_CrossFade>();
+    ASSERT_NE(cross, nullptr);
+    for (const auto& [x, y] : {std::pair{100, 560}, {259, 325}, {700, 100}})
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(x, y), Mix(At(0, x, y), At(1, x, y), cross->m_Progress / 256.0), 3))
+            << x << "," << y;
+
+    // The street wiped to the square from the left: square behind the soft edge, street beyond.
+    auto* wipe = RunToHalfWay<CTWork_Trans_Wipe>();
+    ASSERT_NE(wipe, nullptr);
+    const float front = wipe->m_StartX + wipe->m_Progress;
+    for (const INT y : {100, 560}) {
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(static_cast<INT>(front) - 20, y), At(2, static_cast<INT>(front) - 20, y), 3));
+        const INT beyond = static_cast<INT>(front + wipe->m_Soft) + 20;
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(beyond, y), At(1, beyond, y), 3));
+        const INT middle = static_cast<INT>(front + wipe->m_Soft / 2);
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(middle, y), Mix(At(2, middle, y), At(1, middle, y), 0.5), 6));
+    }
+
+    // The square breaks into blocks (100 px at exactly half time; a 16 ms frame lands just past
+    // it) and comes back as the night sky.
+    auto* mosaic = RunToHalfWay<CTWork_Trans_Mosaic>();
+    ASSERT_NE(mosaic, nullptr);
+    const auto b = static_cast<INT>(mosaic->m_Block);
+    EXPECT_GE(b, 90);
+    const std::vector<DWORD> screen = w.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    for (const auto& [bx, by] : {std::pair{0, 0}, {3 * b, 2 * b}, {6 * b, 5 * b}}) {
+        const DWORD corner = screen[by * 800 + bx] & 0xFFFFFF;
+        for (const auto& [dx, dy] : {std::pair{b / 2, b / 2}, {b - 1, b - 1}, {7, b - 7}})
+            EXPECT_EQ(screen[(by + dy) * 800 + bx + dx] & 0xFFFFFF, corner) << bx + dx << "," << by + dy;
+    }
+    // The sky's block is not the ground's: each block is one sample of the picture.
+    EXPECT_NE(screen[0] & 0xFFFFFF, screen[5 * b * 800 + 6 * b] & 0xFFFFFF);
+    ASSERT_TRUE(w.FrameUntil([&] { return work->transition == nullptr; }));
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(622, 118), At(0, 622, 118), 3));
+    EXPECT_TRUE(w.log.HasRecord("prologue : mosaic to picture 0"));
+}
+
+}  // namespace

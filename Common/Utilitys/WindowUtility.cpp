@@ -260,9 +260,15 @@ HRESULT DsmvDrawFrame(DsMovie* movie) {
                                  static_cast<float>(height) / static_cast<float>(info.height));
     const float x = (static_cast<float>(width) - static_cast<float>(info.width) * scale) / 2;
     const float y = (static_cast<float>(height) - static_cast<float>(info.height) * scale) / 2;
-    const RECT screen{0, 0, width, height};
     const RECT source{0, 0, static_cast<LONG>(info.width), static_cast<LONG>(info.height)};
-    DeviceDrawFillRect(g_Graphics.m_pDevice, &screen, 0, 0, 1.0f, 1.0f, 0.0f, 0, 255, 0);
+    // Only the bars beside the picture are filled: a full-screen fill would cost a second pass.
+    const LONG barX = static_cast<LONG>(x);
+    const LONG barY = static_cast<LONG>(y);
+    const RECT bars[] = {{0, 0, barX, height}, {width - barX, 0, width, height},
+                         {0, 0, width, barY}, {0, height - barY, width, height}};
+    for (const RECT& bar : bars)
+        if (bar.right > bar.left && bar.bottom > bar.top)
+            DeviceDrawFillRect(g_Graphics.m_pDevice, &bar, 0, 0, 1.0f, 1.0f, 0.0f, 0, 255, 0);
     DeviceDrawTextureF(g_Graphics.m_pDevice, nullptr, x, y, texture, &source, info.textureSide, 0.0f, 0.0f, scale,
                        scale, 0.0f, 0xFFFFFF, 255, 0);
     texture->Release();

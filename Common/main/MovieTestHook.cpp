@@ -11,7 +11,7 @@
 #include "Lib/app/Log.h"
 #include "Platform/movie/MovieTestHooks.h"
 #include "Platform/win/CodePage.h"
-#include "Platform/win/WinWindow.h"
+#include "Platform/win/WindowTestHooks.h"
 
 namespace {
 
@@ -22,6 +22,8 @@ struct SMovieHookItem {
     INT y = 0;
     bool done = false;
 };
+
+bool g_ReleasePending = false;
 
 std::vector<SMovieHookItem>& InrItems() {
     static std::vector<SMovieHookItem> items = [] {
@@ -72,6 +74,10 @@ void InrShot(const SMovieHookItem& item, DWORD now) {
 }  // namespace
 
 void StepMovieTestHook() {
+    if (g_ReleasePending) {
+        g_ReleasePending = false;
+        Platform::InjectMouseButton(GetMainWindowHandle(), 1, false, 400, 300);
+    }
     std::vector<SMovieHookItem>& items = InrItems();
     DWORD now = 0;
     if (items.empty() || !Platform::DsmvTestPlayingTime(&now)) return;
@@ -79,10 +85,12 @@ void StepMovieTestHook() {
         if (item.done || now < item.ms) continue;
         item.done = true;
         if (item.click) {
+            // Pressed now, let go in the next frame, as a player's click comes.
             HWND window = GetMainWindowHandle();
             Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms click", now);
-            PostMessageW(window, WM_LBUTTONDOWN, 0, MAKELPARAM(400, 300));
-            PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+            Platform::InjectMouseMove(window, 400, 300);
+            Platform::InjectMouseButton(window, 1, true, 400, 300);
+            g_ReleasePending = true;
         } else {
             InrShot(item, now);
         }

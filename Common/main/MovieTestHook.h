@@ -1,7 +1,7 @@
 // Test hook of the main loop: TALVONEX_TEST_MOVIE lists what an end-to-end run does while a movie
 // plays, by the movie's own time, comma-separated: "shot:MS:X:Y" logs the colour of screen pixel
 // (X, Y) once the movie has played MS ms ("test hook : movie %u ms colour 0x%06x at (%d, %d)"),
-// and "click:MS" clicks the left button there. Each item runs once, in the frame after the one
+// and "click:MS" clicks the left button in the middle of the screen. Each item runs once, in the frame after the one
 // in which the movie's time passed it.
 #pragma once
 

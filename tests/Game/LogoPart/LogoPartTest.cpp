@@ -45,6 +45,7 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : start"));
+    EXPECT_TRUE(app.LogHas("movie : mv0000 skipped"));
     EXPECT_TRUE(app.LogHas("logo part : message 1"));
     EXPECT_FALSE(app.LogHas("no message window"));
     // The night sky and both bust-ups were made as screen objects and drawn without a failure.

@@ -1,7 +1,9 @@
 #include "Platform/gfx/GlResources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Platform/gfx/GlDevice.h"
 
@@ -48,8 +50,13 @@ CGlSurface::CGlSurface(CGlDevice* device, EKind kind, const D3DSURFACE_DESC& des
       m_uid(g_nextUid.fetch_add(1)) {
     if (desc.Pool != D3DPOOL_DEFAULT) {
         m_pitch = RowPitch(*m_format, desc.Width);
-        m_cpu.assign(static_cast<size_t>(m_pitch) * desc.Height, 0);
+        m_cpu.reset(static_cast<BYTE*>(std::calloc(desc.Height, m_pitch)));
+        if (!m_cpu && desc.Height != 0 && m_pitch != 0) throw std::bad_alloc();
     }
+}
+
+void CGlSurface::SFree::operator()(BYTE* p) const {
+    std::free(p);
 }
 
 CGlSurface::~CGlSurface() {
@@ -99,7 +106,7 @@ HRESULT CGlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
         locked->Pitch = static_cast<INT>(pitch);
     } else {
         locked->pBits =
-            m_cpu.data() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bytes;
+            m_cpu.get() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bytes;
         locked->Pitch = static_cast<INT>(m_pitch);
         if (m_container && m_level == 0 && !(flags & D3DLOCK_READONLY)) m_container->AddDirty(&r);
     }
@@ -130,7 +137,7 @@ HRESULT CGlSurface::ReadRect(const RECT& rect, BYTE* out, UINT pitch) {
     const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * m_format->bytes;
     for (LONG y = rect.top; y < rect.bottom; ++y) {
         std::memcpy(out + static_cast<size_t>(y - rect.top) * pitch,
-                    m_cpu.data() + static_cast<size_t>(y) * m_pitch +
+                    m_cpu.get() + static_cast<size_t>(y) * m_pitch +
                         static_cast<size_t>(rect.left) * m_format->bytes,
                     rowBytes);
     }
@@ -146,7 +153,7 @@ HRESULT CGlSurface::WriteRect(const RECT& rect, const BYTE* in, UINT pitch) {
     }
     const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * m_format->bytes;
     for (LONG y = rect.top; y < rect.bottom; ++y) {
-        std::memcpy(m_cpu.data() + static_cast<size_t>(y) * m_pitch +
+        std::memcpy(m_cpu.get() + static_cast<size_t>(y) * m_pitch +
                         static_cast<size_t>(rect.left) * m_format->bytes,
                     in + static_cast<size_t>(y - rect.top) * pitch, rowBytes);
     }

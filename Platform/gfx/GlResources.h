@@ -75,7 +75,7 @@ public:
     bool IsLocked() const { return m_locked; }
     CGlTexture* Container() const { return m_container; }
     UINT Level() const { return m_level; }
-    BYTE* CpuBits() { return m_cpu.data(); }
+    BYTE* CpuBits() { return m_cpu.get(); }
     UINT CpuPitch() const { return m_pitch; }
 
     // The device's bookkeeping: the object counts as a live default-pool resource of bytes.
@@ -94,8 +94,13 @@ private:
     bool m_lockable;
     CGlTexture* m_container;
     UINT m_level;
-    // System memory (own surfaces and the levels of system-memory textures).
-    std::vector<BYTE> m_cpu;
+    // System memory (own surfaces and the levels of system-memory textures), zeroed by calloc: a
+    // large block comes as fresh pages that are zero already, so no page costs memory before the
+    // surface is written there.
+    struct SFree {
+        void operator()(BYTE* p) const;
+    };
+    std::unique_ptr<BYTE[], SFree> m_cpu;
     UINT m_pitch = 0;
     // Video memory.
     GLuint m_tex = 0;

@@ -324,7 +324,6 @@ void CSecondaryBuffer::PumpOutput(std::vector<HANDLE>* events) {
 }
 
 HRESULT CSecondaryBuffer::InrStartOutput() {
-    m_device->Run();
     alGetError();
     alGenSources(1, &m_source);
     if (alGetError() != AL_NO_ERROR) {

@@ -79,12 +79,6 @@ std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
     device->m_context = alcCreateContext(device->m_device, kContextAttributes);
     if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
     alListenerf(AL_GAIN, MixerGain());
-    if (alcIsExtensionPresent(device->m_device, "ALC_SOFT_pause_device")) {
-        device->m_pause =
-            reinterpret_cast<void (*)(ALCdevice*)>(alcGetProcAddress(device->m_device, "alcDevicePauseSOFT"));
-        device->m_resume = reinterpret_cast<void (*)(ALCdevice*)>(
-            alcGetProcAddress(device->m_device, "alcDeviceResumeSOFT"));
-    }
     device->m_thread = std::thread([raw = device.get()] { raw->InrPump(); });
     g_device = device;
     *result = DS_OK;
@@ -125,12 +119,6 @@ void CDevice::ApplyMixerGain() {
     alListenerf(AL_GAIN, MixerGain());
 }
 
-void CDevice::Run() {
-    if (!m_paused) return;
-    m_resume(m_device);
-    m_paused = false;
-}
-
 void CDevice::Wake() {
     m_wake.notify_all();
 }
@@ -154,10 +142,6 @@ void CDevice::InrPump() {
             events.clear();
             lock.lock();
             continue;
-        }
-        if (!test && !playing && !m_paused && m_pause && m_resume) {
-            m_pause(m_device);
-            m_paused = true;
         }
         // Idle, a play wakes the pump; the period also notices a switch of the test clock.
         m_wake.wait_for(lock, playing ? kPumpPeriod : std::chrono::milliseconds(100));

@@ -45,8 +45,6 @@ public:
     // Both under the mutex.
     void Register(CSecondaryBuffer* buffer);
     void Unregister(CSecondaryBuffer* buffer);
-    // A buffer starts playing: OpenAL's mixer runs again if it was paused (under the mutex).
-    void Run();
     // A buffer started playing: the pump should look now.
     void Wake();
     void TestAdvance(ULONGLONG nanoseconds);
@@ -59,11 +57,6 @@ private:
 
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
-    // ALC_SOFT_pause_device, when OpenAL has it: the mixer is paused while nothing plays, since it
-    // would otherwise wake every period to mix silence.
-    void (*m_pause)(ALCdevice*) = nullptr;
-    void (*m_resume)(ALCdevice*) = nullptr;
-    bool m_paused = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;

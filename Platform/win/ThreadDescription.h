@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/win/WinError.h"
+#include "Platform/win/WinSync.h"  // GetCurrentThread
 #include "Platform/win/WinTypes.h"
 
 // Names the calling thread (thread must be GetCurrentThread(), else E_INVALIDARG); the name is cut

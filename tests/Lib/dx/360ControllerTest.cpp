@@ -22,6 +22,13 @@ protected:
         m_controller.SetRepeatDelays(400, 33);
     }
 
+    // Waits (up to 10 s) until the poll thread has seen the button.
+    void WaitPolled(DWORD button) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(m_controller.GetPolledButtons() & button) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     TestSupport::CPadScope m_scope;
     C360Controller m_controller;
 };
@@ -90,9 +97,7 @@ TEST_F(C360ControllerTest, APressAndReleaseBetweenFramesIsSeenByThePollThread) {
     ASSERT_EQ(m_controller.StartThread(), S_OK);
     EXPECT_TRUE(m_controller.IsThreadRunning());
     pad->SetButton(Platform::PAD_BUTTON_A, true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(m_controller.GetPolledButtons() & BUTTON_A) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitPolled(BUTTON_A);
     pad->SetButton(Platform::PAD_BUTTON_A, false);
 
     m_controller.Update(FRAME_MS, false);
@@ -112,9 +117,7 @@ TEST_F(C360ControllerTest, APadPluggedInWhileTheThreadWaitsIsPolledAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread finds no pad
     const auto pad = TestSupport::MakeController();
     pad->SetButton(Platform::PAD_BUTTON_B, true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(m_controller.GetPolledButtons() & BUTTON_B) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitPolled(BUTTON_B);
     pad->SetButton(Platform::PAD_BUTTON_B, false);
     m_controller.Update(FRAME_MS, false);
     EXPECT_EQ(m_controller.GetPressed() & BUTTON_B, BUTTON_B);

@@ -3,7 +3,8 @@
 // The logo sequence and the title part are not built yet: the part closes the start-up wait
 // screen, logs that it has started and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square.
+// system button bar below, and then the choice of the lamp square. A line the window refuses (more
+// lines than it holds; the window logs it) is passed over.
 #pragma once
 
 #include <string>
@@ -39,6 +40,11 @@ public:
 // The part's entry state, installed by the start-up chain. A work still attached is the calling
 // part's error: logged box, error result.
 STaskResult StartLogoPart(CTaskInfo* task);
+
+// A line written 名「…」 is spoken: the bytes of the name before its opening quote (a name of at
+// most 16 bytes; the quote found on cp932 character boundaries), which the name plate shows while
+// the message keeps the quote. 0 for any other line.
+size_t SpeakerNameLength(const std::string& line);
 
 // The text (cp932) of the first `limit` notes of the script, in stream order; empty when the
 // script can't be read.

@@ -235,6 +235,14 @@ TEST(TevaCompilerTest, TheLineMapTurnsAnOffsetIntoItsLine) {
     EXPECT_FALSE(Tools::LocateTevaOffset("not a map", 0, &where, &error));
 }
 
+// The teva program of the build tree: from the environment, else beside this test program's folder.
+std::string TevaTool() {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    return (binDir ? std::filesystem::path(binDir)
+                   : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
+           "tools" / "teva";
+}
+
 // Messages laid out as the message window lays them: 8 columns, four full-width characters.
 TEST(TevaCompilerTest, MessagesCountTheLinesTheWindowGivesThem) {
     const struct {
@@ -266,11 +274,7 @@ TEST(TevaCompilerTest, MessagesCountTheLinesTheWindowGivesThem) {
 TEST(TevaToolTest, AMessageTooLongForTheWindowIsAWarning) {
     TestSupport::CTempDir dir;
     dir.Write("main.teva", "*start\nNote 1, \"ああ\"\n  Note 2, \"ああああああああああ\"\nGoto *start, -\n");
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::string tool =
-        (binDir ? std::filesystem::path(binDir)
-                : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
-        "tools" / "teva";
+    const std::string tool = TevaTool();
     const auto run = [&](const std::string& fit) {
         return std::system((tool + " --fit " + fit + " '" + dir.File("main.teva").string() + "' '" +
                             dir.File("main.bin").string() + "' 2>'" + dir.File("err.txt").string() + "'")
@@ -293,11 +297,7 @@ TEST(TevaToolTest, WritesAScriptTheReaderLoads) {
     TestSupport::CTempDir dir;
     dir.Write("vars.txt", "3 nBoot\n0x8000 rv\n");
     dir.Write("main.teva", "*start\nSet rv, nBoot\nGoto *start, -\n");
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::string tool =
-        (binDir ? std::filesystem::path(binDir)
-                : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
-        "tools" / "teva";
+    const std::string tool = TevaTool();
     const auto run = [&](const std::string& out, const std::string& source) {
         return std::system((tool + " --vars '" + dir.File("vars.txt").string() + "' '" +
                             dir.File(source).string() + "' '" + dir.File(out).string() + "' 2>/dev/null")

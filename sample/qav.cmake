@@ -5,7 +5,8 @@ set(sample_script_commands)
 foreach(script IN LISTS sample_scripts)
   get_filename_component(script_name ${script} NAME_WE)
   list(APPEND sample_script_commands
-    COMMAND teva --vars ${CMAKE_CURRENT_SOURCE_DIR}/variables.txt ${script} ${sample_work}/qav/${script_name}.bin
+    # The Default skin's message window: 4 lines of a 704-pixel text area in a 24-pixel font.
+    COMMAND teva --vars ${CMAKE_CURRENT_SOURCE_DIR}/variables.txt --fit 4x58 ${script} ${sample_work}/qav/${script_name}.bin
     # The line map is for `teva --where`, not for the game: it stays out of the archive.
     COMMAND ${CMAKE_COMMAND} -E rename ${sample_work}/qav/${script_name}.map ${sample_work}/qav-maps/${script_name}.map)
 endforeach()

@@ -1,14 +1,21 @@
 // The script compiler: compiles a scenario script's text form into compiled command data.
-//   teva [--vars LIST.txt] SOURCE.teva OUT.bin
+//   teva [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin
 //     LIST: the scenario variables, one "id name" a line (as varfile reads it); scripts name
 //     variables by these names. OUT's file name without extension is the script's name; the
 //     line map goes beside OUT, with the extension ".map".
+//     --fit: the message window the messages (the Notes' texts) must fit, as the skin gives it:
+//     its line count, and its text area's width over half the text font size (the columns of a
+//     half-width character; a full-width one takes two). Each message laid out there, by the
+//     window's line-start and line-end rules, that needs more lines is a warning naming its
+//     file, line and column; the script still compiles. The sample's build passes its skin's
+//     4x58 (a text area of 704 pixels, a font of 24).
 //   teva --where MAP OFFSET
 //     the source file and line of a stream offset that a runtime error logged (0x... or decimal)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/lib/FileBytes.h"
 #include "tools/lib/TevaCompiler.h"
@@ -34,19 +41,37 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string vars;
+    Tools::STevaFit fit;
     int arg = 1;
-    if (arg + 1 < argc && std::strcmp(argv[arg], "--vars") == 0) {
-        vars = argv[arg + 1];
-        arg += 2;
+    for (; arg + 1 < argc; arg += 2) {
+        if (std::strcmp(argv[arg], "--vars") == 0) {
+            vars = argv[arg + 1];
+        } else if (std::strcmp(argv[arg], "--fit") == 0) {
+            unsigned long lines = 0, columns = 0;
+            int used = 0;
+            if (std::sscanf(argv[arg + 1], "%lux%lu%n", &lines, &columns, &used) != 2 ||
+                argv[arg + 1][used] != '\0' || lines == 0 || lines > 1000 || columns == 0 || columns > 10000) {
+                std::fprintf(stderr, "teva: --fit %s is not LINESxCOLUMNS (1-1000 x 1-10000)\n", argv[arg + 1]);
+                return 2;
+            }
+            fit = {lines, columns};
+        } else {
+            break;
+        }
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: teva [--vars LIST.txt] SOURCE.teva OUT.bin\n       teva --where MAP OFFSET\n");
+        std::fprintf(stderr,
+                     "usage: teva [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin\n"
+                     "       teva --where MAP OFFSET\n");
         return 2;
     }
     std::string error;
-    if (!Tools::CompileTevaFile(argv[arg], vars, argv[arg + 1], &error)) {
+    std::vector<std::string> warnings;
+    if (!Tools::CompileTevaFile(argv[arg], vars, argv[arg + 1], &error, fit, &warnings)) {
         std::fprintf(stderr, "teva: %s\n", error.c_str());
         return 1;
     }
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "teva: %s\n", warning.c_str());
     return 0;
 }

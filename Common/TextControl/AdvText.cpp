@@ -140,8 +140,15 @@ HRESULT CAdvText::StartText(DWORD messageNumber, DWORD count, const BYTE* record
                     hyperlink, indent, colour, true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     const DWORD lines = m_Field.GetLineCount();
-    if (lines > m_LineTableSize)
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u lines of %u", lines, m_LineTableSize);
+    if (lines > m_LineTableSize) {
+        // Nothing of it stays half-made: the owner goes on with an empty, finished text.
+        Clear();
+        m_LineCount = 0;
+        m_TypingState = ADV_TEXT_DONE;
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR,
+                     u"message window : message %u needs %u lines, the window holds %u; it is not shown",
+                     messageNumber, lines, m_LineTableSize);
+    }
     m_LineCount = lines;
     for (DWORD i = 0; i < lines; ++i)
         m_pLineTable[i] = static_cast<DWORD>(m_Field.GetLineCharCount(i));

@@ -100,7 +100,8 @@ public:
     // A new message of `count` records (laid end to end, each a u32 length and its bytes) from
     // (start record, start offset), typed at `speed` ms a character (0: all at once). The field
     // keeps its text: the owner clears it for a new page. E_INVALIDARG for no records; 0x80040203
-    // before Setup; E_FAIL when the text takes more lines than Setup allowed.
+    // before Setup; E_FAIL when the text takes more lines than Setup allowed, which leaves the text
+    // empty and finished. Every failure is logged here.
     HRESULT StartText(DWORD messageNumber, DWORD count, const BYTE* records, DWORD startRecord,
                       DWORD startOffset, DWORD speed, const CTextFontInfoBuffer* font,
                       const CTextRubyInfoBuffer* ruby, const CTextHyperlinkInfoBuffer* hyperlink,

@@ -4,6 +4,7 @@
 #include "Common/TextControl/FontTable.h"
 #include "Common/TextControl/TextField.h"
 #include "Lib/app/Log.h"
+#include "Lib/user/LineBreakRule.h"
 
 // One line of the break pass.
 struct CTextField::SWorkLine {
@@ -106,39 +107,63 @@ void CTextField::BreakLines(bool vertical, std::vector<SWorkLine>* lines, INT* t
         DWORD j = 0;
         bool endedByNewline = false;
         for (;;) {
-            SWorkLine line{i, i, 0, 0, align, 0, 0};
-            INT x = indentX;
+            // A line that wraps on its side is laid once more to end earlier when the line-start
+            // and line-end rules move its break.
+            const size_t lineStart = i;
+            const DWORD alignAtStart = align, jAtStart = j;
+            const INT indentAtStart = indentX;
+            size_t breakAt = TEXT_NO_CHAR;
+            SWorkLine line{};
+            INT x = 0;
             bool endedBySide = false;
-            endedByNewline = false;
-            while (i < count) {
-                CChar& character = *m_Chars[i];
-                character.m_X = character.m_Y = 0;
-                if (character.GetCode() == u'\n') {
-                    line.height = std::max<INT>(
-                        line.height, vertical ? character.GetBoxWidth() : character.GetBoxHeight());
-                    endedByNewline = true;
-                    break;
+            for (;;) {
+                line = SWorkLine{i, i, 0, 0, align, 0, 0};
+                x = indentX;
+                endedBySide = false;
+                endedByNewline = false;
+                while (i < count) {
+                    CChar& character = *m_Chars[i];
+                    character.m_X = character.m_Y = 0;
+                    if (i == breakAt) {
+                        endedBySide = true;
+                        break;
+                    }
+                    if (character.GetCode() == u'\n') {
+                        line.height = std::max<INT>(
+                            line.height, vertical ? character.GetBoxWidth() : character.GetBoxHeight());
+                        endedByNewline = true;
+                        break;
+                    }
+                    INT w = character.GetBoxWidth(), h = character.GetBoxHeight();
+                    if (edgeAdvance) {
+                        w += character.Style().edgeX;
+                        h += 2 * character.Style().edgeY;
+                    }
+                    const INT along = vertical ? h : w, across = vertical ? w : h;
+                    // The first character of a line is always taken, however wide.
+                    if (x + spacing + along > limit && line.count > 0) {
+                        endedBySide = true;
+                        break;
+                    }
+                    x += spacing + along;
+                    line.height = std::max(line.height, across);  // a column's thickness
+                    character.m_AdvanceX = static_cast<SHORT>(vertical ? 0 : along);
+                    character.m_AdvanceY = static_cast<SHORT>(vertical ? along : 0);
+                    if (j < indentCount) indentX = static_cast<WORD>(x);
+                    align = TakeAlignment(align, character.GetPlacementFlags());
+                    ++line.count;
+                    ++j;
+                    ++i;
                 }
-                INT w = character.GetBoxWidth(), h = character.GetBoxHeight();
-                if (edgeAdvance) {
-                    w += character.Style().edgeX;
-                    h += 2 * character.Style().edgeY;
-                }
-                const INT along = vertical ? h : w, across = vertical ? w : h;
-                // The first character of a line is always taken, however wide.
-                if (x + spacing + along > limit && line.count > 0) {
-                    endedBySide = true;
-                    break;
-                }
-                x += spacing + along;
-                line.height = std::max(line.height, across);  // a column's thickness
-                character.m_AdvanceX = static_cast<SHORT>(vertical ? 0 : along);
-                character.m_AdvanceY = static_cast<SHORT>(vertical ? along : 0);
-                if (j < indentCount) indentX = static_cast<WORD>(x);
-                align = TakeAlignment(align, character.GetPlacementFlags());
-                ++line.count;
-                ++j;
-                ++i;
+                if (!endedBySide || breakAt != TEXT_NO_CHAR) break;
+                breakAt = FindLineBreak(lineStart, i, [this](size_t k) {
+                    return static_cast<char32_t>(m_Chars[k]->GetCode());
+                });
+                if (breakAt == i) break;
+                i = lineStart;
+                align = alignAtStart;
+                j = jAtStart;
+                indentX = indentAtStart;
             }
             if (line.count == 0 && !endedByNewline && !endedBySide) return;
             line.end = i;

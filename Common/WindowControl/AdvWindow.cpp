@@ -170,7 +170,7 @@ HRESULT RestoreTextFromInfoPack(CTaskInfo* task) {
                            stream.GetBuffer() + sizeof(DWORD), &pack->GetFont1(), &pack->GetRuby1(),
                            &pack->GetHyperlink1(), &pack->GetIndent(), &pack->GetColour(),
                            pack->GetModeOption());
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+        if (FAILED(hr)) return hr;  // logged where it failed, once
     }
     if (!(work->m_Flags & ADV_WINDOW_SHOWN)) HideTask(task);
     return S_OK;

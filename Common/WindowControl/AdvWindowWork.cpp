@@ -1,5 +1,6 @@
 #include "Common/WindowControl/AdvWindowWork.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -213,6 +214,15 @@ HRESULT CTWork_AdvWindow::Relayout() {
     if (SUCCEEDED(hr)) hr = m_MessageRender.SetSize(&size);
     const SSkinTextInfo& text = message->TextInfo();
     m_Message.SetPosition(m_X + text.areaMargin[0], m_Y + text.areaMargin[1]);
+    // The message wraps inside the skin's text area; the size changes only with the window, since
+    // a new size lays out again the text being typed.
+    if (SUCCEEDED(hr) && m_Width > 0 && m_Height > 0) {
+        const INT areaWidth = std::max(1, m_Width - text.areaMargin[0] - text.areaMargin[2]);
+        const INT areaHeight = std::max(1, m_Height - text.areaMargin[1] - text.areaMargin[3]);
+        CTextField& field = m_Message.GetField();
+        if (field.GetWidth() != areaWidth || field.GetHeight() != areaHeight)
+            hr = field.SetSize(areaWidth, areaHeight);
+    }
 
     const SNameWindowSkin& name = *m_Skin.name;
     const POINT namePosition{CalcAnchoredPos(m_X, m_X + m_Width, name.positionX),
@@ -284,10 +294,9 @@ HRESULT CTWork_AdvWindow::SetText(INT messageNumber, WORD startRecord, DWORD sta
     const CWindowSkinInfo* message = InrInfo(this, false);
     const SHORT feed = message ? message->TextInfo().charFeedTime : -1;
     const DWORD speed = feed >= 0 ? static_cast<DWORD>(feed) : g_SystemInf.GetTextSpeed();
-    hr = m_Message.StartText(static_cast<DWORD>(messageNumber), count, records, startRecord, startOffset,
-                             speed, font, ruby, hyperlink, indent, colour);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    return S_OK;
+    // The text logs its own refusals, once.
+    return m_Message.StartText(static_cast<DWORD>(messageNumber), count, records, startRecord, startOffset,
+                               speed, font, ruby, hyperlink, indent, colour);
 }
 
 HRESULT CTWork_AdvWindow::SetPlainTextStyle(bool plain) {

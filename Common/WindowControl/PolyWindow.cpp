@@ -50,8 +50,12 @@ struct SSpan {
 SSpan InrSpan(DWORD mode, LONG cellStart, LONG cellSize, LONG origin, LONG source, DWORD k, bool farSide,
               float side) {
     if (mode == 1) {
-        return {static_cast<float>(cellStart), static_cast<float>(cellStart + cellSize), origin / side,
-                (origin + source) / side};
+        // Drawn at another size, a filtered sample near the cell's edge would blend in the texel
+        // beside the source (a neighbouring part, or a transparent gutter) and show a seam at the
+        // join: the stretch runs between the centres of the source's edge texels instead.
+        const float inset = cellSize != source ? 0.5f : 0.0f;
+        return {static_cast<float>(cellStart), static_cast<float>(cellStart + cellSize), (origin + inset) / side,
+                (origin + source - inset) / side};
     }
     const LONGLONG from = cellStart + static_cast<LONGLONG>(k) * source;
     LONGLONG to = from + source;

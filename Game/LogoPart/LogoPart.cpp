@@ -29,6 +29,7 @@
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/LogoPart/PrologueBackdrop.h"
 #include "Lib/user/FormatString.h"
+#include "Platform/win/WinDbcs.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ constexpr size_t kGrowlLine = 6;
 constexpr size_t kRelitLine = 7;
 constexpr DWORD kEffectDrawPriority = 0xF0000000;  // over the windows: the effects take the whole screen
 
-void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work) {
+void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
     HRESULT hr = S_OK;
-    if (work->shown == kGrowlLine) {
+    if (line == kGrowlLine) {
         const SShakeParam shake{12, 4, 200, 12, 0, 1};
         SVibrateParam rumble{};
         rumble.rangeX = 3 << 16;
@@ -63,7 +64,7 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work) {
         hr = StartShake(&work->shake, task, &shake, 0, kEffectDrawPriority, true);
         if (SUCCEEDED(hr)) hr = StartVibrate(&work->vibrate, task, &rumble, 0, kEffectDrawPriority + 1, true);
         Log(SRC_LOC, LOG_REPORT, u"logo part : shake and vibrate : hr=0x%08x", hr);
-    } else if (work->shown == kRelitLine) {
+    } else if (line == kRelitLine) {
         hr = StartFlash(&work->flash, task, 0xFFFFFF, 255, 0, 0, 100, 400, 1, 0, kEffectDrawPriority + 2);
         Log(SRC_LOC, LOG_REPORT, u"logo part : flash : hr=0x%08x", hr);
     }
@@ -109,28 +110,38 @@ HRESULT InrShowPictures(CTWork_LogoPart* work) {
     return S_OK;
 }
 
+void InrAppendRecord(std::vector<BYTE>* records, const std::string& text) {
+    const DWORD length = static_cast<DWORD>(text.size());
+    const auto* bytes = reinterpret_cast<const BYTE*>(&length);
+    records->insert(records->end(), bytes, bytes + sizeof length);
+    records->insert(records->end(), text.begin(), text.end());
+}
+
+// Shows the next line. A line the window refuses (it logs why) is passed over, so that the part
+// goes on with the next one.
 HRESULT InrShowLine(CTWork_LogoPart* work) {
     const std::string& line = work->lines[work->shown];
-    std::vector<BYTE> record(sizeof(DWORD) + line.size());
-    const DWORD length = static_cast<DWORD>(line.size());
-    std::memcpy(record.data(), &length, sizeof length);
-    std::memcpy(record.data() + sizeof length, line.data(), line.size());
+    const size_t speaker = SpeakerNameLength(line);
+    std::vector<BYTE> records;
+    if (speaker > 0) InrAppendRecord(&records, line.substr(0, speaker));
+    InrAppendRecord(&records, line.substr(speaker));
+    const DWORD count = speaker > 0 ? 2 : 1;
     AdvWindow::SetNewPagePending(work->messageWindow);
-    const HRESULT hr = AdvWindow::SetText(work->messageWindow, static_cast<INT>(work->shown), 0, 0, false, 1,
-                                          record.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-    if (FAILED(hr)) return hr;
+    const HRESULT hr = AdvWindow::SetText(work->messageWindow, static_cast<INT>(work->shown), 0, 0, speaker > 0,
+                                          count, records.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    const size_t number = work->shown++;
+    work->shownFor = 0;
+    if (FAILED(hr)) return S_FALSE;
     // The history keeps the line for the back log; the one before it has been read.
     DWORD voice = 0;
     for (const auto& voiced : kVoicedLines)
-        if (voiced.line == work->shown) voice = voiced.voice;
+        if (voiced.line == number) voice = voiced.voice;
     if (CurrentTextHistory) {
         CurrentTextHistory->MarkPageStart();
-        AddTextHistory(record.data(), 1, voice ? 1 : 0, &voice, 0, 0, 0, false, nullptr, 0, 0);
+        AddTextHistory(records.data(), count, voice ? 1 : 0, &voice, 0, 0, 0, speaker > 0, nullptr, 0, 0);
     }
     if (voice) PlayCharacterVoice(voice);
-    InrStartLineEffects(work->logoTask, work);
-    ++work->shown;
-    work->shownFor = 0;
+    InrStartLineEffects(work->logoTask, work, number);
     Log(SRC_LOC, LOG_REPORT, u"logo part : message %u", static_cast<DWORD>(work->shown));
     return S_OK;
 }
@@ -235,6 +246,16 @@ STaskResult InrRest(CTaskInfo* task) {
 }
 
 }  // namespace
+
+size_t SpeakerNameLength(const std::string& line) {
+    constexpr char kQuote[] = "\x81\x75";  // 「
+    constexpr size_t kLongestName = 16;
+    for (size_t i = 0; i + 1 < line.size() && i <= kLongestName;
+         i += IsDBCSLeadByte(static_cast<BYTE>(line[i])) ? 2 : 1) {
+        if (line.compare(i, 2, kQuote) == 0) return i;
+    }
+    return 0;
+}
 
 std::vector<std::string> ReadScriptNotes(const WCHAR* script, size_t limit) {
     std::vector<std::string> notes;

@@ -8,6 +8,7 @@
 // sky and the bust-ups of Akari and Ren stand as screen objects on an image buffer of 4 pages.
 // The mist warden's growl shakes the screen and rumbles the pad, and the relit lamps flash white. The prologue's
 // backdrop pictures change through its transitions (PrologueBackdrop.h).
+// A line the window refuses (more lines than it holds; the window logs it) is passed over.
 #pragma once
 
 #include <string>
@@ -47,6 +48,11 @@ public:
 // The part's entry state, installed by the start-up chain. A work still attached is the calling
 // part's error: logged box, error result.
 STaskResult StartLogoPart(CTaskInfo* task);
+
+// A line written 名「…」 is spoken: the bytes of the name before its opening quote (a name of at
+// most 16 bytes; the quote found on cp932 character boundaries), which the name plate shows while
+// the message keeps the quote. 0 for any other line.
+size_t SpeakerNameLength(const std::string& line);
 
 // The text (cp932) of the first `limit` notes of the script, in stream order; empty when the
 // script can't be read.

@@ -52,6 +52,9 @@ Tools::STrueTypeFont BoxFont(const std::u16string& family, const std::u16string&
     std::vector<std::string> bar(8, "...#");
     font.glyphs.push_back({U'I', bar, 8});
     font.glyphs.push_back({U'あ', std::vector<std::string>(8, "########"), 8});
+    // Marks of the line-start and line-end rules, boxes like 'あ'.
+    for (const char32_t mark : {U'。', U'「', U'」', U'ゃ', U'ー'})
+        font.glyphs.push_back({mark, std::vector<std::string>(8, "########"), 8});
     font.glyphs.push_back({U' ', {}, 4});
     return font;
 }

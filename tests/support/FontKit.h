@@ -40,7 +40,7 @@ private:
 //        #.#
 //        .#.
 //   'I'  a bar one cell wide, the full height of the grid, in column 3
-//   U+3042 ('あ') a full 8 x 8 block
+//   U+3042 ('あ') a full 8 x 8 block, and the same for 。「」ゃー
 // and a space with an advance of 4 cells.
 Tools::STrueTypeFont BoxFont(const std::u16string& family, const std::u16string& familyLocal = u"");
 

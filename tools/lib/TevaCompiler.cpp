@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Lib/user/LineBreakRule.h"
 #include "Platform/win/CodePage.h"
 
 namespace Tools {
@@ -53,7 +54,8 @@ public:
     }
 
     // The UTF-8 text, without a BOM.
-    bool Compile(const std::string& text, STevaImage* out, std::vector<STevaLine>* lines, std::string* error) {
+    bool Compile(const std::string& text, STevaImage* out, std::vector<STevaLine>* lines,
+                 std::vector<STevaMessage>* messages, std::string* error) {
         try {
             size_t start = 0;
             while (start <= text.size()) {
@@ -74,6 +76,7 @@ public:
         }
         *out = std::move(m_image);
         if (lines) *lines = std::move(m_lines);
+        if (messages) *messages = std::move(m_messages);
         return true;
     }
 
@@ -221,6 +224,7 @@ private:
         SParam p;
         const char c = Peek();
         const size_t column = Column();
+        p.column = column;
         if (c == '-' && (m_pos + 1 >= m_line.size() || !IsDigit(m_line[m_pos + 1]))) {
             ++m_pos;  // omitted: the integer 0
         } else if (c == '-' || IsDigit(c)) {
@@ -239,7 +243,6 @@ private:
             p.kind = CD_PARAM_STRING;
             p.text = ToCp932(name, column);
             p.label = true;
-            p.column = column;
             p.name = name;
             m_targets.push_back({name, m_lineNumber, column, std::nullopt});
         } else if (c == '^') {
@@ -477,6 +480,9 @@ private:
         if (count > 0xFFFF) throw SCompileError{m_lineNumber, column, "more than 65535 parameters"};
         const DWORD at = m_image.AddRecord(id, static_cast<WORD>(count), word);
         m_lines.push_back({at, m_lineNumber});
+        if (id == SCMD_NOTE && n == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
+            !params[1].returnPoint)
+            m_messages.push_back({m_lineNumber, params[1].column, params[1].text});
         for (SPendingName& pending : m_pending)
             m_image.names[pending.table].push_back({pending.name, at});
         m_pending.clear();
@@ -551,6 +557,7 @@ private:
     std::optional<std::vector<std::string>> m_arguments;  // inside a function
     size_t m_autoReturnPoints = 0;
     std::vector<STevaLine> m_lines;
+    std::vector<STevaMessage> m_messages;
 };
 
 bool Fail(std::string* error, const std::string& text) {
@@ -582,10 +589,10 @@ bool ReadText(const std::string& path, std::string* text) {
 
 bool CompileTeva(const std::string& fileName, const std::string& text,
                  const std::vector<SVarInput>& variables, STevaImage* out, std::string* error,
-                 std::vector<STevaLine>* lines) {
+                 std::vector<STevaLine>* lines, std::vector<STevaMessage>* messages) {
     const char* taken = nullptr;
     const std::string utf8 = DecodeSource(text, &taken);
-    if (CCompiler(fileName, variables).Compile(utf8, out, lines, error)) return true;
+    if (CCompiler(fileName, variables).Compile(utf8, out, lines, messages, error)) return true;
     if (error) *error += std::string(" (") + taken + ")";
     return false;
 }
@@ -617,8 +624,49 @@ bool LocateTevaOffset(const std::string& map, DWORD offset, std::string* where, 
     return true;
 }
 
+size_t CountMessageLines(const std::string& text, size_t columns) {
+    const std::u16string chars = Platform::Cp932ToUtf16(text);
+    const auto width = [](char16_t c) -> size_t { return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) ? 1 : 2; };
+    const auto codeAt = [&chars](size_t k) { return static_cast<char32_t>(chars[k]); };
+    size_t lines = 0;
+    for (size_t first = 0;;) {
+        size_t end = chars.find(u'\n', first);
+        const bool last = end == std::u16string::npos;
+        if (last) end = chars.size();
+        // An empty paragraph is a line of its own, unless it is the text's end.
+        if (first == end && !last) ++lines;
+        for (size_t i = first; i < end;) {
+            // The first character of a line is always taken, however wide.
+            size_t used = width(chars[i]), k = i + 1;
+            while (k < end && used + width(chars[k]) <= columns)
+                used += width(chars[k++]);
+            if (k < end) k = FindLineBreak(i, k, codeAt);
+            ++lines;
+            i = k;
+        }
+        if (last) return lines;
+        first = end + 1;
+    }
+}
+
+std::vector<std::string> CheckMessageFit(const std::string& fileName, const std::vector<STevaMessage>& messages,
+                                         const STevaFit& fit) {
+    std::vector<std::string> warnings;
+    if (fit.lines == 0) return warnings;
+    for (const STevaMessage& m : messages) {
+        const size_t lines = CountMessageLines(m.text, fit.columns);
+        if (lines > fit.lines)
+            warnings.push_back(fileName + ":" + std::to_string(m.line) + ":" + std::to_string(m.column) +
+                               ": warning: the message takes " + std::to_string(lines) +
+                               " lines; the message window holds " + std::to_string(fit.lines) + " of " +
+                               std::to_string(fit.columns) + " columns and will not show it");
+    }
+    return warnings;
+}
+
 bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
-                     const std::string& outPath, std::string* error) {
+                     const std::string& outPath, std::string* error, const STevaFit& fit,
+                     std::vector<std::string>* warnings) {
     const std::string name = std::filesystem::path(outPath).stem().string();
     if (name.empty() || Platform::Utf8ToUtf16(name).size() > TEVA_MAX_SCRIPT_NAME_CHARS)
         return Fail(error, outPath + ": a script name has 1 to 64 characters");
@@ -632,9 +680,11 @@ bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPa
     }
     STevaImage image;
     std::vector<STevaLine> lines;
-    if (!CompileTeva(sourcePath, source, variables, &image, error, &lines) ||
+    std::vector<STevaMessage> messages;
+    if (!CompileTeva(sourcePath, source, variables, &image, error, &lines, &messages) ||
         !WriteTevaFile(outPath, image, {}, error))
         return false;
+    if (warnings) *warnings = CheckMessageFit(sourcePath, messages, fit);
     const std::string map = std::filesystem::path(outPath).replace_extension(".map").string();
     std::ofstream out(map, std::ios::binary | std::ios::trunc);
     out << TevaLineMap(sourcePath, image, lines);

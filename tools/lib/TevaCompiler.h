@@ -48,18 +48,42 @@ struct STevaLine {
     size_t line;
 };
 
+// A message of the script: the text (cp932) of a Note, the line the message window shows, and
+// the place of that text in the source.
+struct STevaMessage {
+    size_t line;
+    size_t column;
+    std::string text;
+};
+
+// What every message must fit: the message window's lines, and its text area's width in columns,
+// a full-width character taking two and a half-width one one. Zero lines: no check.
+struct STevaFit {
+    size_t lines = 0;
+    size_t columns = 0;
+};
+
 // Compiles the text: UTF-8 when it is valid (with or without a BOM), else cp932. False with
 // "file:line:column: message (read as ...)" in the error, naming the encoding taken. A source
-// without commands is an error. `lines` gets each command's line.
+// without commands is an error. `lines` gets each command's line, `messages` the Notes' texts.
 bool CompileTeva(const std::string& fileName, const std::string& text,
                  const std::vector<SVarInput>& variables, STevaImage* out, std::string* error = nullptr,
-                 std::vector<STevaLine>* lines = nullptr);
+                 std::vector<STevaLine>* lines = nullptr, std::vector<STevaMessage>* messages = nullptr);
+
+// The lines a message (cp932) takes in that many columns, as the message window lays it out:
+// wrapped on the width by the line-start and line-end rules, and broken at each newline.
+size_t CountMessageLines(const std::string& text, size_t columns);
+// "file:line:column: warning: ..." for each message that takes more lines than the fit has.
+std::vector<std::string> CheckMessageFit(const std::string& fileName, const std::vector<STevaMessage>& messages,
+                                         const STevaFit& fit);
 
 // Reads the source and the variable list (VarWriter's text form; none when empty), compiles
 // and writes the output, and beside it the line map (OUT with the extension ".map"). The
-// output's file name without extension is the script's name.
+// output's file name without extension is the script's name. With a fit, `warnings` gets the
+// messages that do not fit it.
 bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
-                     const std::string& outPath, std::string* error = nullptr);
+                     const std::string& outPath, std::string* error = nullptr, const STevaFit& fit = {},
+                     std::vector<std::string>* warnings = nullptr);
 
 // The line map's text: "teva-map SOURCE", "size N" (the stream's bytes), then "OFFSET LINE" for
 // each command in stream order.

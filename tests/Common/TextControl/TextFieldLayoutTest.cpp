@@ -74,6 +74,33 @@ TEST_F(TextFieldLayoutTest, LinesBreakAtTheWidthAndAnOverWideCharacterStandsAlon
     EXPECT_EQ(m_Field.GetLines()[1].height, 16);
 }
 
+TEST_F(TextFieldLayoutTest, AWrappedLineKeepsTheLineStartAndLineEndRules) {
+    // Three characters a line. Closing marks and small kana never begin a wrapped line, opening
+    // marks never end one; a line of marks only still breaks, and an explicit break stays.
+    const struct {
+        const char16_t* text;
+        std::vector<DWORD> counts;
+    } cases[] = {
+        {u"あああ。", {2, 2}},
+        {u"ああ「あ", {2, 2}},
+        {u"あああゃ", {2, 2}},
+        {u"あああー", {2, 2}},
+        {u"ああ」。", {1, 3}},
+        {u"あ「「あ", {1, 3}},
+        {u"ああゃ", {3}},
+        {u"。。。。", {3, 1}},
+        {u"あ\n。あ", {1, 2}},
+        {u"ああああ", {3, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lines of " << c.counts.size() << ", case "
+                                        << (&c - cases));
+        m_Field.Clear();
+        Lay(24, 100, {{c.text, 8}});
+        EXPECT_EQ(LineCounts(), c.counts);
+    }
+}
+
 TEST_F(TextFieldLayoutTest, AlignmentsPlaceEachLine) {
     const STextIndentEntry indent{0, 1};
     const struct {

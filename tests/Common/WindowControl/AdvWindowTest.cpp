@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/AdvWindowWork.h"
 #include "Common/WindowControl/SkinDatabase.h"
+#include "Common/WindowControl/SkinImage.h"
 #include "Common/WindowControl/WindowWaitIcon.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/TextFieldKit.h"
@@ -114,18 +118,45 @@ std::vector<BYTE> Records(const std::vector<std::string>& lines) {
 const std::string kA2 = "\x82\xa0\x82\xa0";          // ああ
 const std::string kA3 = "\x82\xa0\x82\xa0\x82\xa0";  // あああ
 
+// The adventure's window with the named skin at the place, at the skin's default size; one skin
+// texture of each side given.
+void MakeAdventureWindow(CTaskInfo** window, CAdvTextInfoPack* pack, const WCHAR* skin, POINT at,
+                         TestSupport::CWindowUiWorld* world, const std::vector<UINT>& sizes = {1024}) {
+    const SAdvWindowCreateParams params{ADV_WINDOW_MOVE_PRIORITY,
+                                        ADV_WINDOW_DRAW_PRIORITY,
+                                        static_cast<DWORD>(sizes.size()),
+                                        sizes.data(),
+                                        &g_UIControl,
+                                        nullptr,
+                                        ADV_WINDOW_ITEM_ID,
+                                        0,
+                                        ADV_WINDOW_LINES,
+                                        pack,
+                                        ADV_WINDOW_FACE_TEXTURE};
+    ASSERT_EQ(CreateWindowTask(window, nullptr, &params), S_OK);
+    ASSERT_EQ(SetSkinByName(*window, skin), S_OK);
+    const SIZE size{-1, 0};
+    ASSERT_EQ(SetWindowGeometry(*window, &at, &size), S_OK);
+    world->Frame(0);  // added in this frame: moved from the next
+}
+
+// Loads the skins of the world's data folder.
+void LoadSkins() {
+    DWORD job = 0;
+    EXPECT_EQ(StartSkinInit(&job), S_OK);
+    if (job) g_ThreadWorker.Wait(job);
+    DWORD r1 = 0, r2 = 0;
+    g_ThreadWorker.Query(job, &r1, &r2);
+    EXPECT_EQ(r1, 0u) << std::hex << r2;
+}
+
 class AdvWindowTest : public ::testing::Test {
 protected:
     AdvWindowTest() {
         world.dir.Write("skin.dtax", kSkin);
         world.WriteWindowPicture("testskin.vyk", 520, 200,
                                  [](DWORD, DWORD y) { return y < 64 ? kFrameColour : kNameColour; });
-        DWORD job = 0;
-        EXPECT_EQ(StartSkinInit(&job), S_OK);
-        if (job) g_ThreadWorker.Wait(job);
-        DWORD r1 = 0, r2 = 0;
-        g_ThreadWorker.Query(job, &r1, &r2);
-        EXPECT_EQ(r1, 0u) << std::hex << r2;
+        LoadSkins();
     }
     ~AdvWindowTest() override {
         EndTask(window);
@@ -133,27 +164,8 @@ protected:
         ReleaseSkins();
     }
 
-    // The adventure's window with its skin, at the skin's default place and size.
-    void Make() {
-        static const UINT sizes[] = {1024};
-        const SAdvWindowCreateParams params{ADV_WINDOW_MOVE_PRIORITY,
-                                            ADV_WINDOW_DRAW_PRIORITY,
-                                            1,
-                                            sizes,
-                                            &g_UIControl,
-                                            nullptr,
-                                            ADV_WINDOW_ITEM_ID,
-                                            0,
-                                            ADV_WINDOW_LINES,
-                                            &pack,
-                                            ADV_WINDOW_FACE_TEXTURE};
-        ASSERT_EQ(CreateWindowTask(&window, nullptr, &params), S_OK);
-        ASSERT_EQ(SetSkinByName(window, u"Test"), S_OK);
-        const POINT at{100, 400};
-        const SIZE size{-1, 0};
-        ASSERT_EQ(SetWindowGeometry(window, &at, &size), S_OK);
-        world.Frame(0);  // added in this frame: moved from the next
-    }
+    // The adventure's window with its skin, at the skin's default size.
+    void Make() { MakeAdventureWindow(&window, &pack, u"Test", POINT{100, 400}, &world); }
     CTWork_AdvWindow* Work() const { return static_cast<CTWork_AdvWindow*>(window->GetWork()); }
     HRESULT Say(bool hasName, const std::vector<std::string>& lines) {
         const std::vector<BYTE> records = Records(lines);
@@ -175,6 +187,18 @@ int WhitePixels(const std::vector<DWORD>& screen, RECT r) {
             lit += (screen[y * 800 + x] & 0xFFFFFF) == 0xFFFFFF;
     }
     return lit;
+}
+
+// Bands of consecutive rows with lit pixels inside the rectangle: the lines of text.
+int LitBands(const std::vector<DWORD>& screen, RECT r) {
+    int bands = 0;
+    bool inBand = false;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        const bool lit = WhitePixels(screen, {r.left, y, r.right, y + 1}) > 0;
+        bands += lit && !inBand;
+        inBand = lit;
+    }
+    return bands;
 }
 
 TEST_F(AdvWindowTest, ANamedMessageIsTypedOutInTheSkinsFrames) {
@@ -211,6 +235,52 @@ TEST_F(AdvWindowTest, ANamedMessageIsTypedOutInTheSkinsFrames) {
     DWORD count = 0;
     EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
     EXPECT_EQ(count, 5u);
+}
+
+TEST_F(AdvWindowTest, ALongLineWrapsInsideTheSkinsTextArea) {
+    // 30 characters of 24 pixels: 720 pixels, in a text area of 600 - 30 - 30.
+    Make();
+    std::string line;
+    for (int i = 0; i < 30; ++i)
+        line += "\x82\xa0";
+    ASSERT_EQ(ShowWindow(window, false), S_OK);
+    ASSERT_EQ(Say(false, {line}), S_OK);
+    ASSERT_EQ(FinishTyping(window), S_OK);
+    world.Frame();
+    const std::vector<DWORD> screen = world.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    EXPECT_EQ(WhitePixels(screen, {670, 400, 800, 600}), 0) << "nothing past the text area's right side";
+    EXPECT_GT(WhitePixels(screen, {130, 440, 670, 460}), 20 * 200) << "the first line fills the area";
+    EXPECT_GT(WhitePixels(screen, {130, 466, 300, 486}), 0) << "the rest on a second line";
+    EXPECT_EQ(WhitePixels(screen, {450, 466, 800, 486}), 0) << "which is shorter";
+    EXPECT_EQ(WhitePixels(screen, {0, 500, 800, 600}), 0) << "and the last";
+}
+
+TEST_F(AdvWindowTest, AMessageOfMoreLinesThanTheWindowHoldsIsReportedOnceAndTheNextIsShown) {
+    Make();
+    ASSERT_EQ(ShowWindow(window, false), S_OK);
+    ASSERT_EQ(Say(false, {kA2}), S_OK);
+    ASSERT_EQ(FinishTyping(window), S_OK);
+    const size_t before = world.log.Records().size();
+    ASSERT_EQ(SetNewPagePending(window), S_OK);
+    EXPECT_EQ(Say(false, {kA2, kA2, kA2, kA2, kA3}), E_FAIL);
+    const std::vector<Tools::SLogRecord> records = world.log.Records();
+    ASSERT_EQ(records.size(), before + 1) << "one log line for a refused message";
+    EXPECT_TRUE(world.log.HasRecord("message 7 needs 5 lines")) << records.back().text;
+    // Nothing is left half-made: no text, typing finished, and frames run without a word logged.
+    EXPECT_TRUE(IsTextComplete(window));
+    DWORD count = 9;
+    EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
+    EXPECT_EQ(count, 0u);
+    for (int i = 0; i < 5; ++i)
+        world.Frame();
+    EXPECT_EQ(world.log.Records().size(), before + 1);
+    EXPECT_EQ(WhitePixels(world.Screen(), {0, 0, 800, 600}), 0);
+    ASSERT_EQ(SetNewPagePending(window), S_OK);
+    ASSERT_EQ(Say(false, {kA3}), S_OK);
+    ASSERT_EQ(FinishTyping(window), S_OK);
+    world.Frame();
+    EXPECT_GT(WhitePixels(world.Screen(), {130, 440, 130 + 72, 464}), 3 * 200);
 }
 
 TEST_F(AdvWindowTest, ANameAloneLeavesTheMessageAsItWas) {
@@ -360,6 +430,85 @@ TEST_F(AdvWindowTest, TheWaitIconStepsOneFrameAtATimeAndKeepsTheRest) {
     screen = world.Screen();
     EXPECT_FALSE(TestSupport::RgbNear(screen[205 * 800 + 315], kNameColour & 0xFFFFFF));
     EndTask(icon);
+}
+
+// The sample game's skin as the build made it, its window art from the sample's window archive:
+// four lines of text stay inside the frame, and the name plate keeps to its own size.
+TEST(SampleMessageWindowTest, FourLinesStayInsideTheFrameAndTheNamePlateKeepsItsSize) {
+    TestSupport::CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;
+    const std::filesystem::path sample = std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data";
+    for (const char* file : {"skin.bin", "wnd.arc"})
+        std::filesystem::copy_file(sample / file, world.dir.Path() / file);
+    LoadSkins();
+    CSkinDatabase::CSkinData* skin = g_SkinDatabase.GetSkin(0);
+    ASSERT_NE(skin, nullptr);
+    CSkinImageList* images = FindSkinImageList(skin->GetImageSetName());
+    ASSERT_NE(images, nullptr);
+    std::vector<UINT> sizes;
+    for (DWORD i = 0; i < images->GetCount(); ++i) {
+        CSTexture* image = nullptr;
+        ASSERT_EQ(images->GetTexture(i, &image), S_OK);
+        sizes.push_back(image->GetSize());
+    }
+    CAdvTextInfoPack pack;
+    CTaskInfo* window = nullptr;
+    struct SEnd {
+        CTaskInfo** window;
+        TestSupport::CWindowUiWorld* world;
+        ~SEnd() {
+            EndTask(*window);
+            world->Frame();
+            ReleaseSkins();
+        }
+    } end{&window, &world};
+    ASSERT_NO_FATAL_FAILURE(
+        MakeAdventureWindow(&window, &pack, skin->GetName(), skin->GetDefaultPosition(), &world, sizes));
+    ASSERT_EQ(ShowWindow(window, false), S_OK);
+    const std::vector<BYTE> records = Records({kA2, kA3, kA3, kA3, kA3});
+    ASSERT_EQ(SetText(window, 1, 0, 0, true, 5, records.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0),
+              S_OK);
+    ASSERT_EQ(FinishTyping(window), S_OK);
+    world.Frame();
+    const std::vector<DWORD> screen = world.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    POINT at{};
+    SIZE size{};
+    ASSERT_EQ(GetWindowRect(window, &at, &size), S_OK);
+    ASSERT_GE(at.y + size.cy, 100);
+    ASSERT_LE(at.y + size.cy, 600);
+
+    // The frame's bottom border begins at its inner line, the first light row down from the
+    // window's middle in a column right of the text.
+    LONG inner = -1;
+    for (LONG y = at.y + size.cy / 2; y < at.y + size.cy && inner < 0; ++y)
+        if ((screen[y * 800 + at.x + size.cx - 40] & 0xFF) > 0x60) inner = y;
+    ASSERT_GT(inner, 0) << "the frame's inner line";
+    EXPECT_EQ(WhitePixels(screen, {at.x, inner - 1, at.x + size.cx, at.y + size.cy}), 0)
+        << "no text on the bottom frame";
+    EXPECT_EQ(LitBands(screen, {at.x, at.y + 20, at.x + size.cx, inner}), 4) << "all four lines above it";
+
+    // The plate: warm pixels only in its own box, the name inside it. Rows down to where the
+    // message frame (with warm dots in its corners) starts, 12 pixels inside the window.
+    const auto warm = [&screen](LONG x, LONG y) {
+        const DWORD p = screen[y * 800 + x];
+        return ((p >> 16) & 0xFF) > (p & 0xFF) + 8;
+    };
+    LONG plateTop = -1, plateLeft = 800, plateRight = -1, plateBottom = -1;
+    for (LONG y = 0; y < at.y + 12; ++y) {
+        for (LONG x = 0; x < 800; ++x) {
+            if (!warm(x, y)) continue;
+            if (plateTop < 0) plateTop = y;
+            plateBottom = y + 1;
+            plateLeft = std::min(plateLeft, x);
+            plateRight = std::max(plateRight, x + 1);
+        }
+    }
+    ASSERT_GE(plateTop, 0) << "a name plate";
+    EXPECT_LT(plateRight - plateLeft, 400) << plateLeft << ".." << plateRight;
+    EXPECT_GT(plateRight - plateLeft, 60);
+    EXPECT_LT(plateTop, at.y) << "the plate sits above the window's top";
+    EXPECT_GT(WhitePixels(screen, {plateLeft, plateTop, plateRight, plateBottom}), 200) << "the speaker's name";
 }
 
 }  // namespace

@@ -142,6 +142,45 @@ TEST_F(PolyWindowTest, ThePressedStatusSamplesItsOffset) {
     }
 }
 
+// A top row of a 16-texel red left part, an 8-texel green centre stretched over 168 pixels and a
+// blue right part, drawn with bilinear filtering: across both joins every pixel is its own part's
+// colour, with no blend of the texel beside the stretched source.
+TEST_F(PolyWindowTest, StretchedPartsJoinTheirNeighboursWithoutASeam) {
+    CSTexture image;
+    CVTexture* texture = TestSupport::MakeFilledTexture(m_gfx.Graphics(), image, 64, [](UINT x, UINT) {
+        return x < 16 ? 0xFFFF0000u : x < 24 ? 0xFF00FF00u : 0xFF0000FFu;
+    });
+    ASSERT_NE(texture, nullptr);
+    CPolyWindow frame;
+    SPolyWindowDesc desc = Desc();
+    desc.texture = texture;
+    desc.parts[POLY_PART_TOP_LEFT] = {0, 0, 0};
+    desc.parts[POLY_PART_TOP] = {16, 0, POLY_SIZE_H_STRETCH | POLY_SIZE_V_STRETCH};
+    desc.parts[POLY_PART_TOP_RIGHT] = {24, 0, 0};
+    ASSERT_EQ(frame.Setup(&desc), S_OK);
+    frame.SetPosition(100, 100);
+    frame.SetSize(200, 40);
+    CGraphics& graphics = m_gfx.Graphics();
+    const DWORD magnification = graphics.m_MagFilter, minification = graphics.m_MinFilter;
+    graphics.m_MagFilter = graphics.m_MinFilter = D3DTEXF_LINEAR;
+    TestSupport::CTestFrame screen(m_gfx, 0);
+    ASSERT_EQ(frame.Draw(&graphics, nullptr), S_OK);
+    const std::vector<DWORD> pixels = screen.End();
+    graphics.m_MagFilter = magnification;
+    graphics.m_MinFilter = minification;
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    for (const LONG y : {100L, 108L, 115L}) {
+        for (LONG x = 112; x < 120; ++x) {
+            const DWORD expected = x < 116 ? 0xFF0000u : 0x00FF00u;
+            EXPECT_TRUE(TestSupport::RgbNear(pixels[y * 800 + x], expected)) << x << "," << y;
+        }
+        for (LONG x = 280; x < 288; ++x) {
+            const DWORD expected = x < 284 ? 0x00FF00u : 0x0000FFu;
+            EXPECT_TRUE(TestSupport::RgbNear(pixels[y * 800 + x], expected)) << x << "," << y;
+        }
+    }
+}
+
 // A side column split below the margin sums is wider than its margin: a wrapping corner then
 // needs many more tiles than the largest size did, and the arrays must take them all.
 TEST_F(PolyWindowTest, SizesBelowTheMarginsStayInsideTheArrays) {

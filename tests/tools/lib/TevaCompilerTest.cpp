@@ -235,17 +235,69 @@ TEST(TevaCompilerTest, TheLineMapTurnsAnOffsetIntoItsLine) {
     EXPECT_FALSE(Tools::LocateTevaOffset("not a map", 0, &where, &error));
 }
 
+// The teva program of the build tree: from the environment, else beside this test program's folder.
+std::string TevaTool() {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    return (binDir ? std::filesystem::path(binDir)
+                   : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
+           "tools" / "teva";
+}
+
+// Messages laid out as the message window lays them: 8 columns, four full-width characters.
+TEST(TevaCompilerTest, MessagesCountTheLinesTheWindowGivesThem) {
+    const struct {
+        const char16_t* text;
+        size_t lines;
+    } cases[] = {
+        {u"", 0},
+        {u"ああああ", 1},
+        {u"あああああ", 2},
+        {u"ABCDEFGH", 1},
+        {u"ABCDEFGHI", 2},
+        {u"ｱｲｳｴｵｶｷｸ", 1},
+        // An opening mark moves to the next line, taking that line past its width.
+        {u"あああ「ああああ", 3},
+        {u"あああ。", 1},
+        {u"ああああ。", 2},
+        {u"あ\nあ", 2},
+        {u"あ\n\nあ", 3},
+        {u"あ\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Platform::Utf16ToUtf8(c.text));
+        EXPECT_EQ(Tools::CountMessageLines(Platform::Utf16ToCp932(c.text), 8), c.lines);
+    }
+}
+
+// A Note that needs more lines than --fit allows is a warning with its file, line and column; the
+// script still compiles.
+TEST(TevaToolTest, AMessageTooLongForTheWindowIsAWarning) {
+    TestSupport::CTempDir dir;
+    dir.Write("main.teva", "*start\nNote 1, \"ああ\"\n  Note 2, \"ああああああああああ\"\nGoto *start, -\n");
+    const std::string tool = TevaTool();
+    const auto run = [&](const std::string& fit) {
+        return std::system((tool + " --fit " + fit + " '" + dir.File("main.teva").string() + "' '" +
+                            dir.File("main.bin").string() + "' 2>'" + dir.File("err.txt").string() + "'")
+                               .c_str());
+    };
+    ASSERT_EQ(run("2x8"), 0);
+    const std::string where = dir.File("main.teva").string() + ":3:11: warning: the message takes 3 lines";
+    EXPECT_NE(dir.Read("err.txt").find(where), std::string::npos) << dir.Read("err.txt");
+    EXPECT_EQ(dir.Read("err.txt").find(":2:"), std::string::npos) << "the short message fits";
+    EXPECT_TRUE(std::filesystem::exists(dir.File("main.bin")));
+    ASSERT_EQ(run("3x8"), 0);
+    EXPECT_EQ(dir.Read("err.txt"), "");
+    EXPECT_NE(run("4"), 0);
+    EXPECT_NE(run("0x8"), 0);
+}
+
 // The command line tool, as the sample game's build runs it.
 TEST(TevaToolTest, WritesAScriptTheReaderLoads) {
     TestSupport::LogCapture log;
     TestSupport::CTempDir dir;
     dir.Write("vars.txt", "3 nBoot\n0x8000 rv\n");
     dir.Write("main.teva", "*start\nSet rv, nBoot\nGoto *start, -\n");
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::string tool =
-        (binDir ? std::filesystem::path(binDir)
-                : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
-        "tools" / "teva";
+    const std::string tool = TevaTool();
     const auto run = [&](const std::string& out, const std::string& source) {
         return std::system((tool + " --vars '" + dir.File("vars.txt").string() + "' '" +
                             dir.File(source).string() + "' '" + dir.File(out).string() + "' 2>/dev/null")

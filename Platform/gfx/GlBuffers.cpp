@@ -18,34 +18,10 @@ HRESULT CGlBufferBytes::Unlock() {
     return D3D_OK;
 }
 
-namespace {
-
 HRESULT GiveDevice(CGlDevice* device, IDirect3DDevice9** out) {
     if (!out) return D3DERR_INVALIDCALL;
     device->AddRef();
     *out = device;
-    return D3D_OK;
-}
-
-}  // namespace
-
-HRESULT CGlVertexBuffer::GetDevice(IDirect3DDevice9** device) {
-    return GiveDevice(m_device, device);
-}
-
-HRESULT CGlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
-    *desc = m_desc;
-    return D3D_OK;
-}
-
-HRESULT CGlIndexBuffer::GetDevice(IDirect3DDevice9** device) {
-    return GiveDevice(m_device, device);
-}
-
-HRESULT CGlIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
-    *desc = m_desc;
     return D3D_OK;
 }
 

@@ -11,6 +11,9 @@
 
 namespace Platform::Gfx {
 
+// device->AddRef and *out = device, for GetDevice.
+HRESULT GiveDevice(CGlDevice* device, IDirect3DDevice9** out);
+
 // Bytes of a buffer and its single lock.
 class CGlBufferBytes {
 public:
@@ -27,45 +30,33 @@ private:
     bool m_locked = false;
 };
 
-class CGlVertexBuffer final : public IDirect3DVertexBuffer9, public CGlRefCount {
+// A vertex or index buffer: the interface, its description and its bytes.
+template <class I, class Desc, D3DRESOURCETYPE kType>
+class CGlBuffer final : public I, public CGlRefCount {
 public:
-    CGlVertexBuffer(CGlDevice* device, const D3DVERTEXBUFFER_DESC& desc)
-        : CGlRefCount(device), m_desc(desc), m_data(desc.Size) {}
+    CGlBuffer(CGlDevice* device, const Desc& desc) : CGlRefCount(device), m_desc(desc), m_data(desc.Size) {}
     ULONG AddRef() override { return InrAddRef(); }
     ULONG Release() override { return InrRelease(); }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return GiveDevice(m_device, device); }
+    D3DRESOURCETYPE GetType() override { return kType; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
         return m_data.Lock(offset, size, data);
     }
     HRESULT Unlock() override { return m_data.Unlock(); }
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
-    const CGlBufferBytes& Data() const { return m_data; }
-
-private:
-    D3DVERTEXBUFFER_DESC m_desc;
-    CGlBufferBytes m_data;
-};
-
-class CGlIndexBuffer final : public IDirect3DIndexBuffer9, public CGlRefCount {
-public:
-    CGlIndexBuffer(CGlDevice* device, const D3DINDEXBUFFER_DESC& desc)
-        : CGlRefCount(device), m_desc(desc), m_data(desc.Size) {}
-    ULONG AddRef() override { return InrAddRef(); }
-    ULONG Release() override { return InrRelease(); }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override {
-        return m_data.Lock(offset, size, data);
+    HRESULT GetDesc(Desc* desc) override {
+        if (!desc) return D3DERR_INVALIDCALL;
+        *desc = m_desc;
+        return D3D_OK;
     }
-    HRESULT Unlock() override { return m_data.Unlock(); }
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
     const CGlBufferBytes& Data() const { return m_data; }
 
 private:
-    D3DINDEXBUFFER_DESC m_desc;
+    Desc m_desc;
     CGlBufferBytes m_data;
 };
+
+using CGlVertexBuffer = CGlBuffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>;
+using CGlIndexBuffer = CGlBuffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>;
 
 // Where each attribute of a vertex comes from. The attributes, in the order of an FVF vertex:
 // position (FLOAT3), normal (FLOAT3), diffuse (D3DCOLOR), texture sets 0 and 1 (FLOAT2).

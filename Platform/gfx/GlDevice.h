@@ -230,6 +230,8 @@ private:
     SStreamSource m_streamSources[kStreamSources];
     CGlIndexBuffer* m_indexBuffer = nullptr;
     CGlVertexDeclaration* m_declaration = nullptr;
+    // The vertex numbers of a buffer draw, in index order.
+    std::vector<size_t> m_indexedVertices;
     void InrUnbindBuffers();
 
     explicit CGlDevice(CGlDirect3D* d3d);

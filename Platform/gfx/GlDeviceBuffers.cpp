@@ -135,6 +135,7 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     const UINT packed = layout.PackedSize();
     if (primitiveCount > 0x7FFFFFFFu / 3u / packed) return D3DERR_INVALIDCALL;
     m_indexedScratch.resize(static_cast<size_t>(count) * packed);
+    m_indexedVertices.resize(count);
     const BYTE* indexBytes = indexData.Bytes() + static_cast<size_t>(startIndex) * 2;
     for (UINT i = 0; i < count; ++i) {
         WORD index;
@@ -144,19 +145,31 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
             static_cast<ULONGLONG>(vertex) >= readable) {
             return D3DERR_INVALIDCALL;
         }
-        BYTE* out = &m_indexedScratch[static_cast<size_t>(i) * packed];
-        for (int a = 0; a < SDeclLayout::kAttributes; ++a) {
-            const UINT size = SDeclLayout::kSizes[a];
-            if (layout.present[a]) {
-                std::memcpy(out, base[a] + static_cast<size_t>(vertex) * strides[a], size);
-            } else if (a == SDeclLayout::kTex0 && layout.present[SDeclLayout::kTex1]) {
-                std::memset(out, 0, size);
-            } else {
-                continue;
-            }
-            out += size;
-        }
+        m_indexedVertices[i] = static_cast<size_t>(vertex);
     }
+    // One attribute at a time, each with its size known here, so that the copies stay small moves.
+    BYTE* const scratch = m_indexedScratch.data();
+    size_t at = 0;
+    auto gather = [&]<size_t kSize>(int a) {
+        const BYTE* from = base[a];
+        const size_t stride = strides[a];
+        BYTE* out = scratch + at;
+        if (layout.present[a]) {
+            for (UINT i = 0; i < count; ++i, out += packed)
+                std::memcpy(out, from + m_indexedVertices[i] * stride, kSize);
+        } else {
+            for (UINT i = 0; i < count; ++i, out += packed)
+                std::memset(out, 0, kSize);
+        }
+        at += kSize;
+    };
+    gather.operator()<12>(SDeclLayout::kPosition);
+    if (layout.present[SDeclLayout::kNormal]) gather.operator()<12>(SDeclLayout::kNormal);
+    if (layout.present[SDeclLayout::kDiffuse]) gather.operator()<4>(SDeclLayout::kDiffuse);
+    // A second set without a first takes the first place as zeros.
+    if (layout.present[SDeclLayout::kTex0] || layout.present[SDeclLayout::kTex1])
+        gather.operator()<8>(SDeclLayout::kTex0);
+    if (layout.present[SDeclLayout::kTex1]) gather.operator()<8>(SDeclLayout::kTex1);
     return InrDrawVertices(layout.Fvf(), primitiveCount, m_indexedScratch.data(), packed);
 }
 

@@ -77,4 +77,19 @@ private:
     std::map<std::string, std::vector<double>> m_ms;
 };
 
+// Runs the program's benchmarks with their repetitions interleaved (unless the command line says
+// otherwise), so that a neighbour's burst on a shared machine weighs on both figures alike.
+// False when the command line holds an argument the library does not know.
+inline bool RunInterleaved(int argc, char** argv, CRatioReporter* reporter) {
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+    benchmark::RunSpecifiedBenchmarks(reporter);
+    return true;
+}
+
 }  // namespace ImageBench

@@ -148,15 +148,8 @@ BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_PlayedFrame)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     ImageBench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!ImageBench::RunInterleaved(argc, argv, &reporter)) return 1;
     const double played = reporter.Median("BM_PlayedFrame"), bare = reporter.Median("BM_BareDecode");
     if (played > 0 && bare > 0) {
         std::printf("800x600 FFV1 picture: played (decode + colours + upload + draw) %.3f ms, bare decode %.3f ms "

@@ -95,15 +95,8 @@ BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ArchiveVykToTexture)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     ImageBench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!ImageBench::RunInterleaved(argc, argv, &reporter)) return 1;
     const double whole = reporter.Median("BM_ArchiveVykToTexture"),
                  bare = reporter.Median("BM_BareJpegDecode");
     if (whole > 0 && bare > 0) {

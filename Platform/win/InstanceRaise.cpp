@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "Platform/win/ThreadDescription.h"
 #include "Platform/win/WinMutex.h"
 
 namespace {
@@ -69,10 +68,7 @@ public:
         m_listen = fd;
         m_wakeRead = wake[0];
         m_wakeWrite = wake[1];
-        m_thread = std::thread([this] {
-            SetThreadDescription(GetCurrentThread(), u"raise-listener");
-            Run();
-        });
+        m_thread = std::thread([this] { Run(); });
         return true;
     }
 

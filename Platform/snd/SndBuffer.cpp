@@ -120,22 +120,36 @@ HRESULT CSecondaryBuffer::Lock(DWORD offset, DWORD bytes, void** first, DWORD* f
     if (bytes == 0 || bytes > m_size || offset >= m_size) return DSERR_INVALIDPARAM;
     const DWORD head = std::min(bytes, m_size - offset);
     if (head < bytes && (!second || !secondBytes)) return DSERR_INVALIDPARAM;
-    BYTE* base = m_data->data();
-    *first = base + offset;
+    std::lock_guard lock(m_device->Mutex());
+    if (m_lockHeld) return DSERR_INVALIDCALL;
+    const BYTE* base = m_data->data();
+    m_staged.assign(base + offset, base + offset + head);
+    m_staged.insert(m_staged.end(), base, base + (bytes - head));
+    m_stagedOffset = offset;
+    m_lockHeld = true;
+    *first = m_staged.data();
     *firstBytes = head;
-    if (second) *second = head < bytes ? base : nullptr;
+    if (second) *second = head < bytes ? m_staged.data() + head : nullptr;
     if (secondBytes) *secondBytes = bytes - head;
     return DS_OK;
 }
 
 HRESULT CSecondaryBuffer::Unlock(void* first, DWORD firstBytes, void* second, DWORD secondBytes) {
-    const BYTE* begin = m_data->data();
-    const auto inside = [&](const void* p, DWORD n) {
-        if (!p) return n == 0;
-        const auto* b = static_cast<const BYTE*>(p);
-        return b >= begin && n <= m_size && static_cast<DWORD>(b - begin) <= m_size - n;
-    };
-    return inside(first, firstBytes) && inside(second, secondBytes) ? DS_OK : DSERR_INVALIDPARAM;
+    std::lock_guard lock(m_device->Mutex());
+    if (!m_lockHeld) return DSERR_INVALIDPARAM;
+    m_lockHeld = false;  // a refused unlock writes nothing back, and the next lock may come
+    const BYTE* staged = m_staged.data();
+    const size_t size = m_staged.size();
+    // The pointers the lock handed out, with no more bytes than it gave.
+    if (first != staged || firstBytes > size) return DSERR_INVALIDPARAM;
+    const DWORD head = std::min<DWORD>(static_cast<DWORD>(size), m_size - m_stagedOffset);
+    if (firstBytes > head) return DSERR_INVALIDPARAM;
+    if (second ? (second != staged + head || secondBytes > size - head) : secondBytes != 0)
+        return DSERR_INVALIDPARAM;
+    BYTE* base = m_data->data();
+    std::memcpy(base + m_stagedOffset, staged, firstBytes);
+    if (second) std::memcpy(base, staged + head, secondBytes);
+    return DS_OK;
 }
 
 HRESULT CSecondaryBuffer::Play(DWORD reserved, DWORD /*priority*/, DWORD flags) {

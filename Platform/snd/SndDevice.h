@@ -129,6 +129,11 @@ private:
     const std::shared_ptr<std::vector<BYTE>> m_data;
 
     // Under the device mutex from here on.
+    // A lock hands out a copy of its bytes, and the unlock writes the copy back, so that the
+    // mixer never reads bytes while the caller writes them. One lock at a time.
+    std::vector<BYTE> m_staged;
+    DWORD m_stagedOffset = 0;
+    bool m_lockHeld = false;
     bool m_playing = false;
     bool m_looping = false;
     DWORD m_cursor = 0;

@@ -1,5 +1,6 @@
 #include "Lib/app/ThreadWorker.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -383,12 +384,17 @@ CThreadWorker g_exitWorker;
 // worker before the static objects go: a job that logs without a pause, and once more when it
 // sees the cancel, never meets the log's freed path. In a child process, whose exit it is.
 TEST(ThreadWorkerExitTest, AnExitWhileAJobRunsStopsTheWorkerBeforeTheLogGoes) {
+    // The child starts threads: a fork of a process that other cases left threads in can't (the
+    // thread sanitizer refuses), so the child is a fresh run of this program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestSupport::CTempDir dir;
     const std::u16string path = Platform::Utf8ToUtf16(dir.File("an-exit-with-a-running-worker.log").string());
+    // The child's own run makes its own folder: it logs where the parent's environment says.
+    setenv("TALVONEX_TEST_EXIT_LOG", Platform::Utf16ToUtf8(path).c_str(), 0);
     EXPECT_EXIT(
         {
             LogInitLock();
-            LogOpenFile(path.c_str());
+            LogOpenFile(Platform::Utf8ToUtf16(std::getenv("TALVONEX_TEST_EXIT_LOG")).c_str());
             SJobTrace trace;
             DWORD id = 0;
             auto* job = new CTestJob(&trace, [](IThreadJobHandlerInterface* handler) {
@@ -404,6 +410,7 @@ TEST(ThreadWorkerExitTest, AnExitWhileAJobRunsStopsTheWorkerBeforeTheLogGoes) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    unsetenv("TALVONEX_TEST_EXIT_LOG");
     Tools::SLogFile log;
     ASSERT_TRUE(Tools::ReadLogFile(Platform::Utf16ToUtf8(path), log));
     size_t stops = 0;

@@ -16,43 +16,15 @@
 #include "Common/EffectControl/Vibrate.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/WinWindow.h"
-#include "tests/support/HeadlessDevice.h"
+#include "bench/BenchDevice.h"
 
 namespace {
-
-LRESULT InrWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 // The program's own device object on a hidden window, with the shared screen texture.
 class CEffectDevice {
 public:
-    explicit CEffectDevice(benchmark::State& state) {
-        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = InrWindowProc;
-        windowClass.lpszClassName = u"ScreenEffectsBench";
-        RegisterClassExW(&windowClass);
-        m_window = CreateWindowExW(0, u"ScreenEffectsBench", u"bench", WS_OVERLAPPED, 0, 0, 800, 600, nullptr,
-                                   nullptr, nullptr, nullptr);
-        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        m_params = TestSupport::HeadlessPresentParams({});
-        m_params.hDeviceWindow = m_window;
-        const SGraphicsCreateParams create{m_d3d,
-                                           0,
-                                           D3DDEVTYPE_HAL,
-                                           m_window,
-                                           D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                           &m_params,
-                                           D3DFMT_X8R8G8B8,
-                                           D3DFMT_A8R8G8B8,
-                                           1,
-                                           false,
-                                           D3DMULTISAMPLE_NONE,
-                                           false};
-        if (!m_window || !m_d3d || FAILED(g_Graphics.Create(create)) ||
+    explicit CEffectDevice(benchmark::State& state) : m_device(&g_Graphics) {
+        if (!m_device.Ready() ||
             FAILED(g_Graphics.CreateTexture(&SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, 0, true, nullptr))) {
             state.SkipWithError("no headless device");
             return;
@@ -62,17 +34,11 @@ public:
     ~CEffectDevice() {
         g_Graphics.ReleaseTexture(SharedScreenTexture);
         SharedScreenTexture = nullptr;
-        g_Graphics.Release();
-        if (m_d3d) m_d3d->Release();
-        if (m_window) DestroyWindow(m_window);
-        UnregisterClassW(u"ScreenEffectsBench", nullptr);
     }
     bool Ok() const { return m_ok; }
 
 private:
-    HWND m_window = nullptr;
-    IDirect3D9* m_d3d = nullptr;
-    D3DPRESENT_PARAMETERS m_params{};
+    Bench::CBenchDevice m_device;
     bool m_ok = false;
 };
 

@@ -1,8 +1,9 @@
 // Screen objects against plain quads, side by side in one run: a frame of a background and three
 // bust-ups that do not change, updated and drawn through the screen-object manager and its tasks,
-// against the same four textured quads drawn directly with the engine's quad function, both with
-// the task controller's frame set-up of the device. The time is the CPU of the calling thread up to
-// EndScene; OpenGL's wait for the rasteriser is taken apart. The ratio counter is manager / direct.
+// against the same four textured quads drawn directly with the engine's quad function in one scene,
+// both with the task controller's frame set-up of the device (each object opens a scene of its own,
+// as every drawing task does). The time is the CPU of the calling thread up to the last EndScene;
+// OpenGL's wait for the rasteriser is taken apart. The ratio counter is manager / direct.
 // A second benchmark times one picture change: the picture made again, its cells rebuilt and
 // the page uploaded, for an 800 x 600 picture.
 #include <benchmark/benchmark.h>
@@ -81,13 +82,11 @@ struct SWorld {
 
     void BeginFrame() { graphics.m_pDevice->BeginScene(); }
     void EndFrame() { graphics.m_pDevice->EndScene(); }
+    // Each object's task opens its own scene, as in the running program.
     bool ManagerFrame(DWORD delta) {
         STaskFrameInput input;
         input.gameDelta = delta;
-        BeginFrame();
-        const bool ok = controller.Frame(input);
-        EndFrame();
-        return ok;
+        return controller.Frame(input);
     }
 
     IDirect3D9* d3d = nullptr;

@@ -70,8 +70,17 @@ STaskResult InrObjectMove(CTaskInfo* task) {
 STaskResult InrObjectDraw(CTaskInfo* task) {
     CObject* object = InrTaskObject(task);
     if (!object) return TASK_ERROR;
+    CGraphics* graphics = object->GetManager() ? object->GetManager()->GetGraphics() : nullptr;
+    if (!graphics) {
+        Log(SRC_LOC, LOG_ERROR, u"error : object %u has no device", object->GetId());
+        return TASK_DONE;
+    }
     // A picture that can't be drawn leaves the others on the screen.
-    if (!object->Draw()) Log(SRC_LOC, LOG_ERROR, u"error : object %u not drawn", object->GetId());
+    graphics->DrawScene([&] {
+        graphics->SetDefaultFilter(0);
+        if (!object->Draw()) Log(SRC_LOC, LOG_ERROR, u"error : object %u not drawn", object->GetId());
+        return S_OK;
+    });
     return TASK_DONE;
 }
 

@@ -110,6 +110,8 @@ public:
 
     // The task's move step: a failure is the frame's fatal error.
     HRESULT Update(DWORD elapsed);
+    // Draws inside a scene; the task's draw function opens one of its own around it (default
+    // states, the whole viewport and the default filter), as every drawing task does.
     bool Draw();
     // What the next draw would use.
     SObjectDrawParams GetDrawParams() const;
@@ -128,6 +130,8 @@ public:
     bool CanSave() const;
 
     bool IsLoading() const { return m_JobId != OBJECT_JOB_NONE; }
+    // A loaded picture waits to be applied (held).
+    bool IsLoaded() const { return m_Loaded; }
     bool IsBuilt() const { return m_Built; }
     bool HasNoRoom() const { return m_NoRoom; }
     bool IsContentDirty() const { return m_ContentDirty; }

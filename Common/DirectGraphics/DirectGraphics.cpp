@@ -377,6 +377,15 @@ HRESULT CGraphics::EndScene() {
     return hr;
 }
 
+HRESULT CGraphics::DrawScene(const std::function<HRESULT()>& draw) {
+    ApplyDefaultStates();
+    ResetViewport();
+    if (FAILED(BeginScene())) return S_OK;
+    const HRESULT hr = draw();
+    EndScene();
+    return hr;
+}
+
 HRESULT CGraphics::ResolveRenderTarget() {
     CGraphicsLock lock(this);
     if (!IsOwnerThread()) return E_GRAPHICS_WRONG_THREAD;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -134,6 +135,10 @@ public:
     // the others E_GRAPHICS_NO_DEVICE. A failed BeginScene updates the lost flag.
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
+    // A task's drawing: default states and the whole viewport, then the drawing between BeginScene
+    // and EndScene. A failed BeginScene (a lost device) draws nothing this frame and answers 0;
+    // otherwise the drawing's result.
+    HRESULT DrawScene(const std::function<HRESULT()>& draw);
     // With multisampling, copies the multisampled target onto the back buffer; else nothing.
     HRESULT ResolveRenderTarget() override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,

@@ -14,12 +14,7 @@ ITaskWork* InrEffectWork(const SSrcLoc* location, CTaskInfo* task, ITaskWorkAllo
 }
 
 HRESULT DrawEffectScene(const std::function<HRESULT()>& draw) {
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.ResetViewport();
-    if (FAILED(g_Graphics.BeginScene())) return S_OK;
-    const HRESULT hr = draw();
-    g_Graphics.EndScene();
-    return hr;
+    return g_Graphics.DrawScene(draw);
 }
 
 bool IsEffectDrawn(bool drawOnlyWithOption) {

@@ -22,11 +22,7 @@ STaskResult RunWindowTaskDraw(HRESULT castResult, const std::function<HRESULT()>
         ReportExitErrorHr(SRC_LOC, castResult);
         return TASK_ERROR;
     }
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.ResetViewport();
-    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
-    const HRESULT hr = draw();
-    g_Graphics.EndScene();
+    const HRESULT hr = g_Graphics.DrawScene(draw);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;

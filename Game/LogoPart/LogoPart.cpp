@@ -70,24 +70,20 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
     }
 }
 
-// The prologue's pictures: the night sky, and Akari and Ren standing on the bottom edge (their
-// pictures' origin is the bottom centre).
+// The prologue's bust-ups: Akari and Ren standing on the bottom edge (their pictures' origin is
+// the bottom centre), over the backdrop's night sky.
 constexpr struct {
-    DWORD type;
     DWORD localId;
     INT imageId;
-    DWORD layer;
     INT x, y;
-    DWORD align;
     const WCHAR* name;
-} kPictures[] = {
-    {AdvObject::OBJECT_TYPE_BG, 1, 10000000, 0x00, 0, 0, 0x0, u"夜空"},
-    {AdvObject::OBJECT_TYPE_BUSTUP, 1, 20000000, 0x10, 220, 600, 0x1 | 0x8, u"灯"},
-    {AdvObject::OBJECT_TYPE_BUSTUP, 2, 20000001, 0x10, 580, 600, 0x1 | 0x8, u"蓮"},
-};
+} kBustups[] = {{1, 20000000, 220, 600, u"灯"}, {2, 20000001, 580, 600, u"蓮"}};
+constexpr DWORD kBustupLayer = 0x10;
+constexpr DWORD kBustupAlign = 0x1 | 0x8;
 
-// Data without the prologue's picture files shows the window alone: a picture that can't be
-// loaded would be the frame's fatal error.
+// The image buffer of the prologue's screen objects and its bust-ups. Data without the prologue's
+// picture files shows the window alone: a picture that can't be loaded would be the frame's fatal
+// error.
 HRESULT InrShowPictures(CTWork_LogoPart* work) {
     for (const WCHAR* file : {u"bg0000.vyk", u"bu0000.vyk"}) {
         WCHAR path[MAX_PATH] = {};
@@ -99,13 +95,14 @@ HRESULT InrShowPictures(CTWork_LogoPart* work) {
     HRESULT hr = work->pictures.Create(&g_Graphics, 512, 2, 4);
     if (FAILED(hr)) return hr;
     if (!g_AdvObjectManager.SetImageBuffer(&work->pictures)) return E_FAIL;
-    for (const auto& picture : kPictures) {
+    for (const auto& bustup : kBustups) {
         AdvObject::CObject* object = g_AdvObjectManager.CreateObject(
-            AdvObject::MakeObjectId(picture.type, picture.localId), 0, picture.layer, picture.name);
+            AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BUSTUP, bustup.localId), 0, kBustupLayer,
+            bustup.name);
         if (!object) return E_FAIL;
-        object->SetAlign(picture.align);
-        object->SetPosition(picture.x, picture.y);
-        object->SetImage(picture.imageId, false);
+        object->SetAlign(kBustupAlign);
+        object->SetPosition(bustup.x, bustup.y);
+        object->SetImage(bustup.imageId, false);
     }
     return S_OK;
 }
@@ -290,7 +287,9 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (IsTaskAlive(work->movie)) return TASK_DONE;
     ShowWaitScreen(0);
-    if (FAILED(StartPrologueBackdrop(&work->backdrop, task)))
+    const HRESULT shown = InrShowPictures(work);
+    if (FAILED(shown)) Log(SRC_LOC, LOG_WARNING, u"logo part : no pictures : hr=0x%08x", shown);
+    if (shown != S_OK || FAILED(StartPrologueBackdrop(&work->backdrop, task)))
         Log(SRC_LOC, LOG_WARNING, u"logo part : no prologue pictures");
     task->SetMoveFunc(InrRest, nullptr);
     return TASK_DONE;
@@ -304,9 +303,11 @@ CTWork_LogoPart::~CTWork_LogoPart() {
     EndTask(choice);
     EndTask(bar);
     EndTask(messageWindow);
-    EndTask(backdrop);
-    for (const auto& picture : kPictures)
-        g_AdvObjectManager.DeleteObjectById(AdvObject::MakeObjectId(picture.type, picture.localId));
+    // The backdrop's background object goes with its work, before the buffer it draws from.
+    KillTask(backdrop);
+    for (const auto& bustup : kBustups)
+        g_AdvObjectManager.DeleteObjectById(
+            AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BUSTUP, bustup.localId));
     if (g_AdvObjectManager.GetImageBuffer() == &pictures) g_AdvObjectManager.SetImageBuffer(nullptr);
 }
 
@@ -326,8 +327,6 @@ STaskResult StartLogoPart(CTaskInfo* task) {
         const HRESULT hr = StartMovie(&work->movie, task, kOpeningMovie, true);
         if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no opening movie : hr=0x%08x", hr);
     }
-    const HRESULT shown = InrShowPictures(work);
-    if (FAILED(shown)) Log(SRC_LOC, LOG_WARNING, u"logo part : no pictures : hr=0x%08x", shown);
     task->SetMoveFunc(InrAfterMovie, nullptr);
     return TASK_DONE;
 }

@@ -4,10 +4,11 @@
 // screen, logs that it has started, plays the opening movie (mv0000.bin, skippable), covers
 // the prologue's loading with the wait screen and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square. Behind the window the night
-// sky and the bust-ups of Akari and Ren stand as screen objects on an image buffer of 4 pages.
-// The mist warden's growl shakes the screen and rumbles the pad, and the relit lamps flash white. The prologue's
-// backdrop pictures change through its transitions (PrologueBackdrop.h).
+// system button bar below, and then the choice of the lamp square. From the end of the movie the
+// night sky and the bust-ups of Akari and Ren stand behind the window as screen objects on an
+// image buffer of 4 pages; the backdrop (PrologueBackdrop.h) owns the sky and changes it through
+// its transitions. The mist warden's growl shakes the screen and rumbles the pad, and the relit
+// lamps flash white.
 // A line the window refuses (more lines than it holds; the window logs it) is passed over.
 #pragma once
 

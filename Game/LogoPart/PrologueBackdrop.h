@@ -1,20 +1,23 @@
 // The prologue's backdrop while the logo part stands in for the adventure: the night sky fades in
 // out of black, crosses to the lamp-lit street, is wiped to the lamp square, and the square
-// breaks up in a mosaic back into the night sky. The pictures are images 0 to 2 of
-// "bg0000.vyk"; the transitions sit just above the backdrop, under the message window. Main
+// breaks up in a mosaic back into the night sky. The backdrop owns the background screen object,
+// made on the image buffer attached to the screen-object manager, whose picture is one of images 0
+// to 2 of "bg0000.vyk". A change loads the next picture held, starts its transition once it is
+// loaded, and shows it from the frame after the transition captured the old screen. The
+// transitions sit over the screen objects (bust-ups too) and under the message window. Main
 // thread only.
 #pragma once
 
-#include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskUtility.h"
 
 constexpr DWORD PROLOGUE_PICTURES = 3;
-constexpr DWORD PROLOGUE_DRAW_PRIORITY = 0x100;
-constexpr DWORD PROLOGUE_TRANS_DRAW_PRIORITY = 0x200;
+// Over the background and bust-up layers, under the message window, as the adventure's
+// cross-fades of pictures.
+constexpr DWORD PROLOGUE_TRANS_DRAW_PRIORITY = 0x6002710;
 
 // One change of picture: when it starts, what it shows next and how long it runs.
 struct SPrologueStep {
-    DWORD at;        // ms after the backdrop started
+    DWORD at;        // ms of the backdrop's clock, which stands while a step's picture loads
     DWORD kind;      // 0 fade in from black, 1 cross-fade, 2 wipe, 3 mosaic
     DWORD picture;   // 0 night sky, 1 street, 2 square
     DWORD duration;  // ms
@@ -24,19 +27,23 @@ constexpr SPrologueStep PROLOGUE_STEPS[] = {
 
 class CTWork_PrologueBackdrop : public ITaskWork {
 public:
+    // Ends the transitions and deletes the background object.
     ~CTWork_PrologueBackdrop() override;
 
-    CSTexture pictures[PROLOGUE_PICTURES];
-    CVTexture* videos[PROLOGUE_PICTURES] = {};
-    DWORD shown = 0;       // the picture drawn now
-    DWORD pending = 0;     // the picture of the step started last frame, drawn from this move on
-    bool switchPending = false;
-    DWORD elapsed = 0;
+    DWORD shown = 0;             // the picture drawn now
+    DWORD pending = 0;           // the picture of the step under way
+    bool loading = false;        // the next step waits for its picture
+    bool switchPending = false;  // its transition captured the old screen: show the new picture
+    DWORD elapsed = 0;           // the backdrop's clock
     DWORD nextStep = 0;
     CTaskInfo* fade = nullptr;
     CTaskInfo* transition = nullptr;
 };
 
-// Loads the pictures and starts the backdrop under the parent; a picture that can't be loaded
-// leaves the backdrop out (logged, the error returned).
+// The background object's id.
+DWORD GetPrologueBackdropObjectId();
+
+// Makes the background object with the first picture loaded and starts the backdrop under the
+// parent. Without an image buffer on the manager, or when the picture can't be loaded, the
+// backdrop is left out (logged, the error returned).
 HRESULT StartPrologueBackdrop(CTaskInfo** slot, CTaskInfo* parent);

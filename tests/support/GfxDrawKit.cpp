@@ -80,13 +80,14 @@ bool AllTexels(const std::vector<DWORD>& texels, DWORD value) {
            std::all_of(texels.begin(), texels.end(), [value](DWORD t) { return t == value; });
 }
 
-CTestFrame::CTestFrame(CGfxTestGraphics& gfx, COLORREF clear) : m_Gfx(gfx) {
+CTestFrame::CTestFrame(CGfxTestGraphics& gfx, COLORREF clear, bool scene) : m_Gfx(gfx) {
     CGraphics& g = gfx.Graphics();
     g.ApplyDefaultStates();
     g.ResetViewport();
     g.SetPointFilter(0);
     g.SetClearColor(clear);
     EXPECT_EQ(g.ClearScreen(), S_OK);
+    if (!scene) return;
     EXPECT_EQ(g.BeginScene(), S_OK);
     m_InScene = true;
 }

@@ -40,10 +40,11 @@ DWORD BlendedColor(DWORD mode, DWORD src, int alpha, DWORD dst);
 bool AllTexels(const std::vector<DWORD>& texels, DWORD value);
 
 // One frame: default states, whole viewport, point filtering on stage 0, the back buffer cleared to
-// the opaque colour (a COLORREF), then BeginScene. End reads the back buffer back, 800 per row.
+// the opaque colour (a COLORREF), then BeginScene unless the frame's tasks open their own scenes
+// (scene false). End reads the back buffer back, 800 per row.
 class CTestFrame {
 public:
-    CTestFrame(CGfxTestGraphics& gfx, COLORREF clear);
+    CTestFrame(CGfxTestGraphics& gfx, COLORREF clear, bool scene = true);
     ~CTestFrame();
     CTestFrame(const CTestFrame&) = delete;
     CTestFrame& operator=(const CTestFrame&) = delete;

@@ -22,7 +22,8 @@ CObjectWorld::~CObjectWorld() {
 std::vector<DWORD> CObjectWorld::Frame(COLORREF clear, DWORD delta, bool* ok) {
     STaskFrameInput input;
     input.gameDelta = delta;
-    CTestFrame frame(images.gfx, clear);
+    // Each object's task opens its own scene, as in the running program.
+    CTestFrame frame(images.gfx, clear, false);
     const bool result = tasks.controller->Frame(input);
     if (ok) *ok = result;
     return frame.End();

@@ -1,20 +1,54 @@
 // End-to-end: the sample game runs headless to its resting place: the opening movie, then the
-// message window with the prologue's opening lines.
+// message window with the prologue's opening lines over the night sky and the bust-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Game/LogoPart/LogoPart.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/GfxDrawKit.h"
 #include "tests/support/TevaKit.h"
 
 namespace {
+
+// The binary PPM the screenshot hook wrote, as 0xRRGGBB rows of 800; empty unless it is one of
+// 800 x 600.
+std::vector<DWORD> ReadScreenshot(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0, depth = 0, header = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &header) != 3 || width != 800 ||
+        height != 600 || depth != 255 || ppm.size() != static_cast<size_t>(header) + 1 + 800 * 600 * 3)
+        return {};
+    std::vector<DWORD> screen(800 * 600);
+    const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data()) + header + 1;
+    for (size_t i = 0; i < screen.size(); ++i, rgb += 3)
+        screen[i] = static_cast<DWORD>(rgb[0]) << 16 | static_cast<DWORD>(rgb[1]) << 8 | rgb[2];
+    return screen;
+}
+
+// Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
+DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
+    DWORD out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        std::vector<DWORD> values;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                values.push_back(screen.at((y + dy) * 800 + x + dx) >> shift & 0xFF);
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        out |= values[values.size() / 2] << shift;
+    }
+    return out;
+}
 
 class LogoPartTest : public ::testing::Test {
 protected:
@@ -60,14 +94,40 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 }
 
 // The lines come every four seconds: the warden's growl (the seventh) shakes the screen and
-// rumbles the pad, the relit lamps (the eighth) flash.
-TEST_F(LogoPartTest, TheLampSquareShakesAtTheGrowlAndFlashesWhenTheLampsRelight) {
+// rumbles the pad, the relit lamps (the eighth) flash. The run ends on the night sky, back from
+// the backdrop's changes, with Akari and Ren standing in front of it under the lamp square's
+// question: its last frame by regions, away from the windows.
+TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBustUps) {
+    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : message 7"));
     EXPECT_TRUE(app.LogHas("logo part : shake and vibrate : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : flash : hr=0x00000000"));
+
+    EXPECT_TRUE(app.LogHas("prologue : mosaic to picture 0"));
+    EXPECT_FALSE(app.LogHas("not drawn"));
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
+    // The sky: dark blue at the top, lighter lower down; the crescent moon's lit edge.
+    const DWORD top = Around(screen, 30, 30), low = Around(screen, 20, 360);
+    EXPECT_GT(top & 0xFF, (top >> 16 & 0xFF) + 8) << std::hex << top;
+    EXPECT_LT(top & 0xFF, 0x50u) << std::hex << top;
+    EXPECT_GT(low & 0xFF, (top & 0xFF) + 0x10) << std::hex << low;
+    EXPECT_TRUE(TestSupport::RgbNear(Around(screen, 588, 118), 0xF5EEC8));
+    // The bust-ups stand on the bottom edge centred on x 220 and 580, each with its clear ground
+    // at its top left showing the sky of that row: Akari's face and her long hair, Ren's face and
+    // the blade over his shoulder.
+    const DWORD sky = Around(screen, 30, 130);
+    const struct {
+        int x, y;
+        DWORD colour;
+    } regions[] = {{220, 375, 0xF4D8BC}, {150, 365, 0x3A2418}, {70, 130, sky},
+                   {580, 375, 0xF0D2B4}, {664, 365, 0xAAB0BC}, {430, 130, sky}};
+    for (const auto& r : regions)
+        EXPECT_TRUE(TestSupport::RgbNear(Around(screen, r.x, r.y), r.colour)) << r.x << "," << r.y;
 }
 
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the

@@ -1,15 +1,23 @@
 // The sample's prologue pictures through their transitions, headless, at 16 ms a frame: each
-// transition's half-way frame is checked by regions against the pictures it mixes.
+// transition's half-way frame is checked by regions against the pictures it mixes. The backdrop is
+// a screen object, and the transitions draw over the screen objects: the bust-up standing in front
+// fades in with the sky and stays in front through the changes.
 #include "Game/LogoPart/PrologueBackdrop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
+#include "Common/AdvObject/AdvObject.h"
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/EffectControl/TransFlat.h"
 #include "Common/EffectControl/TransGeometric.h"
+#include "Common/Utilitys/VykUtility.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/TransKit.h"
 
@@ -27,20 +35,34 @@ DWORD Mix(DWORD c0, DWORD c1, double w) {
     return out;
 }
 
+// The backdrop on the program's screen-object manager with a buffer of 4 pages, and Akari's
+// bust-up standing over it at the top left; the expected pictures are read from the same files.
 class PrologueBackdropTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-        const std::filesystem::path vyk = std::filesystem::path(binDir ? binDir : ".") / "data" / "bg0000.vyk";
-        ASSERT_TRUE(std::filesystem::exists(vyk)) << "the sample data is built with the program";
-        std::filesystem::copy_file(vyk, w.dir.Path() / "bg0000.vyk");
+        const std::filesystem::path data = std::filesystem::path(binDir ? binDir : ".") / "data";
+        for (const char* file : {"bg0000.vyk", "bu0000.vyk"}) {
+            ASSERT_TRUE(std::filesystem::exists(data / file)) << "the sample data is built with the program";
+            std::filesystem::copy_file(data / file, w.dir.Path() / file);
+        }
+        for (DWORD i = 0; i < PROLOGUE_PICTURES; ++i) {
+            CSTexture picture;
+            DWORD size[2] = {};
+            ASSERT_EQ(LoadBgImage(&picture, i, true, size), S_OK);
+            pictures[i] = w.Picture(picture);
+            ASSERT_EQ(pictures[i].size(), 800u * 600u);
+        }
+        ASSERT_EQ(g_AdvObjectManager.Setup(800, 600, g_pTaskController, &g_Graphics, 10), S_OK);
+        ASSERT_EQ(buffer.Create(&g_Graphics, 512, 2, 4), S_OK);
+        ASSERT_TRUE(g_AdvObjectManager.SetImageBuffer(&buffer));
         ASSERT_EQ(StartPrologueBackdrop(&w.slots[0], nullptr), S_OK);
         work = CTransWorld::WorkIn<CTWork_PrologueBackdrop>(w.slots[0]);
         ASSERT_NE(work, nullptr);
-        for (DWORD i = 0; i < PROLOGUE_PICTURES; ++i) {
-            pictures[i] = w.Picture(work->pictures[i]);
-            ASSERT_EQ(pictures[i].size(), 800u * 600u);
-        }
+    }
+    void TearDown() override {
+        g_AdvObjectManager.Release();
+        buffer.Release();
     }
     DWORD At(DWORD picture, INT x, INT y) const { return pictures[picture][y * 800 + x]; }
     // Frames until the running transition of the class has reached half its time.
@@ -55,8 +77,35 @@ protected:
             1000));
         return half;
     }
+    // Akari's bust-up standing in front of the backdrop with its top left at the screen's, its
+    // picture loaded; a point where it is opaque and bright (the face) and its colour (0xRRGGBB)
+    // there.
+    std::pair<POINT, DWORD> StandBustup() {
+        CSTexture picture;
+        DWORD size[2] = {};
+        EXPECT_EQ(LoadBustupImage(&picture, 0, true, size), S_OK);
+        AdvObject::CObject* bustup = g_AdvObjectManager.CreateObject(
+            AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BUSTUP, 1), 0, 0x10, u"灯");
+        if (!bustup) {
+            ADD_FAILURE() << "no bust-up object";
+            return {};
+        }
+        bustup->SetImage(20000000, false);
+        EXPECT_EQ(bustup->LoadImage(), S_OK);
+        EXPECT_EQ(bustup->CheckImageLoad(true), S_OK);
+        const std::vector<DWORD> texels = w.gfx.ReadTexture(picture.GetTexture());
+        const UINT side = picture.GetSize();
+        for (UINT y = 0; y < size[1] && y < 600 && texels.size() == static_cast<size_t>(side) * side; y += 8)
+            for (UINT x = 0; x < size[0] && x < 800; x += 8)
+                if (texels[y * side + x] >> 24 == 0xFF && (texels[y * side + x] >> 16 & 0xFF) >= 0xC0)
+                    return {POINT{static_cast<LONG>(x), static_cast<LONG>(y)},
+                            texels[y * side + x] & 0xFFFFFF};
+        ADD_FAILURE() << "the bust-up has no opaque bright pixel";
+        return {};
+    }
 
     CTransWorld w;
+    AdvObject::CImageBuffer buffer;
     CTWork_PrologueBackdrop* work = nullptr;
     std::vector<DWORD> pictures[PROLOGUE_PICTURES];
 };
@@ -109,6 +158,21 @@ TEST_F(PrologueBackdropTest, EachTransitionMixesItsPicturesHalfWay) {
     ASSERT_TRUE(w.FrameUntil([&] { return work->transition == nullptr; }));
     EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(622, 118), At(0, 622, 118), 3));
     EXPECT_TRUE(w.log.HasRecord("prologue : mosaic to picture 0"));
+}
+
+// The fade in covers the bust-up standing in front as it covers the sky; a cross-fade captures it
+// with the old picture and shows it with the new one, so that it stays in front, unchanged.
+TEST_F(PrologueBackdropTest, TheTransitionsDrawOverTheScreenObjectsInFront) {
+    const auto [p, colour] = StandBustup();
+    w.Frame();
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(p.x, p.y), 0x000000)) << p.x << "," << p.y;
+    auto* fade = CTransWorld::WorkIn<CTWrok_Fade>(work->fade);
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(w.FrameUntil([&] { return fade->m_Elapsed >= 500; }));
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(p.x, p.y), Mix(0, colour, (255 - fade->m_Level) / 255.0), 3))
+        << p.x << "," << p.y;
+    ASSERT_NE(RunToHalfWay<CTWork_Trans_CrossFade>(), nullptr);
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(p.x, p.y), colour, 3)) << p.x << "," << p.y;
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "Common/main/ScreenTestHook.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Lib/app/File.h"
+#include "Lib/app/Log.h"
+#include "Platform/win/CodePage.h"
+
+HRESULT ReadScreenPixels(std::vector<DWORD>* pixels, UINT* width, UINT* height) {
+    if (!pixels || !width || !height) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    IDirect3DDevice9* device = g_Graphics.m_pDevice;
+    if (!device) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"test hook : no device to read the screen of");
+    const UINT w = g_Graphics.m_PresentParams.BackBufferWidth;
+    const UINT h = g_Graphics.m_PresentParams.BackBufferHeight;
+    IDirect3DSurface9* copy = nullptr;
+    HRESULT hr =
+        device->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    if (SUCCEEDED(hr)) hr = g_Graphics.CaptureScreenD3DX(copy);
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(hr)) hr = copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    if (SUCCEEDED(hr)) {
+        pixels->resize(static_cast<size_t>(w) * h);
+        for (UINT y = 0; y < h; ++y) {
+            const auto* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+            std::memcpy(pixels->data() + static_cast<size_t>(y) * w, row,
+                        static_cast<size_t>(w) * sizeof(DWORD));
+        }
+        copy->UnlockRect();
+        *width = w;
+        *height = h;
+    }
+    if (copy) copy->Release();
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"test hook : the screen can't be read : hr=0x%08x", hr);
+    return S_OK;
+}
+
+void WriteScreenshotTestHook() {
+    const char* path = std::getenv("TALVONEX_SCREENSHOT");
+    if (!path || !*path) return;
+    std::vector<DWORD> pixels;
+    UINT width = 0, height = 0;
+    if (FAILED(ReadScreenPixels(&pixels, &width, &height))) return;
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ppm.reserve(ppm.size() + pixels.size() * 3);
+    for (const DWORD argb : pixels)
+        ppm.append({static_cast<char>(argb >> 16), static_cast<char>(argb >> 8), static_cast<char>(argb)});
+    const std::u16string name = Platform::Utf8ToUtf16(path);
+    CRWFile file;
+    HRESULT hr = file.Open(name.c_str(), false, true, true);
+    if (SUCCEEDED(hr)) hr = file.Write(ppm.data(), static_cast<DWORD>(ppm.size()));
+    if (FAILED(hr))
+        Log(SRC_LOC, LOG_ERROR, u"test hook : screenshot \"%s\" not written : hr=0x%08x", name.c_str(), hr);
+    else
+        Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written", name.c_str());
+}

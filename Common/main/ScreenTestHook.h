@@ -1,0 +1,14 @@
+// Test hooks of the main loop that read the screen: the back buffer as the last frame left it,
+// and TALVONEX_SCREENSHOT, a file that receives the last frame of a frame-limited run as a binary
+// PPM ("P6", 8 bits a channel), so that end-to-end tests can check it by regions. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "Platform/win/WinTypes.h"
+
+// The back buffer, rows top first, as 0xAARRGGBB; a failure is logged and answered.
+HRESULT ReadScreenPixels(std::vector<DWORD>* pixels, UINT* width, UINT* height);
+
+// With TALVONEX_SCREENSHOT set, writes the back buffer there; a failure is logged.
+void WriteScreenshotTestHook();

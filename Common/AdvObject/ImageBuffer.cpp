@@ -65,13 +65,6 @@ HRESULT CImageBuffer::Create(CGraphics* graphics, DWORD cellSize, DWORD cellsPer
     if (!pages) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : %u pages", pageCount);
     m_pPages.reset(pages);
     m_PageCount = pageCount;
-    for (DWORD i = 0; i < pageCount; ++i) {
-        const HRESULT hr = m_pPages[i].Create(graphics, static_cast<UINT>(side));
-        if (FAILED(hr)) {
-            Release();
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page %u", i);
-        }
-    }
     const HRESULT hr = m_Arrangement.Create(pageCount, cellsPerSide, cellsPerSide);
     if (FAILED(hr)) {
         Release();
@@ -82,10 +75,12 @@ HRESULT CImageBuffer::Create(CGraphics* graphics, DWORD cellSize, DWORD cellsPer
     m_CellsPerPage = cellsPerSide * cellsPerSide;
     m_TotalCells = m_CellsPerPage * pageCount;
     m_PageSide = static_cast<UINT>(side);
+    m_pGraphics = graphics;
     return S_OK;
 }
 
 void CImageBuffer::Release() {
+    m_pGraphics = nullptr;
     m_pPages.reset();
     m_PageCount = 0;
     m_Arrangement.Release();
@@ -94,6 +89,35 @@ void CImageBuffer::Release() {
     m_CellsPerPage = 0;
     m_TotalCells = 0;
     m_PageSide = 0;
+}
+
+CImageBuffer::CImage* CImageBuffer::GetPage(DWORD page) const {
+    if (page >= m_PageCount || !m_pGraphics) return nullptr;
+    CImage& image = m_pPages[page];
+    if (!image.IsCreated()) {
+        const HRESULT hr = image.Create(m_pGraphics, m_PageSide);
+        if (FAILED(hr)) {
+            image.Release();
+            LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page %u of %u pixels not made", page, m_PageSide);
+            return nullptr;
+        }
+    }
+    return &image;
+}
+
+DWORD CImageBuffer::GetMadePageCount() const {
+    DWORD made = 0;
+    for (DWORD i = 0; i < m_PageCount; ++i)
+        made += m_pPages[i].IsCreated() ? 1 : 0;
+    return made;
+}
+
+HRESULT CImageBuffer::InrMakeReservedPage(WORD slot) {
+    SRectReservation place{};
+    HRESULT hr = m_Arrangement.GetInfo(slot, &place);
+    if (SUCCEEDED(hr) && !GetPage(place.page)) hr = E_OUTOFMEMORY;
+    if (FAILED(hr)) m_Arrangement.Free(slot);
+    return hr;
 }
 
 DWORD CImageBuffer::CellsFor(DWORD pixels) const {
@@ -143,7 +167,11 @@ HRESULT CImageBuffer::Alloc(DWORD width, DWORD height, SCellRecord* record, WORD
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %u x 2 cells", across);
     SRectReservation place{};
     hr = m_Arrangement.GetInfo(*slot, &place);
-    if (FAILED(hr)) return hr;
+    if (SUCCEEDED(hr)) hr = InrMakeReservedPage(*slot);
+    if (FAILED(hr)) {
+        *slot = ARRANGE_NO_SLOT;
+        return hr;
+    }
     *record = {place.page, place.column, place.row};
     return S_OK;
 }
@@ -158,7 +186,9 @@ HRESULT CImageBuffer::AllocAt(DWORD width, DWORD height, SCellRecord* record, WO
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %u x 2 cells at page %u, column %u, row %u", across,
                      record->page, static_cast<DWORD>(record->column), static_cast<DWORD>(record->row));
     }
-    return S_OK;
+    hr = InrMakeReservedPage(*slot);
+    if (FAILED(hr)) *slot = ARRANGE_NO_SLOT;
+    return hr;
 }
 
 HRESULT CImageBuffer::Free(WORD slot) {
@@ -177,7 +207,8 @@ HRESULT CImageBuffer::GetSlotImage(WORD slot, DWORD cellsAcross, DWORD cellsDown
     if (!CellRect(place.column, place.row, cellsAcross, cellsDown, &cells) || place.page >= m_PageCount) {
         return LogAndPass(SRC_LOC, E_FAIL);
     }
-    *page = &m_pPages[place.page];
+    *page = GetPage(place.page);
+    if (!*page) return E_OUTOFMEMORY;
     *rect = cells;
     return S_OK;
 }
@@ -203,6 +234,7 @@ HRESULT CImageBuffer::InrOnMove(DWORD, const SRectMoveInfo* info, void* userData
 }
 
 HRESULT CImageBuffer::InrEachPage(HRESULT (CVTexture::*step)()) {
+    // Pages not made yet hold nothing to lend.
     for (DWORD i = 0; i < m_PageCount; ++i) {
         CVTexture* video = m_pPages[i].GetVideoTexture();
         const HRESULT hr = video ? (video->*step)() : S_OK;

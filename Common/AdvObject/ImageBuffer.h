@@ -2,7 +2,9 @@
 // square cells, with a system-memory texture that objects and filters write into and a video
 // texture bound to it that objects draw from. Objects reserve a half page (1 x 2 cells) or a full
 // page (2 x 2) for their picture through the cell arrangement; when it moves a half page to make
-// room, the buffer copies its pixels and rewrites the owner's cell record. Main thread only.
+// room, the buffer copies its pixels and rewrites the owner's cell record. A page's textures are
+// made when it is first reserved or asked for, so a buffer sized for the largest scene costs only
+// the pages in use. Main thread only.
 //
 // Image ids: -1 no picture, else bank x 10000000 + index. Bank 1 background and bank 2 bust-up
 // pictures (file index >> 9, picture index & 0x1FF), banks 0 and 6 empty surfaces of the
@@ -49,6 +51,7 @@ public:
 
         HRESULT Create(CGraphics* graphics, UINT side);
         void Release();
+        bool IsCreated() const { return m_pVideo != nullptr; }
         CVTexture* GetVideoTexture() const { return m_pVideo; }
         CSTexture* GetSystemTexture() { return &m_System; }
         // Asks for an upload before the page is next drawn.
@@ -69,14 +72,16 @@ public:
     CImageBuffer& operator=(const CImageBuffer&) = delete;
 
     // E_INVALIDARG for a null device, a zero argument, more than 100 pages or 10 cells per side;
-    // the arrangement refuses any grid but 2 x 2. A failure leaves the buffer not created.
+    // the arrangement refuses any grid but 2 x 2. A failure leaves the buffer not created. No page
+    // is made yet.
     HRESULT Create(CGraphics* graphics, DWORD cellSize, DWORD cellsPerSide, DWORD pageCount);
     void Release();
     bool IsCreated() const { return m_TotalCells != 0; }
 
     // A picture of width x height pixels takes a half page or a full page (E_INVALIDARG for
-    // one wider or taller than a page); E_ARRANGE_NO_ROOM when no place is free. The record is
-    // kept as the reservation's owner value: it must live as long as the reservation.
+    // one wider or taller than a page); E_ARRANGE_NO_ROOM when no place is free; the error of making
+    // the page when that fails (nothing reserved). The record is kept as the reservation's owner
+    // value: it must live as long as the reservation.
     HRESULT Alloc(DWORD width, DWORD height, SCellRecord* record, WORD* slot);
     // The same at the record's page, column and row.
     HRESULT AllocAt(DWORD width, DWORD height, SCellRecord* record, WORD* slot);
@@ -99,14 +104,20 @@ public:
     DWORD GetCellsPerSide() const { return m_CellsPerSide; }
     DWORD GetTotalCells() const { return m_TotalCells; }
     UINT GetPageSide() const { return m_PageSide; }
-    CImage* GetPage(DWORD page) const { return page < m_PageCount ? &m_pPages[page] : nullptr; }
+    // Pages whose textures exist.
+    DWORD GetMadePageCount() const;
+    // The page, made now when it was not yet; null (logged) when that fails or for no such page.
+    CImage* GetPage(DWORD page) const;
     const CRectArrangement& GetArrangement() const { return m_Arrangement; }
 
 private:
     static HRESULT InrOnMove(DWORD reason, const SRectMoveInfo* info, void* userData);
     HRESULT InrCells(DWORD width, DWORD height, DWORD* across);
     HRESULT InrEachPage(HRESULT (CVTexture::*step)());
+    // Makes the page of a new reservation, or gives the reservation back.
+    HRESULT InrMakeReservedPage(WORD slot);
 
+    CGraphics* m_pGraphics = nullptr;
     std::unique_ptr<CImage[]> m_pPages;
     DWORD m_PageCount = 0;
     DWORD m_CellSize = 0;

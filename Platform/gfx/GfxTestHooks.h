@@ -26,6 +26,11 @@ ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device);
 // answers D3D_OK without reaching it.
 ULONGLONG GfxShownFrames(IDirect3DDevice9* device);
 
+// The part of the back buffer that the last Present reaching the window drew: all of it, or, for a
+// frame whose record differs from the one on screen only in where and what pre-transformed draws
+// put (the same states, clears and draw count), the old and new boxes of the draws that changed.
+HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect);
+
 // OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 

@@ -10,6 +10,7 @@
 
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/gfx/GlApi.h"
+#include "Platform/win/SdlVideo.h"
 #include "Platform/win/SdlWindow.h"
 
 namespace Platform::Gfx {
@@ -132,6 +133,9 @@ HRESULT CGlDevice::InrInit(HWND focusWindow, D3DPRESENT_PARAMETERS* params) {
     }
     if (!m_context) m_context = CreateGlContext(m_window);
     if (!m_context || !LoadGlApi()) return D3DERR_NOTAVAILABLE;
+    // The headless driver draws into a single buffer that a swap leaves as it is.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_windowKeepsPicture = driver && Inr::IsHeadlessVideoDriver(driver);
     InrInitGlState();
     m_params = pp;
     hr = InrMakeSwapChain();
@@ -366,6 +370,11 @@ HRESULT CGlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     return D3D_OK;
 }
 
+RECT CGlDevice::LastRedrawnRect() {
+    std::lock_guard lock(m_mutex);
+    return m_lastRedrawn;
+}
+
 HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWindow,
                            const RGNDATA* dirtyRegion) {
     std::lock_guard lock(m_mutex);
@@ -388,11 +397,20 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
         return D3D_OK;
     }
     const bool recorded = m_recording && !m_frameTainted;
+    const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
+    m_lastRedrawn = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    const bool partial = m_lost == ELost::None && recorded && m_shownValid && drawableWidth == m_shownWidth &&
+                         drawableHeight == m_shownHeight && losses == m_shownLosses &&
+                         InrDamageSinceShown(&m_damage);
+    if (partial) {
+        m_damageLimited = true;
+        m_lastRedrawn = m_damage;
+    }
     if (m_recording) InrReplayRecord();
+    m_damageLimited = false;
     m_frameTainted = false;
     m_shownValid = false;
     if (m_lost != ELost::None) return D3DERR_DEVICELOST;
-    const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
     RECT box = LetterboxRect(width, height, static_cast<UINT>(std::max(drawableWidth, 0)),
                              static_cast<UINT>(std::max(drawableHeight, 0)));
     InrSetReadFbo(InrSurfaceFbo(m_backBuffer));
@@ -415,13 +433,19 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
     // Row 0 of the back buffer is the top of the picture; OpenGL's window has its row 0 at the bottom.
     bool scaled =
         static_cast<UINT>(box.right - box.left) != width || static_cast<UINT>(box.bottom - box.top) != height;
-    gl.BlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), box.left,
-                       drawableHeight - box.top, box.right, drawableHeight - box.bottom, GL_COLOR_BUFFER_BIT,
+    // A window that keeps its picture across swaps takes only what was drawn again.
+    RECT from{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (partial && m_windowKeepsPicture && !scaled) from = m_lastRedrawn;
+    gl.BlitFramebuffer(from.left, from.top, from.right, from.bottom, box.left + from.left,
+                       drawableHeight - box.top - from.top, box.left + from.right,
+                       drawableHeight - box.top - from.bottom, GL_COLOR_BUFFER_BIT,
                        scaled ? GL_LINEAR : GL_NEAREST);
     SDL_GL_SwapWindow(m_window);
     ++m_shownFrames;
     m_shownValid = recorded;
     m_shownHash = m_recordHash;
+    if (recorded) m_shownKeys.swap(m_recordKeys);
+    m_recordKeys.clear();
     m_shownWidth = drawableWidth;
     m_shownHeight = drawableHeight;
     m_shownLosses = losses;
@@ -982,6 +1006,13 @@ HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count) {
     Gfx::CGlDevice* d = OurDevice(device);
     if (!d) return D3DERR_INVALIDCALL;
     d->HookFailAllocations(count);
+    return D3D_OK;
+}
+
+HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    if (!d || !rect) return D3DERR_INVALIDCALL;
+    *rect = d->LastRedrawnRect();
     return D3D_OK;
 }
 

@@ -172,6 +172,7 @@ public:
     void HookFailAllocations(UINT count);
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
     ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
+    RECT LastRedrawnRect();
     // Device thread.
     ULONGLONG GlErrorCount();
     ULONGLONG CompiledPrograms();
@@ -299,6 +300,9 @@ private:
     // equals that of the picture on screen is then neither drawn nor presented: with a software
     // rasteriser, drawing and presenting an unchanged picture is most of an idle frame's cost. Every
     // other call that reaches OpenGL draws the record first (EnterGl), so nothing can tell it apart.
+    // A record that differs from the one on screen only in the vertices of pre-transformed draws is
+    // drawn again only inside their old and new bounds: outside them every command writes what it
+    // wrote before, and the back buffer still holds that.
     struct SRecordedCommand {
         bool clear;
         UINT states;  // index into m_recordStates
@@ -317,6 +321,17 @@ private:
     void InrRecord(SRecordedCommand command, const void* vertices, size_t bytes);
     void InrReplayRecord();
     void InrDropRecord();
+    // The part of the back buffer where the record differs from the one on screen; false when the
+    // two differ in anything else, or over so much of it that a whole redraw costs no more.
+    bool InrDamageSinceShown(RECT* damage) const;
+
+    // One recorded command as the next frame compares it.
+    struct SCommandKey {
+        std::uint64_t states;   // the device states it ran with
+        std::uint64_t command;  // its fields and vertices
+        RECT bounds;            // the pixels it can write, when bounded
+        bool bounded;
+    };
 
     CAtomicRefCount m_refs{1};
     CGlDirect3D* m_d3d;
@@ -376,6 +391,15 @@ private:
     std::vector<SDeviceStates> m_recordStates;
     std::vector<BYTE> m_recordVertices;
     std::uint64_t m_recordHash = 0;
+    std::uint64_t m_recordStatesHash = 0;
+    std::vector<SCommandKey> m_recordKeys;
+    std::vector<SCommandKey> m_shownKeys;
+    // While set, a replay writes inside m_damage only (InrSetScissor keeps to it).
+    bool m_damageLimited = false;
+    RECT m_damage{};
+    RECT m_lastRedrawn{};
+    // A swap leaves the window's picture as it was, so a partly redrawn frame reaches it in part.
+    bool m_windowKeepsPicture = false;
     // Something outside the record reached OpenGL since the last Present.
     bool m_frameTainted = true;
     // The picture on screen, when it came from an untainted record.

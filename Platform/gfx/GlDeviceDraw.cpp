@@ -486,6 +486,18 @@ void CGlDevice::InrSetEnable(GLenum cap, bool enable, bool& cached) {
 }
 
 void CGlDevice::InrSetScissor(bool enable, GLint x, GLint y, GLsizei w, GLsizei h) {
+    if (m_damageLimited) {
+        // A replay limited to the damage writes nowhere else, whatever it asks for.
+        const GLint left = std::max<GLint>(enable ? x : 0, m_damage.left);
+        const GLint top = std::max<GLint>(enable ? y : 0, m_damage.top);
+        const GLint right = enable ? std::min<GLint>(x + w, m_damage.right) : m_damage.right;
+        const GLint bottom = enable ? std::min<GLint>(y + h, m_damage.bottom) : m_damage.bottom;
+        enable = true;
+        x = left;
+        y = top;
+        w = std::max(right - left, 0);
+        h = std::max(bottom - top, 0);
+    }
     InrSetEnable(GL_SCISSOR_TEST, enable, m_cache.scissor);
     if (enable) gl.Scissor(x, y, w, h);
 }
@@ -877,6 +889,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
         if (!m_recording) {
             m_recording = true;
             m_recordHash = 0;
+            m_recordKeys.clear();
         }
         InrRecord({true, 0, flags, color, z, 0, 0, 0, 0}, nullptr, 0);
         return D3D_OK;

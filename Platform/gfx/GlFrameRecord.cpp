@@ -1,4 +1,7 @@
-// The frame record: back-buffer clears and draws kept until Present, and unchanged frames left out.
+// The frame record: back-buffer clears and draws kept until Present, unchanged frames left out and
+// frames that changed in a few places drawn again only there.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Platform/gfx/GlDevice.h"
@@ -25,6 +28,36 @@ std::uint64_t HashBytes(std::uint64_t hash, const void* data, size_t size) {
     return hash;
 }
 
+// The pixels a pre-transformed triangle list can write: its vertices' box, widened by the half-pixel
+// shift and a pixel of rounding. False for a position that is not a finite number.
+bool DrawBounds(const BYTE* vertices, size_t bytes, UINT stride, RECT* bounds) {
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    for (size_t at = 0; at + 2 * sizeof(float) <= bytes; at += stride) {
+        float xy[2];
+        std::memcpy(xy, vertices + at, sizeof xy);
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) return false;
+        left = at == 0 ? xy[0] : std::min(left, xy[0]);
+        right = at == 0 ? xy[0] : std::max(right, xy[0]);
+        top = at == 0 ? xy[1] : std::min(top, xy[1]);
+        bottom = at == 0 ? xy[1] : std::max(bottom, xy[1]);
+    }
+    constexpr float kLimit = 1 << 20;
+    auto pixel = [&](float v) { return static_cast<LONG>(std::clamp(v, -kLimit, kLimit)); };
+    *bounds = {pixel(std::floor(left)) - 2, pixel(std::floor(top)) - 2, pixel(std::ceil(right)) + 2,
+               pixel(std::ceil(bottom)) + 2};
+    return true;
+}
+
+void Unite(RECT* into, const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    if (into->left >= into->right || into->top >= into->bottom) {
+        *into = r;
+        return;
+    }
+    *into = {std::min(into->left, r.left), std::min(into->top, r.top), std::max(into->right, r.right),
+             std::max(into->bottom, r.bottom)};
+}
+
 }  // namespace
 
 bool CGlDevice::InrRecordsBackBuffer() const {
@@ -45,14 +78,22 @@ void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t
     if (m_recordStates.empty() || std::memcmp(&m_recordStates.back(), &m_states, sizeof m_states) != 0) {
         m_recordStates.emplace_back();
         CaptureStates(&m_recordStates.back());
+        m_recordStatesHash = HashBytes(0, &m_states, sizeof m_states);
         m_recordHash = HashBytes(m_recordHash, &m_states, sizeof m_states);
     }
+    SCommandKey key{m_recordStatesHash, 0, {}, false};
     command.states = static_cast<UINT>(m_recordStates.size() - 1);
     command.vertices = m_recordVertices.size();
     if (bytes) {
         const auto* from = static_cast<const BYTE*>(vertices);
         m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
         m_recordHash = HashBytes(m_recordHash, vertices, bytes);
+        key.command = HashBytes(0, vertices, bytes);
+        // Pre-transformed positions are back-buffer pixels once the viewport is the whole of it.
+        const D3DVIEWPORT9& v = m_states.viewport;
+        key.bounded = !command.clear && (command.fvf & D3DFVF_XYZRHW) && v.X == 0 && v.Y == 0 &&
+                      v.Width == m_params.BackBufferWidth && v.Height == m_params.BackBufferHeight &&
+                      DrawBounds(from, bytes, command.stride, &key.bounds);
     }
     const std::uint64_t fields[] = {command.clear,          command.states, command.flags,    command.color,
                                     command.primitiveCount, command.stride, command.vertices, command.fvf};
@@ -60,6 +101,10 @@ void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t
     std::memcpy(&zBits, &command.z, sizeof command.z);
     m_recordHash = HashBytes(m_recordHash, fields, sizeof fields);
     m_recordHash = HashBytes(m_recordHash, &zBits, sizeof zBits);
+    const std::uint64_t own[] = {command.clear,  command.flags, command.color, command.primitiveCount,
+                                 command.stride, command.fvf,   zBits};
+    key.command = HashBytes(key.command, own, sizeof own);
+    m_recordKeys.push_back(key);
     m_record.push_back(command);
 }
 
@@ -88,6 +133,30 @@ void CGlDevice::InrReplayRecord() {
     ApplyStates(current);
     ReleaseStateTextures(&current);
     InrDropRecord();
+}
+
+bool CGlDevice::InrDamageSinceShown(RECT* damage) const {
+    if (m_recordKeys.size() != m_shownKeys.size() || m_recordKeys.size() != m_record.size()) return false;
+    RECT changed{};
+    for (size_t i = 0; i < m_recordKeys.size(); ++i) {
+        const SCommandKey& now = m_recordKeys[i];
+        const SCommandKey& shown = m_shownKeys[i];
+        if (now.states != shown.states) return false;
+        if (now.command == shown.command) continue;
+        if (!now.bounded || !shown.bounded) return false;
+        Unite(&changed, now.bounds);
+        Unite(&changed, shown.bounds);
+    }
+    const LONG width = static_cast<LONG>(m_params.BackBufferWidth);
+    const LONG height = static_cast<LONG>(m_params.BackBufferHeight);
+    changed = {std::max(changed.left, LONG{0}), std::max(changed.top, LONG{0}),
+               std::min(changed.right, width), std::min(changed.bottom, height)};
+    if (changed.left >= changed.right || changed.top >= changed.bottom) changed = {};
+    const long long area =
+        static_cast<long long>(changed.right - changed.left) * (changed.bottom - changed.top);
+    if (area * 2 > static_cast<long long>(width) * height) return false;
+    *damage = changed;
+    return true;
 }
 
 void CGlDevice::InrDropRecord() {

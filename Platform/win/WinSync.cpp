@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "Platform/win/CodePage.h"
 #include "Platform/win/HandleTable.h"
@@ -21,8 +22,10 @@ namespace {
 using Platform::Inr::CKernelObject;
 using Platform::Inr::FindHandle;
 
-// One lock and one condition for every waitable object: a wait on several objects then needs
-// no lock ordering, and a signal wakes whoever might care.
+// One lock for every waitable object, so that a wait on several objects needs no lock ordering.
+// A thread blocked in a wait sleeps on a condition of its own, which a signal of one of the
+// objects it waits on wakes: a signal wakes no thread that waits on other objects. The shared
+// condition serves the rarer waits (a thread's start, WaitEventTaken).
 struct SWaitState {
     std::mutex mutex;
     std::condition_variable changed;
@@ -42,9 +45,18 @@ public:
     virtual bool IsSignalled() const = 0;
     virtual void Acquire() {}
 
-    // Threads blocked in a wait on this object; under the wait lock.
-    DWORD m_waiters = 0;
+    // Wakes the threads blocked in a wait on this object; under the wait lock.
+    void WakeWaiters() {
+        for (std::condition_variable* waiter : m_waiters)
+            waiter->notify_one();
+    }
+
+    // The conditions of the threads blocked in a wait on this object; under the wait lock.
+    std::vector<std::condition_variable*> m_waiters;
 };
+
+// The condition the calling thread sleeps on in a wait.
+thread_local std::condition_variable t_wake;
 
 // Counts the caller as a waiter on the objects for as long as it lives; built and destroyed
 // under the wait lock.
@@ -53,12 +65,19 @@ public:
     CWaiterMark(SWaitState& waits, std::shared_ptr<CWaitable>* items, DWORD count)
         : m_items(items), m_count(count) {
         for (DWORD i = 0; i < m_count; ++i)
-            ++m_items[i]->m_waiters;
+            m_items[i]->m_waiters.push_back(&t_wake);
         if (waits.settlers > 0) waits.changed.notify_all();
     }
     ~CWaiterMark() {
-        for (DWORD i = 0; i < m_count; ++i)
-            --m_items[i]->m_waiters;
+        for (DWORD i = 0; i < m_count; ++i) {
+            auto& waiters = m_items[i]->m_waiters;
+            for (auto it = waiters.begin(); it != waiters.end(); ++it) {
+                if (*it == &t_wake) {
+                    waiters.erase(it);
+                    break;
+                }
+            }
+        }
     }
     CWaiterMark(const CWaiterMark&) = delete;
     CWaiterMark& operator=(const CWaiterMark&) = delete;
@@ -106,6 +125,7 @@ struct SThreadSelf {
             std::lock_guard lock(Waits().mutex);
             object->m_exitCode = 0;
             object->m_ended = true;
+            object->WakeWaiters();
         }
         Waits().changed.notify_all();
     }
@@ -149,6 +169,7 @@ void InrRunThread(const std::shared_ptr<CThreadObject>& object, LPTHREAD_START_R
         std::lock_guard lock(waits.mutex);
         object->m_exitCode = exitCode;
         object->m_ended = true;
+        object->WakeWaiters();
     }
     waits.changed.notify_all();
 }
@@ -187,11 +208,9 @@ static BOOL InrSetEventState(HANDLE event, bool signalled) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    {
-        std::lock_guard lock(Waits().mutex);
-        object->Set(signalled);
-    }
-    if (signalled) Waits().changed.notify_all();
+    std::lock_guard lock(Waits().mutex);
+    object->Set(signalled);
+    if (signalled) object->WakeWaiters();
     return TRUE;
 }
 
@@ -254,9 +273,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
         if (timedOut) return WAIT_TIMEOUT;
         if (!mark) mark.emplace(waits, items, count);
         if (milliseconds == INFINITE) {
-            waits.changed.wait(lock);
+            t_wake.wait(lock);
         } else {
-            timedOut = waits.changed.wait_until(lock, deadline) == std::cv_status::timeout;
+            timedOut = t_wake.wait_until(lock, deadline) == std::cv_status::timeout;
         }
     }
 }
@@ -367,7 +386,7 @@ bool WaitEventTaken(HANDLE event, DWORD milliseconds) {
     std::unique_lock lock(waits.mutex);
     ++waits.settlers;
     const bool taken = waits.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        return !object->IsSignalled() && object->m_waiters > 0;
+        return !object->IsSignalled() && !object->m_waiters.empty();
     });
     --waits.settlers;
     return taken;

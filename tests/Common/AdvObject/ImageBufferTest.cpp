@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/DirectGraphics/GsCopy.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogCapture.h"
@@ -61,6 +62,40 @@ TEST(ImageBufferTest, CreateMakesSquarePagesOfCellsAndRefusesBadSizes) {
         EXPECT_TRUE(w.buffer.GetPage(i)->GetVideoTexture()->IsTempReleaseRequested());
     w.buffer.Release();
     EXPECT_FALSE(w.buffer.IsCreated());
+}
+
+// A page's textures are made with its first reservation: pictures that fill two pages cost two
+// pages, and a page that can't be made leaves nothing reserved.
+TEST(ImageBufferTest, PagesAreMadeWhenFirstReserved) {
+    BufferWorld w;
+    ASSERT_EQ(w.buffer.Create(&w.gfx.Graphics(), 512, 2, 4), S_OK);
+    EXPECT_EQ(w.buffer.GetMadePageCount(), 0u);
+    EXPECT_EQ(w.buffer.InvalidatePages(), S_OK);
+    SCellRecord records[3]{};
+    WORD slots[3] = {};
+    ASSERT_EQ(w.buffer.Alloc(800, 600, &records[0], &slots[0]), S_OK);
+    ASSERT_EQ(w.buffer.Alloc(300, 700, &records[1], &slots[1]), S_OK);
+    ASSERT_EQ(w.buffer.Alloc(300, 700, &records[2], &slots[2]), S_OK);
+    EXPECT_EQ(w.buffer.GetMadePageCount(), 2u);
+    for (const SCellRecord& record : records) {
+        CImageBuffer::CImage* page = w.buffer.GetPage(record.page);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->GetVideoTexture(), nullptr);
+        EXPECT_EQ(page->GetVideoTexture()->GetSource(), page->GetSystemTexture());
+    }
+
+    // The third page fails to be made: the reservation is given back and nothing is made.
+    ASSERT_EQ(Platform::GfxFailNextVideoAllocations(w.gfx.Device(), 1), D3D_OK);
+    SCellRecord failed{};
+    WORD failedSlot = 0;
+    EXPECT_TRUE(FAILED(w.buffer.Alloc(800, 600, &failed, &failedSlot)));
+    EXPECT_EQ(failedSlot, AdvObject::ARRANGE_NO_SLOT);
+    EXPECT_EQ(w.buffer.GetMadePageCount(), 2u);
+    SCellRecord wholePages[2]{};
+    WORD wholeSlots[2] = {};
+    EXPECT_EQ(w.buffer.Alloc(800, 600, &wholePages[0], &wholeSlots[0]), S_OK);
+    EXPECT_EQ(w.buffer.Alloc(800, 600, &wholePages[1], &wholeSlots[1]), S_OK) << "the failed place was kept";
+    EXPECT_EQ(w.buffer.GetMadePageCount(), 4u);
 }
 
 TEST(ImageBufferTest, APictureTakesAHalfPageOrAWholePageAndNothingLarger) {

@@ -104,6 +104,103 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
     }
 }
 
+// A frame over a whole-screen background with two small quads, each of its own colour and place.
+struct SPartScene : SFrameScene {
+    struct SQuad {
+        float x, y;
+        D3DCOLOR colour;
+    };
+    SQuad quads[2] = {{99.5f, 99.5f, kRed}, {299.5f, 299.5f, kGreen}};
+    D3DCOLOR background = 0xFF404040;
+    bool extraDraw = false;
+
+    void Draw() {
+        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->SetTexture(0, texture.Get()), D3D_OK);
+        const float width = static_cast<float>(dev.Params().BackBufferWidth);
+        const float height = static_cast<float>(dev.Params().BackBufferHeight);
+        dev.DrawQuad(-0.5f, -0.5f, width - 0.5f, height - 0.5f, background);
+        for (const SQuad& q : quads)
+            dev.DrawQuad(q.x, q.y, q.x + 40.0f, q.y + 20.0f, q.colour);
+        if (extraDraw) dev.DrawQuad(499.5f, 99.5f, 509.5f, 109.5f, kBlue);
+    }
+    RECT Redrawn() {
+        RECT rect{};
+        EXPECT_EQ(Platform::GfxLastRedrawnRect(dev.Device(), &rect), D3D_OK);
+        return rect;
+    }
+};
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// A frame that differs from the one on screen only in what or where a few pre-transformed draws put
+// is drawn again only around their old and new boxes, and reads exactly as the same frame drawn
+// whole; any other difference, or one over much of the screen, draws the whole frame.
+TEST(D3D9PresentTest, AFrameChangedInAFewDrawsIsRedrawnOnlyThere) {
+    constexpr RECT kAll{};  // the whole back buffer
+    struct SCase {
+        const char* name;
+        std::function<void(SPartScene&)> change;
+        RECT covered;  // what the redrawn part must cover (kAll: the whole back buffer)
+    };
+    const SCase cases[] = {
+        {"one quad's colour", [](SPartScene& s) { s.quads[0].colour = kBlue; }, {99, 99, 140, 120}},
+        {"one quad moved", [](SPartScene& s) { s.quads[0].x = 199.5f; }, {99, 99, 240, 120}},
+        {"both quads changed",
+         [](SPartScene& s) {
+             s.quads[0].colour = kWhite;
+             s.quads[1].y = 349.5f;
+         },
+         {99, 99, 340, 370}},
+        {"the background's colour", [](SPartScene& s) { s.background = 0xFF808080; }, kAll},
+        {"a draw more", [](SPartScene& s) { s.extraDraw = true; }, kAll},
+        {"stage state changed",
+         [](SPartScene& s) {
+             EXPECT_EQ(s.dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
+             s.quads[0].colour = kBlue;
+         },
+         kAll},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPartScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        const RECT whole{0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
+                         static_cast<LONG>(scene.dev.Params().BackBufferHeight)};
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), 1u);
+        }
+        c.change(scene);
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), 1u);
+        const RECT redrawn = scene.Redrawn();
+        if (c.covered.right == 0) {
+            EXPECT_TRUE(Contains(redrawn, whole));
+        } else {
+            EXPECT_TRUE(Contains(redrawn, c.covered));
+            const RECT near{c.covered.left - 4, c.covered.top - 4, c.covered.right + 4, c.covered.bottom + 4};
+            EXPECT_TRUE(Contains(near, redrawn))
+                << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
+        }
+        const std::vector<DWORD> partly = scene.dev.ReadTarget();
+
+        // The same frame drawn whole: a fill of the back buffer first keeps it from being skipped.
+        CComRef<IDirect3DSurface9> back;
+        ASSERT_EQ(scene.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+        EXPECT_EQ(scene.dev->ColorFill(back.Get(), nullptr, kBlue), D3D_OK);
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), 1u);
+        EXPECT_TRUE(Contains(scene.Redrawn(), whole));
+        EXPECT_TRUE(partly == scene.dev.ReadTarget())
+            << "a partly redrawn frame reads otherwise than drawn whole";
+        EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
+    }
+}
+
 // Programs are compiled when a draw first needs them: a new device has compiled none, the first
 // frame compiles what it draws with, a frame drawn again compiles nothing, and another stage
 // setup compiles its own program once.

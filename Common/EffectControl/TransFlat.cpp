@@ -30,7 +30,7 @@ STaskResult InrDrawStep(CTaskInfo* task, Draw draw) {
 STaskResult InrCrossFadeMove(CTaskInfo* task) {
     auto* work = TransitionStepWork<CTWork_Trans_CrossFade>(task);
     if (!work) return TASK_ERROR;
-    AdvanceTransition(task, &work->m_Elapsed, work->m_Duration);
+    AdvanceTransition(task, work);
     work->m_Progress = work->m_Elapsed * 256 / work->m_Duration;
     return TASK_DONE;
 }
@@ -48,7 +48,7 @@ STaskResult InrCrossFadeDraw(CTaskInfo* task) {
 STaskResult InrDissolveMove(CTaskInfo* task) {
     auto* work = TransitionStepWork<CTWork_Trans_Dissolve>(task);
     if (!work) return TASK_ERROR;
-    AdvanceTransition(task, &work->m_Elapsed, work->m_Duration);
+    AdvanceTransition(task, work);
     const DWORD e = work->m_Elapsed, half = work->m_Half;
     work->m_FirstHalf = e < half;
     work->m_Level = work->m_FirstHalf ? e * 256 / half : 255 - (e - half) * 255 / (work->m_Duration - half);
@@ -74,8 +74,8 @@ STaskResult InrDissolveDraw(CTaskInfo* task) {
 STaskResult InrMosaicMove(CTaskInfo* task) {
     auto* work = TransitionStepWork<CTWork_Trans_Mosaic>(task);
     if (!work) return TASK_ERROR;
-    AdvanceTransition(task, &work->m_Elapsed, work->m_Duration);
-    const float t = static_cast<float>(work->m_Elapsed) / static_cast<float>(work->m_Duration);
+    AdvanceTransition(task, work);
+    const float t = TransitionProgress(work);
     const float u = 2.0f * (work->m_Elapsed < work->m_Half ? t : 1.0f - t);
     const DWORD block = static_cast<DWORD>(static_cast<float>(work->m_LargestBlock) * u * u * u);
     work->m_Block = block < 1 ? 1 : block;
@@ -115,7 +115,7 @@ STaskResult InrMosaicDraw(CTaskInfo* task) {
 STaskResult InrScrollMove(CTaskInfo* task) {
     auto* work = TransitionStepWork<CTWork_Trans_Scroll>(task);
     if (!work) return TASK_ERROR;
-    AdvanceTransition(task, &work->m_Elapsed, work->m_Duration);
+    AdvanceTransition(task, work);
     return TASK_DONE;
 }
 
@@ -143,7 +143,7 @@ STaskResult InrScrollDraw(CTaskInfo* task) {
 STaskResult InrSlideMove(CTaskInfo* task) {
     auto* work = TransitionStepWork<CTWork_Trans_Slide>(task);
     if (!work) return TASK_ERROR;
-    if (AdvanceTransition(task, &work->m_Elapsed, work->m_Duration)) {
+    if (AdvanceTransition(task, work)) {
         work->m_OffsetX = work->m_TargetX;
         work->m_OffsetY = work->m_TargetY;
         return TASK_DONE;
@@ -185,8 +185,8 @@ STaskResult InrSlideOutDraw(CTaskInfo* task) {
 HRESULT InrStartSlide(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD direction, DWORD drawPriority,
                       const WCHAR* name, TaskFunc draw) {
     return StartTransition<CTWork_Trans_Slide>(
-        SRC_LOC, slot, parent, name, InrSlideMove, draw, drawPriority, [&](CTWork_Trans_Slide* work) {
-            work->m_Duration = ClampTransitionDuration(duration, 1);
+        SRC_LOC, slot, parent, {name, InrSlideMove, draw, duration, 1, drawPriority},
+        [&](CTWork_Trans_Slide* work) {
             work->m_TargetX = kSlideDx[direction % 8] * TransScreenWidth();
             work->m_TargetY = kSlideDy[direction % 8] * TransScreenHeight();
         });
@@ -196,34 +196,28 @@ HRESULT InrStartSlide(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD
 
 HRESULT StartTransCrossFade(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD drawPriority) {
     return StartTransition<CTWork_Trans_CrossFade>(
-        SRC_LOC, slot, parent, u"CrossFade", InrCrossFadeMove, InrCrossFadeDraw, drawPriority,
-        [&](CTWork_Trans_CrossFade* work) { work->m_Duration = ClampTransitionDuration(duration, 1); });
+        SRC_LOC, slot, parent, {u"CrossFade", InrCrossFadeMove, InrCrossFadeDraw, duration, 1, drawPriority},
+        nullptr);
 }
 
 HRESULT StartTransDissolve(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD drawPriority) {
     return StartTransition<CTWork_Trans_Dissolve>(
-        SRC_LOC, slot, parent, u"Dissolve", InrDissolveMove, InrDissolveDraw, drawPriority,
-        [&](CTWork_Trans_Dissolve* work) {
-            work->m_Duration = ClampTransitionDuration(duration, 1);
-            work->m_Half = work->m_Duration / 2;
-        });
+        SRC_LOC, slot, parent, {u"Dissolve", InrDissolveMove, InrDissolveDraw, duration, 1, drawPriority},
+        [](CTWork_Trans_Dissolve* work) { work->m_Half = work->m_Duration / 2; });
 }
 
 HRESULT StartTransMosaic(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD drawPriority) {
     return StartTransition<CTWork_Trans_Mosaic>(
-        SRC_LOC, slot, parent, u"Mosaic", InrMosaicMove, InrMosaicDraw, drawPriority,
-        [&](CTWork_Trans_Mosaic* work) {
-            work->m_Duration = ClampTransitionDuration(duration, MOSAIC_DURATION_MIN);
-            work->m_Half = work->m_Duration / 2;
-        });
+        SRC_LOC, slot, parent,
+        {u"Mosaic", InrMosaicMove, InrMosaicDraw, duration, MOSAIC_DURATION_MIN, drawPriority},
+        [](CTWork_Trans_Mosaic* work) { work->m_Half = work->m_Duration / 2; });
 }
 
 HRESULT StartTransScroll(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD direction, DWORD distance,
                          DWORD drawPriority) {
     return StartTransition<CTWork_Trans_Scroll>(
-        SRC_LOC, slot, parent, u"Scroll", InrScrollMove, InrScrollDraw, drawPriority,
+        SRC_LOC, slot, parent, {u"Scroll", InrScrollMove, InrScrollDraw, duration, 1, drawPriority},
         [&](CTWork_Trans_Scroll* work) {
-            work->m_Duration = ClampTransitionDuration(duration, 1);
             work->m_Direction = direction % 4;
             const auto extent =
                 static_cast<DWORD>(work->m_Direction % 2 ? TransScreenWidth() : TransScreenHeight());

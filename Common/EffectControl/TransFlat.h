@@ -10,15 +10,11 @@
 class CTWork_Trans_CrossFade : public CTWork_TransitionBase {
 public:
     DWORD m_Progress = 0;  // 0..256
-    DWORD m_Duration = 1;
-    DWORD m_Elapsed = 0;
 };
 
 // An additive cross-over through a brighter middle.
 class CTWork_Trans_Dissolve : public CTWork_TransitionBase {
 public:
-    DWORD m_Duration = 1;
-    DWORD m_Elapsed = 0;
     DWORD m_Level = 0;  // 0..255
     DWORD m_Half = 0;
     bool m_FirstHalf = true;
@@ -27,8 +23,6 @@ public:
 // The picture breaks into blocks of up to 100 pixels at half time, where it changes, and back.
 class CTWork_Trans_Mosaic : public CTWork_TransitionBase {
 public:
-    DWORD m_Duration = 10;
-    DWORD m_Elapsed = 0;
     DWORD m_Half = 5;
     DWORD m_LargestBlock = 100;
     DWORD m_Block = 1;
@@ -39,15 +33,11 @@ class CTWork_Trans_Scroll : public CTWork_TransitionBase {
 public:
     DWORD m_Direction = 0;
     DWORD m_Distance = 0;
-    DWORD m_Duration = 1;
-    DWORD m_Elapsed = 0;
 };
 
 // One picture moves toward one of eight directions (0 up, then clockwise), the other stays.
 class CTWork_Trans_Slide : public CTWork_TransitionBase {
 public:
-    DWORD m_Duration = 1;
-    DWORD m_Elapsed = 0;
     INT m_TargetX = 0;
     INT m_TargetY = 0;
     INT m_OffsetX = 0;

@@ -10,22 +10,106 @@
 
 namespace {
 
-// ---- wipe
+constexpr float kQuarterTurn = 1.5707964f;
 
-STaskResult InrWipeMove(CTaskInfo* task) {
-    auto* work = TransitionStepWork<CTWork_Trans_Wipe>(task);
-    if (!work) return TASK_ERROR;
-    AdvanceTransition(task, &work->m_Elapsed, work->m_Duration);
-    work->m_Progress = work->m_Travel * static_cast<float>(work->m_Elapsed) / static_cast<float>(work->m_Duration);
-    return TASK_DONE;
-}
-
-// The fixed-function states of a textured pre-transformed draw without depth, culling or wrapping.
+// The fixed-function states of a textured draw with the Normal blend, without lighting, depth,
+// culling or wrapping.
 void InrFlatTextureStates(IDirect3DDevice9* device) {
     GsBlendFunc::IBlendFuncBase* normal = GetBlendFunc(GS_BLEND_NORMAL);
     normal->SetRenderStates(device, 0);
     normal->SetStageStates(device, 0);
     SetCommon2DStates(device);
+}
+
+// ---- roll-flip
+
+// A vertex of the turning picture: world position, colour, one texture coordinate.
+struct SRollFlipVertex {
+    float x, y, z;
+    D3DCOLOR colour;
+    float u, v;
+};
+constexpr DWORD ROLLFLIP_VERTEX_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+void InrRollFlipAngle(CTWork_Trans_RollFlip* work) {
+    work->m_Angle = TransitionProgress(work) * kQuarterTurn;
+}
+
+// The screen-sized top-left of the texture as a quad turned by the angle about the screen's
+// vertical or horizontal axis, seen in perspective: at angle 0 it covers the screen texel for
+// texel, at pi/2 it is edge-on.
+void InrDrawTurnedScreen(CVTexture* texture, float angle, bool verticalAxis) {
+    IDirect3DDevice9* device = g_Graphics.m_pDevice;
+    const auto width = static_cast<float>(TransScreenWidth()),
+               height = static_cast<float>(TransScreenHeight());
+    // Negative view sizes mirror both axes, so that world y runs down the screen; a plane at
+    // z = 0 seen from 1000 away is then one pixel to a unit.
+    D3DXMATRIX projection, view, turn, shift, world;
+    D3DXMatrixPerspectiveLH(&projection, -width / 2.0f, -height / 2.0f, 500.0f, 1500.0f);
+    const D3DXVECTOR3 eye(0.0f, 0.0f, -1000.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    if (verticalAxis)
+        D3DXMatrixRotationY(&turn, angle);
+    else
+        D3DXMatrixRotationX(&turn, angle);
+    // Half a pixel, so that texel centres fall on pixel centres.
+    D3DXMatrixTranslation(&shift, 0.5f, -0.5f, 0.0f);
+    D3DXMatrixMultiply(&world, &turn, &shift);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_WORLD, &world);
+
+    const float side = static_cast<float>(texture->GetSize());
+    const float u = width / side, v = height / side, x = width / 2.0f, y = height / 2.0f;
+    const SRollFlipVertex vertices[6] = {
+        {x, y, 0.0f, 0xFFFFFFFF, 0.0f, v},     {-x, y, 0.0f, 0xFFFFFFFF, u, v},
+        {x, -y, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f}, {-x, y, 0.0f, 0xFFFFFFFF, u, v},
+        {-x, -y, 0.0f, 0xFFFFFFFF, u, 0.0f},   {x, -y, 0.0f, 0xFFFFFFFF, 0.0f, 0.0f},
+    };
+    device->SetVertexShader(nullptr);
+    device->SetFVF(ROLLFLIP_VERTEX_FVF);
+    device->SetTexture(0, texture->GetTexture());
+    InrFlatTextureStates(device);
+    const HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, vertices, sizeof(SRollFlipVertex));
+    if (FAILED(hr)) LogDxError(SRC_LOC, hr);
+    device->SetTexture(0, nullptr);
+}
+
+STaskResult InrRollFlipDraw(CTaskInfo* task) {
+    auto* work = TransitionStepWork<CTWork_Trans_RollFlip>(task);
+    if (!work) return TASK_ERROR;
+    if (FAILED(g_Graphics.BeginScene())) return TASK_DONE;
+    g_Graphics.ResetViewport();
+    g_Graphics.ApplyDefaultStates();
+    g_Graphics.SetDefaultFilter(0);
+    CaptureNewScene();
+    CVTexture* previous = work->GetPrevScreenTexture();
+    if (!previous) {
+        Log(SRC_LOC, LOG_ERROR, u"transition \"%s\": no previous screen", work->m_pName);
+        g_Graphics.EndScene();
+        return TASK_DONE;
+    }
+    CVTexture* turning = previous;
+    float angle = work->m_Angle;
+    if (work->m_TurnIn) {
+        // The previous screen hides the new scene, which turns in over it.
+        DrawTransitionTexture(previous, 0, 0, 255, GS_BLEND_NORMAL);
+        turning = SharedScreenTexture;
+        angle = kQuarterTurn - angle;
+    }
+    if (turning) InrDrawTurnedScreen(turning, angle, work->m_VerticalAxis);
+    g_Graphics.EndScene();
+    return TASK_DONE;
+}
+
+// ---- wipe
+
+STaskResult InrWipeMove(CTaskInfo* task) {
+    auto* work = TransitionStepWork<CTWork_Trans_Wipe>(task);
+    if (!work) return TASK_ERROR;
+    AdvanceTransition(task, work);
+    work->m_Progress = work->m_Travel * static_cast<float>(work->m_Elapsed) / static_cast<float>(work->m_Duration);
+    return TASK_DONE;
 }
 
 STaskResult InrWipeDraw(CTaskInfo* task) {
@@ -68,7 +152,7 @@ STaskResult InrWipeDraw(CTaskInfo* task) {
 // ---- zoom
 
 void InrZoomValues(CTWork_Trans_Zoom* work) {
-    const float t = static_cast<float>(work->m_Elapsed) / static_cast<float>(work->m_Duration);
+    const float t = TransitionProgress(work);
     if (work->m_Kind == 2) {
         float u = t;
         work->m_Alpha = 255;
@@ -87,14 +171,6 @@ void InrZoomValues(CTWork_Trans_Zoom* work) {
     work->m_Scale = v * work->m_Amount + 1.0f;
     work->m_Alpha = static_cast<INT>(v * 255.0f);
     if (work->m_Kind == 3) work->m_SecondScale = work->m_Amount * (1.0f - linear) + 1.0f;
-}
-
-STaskResult InrZoomMove(CTaskInfo* task) {
-    auto* work = TransitionStepWork<CTWork_Trans_Zoom>(task);
-    if (!work) return TASK_ERROR;
-    AdvanceTransition(task, &work->m_Elapsed, work->m_Duration);
-    InrZoomValues(work);
-    return TASK_DONE;
 }
 
 // The texture scaled about the screen centre, still filling the screen.
@@ -156,11 +232,25 @@ bool ZoomSourceRect(float scale, LONG width, LONG height, RECT* out) {
     return true;
 }
 
+HRESULT StartTransRollFlip(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD mode,
+                           DWORD drawPriority) {
+    return StartTransition<CTWork_Trans_RollFlip>(
+        SRC_LOC, slot, parent,
+        {u"RollFlip", TransitionMoveStep<CTWork_Trans_RollFlip, InrRollFlipAngle>, InrRollFlipDraw, duration,
+         1, drawPriority},
+        [&](CTWork_Trans_RollFlip* work) {
+            const DWORD kind = mode < ROLLFLIP_MODES ? mode : 0;
+            work->m_VerticalAxis = kind % 2 == 0;
+            work->m_TurnIn = kind < 2;
+            InrRollFlipAngle(work);
+        });
+}
+
 HRESULT StartTransWipe(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, float angle, DWORD softWidth,
                        DWORD drawPriority) {
     return StartTransition<CTWork_Trans_Wipe>(
-        SRC_LOC, slot, parent, u"Wipe", InrWipeMove, InrWipeDraw, drawPriority, [&](CTWork_Trans_Wipe* work) {
-            work->m_Duration = ClampTransitionDuration(duration, 1);
+        SRC_LOC, slot, parent, {u"Wipe", InrWipeMove, InrWipeDraw, duration, 1, drawPriority},
+        [&](CTWork_Trans_Wipe* work) {
             const float soft = static_cast<float>(softWidth < WIPE_SOFT_WIDTH_MAX ? softWidth : WIPE_SOFT_WIDTH_MAX);
             const float hw = static_cast<float>(TransScreenWidth()) / 2.0f;
             const float hh = static_cast<float>(TransScreenHeight()) / 2.0f;
@@ -189,8 +279,10 @@ HRESULT StartTransWipe(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, floa
 HRESULT StartTransZoom(CTaskInfo** slot, CTaskInfo* parent, DWORD duration, DWORD mode, float amount,
                        DWORD drawPriority) {
     return StartTransition<CTWork_Trans_Zoom>(
-        SRC_LOC, slot, parent, u"Zoom", InrZoomMove, InrZoomDrawStep, drawPriority, [&](CTWork_Trans_Zoom* work) {
-            work->m_Duration = ClampTransitionDuration(duration, ZOOM_DURATION_MIN);
+        SRC_LOC, slot, parent,
+        {u"Zoom", TransitionMoveStep<CTWork_Trans_Zoom, InrZoomValues>, InrZoomDrawStep, duration,
+         ZOOM_DURATION_MIN, drawPriority},
+        [&](CTWork_Trans_Zoom* work) {
             work->m_Amount = std::fmax(-ZOOM_AMOUNT_LIMIT, std::fmin(ZOOM_AMOUNT_LIMIT, amount));
             const DWORD kind = mode & ZOOM_KIND_MASK;
             work->m_Kind = kind < 4 ? kind : 0;

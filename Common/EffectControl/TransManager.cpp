@@ -254,22 +254,31 @@ STaskResult TransitionCaptureMoveProc(CTaskInfo* task) {
 
 // ---- starting and ending
 
-HRESULT StartTransitionTask(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* parent, const WCHAR* name,
-                            TaskFunc move, TaskFunc draw, DWORD drawPriority, ITaskWorkAlloc* alloc,
-                            const std::type_info& type, const std::function<void(ITaskWork*)>& setup) {
+HRESULT StartTransitionTask(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* parent,
+                            const STransitionStart& start, ITaskWorkAlloc* alloc, const std::type_info& type,
+                            const std::function<void(ITaskWork*)>& setup) {
+    const WCHAR* name = start.name;
     if (!slot) return LogHr(E_INVALIDARG, location, LOG_ERROR, u"transition \"%s\": no owner slot", name);
     HRESULT hr = ReleaseSlotTransition(slot);
     if (FAILED(hr)) return LogHr(hr, location, LOG_ERROR, u"transition \"%s\": its slot is busy", name);
-    const SChildTaskDesc desc{.what = u"transition", .parent = parent, .drawPriority = drawPriority,
-                              .shown = true, .name = name};
+    const SChildTaskDesc desc{.what = u"transition",
+                              .parent = parent,
+                              .drawPriority = start.drawPriority,
+                              .shown = true,
+                              .name = name};
     STaskWorkSource source;
     source.alloc = alloc;
     source.type = &type;
     return CreateChildTask(
         location, slot, desc, source,
         [&](CTaskInfo* task, ITaskWork* work) {
-            const HRESULT init = InitTransitionTask(task, name, move, draw);
-            if (SUCCEEDED(init) && setup) setup(work);
+            const HRESULT init = InitTransitionTask(task, name, start.move, start.draw);
+            if (FAILED(init)) return init;
+            // InitTransitionTask has checked that the work is a transition's.
+            auto* transition = dynamic_cast<CTWork_TransitionBase*>(work);
+            transition->m_Duration = ClampTransitionDuration(start.duration, start.minDuration);
+            transition->m_Elapsed = 0;
+            if (setup) setup(work);
             return init;
         },
         nullptr);
@@ -280,12 +289,16 @@ DWORD ClampTransitionDuration(DWORD duration, DWORD minimum) {
     return duration > TRANS_DURATION_MAX ? TRANS_DURATION_MAX : duration;
 }
 
-bool AdvanceTransition(CTaskInfo* task, DWORD* elapsed, DWORD duration) {
-    *elapsed += GetFrameInput().gameDelta;
-    if (*elapsed < duration) return false;
-    *elapsed = duration;
+bool AdvanceTransition(CTaskInfo* task, CTWork_TransitionBase* work) {
+    work->m_Elapsed += GetFrameInput().gameDelta;
+    if (work->m_Elapsed < work->m_Duration) return false;
+    work->m_Elapsed = work->m_Duration;
     task->End();
     return true;
+}
+
+float TransitionProgress(const CTWork_TransitionBase* work) {
+    return static_cast<float>(work->m_Elapsed) / static_cast<float>(work->m_Duration);
 }
 
 // ---- drawing helpers of the kinds

@@ -76,6 +76,9 @@ public:
     CSSurface m_OwnSurface;
     IDirect3DSurface9* m_pCaptured = nullptr;
     CSTexture m_Picture;
+    // Every kind runs for its duration (ms, clamped at the start) and counts its time against it.
+    DWORD m_Duration = 1;
+    DWORD m_Elapsed = 0;
 };
 
 // Start-up: the manager on the program's device; a failure is logged and returned, else S_OK.
@@ -100,20 +103,32 @@ bool TransitionLostDeviceProc(CTaskInfo* task);
 STaskResult TransitionCaptureMoveProc(CTaskInfo* task);
 STaskResult TransitionCaptureDrawProc(CTaskInfo* task);
 
+// What a kind's start hands the common start besides its own fields.
+struct STransitionStart {
+    const WCHAR* name;
+    TaskFunc move;
+    TaskFunc draw;
+    DWORD duration;  // ms, clamped to minDuration..30000 (0 becomes the minimum)
+    DWORD minDuration;
+    DWORD drawPriority;
+};
+
 // The kinds' common start: the slot freed, the task made in it with a new TWork, made a
-// transition of the kind, shown at the draw priority, `setup` run on the work (the kind's fields
-// and first step), then added under the parent (null: the current scene). A null slot is
-// E_INVALIDARG; any failure is logged, leaves no new task and is returned.
-HRESULT StartTransitionTask(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* parent, const WCHAR* name,
-                            TaskFunc move, TaskFunc draw, DWORD drawPriority, ITaskWorkAlloc* alloc,
-                            const std::type_info& type, const std::function<void(ITaskWork*)>& setup);
+// transition of the kind, shown at the draw priority, the duration clamped into the work, `setup`
+// run on the work (the kind's fields and first step), then added under the parent (null: the
+// current scene). A null slot is E_INVALIDARG; any failure is logged, leaves no new task and is
+// returned.
+HRESULT StartTransitionTask(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* parent,
+                            const STransitionStart& start, ITaskWorkAlloc* alloc, const std::type_info& type,
+                            const std::function<void(ITaskWork*)>& setup);
 template <class TWork>
-HRESULT StartTransition(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* parent, const WCHAR* name,
-                        TaskFunc move, TaskFunc draw, DWORD drawPriority,
-                        const std::function<void(TWork*)>& setup) {
+HRESULT StartTransition(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* parent,
+                        const STransitionStart& start, const std::function<void(TWork*)>& setup) {
     CTaskWorkAlloc<TWork> alloc;
-    return StartTransitionTask(location, slot, parent, name, move, draw, drawPriority, &alloc, typeid(TWork),
-                               [&setup](ITaskWork* work) { setup(static_cast<TWork*>(work)); });
+    return StartTransitionTask(location, slot, parent, start, &alloc, typeid(TWork),
+                               [&setup](ITaskWork* work) {
+                                   if (setup) setup(static_cast<TWork*>(work));
+                               });
 }
 
 // A duration clamped to minimum..30000 ms (0 becomes the minimum).
@@ -128,9 +143,20 @@ TWork* TransitionStepWork(CTaskInfo* task) {
     }
     return work;
 }
-// The end rule: elapsed grows by the frame's game delta; when it reaches the duration it is set
-// to the duration and the task ends. True when the task ended.
-bool AdvanceTransition(CTaskInfo* task, DWORD* elapsed, DWORD duration);
+// The end rule: the work's elapsed time grows by the frame's game delta; when it reaches the
+// duration it is set to the duration and the task ends. True when the task ended.
+bool AdvanceTransition(CTaskInfo* task, CTWork_TransitionBase* work);
+// A kind's move step that computes its values from the elapsed time after the end rule.
+template <class TWork, void (*Values)(TWork*)>
+STaskResult TransitionMoveStep(CTaskInfo* task) {
+    auto* work = TransitionStepWork<TWork>(task);
+    if (!work) return TASK_ERROR;
+    AdvanceTransition(task, work);
+    Values(work);
+    return TASK_DONE;
+}
+// The elapsed share of the duration, 0..1.
+float TransitionProgress(const CTWork_TransitionBase* work);
 
 // The screen's width and height (the back buffer's).
 LONG TransScreenWidth();

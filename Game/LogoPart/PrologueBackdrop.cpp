@@ -14,7 +14,9 @@ namespace {
 constexpr DWORD kSkyLocalId = 1;
 constexpr INT kFirstPictureId = 10000000;  // bank 1, file 0: "bg0000.vyk"
 constexpr DWORD kWipeSoftWidth = 160;
-constexpr const WCHAR* kStepNames[] = {u"fade in", u"cross-fade", u"wipe", u"mosaic"};
+constexpr const WCHAR* kStepNames[] = {u"fade in", u"cross-fade", u"wipe", u"mosaic", u"roll-flip"};
+// Turning in about the vertical axis.
+constexpr DWORD kRollFlipMode = 0;
 
 INT InrImageId(DWORD picture) {
     return kFirstPictureId + static_cast<INT>(picture);
@@ -29,8 +31,11 @@ HRESULT InrStartStep(CTWork_PrologueBackdrop* work, const SPrologueStep& step) {
     case 2:
         return StartTransWipe(&work->transition, nullptr, step.duration, 0.0f, kWipeSoftWidth,
                               PROLOGUE_TRANS_DRAW_PRIORITY);
-    default:
+    case 3:
         return StartTransMosaic(&work->transition, nullptr, step.duration, PROLOGUE_TRANS_DRAW_PRIORITY);
+    default:
+        return StartTransRollFlip(&work->transition, nullptr, step.duration, kRollFlipMode,
+                                  PROLOGUE_TRANS_DRAW_PRIORITY);
     }
 }
 

@@ -1,11 +1,11 @@
 // The prologue's backdrop while the logo part stands in for the adventure: the night sky fades in
-// out of black, crosses to the lamp-lit street, is wiped to the lamp square, and the square
-// breaks up in a mosaic back into the night sky. The backdrop owns the background screen object,
-// made on the image buffer attached to the screen-object manager, whose picture is one of images 0
-// to 2 of "bg0000.vyk". A change loads the next picture held, starts its transition once it is
-// loaded, and shows it from the frame after the transition captured the old screen. The
-// transitions sit over the screen objects (bust-ups too) and under the message window. Main
-// thread only.
+// out of black, crosses to the lamp-lit street, is wiped to the lamp square, the square breaks up
+// in a mosaic back into the night sky, and the street turns in over the sky. The backdrop owns the
+// background screen object, made on the image buffer attached to the screen-object manager, whose
+// picture is one of images 0 to 2 of "bg0000.vyk". A change loads the next picture held, starts its
+// transition once it is loaded, and shows it from the frame after the transition captured the old
+// screen. The transitions sit over the screen objects (bust-ups too) and under the message window.
+// Main thread only.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"
@@ -18,12 +18,12 @@ constexpr DWORD PROLOGUE_TRANS_DRAW_PRIORITY = 0x6002710;
 // One change of picture: when it starts, what it shows next and how long it runs.
 struct SPrologueStep {
     DWORD at;        // ms of the backdrop's clock, which stands while a step's picture loads
-    DWORD kind;      // 0 fade in from black, 1 cross-fade, 2 wipe, 3 mosaic
+    DWORD kind;      // 0 fade in from black, 1 cross-fade, 2 wipe, 3 mosaic, 4 roll-flip
     DWORD picture;   // 0 night sky, 1 street, 2 square
     DWORD duration;  // ms
 };
 constexpr SPrologueStep PROLOGUE_STEPS[] = {
-    {0, 0, 0, 1000}, {3000, 1, 1, 1000}, {6000, 2, 2, 1200}, {9000, 3, 0, 1000}};
+    {0, 0, 0, 1000}, {3000, 1, 1, 1000}, {6000, 2, 2, 1200}, {9000, 3, 0, 1000}, {12000, 4, 1, 1000}};
 
 class CTWork_PrologueBackdrop : public ITaskWork {
 public:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/TransKit.h"
@@ -20,6 +22,108 @@ void CaptureRedThenBlue(CTransWorld& w) {
     w.Frame(0);
     w.scene = kBlue;
     w.Frame(0);
+}
+
+// Mode 7 is mode 0; every mode ends at exactly a quarter turn, and its last frame shows only the
+// new scene.
+TEST(TransGeometricTest, RollFlipModesEndAtAQuarterTurn) {
+    const struct {
+        DWORD mode;
+        bool vertical, turnIn;
+    } cases[] = {{7, true, true}, {1, false, true}, {2, true, false}, {3, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CTransWorld w;
+        ASSERT_EQ(StartTransRollFlip(&w.slots[0], nullptr, 40000, c.mode, kTransPriority), S_OK);
+        auto* work = CTransWorld::RunningWork<CTWork_Trans_RollFlip>(w.slots[0]);
+        ASSERT_NE(work, nullptr);
+        EXPECT_EQ(work->m_Duration, 30000u);
+        EXPECT_EQ(work->m_VerticalAxis, c.vertical);
+        EXPECT_EQ(work->m_TurnIn, c.turnIn);
+        EXPECT_EQ(work->m_Angle, 0.0f);
+        CaptureRedThenBlue(w);
+        w.Frame(15000);
+        EXPECT_FLOAT_EQ(work->m_Angle, std::numbers::pi_v<float> / 4);
+        CTaskInfo* task = w.slots[0];
+        CTransWorld::MoveOnce(task, 20000);
+        EXPECT_FALSE(IsTaskAlive(task));
+        EXPECT_EQ(work->m_Elapsed, 30000u);
+        EXPECT_EQ(work->m_Angle, 1.5707964f);
+        w.Frame(0);
+        EXPECT_EQ(w.slots[0], nullptr);
+        for (const auto& [x, y] : {std::pair{0, 0}, {399, 300}, {400, 299}, {799, 599}, {0, 599}})
+            EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(x, y), kBluePixel)) << x << "," << y;
+    }
+}
+
+// Screenshots by regions: unturned, the picture covers the screen texel for texel; edge-on, it
+// shows nothing (turning in) or a thin band along its axis (turning away).
+TEST(TransGeometricTest, RollFlipDrawsTheTurnedPictureInPerspective) {
+    constexpr DWORD kGreenPixel = 0x00FF00;
+    const struct {
+        const char* name;
+        DWORD mode;
+        DWORD at;                                         // ms of 1000
+        std::vector<std::pair<INT, INT>> previous, next;  // pixels of the previous screen, of the new scene
+    } cases[] = {
+        {"turning away, not yet turned: the whole previous screen",
+         2,
+         0,
+         {{1, 0}, {0, 1}, {400, 300}, {798, 599}, {799, 598}, {0, 599}},
+         {}},
+        {"turning in, edge-on: nothing of the new scene",
+         0,
+         0,
+         {{1, 0}, {399, 0}, {399, 300}, {400, 300}, {400, 599}, {798, 599}},
+         {}},
+        {"turning in about the horizontal axis, edge-on",
+         1,
+         0,
+         {{0, 299}, {400, 299}, {400, 300}, {799, 300}},
+         {}},
+        {"turning away about the vertical axis, nearly edge-on: a band down the middle",
+         2,
+         990,
+         {{399, 300}, {400, 300}, {396, 5}, {396, 594}},
+         {{0, 0}, {370, 300}, {430, 300}, {799, 599}, {410, 5}}},
+        {"turning away about the horizontal axis, nearly edge-on: a band across the middle",
+         3,
+         990,
+         {{400, 299}, {400, 300}, {20, 297}, {780, 297}},
+         {{0, 0}, {400, 280}, {400, 320}, {799, 599}, {20, 305}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTransWorld w;
+        // The previous screen: red with a green pixel in two corners, which pin it to the texel.
+        bool dots = true;
+        w.AddTask(0, 1, nullptr, [&dots] {
+            if (!dots) return;
+            const RECT topLeft{0, 0, 1, 1}, bottomRight{799, 599, 800, 600};
+            CTransWorld::Fill(&topLeft, 0x00FF00);
+            CTransWorld::Fill(&bottomRight, 0x00FF00);
+        });
+        ASSERT_EQ(StartTransRollFlip(&w.slots[0], nullptr, 1000, c.mode, kTransPriority), S_OK);
+        w.Frame(0);
+        dots = false;
+        w.scene = kBlue;
+        w.Frame(0);
+        w.Frame(c.at);
+        ASSERT_NE(CTransWorld::WorkIn<CTWork_Trans_RollFlip>(w.slots[0]), nullptr);
+        const std::vector<DWORD> screen = w.Screen();
+        ASSERT_EQ(screen.size(), 800u * 600u);
+        const auto at = [&screen](INT x, INT y) {
+            return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF;
+        };
+        if (c.at == 0) {  // the green corners of the whole previous screen
+            EXPECT_TRUE(TestSupport::RgbNear(at(0, 0), kGreenPixel));
+            EXPECT_TRUE(TestSupport::RgbNear(at(799, 599), kGreenPixel));
+        }
+        for (const auto& [x, y] : c.previous)
+            EXPECT_TRUE(TestSupport::RgbNear(at(x, y), kRedPixel)) << x << "," << y;
+        for (const auto& [x, y] : c.next)
+            EXPECT_TRUE(TestSupport::RgbNear(at(x, y), kBluePixel)) << x << "," << y;
+    }
 }
 
 TEST(TransGeometricTest, WipeFrontMovesAlongItsAngle) {

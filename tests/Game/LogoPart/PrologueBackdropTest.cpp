@@ -158,6 +158,20 @@ TEST_F(PrologueBackdropTest, EachTransitionMixesItsPicturesHalfWay) {
     ASSERT_TRUE(w.FrameUntil([&] { return work->transition == nullptr; }));
     EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(622, 118), At(0, 622, 118), 3));
     EXPECT_TRUE(w.log.HasRecord("prologue : mosaic to picture 0"));
+
+    // The street turns in over the sky about the vertical axis: its middle column faces the eye
+    // unmoved, while its right half, turned away, leaves the sky showing at the right.
+    auto* flip = RunToHalfWay<CTWork_Trans_RollFlip>();
+    ASSERT_NE(flip, nullptr);
+    for (const INT y : {100, 325, 560}) {
+        // The pictures differ there, so each check tells which one shows.
+        EXPECT_FALSE(TestSupport::RgbNear(At(0, 400, y), At(1, 400, y), 8)) << y;
+        EXPECT_FALSE(TestSupport::RgbNear(At(0, 700, y), At(1, 700, y), 8)) << y;
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(400, y), At(1, 400, y), 4)) << y;
+        EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(700, y), At(0, 700, y), 2)) << y;
+    }
+    ASSERT_TRUE(w.FrameUntil([&] { return work->transition == nullptr; }));
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(700, 560), At(1, 700, 560), 3));
 }
 
 // The fade in covers the bust-up standing in front as it covers the sky; a cross-fade captures it

@@ -68,6 +68,10 @@ TEST_F(LogoPartTest, TheLampSquareShakesAtTheGrowlAndFlashesWhenTheLampsRelight)
     EXPECT_TRUE(app.LogHas("logo part : message 7"));
     EXPECT_TRUE(app.LogHas("logo part : shake and vibrate : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : flash : hr=0x00000000"));
+    // Akari and Ren stepped in at their first lines, and their motions ran without a failure.
+    EXPECT_TRUE(app.LogHas("prologue : bust-up 1 fades in"));
+    EXPECT_TRUE(app.LogHas("prologue : bust-up 2 slides in"));
+    EXPECT_FALSE(app.LogHas("update failed"));
 }
 
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the

@@ -45,16 +45,18 @@ CModule* StartMotion(CObjectWorld& w, CObject* object, std::vector<SMotionKeyFra
     return motion;
 }
 
-// Screen effects (and with them the motions' animation switch) on for the test, as they were after.
-struct CEffectsOn {
-    CEffectsOn() { g_SystemInf.SetScreenEffect(true); }
-    ~CEffectsOn() { g_SystemInf.SetScreenEffect(true); }
-};
+// Screen effects (and with them the motions' animation switch) on, as they are left after each
+// test; an object of 16 x 16 to move.
+class KeyFrameMotionModuleTest : public ::testing::Test {
+protected:
+    KeyFrameMotionModuleTest() { g_SystemInf.SetScreenEffect(true); }
+    ~KeyFrameMotionModuleTest() override { g_SystemInf.SetScreenEffect(true); }
 
-TEST(KeyFrameMotionModuleTest, ARelativeMoveEndsAtItsTargetAndGoesInTheUpdateThatReachesIt) {
-    CEffectsOn effects;
     CObjectWorld w;
     CObject* object = w.Blank(1, 16, 16);
+};
+
+TEST_F(KeyFrameMotionModuleTest, ARelativeMoveEndsAtItsTargetAndGoesInTheUpdateThatReachesIt) {
     object->SetPosition(20, 30);
     std::vector<SMotionKeyFrame> keys = TwoKeys(500);
     keys[1].x = 100;
@@ -73,35 +75,32 @@ TEST(KeyFrameMotionModuleTest, ARelativeMoveEndsAtItsTargetAndGoesInTheUpdateTha
     }
 }
 
-TEST(KeyFrameMotionModuleTest, EndValuesAreStoredAsTheObjectTakesThem) {
-    CEffectsOn effects;
+TEST_F(KeyFrameMotionModuleTest, EndValuesAreStoredAsTheObjectTakesThem) {
     const struct {
         DWORD channel;
         INT value;
         INT stored;
     } cases[] = {{MOTION_OPACITY, 300, 255}, {MOTION_ROTATION, 3700, 100}, {MOTION_ROTATION, -3700, -100},
                  {MOTION_SCALE, 250, 250},   {MOTION_ANCHOR, -7, -7}};
+    DWORD id = 10;
     for (const auto& c : cases) {
-        CObjectWorld w;
-        CObject* object = w.Blank(1, 16, 16);
+        CObject* target = w.Blank(++id, 16, 16);
         std::vector<SMotionKeyFrame> keys = TwoKeys(100);
         keys[1].opacity = static_cast<WORD>(c.value);
         keys[1].rotation = keys[1].scaleX = keys[1].anchorX = c.value;
-        ASSERT_NE(StartMotion(w, object, keys, c.channel), nullptr);
-        ASSERT_EQ(object->Update(100), S_OK);
-        EXPECT_EQ(object->FindModule(kMotionKey), nullptr);
-        const INT stored = c.channel == MOTION_OPACITY    ? object->GetOpacity()
-                           : c.channel == MOTION_ROTATION ? object->GetRotation()
-                           : c.channel == MOTION_SCALE    ? object->GetScale().x
-                                                          : object->GetAnchorOffset().x;
+        ASSERT_NE(StartMotion(w, target, keys, c.channel), nullptr);
+        ASSERT_EQ(target->Update(100), S_OK);
+        EXPECT_EQ(target->FindModule(kMotionKey), nullptr);
+        const INT stored = c.channel == MOTION_OPACITY    ? target->GetOpacity()
+                           : c.channel == MOTION_ROTATION ? target->GetRotation()
+                           : c.channel == MOTION_SCALE    ? target->GetScale().x
+                                                          : target->GetAnchorOffset().x;
         EXPECT_EQ(stored, c.stored) << c.channel << " " << c.value;
     }
 }
 
-TEST(KeyFrameMotionModuleTest, WithAnimationsOffOneShotsJumpToTheirEndAndLoopsStayFrozen) {
-    CEffectsOn effects;
-    CObjectWorld w;
-    CObject* once = w.Blank(1, 16, 16);
+TEST_F(KeyFrameMotionModuleTest, WithAnimationsOffOneShotsJumpToTheirEndAndLoopsStayFrozen) {
+    CObject* once = object;
     CObject* looping = w.Blank(2, 16, 16);
     once->SetPosition(10, 10);
     looping->SetPosition(10, 10);
@@ -124,10 +123,7 @@ TEST(KeyFrameMotionModuleTest, WithAnimationsOffOneShotsJumpToTheirEndAndLoopsSt
     EXPECT_TRUE(loop->IsRunning());
 }
 
-TEST(KeyFrameMotionModuleTest, ParametersAreCheckedSavedInTheirPackedFormAndReadBack) {
-    CEffectsOn effects;
-    CObjectWorld w;
-    CObject* object = w.Blank(1, 16, 16);
+TEST_F(KeyFrameMotionModuleTest, ParametersAreCheckedSavedInTheirPackedFormAndReadBack) {
     object->SetPosition(5, 6);
     std::vector<SMotionKeyFrame> keys = TwoKeys(400);
     keys[1].x = 50;
@@ -212,10 +208,7 @@ TEST(KeyFrameMotionModuleTest, ParametersAreCheckedSavedInTheirPackedFormAndRead
     EXPECT_EQ(other->GetPosition().y, -44);
 }
 
-TEST(KeyFrameMotionModuleTest, ASplineChannelFollowsTheHermiteCurveThroughItsNeighbours) {
-    CEffectsOn effects;
-    CObjectWorld w;
-    CObject* object = w.Blank(1, 16, 16);
+TEST_F(KeyFrameMotionModuleTest, ASplineChannelFollowsTheHermiteCurveThroughItsNeighbours) {
     std::vector<SMotionKeyFrame> keys(5, SMotionKeyFrame{});
     const DWORD times[] = {0, 100, 300, 400, 600};
     const INT xs[] = {0, 50, 80, 20, 60};
@@ -243,10 +236,7 @@ TEST(KeyFrameMotionModuleTest, ASplineChannelFollowsTheHermiteCurveThroughItsNei
     }
 }
 
-TEST(KeyFrameMotionModuleTest, DeletingARunningMotionLeavesItsOwnerAtTheEndValues) {
-    CEffectsOn effects;
-    CObjectWorld w;
-    CObject* object = w.Blank(1, 16, 16);
+TEST_F(KeyFrameMotionModuleTest, DeletingARunningMotionLeavesItsOwnerAtTheEndValues) {
     object->SetPosition(20, 30);
     std::vector<SMotionKeyFrame> keys = TwoKeys(500);
     keys[1].x = 100;

@@ -589,9 +589,12 @@ void CObject::RemoveAllModules() {
     modules.swap(m_ByKey);
     m_ByApply.clear();
     m_ByUpdate.clear();
+    // Released while still owned: a motion leaves its owner at its end values as it goes.
     for (CModule* module : modules) {
-        module->SetOwner(nullptr);
-        module->Release();
+        if (module->GetFactory())
+            module->Release();
+        else
+            module->SetOwner(nullptr);
     }
 }
 

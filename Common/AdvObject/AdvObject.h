@@ -78,7 +78,11 @@ public:
     bool SetSize(INT width, INT height);
     SIZE GetSize() const { return {m_Width, m_Height}; }
     void SetScale(INT x, INT y) { m_ScaleX = x, m_ScaleY = y; }
+    POINT GetScale() const { return {m_ScaleX, m_ScaleY}; }
     void SetRotation(SHORT tenths) { m_Rotation = tenths; }
+    INT GetRotation() const { return m_Rotation; }
+    // Motions that write the stored placement say so, so that the next draw takes it.
+    void MarkPlacementChanged() { m_PlacementChanged = true; }
     // Clamped to 0..255.
     void SetOpacity(INT value);
     INT GetOpacity() const { return m_Opacity; }
@@ -122,6 +126,7 @@ public:
     bool RemoveAndReleaseModule(DWORD key);
     void RemoveAllModules();
     const std::vector<CModule*>& GetModulesByKey() const { return m_ByKey; }
+    const std::vector<CModule*>& GetModulesByApply() const { return m_ByApply; }
 
     // Null marks the whole object.
     bool AddDirtyRect(const RECT* rect);
@@ -135,6 +140,8 @@ public:
     bool IsBuilt() const { return m_Built; }
     bool HasNoRoom() const { return m_NoRoom; }
     bool IsContentDirty() const { return m_ContentDirty; }
+    // A preset set's content has been taken by the objects that show it.
+    void ClearContentDirty() { m_ContentDirty = false; }
     WORD GetCellSlot() const { return m_Slot; }
     const SCellRecord& GetCellRecord() const { return m_Cell; }
     SIZE GetPictureSize() const { return {m_PictureW, m_PictureH}; }

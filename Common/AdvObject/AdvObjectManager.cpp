@@ -4,6 +4,9 @@
 #include <new>
 
 #include "Common/AdvObject/AdvObject.h"
+#include "Common/AdvObject/ColorFilterModule.h"
+#include "Common/AdvObject/KeyFrameMotionModule.h"
+#include "Common/AdvObject/PresetModule.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
@@ -32,7 +35,10 @@ constexpr SObjectType kTypes[] = {{u"native", 0, 1, 0xFFFFFFF1},
 constexpr struct {
     DWORD kind;
     ModuleFactory factory;
-} kFactories[] = {{MODULE_KIND_NULL, ModuleFactory_Null}};
+} kFactories[] = {{MODULE_KIND_NULL, ModuleFactory_Null},
+                  {MODULE_KIND_PRESET, ModuleFactory_Preset},
+                  {MODULE_KIND_FILTER_COLOR, ModuleFactory_Filter_Color},
+                  {MODULE_KIND_KEYFRAME_MOTION, ModuleFactory_Animation_KeyFrameMotion}};
 
 // The release function of every object task: an object whose task is ended by others leaves the
 // manager at the end of that frame.

@@ -1,6 +1,6 @@
 #include "Common/AdvObject/AdvObjectModule.h"
 
-#include <new>
+#include "Lib/app/Log.h"
 
 namespace AdvObject {
 
@@ -29,11 +29,14 @@ DWORD CModule::Release() {
 }
 
 CModule* ModuleFactory_Null(CModule* module) {
-    if (module) {
-        delete module;
-        return nullptr;
-    }
-    return new (std::nothrow) CModule_Null();
+    return ModuleFactoryFor<CModule_Null>(module);
+}
+
+bool CheckModuleRecord(const CModule* module, const void* record, DWORD size, DWORD expected) {
+    if (record && size == expected) return true;
+    Log(SRC_LOC, LOG_ERROR, u"error : %s parameters of %u bytes%s, %u expected", module->GetName(), size,
+        record ? u"" : u" (none given)", expected);
+    return false;
 }
 
 }  // namespace AdvObject

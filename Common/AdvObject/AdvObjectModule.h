@@ -4,6 +4,7 @@
 // the factory that made it. Main thread only.
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "Common/AdvObject/ImageBuffer.h"
@@ -26,6 +27,9 @@ constexpr int MODULE_DIRTY_WHOLE = 1;
 constexpr int MODULE_DIRTY_NONE = 2;
 
 constexpr DWORD MODULE_KIND_NULL = 0;
+constexpr DWORD MODULE_KIND_PRESET = 1;
+constexpr DWORD MODULE_KIND_FILTER_COLOR = 102;
+constexpr DWORD MODULE_KIND_KEYFRAME_MOTION = 103;
 constexpr DWORD MODULE_RECORD_HEADER_SIZE = 18;  // bytes of a saved module record before its parameters
 
 // The dirty rectangles an object collected, in picture coordinates; null for the whole picture.
@@ -109,6 +113,19 @@ public:
     bool GetParams(void*, DWORD) override { return true; }
 };
 
+// The factory of a module class: a new T, or the given module deleted.
+template <class T>
+CModule* ModuleFactoryFor(CModule* module) {
+    if (module) {
+        delete module;
+        return nullptr;
+    }
+    return new (std::nothrow) T();
+}
+
 CModule* ModuleFactory_Null(CModule* module);
+
+// The check SetParams and GetParams make: a record of exactly the kind's own size (logged when not).
+bool CheckModuleRecord(const CModule* module, const void* record, DWORD size, DWORD expected);
 
 }  // namespace AdvObject

@@ -28,6 +28,7 @@
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/LogoPart/PrologueBackdrop.h"
+#include "Game/LogoPart/PrologueEntrance.h"
 #include "Lib/user/FormatString.h"
 #include "Platform/win/WinDbcs.h"
 
@@ -104,6 +105,7 @@ HRESULT InrShowPictures(CTWork_LogoPart* work) {
         object->SetPosition(bustup.x, bustup.y);
         object->SetImage(bustup.imageId, false);
     }
+    HidePrologueBustups(&g_AdvObjectManager);
     return S_OK;
 }
 
@@ -121,6 +123,7 @@ HRESULT InrShowLine(CTWork_LogoPart* work) {
     const size_t speaker = SpeakerNameLength(line);
     std::vector<BYTE> records;
     if (speaker > 0) InrAppendRecord(&records, line.substr(0, speaker));
+    if (speaker > 0) StartPrologueEntrance(&g_AdvObjectManager, line.substr(0, speaker));
     InrAppendRecord(&records, line.substr(speaker));
     const DWORD count = speaker > 0 ? 2 : 1;
     AdvWindow::SetNewPagePending(work->messageWindow);

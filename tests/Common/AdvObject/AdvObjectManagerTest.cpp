@@ -101,8 +101,8 @@ TEST(AdvObjectManagerTest, ModuleFactoriesByKind) {
     EXPECT_EQ(module->SaveSize(), 18u);
     EXPECT_EQ(module->Release(), 0u);
 
-    EXPECT_EQ(w.manager.RegisterModuleFactory(102, ModuleFactory_Null), S_OK);
-    EXPECT_EQ(w.manager.RegisterModuleFactory(102, ModuleFactory_Null), E_FAIL);
+    EXPECT_EQ(w.manager.RegisterModuleFactory(150, ModuleFactory_Null), S_OK);
+    EXPECT_EQ(w.manager.RegisterModuleFactory(150, ModuleFactory_Null), E_FAIL);
     EXPECT_EQ(w.manager.RegisterModuleFactory(MODULE_KIND_NULL, ModuleFactory_Null), E_FAIL);
     EXPECT_EQ(w.manager.RegisterModuleFactory(103, nullptr), E_INVALIDARG);
 }

@@ -128,6 +128,10 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
                    {580, 375, 0xF0D2B4}, {664, 365, 0xAAB0BC}, {430, 130, sky}};
     for (const auto& r : regions)
         EXPECT_TRUE(TestSupport::RgbNear(Around(screen, r.x, r.y), r.colour)) << r.x << "," << r.y;
+    // Akari and Ren stepped in at their first lines, and their motions ran without a failure.
+    EXPECT_TRUE(app.LogHas("prologue : bust-up 1 fades in"));
+    EXPECT_TRUE(app.LogHas("prologue : bust-up 2 slides in"));
+    EXPECT_FALSE(app.LogHas("update failed"));
 }
 
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the

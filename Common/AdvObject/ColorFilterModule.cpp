@@ -1,0 +1,62 @@
+#include "Common/AdvObject/ColorFilterModule.h"
+
+#include "Common/DirectGraphics/GsCopy.h"
+#include "Common/DirectGraphics/SoftBlend/SoftBlend.h"
+#include "Common/DirectGraphics/Texture.h"
+#include "Common/Utilitys/Utility.h"
+#include "Lib/app/Log.h"
+
+namespace AdvObject {
+
+HRESULT CModule_Filter_Color::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
+    SColorFilterParams params{};
+    const SBufferItem items[] = {{&params.opacity, 2}, {&params.blend, 1}, {&params.color, 4}};
+    if (!ReadItemsFromBuffer(items, 3, cursor, remaining, crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : colour filter parameters cut short");
+    m_Params = params;
+    return S_OK;
+}
+
+HRESULT CModule_Filter_Color::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
+    const SBufferItem items[] = {{&m_Params.opacity, 2}, {&m_Params.blend, 1}, {&m_Params.color, 4}};
+    if (!WriteItemsToBuffer(items, 3, cursor, remaining, crc))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the colour filter parameters");
+    return S_OK;
+}
+
+bool CModule_Filter_Color::GetDebugText(std::u16string* text) {
+    if (!text) return false;
+    *text = Platform::Format(u"Opacity=%u, Blend=%s, R=%u, G=%u, B=%u", m_Params.opacity,
+                             BlendModeName(m_Params.blend), GetRValue(m_Params.color), GetGValue(m_Params.color),
+                             GetBValue(m_Params.color));
+    return true;
+}
+
+bool CModule_Filter_Color::SetParams(const void* record, DWORD size) {
+    if (!CheckModuleRecord(this, record, size, sizeof m_Params)) return false;
+    m_Params = *static_cast<const SColorFilterParams*>(record);
+    return true;
+}
+
+bool CModule_Filter_Color::GetParams(void* record, DWORD size) {
+    if (!CheckModuleRecord(this, record, size, sizeof m_Params)) return false;
+    *static_cast<SColorFilterParams*>(record) = m_Params;
+    return true;
+}
+
+bool CModule_Filter_Color::ApplyToImage(CImageBuffer::CImage* page, void*, const RECT* cells,
+                                        const SModuleDirtyRects*) {
+    if (!page) {
+        Log(SRC_LOC, LOG_ERROR, u"error : colour filter given no page");
+        return false;
+    }
+    const HRESULT hr = FillTextureRect(page->GetSystemTexture(), m_Params.color, 255, cells);
+    if (FAILED(hr)) return LogHr(false, SRC_LOC, LOG_ERROR, u"error : colour filter fill, hr=0x%08x", hr);
+    return true;
+}
+
+CModule* ModuleFactory_Filter_Color(CModule* module) {
+    return ModuleFactoryFor<CModule_Filter_Color>(module);
+}
+
+}  // namespace AdvObject

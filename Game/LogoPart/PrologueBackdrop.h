@@ -1,11 +1,11 @@
 // The prologue's backdrop while the logo part stands in for the adventure: the night sky fades in
 // out of black, crosses to the lamp-lit street, is wiped to the lamp square, the square breaks up
-// in a mosaic back into the night sky, and the street turns in over the sky and turns away again to
-// leave the sky. The backdrop owns the background screen object, made on the image buffer attached to the screen-object manager, whose
-// picture is one of images 0 to 2 of "bg0000.vyk". A change loads the next picture held, starts its
-// transition once it is loaded, and shows it from the frame after the transition captured the old
-// screen. The transitions sit over the screen objects (bust-ups too) and under the message window.
-// Main thread only.
+// in a mosaic back into the night sky, and the street turns in over the sky and away again. The
+// backdrop owns the background screen object, made on the image buffer attached to the
+// screen-object manager, whose picture is one of images 0 to 2 of "bg0000.vyk". A change loads the
+// next picture held, starts its transition once it is loaded, and shows it from the frame after the
+// transition captured the old screen. The transitions sit over the screen objects (bust-ups too)
+// and under the message window. Main thread only.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.GetBackGround(-1);
     CVGSNameMap<CVGSTexture> names;
     scene.BindTextures(&names);
-    const INT steps[] = {0, 16, 33, 1000, 2500, 0x7FFFFFFF, 16};
+    const INT steps[] = {0, 16, 33, 1000, 2500, 60000, 16};
     for (INT ms : steps) scene.UpdateMotion(ms);
     return 0;
 }

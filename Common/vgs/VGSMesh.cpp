@@ -9,6 +9,12 @@
 namespace {
 
 constexpr UINT kStrides[5] = {12, 12, 4, 8, 8};
+// The arrays are read and written as raw bytes of these layouts.
+static_assert(sizeof(D3DXVECTOR3) == 12 && sizeof(D3DXVECTOR2) == 8);
+
+DWORD BufferUsage(bool hardwareVertexProcessing) {
+    return D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY | (hardwareVertexProcessing ? 0 : D3DUSAGE_SOFTWAREPROCESSING);
+}
 
 template <class T>
 void ReleaseCom(T*& object) {
@@ -124,12 +130,13 @@ void CVGSMesh::InrBuildVertexLists() {
     std::vector<BYTE> seen(m_Positions.size());
     for (SVGSSubset& subset : m_Subsets) {
         subset.vertexList.clear();
-        std::fill(seen.begin(), seen.end(), 0);
         for (WORD index : subset.indices) {
             if (index >= seen.size() || seen[index]) continue;
             seen[index] = 1;
             subset.vertexList.push_back(index);
         }
+        // Only the marks this subset set are cleared: many small subsets stay cheap.
+        for (WORD index : subset.vertexList) seen[index] = 0;
     }
 }
 
@@ -175,8 +182,7 @@ HRESULT CVGSMesh::CreateBuffers(IDirect3DDevice9* device, bool hardwareVertexPro
     };
     HRESULT hr = device->CreateVertexDeclaration(kElements, &m_pDeclaration);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"scene mesh \"%s\": vertex declaration", m_Name);
-    DWORD usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
-    if (!hardwareVertexProcessing) usage |= D3DUSAGE_SOFTWAREPROCESSING;
+    const DWORD usage = BufferUsage(hardwareVertexProcessing);
     const UINT count = static_cast<UINT>(m_Positions.size());
     for (int i = 0; i < 5; ++i) {
         hr = device->CreateVertexBuffer(count * kStrides[i], usage, 0, D3DPOOL_SYSTEMMEM, &m_pVertexBuffers[i],
@@ -191,8 +197,7 @@ HRESULT CVGSMesh::CreateBuffers(IDirect3DDevice9* device, bool hardwareVertexPro
 }
 
 HRESULT CVGSMesh::CreateIndexBuffers(IDirect3DDevice9* device, bool hardwareVertexProcessing) {
-    DWORD usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
-    if (!hardwareVertexProcessing) usage |= D3DUSAGE_SOFTWAREPROCESSING;
+    const DWORD usage = BufferUsage(hardwareVertexProcessing);
     for (SVGSSubset& subset : m_Subsets) {
         ReleaseCom(subset.indexBuffer);
         if (subset.indices.empty()) continue;

@@ -38,6 +38,18 @@ HANDLE OpenForRead(const std::u16string& path) {
                        nullptr);
 }
 
+// The file opened for reading and moved to offset; logged on failure.
+HRESULT OpenAt(const std::u16string& path, LONGLONG offset, HANDLE* out) {
+    *out = OpenForRead(path);
+    if (!IsValidFileHandle(*out))
+        return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"%s - File Open Error. (%s)", u"", path.c_str());
+    if (SeekTo(*out, offset)) return S_OK;
+    const HRESULT hr = HResultFromLastError();
+    CloseHandle(*out);
+    *out = INVALID_HANDLE_VALUE;
+    return LogHr(hr, SRC_LOC, LOG_ERROR, u"%s - SetFilePointer is Failed. (%s)", u"", path.c_str());
+}
+
 std::u16string Cut(const WCHAR* text) {
     return std::u16string(std::u16string_view(text ? text : u"").substr(0, kNameUnits));
 }
@@ -66,10 +78,9 @@ HRESULT CVGSQWTexture::Load(const WCHAR* archiveName, const WCHAR* packName, con
         hr = LoadFromPack(file.GetHandle(), PositionOf(file.GetHandle()), pack.c_str(), name);
     } else {
         // Loose packs lie in the data folder, as the job path reads them too.
-        const std::u16string path = std::u16string(GetDataFolder()) + pack;
-        const HANDLE file = OpenForRead(path);
-        if (!IsValidFileHandle(file))
-            return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"%s - File Open Error. (%s)", u"", path.c_str());
+        HANDLE file = INVALID_HANDLE_VALUE;
+        hr = OpenAt(std::u16string(GetDataFolder()) + pack, 0, &file);
+        if (FAILED(hr)) return hr;
         hr = LoadFromPack(file, 0, pack.c_str(), name);
         CloseHandle(file);
     }
@@ -319,11 +330,9 @@ HRESULT CVGSTextureSet::LoadAsync() {
     HRESULT hr = S_OK;
     for (auto it = m_Map.begin(); it != m_Map.end() && SUCCEEDED(hr); ++it) {
         CVGSQWTexture* texture = static_cast<CVGSQWTexture*>(it->second);
-        const HANDLE file = OpenForRead(path);
-        if (!IsValidFileHandle(file)) {
-            hr = LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"%s - File Open Error. (%s)", u"", path.c_str());
-            break;
-        }
+        HANDLE file = INVALID_HANDLE_VALUE;
+        hr = OpenAt(path, offset, &file);
+        if (FAILED(hr)) break;
         hr = texture->PrepareLoadFromPack(file, offset, pack.c_str(), it->first.c_str());
         CloseHandle(file);
     }
@@ -332,17 +341,9 @@ HRESULT CVGSTextureSet::LoadAsync() {
     g_ThreadWorker.Pause();
     for (auto it = m_Map.begin(); it != m_Map.end() && SUCCEEDED(hr); ++it) {
         CVGSQWTexture* texture = static_cast<CVGSQWTexture*>(it->second);
-        const HANDLE file = OpenForRead(path);
-        if (!IsValidFileHandle(file)) {
-            hr = LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"%s - File Open Error. (%s)", u"", path.c_str());
-            break;
-        }
-        if (!SeekTo(file, offset)) {
-            hr = LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"%s - SetFilePointer is Failed. (%s)", u"",
-                       path.c_str());
-            CloseHandle(file);
-            break;
-        }
+        HANDLE file = INVALID_HANDLE_VALUE;
+        hr = OpenAt(path, offset, &file);
+        if (FAILED(hr)) break;
         hr = texture->PostPreparedLoad(file);
         if (FAILED(hr)) CloseHandle(file);
     }

@@ -39,6 +39,16 @@ T* TakeSelection(SVGSTable<T>& table, INT n) {
     return remembered;
 }
 
+// The chosen element becomes Active and is applied to the device; 1 when none is chosen.
+template <class T>
+HRESULT SelectAndApply(SVGSTable<T>& table, INT n, IDirect3DDevice9* device) {
+    T* chosen = TakeSelection(table, n);
+    if (chosen == nullptr) return S_FALSE;
+    chosen->m_Flags |= VGS_ACTIVE;
+    const HRESULT hr = chosen->Apply(device);
+    return FAILED(hr) ? hr : S_OK;
+}
+
 }  // namespace
 
 CVGScene::CVGScene() {
@@ -153,14 +163,12 @@ void CVGScene::InrLink() {
             if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"scene mesh \"%s\": buffers not made", mesh->m_Name);
         }
     }
+    // Name order, then by drawOrder keeping name order among equals.
     m_DrawList.clear();
-    for (const auto& entry : m_Objects.names) {
-        CVGSObject* object = entry.second;
-        const auto at = std::find_if(m_DrawList.begin(), m_DrawList.end(), [object](const CVGSObject* other) {
-            return other->m_DrawOrder > object->m_DrawOrder;
-        });
-        m_DrawList.insert(at, object);
-    }
+    for (const auto& entry : m_Objects.names) m_DrawList.push_back(entry.second);
+    std::stable_sort(m_DrawList.begin(), m_DrawList.end(), [](const CVGSObject* a, const CVGSObject* b) {
+        return a->m_DrawOrder < b->m_DrawOrder;
+    });
 }
 
 void CVGScene::Prepare() {
@@ -204,21 +212,11 @@ CVGSBackGround* CVGScene::GetBackGround(INT n) const {
 }
 
 HRESULT CVGScene::SelectLight(INT n) {
-    if (m_pDevice == nullptr) return S_OK;
-    CVGSLight* chosen = TakeSelection(m_Lights, n);
-    if (chosen == nullptr) return S_FALSE;
-    chosen->m_Flags |= VGS_ACTIVE;
-    const HRESULT hr = chosen->Apply(m_pDevice);
-    return FAILED(hr) ? hr : S_OK;
+    return m_pDevice ? SelectAndApply(m_Lights, n, m_pDevice) : S_OK;
 }
 
 HRESULT CVGScene::SelectFog(INT n) {
-    if (m_pDevice == nullptr) return S_OK;
-    CVGSFog* chosen = TakeSelection(m_Fogs, n);
-    if (chosen == nullptr) return S_FALSE;
-    chosen->m_Flags |= VGS_ACTIVE;
-    const HRESULT hr = chosen->Apply(m_pDevice);
-    return FAILED(hr) ? hr : S_OK;
+    return m_pDevice ? SelectAndApply(m_Fogs, n, m_pDevice) : S_OK;
 }
 
 HRESULT CVGScene::SelectLightByName(const WCHAR* name) {

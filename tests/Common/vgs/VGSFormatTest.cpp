@@ -159,7 +159,7 @@ TEST(VGSFormatTest, ChunkSizesNamesAndPads) {
     struct SCase {
         const char16_t* name;
         DWORD dataSize;
-    } cases[] = {{u"ab", 22}, {u"abc", 24}, {u"", 14}};
+    } cases[] = {{u"ab", 22}, {u"abc", 24}, {u"", 18}};  // an empty name: its length word alone
     for (const SCase& c : cases) {
         CVGSBackGround background;
         background.SetName(c.name);

@@ -200,7 +200,9 @@ TEST(VGSceneTest, AMissingTextureFailsBeforeAnyJobAndLeavesThePause) {
 TEST(VGSceneTest, ADecodeErrorReachesThePoll) {
     CImageLoadWorld world;
     Tools::SVykContainer pack = TestSupport::VgsPack({"a.png", "b.png"});
-    const Tools::Bytes broken = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2};
+    // Its header tells the size, so the picture is found; its pixel data does not decode.
+    Tools::Bytes broken = CImageLoadWorld::KnownPng(8, 8);
+    for (size_t i = 45; i < 53; ++i) broken[i] ^= 0x5A;
     pack.images[1].chunks.back() = Tools::VykPictureChunk(broken);
     const SSceneFiles files = WriteSceneFiles(world, kTextured, pack);
     CVGSQWScene scene;

@@ -34,6 +34,7 @@
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
 #include "Common/main/MovieTestHook.h"
+#include "Common/main/ScreenTestHook.h"
 #include "Common/main/SoundTestHook.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
@@ -508,6 +509,7 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 StepMovieTestHook();
                 if (frameLimit && ++frames == frameLimit) {
                     LogSoundTestHook();
+                    LogScreenTestHook();
                     Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);
                     if (HWND window = GetMainWindowHandle()) PostMessageW(window, WM_MAIN_DESTROY, 0, 0);
                 }

@@ -1,13 +1,12 @@
 #include "Common/main/MovieTestHook.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Utilitys/MainWindowHandle.h"
+#include "Common/main/ScreenTestHook.h"
 #include "Lib/app/Log.h"
 #include "Platform/movie/MovieTestHooks.h"
 #include "Platform/win/CodePage.h"
@@ -49,26 +48,9 @@ std::vector<SMovieHookItem>& InrItems() {
 }
 
 void InrShot(const SMovieHookItem& item, DWORD now) {
-    IDirect3DDevice9* device = g_Graphics.m_pDevice;
-    IDirect3DSurface9* copy = nullptr;
-    HRESULT hr = device ? device->CreateOffscreenPlainSurface(g_Graphics.m_PresentParams.BackBufferWidth,
-                                                              g_Graphics.m_PresentParams.BackBufferHeight,
-                                                              D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)
-                        : E_FAIL;
-    if (SUCCEEDED(hr)) hr = g_Graphics.CaptureScreenD3DX(copy);
-    const RECT pixel{item.x, item.y, item.x + 1, item.y + 1};
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(hr)) hr = copy->LockRect(&locked, &pixel, D3DLOCK_READONLY);
-    if (SUCCEEDED(hr)) {
-        DWORD colour = 0;
-        std::memcpy(&colour, locked.pBits, sizeof colour);
-        copy->UnlockRect();
-        Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms colour 0x%06x at (%d, %d)", now, colour & 0xFFFFFF,
-            item.x, item.y);
-    } else {
-        LogHr(hr, SRC_LOC, LOG_ERROR, u"test hook : the screen can't be read");
-    }
-    if (copy) copy->Release();
+    DWORD colour = 0;
+    if (ReadScreenMean(RECT{item.x, item.y, item.x + 1, item.y + 1}, &colour))
+        Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms colour 0x%06x at (%d, %d)", now, colour, item.x, item.y);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
 // system button bar below, and then the choice of the lamp square. Behind the window the night
 // sky and the bust-ups of Akari and Ren stand as screen objects on an image buffer of 4 pages.
-// The mist warden's growl shakes the screen and rumbles the pad, and the relit lamps flash white. The prologue's
+// The first line, the memory of the lit lamp, is blurred and Akari's gasp is a zoom burst. The mist
+// warden's growl shakes the screen and rumbles the pad while focus lines converge on the warden,
+// and the relit lamps flash white. The prologue's
 // backdrop pictures change through its transitions (PrologueBackdrop.h).
 // A line the window refuses (more lines than it holds; the window logs it) is passed over.
 #pragma once
@@ -34,6 +36,9 @@ public:
     CTaskInfo* flash = nullptr;
     CTaskInfo* shake = nullptr;
     CTaskInfo* vibrate = nullptr;
+    CTaskInfo* smooth = nullptr;
+    CTaskInfo* surprise = nullptr;
+    CTaskInfo* focusLines = nullptr;
     CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;

@@ -59,15 +59,36 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     EXPECT_FALSE(app.LogHas("no prologue pictures"));
 }
 
-// The lines come every four seconds: the warden's growl (the seventh) shakes the screen and
-// rumbles the pad, the relit lamps (the eighth) flash.
+// The lines come every four seconds: the first is blurred and the second bursts; the warden's growl
+// (the seventh) shakes the screen and rumbles the pad and starts the focus lines, the relit lamps
+// (the eighth) flash. At the end the lines still converge on the warden: bright where they enter
+// at the screen's edges, faded to nothing round the point they converge on.
 TEST_F(LogoPartTest, TheLampSquareShakesAtTheGrowlAndFlashesWhenTheLampsRelight) {
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_REGIONS", "100:0:400:8,0:40:8:260,792:40:8:260,392:152:16:16");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();
+    EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));
+    EXPECT_TRUE(app.LogHas("logo part : surprise : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : message 7"));
     EXPECT_TRUE(app.LogHas("logo part : shake and vibrate : hr=0x00000000"));
+    EXPECT_TRUE(app.LogHas("logo part : focus lines : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : flash : hr=0x00000000"));
+    std::vector<unsigned> means;
+    for (const auto& record : app.LogRecords()) {
+        int x = 0, y = 0, w = 0, h = 0;
+        unsigned colour = 0;
+        const std::string text = Platform::Utf16ToUtf8(record.Text());
+        if (std::sscanf(text.c_str(), "test hook : region (%d, %d, %d, %d) mean 0x%x", &x, &y, &w, &h, &colour) == 5)
+            means.push_back(colour);
+    }
+    ASSERT_EQ(means.size(), 4u) << app.Stderr();
+    const auto green = [](unsigned c) { return static_cast<int>(c >> 8 & 0xFF); };
+    // The night sky is dark up there (green 0x0a at the top, below 0x20 down to the tower); the
+    // white lines lift its edges.
+    for (size_t edge = 0; edge < 3; ++edge)
+        EXPECT_GT(green(means[edge]), 0x20) << edge << " " << std::hex << means[edge];
+    EXPECT_LT(green(means[3]), 0x30) << std::hex << means[3];
 }
 
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the

@@ -164,11 +164,16 @@ void BM_FocusLineFrame(benchmark::State& state) {
     InrTimedFrame([&] { return lines.Draw(); });
     const std::vector<SColorVertex> vertices(lines.GetVertices(), lines.GetVertices() + 6 * FOCUS_LINE_CAPACITY);
     const RECT screen = GetEffectScreenRect();
+    // The blur's six copies as the blur scales and filters them, each drawn on its own.
     const auto direct = [&] {
+        g_Graphics.SetDefaultFilter(0);
         HRESULT hr = CopyScreenToEffectTexture(SharedScreenTexture, u"bench");
-        for (int k = 0; k < 6 && SUCCEEDED(hr); ++k)
-            hr = DrawTexture(&g_Graphics, nullptr, 0, 0, SharedScreenTexture, &screen, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
-                             0xFFFFFF, 128, 0);
+        for (DWORD k = 1; k <= FOCUS_LINE_BLUR_COPIES && SUCCEEDED(hr); ++k) {
+            const float step = static_cast<float>((k + 1) / 2);
+            const float scale = (k % 2 ? 100 - step : 100 + step) / 100;
+            hr = DrawTexture(&g_Graphics, nullptr, 400, 300, SharedScreenTexture, &screen, 400.0f, 300.0f, scale, scale,
+                             0.0f, 0xFFFFFF, static_cast<WORD>(FocusLineBlurOpacity(255, k)), 0);
+        }
         IDirect3DDevice9* d3d = g_Graphics.m_pDevice;
         d3d->SetFVF(COLOR_VERTEX_FVF);
         GsBlendFunc::NormalSetRenderStatesNoTex(d3d, 0);

@@ -65,7 +65,7 @@ constexpr POINT kWardenPoint{400, 160};  // the warden looms in the mist over th
 
 HRESULT InrStartWardenLines(CTaskInfo* task, CTWork_LogoPart* work) {
     SFocusLineParam lines{};
-    HRESULT hr = MakeFocusLineParam(&lines, kWardenPreset, &kWardenPoint, 0xFFFFFF, true, false);
+    HRESULT hr = MakeFocusLineParam(&lines, kWardenPreset, &kWardenPoint, 0xFFFFFF, false, false);
     if (SUCCEEDED(hr)) hr = StartFocusLine(&work->focusLines, task, 0, &lines, 0, kLayer3DrawPriority, true);
     return hr;
 }

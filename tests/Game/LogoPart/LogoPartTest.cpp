@@ -66,7 +66,7 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 TEST_F(LogoPartTest, TheLampSquareShakesAtTheGrowlAndFlashesWhenTheLampsRelight) {
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_TEST_REGIONS", "100:0:400:8,0:40:8:260,792:40:8:260,392:152:16:16");
+    app.SetEnv("TALVONEX_TEST_REGIONS", "60:0:680:8,0:40:8:260,792:40:8:260,392:152:16:16");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : surprise : hr=0x00000000"));
@@ -84,10 +84,11 @@ TEST_F(LogoPartTest, TheLampSquareShakesAtTheGrowlAndFlashesWhenTheLampsRelight)
     }
     ASSERT_EQ(means.size(), 4u) << app.Stderr();
     const auto green = [](unsigned c) { return static_cast<int>(c >> 8 & 0xFF); };
-    // The night sky is dark up there (green 0x0a at the top, below 0x20 down to the tower); the
-    // white lines lift its edges.
+    // The night sky is dark up there (green 0x0a at the top, about 0x15 down the sides to the
+    // tower's top); the white lines at least double it at the edges.
+    const int sky[3] = {0x0a, 0x15, 0x15};
     for (size_t edge = 0; edge < 3; ++edge)
-        EXPECT_GT(green(means[edge]), 0x20) << edge << " " << std::hex << means[edge];
+        EXPECT_GT(green(means[edge]), 2 * sky[edge]) << edge << " " << std::hex << means[edge];
     EXPECT_LT(green(means[3]), 0x30) << std::hex << means[3];
 }
 

@@ -68,6 +68,8 @@ public:
     // Bit 0 of the field.
     void SetScreenEffect(bool on) { m_screenEffect = on ? (m_screenEffect | 1) : (m_screenEffect & ~1u); }
     DWORD GetBlurEffect(bool force) const;
+    // Bit 0 of the field.
+    void SetBlurEffect(bool on) { m_blurEffect = on ? (m_blurEffect | 1) : (m_blurEffect & ~1u); }
     // Bit i (0..3) of the animation flags when the screen effects are on or force is true.
     bool IsEffectAnimation(DWORD i, bool force) const;
     bool SetEffectAnimation(DWORD i, bool on);

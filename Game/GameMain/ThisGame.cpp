@@ -1,5 +1,6 @@
 #include "Game/GameMain/ThisGame.h"
 
+#include "Common/EffectControl/Surprise.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
@@ -11,6 +12,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MenuImages.h"
 #include "Game/LogoPart/LogoPart.h"
+#include "Game/battlepart/battlecommon/BattleTaskFunc.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/ThreadWorker.h"
@@ -100,5 +102,6 @@ int wWinMain(HINSTANCE instance, HINSTANCE previous, const WCHAR* commandLine, i
     g_pGame = &game;
     SetGlobalSaveData(&g_GlobalSaveData);
     SetGamePartEntries(StartLogoPart, AdvPartEnter);
+    SetSurpriseFirstMoveFunc(SkipFirstMoveFrame);
     return GameMain(instance, previous, commandLine, showCommand);
 }

@@ -10,7 +10,10 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/EffectControl/Flash.h"
+#include "Common/EffectControl/FocusLine.h"
 #include "Common/EffectControl/Shake.h"
+#include "Common/EffectControl/Smooth.h"
+#include "Common/EffectControl/Surprise.h"
 #include "Common/EffectControl/Vibrate.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScriptInput.h"
@@ -45,15 +48,44 @@ constexpr struct {
     DWORD voice;
 } kVoicedLines[] = {{2, 100001}, {3, 200002}, {4, 300003}};
 
-// The screen effects of the lamp square's lines, until the scenario's effect commands exist: the
-// mist warden's growl shakes the screen, damped, and rumbles the pad; the relit lamps flash white.
+// The screen effects of the prologue's lines, until the scenario's effect commands exist: the
+// memory of the lit lamp is blurred, Akari's gasp at the dark tower is a surprise burst; the mist
+// warden's growl shakes the screen, damped, and rumbles the pad while focus lines converge on the
+// warden; the relit lamps flash white and drive the warden off, ending the lines.
+constexpr size_t kMemoryLine = 0;
+constexpr size_t kGaspLine = 1;
 constexpr size_t kGrowlLine = 6;
 constexpr size_t kRelitLine = 7;
 constexpr DWORD kEffectDrawPriority = 0xF0000000;  // over the windows: the effects take the whole screen
+// Blur, burst and lines draw where the scenario's commands put them, on layer 3 under the windows.
+constexpr DWORD kLayer3DrawPriority = 0x06000000;
+constexpr DWORD kGaspPreset = 3;
+constexpr DWORD kGaspTime = 800;
+constexpr DWORD kWardenPreset = 8;
+constexpr POINT kWardenPoint{400, 160};  // the warden looms in the mist over the tower
+
+HRESULT InrStartWardenLines(CTaskInfo* task, CTWork_LogoPart* work) {
+    SFocusLineParam lines{};
+    HRESULT hr = MakeFocusLineParam(&lines, kWardenPreset, &kWardenPoint, 0xFFFFFF, false, false);
+    if (SUCCEEDED(hr)) hr = StartFocusLine(&work->focusLines, task, 0, &lines, 0, kLayer3DrawPriority, true);
+    return hr;
+}
 
 void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
     HRESULT hr = S_OK;
-    if (line == kGrowlLine) {
+    if (line == kMemoryLine) {
+        const SSmoothParam memory{5, 1, 255};
+        hr = StartSmooth(&work->smooth, task, 0, kLayer3DrawPriority, &memory);
+        Log(SRC_LOC, LOG_REPORT, u"logo part : smooth : hr=0x%08x", hr);
+    } else if (line == kGaspLine) {
+        EndTask(work->smooth);
+        const SSurprisePreset& gasp = SurprisePresets[kGaspPreset];
+        hr = StartSurprise(&work->surprise, task, 0, kLayer3DrawPriority, kGaspTime, gasp.zoom, gasp.zoom, gasp.opacity,
+                           gasp.blend, gasp.steps, gasp.overlayColour, gasp.overlayOpacity, gasp.overlayBlend);
+        Log(SRC_LOC, LOG_REPORT, u"logo part : surprise : hr=0x%08x", hr);
+    } else if (line == kGrowlLine) {
+        hr = InrStartWardenLines(task, work);
+        Log(SRC_LOC, LOG_REPORT, u"logo part : focus lines : hr=0x%08x", hr);
         const SShakeParam shake{12, 4, 200, 12, 0, 1};
         SVibrateParam rumble{};
         rumble.rangeX = 3 << 16;
@@ -68,6 +100,8 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
     } else if (line == kRelitLine) {
         hr = StartFlash(&work->flash, task, 0xFFFFFF, 255, 0, 0, 100, 400, 1, 0, kEffectDrawPriority + 2);
         Log(SRC_LOC, LOG_REPORT, u"logo part : flash : hr=0x%08x", hr);
+        if (work->focusLines)
+            Log(SRC_LOC, LOG_REPORT, u"logo part : focus lines end : hr=0x%08x", StopFocusLine(work->focusLines));
     }
 }
 
@@ -303,6 +337,9 @@ CTWork_LogoPart::~CTWork_LogoPart() {
     EndTask(flash);
     EndTask(shake);
     EndTask(vibrate);
+    EndTask(smooth);
+    EndTask(surprise);
+    EndTask(focusLines);
     EndTask(choice);
     EndTask(bar);
     EndTask(messageWindow);

@@ -7,8 +7,9 @@
 // system button bar below, and then the choice of the lamp square. From the end of the movie the
 // night sky and the bust-ups of Akari and Ren stand behind the window as screen objects on an
 // image buffer of 4 pages; the backdrop (PrologueBackdrop.h) owns the sky and changes it through
-// its transitions. The mist warden's growl shakes the screen and rumbles the pad, and the relit
-// lamps flash white.
+// its transitions. The first line, the memory of the lit lamp, is blurred and Akari's gasp is a
+// zoom burst. The mist warden's growl shakes the screen and rumbles the pad while focus lines
+// converge on the warden, and the relit lamps flash white and end the lines.
 // A line the window refuses (more lines than it holds; the window logs it) is passed over.
 #pragma once
 
@@ -35,6 +36,9 @@ public:
     CTaskInfo* flash = nullptr;
     CTaskInfo* shake = nullptr;
     CTaskInfo* vibrate = nullptr;
+    CTaskInfo* smooth = nullptr;
+    CTaskInfo* surprise = nullptr;
+    CTaskInfo* focusLines = nullptr;
     CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;

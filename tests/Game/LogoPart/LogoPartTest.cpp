@@ -93,20 +93,25 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     EXPECT_FALSE(app.LogHas("no prologue pictures"));
 }
 
-// The lines come every four seconds: the warden's growl (the seventh) shakes the screen and
-// rumbles the pad, the relit lamps (the eighth) flash. The run ends on the night sky, back from
-// the backdrop's changes, with Akari and Ren standing in front of it under the lamp square's
-// question: its last frame by regions, away from the windows.
+// The lines come every four seconds: the first is blurred and the second bursts; the warden's growl
+// (the seventh) shakes the screen and rumbles the pad and starts the focus lines, the relit lamps
+// (the eighth) flash and end them. The run ends on the night sky, back from the backdrop's changes,
+// with Akari and Ren standing in front of it under the lamp square's question: its last frame by
+// regions, away from the windows.
 TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBustUps) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();
+    EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));
+    EXPECT_TRUE(app.LogHas("logo part : surprise : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : message 7"));
     EXPECT_TRUE(app.LogHas("logo part : shake and vibrate : hr=0x00000000"));
+    EXPECT_TRUE(app.LogHas("logo part : focus lines : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : flash : hr=0x00000000"));
 
+    EXPECT_TRUE(app.LogHas("logo part : focus lines end : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("prologue : mosaic to picture 0"));
     EXPECT_FALSE(app.LogHas("not drawn"));
     const std::vector<DWORD> screen = ReadScreenshot(shot);

@@ -29,7 +29,7 @@ SGfxGraphicsOptions ProgramDevice() {
 CWindowUiWorld::CWindowUiWorld()
     : m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()), gfx(ProgramDevice()) {
     ResetEngineState();
-    Platform::SetTimeSource([this] { return m_Now; });
+    Platform::SetTimeSource([this] { return m_Now.load(); });
     const std::string folder = dir.Path().string() + "/";
     dir.Write("registry.reg", ProgramRegistryText(folder, folder, folder));
     EXPECT_TRUE(ReadRegistrySettings());

@@ -6,6 +6,7 @@
 // the end.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ private:
     INT m_Notches = 0;
     DWORD m_Pointer = 0;
     bool m_PointerMoved = false;
-    DWORD m_Now = 100000;
+    // The job worker reads the clock too.
+    std::atomic<DWORD> m_Now{100000};
 };
 
 }  // namespace TestSupport

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,17 +67,25 @@ protected:
         buffer.Release();
     }
     DWORD At(DWORD picture, INT x, INT y) const { return pictures[picture][y * 800 + x]; }
-    // Frames until the running transition of the class has reached half its time.
+    // Frames until the running transition of the class has reached half its time. While a picture
+    // loads on the job worker the backdrop's clock stands: those frames give the worker real time
+    // and are not counted, so a slow machine delays the check instead of failing it.
     template <class T>
     T* RunToHalfWay() {
-        T* half = nullptr;
-        EXPECT_TRUE(w.FrameUntil(
-            [&] {
-                half = CTransWorld::WorkIn<T>(work->transition);
-                return half && half->m_Elapsed * 2 >= half->m_Duration;
-            },
-            1000));
-        return half;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int frames = 0;;) {
+            T* half = CTransWorld::WorkIn<T>(work->transition);
+            if (half && half->m_Elapsed * 2 >= half->m_Duration) return half;
+            if (frames >= 1000 || std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the transition did not reach half its time";
+                return half;
+            }
+            if (work->loading)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                ++frames;
+            w.Frame(16);
+        }
     }
     // Akari's bust-up standing in front of the backdrop with its top left at the screen's, its
     // picture loaded; a point where it is opaque and bright (the face) and its colour (0xRRGGBB)

@@ -81,8 +81,6 @@ public:
     POINT GetScale() const { return {m_ScaleX, m_ScaleY}; }
     void SetRotation(SHORT tenths) { m_Rotation = tenths; }
     INT GetRotation() const { return m_Rotation; }
-    // Motions that write the stored placement say so, so that the next draw takes it.
-    void MarkPlacementChanged() { m_PlacementChanged = true; }
     // Clamped to 0..255.
     void SetOpacity(INT value);
     INT GetOpacity() const { return m_Opacity; }

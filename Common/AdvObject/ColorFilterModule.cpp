@@ -8,9 +8,21 @@
 
 namespace AdvObject {
 
+namespace {
+
+// The saved fields, in their stored order.
+void InrItems(SColorFilterParams& params, SBufferItem (&items)[3]) {
+    items[0] = {&params.opacity, 2};
+    items[1] = {&params.blend, 1};
+    items[2] = {&params.color, 4};
+}
+
+}  // namespace
+
 HRESULT CModule_Filter_Color::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
     SColorFilterParams params{};
-    const SBufferItem items[] = {{&params.opacity, 2}, {&params.blend, 1}, {&params.color, 4}};
+    SBufferItem items[3];
+    InrItems(params, items);
     if (!ReadItemsFromBuffer(items, 3, cursor, remaining, crc))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : colour filter parameters cut short");
     m_Params = params;
@@ -18,7 +30,8 @@ HRESULT CModule_Filter_Color::ReadParams(const BYTE** cursor, DWORD* remaining, 
 }
 
 HRESULT CModule_Filter_Color::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    const SBufferItem items[] = {{&m_Params.opacity, 2}, {&m_Params.blend, 1}, {&m_Params.color, 4}};
+    SBufferItem items[3];
+    InrItems(m_Params, items);
     if (!WriteItemsToBuffer(items, 3, cursor, remaining, crc))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the colour filter parameters");
     return S_OK;

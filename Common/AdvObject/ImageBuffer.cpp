@@ -112,11 +112,13 @@ DWORD CImageBuffer::GetMadePageCount() const {
     return made;
 }
 
-HRESULT CImageBuffer::InrMakeReservedPage(WORD slot) {
-    SRectReservation place{};
-    HRESULT hr = m_Arrangement.GetInfo(slot, &place);
-    if (SUCCEEDED(hr) && !GetPage(place.page)) hr = E_OUTOFMEMORY;
-    if (FAILED(hr)) m_Arrangement.Free(slot);
+HRESULT CImageBuffer::InrMakeReservedPage(WORD* slot, SRectReservation* place) {
+    HRESULT hr = m_Arrangement.GetInfo(*slot, place);
+    if (SUCCEEDED(hr) && !GetPage(place->page)) hr = E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        m_Arrangement.Free(*slot);
+        *slot = ARRANGE_NO_SLOT;
+    }
     return hr;
 }
 
@@ -166,12 +168,8 @@ HRESULT CImageBuffer::Alloc(DWORD width, DWORD height, SCellRecord* record, WORD
     hr = m_Arrangement.Alloc(across, 2, record, slot);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %u x 2 cells", across);
     SRectReservation place{};
-    hr = m_Arrangement.GetInfo(*slot, &place);
-    if (SUCCEEDED(hr)) hr = InrMakeReservedPage(*slot);
-    if (FAILED(hr)) {
-        *slot = ARRANGE_NO_SLOT;
-        return hr;
-    }
+    hr = InrMakeReservedPage(slot, &place);
+    if (FAILED(hr)) return hr;
     *record = {place.page, place.column, place.row};
     return S_OK;
 }
@@ -186,9 +184,8 @@ HRESULT CImageBuffer::AllocAt(DWORD width, DWORD height, SCellRecord* record, WO
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %u x 2 cells at page %u, column %u, row %u", across,
                      record->page, static_cast<DWORD>(record->column), static_cast<DWORD>(record->row));
     }
-    hr = InrMakeReservedPage(*slot);
-    if (FAILED(hr)) *slot = ARRANGE_NO_SLOT;
-    return hr;
+    SRectReservation place{};
+    return InrMakeReservedPage(slot, &place);
 }
 
 HRESULT CImageBuffer::Free(WORD slot) {

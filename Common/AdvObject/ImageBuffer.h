@@ -114,8 +114,9 @@ private:
     static HRESULT InrOnMove(DWORD reason, const SRectMoveInfo* info, void* userData);
     HRESULT InrCells(DWORD width, DWORD height, DWORD* across);
     HRESULT InrEachPage(HRESULT (CVTexture::*step)());
-    // Makes the page of a new reservation, or gives the reservation back.
-    HRESULT InrMakeReservedPage(WORD slot);
+    // Makes the page of a new reservation and gives its place, or gives the reservation back and
+    // sets the slot to none.
+    HRESULT InrMakeReservedPage(WORD* slot, SRectReservation* place);
 
     CGraphics* m_pGraphics = nullptr;
     std::unique_ptr<CImage[]> m_pPages;

@@ -48,10 +48,13 @@ DWORD InrKeyItems(SMotionKeyFrame& key, DWORD options, SBufferItem* items) {
     return n;
 }
 
+// The stored size of one key frame under the option flags.
 DWORD InrKeySize(DWORD options) {
-    return 4 + ((options & MOTION_PATTERN) ? 1 : 0) + ((options & MOTION_ANCHOR) ? 9 : 0) +
-           ((options & MOTION_POSITION) ? 9 : 0) + ((options & MOTION_SCALE) ? 9 : 0) +
-           ((options & MOTION_ROTATION) ? 5 : 0) + ((options & MOTION_OPACITY) ? 3 : 0);
+    SMotionKeyFrame key{};
+    SBufferItem items[kMaxKeyItems];
+    DWORD size = 0;
+    for (DWORD i = 0, n = InrKeyItems(key, options, items); i < n; ++i) size += items[i].size;
+    return size;
 }
 
 void InrBaseItems(SKeyFrameMotionParams& params, SBufferItem* items) {
@@ -291,7 +294,6 @@ bool CModule_Animation_KeyFrameMotion::InrApply() {
     if (options & MOTION_OPACITY)
         owner->SetOpacity(static_cast<INT>(std::clamp<LONGLONG>(frame.opacity + base.baseOpacity, 0, 256)));
     if (options & MOTION_PATTERN) owner->SetPattern(frame.pattern);
-    owner->MarkPlacementChanged();
     return true;
 }
 

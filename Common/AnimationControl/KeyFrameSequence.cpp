@@ -8,29 +8,27 @@
 
 namespace {
 
+constexpr DWORD kUncheckedOptions = KEYFRAME_NO_CHECK_FRAME1 | KEYFRAME_NO_CHECK_FRAME0 | KEYFRAME_LENGTH_AHEAD;
 // Options a sequence keeps: the loop mode and the checks it was made without. 0x200 is kept too:
 // a key 0 of no length in a sequencer would make Advance loop for ever.
-constexpr DWORD kKeptOptions = KEYFRAME_LOOP_MASK | KEYFRAME_NO_CHECK_FRAME1 | KEYFRAME_NO_CHECK_FRAME0 |
-                               KEYFRAME_LENGTH_AHEAD;
-constexpr DWORD kUncheckedOptions = KEYFRAME_NO_CHECK_FRAME1 | KEYFRAME_NO_CHECK_FRAME0 | KEYFRAME_LENGTH_AHEAD;
+constexpr DWORD kKeptOptions = KEYFRAME_LOOP_MASK | kUncheckedOptions;
 
-// Frames 0 and 1: above 0 unless their check is off, and never above the longest length.
-bool InrCheckFirstFrame(DWORD frame, LONGLONG value, bool checked) {
+// A frame's length: above 0 unless its check is off, and never above the longest length.
+bool InrCheckLength(DWORD frame, LONGLONG value, bool checked) {
     if (checked && value <= 0) {
-        Log(SRC_LOC, LOG_ERROR, frame == 0 ? u"フレーム 0 の長さが 0 以下です。" : u"フレーム 1 の長さが 0 以下です。");
+        Log(SRC_LOC, LOG_ERROR, u"フレーム %u の長さが 0 以下です。", frame);
         return false;
     }
     if (value > static_cast<LONGLONG>(KEYFRAME_MAX_LENGTH)) {
-        Log(SRC_LOC, LOG_ERROR,
-            frame == 0 ? u"フレーム 0 の長さが上限を超えています。" : u"フレーム 1 の長さが上限を超えています。");
+        Log(SRC_LOC, LOG_ERROR, u"フレーム %u の長さが上限を超えています。", frame);
         return false;
     }
     return true;
 }
 
 bool InrValidate(DWORD count, const SKeyFrameSource* sources, DWORD options) {
-    if (!InrCheckFirstFrame(0, sources[0].value, !(options & KEYFRAME_NO_CHECK_FRAME0))) return false;
-    if (count >= 2 && !InrCheckFirstFrame(1, sources[1].value, !(options & KEYFRAME_NO_CHECK_FRAME1)))
+    if (!InrCheckLength(0, sources[0].value, !(options & KEYFRAME_NO_CHECK_FRAME0))) return false;
+    if (count >= 2 && !InrCheckLength(1, sources[1].value, !(options & KEYFRAME_NO_CHECK_FRAME1)))
         return false;
     for (DWORD i = 2; i < count; ++i) {
         const LONGLONG value = sources[i].value;
@@ -45,15 +43,8 @@ bool InrValidate(DWORD count, const SKeyFrameSource* sources, DWORD options) {
                 Log(SRC_LOC, LOG_ERROR, u"フレーム %u の長さが上限を超えています。", i);
                 return false;
             }
-        } else {
-            if (value <= 0) {
-                Log(SRC_LOC, LOG_ERROR, u"フレーム %u の長さが 0 以下です。", i);
-                return false;
-            }
-            if (value > static_cast<LONGLONG>(KEYFRAME_MAX_LENGTH)) {
-                Log(SRC_LOC, LOG_ERROR, u"フレーム %u の長さが上限を超えています。", i);
-                return false;
-            }
+        } else if (!InrCheckLength(i, value, true)) {
+            return false;
         }
     }
     return true;

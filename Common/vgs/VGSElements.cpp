@@ -1,6 +1,6 @@
 #include "Common/vgs/VGSElements.h"
 
-#include <cstring>
+#include <bit>
 
 #include "Lib/app/Log.h"
 
@@ -79,19 +79,12 @@ HRESULT CVGSLight::Apply(IDirect3DDevice9* device) {
 }
 
 HRESULT CVGSFog::Apply(IDirect3DDevice9* device) {
-    float start = m_Start;
-    float end = m_End;
-    DWORD startBits = 0;
-    DWORD endBits = 0;
-    std::memcpy(&startBits, &start, 4);
-    std::memcpy(&endBits, &end, 4);
-    const DWORD color = static_cast<DWORD>(m_Color.a) << 24 | static_cast<DWORD>(m_Color.r) << 16 |
-                        static_cast<DWORD>(m_Color.g) << 8 | m_Color.b;
+    const D3DCOLOR color = D3DCOLOR_ARGB(m_Color.a, m_Color.r, m_Color.g, m_Color.b);
     HRESULT hr = device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
     if (SUCCEEDED(hr)) hr = device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
     if (SUCCEEDED(hr)) hr = device->SetRenderState(D3DRS_FOGCOLOR, color);
-    if (SUCCEEDED(hr)) hr = device->SetRenderState(D3DRS_FOGSTART, startBits);
-    if (SUCCEEDED(hr)) hr = device->SetRenderState(D3DRS_FOGEND, endBits);
+    if (SUCCEEDED(hr)) hr = device->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(m_Start));
+    if (SUCCEEDED(hr)) hr = device->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(m_End));
     return hr;
 }
 
@@ -149,7 +142,7 @@ HRESULT SerializeMotionList(SVGSIOContext* context, DWORD mode, VGSNumberFieldFu
     HRESULT hr = number(context, &count, 4);
     if (FAILED(hr)) return hr;
     if (mode == VGS_MODE_READ) {
-        if (!VGSCountFits(context, mode, count, sizeof(SMotionRecord), u"motion records")) return HR_VGS_CORRUPT;
+        if (!VGSCountFits(context, count, sizeof(SMotionRecord), u"motion records")) return HR_VGS_CORRUPT;
         list->assign(count, SMotionRecord{});
     }
     for (SMotionRecord& record : *list) {

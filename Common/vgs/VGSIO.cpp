@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr DWORD kTextPiece = 512;
 constexpr HRESULT kShortRead = MakeHr(0x80070026);  // ERROR_HANDLE_EOF
 
 HRESULT CountNumber(SVGSIOContext* context, void*, DWORD width) {
@@ -43,8 +42,8 @@ DWORD CountStoredSize(CVGSIO* element) {
     return context.counted + 2;
 }
 
-bool VGSCountFits(const SVGSIOContext* context, DWORD mode, DWORD count, DWORD unitBytes, const WCHAR* what) {
-    if (mode != VGS_MODE_READ || unitBytes == 0) return true;
+bool VGSCountFits(const SVGSIOContext* context, DWORD count, DWORD unitBytes, const WCHAR* what) {
+    if (unitBytes == 0) return true;
     if (count <= context->remaining / unitBytes) return true;
     Log(SRC_LOC, LOG_ERROR, u"scene element: %u %s of %u bytes each do not fit the %u bytes left in its chunk",
         count, what, unitBytes, context->remaining);
@@ -73,19 +72,14 @@ HRESULT ReadTextField(SVGSIOContext* context, WCHAR* field, DWORD capacity) {
     }
     const DWORD bytes = length * 2;
     if (bytes > context->remaining) return PastChunk(context, bytes);
+    // The length check leaves room for the text and its terminating zero in the field.
     BYTE* target = reinterpret_cast<BYTE*>(field);
-    for (DWORD done = 0; done < bytes;) {
-        BYTE piece[kTextPiece];
-        const DWORD n = std::min(kTextPiece, bytes - done);
-        if (!ReadFileCrc(context->file, piece, n, nullptr)) {
-            hr = HResultFromLastError();
-            return FAILED(hr) ? hr : E_FAIL;
-        }
-        for (DWORD i = 0; i < n; ++i) piece[i] ^= VGS_TEXT_MASK;
-        Crc16Update(piece, n, &context->crc);
-        std::memcpy(target + done, piece, n);
-        done += n;
+    if (!ReadFileCrc(context->file, target, bytes, nullptr)) {
+        hr = HResultFromLastError();
+        return FAILED(hr) ? hr : E_FAIL;
     }
+    for (DWORD i = 0; i < bytes; ++i) target[i] ^= VGS_TEXT_MASK;
+    Crc16Update(target, bytes, &context->crc);
     context->remaining -= bytes;
     return S_OK;
 }

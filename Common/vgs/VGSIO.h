@@ -67,6 +67,6 @@ HRESULT WriteTextField(SVGSIOContext* context, WCHAR* field, DWORD capacity);
 // Appends the element and its check value.
 HRESULT WriteElement(CVGSIO* element, std::vector<BYTE>* out);
 
-// In read mode, whether count items of unitBytes each fit in what is left of the chunk (logged
-// when not); always true otherwise.
-bool VGSCountFits(const SVGSIOContext* context, DWORD mode, DWORD count, DWORD unitBytes, const WCHAR* what);
+// While reading: whether count items of unitBytes each fit in what is left of the chunk (logged
+// when not).
+bool VGSCountFits(const SVGSIOContext* context, DWORD count, DWORD unitBytes, const WCHAR* what);

@@ -46,19 +46,13 @@ void AddUv(CVGSMesh* mesh, const SMotionRunner* runner, float du, float dv) {
     mesh->m_Flags |= stage == 0 ? VGS_MESH_UV0_CHANGED : VGS_MESH_UV1_CHANGED;
 }
 
-const SMotionRecord& RecordOf(const SMotionRunner* runner) {
-    static const SMotionRecord kNone{};
-    const SMotionRecord* record = runner->Current();
-    return record ? *record : kNone;
-}
-
 // "wait"
 DWORD WaitStep(void*, INT ms, SMotionRunner* runner) {
     return StepFixedTimer(runner, ms);
 }
 
 DWORD WaitStart(void* owner, INT ms, SMotionRunner* runner) {
-    runner->work.fixedTimer.Set(MotionDurationMs(RecordOf(runner)), 0, 255);
+    runner->work.fixedTimer.Set(MotionDurationMs(MotionRecordOf(runner)), 0, 255);
     runner->step = WaitStep;
     return WaitStep(owner, ms, runner);
 }
@@ -73,7 +67,7 @@ DWORD TexMoveStep(void* owner, INT ms, SMotionRunner* runner) {
 }
 
 DWORD TexMoveStart(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     const INT duration = MotionDurationMs(record);
     const INT mode = MotionAccelMode(record.param0);
     runner->work.fixedTimer.Set(duration, 0, 255);
@@ -93,7 +87,7 @@ DWORD TexMove2Step(void* owner, INT ms, SMotionRunner* runner) {
 }
 
 DWORD TexMove2Start(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     const INT duration = MotionDurationMs(record);
     runner->work.fixedTimer.Set(duration, 0, 255);
     runner->work.a.Setup(duration, record.param2, record.param3, 0);
@@ -102,27 +96,17 @@ DWORD TexMove2Start(void* owner, INT ms, SMotionRunner* runner) {
     return TexMove2Step(owner, ms, runner);
 }
 
-// Steps ramp A of a step command; true when a step falls due. A then starts again, stepped by
-// the time it overran (at most one step an update).
-bool StepDue(SFloatRamp* ramp, INT stepMs, INT ms) {
-    if (ramp->Step(ms)) return false;
-    const INT overrun = std::max(0, ramp->elapsed - ramp->duration);
-    ramp->Setup(stepMs, 0, 1, 0);
-    ramp->Step(overrun);
-    return true;
-}
-
 // "texStep"
 DWORD TexStepStep(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
-    if (StepDue(&runner->work.a, ClampMs(record.param0), ms)) AddUv(MeshOf(owner), runner, record.param2, record.param3);
+    const SMotionRecord& record = MotionRecordOf(runner);
+    if (MotionStepDue(&runner->work.a, MotionStepMs(record), ms)) AddUv(MeshOf(owner), runner, record.param2, record.param3);
     return StepFixedTimer(runner, ms);
 }
 
 DWORD TexStepStart(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     runner->work.fixedTimer.Set(MotionDurationMs(record), 0, 255);
-    runner->work.a.Setup(ClampMs(record.param0), 0, 1, 0);
+    runner->work.a.Setup(MotionStepMs(record), 0, 1, 0);
     runner->step = TexStepStep;
     return TexStepStep(owner, ms, runner);
 }
@@ -130,9 +114,9 @@ DWORD TexStepStart(void* owner, INT ms, SMotionRunner* runner) {
 // "texStepEx": one area a step along the first direction; counter B wraps to the next row (or
 // column) after 1000 units of area size x 1000.
 DWORD TexStepExStep(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     SMotionWork& work = runner->work;
-    if (StepDue(&work.a, ClampMs(record.param0), ms)) {
+    if (MotionStepDue(&work.a, MotionStepMs(record), ms)) {
         const bool rowFirst = record.param1 == 0;
         const float along = rowFirst ? record.param2 : record.param3;
         const double units = static_cast<double>(along) * 1000.0;
@@ -150,9 +134,9 @@ DWORD TexStepExStep(void* owner, INT ms, SMotionRunner* runner) {
 }
 
 DWORD TexStepExStart(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     runner->work.fixedTimer.Set(MotionDurationMs(record), 0, 1);
-    runner->work.a.Setup(ClampMs(record.param0), 0, 1, 0);
+    runner->work.a.Setup(MotionStepMs(record), 0, 1, 0);
     runner->work.b.Setup(1000, 0, 1, 0);
     runner->step = TexStepExStep;
     return TexStepExStep(owner, ms, runner);
@@ -193,7 +177,7 @@ DWORD AlphaChangeStep(void* owner, INT ms, SMotionRunner* runner) {
 }
 
 DWORD AlphaChangeStart(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     const INT duration = MotionDurationMs(record);
     // The ramp's values become integers: keep them within what an alpha change can mean.
     const float change = std::isfinite(record.param2) ? std::clamp(record.param2, -1e6f, 1e6f) : 0.0f;
@@ -217,8 +201,6 @@ DWORD AlphaRecoverStart(void* owner, INT ms, SMotionRunner* runner) {
     return MOTION_FINISHED;
 }
 
-constexpr const WCHAR* kAccelHelp = u"0 : 等速　1 : 加速 0→指定速度　2 : 減速 指定速度→0";
-constexpr const WCHAR* kStepTimingHelp = u"ステップタイミング。（ミリ秒）";
 constexpr const WCHAR* kTexStepHelp =
     u"指定した時間をステップタイミングで区切り u、v に加算します。\r\nステップタイミングで指定した時間が経過して、u、v "
     u"に変化が起きます。\r\nu、v 値は正数・負数どちらも利用することができます。\r\n\r\nu はテクスチャの横方向（x "
@@ -229,7 +211,7 @@ const SMotionCommand kMaterialCommands[] = {
     {u"wait", WaitStart, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           u"指定した時間だけ、スクリプトの実行を停止します。"}},
     {u"texMove", TexMoveStart,
-     {kAccelHelp, nullptr, u"テクスチャの移動量 u。", u"テクスチャの移動量 v。", nullptr, nullptr, nullptr, nullptr,
+     {MOTION_ACCEL_HELP, nullptr, u"テクスチャの移動量 u。", u"テクスチャの移動量 v。", nullptr, nullptr, nullptr, nullptr,
       u"指定した時間で、指定した量 u, v を徐々に加算します。\r\nu、v "
       u"値は正数・負数どちらも利用することができます。\r\n\r\nu はテクスチャの横方向（x 方向）、v "
       u"はテクスチャの縦方向（y 方向）を表します。\r\n入力する値はピクセルではなく、左上を (0.0f, 0.0f)、右下を "
@@ -243,18 +225,18 @@ const SMotionCommand kMaterialCommands[] = {
       u"方向）を表します。\r\n入力する値はピクセルではなく、左上を (0.0f, 0.0f)、右下を (1.0f, "
       u"1.0f)とした\r\n割合で入力する必要があります。"}},
     {u"texStep", TexStepStart,
-     {kStepTimingHelp, nullptr, u"１ステップの移動量 u。", u"１ステップの移動量 v。", nullptr, nullptr, nullptr,
+     {MOTION_STEP_TIMING_HELP, nullptr, u"１ステップの移動量 u。", u"１ステップの移動量 v。", nullptr, nullptr, nullptr,
       nullptr, kTexStepHelp}},
     {u"texStepEx", TexStepExStart,
-     {kStepTimingHelp, u"0-横方向優先 1-縦方向優先", u"１エリアの u サイズ。", u"１エリアの v サイズ。", nullptr,
+     {MOTION_STEP_TIMING_HELP, u"0-横方向優先 1-縦方向優先", u"１エリアの u サイズ。", u"１エリアの v サイズ。", nullptr,
       nullptr, nullptr, nullptr, kTexStepHelp}},
     {u"UVRecover", UvRecoverStart,
-     {kStepTimingHelp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, u"UV 座標を初期化します"}},
+     {MOTION_STEP_TIMING_HELP, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, u"UV 座標を初期化します"}},
     {u"AlphaChange", AlphaChangeStart,
-     {kAccelHelp, nullptr, u"「Ａ」変化値。", nullptr, nullptr, nullptr, nullptr, nullptr,
+     {MOTION_ACCEL_HELP, nullptr, u"「Ａ」変化値。", nullptr, nullptr, nullptr, nullptr, nullptr,
       u"指定した時間内で 頂点のアルファ値を変化させます。\r\n変化する値は 0% ～ 100% の間で変化します。\r\n"}},
     {u"AlphaRecover", AlphaRecoverStart,
-     {kStepTimingHelp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, u"アルファ値を初期化します"}},
+     {MOTION_STEP_TIMING_HELP, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, u"アルファ値を初期化します"}},
 };
 
 const SMotionTable kMaterialTable{kMaterialCommands, sizeof(kMaterialCommands) / sizeof(kMaterialCommands[0])};
@@ -264,6 +246,24 @@ MotionStepFunc StartOf(const SMotionTable& table, DWORD command) {
 }
 
 }  // namespace
+
+const SMotionRecord& MotionRecordOf(const SMotionRunner* runner) {
+    static const SMotionRecord kNone{};
+    const SMotionRecord* record = runner->Current();
+    return record ? *record : kNone;
+}
+
+INT MotionStepMs(const SMotionRecord& record) {
+    return ClampMs(record.param0);
+}
+
+bool MotionStepDue(SFloatRamp* ramp, INT stepMs, INT ms) {
+    if (ramp->Step(ms)) return false;
+    const INT overrun = std::max(0, ramp->elapsed - ramp->duration);
+    ramp->Setup(stepMs, 0, 1, 0);
+    ramp->Step(overrun);
+    return true;
+}
 
 void SFixedRamp::Set(INT steps, INT from, INT to) {
     remaining = steps;

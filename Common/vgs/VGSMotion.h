@@ -113,3 +113,14 @@ struct SMotionRunner {
 // 1 accelerate, 2 decelerate, else linear).
 INT MotionDurationMs(const SMotionRecord& record);
 INT MotionAccelMode(INT param0);
+// The command in progress, or an empty record past the script's end.
+const SMotionRecord& MotionRecordOf(const SMotionRunner* runner);
+// A step command's step time in milliseconds (param0, kept within 0..0x3FFFFFFF).
+INT MotionStepMs(const SMotionRecord& record);
+// Steps ramp A of a step command; true when a step falls due. A then starts again, stepped by
+// the time it overran (at most one step an update).
+bool MotionStepDue(SFloatRamp* ramp, INT stepMs, INT ms);
+
+// Help texts shared by the material and object commands.
+inline constexpr const WCHAR* MOTION_ACCEL_HELP = u"0 : 等速　1 : 加速 0→指定速度　2 : 減速 指定速度→0";
+inline constexpr const WCHAR* MOTION_STEP_TIMING_HELP = u"ステップタイミング。（ミリ秒）";

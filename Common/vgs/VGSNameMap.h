@@ -13,6 +13,8 @@ constexpr size_t VGS_KEY_UNITS = 259;
 
 // The part after the last '\', '/' or ':', cut to VGS_KEY_UNITS.
 std::u16string VGSNameKey(const WCHAR* name);
+// The name as given (null: empty), cut to VGS_KEY_UNITS.
+std::u16string VGSCutName(const WCHAR* name);
 
 template <class T>
 class CVGSNameMap {

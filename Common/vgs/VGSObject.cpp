@@ -12,16 +12,6 @@ CVGSObject* ObjectOf(void* owner) {
     return static_cast<CVGSObject*>(owner);
 }
 
-const SMotionRecord& RecordOf(const SMotionRunner* runner) {
-    static const SMotionRecord kNone{};
-    const SMotionRecord* record = runner->Current();
-    return record ? *record : kNone;
-}
-
-INT StepTimeMs(const SMotionRecord& record) {
-    return std::max(0, std::min(record.param0, 0x3FFFFFFF));
-}
-
 // The command's timer: a finished one answers 3 and hands on what it overran by.
 DWORD StepTimer(SMotionRunner* runner, INT ms) {
     SFloatRamp& timer = runner->work.timer;
@@ -31,7 +21,7 @@ DWORD StepTimer(SMotionRunner* runner, INT ms) {
 }
 
 void SetupTimer(SMotionRunner* runner) {
-    runner->work.timer.Setup(MotionDurationMs(RecordOf(runner)), 0, 1, 0);
+    runner->work.timer.Setup(MotionDurationMs(MotionRecordOf(runner)), 0, 1, 0);
 }
 
 D3DXVECTOR3* AddedPart(CVGSObject* object, DWORD which) {
@@ -64,7 +54,7 @@ DWORD ChangeStep(void* owner, INT ms, SMotionRunner* runner) {
 
 template <DWORD Which>
 DWORD ChangeStart(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     const INT duration = MotionDurationMs(record);
     const INT mode = MotionAccelMode(record.param0);
     SetupTimer(runner);
@@ -86,7 +76,7 @@ DWORD RotateStep(void* owner, INT ms, SMotionRunner* runner) {
 }
 
 DWORD RotateStart(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
+    const SMotionRecord& record = MotionRecordOf(runner);
     const INT duration = MotionDurationMs(record);
     const INT mode = MotionAccelMode(record.param0);
     const D3DXVECTOR3 from = ObjectOf(owner)->m_AddRotation;
@@ -101,16 +91,12 @@ DWORD RotateStart(void* owner, INT ms, SMotionRunner* runner) {
 // "moveStep", "rotateStep", "scaleStep": at most one step an update.
 template <DWORD Which>
 DWORD StepStep(void* owner, INT ms, SMotionRunner* runner) {
-    const SMotionRecord& record = RecordOf(runner);
-    SFloatRamp& ramp = runner->work.a;
-    if (!ramp.Step(ms)) {
+    const SMotionRecord& record = MotionRecordOf(runner);
+    if (MotionStepDue(&runner->work.a, MotionStepMs(record), ms)) {
         D3DXVECTOR3* added = AddedPart(ObjectOf(owner), Which);
         added->x += record.param2;
         added->y += record.param3;
         added->z += record.param4;
-        const INT overrun = std::max(0, ramp.elapsed - ramp.duration);
-        ramp.Setup(StepTimeMs(record), 0, 1, 0);
-        ramp.Step(overrun);
     }
     return StepTimer(runner, ms);
 }
@@ -118,7 +104,7 @@ DWORD StepStep(void* owner, INT ms, SMotionRunner* runner) {
 template <DWORD Which>
 DWORD StepStart(void* owner, INT ms, SMotionRunner* runner) {
     SetupTimer(runner);
-    runner->work.a.Setup(StepTimeMs(RecordOf(runner)), 0, 1, 0);
+    runner->work.a.Setup(MotionStepMs(MotionRecordOf(runner)), 0, 1, 0);
     runner->step = StepStep<Which>;
     return StepStep<Which>(owner, ms, runner);
 }
@@ -135,34 +121,32 @@ DWORD RecoverStart(void* owner, INT ms, SMotionRunner* runner) {
     return MOTION_FINISHED;
 }
 
-constexpr const WCHAR* kAccelHelp = u"0 : 等速　1 : 加速 0→指定速度　2 : 減速 指定速度→0";
-constexpr const WCHAR* kStepTimingHelp = u"ステップタイミング。（ミリ秒）";
 
 const SMotionCommand kObjectCommands[] = {
     {u"wait", WaitStart, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           u"指定した時間だけ、スクリプトの実行を停止します。"}},
     {u"move", ChangeStart<0>,
-     {kAccelHelp, nullptr, u"指定した時間での移動量 x。", u"指定した時間での移動量 y。", u"指定した時間での移動量 z。",
+     {MOTION_ACCEL_HELP, nullptr, u"指定した時間での移動量 x。", u"指定した時間での移動量 y。", u"指定した時間での移動量 z。",
       nullptr, nullptr, nullptr, u"指定した時間で指定した移動量を、オブジェクト位置へ加算します。\r\n"}},
     {u"moveStep", StepStart<0>,
-     {kStepTimingHelp, nullptr, u"１ステップの移動量 X。", u"１ステップの移動量 Y。", u"１ステップの移動量 Z。",
+     {MOTION_STEP_TIMING_HELP, nullptr, u"１ステップの移動量 X。", u"１ステップの移動量 Y。", u"１ステップの移動量 Z。",
       nullptr, nullptr, nullptr,
       u"指定した時間をステップタイミングで区切りオブジェクトの位置に加算します。\r\nステップタイミングで指定した時間"
       u"が経過して、位置に変化が起きます。\r\n"}},
     {u"rotate", RotateStart,
-     {kAccelHelp, nullptr, u"指定した時間での回転量 x（ 360 度で一周）。", u"指定した時間での回転量 y（ 360 度で一周）。",
+     {MOTION_ACCEL_HELP, nullptr, u"指定した時間での回転量 x（ 360 度で一周）。", u"指定した時間での回転量 y（ 360 度で一周）。",
       u"指定した時間での回転量 z（ 360 度で一周）。", nullptr, nullptr, nullptr,
       u"指定した時間で指定した角度を、オブジェクトの角度に加算します。"}},
     {u"rotateStep", StepStart<1>,
-     {kStepTimingHelp, nullptr, u"１ステップの回転量 X。", u"１ステップの回転量 Y。", u"１ステップの回転量 Z。",
+     {MOTION_STEP_TIMING_HELP, nullptr, u"１ステップの回転量 X。", u"１ステップの回転量 Y。", u"１ステップの回転量 Z。",
       nullptr, nullptr, nullptr,
       u"指定した時間をステップタイミングで区切りオブジェクトの角度に加算します。\r\nステップタイミングで指定した時間"
       u"が経過して、角度に変化が起きます。\r\n"}},
     {u"scale", ChangeStart<2>,
-     {kAccelHelp, nullptr, u"指定した時間での拡大量 x。", u"指定した時間での拡大量 y。", u"指定した時間での拡大量 z。",
+     {MOTION_ACCEL_HELP, nullptr, u"指定した時間での拡大量 x。", u"指定した時間での拡大量 y。", u"指定した時間での拡大量 z。",
       nullptr, nullptr, nullptr, u"指定した時間で指定した拡大率を、オブジェクトの拡大率に加算します。"}},
     {u"scaleStep", StepStart<2>,
-     {kStepTimingHelp, nullptr, u"１ステップの拡大量 X。", u"１ステップの拡大量 Y。", u"１ステップの拡大量 Z。",
+     {MOTION_STEP_TIMING_HELP, nullptr, u"１ステップの拡大量 X。", u"１ステップの拡大量 Y。", u"１ステップの拡大量 Z。",
       nullptr, nullptr, nullptr,
       u"指定した時間をステップタイミングで区切りオブジェクトの拡大率に加算します。\r\nステップタイミングで指定した時"
       u"間が経過して、拡大率に変化が起きます。\r\n"}},

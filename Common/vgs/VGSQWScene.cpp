@@ -8,16 +8,6 @@
 #include "Lib/app/Log.h"
 #include "Platform/win/WinFile.h"
 
-namespace {
-
-constexpr size_t kNameUnits = 259;
-
-std::u16string Cut(const WCHAR* text) {
-    return std::u16string(std::u16string_view(text ? text : u"").substr(0, kNameUnits));
-}
-
-}  // namespace
-
 std::u16string VGSPackName(const WCHAR* sceneFileName) {
     std::u16string base = VGSNameKey(sceneFileName);
     const size_t dot = base.find_last_of(u'.');
@@ -33,8 +23,8 @@ HRESULT CVGSQWScene::Load(const WCHAR* archiveName, const WCHAR* fileName, bool 
                           bool synchronous) {
     Unload();
     SetDevice(g_Graphics.m_pDevice, hardwareVertexProcessing, g_SystemInf.GetBootSetting()->mipmap != 0);
-    m_ArchiveName = Cut(archiveName);
-    m_FileName = Cut(fileName);
+    m_ArchiveName = VGSCutName(archiveName);
+    m_FileName = VGSCutName(fileName);
     return Open(m_FileName.c_str(), synchronous);
 }
 

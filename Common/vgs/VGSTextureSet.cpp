@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr size_t kNameUnits = 259;
-
 bool SeekTo(HANDLE file, LONGLONG offset) {
     LARGE_INTEGER to{};
     to.QuadPart = offset;
@@ -48,10 +46,6 @@ HRESULT OpenAt(const std::u16string& path, LONGLONG offset, HANDLE* out) {
     CloseHandle(*out);
     *out = INVALID_HANDLE_VALUE;
     return LogHr(hr, SRC_LOC, LOG_ERROR, u"%s - SetFilePointer is Failed. (%s)", u"", path.c_str());
-}
-
-std::u16string Cut(const WCHAR* text) {
-    return std::u16string(std::u16string_view(text ? text : u"").substr(0, kNameUnits));
 }
 
 }  // namespace
@@ -84,7 +78,6 @@ HRESULT CVGSQWTexture::Load(const WCHAR* archiveName, const WCHAR* packName, con
         hr = LoadFromPack(file, 0, pack.c_str(), name);
         CloseHandle(file);
     }
-    if (SUCCEEDED(hr)) m_Loaded = true;
     return hr;
 }
 
@@ -112,7 +105,6 @@ HRESULT CVGSQWTexture::LoadFromPack(HANDLE file, LONGLONG offset, const WCHAR* p
     if (FAILED(hr)) return hr;
     hr = LoadVykImageToTexture(&m_STexture, m_Size, file, m_Index, true, 0, 0, 0, packName, nullptr, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"%s - FAILED. Load Error. %s - %s", u"", packName, name);
-    InrSetName(name);
     m_Failure = S_OK;
     return S_OK;
 }
@@ -138,7 +130,7 @@ HRESULT CVGSQWTexture::PostPreparedLoad(HANDLE file) {
     return S_OK;
 }
 
-HRESULT CVGSQWTexture::InrJobOutcome(DWORD answer, DWORD state, DWORD value, HRESULT* result) {
+HRESULT CVGSQWTexture::InrJobOutcome(DWORD answer, DWORD state, DWORD value) {
     const HRESULT jobHr = static_cast<HRESULT>(value);
     switch (answer) {
         case TJ_OK:
@@ -159,8 +151,7 @@ HRESULT CVGSQWTexture::InrJobOutcome(DWORD answer, DWORD state, DWORD value, HRE
             const bool hadFile = IsValidFileHandle(m_hPack);
             if (hadFile) CloseHandle(m_hPack);
             m_hPack = INVALID_HANDLE_VALUE;
-            *result = hadFile ? S_OK : E_FAIL;
-            return *result;
+            return hadFile ? S_OK : E_FAIL;
         }
         case TJR_PENDING:
             return S_OK;
@@ -183,14 +174,13 @@ bool CVGSQWTexture::CheckLoad(HRESULT* result) {
     DWORD state = 0;
     DWORD value = 0;
     const DWORD answer = g_ThreadWorker.Query(m_JobId, &state, &value);
-    *result = InrJobOutcome(answer, state, value, result);
+    *result = InrJobOutcome(answer, state, value);
     if (answer == TJ_OK && state == TJR_PENDING) return false;
     // The job's record is gone once it has finished (or can't be asked about): a failure stays.
     m_JobId = VGS_NO_JOB;
     if (IsValidFileHandle(m_hPack)) CloseHandle(m_hPack);
     m_hPack = INVALID_HANDLE_VALUE;
     m_Failure = FAILED(*result) ? *result : S_OK;
-    if (SUCCEEDED(*result)) m_Loaded = true;
     return false;
 }
 
@@ -236,7 +226,6 @@ void CVGSQWTexture::Release() {
     if (m_pVTexture) g_Graphics.ReleaseTexture(m_pVTexture);
     m_pVTexture = nullptr;
     m_STexture.Release();
-    m_Loaded = false;
     m_Failure = S_OK;
 }
 
@@ -245,8 +234,8 @@ CVGSTextureSet::~CVGSTextureSet() {
 }
 
 void CVGSTextureSet::SetNames(const WCHAR* archiveName, const WCHAR* packName) {
-    m_ArchiveName = Cut(archiveName);
-    m_PackName = Cut(packName);
+    m_ArchiveName = VGSCutName(archiveName);
+    m_PackName = VGSCutName(packName);
 }
 
 HRESULT CVGSTextureSet::InrAdd(const std::u16string& key) {
@@ -260,17 +249,19 @@ HRESULT CVGSTextureSet::InrAdd(const std::u16string& key) {
     return S_OK;
 }
 
-HRESULT CVGSTextureSet::CreateFromScene(CVGScene* scene) {
-    Clear();
-    scene->BindTextures(&m_Map);
-    std::vector<std::u16string> keys;
-    for (const auto& entry : m_Map) keys.push_back(entry.first);
-    m_Map.Clear();
-    for (const std::u16string& key : keys) {
-        const HRESULT hr = InrAdd(key);
+HRESULT CVGSTextureSet::InrAddAll(const CVGSNameMap<CVGSTexture>& wanted) {
+    for (const auto& entry : wanted) {
+        const HRESULT hr = InrAdd(entry.first);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
+}
+
+HRESULT CVGSTextureSet::CreateFromScene(CVGScene* scene) {
+    Clear();
+    CVGSNameMap<CVGSTexture> wanted;
+    scene->BindTextures(&wanted);
+    return InrAddAll(wanted);
 }
 
 HRESULT CVGSTextureSet::Create(DWORD count, const WCHAR* const* names, const DWORD* flags) {
@@ -279,11 +270,7 @@ HRESULT CVGSTextureSet::Create(DWORD count, const WCHAR* const* names, const DWO
     for (DWORD i = 0; i < count; ++i) {
         if (names[i] && names[i][0] && (flags == nullptr || flags[i] != 0)) wanted.Add(names[i], nullptr);
     }
-    for (const auto& entry : wanted) {
-        const HRESULT hr = InrAdd(entry.first);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return InrAddAll(wanted);
 }
 
 CVGSQWTexture* CVGSTextureSet::Find(const WCHAR* name) const {
@@ -327,15 +314,16 @@ HRESULT CVGSTextureSet::LoadAsync() {
         path = std::u16string(GetDataFolder()) + pack;
     }
     // Every image is looked up before any job is posted.
+    // One handle serves every look-up: each starts and ends at the pack.
     HRESULT hr = S_OK;
+    HANDLE lookup = INVALID_HANDLE_VALUE;
     for (auto it = m_Map.begin(); it != m_Map.end() && SUCCEEDED(hr); ++it) {
-        CVGSQWTexture* texture = static_cast<CVGSQWTexture*>(it->second);
-        HANDLE file = INVALID_HANDLE_VALUE;
-        hr = OpenAt(path, offset, &file);
+        if (!IsValidFileHandle(lookup)) hr = OpenAt(path, offset, &lookup);
         if (FAILED(hr)) break;
-        hr = texture->PrepareLoadFromPack(file, offset, pack.c_str(), it->first.c_str());
-        CloseHandle(file);
+        hr = static_cast<CVGSQWTexture*>(it->second)->PrepareLoadFromPack(lookup, offset, pack.c_str(),
+                                                                          it->first.c_str());
     }
+    if (IsValidFileHandle(lookup)) CloseHandle(lookup);
     if (FAILED(hr)) return hr;
     const bool wasPaused = g_ThreadWorker.IsPaused();
     g_ThreadWorker.Pause();

@@ -52,11 +52,10 @@ public:
     CVTexture* GetVideoTexture() const { return m_pVTexture; }
 
 private:
-    HRESULT InrJobOutcome(DWORD answer, DWORD state, DWORD value, HRESULT* result);
+    HRESULT InrJobOutcome(DWORD answer, DWORD state, DWORD value);
     void InrSetName(const WCHAR* name);
 
     WCHAR m_Name[128] = {};
-    bool m_Loaded = false;
     DWORD m_JobId = VGS_NO_JOB;
     HANDLE m_hPack = INVALID_HANDLE_VALUE;
     DWORD m_Index = 0;
@@ -101,6 +100,8 @@ public:
 
 private:
     HRESULT InrAdd(const std::u16string& key);
+    // A texture object per name of the map, in name order.
+    HRESULT InrAddAll(const CVGSNameMap<CVGSTexture>& wanted);
 
     std::u16string m_ArchiveName;
     std::u16string m_PackName;

@@ -15,6 +15,10 @@ std::u16string VGSNameKey(const WCHAR* name) {
     return std::u16string(text.substr(0, VGS_KEY_UNITS));
 }
 
+std::u16string VGSCutName(const WCHAR* name) {
+    return std::u16string(std::u16string_view(name ? name : u"").substr(0, VGS_KEY_UNITS));
+}
+
 namespace {
 
 template <class T>
@@ -94,7 +98,7 @@ void CVGScene::GetRepeatCount(WORD* x, WORD* y, WORD* z) const {
 }
 
 template <class T>
-HRESULT CVGScene::InrLoadKind(CMMChankList* chunks, HANDLE, DWORD tag, SVGSTable<T>* table) {
+HRESULT CVGScene::InrLoadKind(CMMChankList* chunks, DWORD tag, SVGSTable<T>* table) {
     table->Clear();
     const DWORD count = chunks->Count(tag);
     if (count == 0) return S_OK;
@@ -129,14 +133,14 @@ HRESULT CVGScene::Parse(HANDLE file, LONGLONG size) {
     m_Loaded = false;
     CMMChankList chunks;
     HRESULT hr = chunks.Build(file, size);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("BAGR"), &m_BackGrounds);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("BLOM"), &m_Blooms);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("LIGT"), &m_Lights);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("FOG "), &m_Fogs);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("CAME"), &m_Cameras);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("MATL"), &m_Materials);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("MSH "), &m_Meshes);
-    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, file, VgsTag("STRC"), &m_Objects);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("BAGR"), &m_BackGrounds);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("BLOM"), &m_Blooms);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("LIGT"), &m_Lights);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("FOG "), &m_Fogs);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("CAME"), &m_Cameras);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("MATL"), &m_Materials);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("MSH "), &m_Meshes);
+    if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("STRC"), &m_Objects);
     if (FAILED(hr)) return hr;
     m_Loaded = true;
     InrLink();

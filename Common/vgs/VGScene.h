@@ -88,7 +88,7 @@ public:
 
 private:
     template <class T>
-    HRESULT InrLoadKind(CMMChankList* chunks, HANDLE file, DWORD tag, SVGSTable<T>* table);
+    HRESULT InrLoadKind(CMMChankList* chunks, DWORD tag, SVGSTable<T>* table);
     void InrLink();
 
     IDirect3DDevice9* m_pDevice = nullptr;

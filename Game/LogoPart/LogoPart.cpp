@@ -156,8 +156,11 @@ HRESULT InrShowLine(CTWork_LogoPart* work) {
     const std::string& line = work->lines[work->shown];
     const size_t speaker = SpeakerNameLength(line);
     std::vector<BYTE> records;
-    if (speaker > 0) InrAppendRecord(&records, line.substr(0, speaker));
-    if (speaker > 0) StartPrologueEntrance(&g_AdvObjectManager, line.substr(0, speaker));
+    if (speaker > 0) {
+        const std::string name = line.substr(0, speaker);
+        InrAppendRecord(&records, name);
+        StartPrologueEntrance(&g_AdvObjectManager, name);
+    }
     InrAppendRecord(&records, line.substr(speaker));
     const DWORD count = speaker > 0 ? 2 : 1;
     AdvWindow::SetNewPagePending(work->messageWindow);

@@ -44,7 +44,6 @@ void InrShowPending(CTWork_PrologueBackdrop* work, AdvObject::CObject* sky) {
     const HRESULT hr = sky->ApplyLoadedImage();
     if (FAILED(hr))
         Log(SRC_LOC, LOG_WARNING, u"prologue : picture %u not shown : hr=0x%08x", work->pending, hr);
-    work->shown = work->pending;
 }
 
 // Starts the next step's effect over its loaded picture; a step that can't start shows its

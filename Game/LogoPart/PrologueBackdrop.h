@@ -31,7 +31,6 @@ public:
     // Ends the transitions and deletes the background object.
     ~CTWork_PrologueBackdrop() override;
 
-    DWORD shown = 0;             // the picture drawn now
     DWORD pending = 0;           // the picture of the step under way
     bool loading = false;        // the next step waits for its picture
     bool switchPending = false;  // its transition captured the old screen: show the new picture

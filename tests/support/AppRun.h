@@ -33,9 +33,10 @@ public:
     void SetEnv(const std::string& name, const std::string& value) { m_env[name] = value; }
 
     // Starts the executable with the arguments and waits for it; -1 when it had to be killed
-    // after the timeout, 128 + n when signal n ended it.
+    // after the timeout, 128 + n when signal n ended it. The timeout only catches a hang: a
+    // sanitised run on a busy machine takes minutes.
     int Run(const std::vector<std::string>& args = {},
-            std::chrono::seconds timeout = std::chrono::seconds(60));
+            std::chrono::seconds timeout = std::chrono::seconds(180));
 
     // Records of the log file the run left beside the "executable"; empty when there is none.
     std::vector<Tools::SLogRecord> LogRecords() const;

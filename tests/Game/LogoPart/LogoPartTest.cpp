@@ -103,7 +103,7 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : surprise : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : message 7"));
@@ -180,7 +180,7 @@ TEST_F(LogoPartTest, ALineTooLongForTheWindowIsReportedOnceAndPassedOver) {
     std::string error;
     ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main.bin").string(), script, {}, &error)) << error;
     app.SetEnv("TALVONEX_FRAME_LIMIT", "720");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : message 1"));
     EXPECT_TRUE(app.LogHas("logo part : message 3")) << "the part went on";
     EXPECT_FALSE(app.LogHas("logo part : message 2"));

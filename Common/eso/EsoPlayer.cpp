@@ -1,3 +1,7 @@
 #include "Common/eso/EsoPlayer.h"
 
-void ShutdownEso() {}
+#include "Common/eso/EsoTexture.h"
+
+void ShutdownEso() {
+    EsoFreeTextures();
+}

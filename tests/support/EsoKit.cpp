@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/eso/EsoPlayer.h"
+#include "Common/eso/EsoTexture.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
 
@@ -29,6 +31,14 @@ INT ReadEsoBytes(const CTempDir& dir, const Tools::Bytes& bytes, CEsoFileImage* 
 INT ReadEsoSource(const CTempDir& dir, const std::string& source, CEsoFileImage* image, const WCHAR* component,
                   const Tools::SEsoFaults& faults) {
     return ReadEsoBytes(dir, EsoBytes(source, faults), image, component);
+}
+
+CEsoWorld::CEsoWorld(const std::string& dataFolder) : world(dataFolder) {
+    EXPECT_EQ(EsoCreateTextures(), S_OK);
+}
+
+CEsoWorld::~CEsoWorld() {
+    ShutdownEso();
 }
 
 }  // namespace TestSupport

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Common/eso/EsoFile.h"
+#include "tests/support/ImageLoadKit.h"
 #include "tests/support/TempDir.h"
 #include "tools/lib/EsoWriter.h"
 
@@ -17,5 +18,18 @@ INT ReadEsoBytes(const CTempDir& dir, const Tools::Bytes& bytes, CEsoFileImage* 
 // The two together.
 INT ReadEsoSource(const CTempDir& dir, const std::string& source, CEsoFileImage* image, const WCHAR* component,
                   const Tools::SEsoFaults& faults = {});
+
+// The shared eso state over an image-loading world (data folder, the program's device object
+// made headless, the job worker): the texture pool made, freed again at the end.
+class CEsoWorld {
+public:
+    // dataFolder: as CImageLoadWorld takes it (empty: a fresh one).
+    explicit CEsoWorld(const std::string& dataFolder = {});
+    ~CEsoWorld();
+    CEsoWorld(const CEsoWorld&) = delete;
+    CEsoWorld& operator=(const CEsoWorld&) = delete;
+
+    CImageLoadWorld world;
+};
 
 }  // namespace TestSupport

@@ -2,5 +2,5 @@
 // Main thread only.
 #pragma once
 
-// Releases the shared texture pool and cache, and resets their globals.
+// Releases the shared texture pool and cache and the object pool, and resets their globals.
 void ShutdownEso();

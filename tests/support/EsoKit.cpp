@@ -5,6 +5,7 @@
 #include "Common/eso/EsoPlayer.h"
 #include "Common/eso/EsoTexture.h"
 #include "Platform/win/CodePage.h"
+#include "tests/support/GfxDrawKit.h"
 #include "Platform/win/WinFile.h"
 
 namespace TestSupport {
@@ -35,10 +36,50 @@ INT ReadEsoSource(const CTempDir& dir, const std::string& source, CEsoFileImage*
 
 CEsoWorld::CEsoWorld(const std::string& dataFolder) : world(dataFolder) {
     EXPECT_EQ(EsoCreateTextures(), S_OK);
+    EXPECT_EQ(EsoCreateObjects(), S_OK);
 }
 
 CEsoWorld::~CEsoWorld() {
     ShutdownEso();
+}
+
+CTest3DObject* CEsoWorld::Object(CTest3DObject* parent) {
+    CTest3DObject* object = EsoGetObject(EsoNewObject());
+    EXPECT_NE(object, nullptr);
+    if (!object) return nullptr;
+    if (!parent) parent = EsoGetSceneRoot();
+    object->SetBaseObject(parent, EsoGetObjectIndex(parent), false);
+    object->SetDrawParent(parent, false);
+    object->m_Visible = true;
+    return object;
+}
+
+CTest3DObject* CEsoWorld::Rect(CTest3DObject* parent, DWORD rgb, float left, float top, float right, float bottom) {
+    CTest3DObject* object = Object(parent);
+    if (!object) return nullptr;
+    object->m_ScreenPlane = true;
+    object->m_TextureMode = ESO_TEXMODE_COLOR;
+    object->SetColor(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 255);
+    object->MakeColorRect(left, top, right, bottom);
+    return object;
+}
+
+std::vector<DWORD> CEsoWorld::Draw() {
+    EsoUpdateTree(EsoGetSceneRoot());
+    CTestFrame frame(world.gfx, 0);
+    IDirect3DDevice9* device = world.gfx.Device();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    SEsoDrawContext context;
+    context.device = device;
+    D3DXMatrixIdentity(&context.view);
+    D3DXMatrixIdentity(&context.projection);
+    device->SetTransform(D3DTS_VIEW, &context.view);
+    device->SetTransform(D3DTS_PROJECTION, &context.projection);
+    EXPECT_EQ(EsoDrawTree(EsoGetSceneRoot(), 1, &context), S_OK);
+    EXPECT_EQ(EsoDrawTree(EsoGetSceneRoot(), 0, &context), S_OK);
+    return frame.End();
 }
 
 }  // namespace TestSupport

@@ -1,5 +1,5 @@
 // The eso texture pool and cache: references by name for players, the power-of-two video
-// textures, a full pool, over-long names and failed pictures.
+// textures, a full pool, over-long names, failed pictures and the device's loss and reset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,6 +128,36 @@ TEST(EsoTextureTest, LimitsAndFailuresAreLoggedAndRefused) {
     // A freed slot below the high-water count is handed out again first.
     EsoGetTexture(7)->Release();
     EXPECT_EQ(EsoAllocTexture(), 7);
+}
+
+TEST(EsoTextureTest, DeviceLossAndResetReleaseAndRestoreObjectTextures) {
+    CEsoWorld eso;
+    WritePicture(eso, "spark.png", 16, 16);
+    CESOTextureNameList player;
+    const INT index = Load(u"spark.png", &player);
+    CTestTexture* texture = EsoGetTexture(index);
+    ASSERT_NE(texture, nullptr);
+    CTest3DObject* owner = eso.Object();
+    CTest3DObject* borrower = eso.Object();
+    owner->m_TextureIndex = index;
+    ASSERT_EQ(texture->CreateVideoTexture(&owner->m_pVideoTexture, false), S_OK);
+    ASSERT_EQ(texture->Upload(owner->m_pVideoTexture), S_OK);
+    borrower->m_TextureIndex = index;
+    borrower->m_pVideoTexture = owner->m_pVideoTexture;
+    borrower->m_Borrowed = true;
+
+    ReleaseAllEsoObjectTextures();
+    EXPECT_EQ(owner->m_pVideoTexture, nullptr);
+    borrower->m_pVideoTexture = nullptr;  // what the lender's release leaves it, as the player mends it
+
+    RestoreAllEsoObjectTextures();
+    ASSERT_NE(owner->m_pVideoTexture, nullptr);
+    EXPECT_EQ(borrower->m_pVideoTexture, nullptr);
+    EXPECT_EQ(owner->m_pVideoTexture->GetSize(), 16u);
+    const std::vector<DWORD> texels = eso.world.gfx.ReadTexture(owner->m_pVideoTexture->GetTexture());
+    ASSERT_EQ(texels.size(), 256u);
+    EXPECT_EQ(texels[5 * 16 + 9], CImageLoadWorld::KnownArgb(9, 5));
+    EsoReleaseTextureList(&player);
 }
 
 }  // namespace

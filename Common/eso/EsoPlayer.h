@@ -1,6 +1,6 @@
-// The sprite-animation player's shared pools, released when the game releases its data.
+// The sprite-animation players' shared pools, released when the game releases its data.
 // Main thread only.
 #pragma once
 
-// Releases the pools and resets their globals. The player is not built yet: nothing is held.
+// Releases the shared texture pool and cache and the object pool, and resets their globals.
 void ShutdownEso();

@@ -9,6 +9,7 @@
 #include "Common/vgs/VGSObject.h"
 #include "Platform/win/CodePage.h"
 #include "tools/lib/FileBytes.h"
+#include "tools/lib/SourceNumbers.h"
 
 namespace Tools {
 
@@ -26,20 +27,6 @@ std::string Trim(const std::string& text) {
     if (first == std::string::npos) return {};
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-bool ToDouble(const std::string& text, double* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    *out = std::strtod(text.c_str(), &end);
-    return *end == 0;
-}
-
-bool ToInt(const std::string& text, long long* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    *out = std::strtoll(text.c_str(), &end, 0);
-    return *end == 0;
 }
 
 class CParser {

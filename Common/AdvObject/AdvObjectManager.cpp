@@ -31,7 +31,7 @@ constexpr SObjectType kTypes[] = {{u"native", 0, 1, 0xFFFFFFF1},
                                   {u"filter", 110, 111, 121},
                                   {u"environment", 120, 121, 131}};
 
-// Set-up registers these kinds in this order; the modules issue adds the others.
+// Set-up registers these kinds in this order.
 constexpr struct {
     DWORD kind;
     ModuleFactory factory;
@@ -408,21 +408,6 @@ void CManager::ClearWorkDirtyRects() {
         m_WorkRects.shrink_to_fit();
         m_WorkRects.reserve(m_WorkRectCapacity);
     }
-}
-
-// ---- snapshots
-
-HRESULT CManager::CopyFrom(CManager* other) {
-    if (!other || other == this) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    if (IsSetup() && other->IsSetup()) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : both managers hold live objects");
-    }
-    if (!IsSetup() && !other->IsSetup()) {
-        m_Snapshot = other->m_Snapshot;
-        return S_OK;
-    }
-    // Moving live objects into bytes and back needs the object save blocks.
-    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : object snapshots are not readable yet");
 }
 
 }  // namespace AdvObject

@@ -7,6 +7,7 @@
 #include "Common/AdvObject/ColorFilterModule.h"
 #include "Common/AdvObject/KeyFrameMotionModule.h"
 #include "Common/AdvObject/PresetModule.h"
+#include "Common/AdvObject/TempMotionModule.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
@@ -38,7 +39,8 @@ constexpr struct {
 } kFactories[] = {{MODULE_KIND_NULL, ModuleFactory_Null},
                   {MODULE_KIND_PRESET, ModuleFactory_Preset},
                   {MODULE_KIND_FILTER_COLOR, ModuleFactory_Filter_Color},
-                  {MODULE_KIND_KEYFRAME_MOTION, ModuleFactory_Animation_KeyFrameMotion}};
+                  {MODULE_KIND_KEYFRAME_MOTION, ModuleFactory_Animation_KeyFrameMotion},
+                  {MODULE_KIND_TEMP_SHAKE, ModuleFactory_TempMotion_Shake}};
 
 // The release function of every object task: an object whose task is ended by others leaves the
 // manager at the end of that frame.

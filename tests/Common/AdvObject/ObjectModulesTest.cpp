@@ -60,7 +60,11 @@ TEST(ObjectModulesTest, TheFactoryTableMakesEveryKindByItsNumber) {
     const struct {
         DWORD kind;
         const char16_t* name;
-    } kinds[] = {{0, u"null"}, {1, u"PresetModule"}, {102, u"Filter-Color"}, {103, u"Animation-KeyFrameMotion"}};
+    } kinds[] = {{0, u"null"},
+                 {1, u"PresetModule"},
+                 {102, u"Filter-Color"},
+                 {103, u"Animation-KeyFrameMotion"},
+                 {105, u"TempMotion-Shake"}};
     for (const auto& c : kinds) {
         CModule* module = w.manager.CreateModule(c.kind);
         ASSERT_NE(module, nullptr) << c.kind;

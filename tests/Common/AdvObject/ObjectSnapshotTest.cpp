@@ -15,6 +15,7 @@
 #include "Common/AdvObject/ColorFilterModule.h"
 #include "Common/AdvObject/KeyFrameMotionModule.h"
 #include "Common/AdvObject/PresetModule.h"
+#include "Common/AdvObject/TempMotionModule.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
@@ -198,6 +199,8 @@ TEST_F(ObjectSnapshotTest, ObjectsWithEveryModuleKindGoThroughTheSaveBlockAndAHo
     keys[1] = {500, 0, 0, 0, 0, 0, 0, MOTION_SPLINE, 100, 100, 0, 0, 0, 255, 0};
     const SKeyFrameMotionParams motion{2, MOTION_POSITION | 1, 0, 0, 10, 20, 100, 100, 0, 255, keys};
     ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_KEYFRAME_MOTION, 5, &motion, sizeof motion), nullptr);
+    const SShakeParams shake{TEMP_MOTION_REMOVE, 1, 3, 12, -4, 600, TEMP_SHAKE_INFINITE, 1};
+    ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_TEMP_SHAKE, 6, &shake, sizeof shake, 4, 4), nullptr);
     ASSERT_TRUE(w.Settle());
 
     const std::vector<BYTE> before = Snapshot(w.manager);
@@ -224,6 +227,10 @@ TEST_F(ObjectSnapshotTest, ObjectsWithEveryModuleKindGoThroughTheSaveBlockAndAHo
     SColorFilterParams params{};
     ASSERT_TRUE(filter->GetParams(&params, sizeof params));
     EXPECT_EQ(params.color, RGB(255, 0, 0));
+    SShakeParams shakeBack{};
+    ASSERT_NE(restored->FindModule(6), nullptr);
+    ASSERT_TRUE(restored->FindModule(6)->GetParams(&shakeBack, sizeof shakeBack));
+    EXPECT_EQ(std::memcmp(&shakeBack, &shake, 29), 0);
     CModule* preset = w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))->FindModule(2);
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->GetApplyOrder(), 1u);

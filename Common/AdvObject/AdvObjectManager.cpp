@@ -40,6 +40,7 @@ constexpr struct {
                   {MODULE_KIND_PRESET, ModuleFactory_Preset},
                   {MODULE_KIND_FILTER_COLOR, ModuleFactory_Filter_Color},
                   {MODULE_KIND_KEYFRAME_MOTION, ModuleFactory_Animation_KeyFrameMotion},
+                  {MODULE_KIND_TEMP_VIBRATE, ModuleFactory_TempMotion_Vibrate},
                   {MODULE_KIND_TEMP_SHAKE, ModuleFactory_TempMotion_Shake}};
 
 // The release function of every object task: an object whose task is ended by others leaves the

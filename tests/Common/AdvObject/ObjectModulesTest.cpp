@@ -64,6 +64,7 @@ TEST(ObjectModulesTest, TheFactoryTableMakesEveryKindByItsNumber) {
                  {1, u"PresetModule"},
                  {102, u"Filter-Color"},
                  {103, u"Animation-KeyFrameMotion"},
+                 {104, u"TempMotion-Vibrate"},
                  {105, u"TempMotion-Shake"}};
     for (const auto& c : kinds) {
         CModule* module = w.manager.CreateModule(c.kind);
@@ -72,7 +73,7 @@ TEST(ObjectModulesTest, TheFactoryTableMakesEveryKindByItsNumber) {
         EXPECT_EQ(std::u16string(module->GetName()), c.name);
         module->Release();
     }
-    EXPECT_EQ(w.manager.CreateModule(104), nullptr);
+    EXPECT_EQ(w.manager.CreateModule(106), nullptr);
 }
 
 TEST(ObjectModulesTest, AColourFilterFillsOpaquelySavesSevenBytesAndDirtiesTheWholeOwnerWhenRemoved) {

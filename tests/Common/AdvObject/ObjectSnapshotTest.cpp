@@ -201,6 +201,9 @@ TEST_F(ObjectSnapshotTest, ObjectsWithEveryModuleKindGoThroughTheSaveBlockAndAHo
     ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_KEYFRAME_MOTION, 5, &motion, sizeof motion), nullptr);
     const SShakeParams shake{TEMP_MOTION_REMOVE, 1, 3, 12, -4, 600, TEMP_SHAKE_INFINITE, 1};
     ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_TEMP_SHAKE, 6, &shake, sizeof shake, 4, 4), nullptr);
+    const SVibrateParams vibrate{TEMP_VIBRATE_UNIFORM, 5000, 30, 250, 3, 4, 5, 6, 7, -8, -9, -10, -11, -12};
+    ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_TEMP_VIBRATE, 8, &vibrate, sizeof vibrate, 0, 5),
+              nullptr);
     ASSERT_TRUE(w.Settle());
 
     const std::vector<BYTE> before = Snapshot(w.manager);
@@ -231,6 +234,12 @@ TEST_F(ObjectSnapshotTest, ObjectsWithEveryModuleKindGoThroughTheSaveBlockAndAHo
     ASSERT_NE(restored->FindModule(6), nullptr);
     ASSERT_TRUE(restored->FindModule(6)->GetParams(&shakeBack, sizeof shakeBack));
     EXPECT_EQ(std::memcmp(&shakeBack, &shake, 29), 0);
+    SVibrateParams vibrateBack{};
+    ASSERT_NE(w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))->FindModule(8), nullptr);
+    ASSERT_TRUE(w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))
+                    ->FindModule(8)
+                    ->GetParams(&vibrateBack, sizeof vibrateBack));
+    EXPECT_EQ(std::memcmp(&vibrateBack, &vibrate, sizeof vibrate), 0);
     CModule* preset = w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))->FindModule(2);
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->GetApplyOrder(), 1u);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "Common/DirectGraphics/IGraphicsDevice.h"
 #include "Common/SoundControl/SoundStack.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/UserInterface/GsUIFControl.h"
@@ -16,32 +15,13 @@
 #include "Lib/app/File.h"
 #include "Platform/win/WinSync.h"
 #include "fuzz/support/FuzzInput.h"
+#include "fuzz/support/FuzzNoGraphics.h"
 
 namespace {
 
-// The task controller's device: nothing is drawn.
-class CNoGraphics final : public IGraphicsDevice {
-public:
-    bool HasDevice() override { return false; }
-    DWORD GetStateFlags() override { return 0; }
-    void ClearStateFlags(DWORD) override {}
-    bool ResetViewport() override { return true; }
-    void ApplyDefaultStates() override {}
-    void SetDefaultTransforms() override {}
-    HRESULT ClearScreen() override { return S_OK; }
-    HRESULT BeginScene() override { return S_OK; }
-    HRESULT EndScene() override { return S_OK; }
-    HRESULT ResolveRenderTarget() override { return S_OK; }
-    HRESULT TestCooperativeLevel() override { return S_OK; }
-    HRESULT TryRestoreDevice(bool) override { return S_OK; }
-    HRESULT ProcessTempReleases() override { return S_OK; }
-    HRESULT CopyScreenToTexture(CTexture*) override { return S_OK; }
-    HRESULT CopyScreenToSurface(CSurface*) override { return S_OK; }
-};
-
 struct SWorld {
     GsUIF::CControl control;
-    CNoGraphics graphics;
+    FuzzSupport::CNoGraphics graphics;
     CTaskController controller;
     AdvSound::CSndManager live;
 

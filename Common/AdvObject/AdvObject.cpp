@@ -174,15 +174,19 @@ POINT CObject::InrAlignPoint() const {
 
 SObjectDrawParams CObject::GetDrawParams() const {
     SObjectDrawParams params{};
-    params.scaleX = m_ScaleX * m_TempScaleX / 100;
-    params.scaleY = m_ScaleY * m_TempScaleY / 100;
-    params.rotation = m_Rotation + m_TempRotation;
-    params.opacity = std::clamp(m_Opacity + m_TempOpacity, 0, 255);
+    // Saved placements can hold any values: sums and products are held inside an INT.
+    const auto held = [](LONGLONG value) {
+        return static_cast<INT>(std::clamp<LONGLONG>(value, INT32_MIN, INT32_MAX));
+    };
+    params.scaleX = held(static_cast<LONGLONG>(m_ScaleX) * m_TempScaleX / 100);
+    params.scaleY = held(static_cast<LONGLONG>(m_ScaleY) * m_TempScaleY / 100);
+    params.rotation = held(static_cast<LONGLONG>(m_Rotation) + m_TempRotation);
+    params.opacity = held(std::clamp<LONGLONG>(static_cast<LONGLONG>(m_Opacity) + m_TempOpacity, 0, 255));
     const POINT align = InrAlignPoint();
-    params.anchorX = align.x + m_AnchorX + m_TempAnchorX;
-    params.anchorY = align.y + m_AnchorY + m_TempAnchorY;
-    params.x = m_X + m_TempX;
-    params.y = m_Y + m_TempY;
+    params.anchorX = held(static_cast<LONGLONG>(align.x) + m_AnchorX + m_TempAnchorX);
+    params.anchorY = held(static_cast<LONGLONG>(align.y) + m_AnchorY + m_TempAnchorY);
+    params.x = held(static_cast<LONGLONG>(m_X) + m_TempX);
+    params.y = held(static_cast<LONGLONG>(m_Y) + m_TempY);
     params.transformed = !(params.scaleX == 100 && params.scaleY == 100 && params.rotation == 0);
     // The fixed-point steps keep the drawn scale and angle those of the integer values.
     params.scaleXf = static_cast<float>(static_cast<long long>(params.scaleX) * 65536 / 100) / 65536.0f;
@@ -596,6 +600,10 @@ void CObject::RemoveAllModules() {
         else
             module->SetOwner(nullptr);
     }
+}
+
+void CObject::EndOwnTask() {
+    if (m_pTask) EndTask(m_pTask);
 }
 
 bool CObject::CanSave() const {

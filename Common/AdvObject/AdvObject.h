@@ -20,6 +20,7 @@
 #include "Lib/app/MosaicAreaEs.h"
 
 class CSTexture;
+struct SBufferItem;
 
 namespace AdvObject {
 
@@ -28,6 +29,9 @@ class CManager;
 constexpr DWORD OBJECT_JOB_NONE = 0xFFFFFFFF;
 constexpr INT OBJECT_MAX_BLEND = 21;
 constexpr size_t OBJECT_NAME_SAVED_CHARS = 32;
+constexpr DWORD OBJECT_RECORD_SIZE = 169;     // a saved object record, its CRC included
+constexpr DWORD MODULE_WRAPPER_SIZE = 7;      // the wrapper before a saved module record
+constexpr DWORD MODULE_KIND_SAVED_MAX = 105;  // the highest kind a saved module may name
 
 // What one draw of the object uses, after the temporary motion values are applied.
 struct SObjectDrawParams {
@@ -93,6 +97,9 @@ public:
     void SetClipRect(const RECT& clip) { m_Clip = clip; }
 
     // Temporary motion values, reset to neutral at the start of every update.
+    POINT GetTempPosition() const { return {m_TempX, m_TempY}; }
+    POINT GetTempScale() const { return {m_TempScaleX, m_TempScaleY}; }
+    INT GetTempRotation() const { return m_TempRotation; }
     void SetTempPosition(INT x, INT y) { m_TempX = x, m_TempY = y; }
     void SetTempAnchor(INT x, INT y) { m_TempAnchorX = x, m_TempAnchorY = y; }
     void SetTempScale(INT x, INT y) { m_TempScaleX = x, m_TempScaleY = y; }
@@ -131,6 +138,21 @@ public:
     bool UpdateDirtyArea();
 
     bool CanSave() const;
+    // Ends the object's task: the object leaves its manager at the end of the frame.
+    void EndOwnTask();
+
+    // Saved form: the object record, then one record per module in key order. Writers answer
+    // E_FAIL (logged) when the room runs out; SaveSize is what they take.
+    DWORD SaveSize() const;
+    HRESULT WriteRecord(BYTE** cursor, DWORD* remaining) const;
+    HRESULT WriteModules(BYTE** cursor, DWORD* remaining) const;
+    // A record cut short, changed or of another magic: 0x80040205. The saved cell slot named a
+    // reservation of the buffer it was saved from: it is not taken (the cells are reserved again
+    // at the saved page, column and row).
+    HRESULT ReadRecord(const BYTE** cursor, DWORD* remaining, DWORD* moduleCount);
+    // Replaces the modules: needs a manager (else 0x80040203); a wrong wrapper, kind above 105,
+    // magic or CRC is 0x8007049C, a record cut short, an unregistered kind or a refused key E_FAIL.
+    HRESULT ReadModules(const BYTE** cursor, DWORD* remaining, DWORD count);
 
     bool IsLoading() const { return m_JobId != OBJECT_JOB_NONE; }
     // A loaded picture waits to be applied (held).
@@ -156,6 +178,9 @@ private:
     void InrReleaseCells();
     void InrCollect();
     POINT InrAlignPoint() const;
+    // The saved fields between the magic and the name, in their stored order; the slot goes to
+    // *slot. Answers the count.
+    DWORD InrSavedFields(SBufferItem* items, WORD* slot);
     static void InrInsertByOrder(std::vector<CModule*>& list, CModule* module, DWORD (CModule::*key)() const);
 
     // Saved fields.
@@ -217,6 +242,15 @@ private:
 
 // A screen object without picture, cells or task that only carries modules, kept by the manager
 // under its id as set id.
-class CPresetModuleSet : public CObject {};
+class CPresetModuleSet : public CObject {
+public:
+    // Marked while a preset module works through the set, so that a chain of preset modules that
+    // leads back to it stops there.
+    bool IsVisited() const { return m_Visited; }
+    void SetVisited(bool visited) { m_Visited = visited; }
+
+private:
+    bool m_Visited = false;
+};
 
 }  // namespace AdvObject

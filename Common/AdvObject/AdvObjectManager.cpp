@@ -7,6 +7,7 @@
 #include "Common/AdvObject/ColorFilterModule.h"
 #include "Common/AdvObject/KeyFrameMotionModule.h"
 #include "Common/AdvObject/PresetModule.h"
+#include "Common/AdvObject/TempMotionModule.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
@@ -31,14 +32,16 @@ constexpr SObjectType kTypes[] = {{u"native", 0, 1, 0xFFFFFFF1},
                                   {u"filter", 110, 111, 121},
                                   {u"environment", 120, 121, 131}};
 
-// Set-up registers these kinds in this order; the modules issue adds the others.
+// Set-up registers these kinds in this order.
 constexpr struct {
     DWORD kind;
     ModuleFactory factory;
 } kFactories[] = {{MODULE_KIND_NULL, ModuleFactory_Null},
                   {MODULE_KIND_PRESET, ModuleFactory_Preset},
                   {MODULE_KIND_FILTER_COLOR, ModuleFactory_Filter_Color},
-                  {MODULE_KIND_KEYFRAME_MOTION, ModuleFactory_Animation_KeyFrameMotion}};
+                  {MODULE_KIND_KEYFRAME_MOTION, ModuleFactory_Animation_KeyFrameMotion},
+                  {MODULE_KIND_TEMP_VIBRATE, ModuleFactory_TempMotion_Vibrate},
+                  {MODULE_KIND_TEMP_SHAKE, ModuleFactory_TempMotion_Shake}};
 
 // The release function of every object task: an object whose task is ended by others leaves the
 // manager at the end of that frame.
@@ -408,21 +411,6 @@ void CManager::ClearWorkDirtyRects() {
         m_WorkRects.shrink_to_fit();
         m_WorkRects.reserve(m_WorkRectCapacity);
     }
-}
-
-// ---- snapshots
-
-HRESULT CManager::CopyFrom(CManager* other) {
-    if (!other || other == this) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    if (IsSetup() && other->IsSetup()) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : both managers hold live objects");
-    }
-    if (!IsSetup() && !other->IsSetup()) {
-        m_Snapshot = other->m_Snapshot;
-        return S_OK;
-    }
-    // Moving live objects into bytes and back needs the object save blocks.
-    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : object snapshots are not readable yet");
 }
 
 }  // namespace AdvObject

@@ -43,7 +43,12 @@ constexpr DWORD OBJECT_STYLE_TRIM_X = 0x1000;
 constexpr DWORD OBJECT_STYLE_TRIM_Y = 0x2000;
 constexpr DWORD OBJECT_MOVE_PRIORITY = 10;
 
-constexpr HRESULT E_OBJECT_NO_BUFFER = MakeHr(0x80040203);  // no image buffer, or an inactive manager
+constexpr HRESULT E_OBJECT_NO_BUFFER = MakeHr(0x80040203);   // no image buffer, or an inactive manager
+constexpr HRESULT E_OBJECT_BAD_RECORD = MakeHr(0x80040205);  // a saved object record cut short or changed
+constexpr HRESULT E_OBJECT_CORRUPT = MakeHr(0x8007049C);     // a saved header, module record or id wrong
+
+// An empty snapshot: the preset-set and object headers with count 0.
+constexpr DWORD OBJECT_EMPTY_SNAPSHOT_SIZE = 20;
 
 // Object id of a type's local id; OBJECT_ID_NONE for an unknown type.
 DWORD MakeObjectId(DWORD type, DWORD localId);
@@ -119,8 +124,23 @@ public:
     const std::vector<RECT>& GetWorkDirtyRects() const { return m_WorkRects; }
     DWORD GetWorkRectCapacity() const { return m_WorkRectCapacity; }
 
-    // Both active: E_FAIL. The snapshot formats come with the save blocks.
+    // Snapshots: the preset sets and the saveable objects (CObject::CanSave) with their modules as
+    // bytes. An inactive manager hands out or stores its bytes as they are. Loading deletes the
+    // preset sets, then the objects, and rebuilds them; it stops at the first bad record with its
+    // code (logged) and keeps what it rebuilt before it. The caller then restores the objects
+    // (RestoreAllObjects): pictures at their saved cells, modules started again.
+    HRESULT SaveSnapshot(std::vector<BYTE>* bytes);
+    HRESULT LoadSnapshot(const std::vector<BYTE>* bytes);
+    // Inactive only (else 0x80040203): the stored bytes become an empty snapshot.
+    HRESULT ClearSnapshot();
+    const std::vector<BYTE>& GetStoredSnapshot() const { return m_Snapshot; }
+    // Null or itself: E_INVALIDARG; both active: E_FAIL. This inactive: stores the other's snapshot;
+    // the other inactive: loads its stored bytes.
     HRESULT CopyFrom(CManager* other);
+    // The "AdvM" block of a save file, holding a snapshot. Reading deletes every object and preset
+    // set first; an inactive manager keeps the bytes, an active one loads them.
+    HRESULT WriteSaveBlock(HANDLE file);
+    HRESULT ReadSaveBlock(HANDLE file);
 
     CTaskController* GetController() const { return m_pController; }
     CGraphics* GetGraphics() const { return m_pGraphics; }
@@ -129,6 +149,8 @@ private:
     friend class CObject;
 
     HRESULT InrRegisterFactories();
+    HRESULT InrLoadPresetSets(const BYTE** cursor, DWORD* remaining);
+    HRESULT InrLoadObjects(const BYTE** cursor, DWORD* remaining);
     void InrUnlink(CObject* object);
 
     INT m_Width = 0;

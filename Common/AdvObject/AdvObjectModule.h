@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/AdvObject/ImageBuffer.h"
+#include "Common/Utilitys/Utility.h"
 
 namespace AdvObject {
 
@@ -127,5 +128,41 @@ CModule* ModuleFactory_Null(CModule* module);
 
 // The check SetParams and GetParams make: a record of exactly the kind's own size (logged when not).
 bool CheckModuleRecord(const CModule* module, const void* record, DWORD size, DWORD expected);
+
+// A kind's parameter record P saved through its field list (its fields in their saved order):
+// read whole or not at all, written in order; false when the bytes or the room run out.
+template <class P, size_t N>
+bool ReadParamRecord(P* params, void (*fields)(P&, SBufferItem (&)[N]), const BYTE** cursor, DWORD* remaining,
+                     WORD* crc) {
+    P read{};
+    SBufferItem items[N];
+    fields(read, items);
+    if (!ReadItemsFromBuffer(items, N, cursor, remaining, crc)) return false;
+    *params = read;
+    return true;
+}
+
+template <class P, size_t N>
+bool WriteParamRecord(P& params, void (*fields)(P&, SBufferItem (&)[N]), BYTE** cursor, DWORD* remaining,
+                      WORD* crc) {
+    SBufferItem items[N];
+    fields(params, items);
+    return WriteItemsToBuffer(items, N, cursor, remaining, crc);
+}
+
+// SetParams and GetParams of a kind whose parameter record is P.
+template <class P>
+bool SetParamRecord(const CModule* module, P* params, const void* record, DWORD size) {
+    if (!CheckModuleRecord(module, record, size, sizeof(P))) return false;
+    *params = *static_cast<const P*>(record);
+    return true;
+}
+
+template <class P>
+bool GetParamRecord(const CModule* module, const P& params, void* record, DWORD size) {
+    if (!CheckModuleRecord(module, record, size, sizeof(P))) return false;
+    *static_cast<P*>(record) = params;
+    return true;
+}
 
 }  // namespace AdvObject

@@ -20,19 +20,13 @@ void InrItems(SColorFilterParams& params, SBufferItem (&items)[3]) {
 }  // namespace
 
 HRESULT CModule_Filter_Color::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    SColorFilterParams params{};
-    SBufferItem items[3];
-    InrItems(params, items);
-    if (!ReadItemsFromBuffer(items, 3, cursor, remaining, crc))
+    if (!ReadParamRecord(&m_Params, InrItems, cursor, remaining, crc))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : colour filter parameters cut short");
-    m_Params = params;
     return S_OK;
 }
 
 HRESULT CModule_Filter_Color::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    SBufferItem items[3];
-    InrItems(m_Params, items);
-    if (!WriteItemsToBuffer(items, 3, cursor, remaining, crc))
+    if (!WriteParamRecord(m_Params, InrItems, cursor, remaining, crc))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the colour filter parameters");
     return S_OK;
 }
@@ -46,15 +40,11 @@ bool CModule_Filter_Color::GetDebugText(std::u16string* text) {
 }
 
 bool CModule_Filter_Color::SetParams(const void* record, DWORD size) {
-    if (!CheckModuleRecord(this, record, size, sizeof m_Params)) return false;
-    m_Params = *static_cast<const SColorFilterParams*>(record);
-    return true;
+    return SetParamRecord(this, &m_Params, record, size);
 }
 
 bool CModule_Filter_Color::GetParams(void* record, DWORD size) {
-    if (!CheckModuleRecord(this, record, size, sizeof m_Params)) return false;
-    *static_cast<SColorFilterParams*>(record) = m_Params;
-    return true;
+    return GetParamRecord(this, m_Params, record, size);
 }
 
 bool CModule_Filter_Color::ApplyToImage(CImageBuffer::CImage* page, void*, const RECT* cells,

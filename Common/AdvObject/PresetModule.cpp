@@ -44,14 +44,20 @@ bool CModule_Preset::GetDebugText(std::u16string* text) {
 }
 
 DWORD CModule_Preset::GetFlags() {
-    const CPresetModuleSet* set = InrFindSet();
+    CPresetModuleSet* set = InrFindSet();
     if (!set) return MODULE_FLAG_NO_DIRTY;
+    if (set->IsVisited()) {
+        Log(SRC_LOC, LOG_ERROR, u"error : preset set %u leads back to itself", m_SetId);
+        return MODULE_FLAG_NO_DIRTY;
+    }
     DWORD flags = MODULE_FLAG_NO_DIRTY;
+    set->SetVisited(true);
     for (CModule* module : set->GetModulesByKey()) {
         const DWORD theirs = module->GetFlags();
         if (!(theirs & MODULE_FLAG_NO_DIRTY)) flags &= ~MODULE_FLAG_NO_DIRTY;
         flags |= theirs & 0x1;
     }
+    set->SetVisited(false);
     return flags;
 }
 
@@ -79,9 +85,16 @@ bool CModule_Preset::ApplyToImage(CImageBuffer::CImage* page, void* reserved, co
     }
     CPresetModuleSet* set = InrFindSet();
     if (!set) return true;
+    // A saved set can hold a preset module of a set being applied: the chain stops there.
+    if (set->IsVisited()) {
+        Log(SRC_LOC, LOG_ERROR, u"error : preset set %u leads back to itself", m_SetId);
+        return true;
+    }
     // The set's other modules are carried, not applied.
     const std::vector<CModule*>& modules = set->GetModulesByApply();
+    set->SetVisited(true);
     if (!modules.empty()) modules.front()->ApplyToImage(page, reserved, cells, dirty);
+    set->SetVisited(false);
     set->ClearContentDirty();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
@@ -61,6 +62,84 @@ HRESULT ReadSaveSignature(HANDLE file, WORD* crc) {
     if (std::memcmp(product, kProductWord, sizeof product) != 0) {
         return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"bad signature");
     }
+    return S_OK;
+}
+
+void MakeSaveBlockHeader(const char (&tag)[5], DWORD value, BYTE (&header)[SAVE_BLOCK_HEADER_SIZE]) {
+    std::memcpy(header, tag, 4);
+    std::memcpy(header + 4, &value, 4);
+    const DWORD crc = Crc16Update(header, 8, nullptr);
+    header[8] = static_cast<BYTE>(crc >> 8);
+    header[9] = static_cast<BYTE>(crc);
+}
+
+HRESULT ReadSaveBlockHeader(HANDLE file, const char (&tag)[5], DWORD* value) {
+    BYTE header[SAVE_BLOCK_HEADER_SIZE];
+    WORD crc = Crc16Init();
+    HRESULT hr = ReadSaveBytes(file, header, 4, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" header not read", tag);
+    if (std::memcmp(header, tag, 4) != 0)
+        return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" expected", tag);
+    hr = ReadSaveBytes(file, header + 4, 6, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" header not read", tag);
+    if (crc != 0) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" header CRC", tag);
+    std::memcpy(value, header + 4, 4);
+    return S_OK;
+}
+
+namespace {
+
+// The data CRC of a state block runs on from the CRC of its tag.
+WORD InrStateDataCrcStart(const char (&tag)[5]) {
+    WORD crc = Crc16Init();
+    Crc16Update(tag, 4, &crc);
+    return crc;
+}
+
+}  // namespace
+
+HRESULT WriteSaveStateBlock(HANDLE file, const char (&tag)[5], const std::vector<BYTE>& data) {
+    if (data.size() > 0xFFFFFFFFull)
+        return LogHr(E_SAVE_TOO_LARGE, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" of %zu bytes", tag,
+                     data.size());
+    const DWORD size = static_cast<DWORD>(data.size());
+    BYTE header[SAVE_BLOCK_HEADER_SIZE];
+    MakeSaveBlockHeader(tag, size, header);
+    WORD crc = InrStateDataCrcStart(tag);
+    HRESULT hr = WriteSaveBytes(file, header, SAVE_BLOCK_HEADER_SIZE, nullptr);
+    if (SUCCEEDED(hr) && size > 0) hr = WriteSaveBytes(file, data.data(), size, &crc);
+    if (SUCCEEDED(hr)) hr = WriteSaveCrc(file, crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" not written", tag);
+    return S_OK;
+}
+
+HRESULT ReadSaveStateBlock(HANDLE file, const char (&tag)[5], std::vector<BYTE>* data) {
+    if (!data) return InrBadArg(SRC_LOC);
+    DWORD size = 0;
+    HRESULT hr = ReadSaveBlockHeader(file, tag, &size);
+    if (FAILED(hr)) return hr;
+    // The size comes from the file: it must fit in what is left of it before anything is sized.
+    ULONGLONG fileSize = 0;
+    ULONGLONG position = 0;
+    hr = GetFileSize64(file, &fileSize);
+    if (SUCCEEDED(hr)) hr = GetFilePosition(file, &position);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" file size", tag);
+    if (position > fileSize || static_cast<ULONGLONG>(size) + 2 > fileSize - position)
+        return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR,
+                     u"error : block \"%hs\" of %u bytes, %llu left", tag, size,
+                     fileSize >= position ? fileSize - position : 0);
+    std::vector<BYTE> bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" of %u bytes", tag, size);
+    }
+    WORD crc = InrStateDataCrcStart(tag);
+    if (size > 0) hr = ReadSaveBytes(file, bytes.data(), size, &crc);
+    if (SUCCEEDED(hr)) hr = ReadSaveCrc(file, &crc);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" not read", tag);
+    if (crc != 0) return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"error : block \"%hs\" data CRC", tag);
+    *data = std::move(bytes);
     return S_OK;
 }
 

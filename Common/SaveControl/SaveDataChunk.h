@@ -5,6 +5,8 @@
 // Every other number is little-endian and records are packed. Failures are logged where found.
 #pragma once
 
+#include <vector>
+
 #include "Lib/app/File.h"
 
 // Codes of the save files.
@@ -41,6 +43,20 @@ HRESULT ReadSaveCrc(HANDLE file, WORD* crc);
 HRESULT WriteSaveSignature(HANDLE file, WORD* crc);
 // Reads and compares the four-byte word, then the eight-byte word: a difference is 0x8007049C.
 HRESULT ReadSaveSignature(HANDLE file, WORD* crc);
+
+// Blocks of saved object states (screen objects, sounds) begin with this header: a four-character
+// tag, a u32 (a count or a size) and the CRC of those 8 bytes.
+constexpr DWORD SAVE_BLOCK_HEADER_SIZE = 10;
+void MakeSaveBlockHeader(const char (&tag)[5], DWORD value, BYTE (&header)[SAVE_BLOCK_HEADER_SIZE]);
+// Reads one at the handle's position: a failed read answers its error, another tag or a wrong
+// CRC 0x8007049C.
+HRESULT ReadSaveBlockHeader(HANDLE file, const char (&tag)[5], DWORD* value);
+// A state block: the header with the byte count, the bytes, then a CRC that runs on from the
+// tag's CRC over the bytes. Failures are logged and returned.
+HRESULT WriteSaveStateBlock(HANDLE file, const char (&tag)[5], const std::vector<BYTE>& data);
+// Reads one into data. A byte count beyond what is left of the file is refused before anything is
+// sized for it (HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)); a wrong data CRC is 0x8007049C.
+HRESULT ReadSaveStateBlock(HANDLE file, const char (&tag)[5], std::vector<BYTE>* data);
 
 // One chunk at a time; Begin again after End for the next one.
 class CSaveDataChunk {

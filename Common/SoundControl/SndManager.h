@@ -61,13 +61,7 @@ using SndMergeCallback = CSndObject* (*)(CSndManager* manager, DWORD kind, CSndO
 // An empty state: the two block headers with count 0.
 constexpr DWORD SND_EMPTY_STATE_SIZE = 20;
 
-// The header every block of sound states begins with: a four-character tag, a u32 (a count or a
-// size) and the CRC of those 8 bytes.
-constexpr DWORD SND_BLOCK_HEADER_SIZE = 10;
-void MakeSoundBlockHeader(const char (&tag)[5], DWORD value, BYTE (&header)[SND_BLOCK_HEADER_SIZE]);
-// Reads one at the handle's position: a failed read answers its error, another tag or a wrong
-// CRC 0x8007049C.
-HRESULT ReadSoundBlockHeader(HANDLE file, const char (&tag)[5], DWORD* value);
+// Every block of sound states begins with the save files' state-block header (SaveDataChunk.h).
 
 class CSndManager {
 public:

@@ -19,40 +19,12 @@ constexpr char kObjectBlockTag[5] = "AdvO";
 constexpr char kSaveBlockTag[5] = "AdvM";
 
 bool InrWriteListHeader(BYTE** cursor, DWORD* remaining, const char (&tag)[5], DWORD count) {
-    BYTE header[SND_BLOCK_HEADER_SIZE];
-    MakeSoundBlockHeader(tag, count, header);
-    return WriteToBuffer(cursor, remaining, header, SND_BLOCK_HEADER_SIZE, nullptr);
-}
-
-// The data CRC of an "AdvM" block runs on from the CRC of its tag.
-WORD InrSaveDataCrcStart() {
-    WORD crc = Crc16Init();
-    Crc16Update(kSaveBlockTag, 4, &crc);
-    return crc;
+    BYTE header[SAVE_BLOCK_HEADER_SIZE];
+    MakeSaveBlockHeader(tag, count, header);
+    return WriteToBuffer(cursor, remaining, header, SAVE_BLOCK_HEADER_SIZE, nullptr);
 }
 
 }  // namespace
-
-void MakeSoundBlockHeader(const char (&tag)[5], DWORD value, BYTE (&header)[SND_BLOCK_HEADER_SIZE]) {
-    std::memcpy(header, tag, 4);
-    std::memcpy(header + 4, &value, 4);
-    const DWORD crc = Crc16Update(header, 8, nullptr);
-    header[8] = static_cast<BYTE>(crc >> 8);
-    header[9] = static_cast<BYTE>(crc);
-}
-
-HRESULT ReadSoundBlockHeader(HANDLE file, const char (&tag)[5], DWORD* value) {
-    BYTE header[SND_BLOCK_HEADER_SIZE];
-    WORD crc = Crc16Init();
-    HRESULT hr = ReadSaveBytes(file, header, 4, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(header, tag, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
-    hr = ReadSaveBytes(file, header + 4, 6, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
-    std::memcpy(value, header + 4, 4);
-    return S_OK;
-}
 
 HRESULT CSndManager::SaveState(std::vector<BYTE>* out) const {
     if (!out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
@@ -101,7 +73,7 @@ HRESULT CSndManager::RestoreState(const std::vector<BYTE>* state, SndMergeCallba
         m_SavedState = *state;
         return S_OK;
     }
-    if (state->size() < SND_BLOCK_HEADER_SIZE || state->size() > 0xFFFFFFFFull)
+    if (state->size() < SAVE_BLOCK_HEADER_SIZE || state->size() > 0xFFFFFFFFull)
         return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : %zu bytes", state->size());
     const BYTE* cursor = state->data();
     DWORD remaining = static_cast<DWORD>(state->size());
@@ -144,13 +116,13 @@ void CSndManager::InrMark(CSndObject* object) {
 HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback,
                                       void* user, DWORD kind) {
     const char(&expected)[5] = kind == SND_MERGE_PRESET ? kPresetBlockTag : kObjectBlockTag;
-    BYTE header[SND_BLOCK_HEADER_SIZE];
+    BYTE header[SAVE_BLOCK_HEADER_SIZE];
     if (!cursor || !remaining || !ReadFromBuffer(cursor, remaining, header, 4, nullptr))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     if (std::memcmp(header, expected, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     if (!ReadFromBuffer(cursor, remaining, header + 4, 6, nullptr))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (Crc16Update(header, SND_BLOCK_HEADER_SIZE, nullptr) != 0)
+    if (Crc16Update(header, SAVE_BLOCK_HEADER_SIZE, nullptr) != 0)
         return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     DWORD count = 0;
     std::memcpy(&count, header + 4, 4);
@@ -254,26 +226,9 @@ HRESULT CSndManager::ReadSaveBlock(HANDLE file, SndMergeCallback callback, void*
     DeleteAllObjects();
     DeleteAllPresets();
     if (!m_pController && callback) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : detached merge");
-    DWORD size = 0;
-    HRESULT hr = ReadSoundBlockHeader(file, kSaveBlockTag, &size);
+    std::vector<BYTE> data;
+    HRESULT hr = ReadSaveStateBlock(file, kSaveBlockTag, &data);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-
-    // The size comes from the file: it must fit in what is left of it before anything is sized.
-    ULONGLONG fileSize = 0;
-    ULONGLONG position = 0;
-    hr = GetFileSize64(file, &fileSize);
-    if (SUCCEEDED(hr)) hr = GetFilePosition(file, &position);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (position > fileSize || static_cast<ULONGLONG>(size) + 2 > fileSize - position)
-        return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR, u"error : %u bytes, %llu left",
-                     size, fileSize >= position ? fileSize - position : 0);
-
-    std::vector<BYTE> data(size);
-    WORD crc = InrSaveDataCrcStart();
-    if (size > 0) hr = ReadSaveBytes(file, data.data(), size, &crc);
-    if (SUCCEEDED(hr)) hr = ReadSaveCrc(file, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
     if (!m_pController) {
         m_SavedState = std::move(data);
         return S_OK;
@@ -291,13 +246,7 @@ HRESULT CSndManager::WriteSaveBlock(HANDLE file) const {
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
         data = &serialised;
     }
-    const DWORD size = static_cast<DWORD>(data->size());
-    BYTE header[SND_BLOCK_HEADER_SIZE];
-    MakeSoundBlockHeader(kSaveBlockTag, size, header);
-    WORD crc = InrSaveDataCrcStart();
-    HRESULT hr = WriteSaveBytes(file, header, SND_BLOCK_HEADER_SIZE, nullptr);
-    if (SUCCEEDED(hr) && size > 0) hr = WriteSaveBytes(file, data->data(), size, &crc);
-    if (SUCCEEDED(hr)) hr = WriteSaveCrc(file, crc);
+    const HRESULT hr = WriteSaveStateBlock(file, kSaveBlockTag, *data);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }

@@ -116,7 +116,7 @@ HRESULT CSoundStack::Read(HANDLE file) {
     HRESULT hr = reader.DuplicateFrom(file);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     DWORD count = 0;
-    hr = ReadSoundBlockHeader(reader.GetHandle(), kStackTag, &count);
+    hr = ReadSaveBlockHeader(reader.GetHandle(), kStackTag, &count);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (count > SOUND_STACK_DEPTH)
         return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error : count=%u", count);
@@ -129,9 +129,9 @@ HRESULT CSoundStack::Read(HANDLE file) {
 }
 
 HRESULT CSoundStack::Write(HANDLE file) {
-    BYTE header[SND_BLOCK_HEADER_SIZE];
-    MakeSoundBlockHeader(kStackTag, m_Count, header);
-    const HRESULT written = WriteSaveBytes(file, header, SND_BLOCK_HEADER_SIZE, nullptr);
+    BYTE header[SAVE_BLOCK_HEADER_SIZE];
+    MakeSaveBlockHeader(kStackTag, m_Count, header);
+    const HRESULT written = WriteSaveBytes(file, header, SAVE_BLOCK_HEADER_SIZE, nullptr);
     if (FAILED(written)) return LogHr(written, SRC_LOC, LOG_ERROR, u"error");
     for (DWORD i = 0; i < m_Count; ++i) {
         const HRESULT hr = m_Slots[i].WriteSaveBlock(file);

@@ -60,7 +60,12 @@ TEST(ObjectModulesTest, TheFactoryTableMakesEveryKindByItsNumber) {
     const struct {
         DWORD kind;
         const char16_t* name;
-    } kinds[] = {{0, u"null"}, {1, u"PresetModule"}, {102, u"Filter-Color"}, {103, u"Animation-KeyFrameMotion"}};
+    } kinds[] = {{0, u"null"},
+                 {1, u"PresetModule"},
+                 {102, u"Filter-Color"},
+                 {103, u"Animation-KeyFrameMotion"},
+                 {104, u"TempMotion-Vibrate"},
+                 {105, u"TempMotion-Shake"}};
     for (const auto& c : kinds) {
         CModule* module = w.manager.CreateModule(c.kind);
         ASSERT_NE(module, nullptr) << c.kind;
@@ -68,7 +73,7 @@ TEST(ObjectModulesTest, TheFactoryTableMakesEveryKindByItsNumber) {
         EXPECT_EQ(std::u16string(module->GetName()), c.name);
         module->Release();
     }
-    EXPECT_EQ(w.manager.CreateModule(104), nullptr);
+    EXPECT_EQ(w.manager.CreateModule(106), nullptr);
 }
 
 TEST(ObjectModulesTest, AColourFilterFillsOpaquelySavesSevenBytesAndDirtiesTheWholeOwnerWhenRemoved) {

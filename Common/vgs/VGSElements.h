@@ -8,9 +8,10 @@
 
 #include "Common/vgs/VGSIO.h"
 #include "Common/vgs/VGSMotion.h"
-#include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/D3DX.h"
 
 class CVGSTexture;
+class CVTexture;
 
 constexpr DWORD VGS_ACTIVE = 0x1;  // element flags bit 0
 
@@ -45,14 +46,38 @@ public:
     SVGSColor m_Color{0, 0, 0, 0};
 };
 
+// The glow laid over a drawn scene. The pass is entered and left with no Direct3D scene begun;
+// it leaves stage 0 filtering linear and the blend additive.
 class CVGSBloom : public CVGSElement {
 public:
     HRESULT Serialize(SVGSIOContext* context, DWORD mode, VGSNumberFieldFunc number, VGSTextFieldFunc text) override;
+
+    // The texture the frame is copied into first (a multisampled frame can't be stretched from);
+    // none: the back buffer is the source. Not owned.
+    void SetCaptureTexture(CVTexture* texture) { m_pCaptureTexture = texture; }
+    // Shrinks the frame (sourceWidth x sourceHeight) into A, squares and blurs it between A and B,
+    // and lays A (baseBlend) and B (bloomAdd) over the frame. E_INVALIDARG without the device or
+    // a texture. A failing step gives its error with render target 0 and the viewport as they
+    // were, so that later frames still reach the screen.
+    HRESULT Run(IDirect3DDevice9* device, UINT sourceWidth, UINT sourceHeight, CVGSTexture* textureA,
+                CVGSTexture* textureB);
 
     BYTE m_BlurRadius = 4;
     BYTE m_BloomAdd = 128;
     BYTE m_BaseBlend = 0;
     BYTE m_Reserved = 0;
+
+private:
+    HRESULT SetBaseStates(IDirect3DDevice9* device);
+    HRESULT DrawQuad(IDirect3DDevice9* device, float x, float y, const RECT& rect, DWORD alpha,
+                     IDirect3DTexture9* texture);
+    HRESULT Downsample(IDirect3DDevice9* device, UINT sourceWidth, UINT sourceHeight, IDirect3DTexture9* target,
+                       UINT targetSize);
+    HRESULT SetTarget(IDirect3DDevice9* device, IDirect3DTexture9* texture, const D3DVIEWPORT9& viewport,
+                      bool endSceneFirst);
+
+    CVTexture* m_pCaptureTexture = nullptr;
+    bool m_InScene = false;  // a scene the pass began and has not ended
 };
 
 class CVGSLight : public CVGSElement {
@@ -83,14 +108,58 @@ public:
     SVGSColor m_Color{255, 255, 255, 255};
 };
 
+// A scene's camera: the file gives the projection, the users set the eye, the target, an offset
+// added to both and a roll. Applying it sets the device's projection and view.
 class CVGSCamera : public CVGSElement {
 public:
+    CVGSCamera();
     HRESULT Serialize(SVGSIOContext* context, DWORD mode, VGSNumberFieldFunc number, VGSTextFieldFunc text) override;
+
+    // The setters keep the distance and the unit direction from the target to the eye (the
+    // offset left out); a null vector is ignored.
+    void SetEye(float x, float y, float z);
+    void SetEyeV(const D3DXVECTOR3* eye);
+    void SetTarget(float x, float y, float z);
+    void SetTargetV(const D3DXVECTOR3* target);
+    void SetOffset(float x, float y, float z) { m_Offset = D3DXVECTOR3(x, y, z); }
+    void SetRoll(float degrees) { m_Roll = degrees; }
+    // The point with the offset added, or as stored when raw.
+    void GetEye(D3DXVECTOR3* out, bool raw) const;
+    void GetTarget(D3DXVECTOR3* out, bool raw) const;
+    void GetOffset(D3DXVECTOR3* out) const { *out = m_Offset; }
+    // Degrees about y of the view direction.
+    float GetYaw() const;
+    float GetDistance() const { return m_Distance; }
+    const D3DXVECTOR3& GetViewDir() const { return m_ViewDir; }
+    // (sin roll, cos roll, 0).
+    D3DXVECTOR3 GetUp() const;
+    void CopyProjection(const CVGSCamera& other);
+    // Sets the projection, then the view.
+    HRESULT Apply(IDirect3DDevice9* device);
+    HRESULT ApplyView(IDirect3DDevice9* device);
+    // The pixel of a scene point on a screen of width x height; true when it lies on the screen.
+    // A point on the eye's plane (W = 0) has no pixel: false with (0, 0) and depth 0.
+    bool WorldToScreen(POINT* screen, bool* inFront, float* distance, float* depth, float x, float y, float z,
+                       SIZE screenSize, const D3DXMATRIX* world) const;
 
     float m_Fov = 0.7597416f;
     float m_NearZ = 1;
     float m_FarZ = 2000;
     float m_Params[4] = {45, 75, 60, 150};
+    float m_Aspect = 4.0f / 3.0f;
+    D3DXVECTOR3 m_Eye;
+    D3DXVECTOR3 m_Target;
+    D3DXVECTOR3 m_Offset;
+    float m_Roll = 0;
+    float m_Distance = 0;
+    D3DXVECTOR3 m_ViewDir;
+    D3DXMATRIX m_View;
+    D3DXMATRIX m_InvView;
+    D3DXMATRIX m_Projection;
+
+private:
+    void InrUpdateViewDir();
+    void InrBuildView();
 };
 
 constexpr DWORD VGS_MATERIAL_TEXTURE0 = 0x2;  // material flags: stage 0 textured
@@ -112,6 +181,13 @@ public:
     WORD m_AlphaRef = 16;
     WCHAR m_Texture[2][VGS_TEXT_UNITS] = {};
     std::vector<SMotionRecord> m_Motion[2];
+    // Culling, fill, shading, lighting, fog, the material and the filters of both stages, from
+    // the flags without the object's mask bits; marks the stages the draw leaves untextured.
+    HRESULT ApplyStates(IDirect3DDevice9* device, DWORD mask, DWORD magFilter, DWORD minFilter);
+    // The preset of the stage chosen by stageFlags, its texture, and its point filtering;
+    // E_INVALIDARG above stage 1.
+    HRESULT ApplyStage(IDirect3DDevice9* device, DWORD stage);
+
     D3DMATERIAL9 m_Material{};
     CVGSTexture* m_pTexture[2] = {};  // not owned
 };

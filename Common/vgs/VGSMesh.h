@@ -65,6 +65,8 @@ public:
     // Copies the marked arrays (every array with all) into their buffers.
     HRESULT UpdateBuffers(bool all);
     void ReleaseBuffers();
+    // The declaration and the five streams; E_FAIL for a mesh without vertices (no declaration).
+    HRESULT SetStreams(IDirect3DDevice9* device);
 
     DWORD VertexCount() const { return static_cast<DWORD>(m_Positions.size()); }
 

@@ -12,6 +12,10 @@ class CVGSMesh;
 
 constexpr DWORD VGS_OBJECT_ROTATE_Y_FIRST = 0x1000000;  // object flags bit 24
 
+// Draw flags the scene adds to every object's flags for one draw.
+constexpr DWORD VGS_DRAW_UNLIT = 0x10000;  // no light is Active
+constexpr DWORD VGS_DRAW_NO_FOG = 0x20000;  // no fog is Active
+
 class CVGSObject : public CVGSElement {
 public:
     CVGSObject();
@@ -27,6 +31,16 @@ public:
     void SetupRunners();
     // Runners 0, 1 and 2 in turn.
     void UpdateMotion(INT ms);
+
+    // Uploads the changed arrays, sets the streams and the world transform (this object's matrix
+    // times `matrix`) and draws every subset of an Active mesh whose material is Active. E_FAIL
+    // without a mesh, -1 for a subset without a material; nothing for an object that is not
+    // Active or for draw flags with bit 0.
+    HRESULT Draw(IDirect3DDevice9* device, const D3DXMATRIX* matrix, DWORD drawFlags);
+    HRESULT SetWorldTransform(IDirect3DDevice9* device, const D3DXMATRIX* matrix);
+    // -1 without a material, 1 when it is not Active; else the states of the material under this
+    // object's mask.
+    HRESULT ApplyMaterial(IDirect3DDevice9* device, CVGSMaterial* material, DWORD drawFlags);
 
     WCHAR m_MeshName[VGS_TEXT_UNITS] = {};
     DWORD m_DrawOrder = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/vgs/MMChankList.h"
 #include "Common/vgs/VGSTexture.h"
 #include "Lib/app/File.h"
@@ -226,6 +228,34 @@ HRESULT CVGScene::SelectFog(INT n) {
 HRESULT CVGScene::SelectLightByName(const WCHAR* name) {
     const INT index = m_Lights.names.IndexOf(name);
     return index < 0 ? S_FALSE : SelectLight(index);
+}
+
+HRESULT CVGScene::SelectBloom(bool run, INT n) {
+    if (m_pDevice == nullptr || !m_BloomAllowed) return S_OK;
+    CVGSBloom* chosen = TakeSelection(m_Blooms, n);
+    if (chosen == nullptr) return S_OK;
+    chosen->m_Flags |= VGS_ACTIVE;
+    chosen->SetCaptureTexture(m_pCaptureTexture);
+    if (!run || m_pBloomTextures[0] == nullptr || m_pBloomTextures[1] == nullptr) return S_OK;
+    return chosen->Run(m_pDevice, m_BloomSourceWidth, m_BloomSourceHeight, m_pBloomTextures[0], m_pBloomTextures[1]);
+}
+
+HRESULT CVGScene::SelectBloomByName(bool run, const WCHAR* name) {
+    const INT index = m_Blooms.names.IndexOf(name);
+    return index < 0 ? S_FALSE : SelectBloom(run, index);
+}
+
+void CVGScene::SetBloomTargets(CVGSTexture* textureA, CVGSTexture* textureB) {
+    m_pBloomTextures[0] = textureA;
+    m_pBloomTextures[1] = textureB;
+    m_BloomSourceWidth = VGS_BLOOM_SOURCE_WIDTH;
+    m_BloomSourceHeight = VGS_BLOOM_SOURCE_HEIGHT;
+    m_pCaptureTexture = nullptr;
+    m_BloomAllowed = true;
+    if (g_Graphics.m_MultiSampleType != D3DMULTISAMPLE_NONE) {
+        m_pCaptureTexture = SharedScreenTexture;
+        if (m_pCaptureTexture == nullptr) m_BloomAllowed = false;
+    }
 }
 
 void CVGScene::GetBoundsX(float* min, float* max) const {

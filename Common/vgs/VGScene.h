@@ -14,6 +14,10 @@
 
 class CMMChankList;
 class CVGSTexture;
+class CVTexture;
+
+constexpr UINT VGS_BLOOM_SOURCE_WIDTH = 800;
+constexpr UINT VGS_BLOOM_SOURCE_HEIGHT = 600;
 
 template <class T>
 struct SVGSTable {
@@ -58,6 +62,26 @@ public:
     HRESULT SelectFog(INT n);
     // 1 when the name is missing or not found.
     HRESULT SelectLightByName(const WCHAR* name);
+    // Chooses as SelectLight does, with a device and while bloom is allowed; hands the capture
+    // texture to the chosen one and, when run is set and both bloom textures are set, runs it and
+    // answers the pass's result. 0 when nothing is chosen.
+    HRESULT SelectBloom(bool run, INT n);
+    HRESULT SelectBloomByName(bool run, const WCHAR* name);
+    // The two 256 x 256 work textures (not owned). On a multisampled device the frame goes
+    // through the shared screen texture, and without that texture the scene draws no bloom.
+    void SetBloomTargets(CVGSTexture* textureA, CVGSTexture* textureB);
+
+    // Draws the scene. The caller has applied a camera and is inside a Direct3D scene, and is
+    // inside one again when this returns. Every state the scene uses is set here: the active
+    // light and fog, the background clear (when asked and a background is Active), the copies
+    // along each axis (outermost first, the unshifted scene last), then the bloom. The first
+    // failing step's error is returned at once.
+    HRESULT Draw(bool clear, const D3DXMATRIX* world);
+    // Every object once, shifted by (i, j, k) times the scene's box size (no shift without valid
+    // bounds, and then the world matrix is not used either).
+    HRESULT DrawAt(INT i, INT j, INT k, const D3DXMATRIX* world, DWORD drawFlags);
+    // Linear mip filtering on stages 0 and 1 when the scene asks for it.
+    HRESULT ApplySamplerStates();
 
     // The x extent of the box, or 0 and 0 without valid bounds; nothing when max is null.
     void GetBoundsX(float* min, float* max) const;
@@ -104,4 +128,9 @@ private:
     WORD m_RepeatZ = 1;
     bool m_BoundsValid = false;
     SVGSBoundingBox m_Bounds;
+    bool m_BloomAllowed = true;
+    UINT m_BloomSourceWidth = VGS_BLOOM_SOURCE_WIDTH;
+    UINT m_BloomSourceHeight = VGS_BLOOM_SOURCE_HEIGHT;
+    CVGSTexture* m_pBloomTextures[2] = {};
+    CVTexture* m_pCaptureTexture = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "Common/cdreader/CdFormat.h"
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/PrologueBackdrop.h"
 #include "Game/LogoPart/PrologueEntrance.h"
 #include "Lib/user/FormatString.h"
@@ -97,6 +98,8 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
         hr = StartShake(&work->shake, task, &shake, 0, kEffectDrawPriority, true);
         if (SUCCEEDED(hr)) hr = StartVibrate(&work->vibrate, task, &rumble, 0, kEffectDrawPriority + 1, true);
         Log(SRC_LOC, LOG_REPORT, u"logo part : shake and vibrate : hr=0x%08x", hr);
+        // The square's 3D scene logs why it can't be shown; the prologue goes on without it.
+        StartLampSquareScene(&work->lampSquare, task);
     } else if (line == kRelitLine) {
         hr = StartFlash(&work->flash, task, 0xFFFFFF, 255, 0, 0, 100, 400, 1, 0, kEffectDrawPriority + 2);
         Log(SRC_LOC, LOG_REPORT, u"logo part : flash : hr=0x%08x", hr);
@@ -229,6 +232,7 @@ HRESULT InrOpenWindow(CTaskInfo* task, CTWork_LogoPart* work) {
 // The lamp square's question, after the last line.
 HRESULT InrAsk(CTaskInfo* task, CTWork_LogoPart* work) {
     work->asked = true;
+    EndTask(work->lampSquare);
     const UINT side = kChoiceGlyphTexture;
     HRESULT hr = work->choiceGlyphs.Create(&g_Graphics, 1, &side);
     SDestChoice choices[2] = {{u"行こう", DEST_SELECTABLE}, {u"まだ待とう", DEST_SELECTABLE}};
@@ -337,6 +341,7 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
 
 CTWork_LogoPart::~CTWork_LogoPart() {
     EndTask(movie);
+    EndTask(lampSquare);
     EndTask(flash);
     EndTask(shake);
     EndTask(vibrate);

@@ -40,6 +40,7 @@ public:
     CTaskInfo* surprise = nullptr;
     CTaskInfo* focusLines = nullptr;
     CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
+    CTaskInfo* lampSquare = nullptr;  // the lamp square's 3D scene, from its line to the question
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

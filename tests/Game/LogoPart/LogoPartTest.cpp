@@ -110,6 +110,9 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
     EXPECT_TRUE(app.LogHas("logo part : shake and vibrate : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : focus lines : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : flash : hr=0x00000000"));
+    // The lamp square's 3D scene came with its line and was drawn without a failure.
+    EXPECT_TRUE(app.LogHas("lamp square : scene shown"));
+    EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
 
     EXPECT_TRUE(app.LogHas("logo part : focus lines end : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("prologue : mosaic to picture 0"));

@@ -64,16 +64,9 @@ std::vector<SInputStep> InrParse(const char* text) {
 }
 
 void InrShot(const SInputStep& step) {
-    std::vector<DWORD> pixels;
-    UINT width = 0, height = 0;
-    if (FAILED(ReadScreenPixels(&pixels, &width, &height))) return;
-    if (step.x < 0 || step.y < 0 || static_cast<UINT>(step.x) >= width || static_cast<UINT>(step.y) >= height) {
-        Log(SRC_LOC, LOG_ERROR, u"test hook : input shot at (%d, %d) lies outside the %u x %u screen", step.x,
-            step.y, width, height);
-        return;
-    }
-    const DWORD colour = pixels[static_cast<size_t>(step.y) * width + static_cast<UINT>(step.x)];
-    Log(SRC_LOC, LOG_REPORT, u"test hook : input colour 0x%06x at (%d, %d)", colour & 0xFFFFFF, step.x, step.y);
+    DWORD colour = 0;
+    if (SUCCEEDED(ReadScreenPixel(step.x, step.y, &colour)))
+        Log(SRC_LOC, LOG_REPORT, u"test hook : input colour 0x%06x at (%d, %d)", colour, step.x, step.y);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "Platform/win/WinError.h"
 
+class CSSurface;
+
 constexpr DWORD SAVE_SLOT_LIMIT = 10000;
 
 class CLocalSaveDeque {
@@ -35,3 +37,10 @@ private:
 // The automatic-save and the quick-save rotations.
 extern CLocalSaveDeque g_AutoSaveDeque;
 extern CLocalSaveDeque g_QuickSaveDeque;
+
+// A quick save into the quick rotation with the thumbnail (null: the global save thumbnail). The
+// slot writer is not built yet, so the save fails: "QuickSave : Save failed! : FileIndex=%u" is
+// logged and the player is told "クイックセーブできませんでした。[0x%08x]". Always 0.
+HRESULT QuickSave(CSSurface* thumbnail);
+// The slot number of the newest valid quick save; 0 when there is none (no slot file is read yet).
+INT GetLatestQuickSave();

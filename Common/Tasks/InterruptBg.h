@@ -7,6 +7,7 @@
 #include "Common/TaskSystem/TaskUtility.h"
 
 #include "Common/DirectGraphics/Texture.h"
+#include "Lib/app/ExitError.h"
 
 class CVTexture;
 
@@ -52,3 +53,16 @@ public:
 private:
     bool m_Target = false;
 };
+
+// The first move of a screen opened over a copy of the screen: the task's work of class T (which
+// holds the copy as m_Copy) with its picture started under the task. A missing work or a failed
+// start is the program's fatal error: null.
+template <class T>
+T* StartInterruptScreenWork(CTaskInfo* task) {
+    T* work = nullptr;
+    HRESULT hr = GetTaskWorkAs(task, &work);
+    if (hr == S_OK) hr = work->m_Copy.Start(task);
+    if (hr == S_OK) return work;
+    ReportExitErrorHr(SRC_LOC, FAILED(hr) ? hr : E_TASK_NO_WORK);
+    return nullptr;
+}

@@ -33,6 +33,7 @@
 #include "Common/main/FramePacing.h"
 #include "Common/main/Game.h"
 #include "Common/main/GlobalObjects.h"
+#include "Common/main/InputTestHook.h"
 #include "Common/main/MovieTestHook.h"
 #include "Common/main/ScreenTestHook.h"
 #include "Common/main/SoundTestHook.h"
@@ -507,6 +508,7 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 if (!RunFrame()) RequestAppExit();
                 StepSoundTestHook();
                 StepMovieTestHook();
+                StepInputTestHook();
                 if (frameLimit && ++frames == frameLimit) {
                     LogSoundTestHook();
                     WriteScreenshotTestHook();

@@ -49,18 +49,9 @@ std::vector<SMovieHookItem>& InrItems() {
 }
 
 void InrShot(const SMovieHookItem& item, DWORD now) {
-    std::vector<DWORD> pixels;
-    UINT width = 0, height = 0;
-    if (FAILED(ReadScreenPixels(&pixels, &width, &height))) return;
-    if (item.x < 0 || item.y < 0 || static_cast<UINT>(item.x) >= width ||
-        static_cast<UINT>(item.y) >= height) {
-        Log(SRC_LOC, LOG_ERROR, u"test hook : movie shot at (%d, %d) lies outside the %u x %u screen", item.x,
-            item.y, width, height);
-        return;
-    }
-    const DWORD colour = pixels[static_cast<size_t>(item.y) * width + static_cast<UINT>(item.x)];
-    Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms colour 0x%06x at (%d, %d)", now, colour & 0xFFFFFF,
-        item.x, item.y);
+    DWORD colour = 0;
+    if (SUCCEEDED(ReadScreenPixel(item.x, item.y, &colour)))
+        Log(SRC_LOC, LOG_REPORT, u"test hook : movie %u ms colour 0x%06x at (%d, %d)", now, colour, item.x, item.y);
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ HRESULT ReadScreenPixels(std::vector<DWORD>* pixels, UINT* width, UINT* height) 
     return S_OK;
 }
 
+HRESULT ReadScreenPixel(INT x, INT y, DWORD* rgb) {
+    if (!rgb) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    std::vector<DWORD> pixels;
+    UINT width = 0, height = 0;
+    const HRESULT hr = ReadScreenPixels(&pixels, &width, &height);
+    if (FAILED(hr)) return hr;
+    if (x < 0 || y < 0 || static_cast<UINT>(x) >= width || static_cast<UINT>(y) >= height)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"test hook : pixel (%d, %d) lies outside the %u x %u screen",
+                     x, y, width, height);
+    *rgb = pixels[static_cast<size_t>(y) * width + static_cast<UINT>(x)] & 0xFFFFFF;
+    return S_OK;
+}
+
 void WriteScreenshotTestHook() {
     const char* path = std::getenv("TALVONEX_SCREENSHOT");
     if (!path || !*path) return;

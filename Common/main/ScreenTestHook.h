@@ -10,5 +10,9 @@
 // The back buffer, rows top first, as 0xAARRGGBB; a failure is logged and answered.
 HRESULT ReadScreenPixels(std::vector<DWORD>* pixels, UINT* width, UINT* height);
 
+// The colour (0xRRGGBB) of one pixel of the back buffer; a failure, or a pixel outside the
+// screen, is logged and answered.
+HRESULT ReadScreenPixel(INT x, INT y, DWORD* rgb);
+
 // With TALVONEX_SCREENSHOT set, writes the back buffer there; a failure is logged.
 void WriteScreenshotTestHook();

@@ -18,6 +18,7 @@
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/Tasks/MoviePlayback.h"
+#include "Common/Tasks/SystemCommonFunctions.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/AppFolders.h"
@@ -33,8 +34,11 @@
 #include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/PrologueBackdrop.h"
 #include "Game/LogoPart/PrologueEntrance.h"
+#include "Game/LogoPart/PrologueMenu.h"
 #include "Lib/user/FormatString.h"
 #include "Platform/win/WinDbcs.h"
+
+STaskResult InrRestart(CTaskInfo* task);
 
 namespace {
 
@@ -256,14 +260,19 @@ STaskResult InrRest(CTaskInfo* task) {
         HideWaitScreen(false);
         return TASK_DONE;
     }
+    // The text waits while a system function runs.
+    if (work->menu) {
+        if (IsPrologueReturnDue(work->menu)) task->SetMoveFunc(InrRestart, nullptr);
+        return TASK_DONE;
+    }
     // A click the bar took does not also advance the text.
     INT code = TRAY_NONE;
     if (work->bar && FAILED(PollSystemTray(work->bar, &code, false))) code = TRAY_NONE;
     if (code > TRAY_TAKEN) Log(SRC_LOC, LOG_REPORT, u"logo part : bar %d", code);
-    if (code == TRAY_BACK_LOG || code == TRAY_BACK_LOG_CLICK) {
-        const BYTE pointerMode = code == TRAY_BACK_LOG_CLICK ? 1 : 0;
-        const HRESULT hr = OpenBackLog(&work->backLog, &pointerMode);
-        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no back log : hr=0x%08x", hr);
+    if (code == TRAY_BACK_LOG || code == TRAY_BACK_LOG_CLICK || code == TRAY_MENU) {
+        const DWORD function = code == TRAY_MENU ? SYSFN_RETURN_QUERY : SYSFN_BACK_LOG;
+        const HRESULT hr = OpenPrologueMenu(&work->menu, task, function, code == TRAY_BACK_LOG_CLICK ? 1 : 0);
+        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no system function %u : hr=0x%08x", function, hr);
         return TASK_DONE;
     }
     const bool advance = code == TRAY_NONE && IsTextAdvanceInput(nullptr);
@@ -339,7 +348,20 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
     return TASK_DONE;
 }
 
+// The prologue again from its first picture, on a new work (the old one takes its tasks and
+// objects with it).
+STaskResult InrRestart(CTaskInfo* task) {
+    if (!ReleaseTaskWork(task)) return TASK_ERROR;
+    auto* work = AttachPartWork<CTWork_LogoPart>(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    work->logoTask = task;
+    work->lines = ReadScriptNotes(u"main", kOpeningLines);
+    task->SetMoveFunc(InrAfterMovie, nullptr);
+    return TASK_DONE;
+}
+
 CTWork_LogoPart::~CTWork_LogoPart() {
+    EndTask(menu);
     EndTask(movie);
     EndTask(lampSquare);
     EndTask(flash);

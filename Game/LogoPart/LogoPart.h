@@ -4,7 +4,9 @@
 // screen, logs that it has started, plays the opening movie (mv0000.bin, skippable), covers
 // the prologue's loading with the wait screen and rests there, showing the prologue's opening lines (the
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
-// system button bar below, and then the choice of the lamp square. From the end of the movie the
+// system button bar below, and then the choice of the lamp square. The bar's back log and its
+// menu key's return query go through the system common functions; a yes to the query fades to
+// black and starts the prologue again (PrologueMenu.h). From the end of the movie the
 // night sky and the bust-ups of Akari and Ren stand behind the window as screen objects on an
 // image buffer of 4 pages; the backdrop (PrologueBackdrop.h) owns the sky and changes it through
 // its transitions. The first line, the memory of the lit lamp, is blurred and Akari's gasp is a
@@ -31,7 +33,7 @@ public:
     CTaskInfo* messageWindow = nullptr;
     CTaskInfo* bar = nullptr;
     CTaskInfo* choice = nullptr;
-    CTaskInfo* backLog = nullptr;  // the back log's entry while it is open
+    CTaskInfo* menu = nullptr;  // the back log or the return query, from the bar
     // The lamp square's screen effects, started by their lines.
     CTaskInfo* flash = nullptr;
     CTaskInfo* shake = nullptr;

@@ -1,0 +1,112 @@
+#include "Common/main/InputTestHook.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Common/Utilitys/MainWindowHandle.h"
+#include "Common/main/ScreenTestHook.h"
+#include "Lib/app/Log.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/WindowTestHooks.h"
+
+namespace {
+
+enum class EStep { On, Frames, Key, Shot };
+
+struct SInputStep {
+    EStep kind = EStep::Frames;
+    std::u16string text;
+    UINT value = 0;
+    INT x = 0;
+    INT y = 0;
+};
+
+// The awaited text and whether it came; the log hook runs on any thread.
+std::mutex g_WatchLock;
+std::u16string g_Awaited;
+bool g_Seen = false;
+
+int InrWatch(DWORD, const WCHAR* line) {
+    std::lock_guard<std::mutex> lock(g_WatchLock);
+    if (!g_Awaited.empty() && line && std::u16string_view(line).find(g_Awaited) != std::u16string_view::npos)
+        g_Seen = true;
+    return 0;
+}
+
+std::vector<SInputStep> InrParse(const char* text) {
+    std::vector<SInputStep> steps;
+    std::stringstream list(text);
+    std::string entry;
+    while (std::getline(list, entry, ',')) {
+        SInputStep step;
+        if (entry.rfind("on:", 0) == 0 && entry.size() > 3) {
+            step.kind = EStep::On;
+            step.text = Platform::Utf8ToUtf16(entry.substr(3));
+        } else if (std::sscanf(entry.c_str(), "frames:%u", &step.value) == 1) {
+            step.kind = EStep::Frames;
+        } else if (entry.rfind("key:", 0) == 0 && (step.value = std::strtoul(entry.c_str() + 4, nullptr, 0)) > 0 &&
+                   step.value < 256) {
+            step.kind = EStep::Key;
+        } else if (std::sscanf(entry.c_str(), "shot:%d:%d", &step.x, &step.y) == 2) {
+            step.kind = EStep::Shot;
+        } else {
+            Log(SRC_LOC, LOG_WARNING, u"test hook : input step \"%s\" is not understood", Platform::Utf8ToUtf16(entry));
+            continue;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+void InrShot(const SInputStep& step) {
+    DWORD colour = 0;
+    if (SUCCEEDED(ReadScreenPixel(step.x, step.y, &colour)))
+        Log(SRC_LOC, LOG_REPORT, u"test hook : input colour 0x%06x at (%d, %d)", colour, step.x, step.y);
+}
+
+}  // namespace
+
+void StepInputTestHook() {
+    static const char* script = std::getenv("TALVONEX_TEST_INPUT");
+    static std::vector<SInputStep> steps = script ? InrParse(script) : std::vector<SInputStep>{};
+    static size_t next = 0;
+    static UINT waited = 0;
+    static UINT held = 0;
+    if (steps.empty()) return;
+    HWND window = GetMainWindowHandle();
+    if (held) {
+        Platform::InjectKey(window, held, false);
+        held = 0;
+    }
+    while (next < steps.size()) {
+        const SInputStep& step = steps[next];
+        if (step.kind == EStep::On) {
+            std::lock_guard<std::mutex> lock(g_WatchLock);
+            if (g_Awaited != step.text) {
+                // Watching starts now; the hook stays for the rest of the run.
+                g_Awaited = step.text;
+                g_Seen = false;
+                LogSetOutputHook(InrWatch);
+            }
+            if (!g_Seen) return;
+            g_Awaited.clear();
+        } else if (step.kind == EStep::Frames) {
+            if (waited++ < step.value) return;
+            waited = 0;
+        } else if (step.kind == EStep::Key) {
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input key 0x%02x", step.value);
+            Platform::InjectKey(window, step.value, true);
+            held = step.value;
+            ++next;
+            return;  // one key a frame
+        } else {
+            InrShot(step);
+        }
+        ++next;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "Common/AdvObject/ImageBuffer.h"
 #include "Common/Utilitys/Utility.h"
+#include "Lib/app/Log.h"
 
 namespace AdvObject {
 
@@ -130,24 +131,28 @@ CModule* ModuleFactory_Null(CModule* module);
 bool CheckModuleRecord(const CModule* module, const void* record, DWORD size, DWORD expected);
 
 // A kind's parameter record P saved through its field list (its fields in their saved order):
-// read whole or not at all, written in order; false when the bytes or the room run out.
+// read whole or not at all, written in order. When the bytes or the room run out, E_FAIL is
+// logged at the caller's place, naming the kind.
 template <class P, size_t N>
-bool ReadParamRecord(P* params, void (*fields)(P&, SBufferItem (&)[N]), const BYTE** cursor, DWORD* remaining,
-                     WORD* crc) {
+HRESULT ReadParamRecord(P* params, void (*fields)(P&, SBufferItem (&)[N]), const BYTE** cursor, DWORD* remaining,
+                        WORD* crc, const SSrcLoc* where, const WCHAR* kind) {
     P read{};
     SBufferItem items[N];
     fields(read, items);
-    if (!ReadItemsFromBuffer(items, N, cursor, remaining, crc)) return false;
+    if (!ReadItemsFromBuffer(items, N, cursor, remaining, crc))
+        return LogHr(E_FAIL, where, LOG_ERROR, u"error : %s parameters cut short", kind);
     *params = read;
-    return true;
+    return S_OK;
 }
 
 template <class P, size_t N>
-bool WriteParamRecord(P& params, void (*fields)(P&, SBufferItem (&)[N]), BYTE** cursor, DWORD* remaining,
-                      WORD* crc) {
+HRESULT WriteParamRecord(P& params, void (*fields)(P&, SBufferItem (&)[N]), BYTE** cursor, DWORD* remaining,
+                         WORD* crc, const SSrcLoc* where, const WCHAR* kind) {
     SBufferItem items[N];
     fields(params, items);
-    return WriteItemsToBuffer(items, N, cursor, remaining, crc);
+    if (!WriteItemsToBuffer(items, N, cursor, remaining, crc))
+        return LogHr(E_FAIL, where, LOG_ERROR, u"error : no room for the %s parameters", kind);
+    return S_OK;
 }
 
 // SetParams and GetParams of a kind whose parameter record is P.

@@ -20,15 +20,11 @@ void InrItems(SColorFilterParams& params, SBufferItem (&items)[3]) {
 }  // namespace
 
 HRESULT CModule_Filter_Color::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!ReadParamRecord(&m_Params, InrItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : colour filter parameters cut short");
-    return S_OK;
+    return ReadParamRecord(&m_Params, InrItems, cursor, remaining, crc, SRC_LOC, u"colour filter");
 }
 
 HRESULT CModule_Filter_Color::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!WriteParamRecord(m_Params, InrItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the colour filter parameters");
-    return S_OK;
+    return WriteParamRecord(m_Params, InrItems, cursor, remaining, crc, SRC_LOC, u"colour filter");
 }
 
 bool CModule_Filter_Color::GetDebugText(std::u16string* text) {

@@ -64,15 +64,11 @@ INT InrApplyScale(INT scale, LONGLONG s) {
 // ---- shake
 
 HRESULT CModule_TempMotion_Shake::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!ReadParamRecord(&m_Params, InrShakeItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : shake parameters cut short");
-    return S_OK;
+    return ReadParamRecord(&m_Params, InrShakeItems, cursor, remaining, crc, SRC_LOC, u"shake");
 }
 
 HRESULT CModule_TempMotion_Shake::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!WriteParamRecord(m_Params, InrShakeItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the shake parameters");
-    return S_OK;
+    return WriteParamRecord(m_Params, InrShakeItems, cursor, remaining, crc, SRC_LOC, u"shake");
 }
 
 HRESULT CModule_TempMotion_Shake::Start() {
@@ -167,15 +163,11 @@ bool CModule_TempMotion_Shake::GetParams(void* record, DWORD size) {
 // ---- vibrate
 
 HRESULT CModule_TempMotion_Vibrate::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!ReadParamRecord(&m_Params, InrVibrateItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : vibrate parameters cut short");
-    return S_OK;
+    return ReadParamRecord(&m_Params, InrVibrateItems, cursor, remaining, crc, SRC_LOC, u"vibrate");
 }
 
 HRESULT CModule_TempMotion_Vibrate::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!WriteParamRecord(m_Params, InrVibrateItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the vibrate parameters");
-    return S_OK;
+    return WriteParamRecord(m_Params, InrVibrateItems, cursor, remaining, crc, SRC_LOC, u"vibrate");
 }
 
 HRESULT CModule_TempMotion_Vibrate::Start() {

@@ -1,7 +1,7 @@
 # BtlSe.arc: the battle effects that sprite animations play, plain Ogg Vorbis entries "<name>.ogg"
 # encoded by tools/lumavi from the tone scores of the game's effects in sound/se; and the loose
 # "BtlSe/se0000.ogg" that is played in place of an effect that does not load.
-set(btlse_effects slash:19_slash hit:20_hit heal:21_heal howl:22_howl mist:23_mist)
+set(btlse_effects slash:19_slash hit:20_hit heal:21_heal howl:22_howl mist:23_mist crackle:24_crackle)
 set(btlse_commands)
 set(btlse_scores)
 foreach(effect IN LISTS btlse_effects)

@@ -62,13 +62,18 @@ struct SSmoothParam {
     DWORD opacity;
 };
 
-// "EFCT": 16 bytes; the loop part of an effect animation (its names and draw priority are stored by
-// the adventure block around it).
+// What starts an effect animation (EsoAnimation.h). "EFCT": 16 bytes, its loop part: the first four
+// fields (its names and draw priority are stored by the adventure block around it).
 struct SEsoEffectParam {
-    DWORD reserved0;
-    DWORD reserved1;
-    BYTE loop;
-    BYTE endWhenDone;
+    DWORD reserved0 = 0;
+    DWORD reserved1 = 0;
+    BYTE loop = 0;         // start again when the animation reaches its end
+    BYTE endWhenDone = 0;  // end the task when it reaches its end (without loop)
+    const WCHAR* fileName = nullptr;       // without extension; required
+    const WCHAR* componentName = nullptr;  // null or empty: "出力"
+    BYTE hasViewRect = 0;
+    // Animation pixels mapped onto the 800 x 600 screen.
+    INT viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
 };
 
 constexpr DWORD VIBRATE_BLOCK_SIZE = 58;

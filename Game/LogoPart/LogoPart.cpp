@@ -9,6 +9,7 @@
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Common/EffectControl/EsoAnimation.h"
 #include "Common/EffectControl/Flash.h"
 #include "Common/EffectControl/FocusLine.h"
 #include "Common/EffectControl/Shake.h"
@@ -104,6 +105,10 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
         Log(SRC_LOC, LOG_REPORT, u"logo part : shake and vibrate : hr=0x%08x", hr);
         // The square's 3D scene logs why it can't be shown; the prologue goes on without it.
         StartLampSquareScene(&work->lampSquare, task);
+        // The great lamp's flame burns over the square until the question, in a loop.
+        const SEsoEffectParam flame{.loop = 1, .fileName = u"flame", .componentName = u"flame"};
+        hr = StartEsoEffect(&work->flame, task, 0, LAMP_SQUARE_DRAW_PRIORITY + 1, &flame);
+        Log(SRC_LOC, LOG_REPORT, u"logo part : flame : hr=0x%08x", hr);
     } else if (line == kRelitLine) {
         hr = StartFlash(&work->flash, task, 0xFFFFFF, 255, 0, 0, 100, 400, 1, 0, kEffectDrawPriority + 2);
         Log(SRC_LOC, LOG_REPORT, u"logo part : flash : hr=0x%08x", hr);
@@ -237,6 +242,7 @@ HRESULT InrOpenWindow(CTaskInfo* task, CTWork_LogoPart* work) {
 HRESULT InrAsk(CTaskInfo* task, CTWork_LogoPart* work) {
     work->asked = true;
     EndTask(work->lampSquare);
+    EndTask(work->flame);
     const UINT side = kChoiceGlyphTexture;
     HRESULT hr = work->choiceGlyphs.Create(&g_Graphics, 1, &side);
     SDestChoice choices[2] = {{u"行こう", DEST_SELECTABLE}, {u"まだ待とう", DEST_SELECTABLE}};
@@ -364,6 +370,7 @@ CTWork_LogoPart::~CTWork_LogoPart() {
     EndTask(menu);
     EndTask(movie);
     EndTask(lampSquare);
+    EndTask(flame);
     EndTask(flash);
     EndTask(shake);
     EndTask(vibrate);

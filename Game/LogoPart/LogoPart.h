@@ -11,7 +11,8 @@
 // image buffer of 4 pages; the backdrop (PrologueBackdrop.h) owns the sky and changes it through
 // its transitions. The first line, the memory of the lit lamp, is blurred and Akari's gasp is a
 // zoom burst. The mist warden's growl shakes the screen and rumbles the pad while focus lines
-// converge on the warden, and the relit lamps flash white and end the lines.
+// converge on the warden, and the relit lamps flash white and end the lines. The great lamp's flame
+// burns over the square's 3D scene from the growl to the question.
 // A line the window refuses (more lines than it holds; the window logs it) is passed over.
 #pragma once
 
@@ -43,6 +44,7 @@ public:
     CTaskInfo* focusLines = nullptr;
     CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
     CTaskInfo* lampSquare = nullptr;  // the lamp square's 3D scene, from its line to the question
+    CTaskInfo* flame = nullptr;       // the great lamp's flame over the square, as long as the scene
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

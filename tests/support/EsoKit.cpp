@@ -34,6 +34,16 @@ INT ReadEsoSource(const CTempDir& dir, const std::string& source, CEsoFileImage*
     return ReadEsoBytes(dir, EsoBytes(source, faults), image, component);
 }
 
+void WriteEffectFile(const CEsoWorld& eso, const std::string& name, const std::string& source) {
+    const Tools::Bytes bytes = EsoBytes(source);
+    eso.world.dir.Write("ef/" + name, std::string(bytes.begin(), bytes.end()));
+    SetEsoArchive(u"ef.arc", u"ef");
+}
+
+std::string EsoPart(float seconds, const std::string& commands) {
+    return "version 1\npart p\nsize " + std::to_string(seconds) + " 800 600\n" + commands;
+}
+
 CEsoWorld::CEsoWorld(const std::string& dataFolder) : world(dataFolder) {
     EXPECT_EQ(EsoCreateTextures(), S_OK);
     EXPECT_EQ(EsoCreateObjects(), S_OK);

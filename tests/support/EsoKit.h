@@ -43,6 +43,12 @@ public:
     CImageLoadWorld world;
 };
 
+// Writes the animation source as "ef/<name>" of the world's data folder, where the players read
+// it once the effect archive is selected (SetEsoArchive("ef.arc", "ef")).
+void WriteEffectFile(const CEsoWorld& eso, const std::string& name, const std::string& source);
+// A version-1 file of one part "p" of the length and an 800 x 600 canvas, with the command lines.
+std::string EsoPart(float seconds, const std::string& commands);
+
 // The pixel at (x, y) of an 800-wide frame as 0xRRGGBB.
 inline DWORD PixelRgb(const std::vector<DWORD>& pixels, int x, int y) {
     return pixels[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF;

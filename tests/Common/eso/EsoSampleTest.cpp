@@ -33,7 +33,7 @@ TEST(EsoSampleTest, TheLampFlameReadsFromTheArchiveAndTheLooseFolder) {
         const SEsoPart& part = *image.m_pSelected;
         EXPECT_FLOAT_EQ(part.length, 2.0f);
         EXPECT_EQ(part.width, 256);
-        EXPECT_EQ(part.commandCount, 19u);
+        EXPECT_EQ(part.commandCount, 22u);
         EXPECT_EQ(part.commands.front().id, ESO_CMD_OBJECT_SET);
         EXPECT_EQ(part.commands.front().body.w[ESO_OBJ_OPTIONS], 1u);  // the flame's round shadow
         EXPECT_EQ(part.commands.back().id, ESO_CMD_MARKER);

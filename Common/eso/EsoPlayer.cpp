@@ -252,6 +252,7 @@ void CTestESOPlay::InrTakeRoot() {
     m_Option[1] = keepOptions[1];
     m_ViewZ[0] = keepZ[0];
     m_ViewZ[1] = keepZ[1];
+    if (!EsoGetSceneRoot()) return;  // the shared pools are gone (after ShutdownEso)
     m_Root = GetNewObject();
     CTest3DObject* root = EsoGetObject(m_Root);
     if (!root) return;

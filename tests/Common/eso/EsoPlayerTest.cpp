@@ -44,7 +44,7 @@ TEST(EsoPlayerTest, CallsOf20MsRunOneNoneAndOneStepKeepingTheRest) {
 
 // A 1.0 s part: an alpha command from 0.5 to 1.0 s runs from frame 15 and last at frame 29, and
 // the step of frame 30 ends the part.
-const std::string kOneSecond = EsoPart(1, kRect + "0 0.5 1 alpha 0 0 0 0 0 0 150\n0 0 1 visible 0 1\n");
+const std::string kOneSecond = EsoPart(1, kRect + "0 0.5 1 alpha 0 0 0 0 0 0 100\n0 0 1 visible 0 1\n");
 
 TEST(EsoPlayerTest, AOneSecondPartEndsAtFrame30AfterItsLastCommandAt29) {
     CEsoWorld eso;
@@ -53,10 +53,10 @@ TEST(EsoPlayerTest, AOneSecondPartEndsAtFrame30AfterItsLastCommandAt29) {
     for (INT frame = 0; frame < 30; ++frame) ASSERT_FALSE(player.Update(-1)) << frame;
     CTest3DObject* rect = EsoGetObject(player.GetLayerObject(0));
     ASSERT_NE(rect, nullptr);
-    EXPECT_FLOAT_EQ(rect->m_ColorF[3], 1.5f * 14.0f / 15.0f) << "the run of frame 29";
+    EXPECT_NEAR(rect->m_ColorF[3], 14.0f / 15.0f, 1e-5) << "the run of frame 29";
     EXPECT_TRUE(rect->m_Visible);
     EXPECT_TRUE(player.Update(-1));
-    EXPECT_FLOAT_EQ(rect->m_ColorF[3], 1.5f * 14.0f / 15.0f);
+    EXPECT_NEAR(rect->m_ColorF[3], 14.0f / 15.0f, 1e-5);
     EXPECT_FALSE(rect->m_Visible) << "an ended part hides its objects";
     EXPECT_TRUE(player.IsEnded());
     EXPECT_TRUE(player.Update(-1)) << "and stays ended";

@@ -73,6 +73,19 @@ protected:
         return shots;
     }
 
+    // The colours the input hook logged, in order.
+    std::vector<unsigned> InputShots() const {
+        std::vector<unsigned> shots;
+        for (const auto& record : app.LogRecords()) {
+            unsigned colour = 0;
+            int x = 0, y = 0;
+            const std::string text = Platform::Utf16ToUtf8(record.Text());
+            if (std::sscanf(text.c_str(), "test hook : input colour 0x%x at (%d, %d)", &colour, &x, &y) == 3)
+                shots.push_back(colour);
+        }
+        return shots;
+    }
+
     TestSupport::CAppRun app;
 };
 
@@ -97,13 +110,28 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // (the seventh) shakes the screen and rumbles the pad and starts the focus lines, the relit lamps
 // (the eighth) flash and end them. The run ends on the night sky, back from the backdrop's changes,
 // with Akari and Ren standing in front of it under the lamp square's question: its last frame by
-// regions, away from the windows.
+// regions, away from the windows. The lamp's flame burns over the square from the growl on.
 TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBustUps) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    // The great lamp's flame over the square: its region read a few frames after it starts, 20
+    // frames later, and past its first loop (150 frames of at least 16 ms are over 2 s).
+    const std::string flameShots = "shot:400:300,shot:400:350,shot:392:330";
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:20," +
+                                          flameShots + ",frames:150," + flameShots);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
+    const std::vector<unsigned> flame = InputShots();
+    ASSERT_EQ(flame.size(), 9u);
+    for (size_t i = 0; i < flame.size(); ++i) {
+        // Lit: a warm colour, red well above blue.
+        EXPECT_GT(flame[i] >> 16 & 0xFF, 0x90u) << i << std::hex << " 0x" << flame[i];
+        EXPECT_GT((flame[i] >> 16 & 0xFF), (flame[i] & 0xFF) + 0x20) << i << std::hex << " 0x" << flame[i];
+    }
+    EXPECT_FALSE(std::equal(flame.begin(), flame.begin() + 3, flame.begin() + 3)) << "the flame breathes";
+    EXPECT_TRUE(app.LogHas("logo part : flame : hr=0x00000000"));
+    EXPECT_FALSE(app.LogHas("effect animation : not drawn"));
     EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : surprise : hr=0x00000000"));
     EXPECT_TRUE(app.LogHas("logo part : message 7"));

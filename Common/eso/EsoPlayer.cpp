@@ -400,7 +400,7 @@ HRESULT CTestESOPlay::Prepare(bool useJob, DWORD* jobId) {
     for (size_t i = 0; i < queued.size(); ++i) {
         CTestTexture* texture = EsoGetTexture(m_JobTextures[i]);
         const HRESULT hr = job->AddRequest(g_Eso.archive.c_str(), queued[i].c_str(), &texture->m_Image,
-                                           texture->m_Size, false);
+                                           texture->m_Size, true);
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"eso : texture \"%s\" not queued : hr=0x%08x", queued[i].c_str(), hr);
     }
     const HRESULT hr = PostThreadJob(&m_Job, job, 1000);

@@ -76,6 +76,7 @@ TEST_F(EsoAnimationTest, EndWhenDoneEndsInTheFrameOfTheEndAndALoopNeverEnds) {
         SCOPED_TRACE(testing::Message() << int(c.loop) << int(c.endWhenDone));
         const SEsoEffectParam param{.loop = c.loop, .endWhenDone = c.endWhenDone, .fileName = u"fx"};
         ASSERT_EQ(StartEsoEffect(&effect, nullptr, 0, 100, &param), S_OK);
+        ASSERT_TRUE(Frame(0));  // the frame it joins in: it moves from the next
         for (int frame = 1; frame <= 5; ++frame) {
             ASSERT_TRUE(Frame(34));
             ASSERT_NE(effect, nullptr) << frame;

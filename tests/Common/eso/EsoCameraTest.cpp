@@ -96,7 +96,7 @@ TEST(EsoCameraTest, PresetsAreFilledFromAPartsCameraCommands) {
         "1 0 1 eye 400 300 -900 0 0 0 0 0 0 0 0\n"
         "1 0 1 zoom 1500 0 0 0 0 0 0\n"
         "1 0 1 17 30 0 0 0 0 0 0\n"
-        "1 0 1 baserot 1 2 3 0 0 0 0 0 0 0 0\n"
+        "1 0 1 18 1 2 3 0 0 0 0 0 0 0 0\n"
         "5 0 1 eye 0 0 0 0 0 0 0 0 0 0 0\n");  // no camera on layer 5
     ASSERT_EQ(TestSupport::ReadEsoSource(dir, source, &image, u"p"), ESO_OK);
     TestSupport::LogCapture log;

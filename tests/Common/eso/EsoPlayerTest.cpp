@@ -146,8 +146,8 @@ TEST(EsoPlayerTest, CommandsPastTheTablesAreRefusedAndLogged) {
         std::string line;
         std::string why;
     } cases[] = {
-        {"256 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 0 -1 -1 0", "layer lies outside 0 to 255"},
-        {"-2 0 0 visible 0 1", "layer lies outside 0 to 255"},
+        {"256 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 0 -1 -1 0", "its layer lies outside 0 to 255"},
+        {"-2 0 0 visible 0 1", "its layer lies outside 0 to 255"},
         {"2 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 20 0", "camera preset is 20 or more"},
         {"1 0 10.1 curve 0 0 0 0 0 0 0 0 10 10 0 0 0 0 0 0 0 0 0 0 0 0", "curve spans more than 299 frames"},
         {"3 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 0 300 -1 0", "parent layer lies outside 0 to 255"},

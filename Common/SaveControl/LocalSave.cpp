@@ -14,7 +14,8 @@ ILocalSaveData* g_installed = nullptr;
 
 HRESULT SetLocalSaveData(ILocalSaveData* data) {
     if (!data) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const HRESULT hr = data->Init();
+    HRESULT hr = data->Init();
+    if (SUCCEEDED(hr)) hr = data->OnInstall();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     g_installed = data;
     return S_OK;

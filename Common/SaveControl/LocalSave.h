@@ -1,8 +1,8 @@
 // The game in progress as the other subsystems reach it: the installed local save data and the
-// pointers into its current block. Main thread only.
+// pointers into its current block, which the save data sets when it is made ready. Main thread
+// only.
 //
-// The private data set of the game's save data is not built yet: installing the save data
-// leaves the block pointers as they are, and no slot file can be read.
+// No slot file can be read yet.
 #pragma once
 
 #include "Common/SaveControl/LocalSceneParam.h"

@@ -1,5 +1,6 @@
 #include "Common/SaveControl/LocalSave.h"
 
+#include "Common/SaveControl/LocalSaveSlot.h"
 #include "Lib/app/Log.h"
 
 CScenarioVariable* CurrentLocalVariables = nullptr;
@@ -36,8 +37,11 @@ void ReleaseLocalSaveData() {
 HRESULT LoadLocalSave(DWORD slot) {
     if (slot == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     if (!g_installed) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error");
-    // The slot reader comes with the slot files.
-    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : slot=%u", slot);
+    WCHAR path[MAX_PATH];
+    if (!MakeLocalSavePath(path, slot)) return E_FAIL;
+    const HRESULT hr = ReadLocalSaveFile(path, &g_LocalSaveHeader, nullptr, g_installed);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u not loaded : hr=0x%08x", slot, hr);
+    return S_OK;
 }
 
 void ResetLocalGameState() {

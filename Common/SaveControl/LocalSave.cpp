@@ -1,6 +1,7 @@
 #include "Common/SaveControl/LocalSave.h"
 
 #include "Common/SaveControl/LocalSaveSlot.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
 #include "Lib/app/Log.h"
 
 CScenarioVariable* CurrentLocalVariables = nullptr;
@@ -47,4 +48,9 @@ HRESULT LoadLocalSave(DWORD slot) {
 void ResetLocalGameState() {
     if (CurrentSceneParam) CurrentSceneParam->Reset();
     if (CurrentLocalVariables) CurrentLocalVariables->Clear();
+    if (CurrentTextInfoPacks) {
+        CurrentTextInfoPacks->Reset();
+        CurrentTextInfoPacks->SetStyleName(u"Normal");
+    }
+    g_LocalSaveHeader = {};
 }

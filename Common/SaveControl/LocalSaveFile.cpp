@@ -6,7 +6,7 @@
 #include "Common/SaveControl/PlayerDataFile.h"
 #include "Common/SaveControl/SaveDataChunk.h"
 #include "Common/SaveControl/SaveDataInterface.h"
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveControl/SaveSyncName.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Utilitys/PngUtility.h"
@@ -100,20 +100,14 @@ HRESULT InrSyncFileRecord(HANDLE file, ESaveSyncDirection direction, DWORD* form
     return s.Result();
 }
 
-void InrName(CSaveSync& s, WCHAR* field, DWORD units, DWORD stored, const WCHAR* name) {
-    if (s.IsReading()) std::memset(field, 0, units * sizeof(WCHAR));
-    s.Bytes(field, stored * sizeof(WCHAR), name);
-    if (s.IsReading()) field[stored] = 0;
-}
-
 HRESULT InrSyncHeaderRecord(HANDLE file, ESaveSyncDirection direction, SLocalSaveHeader* h) {
     CSaveSync s(file, direction, u"slot header HDR_");
     s.StartCrc().Tag(kHeaderTag, u"tag").Value(h->reserved, u"reserved").Value(h->saveTime, u"save time");
     s.Value(h->playTime, u"play time").Value(h->sceneKind, u"scene kind").Value(h->headerValue, u"header value");
     s.Value(h->headerFlags, u"header flags").Value(h->headerByte1, u"header byte 1");
     s.Value(h->headerByte2, u"header byte 2");
-    InrName(s, h->title, SLOT_TITLE_UNITS, kTitleStoredUnits, u"title");
-    InrName(s, h->comment, SLOT_COMMENT_UNITS, kCommentStoredUnits, u"comment");
+    SyncStoredName(s, h->title, SLOT_TITLE_UNITS, kTitleStoredUnits, u"title");
+    SyncStoredName(s, h->comment, SLOT_COMMENT_UNITS, kCommentStoredUnits, u"comment");
     s.Crc(u"CRC");
     return s.Result();
 }

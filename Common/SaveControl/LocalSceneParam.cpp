@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveControl/SaveSyncName.h"
 #include "Lib/app/Log.h"
 
 namespace {
@@ -24,33 +24,25 @@ HRESULT InrCopyName(WCHAR* destination, const WCHAR* name) {
     return S_OK;
 }
 
-// The first `stored` units of a name field of `units`. Read, the field is zeroed first and ends
-// at its last stored unit whatever the file holds there.
-void InrName(CSaveSync& s, WCHAR* field, DWORD units, DWORD stored, const WCHAR* name) {
-    if (s.IsReading()) std::memset(field, 0, units * sizeof(WCHAR));
-    s.Bytes(field, stored * sizeof(WCHAR), name);
-    if (s.IsReading()) field[stored < units ? stored : units - 1] = 0;
-}
-
 // The record's fields after the version, in file order.
 void InrBlockFields(CSaveSync& s, SSceneParamBlock& b) {
-    InrName(s, b.title, SCENE_TITLE_MAX + 1, kTitleStoredUnits, u"title");
-    InrName(s, b.scenarioName, SCENE_NAME_MAX + 1, kNameStoredUnits, u"scenario name");
+    SyncStoredName(s, b.title, SCENE_TITLE_MAX + 1, kTitleStoredUnits, u"title");
+    SyncStoredName(s, b.scenarioName, SCENE_NAME_MAX + 1, kNameStoredUnits, u"scenario name");
     s.Value(b.scriptOffset, u"script offset").Value(b.scriptTaskValue, u"script task value");
     s.Value(b.scenarioDigest, u"scenario digest");
-    InrName(s, b.recoveryName, SCENE_NAME_MAX + 1, kNameStoredUnits, u"recovery name");
+    SyncStoredName(s, b.recoveryName, SCENE_NAME_MAX + 1, kNameStoredUnits, u"recovery name");
     s.Value(b.values, u"values").Value(b.bustupMode, u"bust-up mode");
     for (DWORD i = 0; i < SCENE_TITLE_STACK_DEPTH; ++i) {
         s.SetEntry(i);
-        InrName(s, b.titleStack[i], SCENE_TITLE_MAX + 1, SCENE_TITLE_MAX + 1, u"title stack");
+        SyncStoredName(s, b.titleStack[i], SCENE_TITLE_MAX + 1, SCENE_TITLE_MAX + 1, u"title stack");
     }
     s.SetEntry(CSaveSync::NO_ENTRY);
     s.Value(b.titleStackDepth, u"title stack depth");
 }
 
 void InrFrameFields(CSaveSync& s, SScriptCallFrame& f) {
-    InrName(s, f.scenario, SCENE_NAME_MAX + 1, kNameStoredUnits, u"file name");
-    InrName(s, f.label, SCENE_NAME_MAX + 1, kNameStoredUnits, u"return label");
+    SyncStoredName(s, f.scenario, SCENE_NAME_MAX + 1, kNameStoredUnits, u"file name");
+    SyncStoredName(s, f.label, SCENE_NAME_MAX + 1, kNameStoredUnits, u"return label");
     s.Value(f.sourceLine, u"task value");
     BYTE flag = f.popsArguments ? 1 : 0;
     s.Value(flag, u"parameter-stack flag");

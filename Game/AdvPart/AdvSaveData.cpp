@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveControl/SaveSyncName.h"
 #include "Lib/app/Log.h"
 
 namespace {
@@ -10,13 +10,6 @@ namespace {
 constexpr DWORD kChunkTag = MakeSaveTag("ADVC");
 constexpr DWORD kFieldsTag = MakeSaveTag("ADVs");
 constexpr DWORD kObjectTag = MakeSaveTag("AdWO");
-
-// A whole string field. Read, the field is zeroed first and ends at its last unit.
-void InrString(CSaveSync& s, WCHAR* field, DWORD units, const WCHAR* name) {
-    if (s.IsReading()) std::memset(field, 0, units * sizeof(WCHAR));
-    s.Bytes(field, units * sizeof(WCHAR), name);
-    if (s.IsReading()) field[units - 1] = 0;
-}
 
 void InrFields(CSaveSync& s, CAdvSaveData& d) {
     s.Value(d.startMode, u"startMode").Value(d.outsideAdv, u"outsideAdv").Value(d.subAdv, u"subAdv");
@@ -26,19 +19,19 @@ void InrFields(CSaveSync& s, CAdvSaveData& d) {
     s.Value(d.focusLineRunning, u"focusLineRunning").Value(d.focusLineDrawPriority, u"focusLineDrawPriority");
     s.Value(d.smoothRunning, u"smoothRunning").Value(d.smoothDrawPriority, u"smoothDrawPriority");
     s.Value(d.esoEffectRunning, u"esoEffectRunning").Value(d.esoEffectValue, u"esoEffectValue");
-    InrString(s, d.esoEffectName1, ADV_NAME_UNITS, u"esoEffectName1");
-    InrString(s, d.esoEffectName2, ADV_NAME_UNITS, u"esoEffectName2");
+    SyncStoredName(s, d.esoEffectName1, ADV_NAME_UNITS, ADV_NAME_UNITS, u"esoEffectName1");
+    SyncStoredName(s, d.esoEffectName2, ADV_NAME_UNITS, ADV_NAME_UNITS, u"esoEffectName2");
     s.Value(d.object3DPresent, u"object3DPresent").Value(d.object3DDrawPriority, u"object3DDrawPriority");
-    InrString(s, d.object3DName, ADV_NAME_UNITS, u"object3DName");
+    SyncStoredName(s, d.object3DName, ADV_NAME_UNITS, ADV_NAME_UNITS, u"object3DName");
     s.Value(d.object3DShown, u"object3DShown");
-    InrString(s, d.subAnimName, ADV_NAME_UNITS, u"subAnimName");
+    SyncStoredName(s, d.subAnimName, ADV_NAME_UNITS, ADV_NAME_UNITS, u"subAnimName");
     s.Value(d.subAnimLoop, u"subAnimLoop").Value(d.blockIndicatorShown, u"blockIndicatorShown");
     s.Value(d.blockIndicatorOption, u"blockIndicatorOption").Value(d.blockIndicatorValue, u"blockIndicatorValue");
     s.Value(d.blockIndicatorColour, u"blockIndicatorColour");
-    InrString(s, d.jumpFile, ADV_TEXT_UNITS, u"jumpFile");
-    InrString(s, d.jumpLabel, ADV_TEXT_UNITS, u"jumpLabel");
-    InrString(s, d.extraText1, ADV_TEXT_UNITS, u"extraText1");
-    InrString(s, d.extraText2, ADV_TEXT_UNITS, u"extraText2");
+    SyncStoredName(s, d.jumpFile, ADV_TEXT_UNITS, ADV_TEXT_UNITS, u"jumpFile");
+    SyncStoredName(s, d.jumpLabel, ADV_TEXT_UNITS, ADV_TEXT_UNITS, u"jumpLabel");
+    SyncStoredName(s, d.extraText1, ADV_TEXT_UNITS, ADV_TEXT_UNITS, u"extraText1");
+    SyncStoredName(s, d.extraText2, ADV_TEXT_UNITS, ADV_TEXT_UNITS, u"extraText2");
     s.Value(d.textMode, u"textMode").Value(d.availability, u"availability");
 }
 

@@ -1,5 +1,7 @@
 #include "Common/SaveControl/LocalSave.h"
 
+#include "Common/SaveControl/LocalSaveSlot.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
 #include "Lib/app/Log.h"
 
 CScenarioVariable* CurrentLocalVariables = nullptr;
@@ -14,7 +16,8 @@ ILocalSaveData* g_installed = nullptr;
 
 HRESULT SetLocalSaveData(ILocalSaveData* data) {
     if (!data) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const HRESULT hr = data->Init();
+    HRESULT hr = data->Init();
+    if (SUCCEEDED(hr)) hr = data->OnInstall();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     g_installed = data;
     return S_OK;
@@ -35,11 +38,19 @@ void ReleaseLocalSaveData() {
 HRESULT LoadLocalSave(DWORD slot) {
     if (slot == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     if (!g_installed) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error");
-    // The slot reader comes with the slot files.
-    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : slot=%u", slot);
+    WCHAR path[MAX_PATH];
+    if (!MakeLocalSavePath(path, slot)) return E_FAIL;
+    const HRESULT hr = ReadLocalSaveFile(path, &g_LocalSaveHeader, nullptr, g_installed);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u not loaded : hr=0x%08x", slot, hr);
+    return S_OK;
 }
 
 void ResetLocalGameState() {
     if (CurrentSceneParam) CurrentSceneParam->Reset();
     if (CurrentLocalVariables) CurrentLocalVariables->Clear();
+    if (CurrentTextInfoPacks) {
+        CurrentTextInfoPacks->Reset();
+        CurrentTextInfoPacks->SetStyleName(u"Normal");
+    }
+    g_LocalSaveHeader = {};
 }

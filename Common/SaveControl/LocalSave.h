@@ -1,8 +1,6 @@
 // The game in progress as the other subsystems reach it: the installed local save data and the
-// pointers into its current block. Main thread only.
-//
-// The private data set of the game's save data is not built yet: installing the save data
-// leaves the block pointers as they are, and no slot file can be read.
+// pointers into its current block, which the save data sets when it is made ready. Main thread
+// only.
 #pragma once
 
 #include "Common/SaveControl/LocalSceneParam.h"
@@ -27,8 +25,9 @@ HRESULT SetLocalSaveData(ILocalSaveData* data);
 ILocalSaveData* GetLocalSaveData();
 // The installed data's Release; then nothing is installed.
 void ReleaseLocalSaveData();
-// Restores a slot into the game in progress: E_INVALIDARG for slot 0, E_LOCAL_SAVE_NOT_SET
-// without save data.
+// Restores a slot into the game in progress and its header (LocalSaveSlot.h): E_INVALIDARG for
+// slot 0, E_LOCAL_SAVE_NOT_SET without save data, else the slot reader's result.
 HRESULT LoadLocalSave(DWORD slot);
-// A new game: the installed scene parameters reset, the local variables 0.
+// A new game: the installed scene parameters and message text pack reset (style "Normal"), the
+// local variables 0, the slot header zero.
 void ResetLocalGameState();

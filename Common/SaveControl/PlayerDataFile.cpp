@@ -20,7 +20,7 @@ HRESULT WritePlayerDataFile(const WCHAR* path, const std::function<HRESULT(HANDL
     if (!path || !write) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     const std::u16string temp = std::u16string(path) + PLAYER_DATA_TEMP_SUFFIX;
     HANDLE file = INVALID_HANDLE_VALUE;
-    HRESULT hr = OpenFileHandle(&file, temp.c_str(), false, true, true);
+    HRESULT hr = OpenFileHandle(&file, temp.c_str(), true, true, true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
     hr = write(file);

@@ -12,8 +12,9 @@
 // path itself, so such a file, left by a write that never ended, is never read.
 constexpr const WCHAR* PLAYER_DATA_TEMP_SUFFIX = u".tmp";
 
-// Writes the file at `path` with `write`, which gets a handle open for writing (unshared) at the
-// start of an empty file and answers an HRESULT.
+// Writes the file at `path` with `write`, which gets a handle open for reading and writing
+// (unshared; a writer may read back what it wrote, as the slot file's digest does) at the start of
+// an empty file and answers an HRESULT.
 // - Whatever happens before it returns, the file at `path` is the old one byte for byte or the
 //   whole new one; on S_OK the new one and its name are on the disk.
 // - A failure of `write` is answered as it came; one of opening, flushing or replacing is the

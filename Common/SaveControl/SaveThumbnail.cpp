@@ -1,6 +1,7 @@
 #include "Common/SaveControl/SaveThumbnail.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/TaskSystem/TaskController.h"
@@ -22,6 +23,18 @@ HRESULT InrCreateBlank(CSSurface* surface, UINT width, UINT height) {
     return S_OK;
 }
 
+// The source locked for reading and the destination for writing; on failure neither stays locked.
+HRESULT InrLockPair(CSurface* source, void** from, INT* fromPitch, CSurface* destination, void** to, INT* toPitch) {
+    HRESULT hr = source->LockRect(nullptr, D3DLOCK_READONLY, from, fromPitch);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : source not locked : hr=0x%08x", hr);
+    hr = destination->LockRect(nullptr, 0, to, toPitch);
+    if (FAILED(hr)) {
+        source->UnlockRect();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : destination not locked : hr=0x%08x", hr);
+    }
+    return S_OK;
+}
+
 // The destination made at width x height; every pixel the mean of its factor x factor block of
 // the source, where factor is the larger ratio of the sides (alpha written as 0).
 HRESULT InrScale(CSSurface* destination, UINT width, UINT height, CSSurface* source) {
@@ -34,13 +47,8 @@ HRESULT InrScale(CSSurface* destination, UINT width, UINT height, CSSurface* sou
     void* from = nullptr;
     void* to = nullptr;
     INT fromPitch = 0, toPitch = 0;
-    hr = source->LockRect(nullptr, D3DLOCK_READONLY, &from, &fromPitch);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : capture not locked : hr=0x%08x", hr);
-    hr = destination->LockRect(nullptr, 0, &to, &toPitch);
-    if (FAILED(hr)) {
-        source->UnlockRect();
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : reduction not locked : hr=0x%08x", hr);
-    }
+    hr = InrLockPair(source, &from, &fromPitch, destination, &to, &toPitch);
+    if (FAILED(hr)) return hr;
     const UINT outWidth = std::min(width, source->GetWidth() / factor);
     const UINT outHeight = std::min(height, source->GetHeight() / factor);
     for (UINT y = 0; y < outHeight; ++y) {
@@ -95,4 +103,26 @@ HRESULT MakeSaveThumbnail(CSSurface* destination) {
 HRESULT CreateThumbnailSurface(CSSurface* surface) {
     if (!surface) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : no surface");
     return InrCreateBlank(surface, SAVE_THUMBNAIL_WIDTH, SAVE_THUMBNAIL_HEIGHT);
+}
+
+HRESULT CopyThumbnailPixels(CSurface* destination, CSurface* source) {
+    if (!destination || !source || destination->GetWidth() == 0 || source->GetWidth() == 0)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : no surface to copy");
+    if (destination == source) return S_OK;
+    if (!InrIs32Bit(source->GetFormat()) || !InrIs32Bit(destination->GetFormat()))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save thumbnail : pixel format %u is not known",
+                     static_cast<DWORD>(source->GetFormat()));
+    void* from = nullptr;
+    void* to = nullptr;
+    INT fromPitch = 0, toPitch = 0;
+    const HRESULT hr = InrLockPair(source, &from, &fromPitch, destination, &to, &toPitch);
+    if (FAILED(hr)) return hr;
+    const UINT width = std::min(destination->GetWidth(), source->GetWidth());
+    const UINT height = std::min(destination->GetHeight(), source->GetHeight());
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(static_cast<BYTE*>(to) + static_cast<ptrdiff_t>(y) * toPitch,
+                    static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * fromPitch, width * 4);
+    destination->UnlockRect();
+    source->UnlockRect();
+    return S_OK;
 }

@@ -30,3 +30,6 @@ HRESULT MakeSaveThumbnail(CSSurface* destination);
 // A 100 x 75 system-memory surface in the back-buffer format, black with alpha 0. E_INVALIDARG
 // for null.
 HRESULT CreateThumbnailSurface(CSSurface* surface);
+// The source's pixels into the destination's top-left corner, as far as both reach; both 32-bit
+// formats. E_INVALIDARG (logged) for null or a surface not made.
+HRESULT CopyThumbnailPixels(CSurface* destination, CSurface* source);

@@ -94,6 +94,8 @@ public:
     void SetShow(bool show);
     bool IsShown() const { return (m_Style & 0x100) != 0; }
     void SetEdgeTrim(bool horizontal, bool vertical);
+    // A script changed where or how the object stands.
+    void MarkPlacementChanged() { m_PlacementChanged = true; }
     void SetClipRect(const RECT& clip) { m_Clip = clip; }
 
     // Temporary motion values, reset to neutral at the start of every update.

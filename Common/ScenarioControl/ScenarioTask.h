@@ -29,6 +29,17 @@ public:
     virtual ~IScriptCommandWork() = default;
 };
 
+// A wait callback's own wait work: E_POINTER without one, 0x80040204 for a work of another class;
+// both logged.
+template <class T>
+HRESULT GetScriptCommandWork(IScriptCommandWork* work, T** out) {
+    *out = nullptr;
+    if (!work) return LogHr(E_POINTER, SRC_LOC, LOG_ERROR, u"error : no wait work");
+    *out = dynamic_cast<T*>(work);
+    if (*out) return S_OK;
+    return LogHr(E_TASK_BAD_CAST, SRC_LOC, LOG_ERROR, u"error : wait work of another class");
+}
+
 // The adventure part's variable index split: indexes from it on are locals.
 constexpr DWORD SCENARIO_VARIABLE_SPLIT = 0x8000;
 // Frame functions one frame runs at most: a script that never waits ends the program with a

@@ -67,6 +67,23 @@ enum EScriptCommandId : WORD {
     SCMD_NOTE = 54,
     SCMD_WAIT = 102,
     SCMD_YIELD = 103,
+    SCMD_OBJECT_CREATE = 133,
+    SCMD_OBJECT_DELETE = 134,
+    SCMD_OBJECT_SHOW = 135,
+    SCMD_OBJECT_ALIGN = 136,
+    SCMD_OBJECT_OFFSET = 137,
+    SCMD_OBJECT_POSITION = 138,
+    SCMD_OBJECT_SCALE = 139,
+    SCMD_OBJECT_ROTATION = 140,
+    SCMD_OBJECT_OPACITY = 141,
+    SCMD_OBJECT_COLOR = 142,
+    SCMD_OBJECT_BLEND = 143,
+    SCMD_OBJECT_IMAGE = 144,
+    SCMD_OBJECT_PATTERN = 145,
+    SCMD_OBJECT_IMAGE_LOAD_WAIT = 146,
+    SCMD_OBJECT_MOVE = 149,
+    SCMD_OBJECT_FADE = 150,
+    SCMD_OBJECT_MOVE_WAIT = 151,
     SCMD_VALUE = 199,
 };
 
@@ -158,6 +175,40 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     // [0] milliseconds, [1] input may end it.
     {SCMD_WAIT, "Wait", 2, 2, 1, 0, 0},
     {SCMD_YIELD, "Yield", 0, 0, 1, 0, 0},
+    // Screen objects: each starts with [0] type, [1] local id (0: every object of the type).
+    // [2] layer, [3] priority, [4] x, [5] y, [6] width, [7] height, [8] blend, [9] opacity,
+    // [10] colour, [11] shown.
+    {SCMD_OBJECT_CREATE, "ObjectCreate", 12, 12, 1, 0, 0},
+    {SCMD_OBJECT_DELETE, "ObjectDelete", 2, 2, 1, 0, 0},
+    // [2] shown.
+    {SCMD_OBJECT_SHOW, "ObjectShow", 3, 3, 1, 0, 0},
+    // [2] horizontal, [3] vertical.
+    {SCMD_OBJECT_ALIGN, "ObjectAlign", 4, 4, 1, 0, 0},
+    // [2] relative, [3] x, [4] y.
+    {SCMD_OBJECT_OFFSET, "ObjectOffset", 5, 5, 1, 0, 0},
+    {SCMD_OBJECT_POSITION, "ObjectPosition", 5, 5, 1, 0, 0},
+    // [2] relative, [3] x percent, [4] y percent.
+    {SCMD_OBJECT_SCALE, "ObjectScale", 5, 5, 1, 0, 0},
+    // [2] relative, [3] tenths of a degree.
+    {SCMD_OBJECT_ROTATION, "ObjectRotation", 4, 4, 1, 0, 0},
+    // [2] mode (0 absolute, 1 relative), [3] opacity.
+    {SCMD_OBJECT_OPACITY, "ObjectOpacity", 4, 4, 1, 0, 0},
+    // [2] colour 0x00BBGGRR.
+    {SCMD_OBJECT_COLOR, "ObjectColor", 3, 3, 1, 0, 0},
+    // [2] blend mode.
+    {SCMD_OBJECT_BLEND, "ObjectBlend", 3, 3, 1, 0, 0},
+    // [2] bank, [3] index (from 1 in banks 1 and 2), [4] pattern.
+    {SCMD_OBJECT_IMAGE, "ObjectImage", 5, 5, 1, 0, 0},
+    // [2] pattern.
+    {SCMD_OBJECT_PATTERN, "ObjectPattern", 3, 3, 1, 0, 0},
+    // [2] blocking.
+    {SCMD_OBJECT_IMAGE_LOAD_WAIT, "ObjectImageLoadWait", 3, 3, 1, 0, 0},
+    // [2] motion id 1..10, [3] milliseconds, [4] relative, [5] x, [6] y.
+    {SCMD_OBJECT_MOVE, "ObjectMove", 7, 7, 1, 0, 0},
+    // [2] motion id, [3] milliseconds, [4] relative, [5] opacity.
+    {SCMD_OBJECT_FADE, "ObjectFade", 6, 6, 1, 0, 0},
+    // [2] motion id, [3] input finishes it.
+    {SCMD_OBJECT_MOVE_WAIT, "ObjectMoveWait", 4, 4, 1, 0, 0},
     // [0] any value: read, no effect.
     {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
     {202, "Nop202", 0, 0, 1, 0, 0},

@@ -509,6 +509,7 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 StepSoundTestHook();
                 StepMovieTestHook();
                 StepInputTestHook();
+                StepScreenshotTestHook();
                 if (frameLimit && ++frames == frameLimit) {
                     LogSoundTestHook();
                     WriteScreenshotTestHook();

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Common/Utilitys/MainWindowHandle.h"
+#include "Common/main/LogLineWatch.h"
 #include "Common/main/ScreenTestHook.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
@@ -25,18 +24,6 @@ struct SInputStep {
     INT x = 0;
     INT y = 0;
 };
-
-// The awaited text and whether it came; the log hook runs on any thread.
-std::mutex g_WatchLock;
-std::u16string g_Awaited;
-bool g_Seen = false;
-
-int InrWatch(DWORD, const WCHAR* line) {
-    std::lock_guard<std::mutex> lock(g_WatchLock);
-    if (!g_Awaited.empty() && line && std::u16string_view(line).find(g_Awaited) != std::u16string_view::npos)
-        g_Seen = true;
-    return 0;
-}
 
 std::vector<SInputStep> InrParse(const char* text) {
     std::vector<SInputStep> steps;
@@ -86,15 +73,11 @@ void StepInputTestHook() {
     while (next < steps.size()) {
         const SInputStep& step = steps[next];
         if (step.kind == EStep::On) {
-            std::lock_guard<std::mutex> lock(g_WatchLock);
-            if (g_Awaited != step.text) {
-                // Watching starts now; the hook stays for the rest of the run.
-                g_Awaited = step.text;
-                g_Seen = false;
-                LogSetOutputHook(InrWatch);
-            }
-            if (!g_Seen) return;
-            g_Awaited.clear();
+            static CLogLineWatch watch;
+            // Watching starts now.
+            if (watch.Text() != step.text) watch.Watch(step.text);
+            if (!watch.Seen()) return;
+            watch.Watch({});
         } else if (step.kind == EStep::Frames) {
             if (waited++ < step.value) return;
             waited = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/main/LogLineWatch.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
@@ -51,7 +52,14 @@ HRESULT ReadScreenPixel(INT x, INT y, DWORD* rgb) {
     return S_OK;
 }
 
-void WriteScreenshotTestHook() {
+namespace {
+
+const char* InrScreenshotOn() {
+    const char* text = std::getenv("TALVONEX_SCREENSHOT_ON");
+    return text && *text ? text : nullptr;
+}
+
+void InrWriteScreenshot() {
     const char* path = std::getenv("TALVONEX_SCREENSHOT");
     if (!path || !*path) return;
     std::vector<DWORD> pixels;
@@ -69,4 +77,22 @@ void WriteScreenshotTestHook() {
         Log(SRC_LOC, LOG_ERROR, u"test hook : screenshot \"%s\" not written : hr=0x%08x", name.c_str(), hr);
     else
         Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written", name.c_str());
+}
+
+}  // namespace
+
+void WriteScreenshotTestHook() {
+    if (!InrScreenshotOn()) InrWriteScreenshot();
+}
+
+void StepScreenshotTestHook() {
+    static const char* awaited = InrScreenshotOn();
+    static CLogLineWatch watch;
+    static bool written = false;
+    if (!awaited || written) return;
+    if (watch.Text().empty()) watch.Watch(Platform::Utf8ToUtf16(awaited));
+    if (!watch.Seen()) return;
+    written = true;
+    watch.Watch({});
+    InrWriteScreenshot();
 }

@@ -1,6 +1,8 @@
 // Test hooks of the main loop that read the screen: the back buffer as the last frame left it,
 // and TALVONEX_SCREENSHOT, a file that receives the last frame of a frame-limited run as a binary
-// PPM ("P6", 8 bits a channel), so that end-to-end tests can check it by regions. Main thread only.
+// PPM ("P6", 8 bits a channel), so that end-to-end tests can check it by regions; with
+// TALVONEX_SCREENSHOT_ON=TEXT the file receives instead the first frame in which the log got a line
+// containing TEXT. Main thread only.
 #pragma once
 
 #include <vector>
@@ -14,5 +16,9 @@ HRESULT ReadScreenPixels(std::vector<DWORD>* pixels, UINT* width, UINT* height);
 // screen, is logged and answered.
 HRESULT ReadScreenPixel(INT x, INT y, DWORD* rgb);
 
-// With TALVONEX_SCREENSHOT set, writes the back buffer there; a failure is logged.
+// At the frame limit: with TALVONEX_SCREENSHOT set and no TALVONEX_SCREENSHOT_ON, writes the back
+// buffer there; a failure is logged.
 void WriteScreenshotTestHook();
+// Every frame, after the frame has drawn: with both set, writes the back buffer once, at the end of
+// the first frame in which the awaited line was logged.
+void StepScreenshotTestHook();

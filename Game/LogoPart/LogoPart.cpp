@@ -34,7 +34,6 @@
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/PrologueBackdrop.h"
-#include "Game/LogoPart/PrologueEntrance.h"
 #include "Game/LogoPart/PrologueMenu.h"
 #include "Lib/user/FormatString.h"
 #include "Platform/win/WinDbcs.h"
@@ -117,21 +116,13 @@ void InrStartLineEffects(CTaskInfo* task, CTWork_LogoPart* work, size_t line) {
     }
 }
 
-// The prologue's bust-ups: Akari and Ren standing on the bottom edge (their pictures' origin is
-// the bottom centre), over the backdrop's night sky.
-constexpr struct {
-    DWORD localId;
-    INT imageId;
-    INT x, y;
-    const WCHAR* name;
-} kBustups[] = {{1, 20000000, 220, 600, u"灯"}, {2, 20000001, 580, 600, u"蓮"}};
-constexpr DWORD kBustupLayer = 0x10;
-constexpr DWORD kBustupAlign = 0x1 | 0x8;
+// The bust-ups the script makes: Akari and Ren.
+constexpr DWORD kBustupIds[] = {1, 2};
 
-// The image buffer of the prologue's screen objects and its bust-ups. Data without the prologue's
-// picture files shows the window alone: a picture that can't be loaded would be the frame's fatal
-// error.
-HRESULT InrShowPictures(CTWork_LogoPart* work) {
+// The image buffer of the prologue's screen objects and the script that makes them. Data without
+// the prologue's picture files shows the window alone: a picture that can't be loaded would end
+// the script with the frame's fatal error.
+HRESULT InrShowPictures(CTaskInfo* task, CTWork_LogoPart* work) {
     for (const WCHAR* file : {u"bg0000.vyk", u"bu0000.vyk"}) {
         WCHAR path[MAX_PATH] = {};
         if (FAILED(FormatString(path, MAX_PATH, u"%s%s", GetDataFolder(), file)) || !FileExists(path)) {
@@ -142,17 +133,13 @@ HRESULT InrShowPictures(CTWork_LogoPart* work) {
     HRESULT hr = work->pictures.Create(&g_Graphics, 512, 2, 4);
     if (FAILED(hr)) return hr;
     if (!g_AdvObjectManager.SetImageBuffer(&work->pictures)) return E_FAIL;
-    for (const auto& bustup : kBustups) {
-        AdvObject::CObject* object = g_AdvObjectManager.CreateObject(
-            AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BUSTUP, bustup.localId), 0, kBustupLayer,
-            bustup.name);
-        if (!object) return E_FAIL;
-        object->SetAlign(kBustupAlign);
-        object->SetPosition(bustup.x, bustup.y);
-        object->SetImage(bustup.imageId, false);
-    }
-    HidePrologueBustups(&g_AdvObjectManager);
-    return S_OK;
+    return StartPrologueScript(&work->script, task, &work->scriptState);
+}
+
+// The script has come to the note of the line (counted from 0); without a script every line may
+// come.
+bool InrScriptReached(const CTWork_LogoPart* work, size_t line) {
+    return !work->script || work->scriptState.gate.reached > line;
 }
 
 void InrAppendRecord(std::vector<BYTE>* records, const std::string& text) {
@@ -171,7 +158,6 @@ HRESULT InrShowLine(CTWork_LogoPart* work) {
     if (speaker > 0) {
         const std::string name = line.substr(0, speaker);
         InrAppendRecord(&records, name);
-        StartPrologueEntrance(&g_AdvObjectManager, name);
     }
     InrAppendRecord(&records, line.substr(speaker));
     const DWORD count = speaker > 0 ? 2 : 1;
@@ -255,8 +241,15 @@ HRESULT InrAsk(CTaskInfo* task, CTWork_LogoPart* work) {
 STaskResult InrRest(CTaskInfo* task) {
     CTWork_LogoPart* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
+    // The backdrop takes over the night sky once the script has made it.
+    if (!work->backdropTried && g_AdvObjectManager.FindObject(GetPrologueBackdropObjectId())) {
+        work->backdropTried = true;
+        if (FAILED(StartPrologueBackdrop(&work->backdrop, task)))
+            Log(SRC_LOC, LOG_WARNING, u"logo part : no prologue pictures");
+    }
     if (!work->messageWindow) {
         if (work->shown == 0 && !work->lines.empty()) {
+            if (!InrScriptReached(work, 0)) return TASK_DONE;
             const HRESULT hr = InrOpenWindow(task, work);
             if (FAILED(hr)) {
                 Log(SRC_LOC, LOG_WARNING, u"logo part : no message window : hr=0x%08x", hr);
@@ -295,9 +288,16 @@ STaskResult InrRest(CTaskInfo* task) {
         return TASK_DONE;
     }
     if (advance || work->shownFor >= kLineTime) {
-        const HRESULT hr = work->shown < work->lines.size() ? InrShowLine(work) : InrAsk(task, work);
-        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : hr=0x%08x", hr);
+        // The script goes past the notes of the lines shown.
+        work->scriptState.gate.passed = static_cast<DWORD>(work->shown);
+        work->nextLineDue = true;
     }
+    // A wait of the script (a motion) holds the next line until it has come to its note.
+    if (!work->nextLineDue || (work->shown < work->lines.size() && !InrScriptReached(work, work->shown)))
+        return TASK_DONE;
+    work->nextLineDue = false;
+    const HRESULT hr = work->shown < work->lines.size() ? InrShowLine(work) : InrAsk(task, work);
+    if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : hr=0x%08x", hr);
     return TASK_DONE;
 }
 
@@ -346,10 +346,9 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (IsTaskAlive(work->movie)) return TASK_DONE;
     ShowWaitScreen(0);
-    const HRESULT shown = InrShowPictures(work);
+    const HRESULT shown = InrShowPictures(task, work);
     if (FAILED(shown)) Log(SRC_LOC, LOG_WARNING, u"logo part : no pictures : hr=0x%08x", shown);
-    if (shown != S_OK || FAILED(StartPrologueBackdrop(&work->backdrop, task)))
-        Log(SRC_LOC, LOG_WARNING, u"logo part : no prologue pictures");
+    if (shown != S_OK) Log(SRC_LOC, LOG_WARNING, u"logo part : no prologue pictures");
     task->SetMoveFunc(InrRest, nullptr);
     return TASK_DONE;
 }
@@ -367,6 +366,8 @@ STaskResult InrRestart(CTaskInfo* task) {
 }
 
 CTWork_LogoPart::~CTWork_LogoPart() {
+    // The script's work refers to this work's state: it goes now, not at the end of the frame.
+    KillTask(script);
     EndTask(menu);
     EndTask(movie);
     EndTask(lampSquare);
@@ -382,9 +383,8 @@ CTWork_LogoPart::~CTWork_LogoPart() {
     EndTask(messageWindow);
     // The backdrop's background object goes with its work, before the buffer it draws from.
     KillTask(backdrop);
-    for (const auto& bustup : kBustups)
-        g_AdvObjectManager.DeleteObjectById(
-            AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BUSTUP, bustup.localId));
+    for (const DWORD localId : kBustupIds)
+        g_AdvObjectManager.DeleteObjectById(AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BUSTUP, localId));
     if (g_AdvObjectManager.GetImageBuffer() == &pictures) g_AdvObjectManager.SetImageBuffer(nullptr);
 }
 

@@ -6,10 +6,11 @@
 // notes of the "main" script) in the message window, one a click or every few seconds, with the
 // system button bar below, and then the choice of the lamp square. The bar's back log and its
 // menu key's return query go through the system common functions; a yes to the query fades to
-// black and starts the prologue again (PrologueMenu.h). From the end of the movie the
-// night sky and the bust-ups of Akari and Ren stand behind the window as screen objects on an
-// image buffer of 4 pages; the backdrop (PrologueBackdrop.h) owns the sky and changes it through
-// its transitions. The first line, the memory of the lit lamp, is blurred and Akari's gasp is a
+// black and starts the prologue again (PrologueMenu.h). From the end of the movie the "main"
+// script runs in a scenario task (PrologueScript.h): it makes the night sky and the bust-ups of
+// Akari and Ren as screen objects on an image buffer of 4 pages and moves and fades them, and a
+// line is shown only once the script has come to its note. The backdrop (PrologueBackdrop.h) takes
+// over the sky the script made and changes it through its transitions. The first line, the memory of the lit lamp, is blurred and Akari's gasp is a
 // zoom burst. The mist warden's growl shakes the screen and rumbles the pad while focus lines
 // converge on the warden, and the relit lamps flash white and end the lines. The great lamp's flame
 // burns over the square's 3D scene from the growl to the question.
@@ -23,9 +24,11 @@
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
+#include "Game/LogoPart/PrologueScript.h"
 
 class CTWork_LogoPart : public ITaskWork {
 public:
+    // Ends the script's task first: it runs on this work's state.
     ~CTWork_LogoPart() override;
 
     CTaskInfo* logoTask = nullptr;
@@ -45,6 +48,10 @@ public:
     CTaskInfo* backdrop = nullptr;  // the prologue's pictures and their transitions
     CTaskInfo* lampSquare = nullptr;  // the lamp square's 3D scene, from its line to the question
     CTaskInfo* flame = nullptr;       // the great lamp's flame over the square, as long as the scene
+    CTaskInfo* script = nullptr;      // the "main" script, from the end of the movie
+    CPrologueScriptState scriptState;
+    bool backdropTried = false;
+    bool nextLineDue = false;  // the player moved on; the next line waits for the script's note
     CTextFieldCharTextureBuffer choiceGlyphs;
     INT answer = -1;
     bool asked = false;

@@ -125,9 +125,10 @@ HRESULT StartPrologueBackdrop(CTaskInfo** slot, CTaskInfo* parent) {
                 return LogHr(AdvObject::E_OBJECT_NO_BUFFER, SRC_LOC, LOG_WARNING,
                              u"prologue : no image buffer for the background");
             AdvObject::CObject* sky =
-                g_AdvObjectManager.CreateObject(GetPrologueBackdropObjectId(), 0, 0, u"夜空");
+                g_AdvObjectManager.CreateObject(GetPrologueBackdropObjectId(), 0, AdvObject::OBJECT_FLAG_REUSE, u"夜空");
             if (!sky) return LogHr(E_FAIL, SRC_LOC, LOG_WARNING, u"prologue : no background object");
-            // The first picture is there before the fade in covers the first frame.
+            // A sky the script made is taken over. The first picture is there before the fade in
+            // covers the first frame.
             const INT first = InrImageId(PROLOGUE_STEPS[0].picture);
             sky->SetImage(first, false);
             HRESULT hr = sky->LoadImage();

@@ -43,7 +43,7 @@ public:
 // The background object's id.
 DWORD GetPrologueBackdropObjectId();
 
-// Makes the background object with the first picture loaded and starts the backdrop under the
-// parent. Without an image buffer on the manager, or when the picture can't be loaded, the
+// Makes (or takes over) the background object with the first picture loaded and starts the
+// backdrop under the parent. Without an image buffer on the manager, or when the picture can't be loaded, the
 // backdrop is left out (logged, the error returned).
 HRESULT StartPrologueBackdrop(CTaskInfo** slot, CTaskInfo* parent);

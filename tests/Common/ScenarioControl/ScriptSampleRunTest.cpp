@@ -1,22 +1,30 @@
 // End to end: the sample game's compiled scripts, as the build packs them into "qav.arc" with
-// their variable definitions, run headless through the engine's own standard and arithmetic
-// command handlers, from the prologue through the lamp square and back.
+// their variable definitions, run headless through the engine's own standard, arithmetic and
+// screen-object command handlers, from the prologue through the lamp square and back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
-#include "tests/support/ScriptCommandKit.h"
+#include "tests/support/ObjectScriptKit.h"
 
 namespace {
 
 TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
-    TestSupport::CScriptCommandWorld w;
+    TestSupport::CObjectScriptWorld objects;
+    TestSupport::CScriptCommandWorld& w = objects.script;
     TestSupport::CSampleScripts sample(w);
     ASSERT_TRUE(sample.Ready());
+    // The prologue's pictures, which its object commands load.
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    ASSERT_NE(binDir, nullptr);
+    for (const char* file : {"bg0000.vyk", "bu0000.vyk"})
+        std::filesystem::copy_file(std::filesystem::path(binDir) / "data" / file, w.folder.Dir().File(file));
     CScenarioVariable& locals = sample.locals;
-    ASSERT_EQ(w.Create(TestSupport::ScriptCommandTable(), &g_GlobalVariables, &locals), S_OK);
+    ASSERT_EQ(w.Create(TestSupport::ObjectScriptCommandTable(), &g_GlobalVariables, &locals), S_OK);
     ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
 
     const auto value = [&locals](const char16_t* name) {
@@ -29,8 +37,9 @@ TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
         ASSERT_TRUE(w.Frame(16)) << "the script failed in frame " << frames;
         ++frames;
     }
-    // The two timed waits (800 and 400 ms) take 75 frames of 16 ms at least.
-    EXPECT_GE(frames, 75);
+    // The two timed waits (800 and 400 ms) and the three motions waited for (600 and 500 ms) take
+    // 143 frames of 16 ms at least.
+    EXPECT_GE(frames, 143);
     ASSERT_EQ(value(u"nSquareLit"), 1) << "the square was never lit";
     // One more frame returns to the prologue, which then waits at its end.
     ASSERT_TRUE(w.Frame(16));
@@ -54,6 +63,11 @@ TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
     EXPECT_EQ(w.scene.GetCallStackDepth(), 0u);
     EXPECT_EQ(std::u16string(w.Work()->GetFileName()), u"main");
     EXPECT_TRUE(w.Work()->GetParamAccess().GetParamStack().empty());
+    // Akari and Ren have left: she is faded out, he walked off beyond the right edge.
+    ASSERT_NE(objects.Find(AdvObject::OBJECT_TYPE_BUSTUP, 1), nullptr);
+    EXPECT_EQ(objects.Find(AdvObject::OBJECT_TYPE_BUSTUP, 1)->GetOpacity(), 0);
+    EXPECT_EQ(objects.Find(AdvObject::OBJECT_TYPE_BUSTUP, 2)->GetPosition().x, 980);
+    EXPECT_NE(objects.Find(AdvObject::OBJECT_TYPE_BG, 1)->GetImageId(), AdvObject::IMAGE_ID_NONE);
 }
 
 }  // namespace

@@ -108,10 +108,11 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 
 // The lines come every four seconds: the first is blurred and the second bursts; the warden's growl
 // (the seventh) shakes the screen and rumbles the pad and starts the focus lines, the relit lamps
-// (the eighth) flash and end them. The run ends on the night sky, back from the backdrop's changes,
-// with Akari and Ren standing in front of it under the lamp square's question: its last frame by
-// regions, away from the windows. The lamp's flame burns over the square from the growl on.
-TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBustUps) {
+// (the eighth) flash and end them. Akari and Ren, who stepped in at their first lines, have left
+// before the lamp square: the run ends on the night sky, back from the backdrop's changes, under the
+// lamp square's question: its last frame by regions, away from the windows. The lamp's flame burns
+// over the square from the growl on.
+TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyAfterTheBustUpsLeft) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -153,9 +154,31 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
     EXPECT_LT(top & 0xFF, 0x50u) << std::hex << top;
     EXPECT_GT(low & 0xFF, (top & 0xFF) + 0x10) << std::hex << low;
     EXPECT_TRUE(TestSupport::RgbNear(Around(screen, 588, 118), 0xF5EEC8));
-    // The bust-ups stand on the bottom edge centred on x 220 and 580, each with its clear ground
-    // at its top left showing the sky of that row: Akari's face and her long hair, Ren's face and
-    // the blade over his shoulder.
+    // Where Akari's and Ren's faces stood there is no face now.
+    for (const auto& face : {std::pair{220, 0xF4D8BCu}, {580, 0xF0D2B4u}})
+        EXPECT_FALSE(TestSupport::RgbNear(Around(screen, face.first, 375), face.second)) << face.first;
+    EXPECT_FALSE(app.LogHas("update failed"));
+    EXPECT_FALSE(app.LogHas("存在していません"));
+}
+
+// The prologue's script places the bust-ups: Akari fades in at her line, then Ren walks in from the
+// right, and his line waits for him. The player moves on from Akari's line at once; the frame in
+// which Ren's line comes shows him standing at his place, with his clear ground at its top left
+// showing the sky, and Akari standing beside him.
+TEST_F(LogoPartTest, RensLineWaitsUntilTheScriptHasWalkedHimIn) {
+    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "logo part : message 4");
+    // Enter finishes typing Akari's line, then moves on from it.
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : message 3,frames:2,key:13,frames:2,key:13,frames:2,key:13");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    EXPECT_TRUE(app.LogHas("prologue : script started"));
+    ASSERT_TRUE(app.LogHas("logo part : message 4"));
+    EXPECT_TRUE(app.LogHas("test hook : screenshot"));
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
     const DWORD sky = Around(screen, 30, 130);
     const struct {
         int x, y;
@@ -164,9 +187,15 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
                    {580, 375, 0xF0D2B4}, {664, 365, 0xAAB0BC}, {430, 130, sky}};
     for (const auto& r : regions)
         EXPECT_TRUE(TestSupport::RgbNear(Around(screen, r.x, r.y), r.colour)) << r.x << "," << r.y;
-    // Akari and Ren stepped in at their first lines, and their motions ran without a failure.
-    EXPECT_TRUE(app.LogHas("prologue : bust-up 1 fades in"));
-    EXPECT_TRUE(app.LogHas("prologue : bust-up 2 slides in"));
+    // The line came after the key that let the script walk him in.
+    const auto records = app.LogRecords();
+    size_t key = records.size(), line = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::string text = Platform::Utf16ToUtf8(records[i].Text());
+        if (key == records.size() && text.find("test hook : input key 0x0d") != std::string::npos) key = i;
+        if (text.find("logo part : message 4") != std::string::npos) line = i;
+    }
+    EXPECT_LT(key, line);
     EXPECT_FALSE(app.LogHas("update failed"));
 }
 

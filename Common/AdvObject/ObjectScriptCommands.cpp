@@ -1,0 +1,468 @@
+#include "Common/AdvObject/ObjectScriptCommands.h"
+
+#include <new>
+#include <vector>
+
+#include "Common/AdvObject/AdvObject.h"
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/AdvObject/KeyFrameMotionModule.h"
+#include "Common/AdvObject/ObjectCommandHelpers.h"
+#include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/ScenarioControl/ScriptStdCommands.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+#include "Platform/win/MessageBox.h"
+
+using namespace AdvObject;
+
+namespace {
+
+constexpr HRESULT E_BAD_SCRIPT_DATA = MakeHr(0x8007000D);
+
+// The type and local id every object command starts with.
+struct STarget {
+    DWORD type;
+    DWORD localId;
+};
+
+STarget InrTarget(const CParamCtrl3& params) {
+    return {static_cast<DWORD>(params.GetInt(0)) & 0xFF, static_cast<DWORD>(params.GetInt(1))};
+}
+
+// Applies `apply` to the one object of the local id (a missing one is reported and passed over)
+// or, for local id 0, to every object of the type's range in id order.
+template <class F>
+HRESULT InrForEachTarget(const WCHAR* caption, STarget target, F apply) {
+    CManager& manager = g_AdvObjectManager;
+    if (target.localId != 0) {
+        const DWORD id = MakeObjectId(target.type, target.localId);
+        CObject* object = id == OBJECT_ID_NONE ? nullptr : manager.FindObject(id);
+        if (!object) {
+            ReportObjectMissing(caption, id, target.type, target.localId);
+            return S_OK;
+        }
+        return apply(object);
+    }
+    DWORD first = 0, end = 0;
+    if (!GetObjectIdRange(target.type, &first, &end))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %s of type %u", caption, target.type);
+    // Taken first: an effect may end objects.
+    std::vector<CObject*> objects;
+    const std::vector<CObject*>& all = manager.GetObjects();
+    for (size_t i = manager.FindFirstObjectInRange(first, end); i < all.size() && all[i]->GetId() < end; ++i)
+        objects.push_back(all[i]);
+    for (CObject* object : objects) {
+        const HRESULT hr = apply(object);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+// The setters' end: `effect` changes each target of the read command (marked as moved), then
+// the script steps.
+template <class F>
+HRESULT InrApplyAndStep(CTaskInfo* task, bool* more, const WCHAR* caption, const CParamCtrl3& params, F effect) {
+    const HRESULT hr = InrForEachTarget(caption, InrTarget(params), [&](CObject* object) {
+        const HRESULT result = effect(object, params);
+        object->MarkPlacementChanged();
+        return result;
+    });
+    if (FAILED(hr)) return hr;
+    return StepScriptAndContinue(task, more);
+}
+
+template <class F>
+HRESULT InrSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption, DWORD count,
+                  F effect) {
+    CParamCtrl3 params(&work->GetParamAccess());
+    const HRESULT hr = ReadScriptParams(work, &params, count);
+    if (FAILED(hr)) return hr;
+    return InrApplyAndStep(task, more, caption, params, effect);
+}
+
+// The key and type checks of the motion commands: false (logged) when the command only steps.
+bool InrCheckMotionIds(const WCHAR* caption, STarget target, DWORD motionId) {
+    const WCHAR* text = nullptr;
+    DWORD first = 0, end = 0;
+    if (target.localId == 0)
+        text = u"ID の指定が不正です。";
+    else if (target.type > OBJECT_TYPE_ENVIRONMENT)
+        text = u"Type の指定が不正です。";
+    else if (motionId == 0 || motionId > OBJECT_MOTION_ID_MAX)
+        text = u"MotionID の指定が不正です。";
+    else if (GetObjectIdRange(target.type, &first, &end)) {
+        const DWORD id = MakeObjectId(target.type, target.localId);
+        if (id < first || id >= end) text = u"Type と ID の組み合わせが不正です。";
+    }
+    if (!text) return true;
+    LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, caption, text);
+    LogHr(E_BAD_SCRIPT_DATA, SRC_LOC, LOG_ERROR, u"error : type %u, id %u, motion %u", target.type, target.localId,
+          motionId);
+    return false;
+}
+
+// A two-key-frame motion of one channel under motion id + 10; a running one there ends first.
+HRESULT InrStartMotion(CObject* object, DWORD key, const SMotionKeyFrame& end, DWORD options) {
+    if (CModule* running = object->FindModule(key);
+        running && running->GetKind() == MODULE_KIND_KEYFRAME_MOTION && running->IsRunning())
+        running->Finish();
+    CModule* motion = ReplaceObjectModule(&g_AdvObjectManager, object, key, MODULE_KIND_KEYFRAME_MOTION, 0);
+    if (!motion) {
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"", u"モジュールの作成に失敗しました。\n");
+        return E_FAIL;
+    }
+    SMotionKeyFrame keys[2] = {{}, end};
+    SKeyFrameMotionParams params{};
+    params.count = 2;
+    params.options = options;
+    params.keys = keys;
+    HRESULT hr = motion->SetParams(&params, sizeof params) ? motion->Start() : E_FAIL;
+    if (FAILED(hr)) {
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"", u"モジュール初期化に失敗しました。\n");
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT InrMotionCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool move) {
+    CheckScenarioInterrupt();
+    const WCHAR* caption = move ? u"script ObjectMove" : u"script ObjectFade";
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, move ? 7 : 6);
+    if (FAILED(hr)) return hr;
+    const STarget target = InrTarget(params);
+    const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
+    if (!InrCheckMotionIds(caption, target, motionId)) return StepScriptAndContinue(task, more);
+    const DWORD id = MakeObjectId(target.type, target.localId);
+    CObject* object = g_AdvObjectManager.FindObject(id);
+    if (!object) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, caption,
+                        u"id=%u (type=%u, local-id=%u) の AdvObject は存在していません。\nスクリプトを無視します。\n", id,
+                        target.type, target.localId);
+        return StepScriptAndContinue(task, more);
+    }
+    const DWORD time = static_cast<DWORD>(params.GetInt(3));
+    SMotionKeyFrame end{};
+    end.time = time == 0 ? 1 : time;
+    DWORD options = params.GetInt(4) != 0 ? MOTION_RELATIVE : 0;
+    if (move) {
+        end.x = params.GetInt(5);
+        end.y = params.GetInt(6);
+        end.positionInterp = MOTION_LINEAR;
+        options |= MOTION_POSITION;
+    } else {
+        end.opacity = static_cast<WORD>(static_cast<SHORT>(params.GetInt(5)));
+        end.opacityInterp = MOTION_LINEAR;
+        options |= MOTION_OPACITY;
+    }
+    hr = InrStartMotion(object, motionId + OBJECT_MOTION_KEY_BASE, end, options);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"モーション追加/停止失敗。: id=%u (type=%u, local-id=%u)\n", id, target.type,
+                     target.localId);
+    return StepScriptAndContinue(task, more);
+}
+
+bool InrScreenEffectsOff() {
+    return (g_SystemInf.GetScreenEffect(false) & 1) == 0;
+}
+
+}  // namespace
+
+HRESULT ScriptObjectCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, 12);
+    if (FAILED(hr)) return hr;
+    const STarget target = InrTarget(params);
+    if (target.localId == 0) {
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"script ObjectCreate",
+                  u"id=0 を指定してオブジェクトを作成することはできません。\n");
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    }
+    // An unknown type has no id: an object made under the no-id value could never be found again.
+    const DWORD id = MakeObjectId(target.type, target.localId);
+    if (id == OBJECT_ID_NONE) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : object type %u", target.type);
+    const std::u16string name = ScriptObjectName(target.type, target.localId);
+    const DWORD layer = ScriptLayerBits(static_cast<DWORD>(params.GetInt(2)), 2);
+    CObject* object = g_AdvObjectManager.CreateObject(id, static_cast<DWORD>(params.GetInt(3)),
+                                                      layer | OBJECT_FLAG_REUSE, name.c_str());
+    if (!object) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : object %u", id);
+    object->RemoveAllModules();
+    object->SetImage(IMAGE_ID_NONE, false);
+    object->SetSize(static_cast<WORD>(params.GetInt(6)), static_cast<WORD>(params.GetInt(7)));
+    object->SetPosition(static_cast<SHORT>(params.GetInt(4)), static_cast<SHORT>(params.GetInt(5)));
+    object->SetBlendMode(static_cast<BYTE>(params.GetInt(8)));
+    object->SetOpacity(static_cast<WORD>(params.GetInt(9)));
+    object->SetColor(static_cast<COLORREF>(params.GetInt(10)));
+    object->SetShow(params.GetInt(11) != 0);
+    hr = object->LoadImage();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u", id);
+    return StepScriptAndContinue(task, more);
+}
+
+HRESULT ScriptObjectDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, 2);
+    if (FAILED(hr)) return hr;
+    const STarget target = InrTarget(params);
+    if (target.localId != 0 && !g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId)))
+        return StepScriptAndContinue(task, more);
+    hr = InrForEachTarget(u"script ObjectDelete", target, [&](CObject* object) {
+        const DWORD id = object->GetId();
+        if (g_AdvObjectManager.DeleteObjectById(id)) return S_OK;
+        DWORD first = 0, end = 0;
+        GetObjectIdRange(target.type, &first, &end);
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"script ObjectDelete", u"オブジェクト %u( %u, %u ) の削除に失敗しました。",
+                  id, target.type, target.localId != 0 ? target.localId : id - first);
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    return StepScriptAndContinue(task, more);
+}
+
+HRESULT ScriptObjectShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectShow", 3, [](CObject* object, const CParamCtrl3& params) {
+        const HRESULT hr = object->CheckImageLoad(true);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u", object->GetId());
+        object->SetShow(params.GetInt(2) != 0);
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, 4);
+    if (FAILED(hr)) return hr;
+    const DWORD horizontal = static_cast<DWORD>(params.GetInt(2));
+    const DWORD vertical = static_cast<DWORD>(params.GetInt(3));
+    if (horizontal > 2 || vertical > 2)
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : alignment %u, %u", horizontal, vertical);
+    const DWORD bits = VAlignToDrawTextFlags(vertical) | HAlignToDrawTextFlags(horizontal);
+    return InrApplyAndStep(task, more, u"script ObjectAlign", params, [bits](CObject* object, const CParamCtrl3&) {
+        object->SetAlign(bits);
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectOffsetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectOffset", 5, [](CObject* object, const CParamCtrl3& params) {
+        const POINT base = params.GetInt(2) != 0 ? object->GetAnchorOffset() : POINT{0, 0};
+        object->SetAnchorOffset(base.x + params.GetInt(3), base.y + params.GetInt(4));
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectPosition", 5, [](CObject* object, const CParamCtrl3& params) {
+        const POINT base = params.GetInt(2) != 0 ? object->GetPosition() : POINT{0, 0};
+        object->SetPosition(base.x + params.GetInt(3), base.y + params.GetInt(4));
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectScaleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectScale", 5, [](CObject* object, const CParamCtrl3& params) {
+        const POINT base = params.GetInt(2) != 0 ? object->GetScale() : POINT{0, 0};
+        object->SetScale(base.x + params.GetInt(3), base.y + params.GetInt(4));
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectRotationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectRotation", 4, [](CObject* object, const CParamCtrl3& params) {
+        const LONG base = params.GetInt(2) != 0 ? object->GetRotation() : 0;
+        object->SetRotation(static_cast<SHORT>((base + params.GetInt(3)) % 3600));
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectOpacityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    constexpr const WCHAR* kCaption = u"script ObjectOpacity";
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, 4);
+    if (FAILED(hr)) return hr;
+    const LONG mode = params.GetInt(2);
+    if (mode != 0 && mode != 1) {
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, kCaption, u"値の指定方法が不正です。");
+        return StepScriptAndContinue(task, more);
+    }
+    LONG value = static_cast<SHORT>(params.GetInt(3));
+    if ((mode == 0 && value < 0) || value > 256) {
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, kCaption, u"不透明度の指定が不正です。");
+        value = value < 0 ? 0 : 256;
+    }
+    return InrApplyAndStep(task, more, kCaption, params, [mode, value](CObject* object, const CParamCtrl3&) {
+        const LONG sum = mode == 1 ? object->GetOpacity() + value : value;
+        object->SetOpacity(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectColor", 3, [](CObject* object, const CParamCtrl3& params) {
+        object->SetColor(static_cast<COLORREF>(params.GetInt(2)));
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectBlendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, 3);
+    if (FAILED(hr)) return hr;
+    const BYTE blend = static_cast<BYTE>(params.GetInt(2));
+    if (blend >= OBJECT_MAX_BLEND) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : blend mode %u", blend);
+    return InrApplyAndStep(task, more, u"script ObjectBlend", params, [blend](CObject* object, const CParamCtrl3&) {
+        object->SetBlendMode(blend);
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectImageProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    constexpr const WCHAR* kCaption = u"script ObjectImage";
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = ReadScriptParams(work, &params, 5);
+    if (FAILED(hr)) return hr;
+    const INT bank = static_cast<BYTE>(params.GetInt(2));
+    INT index = params.GetInt(3);
+    if (bank == 1 || bank == 2) {
+        if (index == 0) {
+            LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, kCaption,
+                      u"画像バンク「bg」と「bustup」は画像インデックスに 0 を指定することはできません。");
+            return StepScriptAndContinue(task, more);
+        }
+        --index;
+    }
+    const INT imageId = bank * IMAGE_ID_BANK_SIZE + index;
+    return InrApplyAndStep(task, more, kCaption, params, [imageId](CObject* object, const CParamCtrl3& params) {
+        object->SetImage(imageId, false);
+        object->SetPattern(static_cast<BYTE>(params.GetInt(4)));
+        const HRESULT result = object->LoadImage();
+        if (FAILED(result)) return LogHr(result, SRC_LOC, LOG_ERROR, u"error : object %u", object->GetId());
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectPatternProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrSetter(task, work, more, u"script ObjectPattern", 3, [](CObject* object, const CParamCtrl3& params) {
+        object->SetPattern(static_cast<BYTE>(params.GetInt(2)));
+        return S_OK;
+    });
+}
+
+HRESULT ScriptObjectImageLoadWaitProc(CTaskInfo*, CTWork_Scenario* work, bool* more) {
+    CParamCtrl3 params(&work->GetParamAccess());
+    const HRESULT hr = ReadScriptParams(work, &params, 3);
+    if (FAILED(hr)) return hr;
+    const STarget target = InrTarget(params);
+    if (target.localId != 0 && !g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId)))
+        ReportObjectMissing(u"script ObjectImageLoadWait", MakeObjectId(target.type, target.localId), target.type,
+                            target.localId);
+    auto* wait = new (std::nothrow) CQavWork_ObjectImageLoadWait();
+    if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    wait->type = static_cast<BYTE>(target.type);
+    wait->localId = target.localId;
+    wait->blocking = params.GetInt(2) != 0;
+    work->SetWork(wait);
+    work->SetFrameHandler(ScriptObjectImageLoadWaitFrameProc, nullptr);
+    *more = true;
+    return S_OK;
+}
+
+HRESULT ScriptObjectImageLoadWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CQavWork_ObjectImageLoadWait* wait = nullptr;
+    HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
+    if (FAILED(hr)) return hr;
+    bool loading = false;
+    const STarget target{wait->type, wait->localId};
+    const auto check = [&](CObject* object) {
+        const HRESULT result = object->CheckImageLoad(wait->blocking);
+        if (FAILED(result)) return LogHr(result, SRC_LOC, LOG_ERROR, u"error : object %u", object->GetId());
+        loading = loading || object->IsLoading();
+        return S_OK;
+    };
+    if (target.localId != 0) {
+        CObject* object = g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId));
+        hr = object ? check(object) : S_OK;
+    } else {
+        hr = InrForEachTarget(u"script ObjectImageLoadWait", target, check);
+    }
+    if (FAILED(hr)) return hr;
+    if (loading) return S_OK;
+    return StepScriptAndContinue(task, more);
+}
+
+HRESULT ScriptObjectMoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrMotionCommand(task, work, more, true);
+}
+
+HRESULT ScriptObjectFadeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrMotionCommand(task, work, more, false);
+}
+
+HRESULT ScriptObjectMoveWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CheckScenarioInterrupt();
+    CParamCtrl3 params(&work->GetParamAccess());
+    const HRESULT hr = ReadScriptParams(work, &params, 4);
+    if (FAILED(hr)) return hr;
+    const STarget target = InrTarget(params);
+    const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
+    const bool valid = InrCheckMotionIds(u"script ObjectMoveWait", target, motionId);
+    const DWORD id = MakeObjectId(target.type, target.localId);
+    const DWORD key = motionId + OBJECT_MOTION_KEY_BASE;
+    CObject* object = g_AdvObjectManager.FindObject(id);
+    CModule* motion = object ? object->FindModule(key) : nullptr;
+    auto* wait = new (std::nothrow) CQavWork_ObjectMoveWait();
+    if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    wait->objectId = id;
+    wait->moduleKey = key;
+    wait->finishOnInput = params.GetInt(3) != 0;
+    work->SetWork(wait);
+    if (!valid || !motion) return StepScriptAndContinue(task, more);
+    work->SetFrameHandler(ScriptObjectMoveWaitFrameProc, nullptr);
+    // Skipping or without screen effects the wait finishes the motion in this frame.
+    if (IsScenarioSkipping() || InrScreenEffectsOff()) *more = true;
+    return S_OK;
+}
+
+HRESULT ScriptObjectMoveWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CQavWork_ObjectMoveWait* wait = nullptr;
+    const HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
+    if (FAILED(hr)) return hr;
+    bool finishNow = InrScreenEffectsOff();
+    if (wait->finishOnInput) finishNow = finishNow || IsInterruptInput() || IsScenarioSkipping();
+    CObject* object = g_AdvObjectManager.FindObject(wait->objectId);
+    if (CModule* motion = object ? object->FindModule(wait->moduleKey) : nullptr) {
+        if (motion->IsRunning() && !finishNow) return S_OK;
+        motion->Finish();
+    }
+    return StepScriptAndContinue(task, more);
+}
+
+void SetObjectScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    struct SSlot {
+        WORD id;
+        ScriptCommandHandler handler;
+    };
+    static constexpr SSlot kSlots[] = {
+        {SCMD_OBJECT_CREATE, ScriptObjectCreateProc},
+        {SCMD_OBJECT_DELETE, ScriptObjectDeleteProc},
+        {SCMD_OBJECT_SHOW, ScriptObjectShowProc},
+        {SCMD_OBJECT_ALIGN, ScriptObjectAlignProc},
+        {SCMD_OBJECT_OFFSET, ScriptObjectOffsetProc},
+        {SCMD_OBJECT_POSITION, ScriptObjectPositionProc},
+        {SCMD_OBJECT_SCALE, ScriptObjectScaleProc},
+        {SCMD_OBJECT_ROTATION, ScriptObjectRotationProc},
+        {SCMD_OBJECT_OPACITY, ScriptObjectOpacityProc},
+        {SCMD_OBJECT_COLOR, ScriptObjectColorProc},
+        {SCMD_OBJECT_BLEND, ScriptObjectBlendProc},
+        {SCMD_OBJECT_IMAGE, ScriptObjectImageProc},
+        {SCMD_OBJECT_PATTERN, ScriptObjectPatternProc},
+        {SCMD_OBJECT_IMAGE_LOAD_WAIT, ScriptObjectImageLoadWaitProc},
+        {SCMD_OBJECT_MOVE, ScriptObjectMoveProc},
+        {SCMD_OBJECT_FADE, ScriptObjectFadeProc},
+        {SCMD_OBJECT_MOVE_WAIT, ScriptObjectMoveWaitProc},
+    };
+    if (!table) return;
+    for (const SSlot& slot : kSlots)
+        if (slot.id < count) table[slot.id] = slot.handler;
+}

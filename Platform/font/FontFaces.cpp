@@ -194,6 +194,16 @@ std::mutex& Lock() {
     return State().mutex;
 }
 
+bool FindSystemFontFile(std::u16string_view family, std::string* path, int* index) {
+    if (!path) return false;
+    std::lock_guard lock(Lock());
+    SSystemMatch match;
+    if (!QuerySystem(std::u16string(family), false, &match)) return false;
+    *path = match.file;
+    if (index) *index = match.index;
+    return true;
+}
+
 FT_Library Library() {
     SState& s = State();
     if (!s.libraryTried) {

@@ -41,6 +41,10 @@ struct SFaceMatch {
 // files, then fontconfig. False when not even a substitute exists.
 bool MatchFace(std::u16string_view name, bool bold, DWORD pitchAndFamily, SFaceMatch* out);
 
+// fontconfig's file for a system family (Japanese preferred) and the face's index in it; false
+// when there is none. For drawing that does not go through GDI (the dialog hosts).
+bool FindSystemFontFile(std::u16string_view family, std::string* path, int* index);
+
 // The private font files: the number of faces registered, or 0 with the last error set.
 int AddFontFile(LPCWSTR path);
 bool RemoveFontFile(LPCWSTR path);

@@ -14,6 +14,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/ScriptedSteps.h"
 #include "Platform/win/SdlVideo.h"
 
 namespace {
@@ -26,8 +27,6 @@ struct SButton {
 struct SMessageBoxState {
     std::mutex mutex;
     std::shared_ptr<const Platform::MessageBoxHook> hook;
-    std::string answers;  // the answer list last seen, and how far it has been taken
-    size_t nextAnswer = 0;
 };
 
 SMessageBoxState& State() {
@@ -85,10 +84,6 @@ bool InrHasDisplay() {
 }
 
 std::optional<int> InrParseAnswer(std::string_view token) {
-    while (!token.empty() && token.front() == ' ')
-        token.remove_prefix(1);
-    while (!token.empty() && token.back() == ' ')
-        token.remove_suffix(1);
     if (token.empty()) return std::nullopt;
     if (token.size() <= 6 && token.find_first_not_of("0123456789") == std::string_view::npos) {
         return std::stoi(std::string(token));
@@ -102,38 +97,18 @@ std::optional<int> InrParseAnswer(std::string_view token) {
     return std::nullopt;
 }
 
-// The next answer of TALVONEX_MSGBOX_ANSWERS. A different list (or the list set again after it
-// was removed) starts from its first answer.
+// The next answer of TALVONEX_MSGBOX_ANSWERS.
 std::optional<int> InrNextScriptedAnswer() {
-    SMessageBoxState& state = State();
-    std::string token;
-    {
-        std::lock_guard lock(state.mutex);
-        const char* env = std::getenv("TALVONEX_MSGBOX_ANSWERS");
-        const std::string answers = env ? env : "";
-        if (answers != state.answers) {
-            state.answers = answers;
-            state.nextAnswer = 0;
-        }
-        if (state.answers.empty()) return std::nullopt;
-        std::string_view rest = state.answers;
-        for (size_t i = 0; i < state.nextAnswer; ++i) {
-            const size_t comma = rest.find(',');
-            if (comma == std::string_view::npos) return std::nullopt;  // all taken
-            rest.remove_prefix(comma + 1);
-        }
-        ++state.nextAnswer;
-        token = rest.substr(0, rest.find(','));
-    }
-    const auto answer = InrParseAnswer(token);
+    const std::optional<std::string> token = Platform::NextScriptedStep("TALVONEX_MSGBOX_ANSWERS");
+    if (!token) return std::nullopt;
+    const auto answer = InrParseAnswer(*token);
     if (!answer) {
         OutputDebugStringW(
-            Platform::Format(u"MessageBox answer \"%s\" not understood\n", Platform::Utf8ToUtf16(token))
+            Platform::Format(u"MessageBox answer \"%s\" not understood\n", Platform::Utf8ToUtf16(*token))
                 .c_str());
     }
     return answer;
 }
-
 int InrShowBox(std::u16string_view text, std::u16string_view caption, UINT type,
                const std::vector<SButton>& buttons, int defaultButton) {
     const std::optional<int> escape = InrEscapeButton(buttons);

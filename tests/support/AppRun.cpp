@@ -29,6 +29,8 @@ CAppRun::CAppRun() {
     m_env["XDG_CONFIG_HOME"] = (m_root.Path() / "config").string();
     m_env["SDL_VIDEODRIVER"] = "offscreen";
     m_env["ALSOFT_DRIVERS"] = "null";
+    // The boot settings dialog opens while the settings ask for it: start the game from it.
+    m_env["TALVONEX_DIALOG_STEPS"] = "click:1";
     WriteRegistry();
 }
 

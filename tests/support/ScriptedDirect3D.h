@@ -30,6 +30,9 @@ struct SScriptedAdapter {
     std::set<std::pair<DWORD, DWORD>> samplesFullScreen;
     // Sample counts the depth format D16 refuses.
     std::set<DWORD> depthRefuses;
+    // {device type, adapter format}: CheckDeviceType passes, windowed with no back-buffer format or
+    // full-screen with the adapter format as back-buffer format; everything else fails.
+    std::set<std::pair<DWORD, D3DFORMAT>> startable;
 };
 
 class CScriptedDirect3D final : public IDirect3D9 {
@@ -66,8 +69,13 @@ public:
         *out = a->desktop;
         return D3D_OK;
     }
-    HRESULT CheckDeviceType(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL) override {
-        return D3DERR_INVALIDCALL;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                            BOOL windowed) override {
+        checkedAdapters.push_back(adapter);
+        const SScriptedAdapter* a = Find(adapter);
+        if (!a || !a->startable.count({type, adapterFormat})) return D3DERR_NOTAVAILABLE;
+        const bool shapeOk = windowed ? backBufferFormat == D3DFMT_UNKNOWN : backBufferFormat == adapterFormat;
+        return shapeOk ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, DWORD usage,
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override {
@@ -104,6 +112,9 @@ public:
         return D3DERR_INVALIDCALL;
     }
 
+    // The adapters CheckDeviceType was asked about, in order.
+    std::vector<UINT> checkedAdapters;
+
 private:
     const SScriptedAdapter* Find(UINT adapter) const {
         return adapter < m_adapters.size() ? &m_adapters[adapter] : nullptr;
@@ -117,5 +128,57 @@ private:
 
     std::vector<SScriptedAdapter> m_adapters;
 };
+
+// Caps that the boot check accepts.
+inline D3DCAPS9 GoodCaps(D3DDEVTYPE type) {
+    D3DCAPS9 caps{};
+    caps.DeviceType = type;
+    caps.DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
+    caps.PrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP;
+    caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFPOINT;
+    caps.MaxTextureWidth = 2048;
+    caps.MaxTextureHeight = 2048;
+    caps.MaxAnisotropy = 1;
+    caps.MaxTextureBlendStages = 2;
+    caps.MaxStreams = 1;
+    caps.MaxStreamStride = 255;
+    caps.NumSimultaneousRTs = 1;
+    return caps;
+}
+
+inline D3DDISPLAYMODE Mode(UINT w, UINT h, D3DFORMAT format, UINT refresh = 60) {
+    return {w, h, refresh, format};
+}
+
+// An adapter on an X8R8G8B8 desktop offering 800x600 in all three full-screen formats.
+inline SScriptedAdapter TypicalAdapter() {
+    SScriptedAdapter a;
+    a.modes[D3DFMT_X8R8G8B8] = {Mode(800, 600, D3DFMT_X8R8G8B8), Mode(1024, 768, D3DFMT_X8R8G8B8),
+                                Mode(1920, 1080, D3DFMT_X8R8G8B8)};
+    a.modes[D3DFMT_X1R5G5B5] = {Mode(640, 480, D3DFMT_X1R5G5B5), Mode(800, 600, D3DFMT_X1R5G5B5)};
+    a.modes[D3DFMT_R5G6B5] = {Mode(800, 600, D3DFMT_R5G6B5, 60), Mode(800, 600, D3DFMT_R5G6B5, 75)};
+    a.modes[D3DFMT_A8R8G8B8] = {Mode(800, 600, D3DFMT_A8R8G8B8)};  // never asked for
+    a.caps[D3DDEVTYPE_HAL] = GoodCaps(D3DDEVTYPE_HAL);
+    a.caps[D3DDEVTYPE_REF] = GoodCaps(D3DDEVTYPE_REF);
+    a.textures = {{D3DDEVTYPE_HAL, D3DFMT_A4R4G4B4},
+                  {D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8},
+                  {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8},
+                  {D3DDEVTYPE_REF, D3DFMT_A4R4G4B4},
+                  {D3DDEVTYPE_REF, D3DFMT_A8R8G8B8}};
+    // HAL: A4R4G4B4 cannot be a render target.
+    a.renderTargetTextures = {{D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8},
+                              {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8},
+                              {D3DDEVTYPE_REF, D3DFMT_A4R4G4B4},
+                              {D3DDEVTYPE_REF, D3DFMT_A8R8G8B8}};
+    // HAL: 4 samples only windowed; 1 would pass but is never tried.
+    a.samplesWindowed = {{D3DDEVTYPE_HAL, 0},
+                         {D3DDEVTYPE_HAL, 1},
+                         {D3DDEVTYPE_HAL, 2},
+                         {D3DDEVTYPE_HAL, 4},
+                         {D3DDEVTYPE_REF, 0}};
+    a.samplesFullScreen = {
+        {D3DDEVTYPE_HAL, 0}, {D3DDEVTYPE_HAL, 1}, {D3DDEVTYPE_HAL, 2}, {D3DDEVTYPE_REF, 0}};
+    return a;
+}
 
 }  // namespace TestSupport

@@ -17,26 +17,9 @@ namespace {
 using TestSupport::CScriptedDirect3D;
 using TestSupport::SScriptedAdapter;
 
-// Caps that the boot check accepts.
-D3DCAPS9 GoodCaps(D3DDEVTYPE type) {
-    D3DCAPS9 caps{};
-    caps.DeviceType = type;
-    caps.DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
-    caps.PrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP;
-    caps.TextureFilterCaps = D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MINFPOINT;
-    caps.MaxTextureWidth = 2048;
-    caps.MaxTextureHeight = 2048;
-    caps.MaxAnisotropy = 1;
-    caps.MaxTextureBlendStages = 2;
-    caps.MaxStreams = 1;
-    caps.MaxStreamStride = 255;
-    caps.NumSimultaneousRTs = 1;
-    return caps;
-}
-
-D3DDISPLAYMODE Mode(UINT w, UINT h, D3DFORMAT format, UINT refresh = 60) {
-    return {w, h, refresh, format};
-}
+using TestSupport::GoodCaps;
+using TestSupport::Mode;
+using TestSupport::TypicalAdapter;
 
 struct SModeView {
     D3DFORMAT format;
@@ -77,36 +60,6 @@ bool RecordingAccept(const D3DCAPS9* caps, DWORD userValue) {
     return CheckBootDeviceCaps(caps, userValue);
 }
 
-// An adapter on an X8R8G8B8 desktop offering 800x600 in all three full-screen formats.
-SScriptedAdapter TypicalAdapter() {
-    SScriptedAdapter a;
-    a.modes[D3DFMT_X8R8G8B8] = {Mode(800, 600, D3DFMT_X8R8G8B8), Mode(1024, 768, D3DFMT_X8R8G8B8),
-                                Mode(1920, 1080, D3DFMT_X8R8G8B8)};
-    a.modes[D3DFMT_X1R5G5B5] = {Mode(640, 480, D3DFMT_X1R5G5B5), Mode(800, 600, D3DFMT_X1R5G5B5)};
-    a.modes[D3DFMT_R5G6B5] = {Mode(800, 600, D3DFMT_R5G6B5, 60), Mode(800, 600, D3DFMT_R5G6B5, 75)};
-    a.modes[D3DFMT_A8R8G8B8] = {Mode(800, 600, D3DFMT_A8R8G8B8)};  // never asked for
-    a.caps[D3DDEVTYPE_HAL] = GoodCaps(D3DDEVTYPE_HAL);
-    a.caps[D3DDEVTYPE_REF] = GoodCaps(D3DDEVTYPE_REF);
-    a.textures = {{D3DDEVTYPE_HAL, D3DFMT_A4R4G4B4},
-                  {D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8},
-                  {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8},
-                  {D3DDEVTYPE_REF, D3DFMT_A4R4G4B4},
-                  {D3DDEVTYPE_REF, D3DFMT_A8R8G8B8}};
-    // HAL: A4R4G4B4 cannot be a render target.
-    a.renderTargetTextures = {{D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8},
-                              {D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8},
-                              {D3DDEVTYPE_REF, D3DFMT_A4R4G4B4},
-                              {D3DDEVTYPE_REF, D3DFMT_A8R8G8B8}};
-    // HAL: 4 samples only windowed; 1 would pass but is never tried.
-    a.samplesWindowed = {{D3DDEVTYPE_HAL, 0},
-                         {D3DDEVTYPE_HAL, 1},
-                         {D3DDEVTYPE_HAL, 2},
-                         {D3DDEVTYPE_HAL, 4},
-                         {D3DDEVTYPE_REF, 0}};
-    a.samplesFullScreen = {
-        {D3DDEVTYPE_HAL, 0}, {D3DDEVTYPE_HAL, 1}, {D3DDEVTYPE_HAL, 2}, {D3DDEVTYPE_REF, 0}};
-    return a;
-}
 
 TEST(DeviceCapsTest, ModeListsPerDeviceType) {
     TestSupport::LogCapture log;

@@ -87,14 +87,17 @@ private:
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
+        Prepare(m_app);
+        m_app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
+    }
+    static void Prepare(CAppRun& app) {
         EXPECT_TRUE(TestSupport::WriteVarArchive(
-            m_app.DataDir(),
+            app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
         std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "dc.arc",
-                                   m_app.DataDir() / "dc.arc");
-        TestSupport::WriteGaijiData(m_app.DataDir());
-        EXPECT_TRUE(TestSupport::WriteMinimalSkinData(m_app.DataDir()));
-        m_app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
+                                   app.DataDir() / "dc.arc");
+        TestSupport::WriteGaijiData(app.DataDir());
+        EXPECT_TRUE(TestSupport::WriteMinimalSkinData(app.DataDir()));
     }
 
     bool SaveWritten(const char* name) const { return std::filesystem::exists(m_app.SaveDir() / name); }
@@ -218,6 +221,24 @@ TEST_F(ProgramTest, PlaysTheSampleBgmThroughItsBankOnTheNullDevice) {
             << record.sourceFile << ": " << Platform::Utf16ToUtf8(record.Text());
     }
     EXPECT_EQ(BoxCount(), 0u) << m_app.Stderr();
+}
+
+// The boot settings dialog opens while the settings ask for it (a new settings file does): its
+// answer decides whether the game starts, and "前回と同じ設定" / "新しい設定" are logged either way.
+TEST_F(ProgramTest, TheBootDialogStartsOrEndsTheProgram) {
+    struct SCase {
+        const char* steps;
+        bool starts;
+    };
+    for (const SCase& c : {SCase{"hover:1286,wait:20,click:1", true}, SCase{"click:2", false}}) {
+        CAppRun app;
+        Prepare(app);
+        app.SetEnv("TALVONEX_DIALOG_STEPS", c.steps);
+        app.SetEnv("TALVONEX_FRAME_LIMIT", "2");
+        ASSERT_EQ(app.Run({"boot"}), 0) << app.Stderr();
+        EXPECT_TRUE(app.LogHas("設定を選択しました。")) << c.steps;
+        EXPECT_EQ(app.LogHas("main massage loop - enter"), c.starts) << c.steps;
+    }
 }
 
 class ProgramWordTest : public ProgramTest, public ::testing::WithParamInterface<SWordCase> {

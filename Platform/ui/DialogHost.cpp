@@ -1,0 +1,273 @@
+#include "Platform/ui/DialogHost.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <charconv>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "Platform/gfx/GlDirect3D.h"
+#include "Platform/ui/DialogView.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/DebugOutput.h"
+#include "Platform/win/Format.h"
+#include "Platform/win/MessageBox.h"
+#include "Platform/win/ScriptedSteps.h"
+#include "Platform/win/SdlVideo.h"
+#include "Platform/win/WinTime.h"
+
+namespace Platform::Ui {
+
+namespace {
+
+std::mutex g_hookLock;
+std::shared_ptr<const DialogFrameHook> g_frameHook;
+
+void InrDebug(std::u16string_view text) {
+    OutputDebugStringW(std::u16string(text).c_str());
+}
+
+bool InrHasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && !Platform::Inr::IsHeadlessVideoDriver(driver);
+}
+
+std::optional<long> InrNumber(std::string_view text) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Applies one scripted step; answers how long to hold the next one (ms). A step that is not
+// understood is logged and skipped.
+DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
+    std::vector<std::string_view> parts;
+    std::string_view rest = step;
+    for (;;) {
+        const size_t colon = rest.find(':');
+        parts.push_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    std::vector<long> numbers;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const auto n = InrNumber(parts[i]);
+        if (!n || *n < 0 || *n > 0xFFFFFF) {
+            numbers.clear();
+            break;
+        }
+        numbers.push_back(*n);
+    }
+    const std::string_view verb = parts[0];
+    const size_t count = numbers.size();
+    if (verb == "click" && count == 1 && parts.size() == 2) {
+        if (!dialog.Click(static_cast<WORD>(numbers[0])))
+            InrDebug(Format(u"dialog step \"%s\" : the control takes no click\n", Utf8ToUtf16(step)));
+        return 0;
+    }
+    if (verb == "select" && count == 2 && parts.size() == 3) {
+        if (!dialog.Select(static_cast<WORD>(numbers[0]), static_cast<int>(numbers[1])))
+            InrDebug(Format(u"dialog step \"%s\" : no such entry to select\n", Utf8ToUtf16(step)));
+        return 0;
+    }
+    if (verb == "hover" && count == 1 && parts.size() == 2) {
+        dialog.MouseMove(static_cast<WORD>(numbers[0]));
+        return 0;
+    }
+    if (verb == "wait" && count == 1 && parts.size() == 2) return static_cast<DWORD>(numbers[0]);
+    InrDebug(Format(u"dialog step \"%s\" not understood\n", Utf8ToUtf16(step)));
+    return 0;
+}
+
+// The window, its context and the ImGui context of one run; undone in reverse on every path.
+class CHostWindow {
+public:
+    ~CHostWindow() {
+        if (m_imgui) {
+            ImGui::SetCurrentContext(m_imgui);
+            if (m_rendererReady) ImGui_ImplOpenGL3_Shutdown();
+            if (m_platformReady) ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext(m_imgui);
+        }
+        ImGui::SetCurrentContext(m_previousImgui);
+        if (m_context) SDL_GL_DeleteContext(m_context);
+        if (m_window) SDL_DestroyWindow(m_window);
+        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
+    }
+
+    bool Create(const CDialogState& dialog) {
+        m_previousWindow = SDL_GL_GetCurrentWindow();
+        m_previousContext = SDL_GL_GetCurrentContext();
+        m_previousImgui = ImGui::GetCurrentContext();
+        const RECT r = dialog.GetWindowRect();
+        m_width = r.right - r.left;
+        m_height = r.bottom - r.top;
+        m_window = SDL_CreateWindow(Utf16ToUtf8(dialog.GetTitle()).c_str(), r.left, r.top, m_width, m_height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (!m_window) return InrFail(u"SDL_CreateWindow");
+        m_context = Platform::Gfx::CreateGlContext(m_window);
+        if (!m_context) return InrFail(u"SDL_GL_CreateContext");
+        if (SDL_GL_MakeCurrent(m_window, m_context) != 0) return InrFail(u"SDL_GL_MakeCurrent");
+        m_imgui = ImGui::CreateContext();
+        ImGui::SetCurrentContext(m_imgui);
+        ImGui::GetIO().IniFilename = nullptr;  // nothing of a dialog is kept between runs
+        ImGui::GetIO().LogFilename = nullptr;
+        ImGui::StyleColorsLight();
+        m_platformReady = ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
+        if (!m_platformReady) return InrFail(u"ImGui_ImplSDL2_InitForOpenGL");
+        m_rendererReady = ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!m_rendererReady) return InrFail(u"ImGui_ImplOpenGL3_Init");
+        return true;
+    }
+
+    Uint32 WindowId() const { return SDL_GetWindowID(m_window); }
+
+    void Frame(CDialogState& dialog) {
+        // A box or the logic may have made another context current since the last frame.
+        SDL_GL_MakeCurrent(m_window, m_context);
+        SDL_SetWindowTitle(m_window, Utf16ToUtf8(dialog.GetTitle()).c_str());
+        if (m_font.Update(dialog) && m_fontTexture) ImGui_ImplOpenGL3_DestroyFontsTexture();
+        m_fontTexture = true;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(m_width), static_cast<float>(m_height)));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##dialog", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ImGui::PopStyleVar();
+        Inr::DrawDialogControls(dialog);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) InrCancel(dialog);
+        ImGui::End();
+        ImGui::Render();
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(m_window, &width, &height);
+        InrClear(width, height);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        InrCallFrameHook(dialog, width, height);
+        SDL_GL_SwapWindow(m_window);
+        dialog.MarkShown();
+    }
+
+    static void InrCancel(CDialogState& dialog) {
+        // Escape and the close box send the cancel command, as in a dialog box.
+        if (!dialog.Click(IDCANCEL)) dialog.EndDialog(IDCANCEL);
+    }
+
+private:
+    // The whole drawable in the dialog's face colour, so that nothing of an earlier frame stays.
+    static void InrClear(int width, int height) {
+        using ViewportProc = void (*)(int, int, int, int);
+        using ClearColorProc = void (*)(float, float, float, float);
+        using ClearProc = void (*)(unsigned);
+        static auto viewport = reinterpret_cast<ViewportProc>(SDL_GL_GetProcAddress("glViewport"));
+        static auto clearColor = reinterpret_cast<ClearColorProc>(SDL_GL_GetProcAddress("glClearColor"));
+        static auto clear = reinterpret_cast<ClearProc>(SDL_GL_GetProcAddress("glClear"));
+        if (!viewport || !clearColor || !clear) return;
+        viewport(0, 0, width, height);
+        const ImVec4 face = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        clearColor(face.x, face.y, face.z, 1.0f);
+        clear(0x4000 /* GL_COLOR_BUFFER_BIT */);
+    }
+
+    void InrCallFrameHook(const CDialogState& dialog, int width, int height) {
+        std::shared_ptr<const DialogFrameHook> hook;
+        {
+            std::lock_guard lock(g_hookLock);
+            hook = g_frameHook;
+        }
+        if (!hook || width <= 0 || height <= 0) return;
+        using ReadProc = void (*)(int, int, int, int, unsigned, unsigned, void*);
+        static auto read = reinterpret_cast<ReadProc>(SDL_GL_GetProcAddress("glReadPixels"));
+        if (!read) return;
+        const size_t stride = static_cast<size_t>(width) * 4;
+        std::vector<BYTE> bottomUp(stride * height);
+        read(0, 0, width, height, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, bottomUp.data());
+        std::vector<BYTE> rgba(bottomUp.size());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(bottomUp.data() + (height - 1 - y) * stride, stride, rgba.data() + y * stride);
+        (*hook)(dialog, width, height, rgba);
+    }
+
+    bool InrFail(const char16_t* what) {
+        InrDebug(Format(u"dialog : %s failed : %s\n", what, Utf8ToUtf16(SDL_GetError())));
+        return false;
+    }
+
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    ImGuiContext* m_imgui = nullptr;
+    bool m_platformReady = false;
+    bool m_rendererReady = false;
+    bool m_fontTexture = false;
+    int m_width = 0;
+    int m_height = 0;
+    Inr::CDialogFont m_font;
+    SDL_Window* m_previousWindow = nullptr;
+    SDL_GLContext m_previousContext = nullptr;
+    ImGuiContext* m_previousImgui = nullptr;
+};
+
+}  // namespace
+
+LONG_PTR RunModalDialog(const SDialogTemplate& form, IDialogHandler* handler, HWND owner) {
+    CDialogState dialog(form, handler, owner);
+    dialog.SetClock(timeGetTime());
+    dialog.Init();
+    if (dialog.HasEnded()) return dialog.Result();
+    if (!Platform::Inr::StartSdlVideo()) {
+        InrDebug(u"dialog : no video\n");
+        return -1;
+    }
+    CHostWindow host;
+    if (!host.Create(dialog)) return -1;
+    const bool display = InrHasDisplay();
+    DWORD holdUntil = timeGetTime();
+    bool scripted = false;
+    while (!dialog.HasEnded()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            // A modal dialog takes the input of its own window only; the owner's is dropped.
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                 event.window.windowID == host.WindowId())) {
+                CHostWindow::InrCancel(dialog);
+            }
+        }
+        const DWORD now = timeGetTime();
+        dialog.Tick(now);
+        if (dialog.HasEnded()) break;
+        // A frame first, so that a scripted step finds the dialog shown, as a player would.
+        host.Frame(dialog);
+        if (static_cast<LONG>(now - holdUntil) >= 0) {
+            if (const auto step = NextScriptedStep("TALVONEX_DIALOG_STEPS")) {
+                scripted = true;
+                holdUntil = now + InrApplyStep(dialog, *step);
+            } else if (!display) {
+                InrDebug(scripted ? u"dialog : scripted steps ran out, cancelled\n"
+                                  : u"dialog : no display and no scripted steps, cancelled\n");
+                CHostWindow::InrCancel(dialog);
+                if (!dialog.HasEnded()) dialog.EndDialog(IDCANCEL);
+            }
+        }
+        if (display) SDL_Delay(10);
+    }
+    return dialog.Result();
+}
+
+void SetDialogFrameHook(DialogFrameHook hook) {
+    auto installed = hook ? std::make_shared<const DialogFrameHook>(std::move(hook)) : nullptr;
+    std::lock_guard lock(g_hookLock);
+    g_frameHook = std::move(installed);
+}
+
+}  // namespace Platform::Ui

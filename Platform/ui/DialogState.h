@@ -1,0 +1,153 @@
+// A dialog as its logic sees it: a table of controls (id, kind, text, rectangle in dialog units)
+// and the state of each, reached by control id, with no drawing in it. The hosts draw this state
+// and turn the player's input into the same calls (Click, Select, MouseOver) that scripted steps
+// and tests make, so that the logic runs the same with or without a window. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Platform/win/WinTypes.h"
+
+namespace Platform::Ui {
+
+enum class EControlKind { Label, Button, DefaultButton, CheckBox, DropDownList, GroupBox };
+
+struct SControlTemplate {
+    WORD id;
+    EControlKind kind;
+    std::u16string text;  // '&' marks the access key, "&&" is one '&'
+    RECT box;             // dialog units
+    bool hidden = false;
+    bool disabled = false;
+};
+
+struct SDialogTemplate {
+    std::u16string title;
+    SIZE size;  // dialog units
+    std::vector<SControlTemplate> controls;
+};
+
+// Dialog units to pixels for the dialog face (IPA Gothic at 9 points: 6 x 13 pixel base units).
+LONG DialogUnitsToPixelsX(LONG units);
+LONG DialogUnitsToPixelsY(LONG units);
+
+class CDialogState;
+
+// The dialog's logic. Every call comes on the main thread, from the host or from a test.
+class IDialogHandler {
+public:
+    virtual ~IDialogHandler() = default;
+    // Once, before anything is shown; ending the dialog here means it never shows.
+    virtual void OnInitDialog(CDialogState& dialog) = 0;
+    // A button pressed or a check box toggled (its new state is already set).
+    virtual void OnCommand(CDialogState& dialog, WORD id) = 0;
+    // A list's selection changed (the new selection is already set).
+    virtual void OnSelectionChange(CDialogState& dialog, WORD id) = 0;
+    // The pointer moved over a control, or over the dialog itself (id 0).
+    virtual void OnMouseMove(CDialogState& dialog, WORD id) = 0;
+    virtual void OnTimer(CDialogState& dialog, UINT_PTR timer) = 0;
+};
+
+class CDialogState {
+public:
+    struct SListEntry {
+        std::u16string text;
+        DWORD_PTR data;
+    };
+    struct SControl {
+        SControlTemplate form;
+        std::u16string text;
+        bool visible = true;
+        bool enabled = true;
+        bool checked = false;
+        std::vector<SListEntry> entries;
+        int selection = -1;
+    };
+
+    CDialogState(const SDialogTemplate& form, IDialogHandler* handler, HWND owner);
+    CDialogState(const CDialogState&) = delete;
+    CDialogState& operator=(const CDialogState&) = delete;
+
+    HWND Owner() const { return m_owner; }
+    const std::vector<SControl>& Controls() const { return m_controls; }
+    // Null for an id that the table does not hold.
+    const SControl* Find(WORD id) const;
+
+    // The handler's OnInitDialog.
+    void Init();
+
+    // What the player does. Each is ignored (false) when the control is missing, hidden or
+    // disabled, or the dialog has ended; a list index out of range is ignored too.
+    bool Click(WORD id);
+    bool Select(WORD id, int index);
+    void MouseMove(WORD id);
+    // Fires every timer due at now (ms, as timeGetTime), each once, then rearms it.
+    void Tick(DWORD now);
+
+    // What the logic does. A missing id or a wrong kind is logged to the debug output and
+    // answers false, -1 or an empty text.
+    bool SetItemText(WORD id, std::u16string_view text);
+    std::u16string GetItemText(WORD id) const;
+    bool EnableItem(WORD id, bool enabled);
+    bool IsItemEnabled(WORD id) const;
+    bool ShowItem(WORD id, bool visible);
+    bool IsItemVisible(WORD id) const;
+    bool CheckItem(WORD id, bool checked);
+    bool IsItemChecked(WORD id) const;
+    bool ResetList(WORD id);
+    // The new entry's index, -1 on failure.
+    int AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data);
+    int GetListCount(WORD id) const;
+    bool GetListEntry(WORD id, int index, SListEntry* out) const;
+    // -1 clears the selection.
+    bool SetListSelection(WORD id, int index);
+    int GetListSelection(WORD id) const;
+
+    void SetTitle(std::u16string_view title) { m_title = title; }
+    const std::u16string& GetTitle() const { return m_title; }
+    // Screen pixels of the dialog's window; starts centred on the owner (or at 0,0 of its size).
+    RECT GetWindowRect() const { return m_window; }
+    void MoveWindowTo(LONG x, LONG y);
+    // Whether the host has shown the dialog yet.
+    bool IsShown() const { return m_shown; }
+    void MarkShown() { m_shown = true; }
+
+    void SetTimer(UINT_PTR timer, DWORD interval);
+    void KillTimer(UINT_PTR timer);
+    bool IsTimerSet(UINT_PTR timer) const;
+    // Sets the clock that a new timer counts from (the host moves it every frame).
+    void SetClock(DWORD now) { m_now = now; }
+
+    void EndDialog(LONG_PTR result);
+    bool HasEnded() const { return m_ended; }
+    LONG_PTR Result() const { return m_result; }
+
+private:
+    SControl* InrFind(WORD id, const char* what);
+    const SControl* InrFind(WORD id, const char* what) const;
+    SControl* InrFindList(WORD id, const char* what);
+    const SControl* InrFindList(WORD id, const char* what) const;
+
+    struct STimer {
+        UINT_PTR id;
+        DWORD interval;
+        DWORD due;
+    };
+
+    IDialogHandler* m_handler;
+    HWND m_owner;
+    std::vector<SControl> m_controls;
+    std::u16string m_title;
+    RECT m_window{};
+    std::vector<STimer> m_timers;
+    DWORD m_now = 0;
+    bool m_shown = false;
+    bool m_ended = false;
+    LONG_PTR m_result = 0;
+};
+
+// The text without access-key marks: "&&" becomes '&', a single '&' goes.
+std::u16string StripAccessMarks(std::u16string_view text);
+
+}  // namespace Platform::Ui

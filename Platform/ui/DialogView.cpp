@@ -1,0 +1,161 @@
+#include "Platform/ui/DialogView.h"
+
+#include <imgui.h>
+
+#include <vector>
+
+#include "Platform/font/FontInternal.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/DebugOutput.h"
+#include "Platform/win/Format.h"
+
+namespace Platform::Ui::Inr {
+
+namespace {
+
+constexpr float kFontPixels = 12.0f;  // 9 points at 96 dpi
+
+void InrCollect(std::u16string_view text, std::set<char32_t>* out, bool* added) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x20 || c > 0xFFFF) continue;  // the atlas holds the basic plane
+        if (out->insert(c).second) *added = true;
+    }
+}
+
+std::string InrLabel(const std::u16string& text, WORD id) {
+    return Utf16ToUtf8(StripAccessMarks(text)) + "##" + std::to_string(id);
+}
+
+}  // namespace
+
+bool CDialogFont::Update(const CDialogState& dialog) {
+    if (!m_looked) {
+        m_looked = true;
+        int index = 0;
+        if (!FontInr::FindSystemFontFile(u"IPAGothic", &m_file, &index)) {
+            OutputDebugStringW(u"dialog : no IPA Gothic face, ImGui's own font is used\n");
+            m_file.clear();
+        }
+        for (char32_t c = 0x20; c < 0x7F; ++c)
+            m_characters.insert(c);
+        m_characters.insert(0x2026);  // the ellipsis of clipped texts
+    }
+    bool added = false;
+    InrCollect(dialog.GetTitle(), &m_characters, &added);
+    for (const auto& control : dialog.Controls()) {
+        InrCollect(control.text, &m_characters, &added);
+        for (const auto& entry : control.entries)
+            InrCollect(entry.text, &m_characters, &added);
+    }
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!added && !atlas->Fonts.empty()) return false;
+    if (m_file.empty()) {
+        if (!atlas->Fonts.empty()) return false;
+        atlas->AddFontDefault();
+        atlas->Build();
+        return true;
+    }
+    // Ranges are pairs of first and last, ending with 0; the atlas keeps the pointer until built.
+    static std::vector<ImWchar> ranges;
+    ranges.clear();
+    for (char32_t c : m_characters) {
+        if (!ranges.empty() && static_cast<char32_t>(ranges.back()) + 1 == c) {
+            ranges.back() = static_cast<ImWchar>(c);
+        } else {
+            ranges.push_back(static_cast<ImWchar>(c));
+            ranges.push_back(static_cast<ImWchar>(c));
+        }
+    }
+    ranges.push_back(0);
+    atlas->Clear();
+    ImFontConfig config;
+    config.OversampleH = 1;
+    config.PixelSnapH = true;
+    if (!atlas->AddFontFromFileTTF(m_file.c_str(), kFontPixels, &config, ranges.data())) {
+        OutputDebugStringW(Format(u"dialog : face \"%s\" could not be read\n", Utf8ToUtf16(m_file)).c_str());
+        m_file.clear();
+        atlas->AddFontDefault();
+    }
+    atlas->Build();
+    return true;
+}
+
+void DrawDialogControls(CDialogState& dialog) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    WORD hovered = 0;
+    // Copies: a handler called from here may change the lists being drawn.
+    const std::vector<CDialogState::SControl> controls = dialog.Controls();
+    for (const auto& control : controls) {
+        if (!control.visible) continue;
+        const RECT& box = control.form.box;
+        const ImVec2 at(static_cast<float>(DialogUnitsToPixelsX(box.left)),
+                        static_cast<float>(DialogUnitsToPixelsY(box.top)));
+        const ImVec2 size(static_cast<float>(DialogUnitsToPixelsX(box.right - box.left)),
+                          static_cast<float>(DialogUnitsToPixelsY(box.bottom - box.top)));
+        const WORD id = control.form.id;
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x, origin.y + at.y));
+        ImGui::BeginDisabled(!control.enabled);
+        bool pointable = true;
+        switch (control.form.kind) {
+            case EControlKind::Label: {
+                ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x);
+                ImGui::TextUnformatted(Utf16ToUtf8(StripAccessMarks(control.text)).c_str());
+                ImGui::PopTextWrapPos();
+                pointable = false;
+                break;
+            }
+            case EControlKind::GroupBox: {
+                ImDrawList* draw = ImGui::GetWindowDrawList();
+                const ImVec2 topLeft(origin.x + at.x, origin.y + at.y + kFontPixels / 2);
+                draw->AddRect(topLeft, ImVec2(origin.x + at.x + size.x, origin.y + at.y + size.y),
+                              ImGui::GetColorU32(ImGuiCol_Border));
+                ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x + 6, origin.y + at.y));
+                ImGui::TextUnformatted(Utf16ToUtf8(StripAccessMarks(control.text)).c_str());
+                pointable = false;
+                break;
+            }
+            case EControlKind::Button:
+            case EControlKind::DefaultButton:
+                if (ImGui::Button(InrLabel(control.text, id).c_str(), size)) dialog.Click(id);
+                break;
+            case EControlKind::CheckBox: {
+                bool checked = control.checked;
+                if (ImGui::Checkbox(InrLabel(control.text, id).c_str(), &checked)) dialog.Click(id);
+                break;
+            }
+            case EControlKind::DropDownList: {
+                ImGui::SetNextItemWidth(size.x);
+                const int selected = control.selection;
+                const std::string preview =
+                    selected >= 0 && selected < static_cast<int>(control.entries.size())
+                        ? Utf16ToUtf8(control.entries[selected].text)
+                        : std::string();
+                if (ImGui::BeginCombo(("##" + std::to_string(id)).c_str(), preview.c_str())) {
+                    for (int i = 0; i < static_cast<int>(control.entries.size()); ++i) {
+                        ImGui::PushID(i);
+                        if (ImGui::Selectable(Utf16ToUtf8(control.entries[i].text).c_str(), i == selected) &&
+                            i != selected) {
+                            dialog.Select(id, i);
+                        }
+                        ImGui::PopID();
+                    }
+                    ImGui::EndCombo();
+                }
+                break;
+            }
+        }
+        // A disabled control gets no pointer messages: its dialog does.
+        if (pointable && control.enabled && ImGui::IsItemHovered()) hovered = id;
+        ImGui::EndDisabled();
+    }
+    // A control (or the dialog) hears of the pointer when it moves, as with mouse-move messages.
+    const ImGuiIO& io = ImGui::GetIO();
+    if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) && ImGui::IsWindowHovered()) dialog.MouseMove(hovered);
+}
+
+}  // namespace Platform::Ui::Inr

@@ -1,0 +1,89 @@
+#include "Platform/ui/DialogState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Platform::Ui::CDialogState;
+using Platform::Ui::EControlKind;
+using Platform::Ui::SDialogTemplate;
+
+// Records what reaches the logic, as "command 5", "select 7", "move 0", "timer 1".
+class CRecordingHandler final : public Platform::Ui::IDialogHandler {
+public:
+    void OnInitDialog(CDialogState& dialog) override {
+        dialog.AddListEntry(7, u"a", 10);
+        dialog.AddListEntry(7, u"b", 20);
+    }
+    void OnCommand(CDialogState&, WORD id) override { calls.push_back("command " + std::to_string(id)); }
+    void OnSelectionChange(CDialogState&, WORD id) override { calls.push_back("select " + std::to_string(id)); }
+    void OnMouseMove(CDialogState&, WORD id) override { calls.push_back("move " + std::to_string(id)); }
+    void OnTimer(CDialogState& dialog, UINT_PTR timer) override {
+        calls.push_back("timer " + std::to_string(timer));
+        if (timer == 2) dialog.KillTimer(3);  // a timer killed by another one's handler stays quiet
+    }
+    std::vector<std::string> calls;
+};
+
+const SDialogTemplate& Form() {
+    using K = EControlKind;
+    static const SDialogTemplate form{u"t",
+                                      {100, 80},
+                                      {{1, K::DefaultButton, u"OK", {0, 0, 10, 10}},
+                                       {5, K::CheckBox, u"&Check", {0, 10, 10, 20}},
+                                       {6, K::Button, u"hidden", {0, 20, 10, 30}, true},
+                                       {7, K::DropDownList, u"", {0, 30, 10, 40}},
+                                       {8, K::Button, u"off", {0, 40, 10, 50}, false, true},
+                                       {9, K::Label, u"text", {0, 50, 10, 60}}}};
+    return form;
+}
+
+TEST(DialogStateTest, OnlyVisibleEnabledControlsTakeInputAndTheLogicHearsOfIt) {
+    CRecordingHandler logic;
+    CDialogState dialog(Form(), &logic, nullptr);
+    dialog.Init();
+    EXPECT_TRUE(dialog.Click(5));
+    EXPECT_TRUE(dialog.IsItemChecked(5));
+    EXPECT_FALSE(dialog.Click(6));   // hidden
+    EXPECT_FALSE(dialog.Click(8));   // disabled
+    EXPECT_FALSE(dialog.Click(9));   // a label
+    EXPECT_FALSE(dialog.Click(42));  // missing
+    EXPECT_FALSE(dialog.Select(7, 2));
+    EXPECT_TRUE(dialog.Select(7, 1));
+    EXPECT_EQ(dialog.GetListSelection(7), 1);
+    dialog.MouseMove(6);  // hidden: the dialog itself
+    dialog.MouseMove(5);
+    dialog.EndDialog(3);
+    dialog.EndDialog(4);
+    EXPECT_FALSE(dialog.Click(1));
+    EXPECT_EQ(dialog.Result(), 3);
+    EXPECT_EQ(logic.calls, (std::vector<std::string>{"command 5", "select 7", "move 0", "move 5"}));
+}
+
+TEST(DialogStateTest, TimersFireWhenDueAndRearm) {
+    CRecordingHandler logic;
+    CDialogState dialog(Form(), &logic, nullptr);
+    dialog.SetClock(100);
+    dialog.SetTimer(1, 50);
+    dialog.SetTimer(2, 80);
+    dialog.SetTimer(3, 80);
+    dialog.Tick(149);
+    EXPECT_TRUE(logic.calls.empty());
+    dialog.Tick(150);
+    dialog.Tick(180);
+    dialog.Tick(200);
+    EXPECT_EQ(logic.calls, (std::vector<std::string>{"timer 1", "timer 2", "timer 1"}));
+    EXPECT_FALSE(dialog.IsTimerSet(3));
+}
+
+TEST(DialogStateTest, AccessMarksAreStripped) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"環境設定(&E)", u"環境設定(E)"}, {u"HardwareT&&L(&L)", u"HardwareT&L(L)"}, {u"end&", u"end"}, {u"", u""}};
+    for (const auto& [text, shown] : cases)
+        EXPECT_TRUE(Platform::Ui::StripAccessMarks(text) == shown);
+}
+
+}  // namespace

@@ -147,6 +147,8 @@ TEST(ObjectScriptCommandsTest, ABadAlignmentBlendOrCreationEndsTheScriptBeforeAn
         {"ObjectPosition 7, 0, 0, 1, 1", "object type 7"},
         {"ObjectCreate 2, 0, 0, 0, 0, 0, 8, 8, 0, 255, 0xFFFFFF, 1",
          "id=0 を指定してオブジェクトを作成することはできません。"},
+        // An unknown type has no object id to make one under.
+        {"ObjectCreate 9, 1, 0, 0, 0, 0, 8, 8, 0, 255, 0xFFFFFF, 1", "object type 9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

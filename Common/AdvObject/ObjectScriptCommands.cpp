@@ -80,6 +80,16 @@ HRESULT InrSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHA
     return InrApplyAndStep(task, more, caption, params, effect);
 }
 
+// A setter of two values, [3] and [4], which [2] adds to the current ones.
+HRESULT InrPairSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption,
+                      POINT (CObject::*get)() const, void (CObject::*set)(INT, INT)) {
+    return InrSetter(task, work, more, caption, 5, [get, set](CObject* object, const CParamCtrl3& params) {
+        const POINT base = params.GetInt(2) != 0 ? (object->*get)() : POINT{0, 0};
+        (object->*set)(base.x + params.GetInt(3), base.y + params.GetInt(4));
+        return S_OK;
+    });
+}
+
 // The key and type checks of the motion commands: false (logged) when the command only steps.
 bool InrCheckMotionIds(const WCHAR* caption, STarget target, DWORD motionId) {
     const WCHAR* text = nullptr;
@@ -103,9 +113,12 @@ bool InrCheckMotionIds(const WCHAR* caption, STarget target, DWORD motionId) {
 
 // A two-key-frame motion of one channel under motion id + 10; a running one there ends first.
 HRESULT InrStartMotion(CObject* object, DWORD key, const SMotionKeyFrame& end, DWORD options) {
-    if (CModule* running = object->FindModule(key);
-        running && running->GetKind() == MODULE_KIND_KEYFRAME_MOTION && running->IsRunning())
-        running->Finish();
+    // A finished module is removed at its owner's next update, new key frames and all: the motion
+    // that ran there (ended first) goes, and the new one starts on a module of its own.
+    if (CModule* previous = object->FindModule(key); previous && previous->GetKind() == MODULE_KIND_KEYFRAME_MOTION) {
+        if (previous->IsRunning()) previous->Finish();
+        object->RemoveAndReleaseModule(key);
+    }
     CModule* motion = ReplaceObjectModule(&g_AdvObjectManager, object, key, MODULE_KIND_KEYFRAME_MOTION, 0);
     if (!motion) {
         LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"", u"モジュールの作成に失敗しました。\n");
@@ -245,27 +258,15 @@ HRESULT ScriptObjectAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 }
 
 HRESULT ScriptObjectOffsetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectOffset", 5, [](CObject* object, const CParamCtrl3& params) {
-        const POINT base = params.GetInt(2) != 0 ? object->GetAnchorOffset() : POINT{0, 0};
-        object->SetAnchorOffset(base.x + params.GetInt(3), base.y + params.GetInt(4));
-        return S_OK;
-    });
+    return InrPairSetter(task, work, more, u"script ObjectOffset", &CObject::GetAnchorOffset, &CObject::SetAnchorOffset);
 }
 
 HRESULT ScriptObjectPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectPosition", 5, [](CObject* object, const CParamCtrl3& params) {
-        const POINT base = params.GetInt(2) != 0 ? object->GetPosition() : POINT{0, 0};
-        object->SetPosition(base.x + params.GetInt(3), base.y + params.GetInt(4));
-        return S_OK;
-    });
+    return InrPairSetter(task, work, more, u"script ObjectPosition", &CObject::GetPosition, &CObject::SetPosition);
 }
 
 HRESULT ScriptObjectScaleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectScale", 5, [](CObject* object, const CParamCtrl3& params) {
-        const POINT base = params.GetInt(2) != 0 ? object->GetScale() : POINT{0, 0};
-        object->SetScale(base.x + params.GetInt(3), base.y + params.GetInt(4));
-        return S_OK;
-    });
+    return InrPairSetter(task, work, more, u"script ObjectScale", &CObject::GetScale, &CObject::SetScale);
 }
 
 HRESULT ScriptObjectRotationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
@@ -439,11 +440,7 @@ HRESULT ScriptObjectMoveWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bo
 }
 
 void SetObjectScriptCommands(ScriptCommandHandler* table, DWORD count) {
-    struct SSlot {
-        WORD id;
-        ScriptCommandHandler handler;
-    };
-    static constexpr SSlot kSlots[] = {
+    static constexpr SScriptCommandSlot kSlots[] = {
         {SCMD_OBJECT_CREATE, ScriptObjectCreateProc},
         {SCMD_OBJECT_DELETE, ScriptObjectDeleteProc},
         {SCMD_OBJECT_SHOW, ScriptObjectShowProc},
@@ -462,7 +459,5 @@ void SetObjectScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {SCMD_OBJECT_FADE, ScriptObjectFadeProc},
         {SCMD_OBJECT_MOVE_WAIT, ScriptObjectMoveWaitProc},
     };
-    if (!table) return;
-    for (const SSlot& slot : kSlots)
-        if (slot.id < count) table[slot.id] = slot.handler;
+    SetScriptCommandSlots(table, count, kSlots);
 }

@@ -196,11 +196,7 @@ bool ApplyScriptOperator(EScriptOperator op, DWORD d, LONG v, DWORD* out) {
 
 void SetArithmeticScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using E = EScriptOperator;
-    struct SSlot {
-        WORD id;
-        ScriptCommandHandler handler;
-    };
-    static constexpr SSlot kSlots[] = {
+    static constexpr SScriptCommandSlot kSlots[] = {
         {SCMD_SET, InrOperatorProc<E::Set>},
         {SCMD_ADD, InrOperatorProc<E::Add>},
         {SCMD_SUB, InrOperatorProc<E::Sub>},
@@ -223,7 +219,5 @@ void SetArithmeticScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {SCMD_BIT_TEST_ANY, InrBitTestProc<false>},
         {SCMD_RANDOM, InrRandomProc},
     };
-    if (!table) return;
-    for (const SSlot& slot : kSlots)
-        if (slot.id < count) table[slot.id] = slot.handler;
+    SetScriptCommandSlots(table, count, kSlots);
 }

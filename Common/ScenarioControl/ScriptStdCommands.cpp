@@ -345,11 +345,7 @@ HRESULT ScriptValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 }
 
 void SetStandardScriptCommands(ScriptCommandHandler* table, DWORD count) {
-    struct SSlot {
-        WORD id;
-        ScriptCommandHandler handler;
-    };
-    static constexpr SSlot kSlots[] = {
+    static constexpr SScriptCommandSlot kSlots[] = {
         {SCMD_NOP, ScriptNopProc},
         {SCMD_MARKER2, ScriptMarkerProc},
         {SCMD_MARKER3, ScriptMarkerProc},
@@ -402,7 +398,5 @@ void SetStandardScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {232, ScriptNopProc},
         {236, ScriptNopProc},
     };
-    if (!table) return;
-    for (const SSlot& slot : kSlots)
-        if (slot.id < count) table[slot.id] = slot.handler;
+    SetScriptCommandSlots(table, count, kSlots);
 }

@@ -39,6 +39,20 @@ HRESULT ScriptValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 // `count` are left out).
 void SetStandardScriptCommands(ScriptCommandHandler* table, DWORD count);
 
+// A command's handler for its slot of a command table.
+struct SScriptCommandSlot {
+    WORD id;
+    ScriptCommandHandler handler;
+};
+// Puts the handlers into their slots of the table; slots at or beyond `count` are left out, and a
+// null table gets nothing.
+template <size_t N>
+void SetScriptCommandSlots(ScriptCommandHandler* table, DWORD count, const SScriptCommandSlot (&slots)[N]) {
+    if (!table) return;
+    for (const SScriptCommandSlot& slot : slots)
+        if (slot.id < count) table[slot.id] = slot.handler;
+}
+
 // Shared by the command handlers: the record's parameter count is at least `need`, else the
 // command is logged and E_FAIL answered.
 HRESULT CheckScriptParamCount(CTWork_Scenario* work, DWORD need);

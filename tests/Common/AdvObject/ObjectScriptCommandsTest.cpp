@@ -28,6 +28,8 @@ constexpr DWORD BU = OBJECT_TYPE_BUSTUP;
 
 // The script's own line after the command: l0 becomes 1 once the command has stepped.
 constexpr const char* kThen = "\nSet l0, 1\nYield\n";
+// A script's end where it stays, instead of running round to its start again.
+constexpr const char* kStop = "*stop\nYield\nGoto *stop, -\n";
 
 TEST(ObjectScriptCommandsTest, SettersChangeTheirTargetsOrLogAndGoOn) {
     const struct {
@@ -145,6 +147,8 @@ TEST(ObjectScriptCommandsTest, ABadAlignmentBlendOrCreationEndsTheScriptBeforeAn
         {"ObjectPosition 7, 0, 0, 1, 1", "object type 7"},
         {"ObjectCreate 2, 0, 0, 0, 0, 0, 8, 8, 0, 255, 0xFFFFFF, 1",
          "id=0 を指定してオブジェクトを作成することはできません。"},
+        // An unknown type has no object id to make one under.
+        {"ObjectCreate 9, 1, 0, 0, 0, 0, 8, 8, 0, 255, 0xFFFFFF, 1", "object type 9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -210,10 +214,22 @@ TEST(ObjectScriptCommandsTest, MovesAndFadesRunUnderTheirMotionKey) {
         SCOPED_TRACE("a running motion under the key ends first: the next relative move starts at its end");
         CObjectScriptWorld w;
         w.Make(BU, 1);
-        w.Run("ObjectMove 2, 1, 1, 1000, 0, 100, 0\nYield\nObjectMove 2, 1, 1, 1000, 1, 0, 50\nYield\n");
+        w.Run("ObjectMove 2, 1, 1, 1000, 0, 100, 0\nYield\nObjectMove 2, 1, 1, 1000, 1, 0, 50\n" + std::string(kStop));
         ASSERT_TRUE(w.Frame(16));
         ASSERT_TRUE(w.Frame(16));
         for (int i = 0; i < 70; ++i)
+            ASSERT_TRUE(w.Frame(16));
+        EXPECT_EQ(w.Find(BU, 1)->GetPosition().x, 100);
+        EXPECT_EQ(w.Find(BU, 1)->GetPosition().y, 50);
+    }
+    {
+        SCOPED_TRACE("a motion the wait finished is not reused: the next one on its key runs");
+        CObjectScriptWorld w;
+        g_SystemInf.SetScreenEffect(false);
+        w.Make(BU, 1);
+        w.Run("ObjectMove 2, 1, 1, 1000, 0, 100, 0\nObjectMoveWait 2, 1, 1, 0\n"
+              "ObjectMove 2, 1, 1, 100, 1, 0, 50\n" + std::string(kStop));
+        for (int i = 0; i < 10; ++i)
             ASSERT_TRUE(w.Frame(16));
         EXPECT_EQ(w.Find(BU, 1)->GetPosition().x, 100);
         EXPECT_EQ(w.Find(BU, 1)->GetPosition().y, 50);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Common/DirectGraphics/DeviceCaps.h"
-#include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/BootDeviceCaps.h"
 #include "Common/SystemOption/BootParam.h"
@@ -13,11 +12,13 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/AppTitle.h"
+#include "Common/Utilitys/WindowUtility.h"
 #include "Lib/app/Log.h"
 #include "Platform/ui/DialogHost.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/Format.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/WinModule.h"
 
 using Platform::Ui::CDialogState;
 using Platform::Ui::EControlKind;
@@ -180,7 +181,14 @@ void CBootSettingDialog::OnInitDialog(CDialogState& dialog) {
     m_filling = false;
     Log(SRC_LOC, LOG_REPORT, m_storedFound ? u"前回と同じ設定を選択しました。\n" : u"新しい設定を選択しました。\n");
 
-    const DWORD version = GetAppFileVersion();
+    // The executable's own version resource, as the main window's title shows it.
+    WCHAR module[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    DWORD version = length > 0 && length < MAX_PATH ? GetExeFileVersion(module) : EXE_FILE_VERSION_ERROR;
+    if (version == EXE_FILE_VERSION_ERROR) {
+        Log(SRC_LOC, LOG_ERROR, u"boot setting : no file version of \"%s\"", module);
+        version = 0;
+    }
     dialog.SetTitle(Platform::Format(u"%s ver. %u.%u.%u.%u - 起動設定", APP_TITLE, version >> 24,
                                      (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF));
     dialog.SetItemText(IDC_DESCRIPTION, u"");

@@ -10,9 +10,9 @@ class IDirect3D9;
 struct SBootParam;
 class CDeviceInfoList;
 
-// False (logged) for a null window, parameter record or position, and when the dialog ends
-// otherwise than with OK (cancel, no usable device); true with the parameters and the centre of
-// the dialog's window filled.
+// False (logged) for a null window, parameter record or Direct3D object, and when the dialog
+// ends otherwise than with OK (cancel, no usable device); true with the parameters filled and,
+// when position is given, the centre of the dialog's window. A null device list: a local one.
 bool RunBootSettingDialog(HINSTANCE instance, HWND owner, IDirect3D9* d3d, SBootParam* params,
                           CDeviceInfoList* devices, POINT* position);
 

@@ -132,7 +132,12 @@ public:
         // A box or the logic may have made another context current since the last frame.
         SDL_GL_MakeCurrent(m_window, m_context);
         SDL_SetWindowTitle(m_window, Utf16ToUtf8(dialog.GetTitle()).c_str());
-        if (m_font.Update(dialog) && m_fontTexture) ImGui_ImplOpenGL3_DestroyFontsTexture();
+        // The renderer makes the font texture with its first frame only: a rebuilt atlas needs
+        // a new one at once, or every quad samples no texture and the dialog draws black.
+        if (m_font.Update(dialog) && m_fontTexture) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
         m_fontTexture = true;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();

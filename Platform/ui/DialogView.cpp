@@ -60,8 +60,8 @@ bool CDialogFont::Update(const CDialogState& dialog) {
         atlas->Build();
         return true;
     }
-    // Ranges are pairs of first and last, ending with 0; the atlas keeps the pointer until built.
-    static std::vector<ImWchar> ranges;
+    // Ranges are pairs of first and last, ending with 0; the atlas keeps the pointer.
+    std::vector<ImWchar>& ranges = m_ranges;
     ranges.clear();
     for (char32_t c : m_characters) {
         if (!ranges.empty() && static_cast<char32_t>(ranges.back()) + 1 == c) {

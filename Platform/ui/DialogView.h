@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/ui/DialogState.h"
 
@@ -21,6 +22,7 @@ private:
     bool m_looked = false;
     std::string m_file;
     std::set<char32_t> m_characters;
+    std::vector<unsigned short> m_ranges;  // ImWchar
 };
 
 // Draws the controls into the current ImGui window, whose content starts at the dialog's (0, 0),

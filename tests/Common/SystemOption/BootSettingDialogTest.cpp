@@ -318,3 +318,57 @@ TEST_F(BootSettingDialogTest, TheAdapterNumberIsTheOrdinalThroughout) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dark pixels (text on the light dialog) inside a rectangle of dialog units.
+int DarkPixels(const std::vector<BYTE>& rgba, UINT width, UINT height, const RECT& units) {
+    const LONG left = Platform::Ui::DialogUnitsToPixelsX(units.left);
+    const LONG top = Platform::Ui::DialogUnitsToPixelsY(units.top);
+    const LONG right = std::min<LONG>(Platform::Ui::DialogUnitsToPixelsX(units.right), width);
+    const LONG bottom = std::min<LONG>(Platform::Ui::DialogUnitsToPixelsY(units.bottom), height);
+    int dark = 0;
+    for (LONG y = top; y < bottom; ++y)
+        for (LONG x = left; x < right; ++x) {
+            const BYTE* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            if (p[0] < 96 && p[1] < 96 && p[2] < 96) ++dark;
+        }
+    return dark;
+}
+
+// The description brings characters the first frame's font lacked: the face is rebuilt between
+// frames, and the last frame still shows every text.
+TEST_F(BootSettingDialogTest, TheStandAloneHostDrawsTheJapaneseLabels) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "hover:1286,wait:40");
+    CScriptedDirect3D d3d({StartableAdapter()});
+    std::vector<BYTE> last;
+    UINT width = 0, height = 0;
+    Platform::Ui::SetDialogFrameHook([&](const CDialogState&, UINT w, UINT h, const std::vector<BYTE>& rgba) {
+        width = w;
+        height = h;
+        last = rgba;
+    });
+    logic = std::make_unique<CBootSettingDialog>(&d3d, &params, &devices, &centre);
+    const LONG_PTR result = Platform::Ui::RunModalDialog(BootSettingDialogTemplate(), logic.get(), nullptr);
+    Platform::Ui::SetDialogFrameHook(nullptr);
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_FALSE(last.empty());
+    ASSERT_EQ(width, static_cast<UINT>(Platform::Ui::DialogUnitsToPixelsX(300)));
+    struct SRegion {
+        const char* what;
+        RECT units;
+        bool lit;
+    };
+    const SRegion regions[] = {
+        {"label モニター", {7, 8, 68, 20}, true},
+        {"check box 1292", {7, 122, 293, 132}, true},
+        {"button ゲームを起動", {7, 228, 82, 244}, true},
+        {"description", {13, 148, 289, 170}, true},
+        {"gap left of the buttons' row", {0, 102, 6, 246}, false},
+        {"gap below the buttons", {0, 246, 300, 250}, false},
+    };
+    for (const SRegion& r : regions)
+        EXPECT_EQ(DarkPixels(last, width, height, r.units) > 0, r.lit) << r.what;
+}
+
+}  // namespace

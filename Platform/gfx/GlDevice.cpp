@@ -696,6 +696,7 @@ HRESULT CGlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     CGlTexture* t = texture ? InrTexture(texture) : nullptr;
     if (stage >= kStages || (t && (t->Device() != this || t->Pool() != D3DPOOL_DEFAULT)))
         return D3DERR_INVALIDCALL;
+    if (t == m_states.textures[stage]) return D3D_OK;
     if (t) t->BindRef();
     if (m_states.textures[stage]) m_states.textures[stage]->UnbindRef();
     m_states.textures[stage] = t;

@@ -15,8 +15,11 @@ bool IsBufferPool(D3DPOOL pool) {
     return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM;
 }
 
+// A scene sets the same streams and indices again for every draw: rebinding what is bound changes
+// nothing and is left out, which spares two atomic count changes each time.
 template <class T>
 void Rebind(T*& slot, T* object) {
+    if (slot == object) return;
     if (object) object->BindRef();
     if (slot) slot->UnbindRef();
     slot = object;

@@ -9,23 +9,39 @@
 namespace Platform::Gfx {
 namespace {
 
-// A fast 64-bit mix over whole words; it only has to tell frames apart, not resist anyone.
+// A fast 64-bit mix; it only has to tell frames apart, not resist anyone. Every step is a bijection
+// of its state for a fixed input, so a change of any one word always changes the result.
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+    hash ^= word + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash * 0xFF51AFD7ED558CCDull;
+}
+
+// Four lanes over 32-byte blocks, so that the multiplies of a block overlap instead of waiting on
+// each other: vertex arrays and the device states are hashed with every draw.
 std::uint64_t HashBytes(std::uint64_t hash, const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    auto mix = [&hash](std::uint64_t word) {
-        hash ^= word + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-        hash *= 0xFF51AFD7ED558CCDull;
-    };
     size_t i = 0;
+    if (size >= 32) {
+        std::uint64_t lane[4] = {hash ^ 0x243F6A8885A308D3ull, hash ^ 0x13198A2E03707344ull,
+                                 hash ^ 0xA4093822299F31D0ull, hash ^ 0x082EFA98EC4E6C89ull};
+        for (; i + 32 <= size; i += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes + i, sizeof words);
+            for (int k = 0; k < 4; ++k) {
+                const std::uint64_t x = (lane[k] ^ words[k]) * 0xC2B2AE3D27D4EB4Full;
+                lane[k] = (x << 31) | (x >> 33);
+            }
+        }
+        for (const std::uint64_t l : lane) hash = Mix(hash, l);
+    }
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
-        mix(word);
+        hash = Mix(hash, word);
     }
     std::uint64_t tail = 0;
     std::memcpy(&tail, bytes + i, size - i);
-    mix(tail ^ (static_cast<std::uint64_t>(size) << 56));
-    return hash;
+    return Mix(hash, tail ^ (static_cast<std::uint64_t>(size) << 56));
 }
 
 // The pixels a pre-transformed triangle list can write: its vertices' box, widened by the half-pixel
@@ -79,15 +95,16 @@ void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t
         m_recordStates.emplace_back();
         CaptureStates(&m_recordStates.back());
         m_recordStatesHash = HashBytes(0, &m_states, sizeof m_states);
-        m_recordHash = HashBytes(m_recordHash, &m_states, sizeof m_states);
+        m_recordHash = Mix(m_recordHash, m_recordStatesHash);
     }
+    // Each array of vertices and each state set is hashed once: the frame's hash folds in the
+    // commands' own hashes, which the next frame's damage check compares one by one.
     SCommandKey key{m_recordStatesHash, 0, {}, false};
     command.states = static_cast<UINT>(m_recordStates.size() - 1);
     command.vertices = m_recordVertices.size();
     if (bytes) {
         const auto* from = static_cast<const BYTE*>(vertices);
         m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
-        m_recordHash = HashBytes(m_recordHash, vertices, bytes);
         key.command = HashBytes(0, vertices, bytes);
         // Pre-transformed positions are back-buffer pixels once the viewport is the whole of it.
         const D3DVIEWPORT9& v = m_states.viewport;
@@ -95,15 +112,14 @@ void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t
                       v.Width == m_params.BackBufferWidth && v.Height == m_params.BackBufferHeight &&
                       DrawBounds(from, bytes, command.stride, &key.bounds);
     }
-    const std::uint64_t fields[] = {command.clear,          command.states, command.flags,    command.color,
-                                    command.primitiveCount, command.stride, command.vertices, command.fvf};
     std::uint64_t zBits = 0;
     std::memcpy(&zBits, &command.z, sizeof command.z);
-    m_recordHash = HashBytes(m_recordHash, fields, sizeof fields);
-    m_recordHash = HashBytes(m_recordHash, &zBits, sizeof zBits);
     const std::uint64_t own[] = {command.clear,  command.flags, command.color, command.primitiveCount,
                                  command.stride, command.fvf,   zBits};
     key.command = HashBytes(key.command, own, sizeof own);
+    // Where the command's states and vertices sit in the record tells two frames apart as well.
+    const std::uint64_t place[] = {key.command, command.states, command.vertices};
+    m_recordHash = HashBytes(m_recordHash, place, sizeof place);
     m_recordKeys.push_back(key);
     m_record.push_back(command);
 }

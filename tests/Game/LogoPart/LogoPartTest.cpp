@@ -121,7 +121,7 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
     // their flash is over.
     const std::string flameShots = "shot:400:350,shot:392:330";
     app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:1," +
-                                          flameShots + ",on:logo part : message 8,frames:35," + flameShots);
+                                          flameShots + ",on:logo part : message 8,frames:25," + flameShots);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     const std::vector<unsigned> flame = InputShots();
     ASSERT_EQ(flame.size(), 6u);

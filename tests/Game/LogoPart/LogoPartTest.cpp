@@ -118,7 +118,7 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyBehindBothBus
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     // The great lamp's flame over the square: its region read a few frames after it starts, one
     // frame later, and after the relit lamps' line (over 4 s later: the 2 s part has looped) once
-    // their flash is over.
+    // their flash has faded most of the way.
     const std::string flameShots = "shot:400:350,shot:392:330";
     app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:1," +
                                           flameShots + ",on:logo part : message 8,frames:25," + flameShots);

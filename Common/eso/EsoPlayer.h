@@ -77,11 +77,14 @@ public:
     // once the animation has ended (and not looped).
     bool Update(INT elapsed, bool mute = false);
     HRESULT Draw();
+    // Stop: the objects back to the pool, ended. Restart: the same, then the root hangs last under
+    // the scene root with the position and scale last set, playing from frame 0.
     void Stop();
     void Restart();
     void RelinkRoot(bool asFirst);
     void Clear();
-    // Gives every object of the player back to the pool and takes a new root.
+    // Gives every object of the player back to the pool and takes a new root (alpha 1); the view
+    // rectangle becomes the whole screen (the z range kept) and the option words 0.
     void ResetObjects();
 
     void SetPosition(float x, float y, float z);

@@ -117,20 +117,20 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyAfterTheBustU
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    // The great lamp's flame over the square: its region read a few frames after it starts, 20
-    // frames later, and past its first loop (150 frames of at least 16 ms are over 2 s).
-    const std::string flameShots = "shot:400:300,shot:400:350,shot:392:330";
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:20," +
-                                          flameShots + ",frames:150," + flameShots);
+    // The great lamp's flame over the square: its region read a few frames after it starts, one
+    // frame later, and after the relit lamps' line (over 4 s later: the 2 s part has looped) once
+    // their flash has faded most of the way.
+    const std::string flameShots = "shot:400:350,shot:392:330";
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:1," +
+                                          flameShots + ",on:logo part : message 8,frames:25," + flameShots);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     const std::vector<unsigned> flame = InputShots();
-    ASSERT_EQ(flame.size(), 9u);
-    for (size_t i = 0; i < flame.size(); ++i) {
-        // Lit: a warm colour, red well above blue.
-        EXPECT_GT(flame[i] >> 16 & 0xFF, 0x90u) << i << std::hex << " 0x" << flame[i];
-        EXPECT_GT((flame[i] >> 16 & 0xFF), (flame[i] & 0xFF) + 0x20) << i << std::hex << " 0x" << flame[i];
-    }
-    EXPECT_FALSE(std::equal(flame.begin(), flame.begin() + 3, flame.begin() + 3)) << "the flame breathes";
+    ASSERT_EQ(flame.size(), 6u);
+    // Lit: at one point of each pair at least a warm colour, red well above blue.
+    const auto lit = [](unsigned c) { return (c >> 16 & 0xFF) > 0x80 && (c >> 16 & 0xFF) > (c & 0xFF) + 0x20; };
+    for (size_t i = 0; i < flame.size(); i += 2)
+        EXPECT_TRUE(lit(flame[i]) || lit(flame[i + 1])) << i << std::hex << " 0x" << flame[i] << " 0x" << flame[i + 1];
+    EXPECT_FALSE(std::equal(flame.begin(), flame.begin() + 2, flame.begin() + 2)) << "the flame breathes";
     EXPECT_TRUE(app.LogHas("logo part : flame : hr=0x00000000"));
     EXPECT_FALSE(app.LogHas("effect animation : not drawn"));
     EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));

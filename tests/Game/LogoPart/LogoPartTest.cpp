@@ -162,7 +162,9 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyAfterTheBustU
 }
 
 // The prologue's script places the bust-ups: Akari fades in at her line, then Ren walks in from the
-// right, and his line waits for him. The player moves on from Akari's line at once; the frame in
+// right, and his line waits for him. The player moves on from Akari's line at once, once the
+// backdrop's mosaic, which comes with her line, has ended (over a second of frames), so that no
+// transition covers the bust-ups before the street turns in three seconds after it; the frame in
 // which Ren's line comes shows him standing at his place, with his clear ground at its top left
 // showing the sky, and Akari standing beside him.
 TEST_F(LogoPartTest, RensLineWaitsUntilTheScriptHasWalkedHimIn) {
@@ -172,7 +174,8 @@ TEST_F(LogoPartTest, RensLineWaitsUntilTheScriptHasWalkedHimIn) {
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "logo part : message 4");
     // Enter finishes typing Akari's line, then moves on from it.
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : message 3,frames:2,key:13,frames:2,key:13,frames:2,key:13");
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               "on:prologue : mosaic to picture 0,frames:64,key:13,frames:2,key:13,frames:2,key:13");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("prologue : script started"));
     ASSERT_TRUE(app.LogHas("logo part : message 4"));

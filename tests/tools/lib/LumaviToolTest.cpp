@@ -163,7 +163,7 @@ TEST(LumaviToolTest, TheSampleGamesSoundFilesOpen) {
         const char* name;
         DWORD entries;
     };
-    for (const SFile& f : {SFile{"bgm0000.bin", 3}, SFile{"se0000.bin", 24}}) {
+    for (const SFile& f : {SFile{"bgm0000.bin", 3}, SFile{"se0000.bin", 25}}) {
         const std::u16string pack = Platform::Utf8ToUtf16((data / f.name).string());
         for (DWORD i = 0; i < f.entries; ++i) {
             CLumaviAudioPlayer player;

@@ -3,7 +3,6 @@
 // loaded cast and the device (the thumbnails are surfaces). What reads back is written again.
 #include <cstdint>
 
-#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "fuzz/support/FuzzGameData.h"
 #include "fuzz/support/FuzzGraphics.h"
@@ -13,12 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::Quiet();
     static CFuzzGameData world;
     FuzzSupport::Graphics();
-    static const bool names = [] {
-        g_LocalVariableNames.Add(u"lFlag", 0);
-        g_LocalVariableNames.Add(u"lCount", 499);
-        return true;
-    }();
-    (void)names;
     if (size > 0x100000) return 0;
     const std::u16string path =
         FuzzSupport::WriteInput("local.bin", std::string_view(reinterpret_cast<const char*>(data), size));

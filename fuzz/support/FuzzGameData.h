@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
 #include "fuzz/support/FuzzInput.h"
@@ -55,6 +56,9 @@ public:
               "2, 風, 風, 1, 7, 2000, 0, 0, 0, 0\n3, 鋼, 鋼, 1, 3, 10, 6, 5, 0, 0\n");
         Table("ItemExp.bin", std::string(explanation) + "灯芯, 1, ＨＰが上がる, , , \n");
         if (FAILED(g_GlobalSaveData.LoadGameData()) || FAILED(LoadGameData())) __builtin_trap();
+        // Two named local variables, at the first and the last place, for the saved variables.
+        g_LocalVariableNames.Add(u"lFlag", 0);
+        g_LocalVariableNames.Add(u"lCount", 499);
     }
     CFuzzGameData(const CFuzzGameData&) = delete;
     CFuzzGameData& operator=(const CFuzzGameData&) = delete;

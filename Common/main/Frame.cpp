@@ -19,6 +19,7 @@
 #include "Lib/app/Log.h"
 #include "Lib/dx/CursorMove.h"
 #include "Lib/dx/MouseWheel.h"
+#include "Platform/ui/DialogOverlay.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
@@ -147,6 +148,8 @@ bool RunFrame() {
 
     if (!g_pTaskController || !g_pTaskController->Frame(ReadFrameInput())) return false;
 
+    // A dialog over the game draws on its finished frame.
+    Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
     if (!IsMoviePlaying() && FAILED(g_Graphics.Present(nullptr, nullptr, nullptr, nullptr))) {
         g_Graphics.TestCooperativeLevel();
     }

@@ -10,6 +10,7 @@
 
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/gfx/GlApi.h"
+#include "Platform/gfx/GlOverlay.h"
 #include "Platform/win/SdlVideo.h"
 #include "Platform/win/SdlWindow.h"
 
@@ -367,6 +368,17 @@ HRESULT CGlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     *params = pp;
     m_lost = ELost::None;
     m_lostByMinimise = false;
+    return D3D_OK;
+}
+
+HRESULT CGlDevice::DrawOverBackBuffer(const std::function<void(UINT, UINT)>& draw) {
+    std::lock_guard lock(m_mutex);
+    // The recorded draws go first; the frame is then no longer known by its record.
+    if (m_lost != ELost::None || !m_backBuffer || !EnterGl()) return D3DERR_INVALIDCALL;
+    InrSetDrawFbo(InrSurfaceFbo(m_backBuffer));
+    InrSetColorMask(0xF);
+    draw(m_params.BackBufferWidth, m_params.BackBufferHeight);
+    InrDrainGlErrors();
     return D3D_OK;
 }
 
@@ -1008,6 +1020,12 @@ HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count) {
     if (!d) return D3DERR_INVALIDCALL;
     d->HookFailAllocations(count);
     return D3D_OK;
+}
+
+HRESULT GfxDrawOverBackBuffer(IDirect3DDevice9* device, const std::function<void(UINT, UINT)>& draw) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    if (!d || !draw) return D3DERR_INVALIDCALL;
+    return d->DrawOverBackBuffer(draw);
 }
 
 HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect) {

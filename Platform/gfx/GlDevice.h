@@ -13,6 +13,7 @@
 #include <GL/glcorearb.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -149,6 +150,8 @@ public:
     // False on any other thread.
     bool EnterGl();
     bool Destroying() const { return m_destroying; }
+    // GlOverlay.h.
+    HRESULT DrawOverBackBuffer(const std::function<void(UINT width, UINT height)>& draw);
     void CountUpload(ULONGLONG texels) { m_uploadedTexels += texels; }
     void AddVideoBytes(LONGLONG delta) { m_videoBytes += delta; }
     void OnResourceCreated() { ++m_liveVideoResources; }

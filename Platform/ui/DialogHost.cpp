@@ -5,10 +5,8 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
-#include <charconv>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string_view>
 
 #include "Platform/gfx/GlDirect3D.h"
@@ -17,7 +15,6 @@
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
 #include "Platform/win/MessageBox.h"
-#include "Platform/win/ScriptedSteps.h"
 #include "Platform/win/SdlVideo.h"
 #include "Platform/win/WinTime.h"
 
@@ -30,59 +27,6 @@ std::shared_ptr<const DialogFrameHook> g_frameHook;
 
 void InrDebug(std::u16string_view text) {
     OutputDebugStringW(std::u16string(text).c_str());
-}
-
-bool InrHasDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && !Platform::Inr::IsHeadlessVideoDriver(driver);
-}
-
-std::optional<long> InrNumber(std::string_view text) {
-    long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// Applies one scripted step; answers how long to hold the next one (ms). A step that is not
-// understood is logged and skipped.
-DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
-    std::vector<std::string_view> parts;
-    std::string_view rest = step;
-    for (;;) {
-        const size_t colon = rest.find(':');
-        parts.push_back(rest.substr(0, colon));
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    std::vector<long> numbers;
-    for (size_t i = 1; i < parts.size(); ++i) {
-        const auto n = InrNumber(parts[i]);
-        if (!n || *n < 0 || *n > 0xFFFFFF) {
-            numbers.clear();
-            break;
-        }
-        numbers.push_back(*n);
-    }
-    const std::string_view verb = parts[0];
-    const size_t count = numbers.size();
-    if (verb == "click" && count == 1 && parts.size() == 2) {
-        if (!dialog.Click(static_cast<WORD>(numbers[0])))
-            InrDebug(Format(u"dialog step \"%s\" : the control takes no click\n", Utf8ToUtf16(step)));
-        return 0;
-    }
-    if (verb == "select" && count == 2 && parts.size() == 3) {
-        if (!dialog.Select(static_cast<WORD>(numbers[0]), static_cast<int>(numbers[1])))
-            InrDebug(Format(u"dialog step \"%s\" : no such entry to select\n", Utf8ToUtf16(step)));
-        return 0;
-    }
-    if (verb == "hover" && count == 1 && parts.size() == 2) {
-        dialog.MouseMove(static_cast<WORD>(numbers[0]));
-        return 0;
-    }
-    if (verb == "wait" && count == 1 && parts.size() == 2) return static_cast<DWORD>(numbers[0]);
-    InrDebug(Format(u"dialog step \"%s\" not understood\n", Utf8ToUtf16(step)));
-    return 0;
 }
 
 // The window, its context and the ImGui context of one run; undone in reverse on every path.
@@ -114,11 +58,7 @@ public:
         m_context = Platform::Gfx::CreateGlContext(m_window);
         if (!m_context) return InrFail(u"SDL_GL_CreateContext");
         if (SDL_GL_MakeCurrent(m_window, m_context) != 0) return InrFail(u"SDL_GL_MakeCurrent");
-        m_imgui = ImGui::CreateContext();
-        ImGui::SetCurrentContext(m_imgui);
-        ImGui::GetIO().IniFilename = nullptr;  // nothing of a dialog is kept between runs
-        ImGui::GetIO().LogFilename = nullptr;
-        ImGui::StyleColorsLight();
+        m_imgui = Inr::CreateDialogImGuiContext();
         m_platformReady = ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
         if (!m_platformReady) return InrFail(u"ImGui_ImplSDL2_InitForOpenGL");
         m_rendererReady = ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -142,16 +82,7 @@ public:
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(m_width), static_cast<float>(m_height)));
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::Begin("##dialog", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBringToFrontOnFocus);
-        ImGui::PopStyleVar();
-        Inr::DrawDialogControls(dialog);
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) InrCancel(dialog);
-        ImGui::End();
+        Inr::DrawDialogWindow(dialog, 0, 0, m_width, m_height);
         ImGui::Render();
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(m_window, &width, &height);
@@ -160,11 +91,6 @@ public:
         InrCallFrameHook(dialog, width, height);
         SDL_GL_SwapWindow(m_window);
         dialog.MarkShown();
-    }
-
-    static void InrCancel(CDialogState& dialog) {
-        // Escape and the close box send the cancel command, as in a dialog box.
-        if (!dialog.Click(IDCANCEL)) dialog.EndDialog(IDCANCEL);
     }
 
 private:
@@ -234,9 +160,7 @@ LONG_PTR RunModalDialog(const SDialogTemplate& form, IDialogHandler* handler, HW
     }
     CHostWindow host;
     if (!host.Create(dialog)) return -1;
-    const bool display = InrHasDisplay();
-    DWORD holdUntil = timeGetTime();
-    bool scripted = false;
+    Inr::CDialogSteps steps(Inr::HasDisplay());
     while (!dialog.HasEnded()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -245,7 +169,7 @@ LONG_PTR RunModalDialog(const SDialogTemplate& form, IDialogHandler* handler, HW
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                  event.window.windowID == host.WindowId())) {
-                CHostWindow::InrCancel(dialog);
+                Inr::CancelDialog(dialog);
             }
         }
         const DWORD now = timeGetTime();
@@ -253,18 +177,8 @@ LONG_PTR RunModalDialog(const SDialogTemplate& form, IDialogHandler* handler, HW
         if (dialog.HasEnded()) break;
         // A frame first, so that a scripted step finds the dialog shown, as a player would.
         host.Frame(dialog);
-        if (static_cast<LONG>(now - holdUntil) >= 0) {
-            if (const auto step = NextScriptedStep("TALVONEX_DIALOG_STEPS")) {
-                scripted = true;
-                holdUntil = now + InrApplyStep(dialog, *step);
-            } else if (!display) {
-                InrDebug(scripted ? u"dialog : scripted steps ran out, cancelled\n"
-                                  : u"dialog : no display and no scripted steps, cancelled\n");
-                CHostWindow::InrCancel(dialog);
-                if (!dialog.HasEnded()) dialog.EndDialog(IDCANCEL);
-            }
-        }
-        if (display) SDL_Delay(10);
+        steps.Step(dialog, now);
+        if (steps.Display()) SDL_Delay(10);
     }
     return dialog.Result();
 }

@@ -1,13 +1,21 @@
 #include "Platform/ui/DialogView.h"
 
+#include <SDL.h>
 #include <imgui.h>
 
+#include <charconv>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Platform/font/FontInternal.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/MessageBox.h"
+#include "Platform/win/ScriptedSteps.h"
+#include "Platform/win/SdlVideo.h"
+#include "Platform/win/WinTime.h"
 
 namespace Platform::Ui::Inr {
 
@@ -29,6 +37,58 @@ void InrCollect(std::u16string_view text, std::set<char32_t>* out, bool* added) 
 
 std::string InrLabel(const std::u16string& text, WORD id) {
     return Utf16ToUtf8(StripAccessMarks(text)) + "##" + std::to_string(id);
+}
+
+void InrDebug(std::u16string_view text) {
+    OutputDebugStringW(std::u16string(text).c_str());
+}
+
+std::optional<long> InrNumber(std::string_view text) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Applies one scripted step; answers how long to hold the next one (ms). A step that is not
+// understood is logged and skipped.
+DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
+    std::vector<std::string_view> parts;
+    std::string_view rest = step;
+    for (;;) {
+        const size_t colon = rest.find(':');
+        parts.push_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    std::vector<long> numbers;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const auto n = InrNumber(parts[i]);
+        if (!n || *n < 0 || *n > 0xFFFFFF) {
+            numbers.clear();
+            break;
+        }
+        numbers.push_back(*n);
+    }
+    const std::string_view verb = parts[0];
+    const size_t count = numbers.size();
+    if (verb == "click" && count == 1 && parts.size() == 2) {
+        if (!dialog.Click(static_cast<WORD>(numbers[0])))
+            InrDebug(Format(u"dialog step \"%s\" : the control takes no click\n", Utf8ToUtf16(step)));
+        return 0;
+    }
+    if (verb == "select" && count == 2 && parts.size() == 3) {
+        if (!dialog.Select(static_cast<WORD>(numbers[0]), static_cast<int>(numbers[1])))
+            InrDebug(Format(u"dialog step \"%s\" : no such entry to select\n", Utf8ToUtf16(step)));
+        return 0;
+    }
+    if (verb == "hover" && count == 1 && parts.size() == 2) {
+        dialog.MouseMove(static_cast<WORD>(numbers[0]));
+        return 0;
+    }
+    if (verb == "wait" && count == 1 && parts.size() == 2) return static_cast<DWORD>(numbers[0]);
+    InrDebug(Format(u"dialog step \"%s\" not understood\n", Utf8ToUtf16(step)));
+    return 0;
 }
 
 }  // namespace
@@ -156,6 +216,56 @@ void DrawDialogControls(CDialogState& dialog) {
     // A control (or the dialog) hears of the pointer when it moves, as with mouse-move messages.
     const ImGuiIO& io = ImGui::GetIO();
     if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) && ImGui::IsWindowHovered()) dialog.MouseMove(hovered);
+}
+
+}  // namespace Platform::Ui::Inr
+
+namespace Platform::Ui::Inr {
+
+void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height) {
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##dialog", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar();
+    DrawDialogControls(dialog);
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) CancelDialog(dialog);
+    ImGui::End();
+}
+
+ImGuiContext* CreateDialogImGuiContext() {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGui::GetIO().IniFilename = nullptr;  // nothing of a dialog is kept between runs
+    ImGui::GetIO().LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    return context;
+}
+
+bool HasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && !Platform::Inr::IsHeadlessVideoDriver(driver);
+}
+
+void CancelDialog(CDialogState& dialog) {
+    if (!dialog.Click(IDCANCEL)) dialog.EndDialog(IDCANCEL);
+}
+
+CDialogSteps::CDialogSteps(bool display) : m_display(display), m_holdUntil(timeGetTime()) {}
+
+void CDialogSteps::Step(CDialogState& dialog, DWORD now) {
+    if (dialog.HasEnded() || static_cast<LONG>(now - m_holdUntil) < 0) return;
+    if (const auto step = NextScriptedStep("TALVONEX_DIALOG_STEPS")) {
+        m_scripted = true;
+        m_holdUntil = now + InrApplyStep(dialog, *step);
+    } else if (!m_display) {
+        InrDebug(m_scripted ? u"dialog : scripted steps ran out, cancelled\n"
+                            : u"dialog : no display and no scripted steps, cancelled\n");
+        CancelDialog(dialog);
+        if (!dialog.HasEnded()) dialog.EndDialog(IDCANCEL);
+    }
 }
 
 }  // namespace Platform::Ui::Inr

@@ -7,6 +7,8 @@
 
 #include "Platform/ui/DialogState.h"
 
+struct ImGuiContext;
+
 namespace Platform::Ui::Inr {
 
 // The dialog face (IPA Gothic for the system's "MS UI Gothic") holding exactly the characters the
@@ -28,5 +30,34 @@ private:
 // Draws the controls into the current ImGui window, whose content starts at the dialog's (0, 0),
 // and hands clicks, selections and pointer moves to the dialog.
 void DrawDialogControls(CDialogState& dialog);
+
+// The dialog as an undecorated ImGui window at (x, y) of the current frame, with its controls;
+// Escape cancels it.
+void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height);
+
+// A new ImGui context, made current, in the dialogs' style and keeping nothing between runs.
+ImGuiContext* CreateDialogImGuiContext();
+
+// Escape and the close box send the cancel command, as in a dialog box; a dialog that takes no
+// cancel command ends with IDCANCEL all the same.
+void CancelDialog(CDialogState& dialog);
+
+// Whether SDL shows what is drawn (no headless driver).
+bool HasDisplay();
+
+// Scripted steps (TALVONEX_DIALOG_STEPS, DialogHost.h), one for each drawn frame once the hold of
+// a "wait" is over. Without a display, a dialog whose steps have run out is cancelled.
+class CDialogSteps {
+public:
+    explicit CDialogSteps(bool display);
+    bool Display() const { return m_display; }
+    // After a frame of the dialog was drawn.
+    void Step(CDialogState& dialog, DWORD now);
+
+private:
+    bool m_display;
+    bool m_scripted = false;
+    DWORD m_holdUntil;
+};
 
 }  // namespace Platform::Ui::Inr

@@ -313,7 +313,16 @@ void WakeVideoThread() {
     PushUserEvent(USER_WAKE, 0, 0);
 }
 
+namespace {
+std::atomic<SdlEventFilter> g_eventFilter{nullptr};
+}  // namespace
+
+void SetSdlEventFilter(SdlEventFilter filter) {
+    g_eventFilter.store(filter);
+}
+
 void HandleSdlEvent(const SDL_Event& event) {
+    if (const SdlEventFilter filter = g_eventFilter.load(); filter && filter(event)) return;
     switch (event.type) {
         case SDL_WINDOWEVENT:
             InrOnWindowEvent(event.window);

@@ -1,0 +1,132 @@
+#include "Platform/ui/DialogOverlay.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/win/MessageBox.h"
+#include "Platform/win/WindowInternal.h"
+#include "tests/support/GfxTestDevice.h"
+#include "tests/support/ScopedEnv.h"
+
+namespace {
+
+using Platform::Ui::CDialogState;
+using Platform::Ui::EControlKind;
+using Platform::Ui::SDialogTemplate;
+using TestSupport::CGfxTestDevice;
+
+constexpr D3DCOLOR kFrame = 0xFF204060;
+
+class CRecordingHandler final : public Platform::Ui::IDialogHandler {
+public:
+    void OnInitDialog(CDialogState&) override {}
+    void OnCommand(CDialogState& dialog, WORD id) override {
+        commands.push_back(id);
+        if (id == IDOK || id == IDCANCEL) dialog.EndDialog(id);
+    }
+    void OnSelectionChange(CDialogState&, WORD) override {}
+    void OnMouseMove(CDialogState&, WORD) override {}
+    void OnTimer(CDialogState&, UINT_PTR) override {}
+    std::vector<WORD> commands;
+};
+
+const SDialogTemplate& Form() {
+    using K = EControlKind;
+    static const SDialogTemplate form{u"overlay",
+                                      {120, 60},
+                                      {{IDOK, K::DefaultButton, u"OK", {10, 40, 50, 54}},
+                                       {IDCANCEL, K::Button, u"Cancel", {60, 40, 100, 54}},
+                                       {5, K::CheckBox, u"check", {10, 10, 100, 20}}}};
+    return form;
+}
+
+// One game frame: the whole back buffer in one colour, then the overlay over it.
+void DrawGameFrame(CGfxTestDevice& dev) {
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, kFrame, 1.0f, 0), D3D_OK);
+    Platform::Ui::DrawOverlayDialog(dev.Device());
+}
+
+TEST(DialogOverlayTest, AnOverlayWindowOverAGameFrameLeavesTheFrameAroundItUnchanged) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60000");
+    CGfxTestDevice dev;
+    CRecordingHandler logic;
+    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(Form(), &logic, nullptr));
+    EXPECT_FALSE(Platform::Ui::OpenOverlayDialog(Form(), &logic, nullptr));  // one at a time
+    DrawGameFrame(dev);
+    ASSERT_TRUE(Platform::Ui::IsOverlayDialogOpen());
+    const std::vector<DWORD> picture = dev.ReadTarget();
+    const LONG width = 800, height = 600;
+    ASSERT_EQ(picture.size(), size_t(width * height));
+    const LONG w = Platform::Ui::DialogUnitsToPixelsX(120), h = Platform::Ui::DialogUnitsToPixelsY(60);
+    const LONG left = (width - w) / 2, top = (height - h) / 2;
+    auto at = [&](LONG x, LONG y) { return picture[size_t(y * width + x)] & 0xFFFFFF; };
+    size_t changedOutside = 0, frameInside = 0;
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            const bool inside = x >= left && x < left + w && y >= top && y < top + h;
+            if (!inside && at(x, y) != (kFrame & 0xFFFFFF)) ++changedOutside;
+            if (inside && at(x, y) == (kFrame & 0xFFFFFF)) ++frameInside;
+        }
+    }
+    EXPECT_EQ(changedOutside, 0u);
+    EXPECT_EQ(frameInside, 0u);  // the window covers its whole box
+    // Upright: the OK button's lowest rows are drawn, the band below them is the bare face.
+    const DWORD face = at(left + Platform::Ui::DialogUnitsToPixelsX(5), top + Platform::Ui::DialogUnitsToPixelsY(2));
+    auto rowDrawn = [&](LONG unitsY) {
+        const LONG y = top + Platform::Ui::DialogUnitsToPixelsY(unitsY);
+        for (LONG x = left + Platform::Ui::DialogUnitsToPixelsX(15); x < left + Platform::Ui::DialogUnitsToPixelsX(45); ++x)
+            if (at(x, y) != face) return true;
+        return false;
+    };
+    EXPECT_TRUE(rowDrawn(52));
+    EXPECT_FALSE(rowDrawn(57));
+    EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+
+    // Escape reaches the dialog through the window layer's events, before the game.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    Platform::Inr::HandleSdlEvent(key);
+    DrawGameFrame(dev);
+    EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
+    EXPECT_EQ(logic.commands, std::vector<WORD>{IDCANCEL});
+    EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
+    EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::nullopt);
+
+    // Closed, the overlay draws nothing and the game's drawing goes on as before.
+    DrawGameFrame(dev);
+    const std::vector<DWORD> after = dev.ReadTarget();
+    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i] & 0xFFFFFF, kFrame & 0xFFFFFF) << i;
+    EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+}
+
+TEST(DialogOverlayTest, ScriptedStepsDriveTheOverlayFrameByFrame) {
+    struct SCase {
+        const char* steps;  // null: none
+        LONG_PTR result;
+        std::vector<WORD> commands;
+    };
+    const SCase cases[] = {
+        {"click:5,bogus,click:1", IDOK, {5, IDOK}},
+        {"click:5", IDCANCEL, {5, IDCANCEL}},  // steps ran out headless: cancelled
+        {nullptr, IDCANCEL, {IDCANCEL}},
+    };
+    CGfxTestDevice dev;
+    for (const SCase& c : cases) {
+        TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", c.steps);
+        CRecordingHandler logic;
+        ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(Form(), &logic, nullptr));
+        for (int frame = 0; frame < 10 && Platform::Ui::IsOverlayDialogOpen(); ++frame) DrawGameFrame(dev);
+        EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen()) << (c.steps ? c.steps : "none");
+        EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(c.result))
+            << (c.steps ? c.steps : "none");
+        EXPECT_EQ(logic.commands, c.commands) << (c.steps ? c.steps : "none");
+    }
+    EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+}
+
+}  // namespace

@@ -8,40 +8,15 @@
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WindowInternal.h"
+#include "tests/support/DialogLogicKit.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
 
-using Platform::Ui::CDialogState;
-using Platform::Ui::EControlKind;
-using Platform::Ui::SDialogTemplate;
 using TestSupport::CGfxTestDevice;
 
 constexpr D3DCOLOR kFrame = 0xFF204060;
-
-class CRecordingHandler final : public Platform::Ui::IDialogHandler {
-public:
-    void OnInitDialog(CDialogState&) override {}
-    void OnCommand(CDialogState& dialog, WORD id) override {
-        commands.push_back(id);
-        if (id == IDOK || id == IDCANCEL) dialog.EndDialog(id);
-    }
-    void OnSelectionChange(CDialogState&, WORD) override {}
-    void OnMouseMove(CDialogState&, WORD) override {}
-    void OnTimer(CDialogState&, UINT_PTR) override {}
-    std::vector<WORD> commands;
-};
-
-const SDialogTemplate& Form() {
-    using K = EControlKind;
-    static const SDialogTemplate form{u"overlay",
-                                      {120, 60},
-                                      {{IDOK, K::DefaultButton, u"OK", {10, 40, 50, 54}},
-                                       {IDCANCEL, K::Button, u"Cancel", {60, 40, 100, 54}},
-                                       {5, K::CheckBox, u"check", {10, 10, 100, 20}}}};
-    return form;
-}
 
 // One game frame: the whole back buffer in one colour, then the overlay over it.
 void DrawGameFrame(CGfxTestDevice& dev) {
@@ -52,9 +27,11 @@ void DrawGameFrame(CGfxTestDevice& dev) {
 TEST(DialogOverlayTest, AnOverlayWindowOverAGameFrameLeavesTheFrameAroundItUnchanged) {
     TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60000");
     CGfxTestDevice dev;
-    CRecordingHandler logic;
-    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(Form(), &logic, nullptr));
-    EXPECT_FALSE(Platform::Ui::OpenOverlayDialog(Form(), &logic, nullptr));  // one at a time
+    TestSupport::CRecordingDialogLogic logic;
+    logic.endOnCancel = true;
+    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(TestSupport::ButtonsDialogForm(), &logic, nullptr));
+    EXPECT_FALSE(
+        Platform::Ui::OpenOverlayDialog(TestSupport::ButtonsDialogForm(), &logic, nullptr));  // one at a time
     DrawGameFrame(dev);
     ASSERT_TRUE(Platform::Ui::IsOverlayDialogOpen());
     const std::vector<DWORD> picture = dev.ReadTarget();
@@ -74,10 +51,12 @@ TEST(DialogOverlayTest, AnOverlayWindowOverAGameFrameLeavesTheFrameAroundItUncha
     EXPECT_EQ(changedOutside, 0u);
     EXPECT_EQ(frameInside, 0u);  // the window covers its whole box
     // Upright: the OK button's lowest rows are drawn, the band below them is the bare face.
-    const DWORD face = at(left + Platform::Ui::DialogUnitsToPixelsX(5), top + Platform::Ui::DialogUnitsToPixelsY(2));
+    const DWORD face =
+        at(left + Platform::Ui::DialogUnitsToPixelsX(5), top + Platform::Ui::DialogUnitsToPixelsY(2));
     auto rowDrawn = [&](LONG unitsY) {
         const LONG y = top + Platform::Ui::DialogUnitsToPixelsY(unitsY);
-        for (LONG x = left + Platform::Ui::DialogUnitsToPixelsX(15); x < left + Platform::Ui::DialogUnitsToPixelsX(45); ++x)
+        for (LONG x = left + Platform::Ui::DialogUnitsToPixelsX(15);
+             x < left + Platform::Ui::DialogUnitsToPixelsX(45); ++x)
             if (at(x, y) != face) return true;
         return false;
     };
@@ -100,7 +79,8 @@ TEST(DialogOverlayTest, AnOverlayWindowOverAGameFrameLeavesTheFrameAroundItUncha
     // Closed, the overlay draws nothing and the game's drawing goes on as before.
     DrawGameFrame(dev);
     const std::vector<DWORD> after = dev.ReadTarget();
-    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i] & 0xFFFFFF, kFrame & 0xFFFFFF) << i;
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i] & 0xFFFFFF, kFrame & 0xFFFFFF) << i;
     EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
 }
 
@@ -118,9 +98,11 @@ TEST(DialogOverlayTest, ScriptedStepsDriveTheOverlayFrameByFrame) {
     CGfxTestDevice dev;
     for (const SCase& c : cases) {
         TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", c.steps);
-        CRecordingHandler logic;
-        ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(Form(), &logic, nullptr));
-        for (int frame = 0; frame < 10 && Platform::Ui::IsOverlayDialogOpen(); ++frame) DrawGameFrame(dev);
+        TestSupport::CRecordingDialogLogic logic;
+        logic.endOnCancel = true;
+        ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(TestSupport::ButtonsDialogForm(), &logic, nullptr));
+        for (int frame = 0; frame < 10 && Platform::Ui::IsOverlayDialogOpen(); ++frame)
+            DrawGameFrame(dev);
         EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen()) << (c.steps ? c.steps : "none");
         EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(c.result))
             << (c.steps ? c.steps : "none");

@@ -163,6 +163,24 @@ TEST(EsoPlayerTest, CommandsPastTheTablesAreRefusedAndLogged) {
     EXPECT_EQ(player.GetCameraPresetCount(), 0);
 }
 
+// A preset is given only below the part's camera count; one past it is refused, not read from
+// beyond the presets made.
+TEST(EsoPlayerTest, ACameraPresetAtOrAboveTheCameraCountIsRefused) {
+    CEsoWorld eso;
+    CTestESOPlay player;
+    Load(eso, player,
+         EsoPart(2, "0 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
+                    "1 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 1 0\n"
+                    "1 0 1 eye 400 300 -900 0 0 0 0 0 0 0 0\n"));
+    player.Update(-1);  // the first frame makes the cameras
+    ASSERT_EQ(player.GetCameraPresetCount(), 2);
+    D3DXVECTOR3 eye{}, target{};
+    float zoom = 0;
+    EXPECT_EQ(player.GetCameraPreset(1, &eye, &target, &zoom), S_OK);
+    EXPECT_FLOAT_EQ(eye.z, -900);
+    for (const INT n : {2, -1}) EXPECT_EQ(player.GetCameraPreset(n, &eye, &target, &zoom), E_INVALIDARG) << n;
+}
+
 TEST(EsoPlayerTest, The111thCompositeIsRefused) {
     CEsoWorld eso;
     CTestESOPlay player;

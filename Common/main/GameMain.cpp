@@ -225,6 +225,10 @@ bool IsCheatEnabled() {
     return g_Cheat;
 }
 
+void SetCheatEnabled(bool on) {
+    g_Cheat = on;
+}
+
 // The pending report is shown by GameMain once the window is gone, whatever order the quit
 // message and the report would otherwise take.
 void RequestAppExit() {

@@ -19,6 +19,8 @@ HRESULT BootDevices(SBootParam* params, bool adapterChanged);
 void RequestAppExit();
 // Whether "cheat" was given on the command line; the adventure part reads it.
 bool IsCheatEnabled();
+// Tests stand in for the command line's word.
+void SetCheatEnabled(bool on);
 // Places the window in the middle of the desktop's work area (its left and top edges ignored)
 // and stores the place in the system settings.
 void PlaceWindowInWorkArea();

@@ -1,11 +1,569 @@
 #include "Game/AdvPart/AdventureWork.h"
 
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/GsHelpers.h"
+#include "Common/EffectControl/Fade.h"
+#include "Common/EffectControl/FocusLine.h"
+#include "Common/EffectControl/Shake.h"
+#include "Common/EffectControl/Smooth.h"
+#include "Common/EffectControl/Vibrate.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/ScenarioControl/ScriptUtility.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SoundStack.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/UserInterface/GsUIFItem.h"
+#include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/SkinDatabase.h"
+#include "Common/WindowControl/SystemTray.h"
+#include "Common/WindowControl/WindowWaitIcon.h"
+#include "Common/main/GameMain.h"
+#include "Game/AdvPart/AdvCommandTable.h"
+#include "Game/AdvPart/AdventureStates.h"
+#include "Game/GameMain/GameObjects.h"
+#include "Common/Initial/StartupChain.h"
+#include "Common/Utilitys/AppTitle.h"
+#include "Platform/win/MessageBox.h"
+
 namespace AdvPart {
+
+namespace {
+
+constexpr UINT kWindowGlyphTexture = 1024;
+constexpr DWORD kImageCellSize = 512;
+constexpr DWORD kImageCellsPerSide = 2;
+constexpr LONG kScreenWidth = 800;
+constexpr LONG kScreenHeight = 600;
+
+// The current block of the installed save data; null (logged) while none is installed.
+CLocalSavePrivateData* InrCurrentBlock() {
+    auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
+    if (!data) {
+        Log(SRC_LOC, LOG_ERROR, u"error : no local save data installed");
+        return nullptr;
+    }
+    return &data->GetCurrent();
+}
+
+HRESULT InrOpenFailed(const SSrcLoc* location, HRESULT hr, const WCHAR* file, const WCHAR* label) {
+    LogMsgBox(location, nullptr, MB_ICONERROR, nullptr, u"ファイル開くの失敗 : %s(%s)", file ? file : u"",
+              label ? label : u"");
+    return hr;
+}
+
+}  // namespace
+
+CTWork_Adventure::CTWork_Adventure() = default;
+
+CTWork_Adventure::~CTWork_Adventure() {
+    EndAllTasks(true);
+    TearDownScene();
+    g_SndManager.DeleteAllObjects();
+    g_SndManager.DeleteAllPresets();
+    ReleaseSystemTrayResources();
+    if (item) g_UIControl.DeleteItem(item);
+    item = nullptr;
+}
+
+void CTWork_Adventure::SetScenarioStopped(bool stopped) {
+    if (scenarioTask) scenarioTask->SetStateFlag(ADV_TASK_STOPPED, stopped);
+}
+
+void CTWork_Adventure::SendEnd(DWORD kind, DWORD value) {
+    STaskResultMsg message{task, kind, value};
+    Log(SRC_LOC, LOG_REPORT, u"adventure : end : kind=%u, value=%u", kind, value);
+    if (task) {
+        // Ended first: the parent may start a new adventure at once.
+        EndTaskKeepSlot(task);
+        task->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
+        task->SetMoveFunc(TaskDoneFunc, nullptr);
+    }
+}
+
+HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams* start) {
+    if (!adventureTask) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    task = adventureTask;
+    busy = true;
+    // A file without a label is refused before anything is made or opened.
+    if (start && (!start->file || !start->label))
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : a start needs both a file and a label");
+    if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(false);
+    HRESULT hr = GsUIF::CreatePlainItem(&item, &g_UIControl, nullptr, ADV_ITEM_ID, 0, 0, nullptr, nullptr,
+                                        ADV_ITEM_FLAGS);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : adventure item : hr=0x%08x", hr);
+    task->SetMessageFunc(AdvMessage);
+    hr = CreateScenarioTask(&scenarioTask, task, ADV_SCENARIO_MOVE_PRIORITY, &g_GlobalVariables,
+                            CurrentLocalVariables, SCENARIO_VARIABLE_SPLIT, GetAdvCommandTable(),
+                            GetAdvCommandCount(), this);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : scenario task : hr=0x%08x", hr);
+    SetScenarioStopped(true);
+    texturesReleased = false;
+    releaseForced = false;
+    waitIconPush = 0;
+    stopAutoWait = 0;
+
+    CLocalSceneParam* scene = CurrentSceneParam;
+    if (!scene) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
+    if (start) {
+        startType = 1;
+        scene->SetScenarioName(start->file);
+        hr = StartScenarioAtLabel(scenarioTask, start->file, start->label, false);
+        if (FAILED(hr)) return InrOpenFailed(SRC_LOC, hr, start->file, start->label);
+    } else {
+        CLocalSavePrivateData* block = InrCurrentBlock();
+        if (!block) return E_LOCAL_SAVE_NOT_SET;
+        hr = save.CopyFrom(&block->GetAdvSaveData());
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+        startType = 0;
+        const BYTE mode = save.startMode;
+        Log(SRC_LOC, LOG_REPORT, u"adventure : start mode %u", static_cast<DWORD>(mode));
+        if (mode == 0 || mode == 1) {
+            if (mode == 1) {
+                auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
+                hr = data ? data->ResetToScenarioStart() : E_LOCAL_SAVE_NOT_SET;
+                if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : reset : hr=0x%08x", hr);
+                KillSceneTasks();
+            }
+            fadeIn = mode == 0;
+            hr = StartScenarioAtOffset(scenarioTask, scene->GetScenarioName(), scene->GetScriptOffset());
+            if (FAILED(hr)) {
+                return LogHr(hr, SRC_LOC, LOG_ERROR, u"ファイル開くの失敗 : %s(0x%08x)", scene->GetScenarioName(),
+                             scene->GetScriptOffset());
+            }
+        } else if (mode >= 2 && mode <= 4) {
+            if (mode == 2) {
+                Log(SRC_LOC, LOG_REPORT, u"repair : file=%u, name=\"%s\"", restoreSlot, scene->GetRecoveryName());
+            } else {
+                KillSceneTasks();
+            }
+            if (mode == 4) startType = 2;
+            fadeIn = mode == 2;
+            hr = StartScenarioAtLabel(scenarioTask, scene->GetScenarioName(), scene->GetRecoveryName(), false);
+            if (FAILED(hr)) return InrOpenFailed(SRC_LOC, hr, scene->GetScenarioName(), scene->GetRecoveryName());
+        } else {
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : start mode %u", static_cast<DWORD>(mode));
+        }
+        // A changed scenario file rolls the game back to its recovery point: the stored offset
+        // may no longer be a command.
+        if (mode == 0 && scene->GetRecoveryName()[0] != 0) {
+            if (CompareScenarioFileDigest(scenarioTask, scene->GetScenarioDigest())) {
+                LogMsgBox(SRC_LOC, nullptr, MB_ICONINFORMATION, APP_TITLE,
+                          u"シナリオファイルが更新されています。\n\n修正内容を適用する為、セーブデータを復旧点まで戻します。");
+                EndTask(scenarioTask);
+                task->SetMoveFunc(AdvRollBack, nullptr);
+                return S_OK;
+            }
+        }
+        if (const BYTE* digest = GetScenarioFileDigest(scenarioTask)) scene->SetScenarioDigest(digest);
+    }
+    save.startMode = 0;
+    if (CLocalSavePrivateData* block = start ? nullptr : InrCurrentBlock()) block->GetAdvSaveData().startMode = 0;
+    hr = StartScenarioAtCursor(scenarioTask);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+    showBarAtStart = true;
+    if (IsCheatEnabled()) {
+        if (DWORD* cheat = GetScenarioVariable(u"nCheat")) *cheat = 1;
+    }
+    task->SetMoveFunc(AdvStartTray, nullptr);
+    if (fadeIn) {
+        hr = StartFade(&startFade, task, ADV_START_FADE_MS, 0, true, 0, 0, ADV_START_FADE_PRIORITY);
+        if (SUCCEEDED(hr)) hr = SetFadeHold(startFade, true);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : start fade : hr=0x%08x", hr);
+    }
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::StoreStateForSave() {
+    CLocalSavePrivateData* block = InrCurrentBlock();
+    if (!block) return E_LOCAL_SAVE_NOT_SET;
+    HRESULT hr = block->GetAdvSaveData().CopyFrom(&save);
+    if (SUCCEEDED(hr)) hr = block->GetObjectManager().CopyFrom(&g_AdvObjectManager);
+    if (SUCCEEDED(hr)) hr = block->GetSndManager().CopyState(&g_SndManager, nullptr, nullptr);
+    if (SUCCEEDED(hr)) hr = block->GetSoundStack().CopyFrom(&g_SoundStack);
+    if (SUCCEEDED(hr)) hr = block->GetParty().FromParty(&g_StdPartyInfo);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the adventure's state : hr=0x%08x", hr);
+    return S_OK;
+}
+
+void CTWork_Adventure::KillSceneTasks() {
+    for (CTaskInfo*& slot : handlerTasks)
+        KillTask(slot);
+    KillTask(startFade);
+    KillTask(choiceWindow);
+    KillTask(inquiryWindow);
+    KillTask(blockIndicator);
+    KillTask(shake);
+    save.shakeRunning = 0;
+    KillTask(vibrate);
+    save.vibrateRunning = 0;
+    KillTask(focusLine);
+    save.focusLineRunning = 0;
+    KillTask(smooth);
+    save.smoothRunning = 0;
+    ClearMessageText();
+    EndTask(object3D);
+    save.object3DPresent = 0;
+    save.object3DShown = 0;
+    g_AdvObjectManager.DeleteAllObjects();
+    if (CLocalSavePrivateData* block = InrCurrentBlock()) block->GetObjectManager().ClearSnapshot();
+}
+
+void CTWork_Adventure::EndAllTasks(bool kill) {
+    CTaskInfo** slots[] = {&vibrate,    &shake,       &focusLine, &smooth,         &startFade,
+                           &choiceWindow, &inquiryWindow, &object3D, &theater,     &battle,
+                           &gameMenu,   &blockIndicator, &handlerTasks[0], &handlerTasks[1], &handlerTasks[2],
+                           &handlerTasks[3], &queryDialog, &systemTray, &leaveCover, &scenarioTask};
+    for (CTaskInfo** slot : slots) {
+        if (kill) {
+            KillTask(*slot);
+        } else {
+            EndTask(*slot);
+        }
+    }
+    if (kill) KillTask(messageWindow);
+}
+
+void CTWork_Adventure::TearDownScene() {
+    KillTask(waitIcon);
+    KillTask(choiceWindow);
+    KillTask(inquiryWindow);
+    KillTask(systemTray);
+    KillTask(popupMenu);
+    KillTask(messageWindow);
+    messageWindowIndex = -1;
+    waitIconWindow = -1;
+    waitIconKind = WAIT_ICON_NONE;
+    g_AdvObjectManager.DeleteAllObjects();
+    g_AdvObjectManager.DeleteAllPresetSets();
+    if (g_AdvObjectManager.GetImageBuffer() == &imageBuffer) g_AdvObjectManager.SetImageBuffer(nullptr);
+    imageBuffer.Release();
+}
+
+HRESULT CTWork_Adventure::CreateSystemTray() {
+    const SSystemTrayCreateParams params{SYSTEM_TRAY_MOVE_PRIORITY, SYSTEM_TRAY_DRAW_PRIORITY, &g_UIControl,
+                                         SYSTEM_TRAY_ITEM_ID, AvailableFunctions()};
+    HRESULT hr = CreateSystemTrayTask(&systemTray, task, &params);
+    if (SUCCEEDED(hr)) hr = SystemTrayAttachWindow(systemTray, task);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : system button bar : hr=0x%08x", hr);
+    SystemTraySetEnabled(systemTray, false);
+    SetTaskShow(systemTray, showBarAtStart);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::CreateWaitIcon() {
+    const SWaitIconCreateParams params{ADV_WAIT_ICON_MOVE_PRIORITY, ADV_WAIT_ICON_DRAW_PRIORITY};
+    const HRESULT hr = CreateWaitIconTask(&waitIcon, task, &params);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : wait icon : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::CreateMessageWindow() {
+    CAdvTextInfoPack* pack = CurrentTextInfoPacks;
+    if (!pack) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no text pack");
+    const UINT sizes[] = {kWindowGlyphTexture};
+    const AdvWindow::SAdvWindowCreateParams params{AdvWindow::ADV_WINDOW_MOVE_PRIORITY,
+                                                   AdvWindow::ADV_WINDOW_DRAW_PRIORITY,
+                                                   1,
+                                                   sizes,
+                                                   &g_UIControl,
+                                                   item,
+                                                   AdvWindow::ADV_WINDOW_ITEM_ID,
+                                                   0,
+                                                   AdvWindow::ADV_WINDOW_LINES,
+                                                   pack,
+                                                   AdvWindow::ADV_WINDOW_FACE_TEXTURE};
+    HRESULT hr = AdvWindow::CreateWindowTask(&messageWindow, task, &params);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : message window : hr=0x%08x", hr);
+    const WCHAR* skinName = pack->GetStyleName()[0] ? pack->GetStyleName() : u"Normal";
+    hr = AdvWindow::SetSkinByName(messageWindow, skinName);
+    AdvWindow::CSkinInfo* skin = AdvWindow::FindSkinInfo(skinName);
+    if (SUCCEEDED(hr) && !skin) hr = E_FAIL;
+    if (FAILED(hr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : skin \"%s\"", skinName);
+    const POINT at = skin->GetDefaultPosition();
+    const SIZE skinSize{-1, -1};
+    hr = AdvWindow::SetWindowGeometry(messageWindow, &at, &skinSize);
+    const SIZE stored = pack->GetWindowSize();
+    if (SUCCEEDED(hr) && stored.cx > 0 && stored.cy > 0) {
+        const POINT position = pack->GetWindowPosition();
+        hr = AdvWindow::MoveWindow(messageWindow, &position, &stored);
+    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window geometry : hr=0x%08x", hr);
+    return SelectWindow(0);
+}
+
+HRESULT CTWork_Adventure::BuildScene(DWORD pages) {
+    HRESULT hr = CreateSystemTray();
+    if (SUCCEEDED(hr)) hr = CreateWaitIcon();
+    if (SUCCEEDED(hr)) hr = CreateMessageWindow();
+    if (SUCCEEDED(hr)) hr = SetUpImageBuffer(pages);
+    return hr;
+}
+
+HRESULT CTWork_Adventure::SetUpImageBuffer(DWORD pages) {
+    HRESULT hr = imageBuffer.Create(&g_Graphics, kImageCellSize, kImageCellsPerSide, pages);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : image buffer : hr=0x%08x", hr);
+    if (!g_AdvObjectManager.SetImageBuffer(&imageBuffer)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    CLocalSavePrivateData* block = InrCurrentBlock();
+    if (!block) return E_LOCAL_SAVE_NOT_SET;
+    hr = g_AdvObjectManager.CopyFrom(&block->GetObjectManager());
+    if (SUCCEEDED(hr)) hr = g_AdvObjectManager.RestoreAllObjects();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : screen objects : hr=0x%08x", hr);
+    return S_OK;
+}
+
+CTaskInfo* CTWork_Adventure::GetWindowTask(INT index) const {
+    if (index != 0) {
+        Log(SRC_LOC, LOG_ERROR, u"error : window %d", index);
+        return nullptr;
+    }
+    return messageWindow;
+}
+
+HRESULT CTWork_Adventure::SelectWindow(INT index) {
+    if (index != 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : window %d", index);
+    messageWindowIndex = index;
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::ClearMessageText() {
+    ResetTextInfoPack(-1);
+    if (!messageWindow || !AdvWindow::IsWindowShown(messageWindow)) return S_OK;
+    HRESULT hr = AdvWindow::SetNewPagePending(messageWindow);
+    if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(messageWindow);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::SetWaitIconMode(DWORD mode) {
+    if (mode > 4) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : wait-icon mode %u", mode);
+    waitIconMode = mode;
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::UpdateWaitIcon(bool autoMode, bool skipMode, bool fastForward) {
+    DWORD kind = WAIT_ICON_NONE;
+    if (autoMode) {
+        kind = WAIT_ICON_AUTO;
+    } else if (skipMode) {
+        kind = WAIT_ICON_SKIP;
+    } else if (fastForward) {
+        kind = WAIT_ICON_FAST;
+    } else if (waitIconMode == 1) {
+        kind = WAIT_ICON_VOICE;
+    } else if (waitIconMode == 3) {
+        kind = WAIT_ICON_BREAK;
+    } else if (waitIconMode == 4) {
+        kind = WAIT_ICON_PAGE_END;
+    }
+    if (kind == WAIT_ICON_NONE && waitIconPush) kind = WAIT_ICON_PUSH;
+    return PlaceWaitIcon(messageWindowIndex, kind, true);
+}
+
+HRESULT CTWork_Adventure::PlaceWaitIcon(INT windowIndex, DWORD kind, bool show) {
+    if (kind == WAIT_ICON_NONE) {
+        HideTask(waitIcon);
+        waitIconKind = WAIT_ICON_NONE;
+        waitIconWindow = -1;
+        return S_OK;
+    }
+    if ((windowIndex != -1 && windowIndex != 0) || kind > WAIT_ICON_VOICE)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : window %d, kind %u", windowIndex, kind);
+    CTaskInfo* window = windowIndex == 0 ? messageWindow : nullptr;
+    const bool shown = window && AdvWindow::IsWindowShown(window);
+    const AdvWindow::SWaitIconInfo* entry = nullptr;
+    AdvWindow::CSkinVTextureList* textures = nullptr;
+    HRESULT hr = AdvWindow::GetWaitIcon(window ? window : messageWindow, &entry, &textures, shown, kind);
+    if (FAILED(hr) || !entry) return LogHr(FAILED(hr) ? hr : E_FAIL, SRC_LOC, LOG_ERROR, u"error : wait icon %u", kind);
+    const DWORD reference = window ? (entry->placement & 0xF) : 0;
+    const DWORD hAlign = (entry->placement >> 8) & 0xF;
+    const DWORD vAlign = (entry->placement >> 4) & 0xF;
+    POINT base{0, 0};
+    SIZE area{kScreenWidth, kScreenHeight};
+    if (reference == 1) {
+        hr = AdvWindow::GetWindowRect(window, &base, &area);
+    } else if (reference == 2) {
+        RECT text{};
+        hr = AdvWindow::GetTextBounds(window, &text);
+        base = {text.right, vAlign == 0 ? text.top : vAlign == 1 ? (text.top + text.bottom) / 2 : text.bottom};
+        area = {0, 0};
+    } else if (reference != 0) {
+        hr = E_INVALIDARG;
+    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : wait-icon reference %u", reference);
+    if (reference != 2) {
+        base.x += hAlign == 1 ? area.cx / 2 : hAlign == 2 ? area.cx : 0;
+        base.y += vAlign == 1 ? area.cy / 2 : vAlign == 2 ? area.cy : 0;
+    }
+    const POINT at{AdvWindow::CalcAnchoredPos(base.x, base.x - entry->width, entry->x),
+                   AdvWindow::CalcAnchoredPos(base.y, base.y - entry->height, entry->y)};
+    if (windowIndex == waitIconWindow && kind == waitIconKind) {
+        hr = WaitIconSetPosition(waitIcon, at.x, at.y);
+    } else {
+        hr = WaitIconSetIcon(waitIcon, entry, textures, at.x, at.y);
+    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+    if (show) ShowTask(waitIcon);
+    waitIconWindow = windowIndex;
+    waitIconKind = kind;
+    return S_OK;
+}
+
+DWORD CTWork_Adventure::AutoWaitTime() const {
+    DWORD count = 0;
+    if (messageWindow && SUCCEEDED(AdvWindow::GetTextCharCount(messageWindow, &count))) {
+        if (const AdvWindow::SAdvWindowSkinSet* set = AdvWindow::GetSkinSet(messageWindow); set && set->message && set->message->info)
+            return set->message->info->GetPageFeedTime(count);
+    }
+    return static_cast<DWORD>(CalcTextWaitTime(static_cast<int>(count)));
+}
+
+HRESULT CTWork_Adventure::RestartAutoWait() {
+    return SystemTraySetAutoWait(systemTray, AutoWaitTime());
+}
+
+DWORD CTWork_Adventure::AvailableFunctions() const {
+    DWORD mask = startType == 0 ? (ADV_CAN_SAVE | ADV_CAN_LOAD | ADV_CAN_QUICK_SAVE | ADV_CAN_QUICK_LOAD) : 0;
+    if (!save.IsFunctionAvailable(ADV_FUNCTION_SAVE) || IsTaskAlive(theater)) mask &= ~ADV_CAN_SAVE;
+    if (!save.IsFunctionAvailable(ADV_FUNCTION_QUICK_SAVE)) mask &= ~ADV_CAN_QUICK_SAVE;
+    if (!save.IsFunctionAvailable(ADV_FUNCTION_LOAD)) mask &= ~ADV_CAN_LOAD;
+    if (!save.IsFunctionAvailable(ADV_FUNCTION_QUICK_LOAD)) mask &= ~ADV_CAN_QUICK_LOAD;
+    return mask;
+}
+
+HRESULT CTWork_Adventure::SetFunctionAvailable(DWORD index, bool on) {
+    if (index >= ADV_FUNCTION_COUNT) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : function %u", index);
+    save.SetFunctionAvailable(index, on);
+    if (IsTaskAlive(systemTray)) return SystemTraySetAvailableButtons(systemTray, AvailableFunctions());
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::ReleaseTextures(bool forced) {
+    if (releaseForced && !forced)
+        return LogHr(E_ADV_FORCED_RELEASE, SRC_LOC, LOG_ERROR, u"error : a forced release is in effect");
+    HRESULT hr = imageBuffer.InvalidatePages();
+    if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::TempReleaseTextures(messageWindow);
+    if (SUCCEEDED(hr) && IsTaskAlive(systemTray)) hr = SystemTrayTempReleaseTextures(systemTray);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture release : hr=0x%08x", hr);
+    texturesReleased = true;
+    releaseForced = forced;
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::RestoreTextures(bool forced) {
+    if (releaseForced && !forced)
+        return LogHr(E_ADV_FORCED_RELEASE, SRC_LOC, LOG_ERROR, u"error : a forced release is in effect");
+    HRESULT hr = S_OK;
+    if (IsTaskAlive(systemTray)) hr = SystemTrayRestoreTempReleasedTextures(systemTray);
+    if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::RestoreTempReleasedTextures(messageWindow);
+    if (SUCCEEDED(hr)) hr = imageBuffer.RestorePages();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture restore : hr=0x%08x", hr);
+    texturesReleased = false;
+    releaseForced = false;
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::HideAllWindows() {
+    if (windowsHidden) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : the windows are hidden already");
+    SetScenarioStopped(true);
+    SystemTraySetEnabled(systemTray, false);
+    CTaskInfo* windows[] = {messageWindow, systemTray, waitIcon, choiceWindow, inquiryWindow, blockIndicator};
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        shownBeforeHide[i] = IsTaskAliveAndShown(windows[i]);
+        if (!shownBeforeHide[i]) continue;
+        if (i == 0) {
+            AdvWindow::HideWindow(windows[i], false);
+        } else {
+            HideTask(windows[i]);
+        }
+    }
+    windowsHidden = true;
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::ShowAllWindows() {
+    if (!windowsHidden) return LogHr(E_FAIL, SRC_LOC, LOG_WARNING, u"warning : the windows are not hidden");
+    CTaskInfo* windows[] = {messageWindow, systemTray, waitIcon, choiceWindow, inquiryWindow, blockIndicator};
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        if (!shownBeforeHide[i] || !windows[i]) continue;
+        if (i == 0) {
+            AdvWindow::ShowWindow(windows[i], false);
+        } else {
+            ShowTask(windows[i]);
+        }
+    }
+    windowsHidden = false;
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::RequestLeave() {
+    busy = true;
+    if (task) task->SetMoveFunc(AdvLeaveStep, nullptr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::SetTextMode(BYTE mode) {
+    if (mode > 1) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : text mode %u", static_cast<DWORD>(mode));
+    save.textMode = mode;
+    return S_OK;
+}
+
+HRESULT CreateAdventureTask(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, const SAdvStartParams* start) {
+    SChildTaskDesc desc;
+    desc.what = u"adventure task";
+    desc.parent = parent;
+    desc.movePriority = movePriority;
+    desc.move = TaskDoneFunc;
+    SChildTask<CTWork_Adventure> made;
+    HRESULT hr = CreateChildTask<CTWork_Adventure>(SRC_LOC, slot, desc, &made);
+    if (FAILED(hr)) return E_FAIL;
+    made.task->SetStateFlags(0);
+    hr = made.work->SetUp(made.task, start);
+    if (FAILED(hr)) {
+        Log(SRC_LOC, LOG_ERROR, u"error : the adventure does not start : hr=0x%08x", hr);
+        EndTask(*slot);
+        return hr;
+    }
+    return S_OK;
+}
 
 HRESULT GetAdventureWork(CTaskInfo* scenarioTask, SAdvHandlerContext* out) {
     if (out) *out = SAdvHandlerContext{};
     if (!scenarioTask || !out) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    CTWork_Scenario* scenario = nullptr;
+    const HRESULT hr = GetScenarioWork(scenarioTask, &scenario);
+    if (FAILED(hr)) return hr;
+    auto* adventure = dynamic_cast<CTWork_Adventure*>(scenario->GetOwner());
+    if (!adventure) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    *out = {scenario, &scenario->GetParamAccess(), adventure};
+    return S_OK;
+}
+
+HRESULT GetAdventureWorkOf(CTaskInfo* task, CTWork_Adventure** out) {
+    const HRESULT hr = GetTaskWorkAs(task, out);
+    if (hr == S_FALSE) return LogHr(E_TASK_NO_WORK, SRC_LOC, LOG_ERROR, u"error");
+    return hr;
+}
+
+int AdvMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
+    CTWork_Adventure* work = nullptr;
+    if (msg != 7 && msg != 10 && msg != TASKMSG_RESULT) return 0;
+    if (FAILED(GetAdventureWorkOf(task, &work))) return 0;
+    switch (msg) {
+    case 7:
+        return work->StoreStateForSave();
+    case 10:
+        if (IsTaskAlive(work->messageWindow)) AdvWindow::RefreshTextStyle(work->messageWindow);
+        return 0;
+    default:
+        if (!arg) {
+            Log(SRC_LOC, LOG_ERROR, u"error : message 16 without a result");
+            return 0;
+        }
+        return OnChildResult(work, arg);
+    }
 }
 
 }  // namespace AdvPart

@@ -1,31 +1,195 @@
-// What every adventure command handler works with: the scenario work of the scenario task, its
-// parameter access and the adventure work that owns the scenario.
-//
-// The scenario task and the adventure task are not built yet: no scenario task carries an
-// adventure work, so GetAdventureWork always fails.
+// The adventure task's work: the task under which the whole scenario plays. It makes the scenario
+// task with the adventure's command table, decides where the scenario starts (a file and label,
+// or the scene state of the current save data by its start mode), rolls a save back when its
+// scenario file changed, builds the scene's standing parts (system button bar, wait icon,
+// message window, image buffer, screen objects, effects) from the save data, and offers the
+// services command handlers call. Its per-frame behaviour is a chain of states
+// (AdventureStates.h). Main thread only.
 #pragma once
 
-#include "Common/TaskSystem/TaskUtility.h"
+#include <string>
 
-class CTWork_Scenario;
-class CParamAccess3;
+#include "Common/AdvObject/ImageBuffer.h"
+#include "Common/ScenarioControl/ScenarioTask.h"
+#include "Common/TaskSystem/TaskUtility.h"
+#include "Game/AdvPart/AdvSaveData.h"
+
+namespace GsUIF {
+class CItem;
+}
 
 namespace AdvPart {
 
-class CTWork_Adventure : public ITaskWork {
-public:
-    // The scenario reached its ending (the game hook sets it).
-    bool cleared = false;
+constexpr DWORD ADV_TASK_MOVE_PRIORITY = 100;
+constexpr DWORD ADV_SCENARIO_MOVE_PRIORITY = 100;
+constexpr WORD ADV_ITEM_ID = 900;
+constexpr DWORD ADV_ITEM_FLAGS = 16;
+constexpr DWORD ADV_SCENARIO_STACK = 0x8000;
+constexpr DWORD ADV_START_FADE_MS = 1000;
+constexpr DWORD ADV_START_FADE_PRIORITY = 0x8FFFFFFF;
+constexpr DWORD ADV_LEAVE_FADE_MS = 200;
+constexpr DWORD ADV_WAIT_ICON_MOVE_PRIORITY = 20;
+constexpr DWORD ADV_WAIT_ICON_DRAW_PRIORITY = 0x60027D8;
+constexpr DWORD ADV_IMAGE_PAGES = 4;
+// The scenario task's move-suspended flag.
+constexpr DWORD ADV_TASK_STOPPED = 4;
+
+// Message 16 kinds that the adventure task sends its parent when it ends.
+constexpr DWORD ADV_END_LOAD = 0;     // load the save of the slot in the value
+constexpr DWORD ADV_END_RESTART = 1;  // start the adventure again over the current save data
+constexpr DWORD ADV_END_TITLE = 2;
+constexpr DWORD ADV_END_SCENE_SELECT = 3;
+
+// Functions of AvailableFunctions.
+constexpr DWORD ADV_CAN_SAVE = 1;
+constexpr DWORD ADV_CAN_LOAD = 2;
+constexpr DWORD ADV_CAN_QUICK_SAVE = 4;
+constexpr DWORD ADV_CAN_QUICK_LOAD = 8;
+
+// Wait-icon kinds.
+constexpr DWORD WAIT_ICON_PUSH = 0;
+constexpr DWORD WAIT_ICON_BREAK = 1;
+constexpr DWORD WAIT_ICON_PAGE_END = 2;
+constexpr DWORD WAIT_ICON_AUTO = 3;
+constexpr DWORD WAIT_ICON_SKIP = 4;
+constexpr DWORD WAIT_ICON_FAST = 5;
+constexpr DWORD WAIT_ICON_VOICE = 6;
+constexpr DWORD WAIT_ICON_NONE = 8;
+
+constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
+
+// Where an adventure started from a file and label begins; both required.
+struct SAdvStartParams {
+    const WCHAR* file;
+    const WCHAR* label;
 };
 
+class CTWork_Adventure : public ITaskWork {
+public:
+    CTWork_Adventure();
+    // Kills every task it holds, tears the scene down, deletes the sound objects and presets and
+    // releases the bar's image and the adventure's item.
+    ~CTWork_Adventure() override;
+    CTWork_Adventure(const CTWork_Adventure&) = delete;
+    CTWork_Adventure& operator=(const CTWork_Adventure&) = delete;
+
+    // The start (see the top of this file); every failure is logged and returned.
+    HRESULT SetUp(CTaskInfo* task, const SAdvStartParams* start);
+    // Message 7: the work's state into the current save data; the first failure returned.
+    HRESULT StoreStateForSave();
+    // Before a reset start, a leave: the scene's effects, windows and objects go.
+    void KillSceneTasks();
+    // Every task the work holds ends (or is killed; then the message window too).
+    void EndAllTasks(bool kill);
+    // Before a leave, a load and at destruction.
+    void TearDownScene();
+    // The bar, the wait icon, the message window, then the image buffer of the pages.
+    HRESULT BuildScene(DWORD pages);
+    HRESULT SetUpImageBuffer(DWORD pages);
+    HRESULT CreateSystemTray();
+    HRESULT CreateWaitIcon();
+    HRESULT CreateMessageWindow();
+
+    // Services for the command handlers and the states.
+    CTaskInfo* GetWindowTask(INT index) const;
+    HRESULT SelectWindow(INT index);
+    // Empties the scene's text pack; a shown window starts a new page with it.
+    HRESULT ClearMessageText();
+    HRESULT SetWaitIconMode(DWORD mode);
+    void SetWaitIconPushOverride(bool on) { waitIconPush = on ? 1 : 0; }
+    // The icon of the modes (auto, skip, fast-forward held, else the wait-icon mode).
+    HRESULT UpdateWaitIcon(bool autoMode, bool skipMode, bool fastForward);
+    HRESULT PlaceWaitIcon(INT windowIndex, DWORD kind, bool show);
+    // The window skin's page-feed time for the current text, else the default text wait.
+    DWORD AutoWaitTime() const;
+    HRESULT RestartAutoWait();
+    // Bits ADV_CAN_*: by startType, then the save block's availability flags and the theater.
+    DWORD AvailableFunctions() const;
+    HRESULT SetFunctionAvailable(DWORD index, bool on);
+    // A forced release holds until a forced restore; an unforced one then is refused
+    // (0x80040202) and changes nothing.
+    HRESULT ReleaseTextures(bool forced);
+    HRESULT RestoreTextures(bool forced);
+    // E_FAIL when already hidden / not hidden (a warning).
+    HRESULT HideAllWindows();
+    HRESULT ShowAllWindows();
+    // Sets busy and installs the leave states.
+    HRESULT RequestLeave();
+    // The text-style byte of the save block (0 or 1).
+    HRESULT SetTextMode(BYTE mode);
+    BYTE GetTextMode() const { return save.textMode; }
+    // Stops the scenario (task flag 4) or lets it run.
+    void SetScenarioStopped(bool stopped);
+    // Message 16 to the parent, then done for ever.
+    void SendEnd(DWORD kind, DWORD value);
+
+    CAdvSaveData save;  // the adventure block, copied from the save data at the start
+
+    CTaskInfo* task = nullptr;  // the adventure task
+    CTaskInfo* scenarioTask = nullptr;
+    CTaskInfo* systemTray = nullptr;
+    CTaskInfo* popupMenu = nullptr;
+    CTaskInfo* leaveCover = nullptr;
+    CTaskInfo* messageWindow = nullptr;
+    CTaskInfo* waitIcon = nullptr;
+    CTaskInfo* vibrate = nullptr;
+    CTaskInfo* shake = nullptr;
+    CTaskInfo* focusLine = nullptr;
+    CTaskInfo* smooth = nullptr;
+    CTaskInfo* startFade = nullptr;
+    CTaskInfo* choiceWindow = nullptr;
+    CTaskInfo* inquiryWindow = nullptr;
+    CTaskInfo* object3D = nullptr;
+    CTaskInfo* theater = nullptr;
+    CTaskInfo* battle = nullptr;
+    CTaskInfo* gameMenu = nullptr;
+    CTaskInfo* blockIndicator = nullptr;
+    CTaskInfo* queryDialog = nullptr;
+    CTaskInfo* backLog = nullptr;
+    CTaskInfo* handlerTasks[4] = {};  // kept by command handlers
+
+    AdvObject::CImageBuffer imageBuffer;
+    GsUIF::CItem* item = nullptr;
+    INT messageWindowIndex = -1;
+    INT waitIconWindow = -1;
+    DWORD waitIconKind = WAIT_ICON_NONE;
+    DWORD waitIconMode = 0;
+    BYTE waitIconPush = 0;     // kind 8 becomes kind 0 (text commands)
+    BYTE stopAutoWait = 0;     // a voice or the countdown no longer holds the frame (text commands)
+    bool texturesReleased = false;
+    bool releaseForced = false;
+    ScriptCommandHandler resumeHandler = nullptr;
+    DWORD resumeValue = 0;
+    INT queryResult = 0;
+    bool windowsHidden = false;
+    // Shown before hiding: message window, bar, wait icon, choice, question, block indicator.
+    bool shownBeforeHide[6] = {};
+    DWORD startType = 0;  // 0 from save data, 1 a file and label, 2 tutorial
+    bool showBarAtStart = false;
+    bool busy = false;
+    bool starting = true;
+    bool fadeIn = false;
+    BYTE openedByKey = 0;
+    bool cleared = false;  // the scenario reached its ending (the game hook sets it)
+};
+
+// What every adventure command handler works with.
 struct SAdvHandlerContext {
     CTWork_Scenario* scenarioWork;
     CParamAccess3* paramAccess;
     CTWork_Adventure* adventure;
 };
 
+// The adventure task in the slot under the parent, its work set up (SetUp). A failed creation
+// E_FAIL (task destroyed); a failed set-up ends the task and is answered. `start` null: from the
+// save data.
+HRESULT CreateAdventureTask(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, const SAdvStartParams* start);
 // E_INVALIDARG for a null argument; E_FAIL ("error") when the task's scenario work has no
 // adventure work. The context is cleared first.
 HRESULT GetAdventureWork(CTaskInfo* scenarioTask, SAdvHandlerContext* out);
+// The adventure work of the adventure task (0x80040203 / 0x80040204, logged).
+HRESULT GetAdventureWorkOf(CTaskInfo* task, CTWork_Adventure** out);
+// The adventure task's message function (7 save, 10 settings, 16 a child's result).
+int AdvMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
 
 }  // namespace AdvPart

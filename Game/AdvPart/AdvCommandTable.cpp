@@ -1,0 +1,32 @@
+#include "Game/AdvPart/AdvCommandTable.h"
+
+#include "Common/AdvObject/ObjectScriptCommands.h"
+#include "Common/ScenarioControl/ScriptCalcCommands.h"
+#include "Common/ScenarioControl/ScriptStdCommands.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+
+namespace {
+
+struct SAdvCommands {
+    ScriptCommandHandler table[SCRIPT_COMMAND_SLOTS] = {};
+    SAdvCommands() {
+        SetStandardScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetArithmeticScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+    }
+};
+
+const SAdvCommands& InrCommands() {
+    static const SAdvCommands commands;
+    return commands;
+}
+
+}  // namespace
+
+const ScriptCommandHandler* GetAdvCommandTable() {
+    return InrCommands().table;
+}
+
+DWORD GetAdvCommandCount() {
+    return SCRIPT_COMMAND_SLOTS;
+}

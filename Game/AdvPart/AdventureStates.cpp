@@ -1,0 +1,491 @@
+#include "Game/AdvPart/AdventureStates.h"
+
+#include "Common/BackLogControl/BackLog.h"
+#include "Common/EffectControl/Fade.h"
+#include "Common/EffectControl/FocusLine.h"
+#include "Common/EffectControl/Shake.h"
+#include "Common/EffectControl/Smooth.h"
+#include "Common/EffectControl/Vibrate.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundRequest.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/SystemOption/UnsavedSettings.h"
+#include "Common/Tasks/WaitScreen.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/UserInterface/GsUIFItem.h"
+#include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/Dest.h"
+#include "Common/WindowControl/QueryDialog.h"
+#include "Common/WindowControl/SystemTray.h"
+#include "Game/GameMain/GameObjects.h"
+#include "Game/datachar/StdPartyInfo.h"
+#include "Lib/app/ExitError.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
+#include "Lib/dx/InputActions.h"
+#include "Platform/win/MessageBox.h"
+
+namespace AdvPart {
+
+namespace {
+
+constexpr DWORD kEffectMovePriority = 10;
+constexpr ULONGLONG kShowWindowsActions = 0x10183;
+constexpr ULONGLONG kLeaveFadeEndActions = 0x183;
+constexpr DWORD kBarClickSe = 1;
+
+// The state's work; a failed cast is the fatal report, and the state answers the error result.
+CTWork_Adventure* InrWork(const SSrcLoc* location, CTaskInfo* task) {
+    CTWork_Adventure* work = nullptr;
+    const HRESULT hr = GetAdventureWorkOf(task, &work);
+    if (FAILED(hr) || !work) {
+        ReportExitErrorHr(location, FAILED(hr) ? hr : E_TASK_NO_WORK);
+        return nullptr;
+    }
+    return work;
+}
+
+STaskResult InrFail(const SSrcLoc* location, HRESULT hr) {
+    ReportExitErrorHr(location, hr);
+    return TASK_ERROR;
+}
+
+bool InrFastForwardHeld() {
+    return GetFrameInput().IsDown(INPUT_FAST_FORWARD);
+}
+
+// Stops the scenario and the bar before a system screen; the interrupted frame function waits in
+// resumeHandler.
+void InrEnterScreen(CTWork_Adventure* work, TaskFunc first) {
+    work->task->SetMoveFunc(first, nullptr);
+    work->SetScenarioStopped(true);
+    SystemTraySetEnabled(work->systemTray, false);
+    StopAutoSkipBySettings();
+}
+
+// The scenario's waiting command continues as if nothing happened.
+HRESULT InrResume(CTWork_Adventure* work) {
+    if (work->resumeHandler) {
+        const HRESULT hr = SetScenarioHandler(work->scenarioTask, ScenarioResumeProc, work->resumeHandler);
+        if (FAILED(hr)) return hr;
+    }
+    work->task->SetMoveFunc(StepToResumeFunc, AdvRunning);
+    work->resumeHandler = nullptr;
+    work->resumeValue = 0;
+    work->SetScenarioStopped(false);
+    SystemTraySetEnabled(work->systemTray, true);
+    return S_OK;
+}
+
+STaskResult InrResumeState(const SSrcLoc* location, CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(location, task);
+    if (!work) return TASK_ERROR;
+    const HRESULT hr = InrResume(work);
+    if (FAILED(hr)) return InrFail(location, hr);
+    return TASK_AGAIN;
+}
+
+CAdvTextInfoPack* InrPack() {
+    return CurrentTextInfoPacks;
+}
+
+// Focus to the bar's first selectable button.
+void InrFocusBar(CTWork_Adventure* work, GsUIF::CItem** target) {
+    if (target) *target = SystemTrayFindSelectableButton(work->systemTray, true);
+}
+
+}  // namespace
+
+bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forcePoll,
+                       ScriptCommandHandler resumeHandler, DWORD mustBeZero) {
+    if (mustBeZero != 0) {
+        LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, nullptr, u"fnMenuAfter2 を使用する項目はまだ実装してません");
+        if (result) *result = E_INVALIDARG;
+        return true;
+    }
+    if (!result || !context || !context->adventure) {
+        Log(SRC_LOC, LOG_ERROR, u"error");
+        if (result) *result = E_INVALIDARG;
+        return true;
+    }
+    CTWork_Adventure* work = context->adventure;
+    INT code = TRAY_NONE;
+    HRESULT hr = PollSystemTray(work->systemTray, &code, forcePoll);
+    if (FAILED(hr)) {
+        *result = LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the bar's poll : hr=0x%08x", hr);
+        return true;
+    }
+    *result = S_OK;
+    if (code == TRAY_TAKEN) return true;
+    bool waiting = ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->systemTray) || IsVoicePlaying(-1));
+    if (waiting && work->stopAutoWait) {
+        SystemTraySetAutoWait(work->systemTray, 0);
+        waiting = false;
+    }
+    const bool barShown = IsTaskAliveAndShown(work->systemTray);
+    if (!barShown) code = TRAY_NONE;
+    work->openedByKey = (code >= TRAY_SAVE_CLICK && code <= TRAY_SETTINGS_CLICK && code % 2 == 0) ? 1 : 0;
+    TaskFunc first = nullptr;
+    switch (code) {
+    case TRAY_NONE:
+    case 5: {
+        bool byPlayer = false;
+        if (!waiting || IsTextAdvanceInput(&byPlayer)) return false;
+        return true;
+    }
+    case TRAY_HIDE_WINDOWS:
+        first = AdvHideWindows;
+        break;
+    case TRAY_BACK_LOG:
+    case TRAY_BACK_LOG_CLICK:
+        first = AdvBackLogStep;
+        break;
+    case TRAY_AUTO_MODE:
+    case TRAY_SKIP_MODE:
+        return true;
+    case TRAY_SAVE:
+    case TRAY_SAVE_CLICK:
+    case TRAY_LOAD:
+    case TRAY_LOAD_CLICK:
+    case TRAY_QUICK_SAVE:
+    case TRAY_QUICK_SAVE_CLICK:
+    case TRAY_QUICK_LOAD:
+    case TRAY_QUICK_LOAD_CLICK:
+    case TRAY_MENU:
+    case TRAY_RIGHT_CLICK:
+    case TRAY_SETTINGS:
+    case TRAY_SETTINGS_CLICK:
+        // The save screens, the game menu and the settings sheet do not open over the adventure
+        // yet: the press is refused as an unavailable function is.
+        Log(SRC_LOC, LOG_WARNING, u"adventure : bar %d : the screen is not available", code);
+        StopAutoSkipBySettings();
+        return true;
+    default:
+        return true;
+    }
+    work->resumeHandler = resumeHandler;
+    work->resumeValue = 0;
+    InrEnterScreen(work, first);
+    return true;
+}
+
+int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
+    const auto* head = reinterpret_cast<const STaskResultMsg*>(arg);
+    if (!work || !head) return 0;
+    if (head->task && head->task == work->systemTray) {
+        const DWORD kind = head->code;
+        if (kind == TRAY_FOCUS_HANDOVER) {
+            auto* focus = reinterpret_cast<SWindowFocusMsg*>(arg);
+            CTaskInfo* window = work->choiceWindow ? work->choiceWindow : work->inquiryWindow;
+            if (window) focus->target = FindDestSelectableItem(window, true);
+            return 0;
+        }
+        if (kind == TRAY_AUTO_MODE) {
+            ScenarioAutoMode = ScenarioAutoMode ? 0 : 1;
+            ScenarioSkipMode = 0;
+            const HRESULT hr = SystemTraySetAutoWait(work->systemTray, ScenarioAutoMode ? work->AutoWaitTime() : 0);
+            if (FAILED(hr)) {
+                Log(SRC_LOC, LOG_ERROR, u"error : auto wait : hr=0x%08x", hr);
+                return 1;
+            }
+        } else if (kind == TRAY_SKIP_MODE) {
+            ScenarioSkipMode = ScenarioSkipMode ? 0 : 1;
+            ScenarioAutoMode = 0;
+        }
+        if ((kind >= TRAY_AUTO_MODE && kind <= TRAY_HIDE_WINDOWS) || (kind >= 6 && kind <= 16) || kind == 19 ||
+            kind == 20)
+            PlaySystemSe(kBarClickSe);
+        return 0;
+    }
+    if (head->task && head->task == work->choiceWindow) {
+        if (head->code == 0) InrFocusBar(work, &reinterpret_cast<SWindowFocusMsg*>(arg)->target);
+        return 0;
+    }
+    if (head->task && head->task == work->inquiryWindow) {
+        if (head->code == 1) {
+            work->openedByKey = static_cast<BYTE>(head->value);
+            InrEnterScreen(work, AdvBackLogStep);
+        } else if (head->code == 0) {
+            InrFocusBar(work, &reinterpret_cast<SWindowFocusMsg*>(arg)->target);
+        }
+        return 0;
+    }
+    return 0;
+}
+
+// Start and restore.
+
+STaskResult AdvStartTray(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    work->busy = true;
+    HRESULT hr = LoadSystemTrayResources();
+    if (SUCCEEDED(hr)) hr = work->CreateSystemTray();
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvStartSound, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvStartSound(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
+    if (!data) return InrFail(SRC_LOC, E_LOCAL_SAVE_NOT_SET);
+    const HRESULT hr = g_SndManager.CopyState(&data->GetCurrent().GetSndManager(), nullptr, nullptr);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvStartWindows, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvStartWindows(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    HRESULT hr = work->CreateWaitIcon();
+    if (SUCCEEDED(hr)) hr = work->CreateMessageWindow();
+    if (SUCCEEDED(hr)) SystemTrayStartAutoHide(work->systemTray);
+    if (SUCCEEDED(hr)) hr = RestorePartyInfo();
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvRestoreScene, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvRestoreScene(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    HRESULT hr = S_OK;
+    CAdvTextInfoPack* pack = InrPack();
+    if (pack && pack->GetStream().GetRecordCount() > 0) {
+        hr = AdvWindow::RestoreTextFromInfoPack(work->messageWindow);
+        if (SUCCEEDED(hr)) hr = AdvWindow::FinishTyping(work->messageWindow);
+        if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(work->messageWindow, true);
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    }
+    hr = work->SetUpImageBuffer(ADV_IMAGE_PAGES);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    CAdvSaveData& save = work->save;
+    if (save.vibrateRunning)
+        hr = StartVibrate(&work->vibrate, task, &save.vibrate, kEffectMovePriority, save.vibrateDrawPriority, true);
+    if (SUCCEEDED(hr) && save.shakeRunning)
+        hr = StartShake(&work->shake, task, &save.shake, kEffectMovePriority, save.shakeDrawPriority, true);
+    if (SUCCEEDED(hr) && save.focusLineRunning)
+        hr = StartFocusLine(&work->focusLine, task, 0, &save.focusLine, kEffectMovePriority,
+                            save.focusLineDrawPriority, true);
+    if (SUCCEEDED(hr) && save.smoothRunning)
+        hr = StartSmooth(&work->smooth, task, kEffectMovePriority, save.smoothDrawPriority, &save.smooth);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvRestoreWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvRestoreWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    HRESULT hr = g_SndManager.RestartAll();
+    if (SUCCEEDED(hr)) hr = HideWaitScreen(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    SetFadeHold(work->startFade, false);
+    task->SetMoveFunc(AdvStartFadeWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvStartFadeWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (IsWaitScreenShown() || (work->startFade && IsFadeRunning(work->startFade))) return TASK_DONE;
+    EndTask(work->startFade);
+    work->SetScenarioStopped(false);
+    SystemTraySetEnabled(work->systemTray, true);
+    ShowTask(work->systemTray);
+    work->starting = false;
+    work->busy = false;
+    if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(true);
+    const CLocalSceneParam* scene = CurrentSceneParam;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : running \"%s\" at 0x%08x", scene ? scene->GetScenarioName() : u"",
+        scene ? scene->GetScriptOffset() : 0);
+    task->SetMoveFunc(AdvRunning, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvRunning(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (work->texturesReleased && !work->releaseForced) {
+        const HRESULT hr = work->RestoreTextures(false);
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    }
+    // A skin without the icon of a mode is logged and leaves the icon hidden; the game goes on.
+    work->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, InrFastForwardHeld());
+    return TASK_DONE;
+}
+
+// The back log.
+
+STaskResult AdvBackLogStep(CTaskInfo* task) {
+    if (!InrWork(SRC_LOC, task)) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    task->SetMoveFunc(AdvOpenBackLog, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvOpenBackLog(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    HRESULT hr = OpenBackLog(&work->backLog, &work->openedByKey);
+    if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : back log opened");
+    task->SetMoveFunc(AdvBackLogRestore, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvBackLogRestore(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    const HRESULT hr = work->RestoreTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvBackLogClosed, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvBackLogClosed(CTaskInfo* task) {
+    if (!InrWork(SRC_LOC, task)) return TASK_ERROR;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : back log closed");
+    task->SetMoveFunc(AdvBackLogResume, nullptr);
+    return TASK_AGAIN;
+}
+
+STaskResult AdvBackLogResume(CTaskInfo* task) {
+    return InrResumeState(SRC_LOC, task);
+}
+
+// Window hiding.
+
+STaskResult AdvHideWindows(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    const HRESULT hr = work->HideAllWindows();
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvWindowHiddenWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvWindowHiddenWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (IsModalTaskRunning() || !GetFrameInput().IsPressed(kShowWindowsActions)) return TASK_DONE;
+    const HRESULT hr = work->ShowAllWindows();
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvWindowShowResume, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvWindowShowResume(CTaskInfo* task) {
+    return InrResumeState(SRC_LOC, task);
+}
+
+// Leaving.
+
+STaskResult AdvLeaveQuery(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    const WCHAR* text = u"タイトルに戻ります。よろしいですか？";
+    DWORD confirmation = 7;
+    if (work->startType == 1) {
+        text = u"シーン選択へ戻ります。よろしいですか？";
+        confirmation = 11;
+    } else if (work->startType == 2) {
+        text = u"チュートリアルを終了します。よろしいですか？";
+        confirmation = 27;
+    }
+    const HRESULT hr = CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい",
+                                              u"キャンセル", nullptr, nullptr, 0x10000121, confirmation);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    if (hr == 1) work->queryResult = 1;
+    task->SetMoveFunc(AdvLeaveQueryResult, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvLeaveQueryResult(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (work->queryResult == 1) {
+        task->SetMoveFunc(AdvLeaveStep, nullptr);
+        return TASK_DONE;
+    }
+    return InrResumeState(SRC_LOC, task);
+}
+
+STaskResult AdvLeaveStep(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    work->SetScenarioStopped(true);
+    SystemTraySetEnabled(work->systemTray, false);
+    task->SetMoveFunc(AdvLeaveFade, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvLeaveFade(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(false);
+    if (!work->leaveCover) {
+        const DWORD ms = g_SystemInf.IsInterfaceAnimation() && !InrFastForwardHeld() ? ADV_LEAVE_FADE_MS : 0;
+        Log(SRC_LOC, LOG_REPORT, u"adventure : leave fade %u ms", ms);
+        const HRESULT hr = StartFade(&work->startFade, task, ms, 0, false, 0, 0, ADV_START_FADE_PRIORITY);
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    }
+    task->SetMoveFunc(AdvLeaveFadeWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvLeaveFadeWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (work->startFade && IsFadeRunning(work->startFade)) {
+        if (!InrFastForwardHeld() && !GetFrameInput().IsPressed(kLeaveFadeEndActions)) return TASK_DONE;
+    }
+    EndTask(work->startFade);
+    work->TearDownScene();
+    if (auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData()))
+        data->GetCurrent().GetObjectManager().ClearSnapshot();
+    work->EndAllTasks(false);
+    work->SendEnd(work->startType == 1 ? ADV_END_SCENE_SELECT : ADV_END_TITLE, 0);
+    return TASK_DONE;
+}
+
+// Roll-back and restarts.
+
+STaskResult AdvRollBack(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
+    const HRESULT hr = data ? data->RestoreRecoveryPoint1() : E_LOCAL_SAVE_NOT_SET;
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    SetSystemInfPendingFlag(0);
+    work->SendEnd(ADV_END_RESTART, 0);
+    return TASK_DONE;
+}
+
+STaskResult AdvRestartPart(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    SetSystemInfPendingFlag(0);
+    work->SendEnd(ADV_END_RESTART, 0);
+    return TASK_DONE;
+}
+
+STaskResult AdvEndScenarioRestart(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    EndTask(work->scenarioTask);
+    task->SetMoveFunc(AdvRestartPart, nullptr);
+    return TASK_DONE;
+}
+
+}  // namespace AdvPart

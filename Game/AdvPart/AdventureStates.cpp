@@ -285,7 +285,10 @@ STaskResult AdvRestoreWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     HRESULT hr = g_SndManager.RestartAll();
-    if (SUCCEEDED(hr)) hr = HideWaitScreen(false);
+    if (SUCCEEDED(hr)) {
+        hr = HideWaitScreen(false);
+        if (hr == E_TASK_NO_WORK) hr = S_OK;  // no wait screen runs: nothing to close
+    }
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     SetFadeHold(work->startFade, false);
     task->SetMoveFunc(AdvStartFadeWait, nullptr);

@@ -517,9 +517,11 @@ HRESULT CreateAdventureTask(CTaskInfo** slot, CTaskInfo* parent, DWORD movePrior
     desc.movePriority = movePriority;
     desc.move = TaskDoneFunc;
     SChildTask<CTWork_Adventure> made;
-    HRESULT hr = CreateChildTask<CTWork_Adventure>(SRC_LOC, slot, desc, &made);
+    HRESULT hr = CreateChildTask<CTWork_Adventure>(SRC_LOC, slot, desc, &made, [](CTaskInfo* task, CTWork_Adventure*) {
+        task->SetStateFlags(0);
+        return S_OK;
+    });
     if (FAILED(hr)) return E_FAIL;
-    made.task->SetStateFlags(0);
     hr = made.work->SetUp(made.task, start);
     if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"error : the adventure does not start : hr=0x%08x", hr);

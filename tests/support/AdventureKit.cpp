@@ -1,0 +1,202 @@
+#include "tests/support/AdventureKit.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/SharedScreenTexture.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/TaskSystem/TaskController.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/Utilitys/ThreadJob.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/WindowControl/SkinDatabase.h"
+#include "Common/WindowControl/SystemTray.h"
+#include "Common/main/GameMain.h"
+#include "Game/AdvPart/AdventureStates.h"
+#include "Game/GameMain/GameObjects.h"
+#include "Lib/app/ThreadWorker.h"
+#include "tests/support/ScenarioKit.h"
+#include "tests/support/TevaKit.h"
+#include "tests/support/VarDefsKit.h"
+#include "tools/lib/TevaWriter.h"
+
+namespace TestSupport {
+
+namespace {
+
+// The message window's skin: a plain frame and the icons of every kind, each its own cell.
+constexpr char kSkin[] = R"(Skin "Normal" {
+    ImageSet "advskin.vyk";
+    DefaultPosition 100 420;
+    MessageWindow {
+        DefaultSize 600 150;
+        Text {
+            AreaMargin 30 40 30 10;
+            TextFontSize 24;
+            CharFeedTime 20;
+        }
+        Variable {
+            AreaMargin {
+                Left Begin 0;
+                Top Begin 0;
+                Right End 0;
+                Bottom End 0;
+            }
+            Opacity 255;
+            Image 0;
+            Frame {
+                Left 16;
+                Right 16;
+                Top 16;
+                Bottom 16;
+                HCenter 16;
+                VCenter 16;
+            }
+            Parts {
+                TopLeft 0 0 Fixed Fixed;
+                TopRight 32 0 Fixed Fixed;
+                BottomLeft 0 32 Fixed Fixed;
+                BottomRight 32 32 Fixed Fixed;
+                Top 16 0 Stretch Fixed;
+                Bottom 16 32 Stretch Fixed;
+                Left 0 16 Fixed Stretch;
+                Right 32 16 Fixed Stretch;
+                Center 16 16 Stretch Stretch;
+            }
+        }
+    }
+    NameWindow {
+        Position Begin 0 Begin -44;
+        Size {
+            LeftMargin 8;
+            RightMargin 8;
+            WidthMin 80;
+            WidthMax 240;
+            Height 40;
+        }
+        Text {
+            AreaMargin 12 8 12 8;
+            TextFontSize 24;
+        }
+    }
+    FaceWindow {
+    }
+    WaitIcon Push { Image 0 0 64 16 16; }
+    WaitIcon Break { Image 0 16 64 16 16; }
+    WaitIcon PageEnd { Image 0 32 64 16 16; }
+    WaitIcon Auto { Image 0 48 64 16 16; }
+    WaitIcon Skip { Image 0 64 64 16 16; }
+    WaitIcon Fast { Image 0 80 64 16 16; }
+    WaitIcon Voice { Image 0 96 64 16 16; }
+}
+)";
+
+std::vector<Tools::SVarInput> AdvVariables() {
+    std::vector<Tools::SVarInput> vars = Join(VarRun("g", 49, false), VarRun("l", 500, true));
+    vars.push_back({49, u"nCheat"});
+    return vars;
+}
+
+struct SParentWork : public ITaskWork {
+    CAdvWorld* world = nullptr;
+};
+
+int ParentMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
+    if (msg != TASKMSG_RESULT || !arg) return 0;
+    auto* work = dynamic_cast<SParentWork*>(task->GetWork());
+    const auto* result = reinterpret_cast<const STaskResultMsg*>(arg);
+    if (work && result->task == work->world->adventure) work->world->ends.push_back({result->code, result->value});
+    return 0;
+}
+
+}  // namespace
+
+CAdvWorld::CAdvWorld() {
+    SetCheatEnabled(false);
+    g_SystemInf.SetSystemTrayAutoHide(false);
+    ui.dir.Write("skin.dtax", kSkin);
+    ui.WriteWindowPicture("advskin.vyk", 520, 128, 0xFF304060);  // a texture of 1024, as the window's
+    ui.WriteWindowPicture("SystemTray.vyk", 200, 160, 0xFFFFFFFF);
+    EXPECT_TRUE(WriteVarArchive(ui.dir.Path(), AdvVariables()));
+    EXPECT_EQ(LoadScenarioVariableDefs(), S_OK);
+    DWORD job = 0;
+    EXPECT_EQ(AdvWindow::StartSkinInit(&job), S_OK);
+    if (job) g_ThreadWorker.Wait(job);
+    EXPECT_EQ(CreateSharedScreenTexture(&g_Graphics), S_OK);  // the screen effects draw through it
+    EXPECT_EQ(g_AdvObjectManager.Setup(800, 600, g_pTaskController, &g_Graphics, 10), S_OK);
+    EXPECT_EQ(g_SndManager.Attach(g_pTaskController, true), S_OK);
+    EXPECT_EQ(SetLocalSaveData(&g_LocalSaveData), S_OK);
+    ResetLocalGameState();
+    CTaskInfo* task = CreateTask(SRC_LOC, &parent, u"adventure parent");
+    auto* work = AttachTaskWorkOf<SParentWork>(task);
+    work->world = this;
+    task->SetMoveFunc(TaskDoneFunc, nullptr);
+    task->SetMessageFunc(ParentMessage);
+    EXPECT_TRUE(AddTaskToParent(nullptr, task, 0));
+}
+
+CAdvWorld::~CAdvWorld() {
+    EndTask(parent);
+    ui.Frame();
+    ui.Frame();
+    ReleaseLocalSaveData();
+    g_AdvObjectManager.Release();
+    g_SndManager.Clear();
+    g_SndManager.Attach(nullptr, false);
+    AdvWindow::ReleaseSkins();
+    ReleaseSystemTrayResources();
+    ReleaseSharedScreenTexture(&g_Graphics);
+    ReleaseScenarioVariableDefs();
+    SetCheatEnabled(false);
+}
+
+std::vector<DWORD> CAdvWorld::WriteScript(const std::string& name, const std::string& source) {
+    const Tools::STevaImage image = CompileScript(source, AdvVariables());
+    std::vector<BYTE> bytes;
+    std::string error;
+    EXPECT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;
+    ui.dir.Write("qav/" + name + ".bin", std::string(bytes.begin(), bytes.end()));
+    return CommandOffsets(image.stream);
+}
+
+HRESULT CAdvWorld::Start(const AdvPart::SAdvStartParams* start) {
+    return AdvPart::CreateAdventureTask(&adventure, parent, AdvPart::ADV_TASK_MOVE_PRIORITY, start);
+}
+
+bool CAdvWorld::RunUntilRunning(int limit) {
+    const bool running =
+        ui.FrameUntil([this] { return adventure && adventure->GetMoveFunc() == AdvPart::AdvRunning; }, limit);
+    if (!running) {
+        for (const auto& line : ui.log.Lines())
+            ADD_FAILURE() << "not running; log: " << line.text;
+    }
+    return running;
+}
+
+AdvPart::CTWork_Adventure* CAdvWorld::Work() const {
+    return adventure ? dynamic_cast<AdvPart::CTWork_Adventure*>(adventure->GetWork()) : nullptr;
+}
+
+CTWork_Scenario* CAdvWorld::Scenario() const {
+    AdvPart::CTWork_Adventure* work = Work();
+    return work && work->scenarioTask ? dynamic_cast<CTWork_Scenario*>(work->scenarioTask->GetWork()) : nullptr;
+}
+
+CLocalSavePrivateData& CAdvWorld::Block() const {
+    return g_LocalSaveData.GetCurrent();
+}
+
+DWORD* CAdvWorld::Variable(const char16_t* name) const {
+    return GetScenarioVariable(name);
+}
+
+int CAdvWorld::CountLog(const std::string& fragment) const {
+    int count = 0;
+    for (const auto& line : ui.log.Lines())
+        count += line.text.find(fragment) != std::string::npos;
+    return count;
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,50 @@
+// The adventure tests' one builder: a window world (fake clock, injected input, captured log) with
+// a data folder that holds the window skin "Normal", the bar's picture, the variable definitions
+// (globals "g0".."g48" and "nCheat", locals "l0"..) and the compiled scripts a test gives; the
+// game's local save data installed as a new game; a parent task that records what the adventure
+// task sends it. Start() makes the adventure task under that parent and runs it to the running
+// state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Game/AdvPart/AdventureWork.h"
+#include "Game/SaveData/PrivateSaveData.h"
+#include "tests/support/TextFieldKit.h"
+#include "tests/support/WindowUiKit.h"
+
+namespace TestSupport {
+
+class CAdvWorld {
+public:
+    CAdvWorld();
+    ~CAdvWorld();
+    CAdvWorld(const CAdvWorld&) = delete;
+    CAdvWorld& operator=(const CAdvWorld&) = delete;
+
+    // Compiles the source as "qav/<name>.bin"; the byte offsets of its commands, in order.
+    std::vector<DWORD> WriteScript(const std::string& name, const std::string& source);
+    // The adventure task under the parent (CreateAdventureTask's result), then frames until it
+    // runs, at most `limit`.
+    HRESULT Start(const AdvPart::SAdvStartParams* start = nullptr);
+    bool RunUntilRunning(int limit = 200);
+    AdvPart::CTWork_Adventure* Work() const;
+    CTWork_Scenario* Scenario() const;
+    // The current block of the installed save data.
+    CLocalSavePrivateData& Block() const;
+    // Scenario variable by name (null when unknown).
+    DWORD* Variable(const char16_t* name) const;
+    // Lines of the log containing the fragment.
+    int CountLog(const std::string& fragment) const;
+    bool Frame(DWORD ms = 16) { return ui.Frame(ms); }
+
+    CWindowUiWorld ui;
+    CTextFonts fonts;
+    // What the adventure task sent its parent with message 16: {kind, value}.
+    std::vector<std::pair<DWORD, DWORD>> ends;
+    CTaskInfo* parent = nullptr;
+    CTaskInfo* adventure = nullptr;
+};
+
+}  // namespace TestSupport

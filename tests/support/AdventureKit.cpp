@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/BackLogControl/BackLog.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/SaveControl/LocalSave.h"
@@ -119,6 +120,7 @@ CAdvWorld::CAdvWorld() {
     ui.dir.Write("skin.dtax", kSkin);
     ui.WriteWindowPicture("advskin.vyk", 520, 128, 0xFF304060);  // a texture of 1024, as the window's
     ui.WriteWindowPicture("SystemTray.vyk", 200, 160, 0xFFFFFFFF);
+    ui.WriteWindowPicture("Log.vyk", 1024, 620, 0xFF203040);
     EXPECT_TRUE(WriteVarArchive(ui.dir.Path(), AdvVariables()));
     EXPECT_EQ(LoadScenarioVariableDefs(), S_OK);
     DWORD job = 0;
@@ -148,6 +150,7 @@ CAdvWorld::~CAdvWorld() {
     AdvWindow::ReleaseSkins();
     ReleaseSystemTrayResources();
     ReleaseSharedScreenTexture(&g_Graphics);
+    ReleaseBackLogTexture();  // the adventure part does it as it leaves
     ReleaseScenarioVariableDefs();
     SetCheatEnabled(false);
 }

@@ -406,6 +406,7 @@ STaskResult AdvLeaveQuery(CTaskInfo* task) {
         text = u"チュートリアルを終了します。よろしいですか？";
         confirmation = 27;
     }
+    Log(SRC_LOC, LOG_REPORT, u"adventure : leave query \"%s\"", text);
     const HRESULT hr = CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい",
                                               u"キャンセル", nullptr, nullptr, 0x10000121, confirmation);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);

@@ -5,10 +5,13 @@
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/MessageDialog.h"
+#include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/AdventureKit.h"
+#include "tests/support/SkinKit.h"
 
 namespace {
 
@@ -251,6 +254,43 @@ TEST_F(AdventureStatesTest, LeavingFadesThenTellsTheParent) {
         EXPECT_EQ(world.adventure, nullptr) << "the adventure task ended itself";
     }
     g_SystemInf.SetInterfaceAnimation(true);
+}
+
+TEST_F(AdventureStatesTest, LeaveQueryNamesWhereTheGameGoesAndCancelResumes) {
+    world.ui.dir.Write("wnd/dialog.vyk", [] {
+        const Tools::Bytes set = TestSupport::SkinImageSet(
+            {TestSupport::SkinBoxPng(16, 16, 0x203040), TestSupport::SkinBoxPng(256, 8, 0xFFFFFF)}, "dialog.vyk");
+        return std::string(set.begin(), set.end());
+    }());
+    ASSERT_EQ(InitQueryDialogResources(), S_OK);
+    struct SCase {
+        DWORD startType;
+        const char* text;
+    };
+    const SCase cases[] = {{0, "タイトルに戻ります。よろしいですか？"},
+                           {1, "シーン選択へ戻ります。よろしいですか？"},
+                           {2, "チュートリアルを終了します。よろしいですか？"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.startType);
+        Wait();
+        Work()->startType = c.startType;
+        Work()->resumeHandler = TestWaitProc;
+        Work()->task->SetMoveFunc(AdvLeaveQuery, nullptr);
+        world.Frame();
+        EXPECT_EQ(world.CountLog(std::string("adventure : leave query \"") + c.text), 1);
+        EXPECT_EQ(State(), AdvLeaveQueryResult);
+        // "キャンセル" resumes the waiting command.
+        ASSERT_TRUE(world.ui.FrameUntil(
+            [&] {
+                world.ui.Press(INPUT_CANCEL);
+                return State() == AdvRunning;
+            },
+            100));
+        EXPECT_TRUE(world.ends.empty());
+        world.Frame();
+        EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc) << "the waiting command again";
+    }
+    ReleaseDialogTextures();
 }
 
 }  // namespace

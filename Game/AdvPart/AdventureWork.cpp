@@ -465,36 +465,33 @@ HRESULT CTWork_Adventure::RestoreTextures(bool forced) {
     return S_OK;
 }
 
+// The windows that hiding takes away, in the order of shownBeforeHide; the message window (first)
+// hides and shows through the window's own functions.
+void CTWork_Adventure::InrShowWindows(bool show) {
+    CTaskInfo* windows[] = {messageWindow, systemTray, waitIcon, choiceWindow, inquiryWindow, blockIndicator};
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        if (!show) shownBeforeHide[i] = IsTaskAliveAndShown(windows[i]);
+        if (!shownBeforeHide[i] || !windows[i]) continue;
+        if (i == 0) {
+            show ? AdvWindow::ShowWindow(windows[i], false) : AdvWindow::HideWindow(windows[i], false);
+        } else {
+            SetTaskShow(windows[i], show);
+        }
+    }
+    windowsHidden = !show;
+}
+
 HRESULT CTWork_Adventure::HideAllWindows() {
     if (windowsHidden) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : the windows are hidden already");
     SetScenarioStopped(true);
     SystemTraySetEnabled(systemTray, false);
-    CTaskInfo* windows[] = {messageWindow, systemTray, waitIcon, choiceWindow, inquiryWindow, blockIndicator};
-    for (size_t i = 0; i < std::size(windows); ++i) {
-        shownBeforeHide[i] = IsTaskAliveAndShown(windows[i]);
-        if (!shownBeforeHide[i]) continue;
-        if (i == 0) {
-            AdvWindow::HideWindow(windows[i], false);
-        } else {
-            HideTask(windows[i]);
-        }
-    }
-    windowsHidden = true;
+    InrShowWindows(false);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::ShowAllWindows() {
     if (!windowsHidden) return LogHr(E_FAIL, SRC_LOC, LOG_WARNING, u"warning : the windows are not hidden");
-    CTaskInfo* windows[] = {messageWindow, systemTray, waitIcon, choiceWindow, inquiryWindow, blockIndicator};
-    for (size_t i = 0; i < std::size(windows); ++i) {
-        if (!shownBeforeHide[i] || !windows[i]) continue;
-        if (i == 0) {
-            AdvWindow::ShowWindow(windows[i], false);
-        } else {
-            ShowTask(windows[i]);
-        }
-    }
-    windowsHidden = false;
+    InrShowWindows(true);
     return S_OK;
 }
 

@@ -122,6 +122,7 @@ public:
     void SetScenarioStopped(bool stopped);
     // Message 16 to the parent, then done for ever.
     void SendEnd(DWORD kind, DWORD value);
+    void InrShowWindows(bool show);
 
     CAdvSaveData save;  // the adventure block, copied from the save data at the start
 

@@ -34,38 +34,17 @@ constexpr char kSkin[] = R"(Skin "Normal" {
     MessageWindow {
         DefaultSize 600 150;
         Text {
-            AreaMargin 30 40 30 10;
+            AreaMargin 20 20 20 10;
             TextFontSize 24;
             CharFeedTime 20;
         }
-        Variable {
+        Fixed {
             AreaMargin {
                 Left Begin 0;
                 Top Begin 0;
-                Right End 0;
-                Bottom End 0;
             }
             Opacity 255;
-            Image 0;
-            Frame {
-                Left 16;
-                Right 16;
-                Top 16;
-                Bottom 16;
-                HCenter 16;
-                VCenter 16;
-            }
-            Parts {
-                TopLeft 0 0 Fixed Fixed;
-                TopRight 32 0 Fixed Fixed;
-                BottomLeft 0 32 Fixed Fixed;
-                BottomRight 32 32 Fixed Fixed;
-                Top 16 0 Stretch Fixed;
-                Bottom 16 32 Stretch Fixed;
-                Left 0 16 Fixed Stretch;
-                Right 32 16 Fixed Stretch;
-                Center 16 16 Stretch Stretch;
-            }
+            Image 0 0 0 64 64;
         }
     }
     NameWindow {

@@ -35,8 +35,11 @@ function(layer_of path out)
   set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
-# The files that may include from the start-up and the main loop.
-set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/")
+# The files that may include from the start-up and the main loop. The root task's states that the
+# game-start chain enters and hands back to (the adventure part, the title) read the slot it restores,
+# the game hook and the command line's cheat word.
+set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/"
+                     "^Game/AdvPart/AdvPart\\.cpp$" "^Game/AdvPart/AdventureWork\\.cpp$" "^Game/TitlePart/")
 
 # Headers that only the platform layer may include.
 set(platform_only_headers

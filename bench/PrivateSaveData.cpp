@@ -140,6 +140,7 @@ void BM_CopyToWriteRatio(benchmark::State& state) {
     state.counters["copy_us"] = copyNs / 1000 / static_cast<double>(state.iterations());
     state.counters["write_us"] = writeNs / 1000 / static_cast<double>(state.iterations());
     state.counters["copy_per_write"] = writeNs > 0 ? copyNs / writeNs : 0;
+    state.counters["objects_bytes"] = static_cast<double>(source.GetObjectManager().GetStoredSnapshot().size());
 }
 BENCHMARK(BM_CopyToWriteRatio)->Unit(benchmark::kMicrosecond);
 

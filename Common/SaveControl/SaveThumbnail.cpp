@@ -109,12 +109,43 @@ HRESULT InrFormats(CSurface* a, CSurface* b, SChannels* ca, SChannels* cb) {
     return S_OK;
 }
 
+// 32-bit pixels with 8-bit colour channels, the common case, without the per-channel widening.
+bool InrIsByteChannels(const SChannels& f) {
+    return f.bytes == 4 && f.rgb[0].bits == 8 && f.rgb[1].bits == 8 && f.rgb[2].bits == 8;
+}
+
+void InrShrinkByteChannels(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
+                           const SChannels& in, UINT width, UINT height, UINT factor) {
+    const DWORD area = factor * factor;
+    for (UINT y = 0; y < height; ++y) {
+        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
+        for (UINT x = 0; x < width; ++x) {
+            DWORD r = 0, g = 0, b = 0;
+            for (UINT by = 0; by < factor; ++by) {
+                const auto* row = reinterpret_cast<const DWORD*>(InrRow(const_cast<void*>(from), fromPitch, y * factor + by)) +
+                                  x * factor;
+                for (UINT bx = 0; bx < factor; ++bx) {
+                    const DWORD pixel = row[bx];
+                    r += pixel >> in.rgb[0].low & 0xFF;
+                    g += pixel >> in.rgb[1].low & 0xFF;
+                    b += pixel >> in.rgb[2].low & 0xFF;
+                }
+            }
+            target[x] = r / area << out.rgb[0].low | g / area << out.rgb[1].low | b / area << out.rgb[2].low;
+        }
+    }
+}
+
 }  // namespace
 
 void ShrinkPixelsBox(void* to, INT toPitch, D3DFORMAT toFormat, const void* from, INT fromPitch,
                      D3DFORMAT fromFormat, UINT width, UINT height, UINT factor) {
     SChannels out{}, in{};
     if (!InrChannels(toFormat, &out) || !InrChannels(fromFormat, &in) || factor == 0) return;
+    if (InrIsByteChannels(in) && InrIsByteChannels(out)) {
+        InrShrinkByteChannels(to, toPitch, out, from, fromPitch, in, width, height, factor);
+        return;
+    }
     for (UINT y = 0; y < height; ++y) {
         BYTE* target = InrRow(to, toPitch, y);
         for (UINT x = 0; x < width; ++x) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     {
         CRWFile party(file);
-        if (SUCCEEDED(g_StdPartySaveData.Read(&party))) RestorePartyInfo();
+        if (SUCCEEDED(GetStdPartySaveData()->Read(&party))) RestorePartyInfo();
     }
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     items.ReadOwnedItems(file);

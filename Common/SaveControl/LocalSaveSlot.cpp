@@ -9,7 +9,9 @@
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Lib/app/ErrorMsgBox.h"
+#include "Common/Utilitys/MainWindowHandle.h"
 #include "Lib/app/Log.h"
+#include "Lib/app/MsgBox.h"
 #include "Platform/win/Format.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinFile.h"
@@ -91,6 +93,15 @@ HRESULT VerifyLocalSaveFile(DWORD slot) {
     return VerifyLocalSaveDigest(path);
 }
 
+HRESULT OpenLocalSaveFile(CRWFile* file, DWORD slot) {
+    if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    WCHAR path[MAX_PATH];
+    if (!MakeLocalSavePath(path, slot)) return E_FAIL;
+    const HRESULT hr = file->Open(path, true, false, false);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u not opened : hr=0x%08x", slot, hr);
+    return S_OK;
+}
+
 HRESULT SaveLocalSave(DWORD slot, CSSurface* thumbnail) {
     if (slot == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"ローカルセーブはインデックスゼロに出力できません。");
     ILocalSaveData* data = GetLocalSaveData();
@@ -106,6 +117,24 @@ HRESULT SaveLocalSave(DWORD slot, CSSurface* thumbnail) {
     // The player-data writer keeps the slot's previous save when writing fails.
     hr = WriteLocalSaveFile(path, &g_LocalSaveHeader, thumbnail, data);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u not saved : hr=0x%08x", slot, hr);
+    return S_OK;
+}
+
+HRESULT AddLocalSaveHistory(CSSurface* thumbnail) {
+    ILocalSaveData* data = GetLocalSaveData();
+    if (!data || !g_pTaskController)
+        return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no save data or task controller");
+    HRESULT hr = g_pTaskController->NotifySave();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : tasks not told");
+    hr = data->StoreHeader(&g_LocalSaveHeader);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : header not stored");
+    if (thumbnail) {
+        hr = data->GetPrivateDataSet()->SetThumbnail(thumbnail);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : thumbnail not stored");
+    }
+    hr = data->AddHistory();
+    if (FAILED(hr))
+        MsgBox(GetMainWindowHandle(), MB_OK | MB_ICONERROR, nullptr, u"ヒストリーに追加できませんでした。[0x%08x]", hr);
     return S_OK;
 }
 

@@ -30,11 +30,18 @@ DWORD GetLocalSaveFileAttributes(DWORD slot);
 bool LocalSaveFileExists(DWORD slot);
 // The digest check of the slot's file.
 HRESULT VerifyLocalSaveFile(DWORD slot);
+// The slot's file opened read-only on the caller's file; E_INVALIDARG for null, an open failure
+// answered (logged).
+HRESULT OpenLocalSaveFile(CRWFile* file, DWORD slot);
 // The game in progress into the slot with the thumbnail (null: the save data's own): the save
 // time stamped, every task told, the header stored in the save data, then the slot file written
 // whole or not at all (a failure keeps the slot's previous save). Slot 0 is E_INVALIDARG and writes
 // nothing; 0x80040203 without installed save data.
 HRESULT SaveLocalSave(DWORD slot, CSSurface* thumbnail);
+// The game in progress into the save history (every task told, the header stored, the thumbnail,
+// when given, handed to the save data). 0x80040203 without save data or task controller; a
+// history that refuses the entry is shown to the player and the answer is still 0.
+HRESULT AddLocalSaveHistory(CSSurface* thumbnail);
 // The system settings' slot saved last becomes -1 when it is this one, even when the file can't be
 // deleted; then the file is deleted. False for slot 0 or a file not deleted.
 bool DeleteLocalSave(DWORD slot);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/EffectControl/EllipseMask.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Lib/app/Log.h"
 
@@ -12,8 +13,74 @@ namespace {
 constexpr DWORD kShapePool = 20;
 constexpr UINT kIntermediateWidth = 400;
 constexpr UINT kIntermediateHeight = 300;
+constexpr DWORD kIntermediateCell = 10;
+constexpr DWORD kThumbnailCell = 5;
 
-bool InrIs32Bit(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+// One channel of a format: its mask, lowest bit and width.
+struct SChannel {
+    DWORD mask = 0;
+    DWORD low = 0;
+    DWORD bits = 0;
+};
+
+SChannel InrChannel(DWORD mask) {
+    SChannel c{mask, 0, 0};
+    if (!mask) return c;
+    while (!(mask >> c.low & 1)) ++c.low;
+    for (DWORD m = mask >> c.low; m & 1; m >>= 1) ++c.bits;
+    return c;
+}
+
+struct SChannels {
+    DWORD bytes;
+    SChannel rgb[3];
+    SChannel alpha;
+};
+
+bool InrChannels(D3DFORMAT format, SChannels* out) {
+    SPixelFormat masks{};
+    if (!GetFormatMasks(format, &masks) || (masks.bytes != 2 && masks.bytes != 4)) return false;
+    *out = {masks.bytes,
+            {InrChannel(masks.redMask), InrChannel(masks.greenMask), InrChannel(masks.blueMask)},
+            InrChannel(masks.alphaMask)};
+    return true;
+}
+
+DWORD InrPixel(const BYTE* row, UINT x, DWORD bytes) {
+    if (bytes == 2) return reinterpret_cast<const WORD*>(row)[x];
+    return reinterpret_cast<const DWORD*>(row)[x];
+}
+
+void InrPutPixel(BYTE* row, UINT x, DWORD bytes, DWORD pixel) {
+    if (bytes == 2)
+        reinterpret_cast<WORD*>(row)[x] = static_cast<WORD>(pixel);
+    else
+        reinterpret_cast<DWORD*>(row)[x] = pixel;
+}
+
+// A channel as 8 bits by shifting: the low bits of a narrower channel are zero.
+DWORD InrRead8(DWORD pixel, const SChannel& c) {
+    if (!c.bits) return 0;
+    const DWORD value = (pixel & c.mask) >> c.low;
+    return c.bits >= 8 ? value >> (c.bits - 8) : value << (8 - c.bits);
+}
+
+DWORD InrWrite8(DWORD value, const SChannel& c) {
+    if (!c.bits) return 0;
+    const DWORD stored = c.bits >= 8 ? value << (c.bits - 8) : value >> (8 - c.bits);
+    return stored << c.low & c.mask;
+}
+
+// A channel scaled to 0..255 (0 for an empty channel).
+DWORD InrScaled(DWORD pixel, const SChannel& c) {
+    if (!c.bits) return 0;
+    const DWORD max = c.mask >> c.low;
+    return ((pixel & c.mask) >> c.low) * 255 / max;
+}
+
+BYTE* InrRow(void* bits, INT pitch, UINT y) {
+    return static_cast<BYTE*>(bits) + static_cast<ptrdiff_t>(y) * pitch;
+}
 
 // A system-memory surface of that size in the back-buffer format, filled with transparent black.
 HRESULT InrCreateBlank(CSSurface* surface, UINT width, UINT height) {
@@ -35,45 +102,205 @@ HRESULT InrLockPair(CSurface* source, void** from, INT* fromPitch, CSurface* des
     return S_OK;
 }
 
-// The destination made at width x height; every pixel the mean of its factor x factor block of
-// the source, where factor is the larger ratio of the sides (alpha written as 0).
-HRESULT InrScale(CSSurface* destination, UINT width, UINT height, CSSurface* source) {
-    HRESULT hr = InrCreateBlank(destination, width, height);
-    if (FAILED(hr)) return hr;
-    const UINT factor = std::max({source->GetWidth() / width, source->GetHeight() / height, 1u});
-    if (!InrIs32Bit(source->GetFormat()) || !InrIs32Bit(destination->GetFormat()))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save thumbnail : pixel format %u is not known",
-                     static_cast<DWORD>(source->GetFormat()));
-    void* from = nullptr;
-    void* to = nullptr;
-    INT fromPitch = 0, toPitch = 0;
-    hr = InrLockPair(source, &from, &fromPitch, destination, &to, &toPitch);
-    if (FAILED(hr)) return hr;
-    const UINT outWidth = std::min(width, source->GetWidth() / factor);
-    const UINT outHeight = std::min(height, source->GetHeight() / factor);
-    for (UINT y = 0; y < outHeight; ++y) {
-        auto* out = reinterpret_cast<DWORD*>(static_cast<BYTE*>(to) + static_cast<ptrdiff_t>(y) * toPitch);
-        for (UINT x = 0; x < outWidth; ++x) {
+HRESULT InrFormats(CSurface* a, CSurface* b, SChannels* ca, SChannels* cb) {
+    if (!InrChannels(a->GetFormat(), ca) || !InrChannels(b->GetFormat(), cb))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save thumbnail : pixel format %u or %u is not known",
+                     static_cast<DWORD>(a->GetFormat()), static_cast<DWORD>(b->GetFormat()));
+    return S_OK;
+}
+
+// 32-bit pixels with 8-bit colour channels, the common case, without the per-channel widening.
+bool InrIsByteChannels(const SChannels& f) {
+    return f.bytes == 4 && f.rgb[0].bits == 8 && f.rgb[1].bits == 8 && f.rgb[2].bits == 8;
+}
+
+void InrShrinkByteChannels(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
+                           const SChannels& in, UINT width, UINT height, UINT factor) {
+    const DWORD area = factor * factor;
+    for (UINT y = 0; y < height; ++y) {
+        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
+        for (UINT x = 0; x < width; ++x) {
+            DWORD r = 0, g = 0, b = 0;
+            for (UINT by = 0; by < factor; ++by) {
+                const auto* row = reinterpret_cast<const DWORD*>(InrRow(const_cast<void*>(from), fromPitch, y * factor + by)) +
+                                  x * factor;
+                for (UINT bx = 0; bx < factor; ++bx) {
+                    const DWORD pixel = row[bx];
+                    r += pixel >> in.rgb[0].low & 0xFF;
+                    g += pixel >> in.rgb[1].low & 0xFF;
+                    b += pixel >> in.rgb[2].low & 0xFF;
+                }
+            }
+            target[x] = r / area << out.rgb[0].low | g / area << out.rgb[1].low | b / area << out.rgb[2].low;
+        }
+    }
+}
+
+}  // namespace
+
+void ShrinkPixelsBox(void* to, INT toPitch, D3DFORMAT toFormat, const void* from, INT fromPitch,
+                     D3DFORMAT fromFormat, UINT width, UINT height, UINT factor) {
+    SChannels out{}, in{};
+    if (!InrChannels(toFormat, &out) || !InrChannels(fromFormat, &in) || factor == 0) return;
+    if (InrIsByteChannels(in) && InrIsByteChannels(out)) {
+        InrShrinkByteChannels(to, toPitch, out, from, fromPitch, in, width, height, factor);
+        return;
+    }
+    for (UINT y = 0; y < height; ++y) {
+        BYTE* target = InrRow(to, toPitch, y);
+        for (UINT x = 0; x < width; ++x) {
             DWORD sums[3] = {};
             for (UINT by = 0; by < factor; ++by) {
-                const auto* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(from) +
-                                                                 static_cast<ptrdiff_t>(y * factor + by) * fromPitch);
-                for (UINT bx = 0; bx < factor; ++bx)
+                const BYTE* row = InrRow(const_cast<void*>(from), fromPitch, y * factor + by);
+                for (UINT bx = 0; bx < factor; ++bx) {
+                    const DWORD pixel = InrPixel(row, x * factor + bx, in.bytes);
                     for (DWORD c = 0; c < 3; ++c)
-                        sums[c] += row[x * factor + bx] >> (c * 8) & 0xFF;
+                        sums[c] += InrRead8(pixel, in.rgb[c]);
+                }
             }
             DWORD pixel = 0;
             for (DWORD c = 0; c < 3; ++c)
-                pixel |= sums[c] / (factor * factor) << (c * 8);
-            out[x] = pixel;
+                pixel |= InrWrite8(sums[c] / (factor * factor), out.rgb[c]);
+            InrPutPixel(target, x, out.bytes, pixel);
         }
     }
+}
+
+HRESULT DownscaleSurface(CSurface* destination, CSurface* source, UINT factor) {
+    if (!destination || !source || factor == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail");
+    const UINT width = source->GetWidth() / factor, height = source->GetHeight() / factor;
+    if (destination->GetWidth() < width || destination->GetHeight() < height)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : %u x %u does not hold %u x %u",
+                     destination->GetWidth(), destination->GetHeight(), width, height);
+    SChannels out{}, in{};
+    HRESULT hr = InrFormats(destination, source, &out, &in);
+    void* from = nullptr;
+    void* to = nullptr;
+    INT fromPitch = 0, toPitch = 0;
+    if (SUCCEEDED(hr)) hr = InrLockPair(source, &from, &fromPitch, destination, &to, &toPitch);
+    if (FAILED(hr)) return hr;
+    ShrinkPixelsBox(to, toPitch, destination->GetFormat(), from, fromPitch, source->GetFormat(), width, height, factor);
     destination->UnlockRect();
     source->UnlockRect();
     return S_OK;
 }
 
-}  // namespace
+bool DrawMosaicMask(CAlphaSurface* plane, const CEsMosaicArea* shapes, INT shapeScale) {
+    if (!plane || !plane->GetBits() || !shapes || shapeScale <= 0) return false;
+    plane->Clear();
+    const CEsMosaicArea::SNode* head = shapes->Head();
+    if (!head) return true;
+    for (const CEsMosaicArea::SNode* node = head->next; node != head; node = node->next) {
+        const SMosaicShape& shape = node->shape;
+        if (shape.kind != MOSAIC_SHAPE_CENTRED) continue;
+        DrawEllipseMask(plane, shape.field[0] / shapeScale, shape.field[1] / shapeScale, shape.field[2] / shapeScale,
+                        255, nullptr);
+    }
+    return true;
+}
+
+void AverageBlock(void* bits, INT pitch, D3DFORMAT format, UINT left, UINT top, UINT width, UINT height) {
+    SChannels f{};
+    if (!InrChannels(format, &f) || width == 0 || height == 0) return;
+    DWORD sums[3] = {};
+    for (UINT y = top; y < top + height; ++y)
+        for (UINT x = left; x < left + width; ++x) {
+            const DWORD pixel = InrPixel(InrRow(bits, pitch, y), x, f.bytes);
+            for (DWORD c = 0; c < 3; ++c)
+                sums[c] += InrRead8(pixel, f.rgb[c]);
+        }
+    DWORD mean = f.alpha.mask;  // full alpha
+    for (DWORD c = 0; c < 3; ++c)
+        mean |= InrWrite8(sums[c] / (width * height), f.rgb[c]);
+    for (UINT y = top; y < top + height; ++y)
+        for (UINT x = left; x < left + width; ++x)
+            InrPutPixel(InrRow(bits, pitch, y), x, f.bytes, mean);
+}
+
+void MosaicPixels(void* bits, INT pitch, D3DFORMAT format, UINT width, UINT height, UINT cellWidth, UINT cellHeight) {
+    for (UINT top = 0; top < height; top += cellHeight)
+        for (UINT left = 0; left < width; left += cellWidth)
+            AverageBlock(bits, pitch, format, left, top, std::min(cellWidth, width - left),
+                         std::min(cellHeight, height - top));
+}
+
+HRESULT MosaicSurface(CSurface* surface, UINT cellWidth, UINT cellHeight) {
+    if (!surface || cellWidth < 1 || cellWidth > 255 || cellHeight < 1 || cellHeight > 255)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : mosaic cell %u x %u", cellWidth, cellHeight);
+    SChannels f{};
+    HRESULT hr = InrFormats(surface, surface, &f, &f);
+    void* bits = nullptr;
+    INT pitch = 0;
+    if (SUCCEEDED(hr)) hr = surface->LockRect(nullptr, 0, &bits, &pitch);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : mosaic : hr=0x%08x", hr);
+    MosaicPixels(bits, pitch, surface->GetFormat(), surface->GetWidth(), surface->GetHeight(), cellWidth, cellHeight);
+    surface->UnlockRect();
+    return S_OK;
+}
+
+void BlendPixelsThroughMask(const void* from, INT fromPitch, D3DFORMAT fromFormat, void* to, INT toPitch,
+                            D3DFORMAT toFormat, const CAlphaSurface* plane, UINT width, UINT height) {
+    SChannels in{}, out{};
+    if (!InrChannels(fromFormat, &in) || !InrChannels(toFormat, &out)) return;
+    for (UINT y = 0; y < height; ++y) {
+        const BYTE* mask = plane->GetTopRow() + static_cast<ptrdiff_t>(y) * plane->GetPitch();
+        const BYTE* source = InrRow(const_cast<void*>(from), fromPitch, y);
+        BYTE* target = InrRow(to, toPitch, y);
+        for (UINT x = 0; x < width; ++x) {
+            const DWORD s = InrPixel(source, x, in.bytes);
+            const DWORD d = InrPixel(target, x, out.bytes);
+            const DWORD alpha = in.alpha.bits ? InrScaled(s, in.alpha) : 255;
+            const DWORD w = alpha * mask[x] / 255;
+            DWORD pixel = 0;
+            for (DWORD c = 0; c < 3; ++c)
+                pixel |= InrWrite8((255 - w) * InrScaled(d, out.rgb[c]) / 255 + w * InrScaled(s, in.rgb[c]) / 255,
+                                   out.rgb[c]);
+            InrPutPixel(target, x, out.bytes, pixel);
+        }
+    }
+}
+
+HRESULT BlendSurfaceThroughMask(CSurface* source, CSurface* destination, const CAlphaSurface* plane) {
+    if (!source || !destination || !plane || !plane->GetBits() || plane->GetWidth() < destination->GetWidth() ||
+        plane->GetHeight() < destination->GetHeight() || source->GetWidth() < destination->GetWidth() ||
+        source->GetHeight() < destination->GetHeight())
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : blend");
+    SChannels in{}, out{};
+    HRESULT hr = InrFormats(source, destination, &in, &out);
+    void* from = nullptr;
+    void* to = nullptr;
+    INT fromPitch = 0, toPitch = 0;
+    if (SUCCEEDED(hr)) hr = InrLockPair(source, &from, &fromPitch, destination, &to, &toPitch);
+    if (FAILED(hr)) return hr;
+    BlendPixelsThroughMask(from, fromPitch, source->GetFormat(), to, toPitch, destination->GetFormat(), plane,
+                           destination->GetWidth(), destination->GetHeight());
+    destination->UnlockRect();
+    source->UnlockRect();
+    return S_OK;
+}
+
+HRESULT ScaleSurfaceFiltered(CSSurface* destination, UINT width, UINT height, CSSurface* source,
+                             const CEsMosaicArea* shapes, UINT cell, INT shapeScale) {
+    if (!destination || !source) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : no surface");
+    HRESULT hr = InrCreateBlank(destination, width, height);
+    if (FAILED(hr)) return hr;
+    if (source->GetWidth() != 0 && source->GetHeight() != 0) {
+        const UINT factor = std::max({source->GetWidth() / width, source->GetHeight() / height, 1u});
+        hr = DownscaleSurface(destination, source, factor);
+        if (FAILED(hr)) return hr;
+    }
+    if (!shapes || shapes->GetCount() == 0) return S_OK;
+    CAlphaSurface plane;
+    CSSurface mosaic;
+    if (!plane.Create(width, height, 0, false) || !DrawMosaicMask(&plane, shapes, shapeScale))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save thumbnail : no %u x %u mask", width, height);
+    hr = mosaic.CreateSystemMemory(&g_Graphics, width, height, 0);
+    if (SUCCEEDED(hr)) hr = CopyThumbnailPixels(&mosaic, destination);
+    if (SUCCEEDED(hr)) hr = MosaicSurface(&mosaic, cell, cell);
+    if (SUCCEEDED(hr)) hr = BlendSurfaceThroughMask(&mosaic, destination, &plane);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : mosaic of %u x %u : hr=0x%08x", width, height, hr);
+    return S_OK;
+}
 
 HRESULT CaptureScreenForSave() {
     CSSurface& capture = SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
@@ -94,9 +321,13 @@ HRESULT MakeSaveThumbnail(CSSurface* destination) {
     if (capture.GetWidth() == 0)
         return LogHr(E_SAVE_NO_CAPTURE, SRC_LOC, LOG_ERROR, u"save thumbnail : nothing was captured");
     CSSurface& intermediate = SaveThumbnailSurfaces[SAVE_INTERMEDIATE_SURFACE];
-    InrScale(&intermediate, kIntermediateWidth, kIntermediateHeight, &capture);
-    InrScale(destination ? destination : &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE], SAVE_THUMBNAIL_WIDTH,
-             SAVE_THUMBNAIL_HEIGHT, &intermediate);
+    // The shapes are in screen pixels: each step scales them onto its own picture.
+    const INT width = static_cast<INT>(capture.GetWidth());
+    ScaleSurfaceFiltered(&intermediate, kIntermediateWidth, kIntermediateHeight, &capture, &g_MosaicArea,
+                         kIntermediateCell, std::max(width / static_cast<INT>(kIntermediateWidth), 1));
+    ScaleSurfaceFiltered(destination ? destination : &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE],
+                         SAVE_THUMBNAIL_WIDTH, SAVE_THUMBNAIL_HEIGHT, &intermediate, &g_MosaicArea, kThumbnailCell,
+                         std::max(width / static_cast<INT>(SAVE_THUMBNAIL_WIDTH), 1));
     return S_OK;
 }
 
@@ -109,9 +340,10 @@ HRESULT CopyThumbnailPixels(CSurface* destination, CSurface* source) {
     if (!destination || !source || destination->GetWidth() == 0 || source->GetWidth() == 0)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : no surface to copy");
     if (destination == source) return S_OK;
-    if (!InrIs32Bit(source->GetFormat()) || !InrIs32Bit(destination->GetFormat()))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save thumbnail : pixel format %u is not known",
-                     static_cast<DWORD>(source->GetFormat()));
+    SChannels f{};
+    if (source->GetFormat() != destination->GetFormat() || !InrChannels(source->GetFormat(), &f))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save thumbnail : pixel formats %u and %u",
+                     static_cast<DWORD>(source->GetFormat()), static_cast<DWORD>(destination->GetFormat()));
     void* from = nullptr;
     void* to = nullptr;
     INT fromPitch = 0, toPitch = 0;
@@ -121,7 +353,7 @@ HRESULT CopyThumbnailPixels(CSurface* destination, CSurface* source) {
     const UINT height = std::min(destination->GetHeight(), source->GetHeight());
     for (UINT y = 0; y < height; ++y)
         std::memcpy(static_cast<BYTE*>(to) + static_cast<ptrdiff_t>(y) * toPitch,
-                    static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * fromPitch, width * 4);
+                    static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * fromPitch, width * f.bytes);
     destination->UnlockRect();
     source->UnlockRect();
     return S_OK;

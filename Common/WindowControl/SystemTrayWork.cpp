@@ -200,7 +200,7 @@ void CTWork_SystemTray::EnableButtons(DWORD mask, DWORD selection) {
                 break;
             case 6:
                 allowed = (m_AvailableButtons & TRAY_AVAILABLE_QUICK_LOAD) != 0 &&
-                          g_QuickSaveDeque.GetUsedCount() != 0;
+                          g_QuickSaveDeque.GetValidCount() != 0;
                 break;
             default:
                 break;

@@ -5,12 +5,14 @@
 // Definition order is construction order.
 CGlobalSaveData g_GlobalSaveData;
 CLocalSaveData g_LocalSaveData;
+CLocalSavePrivateData g_SparePrivateData;
 CBloomTexture g_BloomTexture[2];
 // The game's two bloom textures follow here, with their class.
 std::u16string g_StartScenarioName;
 std::u16string g_StartRecoveryName;
 CStdPartyInfo g_StdPartyInfo;
-// The game data's tables, then the running game's characters and its saved party.
+// The game data's tables; the running game's characters and saved party live in the local save
+// data's current block.
 CCharSettingLoader g_CharSettingTable;
 CChraProfileLoader g_CharProfileTable;
 CCharDefineDataLoader g_CharDefineTable;
@@ -18,5 +20,3 @@ CUniqueSkillDataList g_UniqueSkillDataList;
 CSkillDeckDataList g_SkillDeckDataList;
 CExplanationList g_SkillExplanationList;
 CExplanationList g_ItemExplanationList;
-CCharDataManager g_CharDataManager;
-CStdPartySaveData g_StdPartySaveData;

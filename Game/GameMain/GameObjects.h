@@ -11,6 +11,10 @@
 // The game's part of the global save, and the running game's local save data.
 extern CGlobalSaveData g_GlobalSaveData;
 extern CLocalSaveData g_LocalSaveData;
+// The game set aside while the adventure runs another scenario (a tutorial, a nested scenario)
+// on a reset current block: made ready with Init, filled from the current block with CopyFrom,
+// and copied back when that scenario ends. No file holds it.
+extern CLocalSavePrivateData g_SparePrivateData;
 // The two bloom textures of the 3D scene player, made by the game hook.
 extern CBloomTexture g_BloomTexture[2];
 // The start scenario that the next new game begins with: a scenario file name and a

@@ -22,11 +22,11 @@ const WCHAR* InrOr(const WCHAR* name, const WCHAR* fallback) {
 }  // namespace
 
 CCharDataManager* GetCharDataManager() {
-    return &g_CharDataManager;
+    return &g_LocalSaveData.GetCurrent().GetCharData();
 }
 
 CItemDefineLoader* GetItemManager() {
-    return g_CharDataManager.GetItemTable();
+    return GetCharDataManager()->GetItemTable();
 }
 
 AcquiredSkillRegistry* GetAcquiredSkillRegistry() {

@@ -104,10 +104,9 @@ private:
     CItemDefineLoader* m_itemTable = nullptr;
 };
 
-// The running game's manager, until the private save data set holds it.
-extern CCharDataManager g_CharDataManager;
-
-// The running game's manager and the item table it refers to (null before the boot load).
+// The running game's manager: the one of the current block of the game's local save data, so a
+// save, a load and a recovery point take the characters with the rest of the game. The item
+// table is the one it refers to (null before the boot load).
 CCharDataManager* GetCharDataManager();
 CItemDefineLoader* GetItemManager();
 // The acquired-skill registry of the global save.

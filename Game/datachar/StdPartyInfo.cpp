@@ -158,8 +158,12 @@ HRESULT CStdPartySaveData::Read(IRFile* file) {
     return S_OK;
 }
 
+CStdPartySaveData* GetStdPartySaveData() {
+    return &g_LocalSaveData.GetCurrent().GetParty();
+}
+
 HRESULT RestorePartyInfo() {
-    const HRESULT hr = g_StdPartyInfo.FromSaveData(&g_StdPartySaveData);
+    const HRESULT hr = g_StdPartyInfo.FromSaveData(GetStdPartySaveData());
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }

@@ -68,8 +68,8 @@ private:
     SEntry m_entries[PARTY_SLOTS] = {};
 };
 
-// The running game's saved party, until the private save data set holds it.
-extern CStdPartySaveData g_StdPartySaveData;
+// The running game's saved party: the one of the current block of the game's local save data.
+CStdPartySaveData* GetStdPartySaveData();
 
 // The global party from the running game's saved party (a loaded game resuming).
 HRESULT RestorePartyInfo();

@@ -149,9 +149,9 @@ void ResetGameDataGlobals() {
     g_CharProfileTable.Clear();
     g_GlobalSaveData.GetItemTable().Clear(true);
     g_GlobalSaveData.GetSkillRegistry().ReleaseAll();
-    g_CharDataManager.Init();
+    GetCharDataManager()->Init();
     g_StdPartyInfo.Clear();
-    g_StdPartySaveData.Clear();
+    GetStdPartySaveData()->Clear();
 }
 
 HANDLE CScratchFile::InrOpen(bool write) {

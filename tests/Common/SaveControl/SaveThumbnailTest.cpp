@@ -4,6 +4,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
+#include "tests/support/GfxTestGraphics.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -63,6 +64,106 @@ TEST(SaveThumbnailTest, TheCapturedFrameShrinksToBoxMeansAndNothingCapturedIsRef
     for (CSSurface& surface : SaveThumbnailSurfaces)
         surface.Release();
     g_MosaicArea.Release();
+}
+
+// R5G6B5 channels widen by shifting: 31 reads as 248 and a mean of 248 goes back as 31.
+TEST(SaveThumbnailTest, SixteenBitChannelsWidenByShiftingAndGoBackTheSame) {
+    const struct {
+        WORD block[4];
+        WORD mean;
+    } cases[] = {
+        {{0xF800, 0xF800, 0xF800, 0xF800}, 0xF800},          // red 31 -> 248 -> 31
+        {{0xF800, 0xF800, 0x0000, 0x0000}, 15 << 11},        // (248 + 248) / 4 = 124 -> 15
+        {{0x07E0, 0x07E0, 0x07E0, 0x07E0}, 0x07E0},          // green 63 -> 252 -> 63
+        {{0x001F, 0x0001, 0x0001, 0x0001}, 0x0008},          // (248 + 3 x 8) / 4 = 68 -> 8
+    };
+    for (const auto& c : cases) {
+        const WORD from[2][2] = {{c.block[0], c.block[1]}, {c.block[2], c.block[3]}};
+        WORD to = 0xFFFF;
+        ShrinkPixelsBox(&to, 2, D3DFMT_R5G6B5, from, 4, D3DFMT_R5G6B5, 1, 1, 2);
+        EXPECT_EQ(to, c.mean) << std::hex << c.block[0] << " " << c.block[2];
+    }
+}
+
+class ThumbnailReductionTest : public ::testing::Test {
+protected:
+    ThumbnailReductionTest() { EXPECT_EQ(g_MosaicArea.Create(20, 800, 600), 0u); }
+    ~ThumbnailReductionTest() override { g_MosaicArea.Release(); }
+
+    // A surface of that size whose pixel (x, y) is f(x, y).
+    void Make(CSSurface* surface, UINT width, UINT height, DWORD (*f)(UINT, UINT)) {
+        ASSERT_EQ(surface->CreateSystemMemory(&g_Graphics, width, height, 0), S_OK);
+        void* bits = nullptr;
+        INT pitch = 0;
+        ASSERT_EQ(surface->LockRect(nullptr, 0, &bits, &pitch), S_OK);
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x)
+                reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + y * pitch)[x] = f(x, y);
+        surface->UnlockRect();
+    }
+    void AddDisc(INT x, INT y, INT r) {
+        const SMosaicShape shape{MOSAIC_SHAPE_CENTRED, {x, y, r, r}, 0.0f};
+        ASSERT_EQ(g_MosaicArea.AddShape(&shape), 0u);
+    }
+
+    TestSupport::CGfxTestGraphics m_graphics{{.target = &g_Graphics}};
+};
+
+TEST_F(ThumbnailReductionTest, EachThumbnailPixelIsTheTruncatedMeanOfAFourByFourBlock) {
+    CSSurface intermediate, thumbnail;
+    Make(&intermediate, 400, 300, [](UINT x, UINT y) -> DWORD { return (x * 7 + y * 3) % 256 << 16 | (x ^ y) % 256; });
+    ASSERT_EQ(ScaleSurfaceFiltered(&thumbnail, 100, 75, &intermediate, &g_MosaicArea, 5, 8), S_OK);
+    for (const POINT p : {POINT{0, 0}, POINT{37, 12}, POINT{99, 74}}) {
+        DWORD red = 0, blue = 0;
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 4; ++x) {
+                red += ((p.x * 4 + x) * 7 + (p.y * 4 + y) * 3) % 256;
+                blue += ((p.x * 4 + x) ^ (p.y * 4 + y)) % 256;
+            }
+        EXPECT_EQ(Pixel(&thumbnail, p.x, p.y), red / 16 << 16 | blue / 16) << p.x << "," << p.y;
+    }
+}
+
+// A disc of radius 80 at (400, 300) on the screen masks radius 40 at (200, 150) in the
+// intermediate and radius 10 at (50, 37) in the thumbnail; rectangles mask nothing.
+TEST_F(ThumbnailReductionTest, RoundShapesMaskDiscsScaledToEachStep) {
+    AddDisc(400, 300, 80);
+    const SMosaicShape rect{MOSAIC_SHAPE_RECT, {0, 0, 100, 100}, 0.0f};
+    ASSERT_EQ(g_MosaicArea.AddShape(&rect), 0u);
+    const struct {
+        UINT width, height;
+        INT scale, cx, cy, r;
+    } steps[] = {{400, 300, 2, 200, 150, 40}, {100, 75, 8, 50, 37, 10}};
+    for (const auto& s : steps) {
+        CAlphaSurface plane;
+        ASSERT_TRUE(plane.Create(s.width, s.height, 0, false));
+        ASSERT_TRUE(DrawMosaicMask(&plane, &g_MosaicArea, s.scale));
+        const auto at = [&](INT x, INT y) { return plane.GetTopRow()[y * plane.GetPitch() + x]; };
+        EXPECT_EQ(at(s.cx, s.cy), 255) << s.width;
+        EXPECT_EQ(at(s.cx + s.r - 1, s.cy), 255) << s.width;
+        EXPECT_EQ(at(s.cx + s.r + 1, s.cy), 0) << s.width;
+        EXPECT_EQ(at(s.cx, s.cy - s.r), 255) << s.width;
+        EXPECT_EQ(at(s.cx, s.cy + s.r), 0) << s.width;
+        EXPECT_EQ(at(2, 2), 0) << s.width << ": the rectangle";
+    }
+}
+
+// Inside the disc the reduction shows its mosaic cells; outside, and without shapes, the plain
+// reduction.
+TEST_F(ThumbnailReductionTest, TheMaskShowsTheMosaicOnlyInsideItsDiscsAndNoShapesSkipIt) {
+    CSSurface capture, plain, masked;
+    Make(&capture, 800, 600, [](UINT x, UINT y) -> DWORD { return (x / 2 % 2 ? 0xF0 : 0x10) | (y % 256) << 8; });
+    ASSERT_EQ(ScaleSurfaceFiltered(&plain, 400, 300, &capture, &g_MosaicArea, 10, 2), S_OK);
+    AddDisc(400, 300, 80);
+    ASSERT_EQ(ScaleSurfaceFiltered(&masked, 400, 300, &capture, &g_MosaicArea, 10, 2), S_OK);
+    // Outside the disc both are the 2 x 2 means: blue alternates by column.
+    EXPECT_EQ(Pixel(&plain, 10, 10) & 0xFF, 0x10u);
+    EXPECT_EQ(Pixel(&plain, 11, 10) & 0xFF, 0xF0u);
+    EXPECT_EQ(Pixel(&masked, 11, 10), Pixel(&plain, 11, 10));
+    // Inside, the 10 x 10 cell at (200, 150) is one colour: the mean of its alternating columns.
+    EXPECT_EQ(Pixel(&masked, 200, 150) & 0xFF, 0x80u);
+    EXPECT_EQ(Pixel(&masked, 201, 150), Pixel(&masked, 200, 150));
+    EXPECT_NE(Pixel(&plain, 201, 150), Pixel(&plain, 200, 150));
 }
 
 }  // namespace

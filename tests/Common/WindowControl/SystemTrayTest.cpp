@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Lib/dx/InputPlus.h"
+#include "tests/support/SaveFileKit.h"
+#include "tests/support/SlotKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -91,6 +96,15 @@ protected:
         world.Frame();
         return barSlot;
     }
+    // A valid save in slot 111, which the quick rotation then lists.
+    void HaveQuickSave() {
+        m_saveFolder = std::make_unique<TestSupport::CSaveFolder>();
+        ASSERT_EQ(SetLocalSaveData(&m_saveData), S_OK);
+        ASSERT_EQ(SaveLocalSave(111, nullptr), S_OK);
+        ReleaseLocalSaveData();
+        ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+        ASSERT_EQ(g_QuickSaveDeque.GetValidCount(), 1u);
+    }
     CTWork_SystemTray* Bar() const { return static_cast<CTWork_SystemTray*>(barSlot->GetWork()); }
     // The first code the parent's poll saw in the next frame.
     INT Code(DWORD ms = 16) {
@@ -121,10 +135,12 @@ protected:
     CTaskInfo* parentTask = nullptr;
     CParentWork* parent = nullptr;
     CTaskInfo* barSlot = nullptr;
+    std::unique_ptr<TestSupport::CSaveFolder> m_saveFolder;
+    TestSupport::CMarkSaveData m_saveData;
 };
 
 TEST_F(SystemTrayTest, KeysAndClicksGiveTheirCodes) {
-    g_QuickSaveDeque.SetUsedCount(1);
+    HaveQuickSave();
     MakeBar();
     struct SRow {
         DWORD button;
@@ -180,7 +196,7 @@ TEST_F(SystemTrayTest, DisabledButtonsReportNothing) {
     MakeBar(TRAY_AVAILABLE_SAVE | TRAY_AVAILABLE_LOAD | TRAY_AVAILABLE_QUICK_LOAD);
     EXPECT_EQ(PressCode(INPUT_QUICK_SAVE), TRAY_NONE);
     EXPECT_EQ(PressCode(INPUT_QUICK_LOAD), TRAY_NONE) << "no quick save exists";
-    g_QuickSaveDeque.SetUsedCount(1);
+    HaveQuickSave();
     EXPECT_EQ(SystemTrayRefreshButtons(barSlot), S_OK);
     EXPECT_EQ(PressCode(INPUT_QUICK_LOAD), TRAY_QUICK_LOAD);
     EXPECT_EQ(PressCode(INPUT_SAVE), TRAY_SAVE);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "Common/SaveControl/LocalSave.h"
@@ -167,6 +168,51 @@ TEST_F(PrivateSaveDataTest, InitInstallsTheCurrentBlockAsTheRunningGame) {
     data.Release();
     EXPECT_EQ(CurrentSceneParam, nullptr);
     EXPECT_EQ(CurrentTextHistory, nullptr);
+}
+
+// The game's characters and party are the installed data's current block: a recovery point and
+// the spare block set aside for another scenario take them along and give them back.
+TEST_F(PrivateSaveDataTest, TheRunningGamesCharactersAndPartyLiveInTheCurrentBlock) {
+    ASSERT_EQ(g_LocalSaveData.Init(), S_OK);
+    CLocalSavePrivateData& current = g_LocalSaveData.GetCurrent();
+    EXPECT_EQ(GetCharDataManager(), &current.GetCharData());
+    EXPECT_EQ(GetStdPartySaveData(), &current.GetParty());
+    ASSERT_NE(GetItemManager(), nullptr);
+
+    CCharData* akari = nullptr;
+    ASSERT_EQ(GetCharacterData(u"灯", &akari), S_OK);
+    g_StdPartyInfo.Clear();
+    g_StdPartyInfo.SetMember(0, akari);
+    ASSERT_EQ(GetStdPartySaveData()->FromParty(&g_StdPartyInfo), S_OK);
+    const std::string before = Bytes(current);
+
+    ASSERT_EQ(g_LocalSaveData.SetRecoveryPoint3(), S_OK);
+    ASSERT_EQ(g_SparePrivateData.Init(), S_OK);
+    ASSERT_EQ(g_SparePrivateData.CopyFrom(&current), S_OK);
+    ASSERT_EQ(current.Reset(), S_OK);
+    EXPECT_EQ(FindCharacterData(u"灯", 0), nullptr);
+    EXPECT_EQ(GetStdPartySaveData()->GetEntry(0)->name[0], 0);
+
+    const struct {
+        const char* name;
+        std::function<HRESULT()> bringBack;
+    } cases[] = {
+        {"recovery point", [] { return g_LocalSaveData.RestoreRecoveryPoint3(); }},
+        {"spare block", [&] { return current.CopyFrom(&g_SparePrivateData); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(current.Reset(), S_OK);
+        ASSERT_EQ(c.bringBack(), S_OK) << c.name;
+        EXPECT_EQ(Bytes(current), before) << c.name;
+        CCharData* found = FindCharacterData(u"灯", 0);
+        ASSERT_NE(found, nullptr) << c.name;
+        g_StdPartyInfo.Clear();
+        ASSERT_EQ(RestorePartyInfo(), S_OK);
+        EXPECT_EQ(g_StdPartyInfo.GetMember(0), found) << c.name;
+    }
+    g_StdPartyInfo.Clear();
+    g_SparePrivateData.Release();
+    g_LocalSaveData.Release();
 }
 
 // Save data of another class.

@@ -87,7 +87,7 @@ TEST_F(StdPartyInfoTest, TheBlockTellsSameNamesApartByIdAndLeavesDeletedMembersE
     ASSERT_EQ(saved.FromParty(&g_StdPartyInfo), S_OK);
     EXPECT_EQ(saved.GetEntry(1)->id, 0xFFFF8002u);
     ASSERT_EQ(Write(saved), S_OK);
-    ASSERT_EQ(Read(g_StdPartySaveData), S_OK);
+    ASSERT_EQ(Read(*GetStdPartySaveData()), S_OK);
 
     g_StdPartyInfo.Clear();
     ASSERT_EQ(RestorePartyInfo(), S_OK);

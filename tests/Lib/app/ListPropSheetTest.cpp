@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/win/MessageBox.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -87,9 +88,9 @@ protected:
 
     TestSupport::LogCapture log;
     CRecordingHost hostLogic;
+    CRecordingPage page;  // outlives the sheet, which closes its page last
     CDialogState host;
     CListPropSheet sheet;
-    CRecordingPage page;
 };
 
 TEST_F(ListPropSheetTest, TheTreeTakesThePlaceholderAndTheEmptyPageIsShown) {

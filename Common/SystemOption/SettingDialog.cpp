@@ -419,6 +419,10 @@ void CSettingLPFrame::OnCommand(CDialogState& dialog, WORD id) {
 
 void CSettingLPFrame::OnSelectionChange(CDialogState&, WORD) {}
 
+void CSettingLPFrame::OnDestroy(CDialogState& dialog) {
+    if (&dialog == m_dialog) Destroy();
+}
+
 bool CSettingLPFrame::OnSelectionChanging(CDialogState&, WORD id, int index) {
     bool allow = true;
     m_sheet.HandleSelectionChanging(id, index, &allow);
@@ -695,8 +699,6 @@ bool RunSettingDialog(HWND parent, CSystemInf* target, CKeyAssignInfo* keys, CAn
         return false;
     const Platform::Ui::SDialogTemplate* form = FindSettingDialogForm(IDD_SETTING);
     const LONG_PTR result = Platform::Ui::RunModalDialog(*form, &frame, parent);
-    // A dialog ended by its host (no display, its window closed) still closes as Cancel does.
-    if (frame.IsOpen()) frame.Destroy();
     if (result == -1) {
         Log(SRC_LOC, LOG_ERROR, u"setting : the dialog could not be shown");
         return false;

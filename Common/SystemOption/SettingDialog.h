@@ -118,6 +118,8 @@ public:
     void OnMouseMove(Platform::Ui::CDialogState& dialog, WORD id) override;
     void OnTimer(Platform::Ui::CDialogState& dialog, UINT_PTR timer) override;
     bool OnSelectionChanging(Platform::Ui::CDialogState& dialog, WORD id, int index) override;
+    // Ended by its host (no display, its window closed) the frame closes as after Cancel.
+    void OnDestroy(Platform::Ui::CDialogState& dialog) override;
     LRESULT OnSheetNotify(UINT message, const SListPropNotify& n) override;
 
 private:

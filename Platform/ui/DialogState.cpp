@@ -330,6 +330,7 @@ void CDialogState::EndDialog(LONG_PTR result) {
     m_ended = true;
     m_result = result;
     m_timers.clear();
+    if (m_handler) m_handler->OnDestroy(*this);
 }
 
 }  // namespace Platform::Ui

@@ -56,6 +56,8 @@ public:
         (void)dialog;
         (void)id;
     }
+    // The dialog has ended (its window goes): the last call the handler gets for it.
+    virtual void OnDestroy(CDialogState& dialog) { (void)dialog; }
     // A tree's selection is about to move to the index; false keeps the old one.
     virtual bool OnSelectionChanging(CDialogState& dialog, WORD id, int index) {
         (void)dialog;

@@ -136,6 +136,20 @@ TEST_F(SettingDialogTest, TheTitleJoinsThePagePathAndTheResetButtonFollowsTheRow
     EXPECT_EQ(sheet.PageDialog().Controls().size(), 1u) << "the key-config parent's one text";
 }
 
+// There is no help viewer: the help command shows its warning box with the current page's help.
+TEST_F(SettingDialogTest, TheHelpCommandShowsItsWarningBox) {
+    CSheet sheet(&target);
+    sheet.Page(2);
+    const SSettingLPConfig& config = sheet.frame.GetConfig();
+    ASSERT_TRUE(config.help(sheet.dialog.get(), 2, config.user));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, 9), u"ヘルプファイル \"");
+    EXPECT_NE(boxes[0].find(u"help.chm::/res/Settings/EnvSetting_Text.html\" を開くことができませんでした。"),
+              std::u16string::npos)
+        << Platform::Utf16ToUtf8(boxes[0]);
+    EXPECT_FALSE(sheet.dialog->IsItemVisible(IDC_SETTING_HELP));
+}
+
 TEST_F(SettingDialogTest, ResettingAPageResetsItsWholeGroup) {
     for (DWORD id = 0; id <= CONFIRM_LAST_ID; ++id)
         target.SetConfirm(id, false);

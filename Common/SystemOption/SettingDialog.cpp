@@ -557,7 +557,9 @@ bool SettingOkProc(CDialogState* dialog, LPARAM, void* user) {
     for (DWORD id : {CONFIRM_APPLY_SETTINGS, CONFIRM_CANCEL_SETTINGS})
         g_SystemInf.SetConfirm(id, (work->m_data.confirmations >> id) & 1);
     g_KeyAssignInfo.CopyFrom(&joined);
-    SetWheelStep(120 * std::clamp(1, 1, 10));
+    // The wheel step has no control here: always 1 notch of 120.
+    constexpr int kWheelStep = 1;
+    SetWheelStep(120 * std::clamp(kWheelStep, 1, 10));
     return true;
 }
 

@@ -201,12 +201,30 @@ protected:
     virtual void Scroll(CDialogState&, CSettingWork&, WORD) {}
     virtual void Timer(CDialogState&, CSettingWork&, UINT_PTR) {}
     virtual void Destroyed(CDialogState&, CSettingWork&) {}
-    // A check box's state into a value of the working copy.
-    static void Read(const CDialogState& page, CSettingWork& work, WORD id, bool* value) {
-        *value = page.IsItemChecked(id);
-        work.SetModified();
-    }
 };
+
+// A check box and the value of the working copy it shows.
+struct SCheck {
+    WORD id;
+    bool SSettingWorkData::*value;
+};
+template <size_t N>
+bool InrCommandCheck(CDialogState& page, CSettingWork& work, WORD id, const SCheck (&checks)[N]) {
+    for (const SCheck& c : checks) {
+        if (c.id != id) continue;
+        work.m_data.*c.value = page.IsItemChecked(id);
+        work.SetModified();
+        return true;
+    }
+    return false;
+}
+
+template <size_t N>
+void InrFillChecks(CDialogState& page, const SSettingWorkData& d, const SCheck (&checks)[N]) {
+    for (const SCheck& c : checks)
+        page.CheckItem(c.id, d.*c.value);
+}
+
 
 // ----- sound
 
@@ -221,6 +239,14 @@ constexpr SVolumeControl kVolumes[] = {
 constexpr WORD kFadeControls[] = {1050, 1030, 1163, 1068, 1031, 1170, 1161};
 constexpr WORD kNoDeviceDisabled[] = {1049, 1026, 1052, 1027, 1055, 1028, 1164, 1059, 1165, 1060, 1166, 1061,
                                       1056, 1032, 1168, 1064, 1062, 1029, 1167, 1063, 1160};
+
+// The switches the page keeps to the working copy (1059 and 1060 are heard at once besides).
+constexpr SCheck kSoundChecks[] = {
+    {1059, &SSettingWorkData::bgmPlay},        {1060, &SSettingWorkData::sePlay},
+    {1061, &SSettingWorkData::voicePlay},      {1064, &SSettingWorkData::moviePlay},
+    {1063, &SSettingWorkData::systemSePlay},   {1160, &SSettingWorkData::bgmFadeOnVoice},
+    {1161, &SSettingWorkData::voiceWaitForFade}, {1273, &SSettingWorkData::stopVoiceOnPage},
+};
 
 class SPage01Work final : public CSettingPageWork {};
 
@@ -241,14 +267,7 @@ class CSoundPage final : public CPageProc<SPage01Work> {
             page.SetTrackbarPos(v.trackbar, 255 - static_cast<int>(d.volumes[v.channel]));
             Label(page, v, d.volumes[v.channel]);
         }
-        page.CheckItem(1059, d.bgmPlay);
-        page.CheckItem(1060, d.sePlay);
-        page.CheckItem(1061, d.voicePlay);
-        page.CheckItem(1064, d.moviePlay);
-        page.CheckItem(1063, d.systemSePlay);
-        page.CheckItem(1160, d.bgmFadeOnVoice);
-        page.CheckItem(1161, d.voiceWaitForFade);
-        page.CheckItem(1273, d.stopVoiceOnPage);
+        InrFillChecks(page, d, kSoundChecks);
         SetSlider(page, 1031, 500, 5000, static_cast<LONG>(d.voiceFadeTime), 45);
         page.SetItemText(1170, InrSeconds(d.voiceFadeTime));
         EnableFade(page, d.bgmFadeOnVoice);
@@ -259,28 +278,14 @@ class CSoundPage final : public CPageProc<SPage01Work> {
         }
     }
     void Command(CDialogState& page, CSettingWork& work, WORD id) override {
-        SSettingWorkData& d = work.m_data;
-        switch (id) {
-            case 1059:
-                Read(page, work, id, &d.bgmPlay);
-                g_SystemInf.SetBgmPlay(d.bgmPlay);
-                g_SndManager.ReplayAll();
-                break;
-            case 1060:
-                Read(page, work, id, &d.sePlay);
-                g_SystemInf.SetSePlay(d.sePlay);
-                g_SndManager.ReplayAll();
-                break;
-            case 1061: Read(page, work, id, &d.voicePlay); break;
-            case 1064: Read(page, work, id, &d.moviePlay); break;
-            case 1063: Read(page, work, id, &d.systemSePlay); break;
-            case 1160:
-                Read(page, work, id, &d.bgmFadeOnVoice);
-                EnableFade(page, d.bgmFadeOnVoice);
-                break;
-            case 1161: Read(page, work, id, &d.voiceWaitForFade); break;
-            case 1273: Read(page, work, id, &d.stopVoiceOnPage); break;
-            default: break;
+        if (!InrCommandCheck(page, work, id, kSoundChecks)) return;
+        const SSettingWorkData& d = work.m_data;
+        if (id == 1059 || id == 1060) {
+            if (id == 1059) g_SystemInf.SetBgmPlay(d.bgmPlay);
+            if (id == 1060) g_SystemInf.SetSePlay(d.sePlay);
+            g_SndManager.ReplayAll();
+        } else if (id == 1160) {
+            EnableFade(page, d.bgmFadeOnVoice);
         }
     }
     void Scroll(CDialogState& page, CSettingWork& work, WORD id) override {
@@ -317,10 +322,6 @@ constexpr STextSlider kTextSliders[] = {
     {1061, 0, 5000, 10, &SSettingWorkData::autoWaitBase},
     {1060, 0, 200, 10, &SSettingWorkData::autoWaitPerChar},
 };
-struct SCheck {
-    WORD id;
-    bool SSettingWorkData::*value;
-};
 constexpr SCheck kTextChecks[] = {
     {1045, &SSettingWorkData::textDecoration},  {1050, &SSettingWorkData::characterTextColor},
     {1046, &SSettingWorkData::choiceStopsSkip}, {1048, &SSettingWorkData::clickStopsSkip},
@@ -328,23 +329,6 @@ constexpr SCheck kTextChecks[] = {
     {1095, &SSettingWorkData::skipUnread},      {1051, &SSettingWorkData::fastForwardSimpleText},
     {1043, &SSettingWorkData::antiAlias},
 };
-
-template <size_t N>
-bool InrCommandCheck(CDialogState& page, CSettingWork& work, WORD id, const SCheck (&checks)[N]) {
-    for (const SCheck& c : checks) {
-        if (c.id != id) continue;
-        work.m_data.*c.value = page.IsItemChecked(id);
-        work.SetModified();
-        return true;
-    }
-    return false;
-}
-
-template <size_t N>
-void InrFillChecks(CDialogState& page, const SSettingWorkData& d, const SCheck (&checks)[N]) {
-    for (const SCheck& c : checks)
-        page.CheckItem(c.id, d.*c.value);
-}
 
 class CTextPage final : public CPageProc<SPage02Work> {
     static void Show(CDialogState& page, DWORD count) {

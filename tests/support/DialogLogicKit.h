@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/ui/DialogHost.h"
 #include "Platform/ui/DialogState.h"
 
 namespace TestSupport {
@@ -36,6 +37,26 @@ inline const Platform::Ui::SDialogTemplate& ButtonsDialogForm() {
                                                      {5, K::CheckBox, u"check", {10, 10, 100, 20}}}};
     return form;
 }
+
+// The last picture the stand-alone host drew while it lives (its frame hook).
+class CDialogPicture {
+public:
+    CDialogPicture() {
+        Platform::Ui::SetDialogFrameHook(
+            [this](const Platform::Ui::CDialogState&, UINT w, UINT h, const std::vector<BYTE>& picture) {
+                width = w;
+                height = h;
+                rgba = picture;
+            });
+    }
+    ~CDialogPicture() { Platform::Ui::SetDialogFrameHook(nullptr); }
+    CDialogPicture(const CDialogPicture&) = delete;
+    CDialogPicture& operator=(const CDialogPicture&) = delete;
+
+    std::vector<BYTE> rgba;
+    UINT width = 0;
+    UINT height = 0;
+};
 
 // Dark pixels (text on the light dialog) inside a rectangle of dialog units of a host's picture.
 inline int DarkPixels(const std::vector<BYTE>& rgba, UINT width, UINT height, const RECT& units) {

@@ -329,17 +329,11 @@ using TestSupport::DarkPixels;
 TEST_F(BootSettingDialogTest, TheStandAloneHostDrawsTheJapaneseLabels) {
     TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "hover:1286,wait:40");
     CScriptedDirect3D d3d({StartableAdapter()});
-    std::vector<BYTE> last;
-    UINT width = 0, height = 0;
-    Platform::Ui::SetDialogFrameHook([&](const CDialogState&, UINT w, UINT h, const std::vector<BYTE>& rgba) {
-        width = w;
-        height = h;
-        last = rgba;
-    });
+    TestSupport::CDialogPicture picture;
     logic = std::make_unique<CBootSettingDialog>(&d3d, &params, &devices, &centre);
-    const LONG_PTR result = Platform::Ui::RunModalDialog(BootSettingDialogTemplate(), logic.get(), nullptr);
-    Platform::Ui::SetDialogFrameHook(nullptr);
-    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Platform::Ui::RunModalDialog(BootSettingDialogTemplate(), logic.get(), nullptr), IDCANCEL);
+    const std::vector<BYTE>& last = picture.rgba;
+    const UINT width = picture.width, height = picture.height;
     ASSERT_FALSE(last.empty());
     ASSERT_EQ(width, static_cast<UINT>(Platform::Ui::DialogUnitsToPixelsX(300)));
     struct SRegion {

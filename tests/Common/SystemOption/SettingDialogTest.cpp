@@ -381,22 +381,16 @@ TEST_F(SettingDialogTest, AVolumeDragReachesAPlayingSoundAndCancelPutsItBack) {
 // The tree and the sound page with its labels, drawn by the stand-alone host.
 TEST_F(SettingDialogTest, TheStandAloneHostDrawsTheTreeAndTheSoundPage) {
     TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:40");
-    std::vector<BYTE> last;
-    UINT width = 0, height = 0;
-    Platform::Ui::SetDialogFrameHook([&](const CDialogState&, UINT w, UINT h, const std::vector<BYTE>& rgba) {
-        width = w;
-        height = h;
-        last = rgba;
-    });
+    TestSupport::CDialogPicture picture;
     CSettingLPFrame frame;
     CSettingWork work;
     work.m_frame = &frame;
     work.m_target = &target;
     work.m_applyOnClose = false;
     ASSERT_TRUE(frame.SetConfig(MakeSettingConfig(&work, -1, false), true));
-    const LONG_PTR result = Platform::Ui::RunModalDialog(*FindSettingDialogForm(IDD_SETTING), &frame, nullptr);
-    Platform::Ui::SetDialogFrameHook(nullptr);
-    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Platform::Ui::RunModalDialog(*FindSettingDialogForm(IDD_SETTING), &frame, nullptr), IDCANCEL);
+    const std::vector<BYTE>& last = picture.rgba;
+    const UINT width = picture.width, height = picture.height;
     ASSERT_FALSE(last.empty());
     ASSERT_EQ(width, static_cast<UINT>(Platform::Ui::DialogUnitsToPixelsX(406)));
     struct SRegion {

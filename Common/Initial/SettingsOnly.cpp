@@ -18,7 +18,7 @@ bool RunSettingsOnly() {
         ResetSystemInf();
         PlaceWindowInWorkArea();
     }
-    RunSettingDialog(nullptr, &g_SystemInf, &g_KeyAssignInfo, &g_AnalogKeySettingPack, true, true);
+    RunSettingDialog(nullptr, nullptr, nullptr, nullptr, true, true);
     SaveSystemInf();
     return true;
 }

@@ -89,6 +89,18 @@ void CAnalogKeySettingPack::Reset() {
         setting.Reset();
 }
 
+HRESULT CAnalogKeySettingPack::CopyFrom(const CAnalogKeySettingPack* other) {
+    if (!other) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"analog settings : copy from null");
+    // Each setting keeps its own kind; the values are what is copied.
+    for (size_t i = 0; i < m_settings.size(); ++i) {
+        for (DWORD axis = 0; axis < ANALOG_AXIS_COUNT; ++axis) {
+            for (bool half0 : {true, false})
+                m_settings[i].SetValue(axis, half0, other->m_settings[i].GetValue(axis, half0));
+        }
+    }
+    return S_OK;
+}
+
 HRESULT CAnalogKeySettingPack::Read(IRFile* file) {
     for (CAnalogKeySetting& setting : m_settings) {
         const HRESULT hr = setting.Read(file);

@@ -50,6 +50,8 @@ public:
     // Each over the DirectInput settings in order, then the XInput one; the first failure is
     // logged and returned.
     void Reset();
+    // E_INVALIDARG (logged) for null.
+    HRESULT CopyFrom(const CAnalogKeySettingPack* other);
     HRESULT Read(IRFile* file);
     HRESULT Write(IRWFile* file) const;
     // The same through a file object on a duplicate of the handle (sharing its position).

@@ -436,7 +436,7 @@ void CBootSettingDialog::OnCommand(CDialogState& dialog, WORD id) {
             dialog.EndDialog(IDCANCEL);
             break;
         case IDC_SETTINGS:
-            RunSettingDialog(dialog.Owner(), &g_SystemInf, &g_KeyAssignInfo, &g_AnalogKeySettingPack, true, true);
+            RunSettingDialog(dialog.Owner(), nullptr, nullptr, nullptr, true, true);
             break;
         case IDC_HELP: {
             // There is no help viewer: the help file never opens.

@@ -2,8 +2,8 @@
 // a still picture of the game's last frame; the game's tasks are parked until the sheet closes.
 // Main thread only.
 //
-// The sheet is not built yet (SettingDialog.h): the mode opens over the picture, finds the sheet
-// closed and ends again.
+// The mode does not open the sheet yet (OpenSettingLPDialog, SettingDialog.h): it opens over the
+// picture, finds the sheet closed and ends again.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"

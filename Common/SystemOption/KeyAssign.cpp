@@ -107,6 +107,115 @@ void CKeyAssignInfo::Clear() {
     InrChanged();
 }
 
+bool CKeyAssignInfo::CopyFrom(const CKeyAssignInfo* other) {
+    if (!other) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : copy from a null table");
+        return false;
+    }
+    if (other == this) return true;
+    Clear();
+    for (const SKeyAssignEntry& e : *other) {
+        if (!Add(e.mask, &e.key)) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : copy : entry of action 0x%llx refused", e.mask);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CKeyAssignInfo::Merge(const CKeyAssignInfo* other) {
+    if (!other || other == this) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : merge of a null table or of itself");
+        return false;
+    }
+    for (const SKeyAssignEntry& e : *other) {
+        const auto action = m_entries.lower_bound(SKeyAssignEntry{e.mask, {0, 0, 0, 0}});
+        const bool hasAction = action != m_entries.end() && action->mask == e.mask;
+        if (InrIsNoKey(e.key)) {
+            if (!hasAction && !Add(e.mask, &e.key)) return false;
+            continue;
+        }
+        if (m_boundKeys.count(InrKeyId(e.key))) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : merge : key 0x%x is bound already", e.key.code);
+            return false;
+        }
+        m_entries.erase(SKeyAssignEntry{e.mask, {KEY_CODE_NONE, 0, 0, 0}});
+        InrChanged();
+        if (!Add(e.mask, &e.key)) return false;
+    }
+    return true;
+}
+
+bool SplitKeyAssign(CKeyAssignInfo* destination, const CKeyAssignInfo* source, DWORD firstDevice, DWORD endDevice) {
+    if (!destination || !source || destination == source) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : split with a null table");
+        return false;
+    }
+    destination->Clear();
+    ULONGLONG action = 0;
+    bool untaken = false;
+    const SKeyRecord none{KEY_CODE_NONE, 0, 0, 0};
+    auto closeAction = [&]() {
+        return !(untaken && action != 0) || destination->Add(action, &none) != nullptr;
+    };
+    bool first = true;
+    for (const SKeyAssignEntry& e : *source) {
+        if (first || e.mask != action) {
+            if (!first && !closeAction()) return false;
+            first = false;
+            action = e.mask;
+            untaken = true;
+        }
+        if (InrIsNoKey(e.key)) continue;
+        const DWORD device = (static_cast<DWORD>(e.key.code) >> 8) & 0xFF;
+        if (device >= firstDevice && device < endDevice) {
+            if (!destination->Add(e.mask, &e.key)) return false;
+            untaken = false;
+        }
+    }
+    return first || closeAction();
+}
+
+bool SplitKeyboardKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source) {
+    if (!tables) return false;
+    if (SplitKeyAssign(&tables[0], source, 0, 1)) return true;
+    Log(SRC_LOC, LOG_ERROR, u"key assign : keyboard split failed");
+    return false;
+}
+
+bool SplitDInputKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source) {
+    if (!tables) return false;
+    for (DWORD n = 1; n <= 16; ++n) {
+        if (!SplitKeyAssign(&tables[n], source, n, n + 1)) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : split of pad %u failed", n);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SplitXInputKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source) {
+    if (!tables) return false;
+    if (SplitKeyAssign(&tables[17], source, KEY_DEVICE_XINPUT_1, KEY_DEVICE_XINPUT_1 + 4)) return true;
+    Log(SRC_LOC, LOG_ERROR, u"key assign : XInput split failed");
+    return false;
+}
+
+bool SplitAllKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source) {
+    return SplitKeyboardKeys(tables, source) && SplitDInputKeys(tables, source) && SplitXInputKeys(tables, source);
+}
+
+bool JoinSplitKeys(CKeyAssignInfo* destination, const CKeyAssignInfo* tables) {
+    if (!destination || !tables || !destination->CopyFrom(&tables[0])) return false;
+    for (DWORD n = 1; n < KEY_SPLIT_TABLES; ++n) {
+        if (!destination->Merge(&tables[n])) {
+            Log(SRC_LOC, LOG_ERROR, u"key assign : table %u could not be merged", n);
+            return false;
+        }
+    }
+    return true;
+}
+
 const SKeyAssignEntry* CKeyAssignInfo::FindFirst(ULONGLONG mask) {
     m_searchMask = mask;
     m_cursor = m_entries.begin();

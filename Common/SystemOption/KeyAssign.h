@@ -49,7 +49,14 @@ public:
     // bound already; an equal entry. Flags are stored as 0 or 1.
     const SKeyAssignEntry* Add(ULONGLONG mask, const SKeyRecord* key);
     void Clear();
-    // The first entry in table order whose mask equals the given one (0 matches every entry),
+    // Clears, then adds every entry of the other table in order; false (logged) for null or at
+    // the first refused entry.
+    bool CopyFrom(const CKeyAssignInfo* other);
+    // Each entry of the other table in order: a "no key" entry only when this table has no entry
+    // of its action; a real key must not be bound here yet, and replaces its action's "no key"
+    // entry. False (logged) for null or at the first refusal; what was merged before stays.
+    bool Merge(const CKeyAssignInfo* other);
+    // The first entry in table order in table order whose mask equals the given one (0 matches every entry),
     // then the next after it; null at the end. A change to the table ends the search.
     const SKeyAssignEntry* FindFirst(ULONGLONG mask);
     const SKeyAssignEntry* FindNext();
@@ -78,6 +85,21 @@ private:
     Entries::const_iterator m_cursor = m_entries.end();
     ULONGLONG m_searchMask = 0;
 };
+
+// The per-device tables that the settings sheet edits: the entries of the source whose key's
+// device byte is in [firstDevice, endDevice), each action of the source that has none of them
+// listed once with "no key" (an action with a mask of 0 never). False (logged) for null tables or
+// a refused entry.
+bool SplitKeyAssign(CKeyAssignInfo* destination, const CKeyAssignInfo* source, DWORD firstDevice, DWORD endDevice);
+constexpr DWORD KEY_SPLIT_TABLES = 18;  // keyboard, DirectInput pads 1 to 16, the XInput pads
+// Table 0 from device 0; tables 1 to 16 from devices 1 to 16; table 17 from devices 33 to 36;
+// all three in that order. False (logged) at the first failure.
+bool SplitKeyboardKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source);
+bool SplitDInputKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source);
+bool SplitXInputKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source);
+bool SplitAllKeys(CKeyAssignInfo* tables, const CKeyAssignInfo* source);
+// The tables joined again into one: table 0 copied, the others merged in order.
+bool JoinSplitKeys(CKeyAssignInfo* destination, const CKeyAssignInfo* tables);
 
 // Clears the table and adds the 52 default entries; false (logged) at the first refusal or for
 // a null table.

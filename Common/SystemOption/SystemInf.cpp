@@ -253,3 +253,56 @@ bool DisableConfirmation(DWORD id, bool disable) {
     Log(SRC_LOC, LOG_ERROR, u"bad confirmation id : %u", id);
     return false;
 }
+
+DWORD CSystemInf::GetReserved(DWORD n) const {
+    switch (n) {
+        case 1: return m_reserved1;
+        case 2: return m_reserved2;
+        case 3: return m_reserved3;
+        case 4: return m_reserved4;
+        case 5: return m_reserved5;
+        case 6: return m_reserved6;
+        case 7: return m_reserved7;
+        case 8: return m_reserved8;
+        case 9: return m_reserved9;
+        case 10: return m_reserved10;
+        case 11: return m_reserved11;
+        case 12: return m_reserved12;
+        case 13: return m_reserved13;
+        case 14: return m_reserved14;
+        case 15: return m_reserved15;
+        case 16: return m_reserved16;
+        default:
+            if (n >= 17 && n <= 28) return m_reserved17to28[n - 17];
+            Log(SRC_LOC, LOG_ERROR, u"system setting : no reserved field %u", n);
+            return 0;
+    }
+}
+
+void CSystemInf::SetReserved(DWORD n, DWORD value) {
+    const BYTE low = static_cast<BYTE>(value);
+    switch (n) {
+        case 1: m_reserved1 = low; break;
+        case 2: m_reserved2 = low; break;
+        case 3: m_reserved3 = low; break;
+        case 4: m_reserved4 = low; break;
+        case 5: m_reserved5 = low; break;
+        case 6: m_reserved6 = low; break;
+        case 7: m_reserved7 = value; break;
+        case 8: m_reserved8 = low; break;
+        case 9: m_reserved9 = low; break;
+        case 10: m_reserved10 = low; break;
+        case 11: m_reserved11 = low; break;
+        case 12: m_reserved12 = low; break;
+        case 13: m_reserved13 = low; break;
+        case 14: m_reserved14 = low; break;
+        case 15: m_reserved15 = low; break;
+        case 16: m_reserved16 = low; break;
+        default:
+            if (n >= 17 && n <= 28) {
+                m_reserved17to28[n - 17] = low;
+                return;
+            }
+            Log(SRC_LOC, LOG_ERROR, u"system setting : no reserved field %u", n);
+    }
+}

@@ -219,6 +219,11 @@ public:
     DWORD GetXInputVibrationStrength() const { return m_xinputVibrationStrength; }
     void SetXInputVibrationStrength(DWORD percent);
 
+    // The reserved fields 1 to 28, which the settings sheet carries unchanged; another number is
+    // logged and answers 0 (or is ignored). Byte fields keep the low byte.
+    DWORD GetReserved(DWORD n) const;
+    void SetReserved(DWORD n, DWORD value);
+
 private:
     friend class CSystemInfFields;
     static constexpr DWORD kCursorAutoHideBit = 0x1000000;

@@ -19,6 +19,7 @@
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SystemOption/BootParam.h"
 #include "Common/SystemOption/BootSettingDialog.h"
+#include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/TaskSystem/TaskController.h"
@@ -427,6 +428,9 @@ bool AppStartup(HINSTANCE instance, int showCommand) {
         return InrStartupExit();
     }
     LogProcessMemory(SRC_LOC);
+    SSettingApplyHooks applyHooks;
+    applyHooks.applyInput = ApplyInputSettings;
+    SetSettingApplyHooks(applyHooks);
 
     bool forceBootDialog = false;
     const auto& args = Platform::CommandLineArgs();

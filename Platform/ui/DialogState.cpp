@@ -76,7 +76,7 @@ CDialogState::SControl* CDialogState::InrFindList(WORD id, const char* what) {
 
 const CDialogState::SControl* CDialogState::InrFindList(WORD id, const char* what) const {
     const SControl* c = InrFind(id, what);
-    if (c && c->form.kind != EControlKind::DropDownList) {
+    if (c && c->form.kind != EControlKind::DropDownList && c->form.kind != EControlKind::Tree) {
         OutputDebugStringW(Format(u"dialog : %s : control %u is not a list\n", Utf8ToUtf16(what), id).c_str());
         return nullptr;
     }
@@ -87,12 +87,32 @@ void CDialogState::Init() {
     if (m_handler) m_handler->OnInitDialog(*this);
 }
 
+CDialogState::SControl* CDialogState::InrFindTrackbar(WORD id, const char* what) {
+    SControl* c = InrFind(id, what);
+    if (c && c->form.kind != EControlKind::Trackbar) {
+        OutputDebugStringW(Format(u"dialog : %s : control %u is not a trackbar\n", Utf8ToUtf16(what), id).c_str());
+        return nullptr;
+    }
+    return c;
+}
+
+CDialogState* CDialogState::InrRoute(WORD id) const {
+    if (!m_child || Find(id)) return nullptr;
+    return m_child->Find(id) ? m_child : m_child->InrRoute(id);
+}
+
 bool CDialogState::Click(WORD id) {
+    if (CDialogState* child = InrRoute(id)) return !m_ended && child->Click(id);
     SControl* c = InrFind(id, "click");
     if (m_ended || !c || !c->visible || !c->enabled) return false;
     switch (c->form.kind) {
         case EControlKind::CheckBox:
             c->checked = !c->checked;
+            break;
+        case EControlKind::RadioButton:
+            for (auto& other : m_controls)
+                if (other.form.kind == EControlKind::RadioButton) other.checked = false;
+            c->checked = true;
             break;
         case EControlKind::Button:
         case EControlKind::DefaultButton:
@@ -104,10 +124,66 @@ bool CDialogState::Click(WORD id) {
     return true;
 }
 
+bool CDialogState::Slide(WORD id, int position) {
+    if (CDialogState* child = InrRoute(id)) return !m_ended && child->Slide(id, position);
+    SControl* c = InrFindTrackbar(id, "slide");
+    if (m_ended || !c || !c->visible || !c->enabled) return false;
+    c->position = std::clamp(position, c->rangeMin, c->rangeMax);
+    if (m_handler) m_handler->OnScroll(*this, id);
+    return true;
+}
+
+bool CDialogState::SetTrackbarRange(WORD id, int min, int max) {
+    SControl* c = InrFindTrackbar(id, "set range");
+    if (!c || max < min) return false;
+    c->rangeMin = min;
+    c->rangeMax = max;
+    c->position = std::clamp(c->position, min, max);
+    return true;
+}
+
+bool CDialogState::SetTrackbarPos(WORD id, int position) {
+    SControl* c = InrFindTrackbar(id, "set position");
+    if (!c) return false;
+    c->position = std::clamp(position, c->rangeMin, c->rangeMax);
+    return true;
+}
+
+int CDialogState::GetTrackbarPos(WORD id) const {
+    const SControl* c = InrFind(id, "get position");
+    return c && c->form.kind == EControlKind::Trackbar ? c->position : 0;
+}
+
+bool CDialogState::AddControl(const SControlTemplate& control) {
+    if (Find(control.id)) {
+        OutputDebugStringW(Format(u"dialog : add control : id %u is present\n", control.id).c_str());
+        return false;
+    }
+    SControl c;
+    c.form = control;
+    c.text = control.text;
+    c.visible = !control.hidden;
+    c.enabled = !control.disabled;
+    m_controls.push_back(std::move(c));
+    return true;
+}
+
+bool CDialogState::RemoveControl(WORD id) {
+    const auto before = m_controls.size();
+    std::erase_if(m_controls, [id](const SControl& c) { return c.form.id == id; });
+    return m_controls.size() != before;
+}
+
 bool CDialogState::Select(WORD id, int index) {
+    if (CDialogState* child = InrRoute(id)) return !m_ended && child->Select(id, index);
     SControl* c = InrFindList(id, "select");
     if (m_ended || !c || !c->visible || !c->enabled) return false;
     if (index < 0 || index >= static_cast<int>(c->entries.size())) return false;
+    if (c->form.kind == EControlKind::Tree && m_handler && !m_handler->OnSelectionChanging(*this, id, index))
+        return false;
+    // The handler may have changed the controls.
+    c = InrFindList(id, "select");
+    if (!c || index >= static_cast<int>(c->entries.size())) return false;
     c->selection = index;
     if (m_handler) m_handler->OnSelectionChange(*this, id);
     return true;
@@ -115,6 +191,10 @@ bool CDialogState::Select(WORD id, int index) {
 
 void CDialogState::MouseMove(WORD id) {
     if (m_ended) return;
+    if (CDialogState* child = id != 0 ? InrRoute(id) : nullptr) {
+        child->MouseMove(id);
+        return;
+    }
     if (id != 0) {
         const SControl* c = Find(id);
         if (!c || !c->visible) id = 0;
@@ -136,6 +216,7 @@ void CDialogState::Tick(DWORD now) {
         if (m_ended) return;
         if (IsTimerSet(id) && m_handler) m_handler->OnTimer(*this, id);
     }
+    if (m_child && !m_ended) m_child->Tick(now);
 }
 
 bool CDialogState::SetItemText(WORD id, std::u16string_view text) {
@@ -194,10 +275,10 @@ bool CDialogState::ResetList(WORD id) {
     return true;
 }
 
-int CDialogState::AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data) {
+int CDialogState::AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data, int depth) {
     SControl* c = InrFindList(id, "add entry");
     if (!c) return -1;
-    c->entries.push_back({std::u16string(text), data});
+    c->entries.push_back({std::u16string(text), data, c->form.kind == EControlKind::Tree ? depth : 0});
     return static_cast<int>(c->entries.size()) - 1;
 }
 
@@ -249,6 +330,7 @@ void CDialogState::EndDialog(LONG_PTR result) {
     m_ended = true;
     m_result = result;
     m_timers.clear();
+    if (m_handler) m_handler->OnDestroy(*this);
 }
 
 }  // namespace Platform::Ui

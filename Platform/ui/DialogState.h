@@ -11,7 +11,10 @@
 
 namespace Platform::Ui {
 
-enum class EControlKind { Label, Button, DefaultButton, CheckBox, DropDownList, GroupBox };
+// A RadioButton unchecks the other radio buttons of its dialog when clicked. A Trackbar holds a
+// position in its range (vertical ones have their minimum at the top). A Tree is a list whose
+// entries carry a depth below the entry before them.
+enum class EControlKind { Label, Button, DefaultButton, CheckBox, DropDownList, GroupBox, RadioButton, Trackbar, Tree };
 
 struct SControlTemplate {
     WORD id;
@@ -20,6 +23,7 @@ struct SControlTemplate {
     RECT box;             // dialog units
     bool hidden = false;
     bool disabled = false;
+    bool vertical = false;  // trackbars
 };
 
 struct SDialogTemplate {
@@ -47,6 +51,20 @@ public:
     // The pointer moved over a control, or over the dialog itself (id 0).
     virtual void OnMouseMove(CDialogState& dialog, WORD id) = 0;
     virtual void OnTimer(CDialogState& dialog, UINT_PTR timer) = 0;
+    // A trackbar moved (its new position is already set).
+    virtual void OnScroll(CDialogState& dialog, WORD id) {
+        (void)dialog;
+        (void)id;
+    }
+    // The dialog has ended (its window goes): the last call the handler gets for it.
+    virtual void OnDestroy(CDialogState& dialog) { (void)dialog; }
+    // A tree's selection is about to move to the index; false keeps the old one.
+    virtual bool OnSelectionChanging(CDialogState& dialog, WORD id, int index) {
+        (void)dialog;
+        (void)id;
+        (void)index;
+        return true;
+    }
 };
 
 class CDialogState {
@@ -54,6 +72,7 @@ public:
     struct SListEntry {
         std::u16string text;
         DWORD_PTR data;
+        int depth = 0;  // tree entries
     };
     struct SControl {
         SControlTemplate form;
@@ -63,6 +82,9 @@ public:
         bool checked = false;
         std::vector<SListEntry> entries;
         int selection = -1;
+        int rangeMin = 0;  // trackbars
+        int rangeMax = 100;
+        int position = 0;
     };
 
     CDialogState(const SDialogTemplate& form, IDialogHandler* handler, HWND owner);
@@ -81,6 +103,8 @@ public:
     // disabled, or the dialog has ended; a list index out of range is ignored too.
     bool Click(WORD id);
     bool Select(WORD id, int index);
+    // Moves a trackbar to the position, clamped to its range.
+    bool Slide(WORD id, int position);
     void MouseMove(WORD id);
     // Fires every timer due at now (ms, as timeGetTime), each once, then rearms it.
     void Tick(DWORD now);
@@ -96,13 +120,33 @@ public:
     bool CheckItem(WORD id, bool checked);
     bool IsItemChecked(WORD id) const;
     bool ResetList(WORD id);
-    // The new entry's index, -1 on failure.
-    int AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data);
+    // The new entry's index, -1 on failure. Depth counts for trees only.
+    int AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data, int depth = 0);
     int GetListCount(WORD id) const;
     bool GetListEntry(WORD id, int index, SListEntry* out) const;
     // -1 clears the selection.
     bool SetListSelection(WORD id, int index);
     int GetListSelection(WORD id) const;
+    // Trackbars: a range with max below min is refused; a position is clamped to the range.
+    bool SetTrackbarRange(WORD id, int min, int max);
+    bool SetTrackbarPos(WORD id, int position);
+    int GetTrackbarPos(WORD id) const;
+
+    // Controls made and destroyed while the dialog runs, as child windows are; an id already
+    // present is refused.
+    bool AddControl(const SControlTemplate& control);
+    bool RemoveControl(WORD id);
+
+    // A child dialog (a page) drawn at the offset (pixels) within this one; null removes it. A
+    // click, selection, slide or pointer move for an id that this dialog lacks goes to the child,
+    // and the child's timers run with this dialog's.
+    void SetChild(CDialogState* child, POINT offset) {
+        m_child = child;
+        m_childOffset = offset;
+        if (child) child->SetClock(m_now);
+    }
+    CDialogState* Child() const { return m_child; }
+    POINT ChildOffset() const { return m_childOffset; }
 
     void SetTitle(std::u16string_view title) { m_title = title; }
     const std::u16string& GetTitle() const { return m_title; }
@@ -128,6 +172,9 @@ private:
     const SControl* InrFind(WORD id, const char* what) const;
     SControl* InrFindList(WORD id, const char* what);
     const SControl* InrFindList(WORD id, const char* what) const;
+    SControl* InrFindTrackbar(WORD id, const char* what);
+    // The child that holds the id when this dialog does not.
+    CDialogState* InrRoute(WORD id) const;
 
     struct STimer {
         UINT_PTR id;
@@ -145,6 +192,8 @@ private:
     bool m_shown = false;
     bool m_ended = false;
     LONG_PTR m_result = 0;
+    CDialogState* m_child = nullptr;
+    POINT m_childOffset{};
 };
 
 // The text without access-key marks: "&&" becomes '&', a single '&' goes.

@@ -82,6 +82,11 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
             InrDebug(Format(u"dialog step \"%s\" : no such entry to select\n", Utf8ToUtf16(step)));
         return 0;
     }
+    if (verb == "slide" && count == 2 && parts.size() == 3) {
+        if (!dialog.Slide(static_cast<WORD>(numbers[0]), static_cast<int>(numbers[1])))
+            InrDebug(Format(u"dialog step \"%s\" : the control takes no slide\n", Utf8ToUtf16(step)));
+        return 0;
+    }
     if (verb == "hover" && count == 1 && parts.size() == 2) {
         dialog.MouseMove(static_cast<WORD>(numbers[0]));
         return 0;
@@ -107,10 +112,12 @@ bool CDialogFont::Update(const CDialogState& dialog) {
     }
     bool added = false;
     InrCollect(dialog.GetTitle(), &m_characters, &added);
-    for (const auto& control : dialog.Controls()) {
-        InrCollect(control.text, &m_characters, &added);
-        for (const auto& entry : control.entries)
-            InrCollect(entry.text, &m_characters, &added);
+    for (const CDialogState* d = &dialog; d; d = d->Child()) {
+        for (const auto& control : d->Controls()) {
+            InrCollect(control.text, &m_characters, &added);
+            for (const auto& entry : control.entries)
+                InrCollect(entry.text, &m_characters, &added);
+        }
     }
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     if (!added && !atlas->Fonts.empty()) return false;
@@ -145,8 +152,11 @@ bool CDialogFont::Update(const CDialogState& dialog) {
     return true;
 }
 
-void DrawDialogControls(CDialogState& dialog) {
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
+namespace {
+
+// Draws the controls of one dialog with its (0, 0) at origin; answers the hovered control's id, 0
+// for none, and whether the pointer is over the child dialog (whose own hovered id is in *child).
+WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD* childHovered) {
     WORD hovered = 0;
     // Copies: a handler called from here may change the lists being drawn.
     const std::vector<CDialogState::SControl> controls = dialog.Controls();
@@ -160,6 +170,7 @@ void DrawDialogControls(CDialogState& dialog) {
         const WORD id = control.form.id;
         ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x, origin.y + at.y));
         ImGui::BeginDisabled(!control.enabled);
+        ImGui::PushID(id);
         bool pointable = true;
         switch (control.form.kind) {
             case EControlKind::Label: {
@@ -188,6 +199,41 @@ void DrawDialogControls(CDialogState& dialog) {
                 if (ImGui::Checkbox(InrLabel(control.text, id).c_str(), &checked)) dialog.Click(id);
                 break;
             }
+            case EControlKind::RadioButton:
+                if (ImGui::RadioButton(InrLabel(control.text, id).c_str(), control.checked) && !control.checked)
+                    dialog.Click(id);
+                break;
+            case EControlKind::Trackbar: {
+                int value = control.position;
+                if (control.form.vertical) {
+                    // Minimum at the top, as the system's vertical trackbars have it.
+                    int shown = control.rangeMax + control.rangeMin - value;
+                    if (ImGui::VSliderInt("##v", size, &shown, control.rangeMin, control.rangeMax, ""))
+                        dialog.Slide(id, control.rangeMax + control.rangeMin - shown);
+                } else {
+                    ImGui::SetNextItemWidth(size.x);
+                    if (ImGui::SliderInt("##h", &value, control.rangeMin, control.rangeMax, ""))
+                        dialog.Slide(id, value);
+                }
+                break;
+            }
+            case EControlKind::Tree: {
+                if (ImGui::BeginChild("##tree", size, true)) {
+                    for (int i = 0; i < static_cast<int>(control.entries.size()); ++i) {
+                        const auto& entry = control.entries[i];
+                        ImGui::PushID(i);
+                        ImGui::Indent(static_cast<float>(entry.depth) * 12.0f + 1.0f);
+                        if (ImGui::Selectable(Utf16ToUtf8(entry.text).c_str(), i == control.selection) &&
+                            i != control.selection) {
+                            dialog.Select(id, i);
+                        }
+                        ImGui::Unindent(static_cast<float>(entry.depth) * 12.0f + 1.0f);
+                        ImGui::PopID();
+                    }
+                }
+                ImGui::EndChild();
+                break;
+            }
             case EControlKind::DropDownList: {
                 ImGui::SetNextItemWidth(size.x);
                 const int selected = control.selection;
@@ -195,7 +241,7 @@ void DrawDialogControls(CDialogState& dialog) {
                     selected >= 0 && selected < static_cast<int>(control.entries.size())
                         ? Utf16ToUtf8(control.entries[selected].text)
                         : std::string();
-                if (ImGui::BeginCombo(("##" + std::to_string(id)).c_str(), preview.c_str())) {
+                if (ImGui::BeginCombo("##list", preview.c_str())) {
                     for (int i = 0; i < static_cast<int>(control.entries.size()); ++i) {
                         ImGui::PushID(i);
                         if (ImGui::Selectable(Utf16ToUtf8(control.entries[i].text).c_str(), i == selected) &&
@@ -210,12 +256,49 @@ void DrawDialogControls(CDialogState& dialog) {
             }
         }
         // A disabled control gets no pointer messages: its dialog does.
-        if (pointable && control.enabled && ImGui::IsItemHovered()) hovered = id;
+        if (pointable && control.enabled &&
+            ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows))
+            hovered = id;
+        ImGui::PopID();
         ImGui::EndDisabled();
     }
+    if (CDialogState* child = dialog.Child()) {
+        const POINT offset = dialog.ChildOffset();
+        const ImVec2 childOrigin(origin.x + static_cast<float>(offset.x), origin.y + static_cast<float>(offset.y));
+        ImGui::PushID("##child");
+        bool grandChild = false;
+        WORD inner = 0;
+        const WORD childHover = InrDrawControls(*child, childOrigin, &grandChild, &inner);
+        ImGui::PopID();
+        const RECT r = child->GetWindowRect();
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        const bool over = mouse.x >= childOrigin.x && mouse.y >= childOrigin.y &&
+                          mouse.x < childOrigin.x + static_cast<float>(r.right - r.left) &&
+                          mouse.y < childOrigin.y + static_cast<float>(r.bottom - r.top);
+        if (over || childHover) {
+            *overChild = true;
+            *childHovered = childHover;
+        }
+    }
+    return hovered;
+}
+
+}  // namespace
+
+void DrawDialogControls(CDialogState& dialog) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    bool overChild = false;
+    WORD childHovered = 0;
+    const WORD hovered = InrDrawControls(dialog, origin, &overChild, &childHovered);
     // A control (or the dialog) hears of the pointer when it moves, as with mouse-move messages.
     const ImGuiIO& io = ImGui::GetIO();
-    if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) && ImGui::IsWindowHovered()) dialog.MouseMove(hovered);
+    if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
+        if (overChild && dialog.Child())
+            dialog.Child()->MouseMove(childHovered);
+        else
+            dialog.MouseMove(hovered);
+    }
 }
 
 }  // namespace Platform::Ui::Inr

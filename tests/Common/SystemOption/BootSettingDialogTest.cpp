@@ -15,6 +15,7 @@
 #include "Platform/ui/DialogHost.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
+#include "tests/support/DialogLogicKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedDirect3D.h"
@@ -321,37 +322,18 @@ TEST_F(BootSettingDialogTest, TheAdapterNumberIsTheOrdinalThroughout) {
 
 namespace {
 
-// Dark pixels (text on the light dialog) inside a rectangle of dialog units.
-int DarkPixels(const std::vector<BYTE>& rgba, UINT width, UINT height, const RECT& units) {
-    const LONG left = Platform::Ui::DialogUnitsToPixelsX(units.left);
-    const LONG top = Platform::Ui::DialogUnitsToPixelsY(units.top);
-    const LONG right = std::min<LONG>(Platform::Ui::DialogUnitsToPixelsX(units.right), width);
-    const LONG bottom = std::min<LONG>(Platform::Ui::DialogUnitsToPixelsY(units.bottom), height);
-    int dark = 0;
-    for (LONG y = top; y < bottom; ++y)
-        for (LONG x = left; x < right; ++x) {
-            const BYTE* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            if (p[0] < 96 && p[1] < 96 && p[2] < 96) ++dark;
-        }
-    return dark;
-}
+using TestSupport::DarkPixels;
 
 // The description brings characters the first frame's font lacked: the face is rebuilt between
 // frames, and the last frame still shows every text.
 TEST_F(BootSettingDialogTest, TheStandAloneHostDrawsTheJapaneseLabels) {
     TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "hover:1286,wait:40");
     CScriptedDirect3D d3d({StartableAdapter()});
-    std::vector<BYTE> last;
-    UINT width = 0, height = 0;
-    Platform::Ui::SetDialogFrameHook([&](const CDialogState&, UINT w, UINT h, const std::vector<BYTE>& rgba) {
-        width = w;
-        height = h;
-        last = rgba;
-    });
+    TestSupport::CDialogPicture picture;
     logic = std::make_unique<CBootSettingDialog>(&d3d, &params, &devices, &centre);
-    const LONG_PTR result = Platform::Ui::RunModalDialog(BootSettingDialogTemplate(), logic.get(), nullptr);
-    Platform::Ui::SetDialogFrameHook(nullptr);
-    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Platform::Ui::RunModalDialog(BootSettingDialogTemplate(), logic.get(), nullptr), IDCANCEL);
+    const std::vector<BYTE>& last = picture.rgba;
+    const UINT width = picture.width, height = picture.height;
     ASSERT_FALSE(last.empty());
     ASSERT_EQ(width, static_cast<UINT>(Platform::Ui::DialogUnitsToPixelsX(300)));
     struct SRegion {

@@ -194,3 +194,52 @@ TEST(KeyAssignTest, AnalogSettingsBecomeTheZonesOfEveryPad) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<ULONGLONG, LONG>> Entries(const CKeyAssignInfo& table) {
+    std::vector<std::pair<ULONGLONG, LONG>> out;
+    for (const SKeyAssignEntry& e : table)
+        out.emplace_back(e.mask, e.key.code);
+    return out;
+}
+
+// The per-device tables list every action of the source: its keys of the device, else one
+// placeholder; joined again they give the source back.
+TEST(KeyAssignTest, SplitTablesListEveryActionAndJoinBackIntoTheSource) {
+    TestSupport::LogCapture log;
+    CKeyAssignInfo source;
+    const SKeyRecord keyboard = Key(0x41), pad1 = Key(0x0105), xinput = Key(0x2102), none = Key(KEY_CODE_NONE);
+    for (auto [mask, key] : {std::pair{kUp, keyboard}, std::pair{kDecide, pad1}, std::pair{kDecide, xinput},
+                             std::pair{kMenu, none}})
+        ASSERT_NE(source.Add(mask, &key), nullptr);
+    CKeyAssignInfo tables[KEY_SPLIT_TABLES];
+    ASSERT_TRUE(SplitAllKeys(tables, &source));
+    using V = std::vector<std::pair<ULONGLONG, LONG>>;
+    EXPECT_EQ(Entries(tables[0]), (V{{kUp, 0x41}, {kDecide, -1}, {kMenu, -1}}));
+    EXPECT_EQ(Entries(tables[1]), (V{{kUp, -1}, {kDecide, 0x0105}, {kMenu, -1}}));
+    EXPECT_EQ(Entries(tables[2]), (V{{kUp, -1}, {kDecide, -1}, {kMenu, -1}}));
+    EXPECT_EQ(Entries(tables[17]), (V{{kUp, -1}, {kDecide, 0x2102}, {kMenu, -1}}));
+    CKeyAssignInfo joined;
+    ASSERT_TRUE(JoinSplitKeys(&joined, tables));
+    EXPECT_EQ(Entries(joined), Entries(source));
+}
+
+TEST(KeyAssignTest, MergeKeepsKeysOverPlaceholdersAndRefusesAKeyBoundAlready) {
+    TestSupport::LogCapture log;
+    CKeyAssignInfo table, other;
+    const SKeyRecord a = Key(0x41), b = Key(0x42), none = Key(KEY_CODE_NONE);
+    ASSERT_NE(table.Add(kUp, &a), nullptr);
+    ASSERT_NE(table.Add(kMenu, &none), nullptr);
+    ASSERT_NE(other.Add(kUp, &none), nullptr);   // a placeholder where a key is: nothing added
+    ASSERT_NE(other.Add(kMenu, &b), nullptr);    // a key replaces the placeholder
+    ASSERT_TRUE(table.Merge(&other));
+    using V = std::vector<std::pair<ULONGLONG, LONG>>;
+    EXPECT_EQ(Entries(table), (V{{kUp, 0x41}, {kMenu, 0x42}}));
+    CKeyAssignInfo clash;
+    ASSERT_NE(clash.Add(kDecide, &a), nullptr);
+    EXPECT_FALSE(table.Merge(&clash));
+    EXPECT_FALSE(table.Merge(nullptr));
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "Common/SystemOption/SystemInfFile.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/EudcKit.h"
@@ -239,6 +240,26 @@ TEST_F(ProgramTest, TheBootDialogStartsOrEndsTheProgram) {
         EXPECT_TRUE(app.LogHas("設定を選択しました。")) << c.steps;
         EXPECT_EQ(app.LogHas("main massage loop - enter"), c.starts) << c.steps;
     }
+}
+
+// The settings alone: without a settings file the player is told that one is made; scripted steps
+// open the text page, set the text speed and press OK, and the written file holds the value.
+TEST_F(ProgramTest, TheSettingRunWritesTheChangedSettings) {
+    m_app.SetEnv("TALVONEX_DIALOG_STEPS", "wait:20,select:1142:2,slide:1034:5,click:1");
+    m_app.SetEnv("TALVONEX_MSGBOX_ANSWERS", "ok,yes");  // the new file's notice, then "設定を確定します。"
+    ASSERT_EQ(m_app.Run({"setting"}), 0) << m_app.Stderr();
+    EXPECT_NE(m_app.Stderr().find("システム設定が見つかりませんでした。\n新規に作成します。"), std::string::npos)
+        << m_app.Stderr();
+    EXPECT_TRUE(m_app.LogHas("system setting is newly created."));
+    EXPECT_FALSE(m_app.LogHas("main massage loop - enter"));
+    ASSERT_TRUE(SaveWritten("TalvonexSys.bin"));
+    CSystemInf record;
+    CKeyAssignInfo keys;
+    CAnalogKeySettingPack analog;
+    const std::u16string path = Platform::Utf8ToUtf16((m_app.SaveDir() / "TalvonexSys.bin").string());
+    ASSERT_EQ(ReadSystemInfFile(path.c_str(), &record, &keys, &analog, nullptr), S_OK);
+    EXPECT_EQ(record.GetTextSpeed(), 50u);
+    EXPECT_EQ(record.GetSettingPage(), 2) << "the page shown last";
 }
 
 class ProgramWordTest : public ProgramTest, public ::testing::WithParamInterface<SWordCase> {

@@ -79,6 +79,81 @@ TEST(DialogStateTest, TimersFireWhenDueAndRearm) {
     EXPECT_FALSE(dialog.IsTimerSet(3));
 }
 
+// Trackbars, radio buttons and a tree, in a dialog with a page of its own inside.
+class CControlsHandler final : public Platform::Ui::IDialogHandler {
+public:
+    void OnInitDialog(CDialogState&) override {}
+    void OnCommand(CDialogState&, WORD id) override { calls.push_back("command " + std::to_string(id)); }
+    void OnSelectionChange(CDialogState&, WORD id) override { calls.push_back("select " + std::to_string(id)); }
+    void OnMouseMove(CDialogState&, WORD id) override { calls.push_back("move " + std::to_string(id)); }
+    void OnTimer(CDialogState&, UINT_PTR timer) override { calls.push_back("timer " + std::to_string(timer)); }
+    void OnScroll(CDialogState& dialog, WORD id) override {
+        calls.push_back("scroll " + std::to_string(id) + " " + std::to_string(dialog.GetTrackbarPos(id)));
+    }
+    bool OnSelectionChanging(CDialogState&, WORD, int index) override { return index != refused; }
+    std::vector<std::string> calls;
+    int refused = -1;
+};
+
+const SDialogTemplate& ControlsForm() {
+    using K = EControlKind;
+    static const SDialogTemplate form{u"t",
+                                      {100, 80},
+                                      {{1, K::Trackbar, u"", {0, 0, 50, 10}},
+                                       {2, K::RadioButton, u"a", {0, 10, 10, 20}},
+                                       {3, K::RadioButton, u"b", {10, 10, 20, 20}},
+                                       {4, K::Tree, u"", {0, 20, 50, 60}},
+                                       {5, K::Button, u"shared id", {50, 0, 60, 10}}}};
+    return form;
+}
+
+TEST(DialogStateTest, TrackbarsRadioButtonsAndTreesTakeTheirInput) {
+    CControlsHandler logic;
+    CDialogState dialog(ControlsForm(), &logic, nullptr);
+    ASSERT_TRUE(dialog.SetTrackbarRange(1, 10, 20));
+    EXPECT_FALSE(dialog.SetTrackbarRange(1, 5, 4));
+    EXPECT_TRUE(dialog.Slide(1, 25));  // clamped to the range
+    EXPECT_FALSE(dialog.Slide(2, 1));  // not a trackbar
+    ASSERT_TRUE(dialog.Click(2));
+    ASSERT_TRUE(dialog.Click(3));
+    EXPECT_FALSE(dialog.IsItemChecked(2));
+    EXPECT_TRUE(dialog.IsItemChecked(3));
+    EXPECT_EQ(dialog.AddListEntry(4, u"x", 7, 1), 0);
+    EXPECT_EQ(dialog.AddListEntry(4, u"y", 8), 1);
+    logic.refused = 1;
+    EXPECT_FALSE(dialog.Select(4, 1));
+    EXPECT_EQ(dialog.GetListSelection(4), -1);
+    EXPECT_TRUE(dialog.Select(4, 0));
+    CDialogState::SListEntry entry;
+    ASSERT_TRUE(dialog.GetListEntry(4, 0, &entry));
+    EXPECT_EQ(entry.depth, 1);
+    EXPECT_EQ(logic.calls, (std::vector<std::string>{"scroll 1 20", "command 2", "command 3", "select 4"}));
+}
+
+TEST(DialogStateTest, AChildTakesWhatItsParentLacksAndRunsItsTimers) {
+    CControlsHandler parentLogic, childLogic;
+    CDialogState parent(Form(), &parentLogic, nullptr);
+    CDialogState child(ControlsForm(), &childLogic, nullptr);
+    parent.SetClock(1000);
+    parent.SetChild(&child, POINT{10, 10});
+    child.SetTimer(9, 50);
+    EXPECT_TRUE(parent.Click(5));  // the parent's own check box, though the child has a 5
+    EXPECT_TRUE(parent.Click(2));  // the child's radio button
+    EXPECT_FALSE(parent.Slide(1, 3));  // the parent's button 1 hides the child's trackbar 1
+    parent.MouseMove(3);
+    parent.Tick(1049);
+    parent.Tick(1050);
+    EXPECT_EQ(parentLogic.calls, (std::vector<std::string>{"command 5"}));
+    EXPECT_EQ(childLogic.calls,
+              (std::vector<std::string>{"command 2", "move 3", "timer 9"}));
+    EXPECT_TRUE(parent.AddControl({20, EControlKind::Label, u"new", {0, 0, 1, 1}}));
+    EXPECT_FALSE(parent.AddControl({20, EControlKind::Label, u"twice", {0, 0, 1, 1}}));
+    EXPECT_TRUE(parent.RemoveControl(20));
+    EXPECT_EQ(parent.Find(20), nullptr);
+    parent.SetChild(nullptr, POINT{});
+    EXPECT_FALSE(parent.Click(2));
+}
+
 TEST(DialogStateTest, AccessMarksAreStripped) {
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"環境設定(&E)", u"環境設定(E)"}, {u"HardwareT&&L(&L)", u"HardwareT&L(L)"}, {u"end&", u"end"}, {u"", u""}};

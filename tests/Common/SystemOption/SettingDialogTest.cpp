@@ -1,0 +1,414 @@
+#include "Common/SystemOption/SettingDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundRequest.h"
+#include "Common/SystemOption/SettingListPropProc.h"
+#include "Common/SystemOption/SystemInfFile.h"
+#include "Common/TaskSystem/TaskInfo.h"
+#include "Platform/ui/DialogHost.h"
+#include "Platform/win/CodePage.h"
+#include "Platform/win/MessageBox.h"
+#include "tests/support/DialogLogicKit.h"
+#include "tests/support/SaveFileKit.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SoundManagerKit.h"
+#include "tests/support/TaskKit.h"
+
+namespace {
+
+using Platform::Ui::CDialogState;
+
+// The sheet over a target record, opened on a dialog state of its own (no host window).
+class CSheet {
+public:
+    explicit CSheet(CSystemInf* target, bool outsideGame = true, LONG initialPage = -1) {
+        work.m_frame = &frame;
+        work.m_target = target;
+        work.m_outsideGame = outsideGame;
+        work.m_applyOnClose = false;
+        EXPECT_TRUE(frame.SetConfig(MakeSettingConfig(&work, initialPage, false), false));
+        Open();
+    }
+    ~CSheet() { frame.Destroy(); }
+    void Open() {
+        dialog = std::make_unique<CDialogState>(*FindSettingDialogForm(IDD_SETTING), &frame, nullptr);
+        dialog->Init();
+    }
+    // Selects the page of the key through its tree entry.
+    void Page(LONG key) {
+        ASSERT_TRUE(frame.GetSheet().SelectPage(key)) << key;
+        ASSERT_EQ(frame.GetSheet().GetCurrentKey(), key);
+    }
+    CDialogState& PageDialog() { return *frame.GetSheet().GetPageDialog(); }
+    bool Ended() const { return dialog->HasEnded(); }
+
+    CSettingLPFrame frame;
+    CSettingWork work;
+    std::unique_ptr<CDialogState> dialog;
+};
+
+class SettingDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedRecord = g_SystemInf;
+        m_savedKeys.CopyFrom(&g_KeyAssignInfo);
+        SetDefaultKeyAssign(&g_KeyAssignInfo);
+        HookBoxes();
+        SetSystemInfDefault(&target);
+    }
+    // Again after a world that hooks the boxes itself.
+    void HookBoxes() {
+        Platform::SetMessageBoxHook([this](HWND, std::u16string_view text, std::u16string_view, UINT) {
+            boxes.emplace_back(text);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        Platform::SetMessageBoxHook(nullptr);
+        g_SystemInf = m_savedRecord;
+        g_KeyAssignInfo.CopyFrom(&m_savedKeys);
+    }
+    std::vector<std::u16string> boxes;
+    int answer = IDYES;
+    CSystemInf target;
+
+private:
+    CSystemInf m_savedRecord;
+    CKeyAssignInfo m_savedKeys;
+};
+
+const std::u16string kApplyQuestion = u"設定を確定します。\nよろしいですか？";
+const std::u16string kCancelQuestion = u"設定の変更内容を破棄して設定を終了します。\nよろしいですか？";
+
+TEST_F(SettingDialogTest, OkOrCancelAtOnceAsksNothing) {
+    for (WORD button : {WORD{IDOK}, WORD{IDCANCEL}}) {
+        CSheet sheet(&target);
+        EXPECT_EQ(sheet.frame.GetSheet().GetCurrentKey(), 1) << "the first page in key order";
+        ASSERT_TRUE(sheet.dialog->Click(button));
+        EXPECT_TRUE(sheet.Ended()) << button;
+        EXPECT_EQ(sheet.frame.GetResult(), button == IDOK ? 1 : 0);
+        EXPECT_TRUE(boxes.empty()) << button;
+    }
+}
+
+// The working copy's confirmation is the one asked about: switched off on its page, OK goes
+// through at once; a "no" to either question keeps the sheet exactly as it was.
+TEST_F(SettingDialogTest, TheConfirmationsFollowTheWorkingCopy) {
+    {
+        CSheet sheet(&target);
+        sheet.Page(6);
+        ASSERT_TRUE(sheet.dialog->Click(1056));  // "設定の適用確認(&7)" off
+        ASSERT_TRUE(sheet.dialog->Click(IDOK));
+        EXPECT_TRUE(sheet.Ended());
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(target.IsConfirm(CONFIRM_APPLY_SETTINGS));
+    }
+    SetSystemInfDefault(&target);
+    answer = IDNO;
+    CSheet sheet(&target);
+    sheet.Page(3);
+    ASSERT_TRUE(sheet.dialog->Click(1122));
+    for (WORD button : {WORD{IDOK}, WORD{IDCANCEL}})
+        ASSERT_TRUE(sheet.dialog->Click(button));
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{kApplyQuestion, kCancelQuestion}));
+    EXPECT_FALSE(sheet.Ended());
+    EXPECT_TRUE(target.IsStopWhenInactive()) << "nothing stored";
+}
+
+TEST_F(SettingDialogTest, TheTitleJoinsThePagePathAndTheResetButtonFollowsTheRow) {
+    CSheet sheet(&target);
+    sheet.Page(18);
+    const std::u16string title = sheet.dialog->GetTitle();
+    EXPECT_EQ(title.substr(0, 7), u"環境設定 ( ");
+    EXPECT_NE(title.find(u" - [ ゲームコントローラ > DirectInput > アナログ入力調整 ]"), std::u16string::npos)
+        << Platform::Utf16ToUtf8(title);
+    EXPECT_TRUE(sheet.dialog->IsItemEnabled(IDC_SETTING_RESET_PAGE));
+    sheet.Page(20);
+    EXPECT_FALSE(sheet.dialog->IsItemEnabled(IDC_SETTING_RESET_PAGE));
+    EXPECT_FALSE(sheet.dialog->Click(IDC_SETTING_RESET_PAGE));
+    EXPECT_EQ(sheet.PageDialog().Controls().size(), 1u) << "the key-config parent's one text";
+}
+
+// There is no help viewer: the help command shows its warning box with the current page's help.
+TEST_F(SettingDialogTest, TheHelpCommandShowsItsWarningBox) {
+    CSheet sheet(&target);
+    sheet.Page(2);
+    const SSettingLPConfig& config = sheet.frame.GetConfig();
+    ASSERT_TRUE(config.help(sheet.dialog.get(), 2, config.user));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, 9), u"ヘルプファイル \"");
+    EXPECT_NE(boxes[0].find(u"help.chm::/res/Settings/EnvSetting_Text.html\" を開くことができませんでした。"),
+              std::u16string::npos)
+        << Platform::Utf16ToUtf8(boxes[0]);
+    EXPECT_FALSE(sheet.dialog->IsItemVisible(IDC_SETTING_HELP));
+}
+
+TEST_F(SettingDialogTest, ResettingAPageResetsItsWholeGroup) {
+    for (DWORD id = 0; id <= CONFIRM_LAST_ID; ++id)
+        target.SetConfirm(id, false);
+    target.SetXInputVibration(true);
+    target.SetXInputVibrationStrength(40);
+    target.SetTextSpeed(70);
+    CSheet sheet(&target);
+    sheet.Page(6);
+    ASSERT_TRUE(sheet.dialog->Click(IDC_SETTING_RESET_PAGE));
+    const DWORD confirmations = sheet.work.m_data.confirmations;
+    EXPECT_TRUE((confirmations >> 1) & 1) << "セーブ確認, page 6";
+    EXPECT_TRUE((confirmations >> 14) & 1) << "アプリに空欄がある時の警告, page 7";
+    EXPECT_TRUE(sheet.PageDialog().IsItemChecked(1146)) << "the page was made again";
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{u"現在のページの設定を初期状態に戻します。\nよろしいですか？"}));
+
+    sheet.Page(15);
+    ASSERT_TRUE(sheet.dialog->Click(IDC_SETTING_RESET_PAGE));
+    EXPECT_FALSE(sheet.work.m_data.xinputVibration);
+    EXPECT_EQ(sheet.work.m_data.xinputVibrationStrength, 100u);
+    EXPECT_EQ(sheet.work.m_data.textSpeed, 70u) << "another group";
+}
+
+TEST_F(SettingDialogTest, ResetAllResetsTheCarriedFieldsTheKeyTablesAndTheAnalogSettings) {
+    target.SetReserved(2, 0xF8);   // group 10: bits 0 to 2 off
+    target.SetReserved(17, 9);     // group 13
+    target.SetReserved(28, 2);     // group 14
+    g_KeyAssignInfo.Clear();
+    const SKeyRecord key{0x41, 0, 0, 0};
+    ASSERT_NE(g_KeyAssignInfo.Add(1, &key), nullptr);
+    CSheet sheet(&target);
+    ASSERT_EQ(sheet.work.m_analog.GetSetting(0)->SetValue(0, true, 5), S_OK);
+    ASSERT_EQ(sheet.work.m_data.reserved2Bits, 0u);
+    ASSERT_TRUE(sheet.dialog->Click(IDC_SETTING_RESET_ALL));
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{u"全ての設定を初期状態に戻します。\nよろしいですか？"}));
+    CSystemInf defaults;
+    EXPECT_EQ(sheet.work.m_data.reserved2Bits, defaults.GetReserved(2) & 7);
+    EXPECT_EQ(sheet.work.m_data.reserved17to28[0], defaults.GetReserved(17));
+    EXPECT_EQ(sheet.work.m_data.reserved17to28[11], defaults.GetReserved(28));
+    CKeyAssignInfo keys, tables[KEY_SPLIT_TABLES];
+    ASSERT_TRUE(SetDefaultKeyAssign(&keys));
+    ASSERT_TRUE(SplitAllKeys(tables, &keys));
+    for (DWORD t = 0; t < KEY_SPLIT_TABLES; ++t) {
+        EXPECT_TRUE(std::equal(tables[t].begin(), tables[t].end(), sheet.work.m_keys[t].begin(),
+                               sheet.work.m_keys[t].end(),
+                               [](const SKeyAssignEntry& a, const SKeyAssignEntry& b) {
+                                   return a.mask == b.mask && IsSameKey(a.key, b.key);
+                               }))
+            << "table " << t;
+    }
+    EXPECT_EQ(sheet.work.m_analog.GetSetting(0)->GetValue(0, true), 819);
+
+    ASSERT_TRUE(sheet.dialog->Click(IDOK));
+    EXPECT_EQ(target.GetReserved(2), 0xF8u | (defaults.GetReserved(2) & 7)) << "the other bits are carried";
+    EXPECT_EQ(target.GetReserved(17), defaults.GetReserved(17));
+    EXPECT_EQ(target.GetReserved(28), defaults.GetReserved(28));
+}
+
+// The key tables are joined into a copy before anything is stored: a refused merge keeps the
+// sheet open with the record untouched, and Cancel then leaves it as it was.
+TEST_F(SettingDialogTest, AFailedKeyMergeStoresNothing) {
+    target.SetTextSpeed(70);
+    CSheet sheet(&target);
+    sheet.Page(2);
+    ASSERT_TRUE(sheet.dialog->Slide(1034, 2));
+    ASSERT_EQ(sheet.work.m_data.textSpeed, 20u);
+    // A keyboard key in a pad's table too: the join refuses it.
+    const SKeyAssignEntry first = *sheet.work.m_keys[0].begin();
+    ASSERT_NE(first.key.code, KEY_CODE_NONE);
+    ASSERT_NE(sheet.work.m_keys[1].Add(0x8000000000ull, &first.key), nullptr);
+    answer = IDYES;
+    ASSERT_TRUE(sheet.dialog->Click(IDOK));
+    EXPECT_FALSE(sheet.Ended());
+    EXPECT_EQ(target.GetTextSpeed(), 70u);
+    ASSERT_TRUE(sheet.dialog->Click(IDCANCEL));
+    EXPECT_TRUE(sheet.Ended());
+    EXPECT_EQ(target.GetTextSpeed(), 70u);
+}
+
+TEST_F(SettingDialogTest, AReopenedModelessSheetShowsItsLastPage) {
+    CSheet sheet(&target);
+    sheet.Page(8);
+    sheet.frame.Close(0);
+    EXPECT_EQ(target.GetSettingPage(), 8);
+    sheet.Open();
+    EXPECT_EQ(sheet.frame.GetSheet().GetCurrentKey(), 8);
+}
+
+TEST_F(SettingDialogTest, ApplySettingsTellsEveryTaskAndWritesTheFile) {
+    TestSupport::CTaskWorld world;
+    TestSupport::CSaveFolder folder;
+    world.Make("a");
+    world.Make("b", nullptr);
+    TestSupport::TaskEvents().clear();
+    target.SetTextSpeed(40);
+    ASSERT_TRUE(ApplySettings(&target, nullptr, nullptr));
+    int told = 0;
+    for (const auto& e : TestSupport::TaskEvents())
+        told += e.msg == TASKMSG_SETTINGS;
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(g_SystemInf.GetTextSpeed(), 40u);
+    ASSERT_TRUE(folder.Exists("TalvonexSys.bin"));
+    CSystemInf read;
+    CKeyAssignInfo keys;
+    CAnalogKeySettingPack analog;
+    const std::u16string path = folder.Dir().U16() + u"/SaveData/TalvonexSys.bin";
+    ASSERT_EQ(ReadSystemInfFile(path.c_str(), &read, &keys, &analog, nullptr), S_OK);
+    EXPECT_EQ(read.GetTextSpeed(), 40u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages.
+
+TEST_F(SettingDialogTest, SlidersMapTheirPositionsToValues) {
+    struct SCase {
+        LONG page;
+        WORD id;
+        int position;
+        DWORD SSettingWorkData::*value;
+        DWORD expected;
+        WORD label;  // 0: none
+        const char16_t* shown;
+    };
+    const SCase cases[] = {
+        {1, 1031, 0, &SSettingWorkData::voiceFadeTime, 500, 1170, u"0.5 秒"},
+        {1, 1031, 1, &SSettingWorkData::voiceFadeTime, 600, 1170, u"0.6 秒"},
+        {1, 1031, 45, &SSettingWorkData::voiceFadeTime, 5000, 1170, u"5.0 秒"},
+        {2, 1032, 256, &SSettingWorkData::windowOpacity, 256, 0, nullptr},
+        {2, 1032, 100, &SSettingWorkData::windowOpacity, 100, 0, nullptr},
+        {8, 1327, 0, &SSettingWorkData::cursorMoveTime, 1, 1328, u"0.0 秒"},
+        {8, 1327, 1, &SSettingWorkData::cursorMoveTime, 100, 1328, u"0.1 秒"},
+        {8, 1327, 10, &SSettingWorkData::cursorMoveTime, 1000, 1328, u"1.0 秒"},
+        {8, 1093, 0, &SSettingWorkData::cursorHideDelay, 1000, 1159, u"1.0 秒"},
+        {8, 1093, 1, &SSettingWorkData::cursorHideDelay, 2000, 1159, u"2.0 秒"},
+        {8, 1093, 9, &SSettingWorkData::cursorHideDelay, 10000, 1159, u"10.0 秒"},
+    };
+    target.SetCursorAutoHide(true);  // the hide delay's trackbar is enabled with it
+    CSheet sheet(&target);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.id << " at " << c.position);
+        sheet.Page(c.page);
+        ASSERT_TRUE(sheet.PageDialog().Slide(c.id, c.position));
+        EXPECT_EQ(sheet.work.m_data.*c.value, c.expected);
+        if (c.label) {
+            EXPECT_EQ(sheet.PageDialog().GetItemText(c.label), c.shown);
+        }
+    }
+    // The ranges end where the steps say: one past the end is the end.
+    sheet.Page(1);
+    sheet.PageDialog().Slide(1031, 46);
+    EXPECT_EQ(sheet.work.m_data.voiceFadeTime, 5000u);
+    sheet.Page(2);
+    sheet.PageDialog().Slide(1032, 256);
+    ASSERT_TRUE(sheet.dialog->Click(IDOK));
+    EXPECT_EQ(target.GetWindowOpacity(), 255u) << "the record keeps at most 255";
+}
+
+TEST_F(SettingDialogTest, TheFadeSwitchChangesOnlyItsFlagAndTheFadeControlsFollowIt) {
+    target.SetBgmFadeOnVoice(true);
+    target.SetVoiceWaitForFade(true);
+    CSheet sheet(&target);
+    CDialogState& page = sheet.PageDialog();
+    const WORD fadeControls[] = {1050, 1030, 1163, 1068, 1031, 1170, 1161};
+    for (WORD id : fadeControls)
+        EXPECT_TRUE(page.IsItemEnabled(id)) << id;
+    ASSERT_TRUE(page.Click(1160));
+    EXPECT_FALSE(sheet.work.m_data.bgmFadeOnVoice);
+    EXPECT_TRUE(sheet.work.m_data.voiceWaitForFade);
+    for (WORD id : fadeControls)
+        EXPECT_FALSE(page.IsItemEnabled(id)) << id;
+    EXPECT_TRUE(page.IsItemEnabled(1026)) << "not a fade control";
+}
+
+TEST_F(SettingDialogTest, APreviewWithoutCharacterDelayFillsTheLineInOneTick) {
+    target.SetTextSpeed(0);
+    CSheet sheet(&target);
+    sheet.Page(2);
+    CDialogState& page = sheet.PageDialog();
+    DWORD now = 0;
+    std::u16string shown;
+    for (int tick = 0; tick < 10 && shown.empty(); ++tick) {
+        now += SETTING_PREVIEW_TICK_MS;
+        sheet.dialog->Tick(now);
+        shown = page.GetItemText(1121);
+    }
+    EXPECT_EQ(shown, std::u16string(37, u'■'));
+}
+
+TEST_F(SettingDialogTest, EveryConfirmationBoxSetsItsOwnId) {
+    for (DWORD id = 0; id <= CONFIRM_LAST_ID; ++id)
+        target.SetConfirm(id, true);
+    CSheet sheet(&target);
+    int boxesFound = 0;
+    for (LONG key : {6, 7}) {
+        sheet.Page(key);
+        for (const SConfirmControl& c : kConfirmControls) {
+            if (!sheet.PageDialog().Find(c.control)) continue;
+            ++boxesFound;
+            const DWORD before = sheet.work.m_data.confirmations;
+            EXPECT_TRUE(sheet.PageDialog().IsItemChecked(c.control)) << c.control;
+            ASSERT_TRUE(sheet.PageDialog().Click(c.control));
+            EXPECT_EQ(before ^ sheet.work.m_data.confirmations, 1u << c.id) << c.control;
+        }
+    }
+    EXPECT_EQ(boxesFound, 21) << "every confirmation with a box (ids 5 and 13 have none)";
+}
+
+// The volume is heard while it is dragged, and Cancel brings the old one back.
+TEST_F(SettingDialogTest, AVolumeDragReachesAPlayingSoundAndCancelPutsItBack) {
+    TestSupport::CSoundManagerWorld world;
+    HookBoxes();
+    g_SystemInf.SetVolume(0, 200);
+    ASSERT_EQ(ControlBgm(SOUND_OP_PLAY, 2, true, 0, 256), S_OK);
+    AdvSound::CSndObject* bgm = world.Object(AdvSound::SND_BANK_BGM, 2);
+    ASSERT_NE(bgm, nullptr);
+    const LONG before = bgm->GetAppliedVolume();
+    {
+        CSheet sheet(&g_SystemInf, false);
+        ASSERT_TRUE(sheet.PageDialog().Slide(1026, 255 - 40));
+        EXPECT_EQ(g_SystemInf.GetVolume(0), 40u);
+        EXPECT_LT(bgm->GetAppliedVolume(), before);
+        EXPECT_EQ(sheet.PageDialog().GetItemText(1164), u"15");
+        ASSERT_TRUE(sheet.dialog->Click(IDCANCEL));
+        EXPECT_EQ(boxes, (std::vector<std::u16string>{kCancelQuestion}));
+    }
+    EXPECT_EQ(g_SystemInf.GetVolume(0), 200u);
+    EXPECT_EQ(bgm->GetAppliedVolume(), before);
+}
+
+// The tree and the sound page with its labels, drawn by the stand-alone host.
+TEST_F(SettingDialogTest, TheStandAloneHostDrawsTheTreeAndTheSoundPage) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:40");
+    TestSupport::CDialogPicture picture;
+    CSettingLPFrame frame;
+    CSettingWork work;
+    work.m_frame = &frame;
+    work.m_target = &target;
+    work.m_applyOnClose = false;
+    ASSERT_TRUE(frame.SetConfig(MakeSettingConfig(&work, -1, false), true));
+    EXPECT_EQ(Platform::Ui::RunModalDialog(*FindSettingDialogForm(IDD_SETTING), &frame, nullptr), IDCANCEL);
+    const std::vector<BYTE>& last = picture.rgba;
+    const UINT width = picture.width, height = picture.height;
+    ASSERT_FALSE(last.empty());
+    ASSERT_EQ(width, static_cast<UINT>(Platform::Ui::DialogUnitsToPixelsX(406)));
+    struct SRegion {
+        const char* what;
+        RECT units;
+        bool lit;
+    };
+    // The page's controls sit at the page area's corner (112, 4).
+    const SRegion regions[] = {
+        {"tree entry サウンド", {6, 6, 60, 14}, true},
+        {"tree entry その他 (the last)", {6, 6, 100, 200}, true},
+        {"label 音量(&B)", {112 + 6, 4 + 10, 112 + 46, 4 + 20}, true},
+        {"check box 音声再生時に BGM をフェード", {112 + 6, 4 + 128, 112 + 200, 4 + 140}, true},
+        {"value of the BGM volume", {112 + 10, 4 + 98, 112 + 46, 4 + 108}, true},
+        {"below the page", {112, 214, 400, 216}, false},
+    };
+    for (const SRegion& r : regions)
+        EXPECT_EQ(TestSupport::DarkPixels(last, width, height, r.units) > 0, r.lit) << r.what;
+}
+
+}  // namespace

@@ -3,9 +3,11 @@
 // screen-object command handlers, from the prologue through the lamp square and back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
@@ -32,10 +34,13 @@ TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
         EXPECT_NE(slot, nullptr) << "no variable";
         return slot ? static_cast<LONG>(*slot) : -1;
     };
+    // Ren's pictures load on the job worker (ObjectImageLoadWait), at the machine's pace, not the
+    // fake clock's: past the script's own length, frames wait for it up to a minute of wall time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int frames = 0;
-    while (frames < 600 && value(u"nSquareLit") == 0) {
+    while (value(u"nSquareLit") == 0 && (frames < 600 || std::chrono::steady_clock::now() < deadline)) {
         ASSERT_TRUE(w.Frame(16)) << "the script failed in frame " << frames;
-        ++frames;
+        if (++frames >= 600) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The two timed waits (800 and 400 ms) and the three motions waited for (600 and 500 ms) take
     // 143 frames of 16 ms at least.

@@ -20,6 +20,7 @@
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GlBuffers.h"
+#include "Platform/gfx/GlDeviceLock.h"
 #include "Platform/gfx/GlDirect3D.h"
 #include "Platform/gfx/GlResources.h"
 #include "Platform/gfx/GlShaders.h"
@@ -144,7 +145,7 @@ public:
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
 
     // For resources and state blocks.
-    std::recursive_mutex& Mutex() { return m_mutex; }
+    CGlDeviceLock& Mutex() { return m_mutex; }
     bool OnDeviceThread() const { return std::this_thread::get_id() == m_thread; }
     // On the device thread: makes the context current and deletes what other threads released.
     // False on any other thread.
@@ -338,7 +339,7 @@ private:
 
     CAtomicRefCount m_refs{1};
     CGlDirect3D* m_d3d;
-    std::recursive_mutex m_mutex;
+    CGlDeviceLock m_mutex;
     std::thread::id m_thread;
     bool m_destroying = false;
 
@@ -395,6 +396,11 @@ private:
     std::vector<BYTE> m_recordVertices;
     std::uint64_t m_recordHash = 0;
     std::uint64_t m_recordStatesHash = 0;
+    // The hashes of the last recorded state set, 64 bytes at a time: a draw mostly changes a few
+    // states of the set before it, and only the blocks that differ are hashed again.
+    static constexpr size_t kStateBlockBytes = 64;
+    static constexpr size_t kStateBlocks = (sizeof(SDeviceStates) + kStateBlockBytes - 1) / kStateBlockBytes;
+    std::uint64_t m_recordStateBlocks[kStateBlocks] = {};
     std::vector<SCommandKey> m_recordKeys;
     std::vector<SCommandKey> m_shownKeys;
     // While set, a replay writes inside m_damage only (InrSetScissor keeps to it).

@@ -89,6 +89,12 @@ bool CGlDevice::InrStartsRecord(DWORD flags) const {
 }
 
 void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t bytes) {
+    const auto* from = static_cast<const BYTE*>(vertices);
+    m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
+    InrRecordPlaced(command, bytes);
+}
+
+void CGlDevice::InrRecordPlaced(SRecordedCommand command, size_t bytes) {
     // Consecutive commands mostly share their states; a texture is held by its binding until the
     // record is drawn or dropped, and known by its object (a change of its content taints the frame).
     const bool first = m_recordStates.empty();
@@ -109,11 +115,10 @@ void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t
     // commands' own hashes, which the next frame's damage check compares one by one.
     SCommandKey key{m_recordStatesHash, 0, {}, false};
     command.states = static_cast<UINT>(m_recordStates.size() - 1);
-    command.vertices = m_recordVertices.size();
+    command.vertices = m_recordVertices.size() - bytes;
     if (bytes) {
-        const auto* from = static_cast<const BYTE*>(vertices);
-        m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
-        key.command = HashBytes(0, vertices, bytes);
+        const BYTE* from = m_recordVertices.data() + command.vertices;
+        key.command = HashBytes(0, from, bytes);
         // Pre-transformed positions are back-buffer pixels once the viewport is the whole of it.
         const D3DVIEWPORT9& v = m_states.viewport;
         key.bounded = !command.clear && (command.fvf & D3DFVF_XYZRHW) && v.X == 0 && v.Y == 0 &&

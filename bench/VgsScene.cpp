@@ -165,13 +165,15 @@ void BM_LampSquareFrame(benchmark::State& state) {
             device->EndScene();
             sceneCpu += ThreadCpuSeconds() - cpu;
             const auto sceneEnd = std::chrono::steady_clock::now();
+            // The same triangles, transformed beforehand (not timed), to be drawn in one call. Made
+            // before the wait, so that each side starts its timing just after a wait for the
+            // rasteriser, which leaves both sides' data equally far from the processor's caches.
+            const std::vector<SScreenVertex> flat = TransformedTriangles(scene, *camera);
+            triangles = flat.size() / 3;
             auto waitStart = std::chrono::steady_clock::now();
             Platform::GfxWaitIdle(device);
             waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
 
-            // The same triangles, transformed beforehand (not timed), in one call.
-            const std::vector<SScreenVertex> flat = TransformedTriangles(scene, *camera);
-            triangles = flat.size() / 3;
             cpu = ThreadCpuSeconds();
             device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
             device->BeginScene();

@@ -14,12 +14,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GlBuffers.h"
+#include "Platform/gfx/GlDeviceLock.h"
 #include "Platform/gfx/GlDirect3D.h"
 #include "Platform/gfx/GlResources.h"
 #include "Platform/gfx/GlShaders.h"
@@ -49,6 +52,28 @@ struct SDeviceStates {
     BOOL lightEnabled;
     D3DMATERIAL9 material;
 };
+
+// Leaves what it value-initialises as it was: a byte buffer that is written right after it grows
+// need not be cleared first.
+template <class T>
+struct SNoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = SNoInitAllocator<U>;
+    };
+    SNoInitAllocator() = default;
+    template <class U>
+    SNoInitAllocator(const SNoInitAllocator<U>&) {}
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+using CByteBuffer = std::vector<BYTE, SNoInitAllocator<BYTE>>;
 
 class CGlStateBlock final : public IDirect3DStateBlock9, public CGlRefCount {
 public:
@@ -144,7 +169,7 @@ public:
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
 
     // For resources and state blocks.
-    std::recursive_mutex& Mutex() { return m_mutex; }
+    CGlDeviceLock& Mutex() { return m_mutex; }
     bool OnDeviceThread() const { return std::this_thread::get_id() == m_thread; }
     // On the device thread: makes the context current and deletes what other threads released.
     // False on any other thread.
@@ -223,7 +248,7 @@ private:
     };
 
     // The vertices of an indexed draw, laid out in index order.
-    std::vector<BYTE> m_indexedScratch;
+    CByteBuffer m_indexedScratch;
     struct SStreamSource {
         CGlVertexBuffer* buffer = nullptr;
         UINT offset = 0;
@@ -235,7 +260,7 @@ private:
     CGlIndexBuffer* m_indexBuffer = nullptr;
     CGlVertexDeclaration* m_declaration = nullptr;
     // The vertex numbers of a buffer draw, in index order.
-    std::vector<size_t> m_indexedVertices;
+    std::vector<UINT> m_indexedVertices;
     void InrUnbindBuffers();
 
     explicit CGlDevice(CGlDirect3D* d3d);
@@ -296,6 +321,8 @@ private:
     HRESULT InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
     // Records or draws a triangle list of vertices in fvf's layout.
     HRESULT InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride);
+    // Whether a draw now would be kept in the frame record rather than drawn.
+    bool InrKeepsDraw() const;
     HRESULT InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride);
 
     // The frame record (GlFrameRecord.cpp): from a clear of the whole back buffer and its depth up to
@@ -322,6 +349,8 @@ private:
     bool InrRecordsBackBuffer() const;
     bool InrStartsRecord(DWORD flags) const;
     void InrRecord(SRecordedCommand command, const void* vertices, size_t bytes);
+    // The same for a draw whose vertices were already placed at the end of m_recordVertices.
+    void InrRecordPlaced(SRecordedCommand command, size_t bytes);
     void InrReplayRecord();
     void InrDropRecord();
     // The part of the back buffer where the record differs from the one on screen; false when the
@@ -338,7 +367,7 @@ private:
 
     CAtomicRefCount m_refs{1};
     CGlDirect3D* m_d3d;
-    std::recursive_mutex m_mutex;
+    CGlDeviceLock m_mutex;
     std::thread::id m_thread;
     bool m_destroying = false;
 
@@ -392,9 +421,14 @@ private:
     bool m_recording = false;
     std::vector<SRecordedCommand> m_record;
     std::vector<SDeviceStates> m_recordStates;
-    std::vector<BYTE> m_recordVertices;
+    CByteBuffer m_recordVertices;
     std::uint64_t m_recordHash = 0;
     std::uint64_t m_recordStatesHash = 0;
+    // The hashes of the last recorded state set, 64 bytes at a time: a draw mostly changes a few
+    // states of the set before it, and only the blocks that differ are hashed again.
+    static constexpr size_t kStateBlockBytes = 64;
+    static constexpr size_t kStateBlocks = (sizeof(SDeviceStates) + kStateBlockBytes - 1) / kStateBlockBytes;
+    std::uint64_t m_recordStateBlocks[kStateBlocks] = {};
     std::vector<SCommandKey> m_recordKeys;
     std::vector<SCommandKey> m_shownKeys;
     // While set, a replay writes inside m_damage only (InrSetScissor keeps to it).

@@ -137,8 +137,8 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     // The vertices in index order, packed as an FVF vertex, so that they stream as user vertices do.
     const UINT packed = layout.PackedSize();
     if (primitiveCount > 0x7FFFFFFFu / 3u / packed) return D3DERR_INVALIDCALL;
-    m_indexedScratch.resize(static_cast<size_t>(count) * packed);
     m_indexedVertices.resize(count);
+    UINT* const vertexOf = m_indexedVertices.data();
     const BYTE* indexBytes = indexData.Bytes() + static_cast<size_t>(startIndex) * 2;
     for (UINT i = 0; i < count; ++i) {
         WORD index;
@@ -148,23 +148,29 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
             static_cast<ULONGLONG>(vertex) >= readable) {
             return D3DERR_INVALIDCALL;
         }
-        m_indexedVertices[i] = static_cast<size_t>(vertex);
+        vertexOf[i] = static_cast<UINT>(vertex);
     }
+    // Gathered straight into the frame record when the draw is kept there, else into scratch.
+    const size_t bytes = static_cast<size_t>(count) * packed;
+    const bool keep = InrKeepsDraw();
+    CByteBuffer& into = keep ? m_recordVertices : m_indexedScratch;
+    const size_t start = keep ? into.size() : 0;
+    into.resize(start + bytes);
+    BYTE* const scratch = into.data() + start;
     // One attribute at a time, each with its size known here, so that the copies stay small moves.
-    BYTE* const scratch = m_indexedScratch.data();
     size_t at = 0;
     auto gather = [&]<size_t kSize>(int a) {
-        const BYTE* from = base[a];
-        const size_t stride = strides[a];
         BYTE* out = scratch + at;
-        if (layout.present[a]) {
-            for (UINT i = 0; i < count; ++i, out += packed)
-                std::memcpy(out, from + m_indexedVertices[i] * stride, kSize);
-        } else {
+        at += kSize;
+        if (!layout.present[a]) {
             for (UINT i = 0; i < count; ++i, out += packed)
                 std::memset(out, 0, kSize);
+            return;
         }
-        at += kSize;
+        const BYTE* const from = base[a];
+        const size_t stride = strides[a];
+        for (UINT i = 0; i < count; ++i, out += packed)
+            std::memcpy(out, from + vertexOf[i] * stride, kSize);
     };
     gather.operator()<12>(SDeclLayout::kPosition);
     if (layout.present[SDeclLayout::kNormal]) gather.operator()<12>(SDeclLayout::kNormal);
@@ -173,7 +179,12 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     if (layout.present[SDeclLayout::kTex0] || layout.present[SDeclLayout::kTex1])
         gather.operator()<8>(SDeclLayout::kTex0);
     if (layout.present[SDeclLayout::kTex1]) gather.operator()<8>(SDeclLayout::kTex1);
-    return InrDrawVertices(layout.Fvf(), primitiveCount, m_indexedScratch.data(), packed);
+    const DWORD fvf = layout.Fvf();
+    if (keep) {
+        InrRecordPlaced({false, 0, 0, 0, 0.0f, primitiveCount, packed, 0, fvf}, bytes);
+        return D3D_OK;
+    }
+    return InrDrawVertices(fvf, primitiveCount, scratch, packed);
 }
 
 }  // namespace Platform::Gfx

@@ -810,17 +810,20 @@ HRESULT CGlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     return InrDrawVertices(m_states.fvf, primitiveCount, vertices, stride);
 }
 
+bool CGlDevice::InrKeepsDraw() const {
+    if (!m_recording || !InrRecordsBackBuffer()) return false;
+    // A texture that still needs OpenGL work is drawn at once, so that its failure is answered here.
+    for (const CGlTexture* t : m_states.textures) {
+        if (t && (!t->m_tex || t->m_mipsStale)) return false;
+    }
+    return true;
+}
+
 HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride) {
-    if (m_recording && InrRecordsBackBuffer()) {
-        // A texture that still needs OpenGL work is drawn at once, so that its failure is answered here.
-        bool ready = true;
-        for (const CGlTexture* t : m_states.textures)
-            ready = ready && (!t || (t->m_tex && !t->m_mipsStale));
-        if (ready) {
-            const size_t bytes = static_cast<size_t>(primitiveCount) * 3 * stride;
-            InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf}, vertices, bytes);
-            return D3D_OK;
-        }
+    if (InrKeepsDraw()) {
+        const size_t bytes = static_cast<size_t>(primitiveCount) * 3 * stride;
+        InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf}, vertices, bytes);
+        return D3D_OK;
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;
     return InrDrawNow(fvf, primitiveCount, vertices, stride);

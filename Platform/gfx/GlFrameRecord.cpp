@@ -89,23 +89,36 @@ bool CGlDevice::InrStartsRecord(DWORD flags) const {
 }
 
 void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t bytes) {
+    const auto* from = static_cast<const BYTE*>(vertices);
+    m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
+    InrRecordPlaced(command, bytes);
+}
+
+void CGlDevice::InrRecordPlaced(SRecordedCommand command, size_t bytes) {
     // Consecutive commands mostly share their states; a texture is held by its binding until the
     // record is drawn or dropped, and known by its object (a change of its content taints the frame).
-    if (m_recordStates.empty() || std::memcmp(&m_recordStates.back(), &m_states, sizeof m_states) != 0) {
+    const bool first = m_recordStates.empty();
+    if (first || std::memcmp(&m_recordStates.back(), &m_states, sizeof m_states) != 0) {
+        const auto* now = reinterpret_cast<const BYTE*>(&m_states);
+        const auto* before = first ? nullptr : reinterpret_cast<const BYTE*>(&m_recordStates.back());
+        for (size_t b = 0, at = 0; b < kStateBlocks; ++b, at += kStateBlockBytes) {
+            const size_t size = std::min(kStateBlockBytes, sizeof m_states - at);
+            if (first || std::memcmp(before + at, now + at, size) != 0)
+                m_recordStateBlocks[b] = HashBytes(0, now + at, size);
+        }
+        m_recordStatesHash = HashBytes(0, m_recordStateBlocks, sizeof m_recordStateBlocks);
+        m_recordHash = Mix(m_recordHash, m_recordStatesHash);
         m_recordStates.emplace_back();
         CaptureStates(&m_recordStates.back());
-        m_recordStatesHash = HashBytes(0, &m_states, sizeof m_states);
-        m_recordHash = Mix(m_recordHash, m_recordStatesHash);
     }
     // Each array of vertices and each state set is hashed once: the frame's hash folds in the
     // commands' own hashes, which the next frame's damage check compares one by one.
     SCommandKey key{m_recordStatesHash, 0, {}, false};
     command.states = static_cast<UINT>(m_recordStates.size() - 1);
-    command.vertices = m_recordVertices.size();
+    command.vertices = m_recordVertices.size() - bytes;
     if (bytes) {
-        const auto* from = static_cast<const BYTE*>(vertices);
-        m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
-        key.command = HashBytes(0, vertices, bytes);
+        const BYTE* from = m_recordVertices.data() + command.vertices;
+        key.command = HashBytes(0, from, bytes);
         // Pre-transformed positions are back-buffer pixels once the viewport is the whole of it.
         const D3DVIEWPORT9& v = m_states.viewport;
         key.bounded = !command.clear && (command.fvf & D3DFVF_XYZRHW) && v.X == 0 && v.Y == 0 &&

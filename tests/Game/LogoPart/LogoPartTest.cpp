@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/vgs/VGSElements.h"
+#include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/LogoPart.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/GfxDrawKit.h"
+#include "tests/support/HeadlessDevice.h"
 #include "tests/support/TevaKit.h"
 
 namespace {
@@ -279,3 +282,65 @@ TEST(LogoPartSpeakerTest, ASpokenLineGivesItsSpeakersName) {
 }
 
 }  // namespace
+
+// The lamp square as the whole program draws it, in the frame of the scene's first draw: the great
+// lamp's lantern, found through WorldToScreen, is lit, and the bloom's glow spreads a few pixels
+// past its outline into the sky, which keeps its own colour further out.
+TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS params{};
+    ASSERT_EQ(TestSupport::CreateHeadlessDevice({}, &d3d, &device, &params), S_OK);
+    CVGSCamera camera;
+    const auto screenOf = [&](DWORD ms, float x, float y, float z) {
+        D3DXVECTOR3 eye, target;
+        GetLampSquareCamera(ms, &eye, &target);
+        camera.SetEyeV(&eye);
+        camera.SetTargetV(&target);
+        EXPECT_EQ(camera.Apply(device), S_OK);
+        POINT at{};
+        EXPECT_TRUE(camera.WorldToScreen(&at, nullptr, nullptr, nullptr, x, y, z, SIZE{800, 600}, nullptr));
+        return at;
+    };
+    // The lantern is a box of 2 x 2.4 x 2 standing on (0, 10, 0).
+    const POINT lanternTop = screenOf(0, 0, 12.4f, 0), lantern = screenOf(0, 0, 11.2f, 0);
+    device->Release();
+    d3d->Release();
+
+    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
+    ASSERT_TRUE(app.LogHas("lamp square : scene shown"));
+    EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
+
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
+    const auto at = [&](LONG x, LONG y) { return screen.at(static_cast<size_t>(y) * 800 + static_cast<size_t>(x)); };
+    const auto brightness = [](DWORD c) { return static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)); };
+    // The mean red of a box of the frame, in tenths.
+    const auto red = [&](LONG left, LONG top, LONG right, LONG bottom) {
+        long sum = 0, n = 0;
+        for (LONG y = top; y < bottom; ++y)
+            for (LONG x = left; x < right; ++x, ++n)
+                sum += static_cast<long>(at(x, y) >> 16 & 0xFF);
+        return n ? static_cast<int>(sum * 10 / n) : -1;
+    };
+    const DWORD sky = at(40, lanternTop.y);
+    EXPECT_LT(brightness(sky), 200) << "a night sky far from the lamp";
+    EXPECT_GT(brightness(at(lantern.x + 10, lantern.y)), brightness(sky) + 400) << "the lantern is lit";
+    // The lantern's outline down its middle: the first row from above that is clearly not sky.
+    LONG top = lanternTop.y - 30;
+    while (top < lantern.y && brightness(at(lantern.x, top)) < brightness(sky) + 60) ++top;
+    ASSERT_LT(top, lantern.y) << "no lantern outline above " << lantern.y;
+    // The glow: warmer right over the outline than a little higher, and the sky's own colour
+    // further out.
+    const int skyRed = static_cast<int>(sky >> 16 & 0xFF) * 10;
+    const int glowNear = red(lantern.x - 15, top - 3, lantern.x + 15, top);
+    const int glowFar = red(lantern.x - 15, top - 6, lantern.x + 15, top - 3);
+    EXPECT_GT(glowNear, glowFar + 20) << "the glow fades away from the outline";
+    EXPECT_GT(glowFar, skyRed + 10) << "and spreads past it";
+    EXPECT_NEAR(red(lantern.x - 15, top - 30, lantern.x + 15, top - 20), skyRed, 15) << "the sky further out";
+}

@@ -1,20 +1,11 @@
 #include "Platform/movie/MovieDecoder.h"
 
+#include "Platform/movie/AvLibrary.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
@@ -48,17 +39,9 @@ void InrFfmpegLog(void*, int level, const char* format, va_list args) {
         t_LastFfmpegError.pop_back();
 }
 
-void InrQuietFfmpeg() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_ERROR);
-        av_log_set_callback(InrFfmpegLog);
-    });
-}
-
-std::string InrAvError(int code) {
+std::string InrAvError(const SAvApi* av, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av->av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -126,6 +109,9 @@ AVPixelFormat InrPixelFormat(D3DFORMAT format) {
 }  // namespace
 
 struct CMovieDecoder::SImpl {
+    // First, so that the libraries stay open until every member below is gone.
+    std::shared_ptr<const SAvApi> library;
+    const SAvApi* av = nullptr;  // library's functions, set by Open
     SByteSource source;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -152,24 +138,25 @@ struct CMovieDecoder::SImpl {
     std::u16string error;
 
     ~SImpl() {
-        for (AVPacket* queued : videoPackets) av_packet_free(&queued);
-        av_packet_free(&packet);
-        av_frame_free(&picture);
-        av_frame_free(&soundFrame);
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        avcodec_free_context(&video);
-        avcodec_free_context(&sound);
-        if (format) avformat_close_input(&format);
+        if (!av) return;  // nothing of FFmpeg's was made
+        for (AVPacket* queued : videoPackets) av->av_packet_free(&queued);
+        av->av_packet_free(&packet);
+        av->av_frame_free(&picture);
+        av->av_frame_free(&soundFrame);
+        av->sws_freeContext(scaler);
+        av->swr_free(&resampler);
+        av->avcodec_free_context(&video);
+        av->avcodec_free_context(&sound);
+        if (format) av->avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            av->av_freep(&io->buffer);
+            av->avio_context_free(&io);
         }
     }
 
     HRESULT Fail(HRESULT hr, const char* what, int code = 0) {
         std::string text = what;
-        if (code < 0) text += " (" + InrAvError(code) + ")";
+        if (code < 0 && av) text += " (" + InrAvError(av, code) + ")";
         if (!t_LastFfmpegError.empty()) text += ": " + t_LastFfmpegError;
         t_LastFfmpegError.clear();
         error = Utf8ToUtf16(text);
@@ -178,63 +165,66 @@ struct CMovieDecoder::SImpl {
 
     HRESULT OpenDecoder(int index, AVCodecContext** out) {
         const AVCodecParameters* parameters = format->streams[index]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        const AVCodec* codec = av->avcodec_find_decoder(parameters->codec_id);
         if (!codec) return Fail(kBadData, "no decoder for the movie's codec");
-        AVCodecContext* context = avcodec_alloc_context3(codec);
+        AVCodecContext* context = av->avcodec_alloc_context3(codec);
         if (!context) return Fail(E_OUTOFMEMORY, "no memory for a decoder");
         *out = context;
-        int result = avcodec_parameters_to_context(context, parameters);
+        int result = av->avcodec_parameters_to_context(context, parameters);
         if (result < 0) return Fail(kBadData, "the codec parameters are refused", result);
         context->thread_count = 1;
         context->pkt_timebase = format->streams[index]->time_base;
-        result = avcodec_open2(context, codec, nullptr);
+        result = av->avcodec_open2(context, codec, nullptr);
         if (result < 0) return Fail(kBadData, "the decoder does not open", result);
         return S_OK;
     }
 
     HRESULT OpenSoundOutput() {
         AVChannelLayout in{};
-        if (sound->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && av_channel_layout_check(&sound->ch_layout))
-            av_channel_layout_copy(&in, &sound->ch_layout);
+        if (sound->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && av->av_channel_layout_check(&sound->ch_layout))
+            av->av_channel_layout_copy(&in, &sound->ch_layout);
         else
-            av_channel_layout_default(&in, sound->ch_layout.nb_channels);
+            av->av_channel_layout_default(&in, sound->ch_layout.nb_channels);
         AVChannelLayout out{};
-        av_channel_layout_default(&out, 2);
-        const int result = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, MOVIE_SOUND_RATE, &in,
+        av->av_channel_layout_default(&out, 2);
+        const int result = av->swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, MOVIE_SOUND_RATE, &in,
                                                sound->sample_fmt, sound->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
+        av->av_channel_layout_uninit(&in);
+        av->av_channel_layout_uninit(&out);
         if (result < 0 || !resampler) return Fail(kBadData, "the sound can't be converted", result);
-        const int init = swr_init(resampler);
+        const int init = av->swr_init(resampler);
         if (init < 0) return Fail(kBadData, "the sound can't be converted", init);
         return S_OK;
     }
 
     HRESULT Open() {
-        InrQuietFfmpeg();
         t_LastFfmpegError.clear();
         if (opened) return Fail(E_UNEXPECTED, "the decoder is already open");
         opened = true;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        std::string why;
+        library = AcquireAvApi(InrFfmpegLog, &why);
+        if (!library) return Fail(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), ("no movie decoding: " + why).c_str());
+        av = library.get();
+        auto* buffer = static_cast<unsigned char*>(av->av_malloc(kIoBufferSize));
         if (!buffer) return Fail(E_OUTOFMEMORY, "no memory for the movie's input");
-        io = avio_alloc_context(buffer, kIoBufferSize, 0, &source, SByteSource::Read, nullptr, SByteSource::Seek);
+        io = av->avio_alloc_context(buffer, kIoBufferSize, 0, &source, SByteSource::Read, nullptr, SByteSource::Seek);
         if (!io) {
-            av_free(buffer);
+            av->av_free(buffer);
             return Fail(E_OUTOFMEMORY, "no memory for the movie's input");
         }
-        format = avformat_alloc_context();
+        format = av->avformat_alloc_context();
         if (!format) return Fail(E_OUTOFMEMORY, "no memory for the movie's container");
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
         format->probesize = kProbeBytes;
-        int result = avformat_open_input(&format, nullptr, nullptr, nullptr);
+        int result = av->avformat_open_input(&format, nullptr, nullptr, nullptr);
         if (result < 0) {
             format = nullptr;  // freed by the failed open
             return Fail(kBadData, "the file is not a movie", result);
         }
-        result = avformat_find_stream_info(format, nullptr);
+        result = av->avformat_find_stream_info(format, nullptr);
         if (result < 0) return Fail(kBadData, "the movie's streams can't be read", result);
-        videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        videoIndex = av->av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (videoIndex < 0) return Fail(kBadData, "the movie has no picture stream", videoIndex);
         const AVCodecParameters* stream = format->streams[videoIndex]->codecpar;
         if (stream->width <= 0 || stream->height <= 0 || stream->width > static_cast<int>(MOVIE_SIDE_MAX) ||
@@ -244,39 +234,39 @@ struct CMovieDecoder::SImpl {
         if (FAILED(hr)) return hr;
         info.width = static_cast<DWORD>(stream->width);
         info.height = static_cast<DWORD>(stream->height);
-        const AVRational rate = av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
+        const AVRational rate = av->av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
         frameTime = rate.num > 0 && rate.den > 0 ? av_inv_q(rate) : AVRational{1, 30};
-        info.frameMs = static_cast<DWORD>(std::clamp<int64_t>(av_rescale_q(1, frameTime, AVRational{1, 1000}), 1, 10000));
+        info.frameMs = static_cast<DWORD>(std::clamp<int64_t>(av->av_rescale_q(1, frameTime, AVRational{1, 1000}), 1, 10000));
 
-        soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+        soundIndex = av->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
         if (soundIndex >= 0) {
             const AVCodecParameters* sp = format->streams[soundIndex]->codecpar;
             const bool usable = sp->sample_rate > 0 && sp->sample_rate <= kSoundRateMax &&
                                 sp->ch_layout.nb_channels > 0 && sp->ch_layout.nb_channels <= kSoundChannelsMax;
             // A sound stream we can't use leaves a silent movie rather than none.
             if (!usable || FAILED(OpenDecoder(soundIndex, &sound)) || FAILED(OpenSoundOutput())) {
-                avcodec_free_context(&sound);
-                swr_free(&resampler);
+                av->avcodec_free_context(&sound);
+                av->swr_free(&resampler);
                 soundIndex = -1;
                 error.clear();
             }
         }
         info.hasSound = soundIndex >= 0;
         soundEnded = !info.hasSound;
-        this->picture = av_frame_alloc();
-        soundFrame = av_frame_alloc();
-        packet = av_packet_alloc();
+        this->picture = av->av_frame_alloc();
+        soundFrame = av->av_frame_alloc();
+        packet = av->av_packet_alloc();
         if (!this->picture || !soundFrame || !packet) return Fail(E_OUTOFMEMORY, "no memory for decoding");
         return S_OK;
     }
 
     // Sound frames of one decoded piece onto the queue (dropped beyond its bound).
     void QueueSound(const AVFrame* frame) {
-        const int room = swr_get_out_samples(resampler, frame->nb_samples);
+        const int room = av->swr_get_out_samples(resampler, frame->nb_samples);
         if (room <= 0) return;
         std::vector<SHORT> converted(static_cast<size_t>(room) * 2);
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.data())};
-        const int made = swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
+        const int made = av->swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
                                      frame->nb_samples);
         if (made <= 0) return;
         if (soundQueue.size() / 2 + static_cast<size_t>(made) > kQueuedSoundFramesMax) return;
@@ -286,16 +276,16 @@ struct CMovieDecoder::SImpl {
     void DecodeSound(const AVPacket* piece) {
         if (!sound || soundFlushed) return;
         if (!piece) soundFlushed = true;
-        if (avcodec_send_packet(sound, piece) < 0 && piece) return;
-        while (avcodec_receive_frame(sound, soundFrame) >= 0) {
+        if (av->avcodec_send_packet(sound, piece) < 0 && piece) return;
+        while (av->avcodec_receive_frame(sound, soundFrame) >= 0) {
             QueueSound(soundFrame);
-            av_frame_unref(soundFrame);
+            av->av_frame_unref(soundFrame);
         }
         if (piece) return;
         // The resampler's own delay comes out last.
         SHORT tail[2 * 1024];
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(tail)};
-        for (int made; (made = swr_convert(resampler, out, 1024, nullptr, 0)) > 0;) {
+        for (int made; (made = av->swr_convert(resampler, out, 1024, nullptr, 0)) > 0;) {
             if (soundQueue.size() / 2 + static_cast<size_t>(made) > kQueuedSoundFramesMax) break;
             soundQueue.insert(soundQueue.end(), tail, tail + made * 2);
         }
@@ -306,19 +296,19 @@ struct CMovieDecoder::SImpl {
     bool ReadPacket() {
         if (containerEnded) return false;
         if (videoPackets.size() >= kQueuedPacketsMax) return false;
-        const int result = av_read_frame(format, packet);
+        const int result = av->av_read_frame(format, packet);
         if (result < 0) {
             containerEnded = true;
             DecodeSound(nullptr);
             return false;
         }
         if (packet->stream_index == videoIndex) {
-            AVPacket* copy = av_packet_clone(packet);
+            AVPacket* copy = av->av_packet_clone(packet);
             if (copy) videoPackets.push_back(copy);
         } else if (packet->stream_index == soundIndex) {
             DecodeSound(packet);
         }
-        av_packet_unref(packet);
+        av->av_packet_unref(packet);
         return true;
     }
 
@@ -326,7 +316,7 @@ struct CMovieDecoder::SImpl {
         if (!video) return E_PENDING;
         t_LastFfmpegError.clear();
         for (;;) {
-            const int received = avcodec_receive_frame(video, picture);
+            const int received = av->avcodec_receive_frame(video, picture);
             if (received >= 0) {
                 if (picture->width != static_cast<int>(info.width) ||
                     picture->height != static_cast<int>(info.height)) {
@@ -337,8 +327,8 @@ struct CMovieDecoder::SImpl {
                 const int64_t stamp = picture->best_effort_timestamp;
                 const AVRational base = format->streams[videoIndex]->time_base;
                 LONGLONG at = stamp != AV_NOPTS_VALUE && base.den > 0
-                                  ? av_rescale_q(stamp, base, AVRational{1, 1000})
-                                  : av_rescale_q(pictureCount, frameTime, AVRational{1, 1000});
+                                  ? av->av_rescale_q(stamp, base, AVRational{1, 1000})
+                                  : av->av_rescale_q(pictureCount, frameTime, AVRational{1, 1000});
                 ++pictureCount;
                 *ms = std::max<LONGLONG>(at, 0);
                 return S_OK;
@@ -350,17 +340,17 @@ struct CMovieDecoder::SImpl {
             if (received != AVERROR(EAGAIN)) return Fail(kBadData, "a picture can't be decoded", received);
             if (!videoPackets.empty()) {
                 AVPacket* next = videoPackets.front();
-                const int sent = avcodec_send_packet(video, next);
+                const int sent = av->avcodec_send_packet(video, next);
                 if (sent == AVERROR(EAGAIN)) continue;
                 videoPackets.pop_front();
-                av_packet_free(&next);
+                av->av_packet_free(&next);
                 // A broken packet is skipped; the decoder says what it could not use.
                 continue;
             }
             if (containerEnded) {
                 if (videoFlushed) return S_FALSE;
                 videoFlushed = true;
-                avcodec_send_packet(video, nullptr);
+                av->avcodec_send_packet(video, nullptr);
                 continue;
             }
             if (!ReadPacket() && !containerEnded) return Fail(kBadData, "too many packets wait for the picture decoder");
@@ -420,13 +410,14 @@ HRESULT CMovieDecoder::ConvertFrame(BYTE* dest, INT pitch, D3DFORMAT format) {
     if (!dest || target == AV_PIX_FMT_NONE) return E_INVALIDARG;
     if (!m->havePicture) return E_PENDING;
     const AVFrame* picture = m->picture;
-    m->scaler = sws_getCachedContext(m->scaler, picture->width, picture->height,
+    const SAvApi* av = m->av;
+    m->scaler = av->sws_getCachedContext(m->scaler, picture->width, picture->height,
                                      static_cast<AVPixelFormat>(picture->format), picture->width, picture->height,
                                      target, SWS_POINT, nullptr, nullptr, nullptr);
     if (!m->scaler) return m->Fail(kBadData, "the picture's colours can't be converted");
     uint8_t* planes[4] = {dest, nullptr, nullptr, nullptr};
     int pitches[4] = {pitch, 0, 0, 0};
-    const int rows = sws_scale(m->scaler, picture->data, picture->linesize, 0, picture->height, planes, pitches);
+    const int rows = av->sws_scale(m->scaler, picture->data, picture->linesize, 0, picture->height, planes, pitches);
     if (rows != picture->height) return m->Fail(kBadData, "the picture's colours can't be converted", rows);
     return S_OK;
 }

@@ -34,7 +34,9 @@ public:
     // Opens the container and the decoders of its first video stream and first sound stream.
     // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a missing file; HRESULT_FROM_WIN32(
     // ERROR_INVALID_DATA) for bytes that are not a movie, without a video stream, with a size of 0
-    // or above MOVIE_SIDE_MAX, or with a codec this build can't decode. A decoder opens once.
+    // or above MOVIE_SIDE_MAX, or with a codec this build can't decode;
+    // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) when FFmpeg's libraries can't be loaded (they are
+    // loaded by the first open decoder and unloaded after the last). A decoder opens once.
     HRESULT OpenFile(const WCHAR* path);
     // The same over bytes that stay the caller's and must outlive the decoder.
     HRESULT OpenMemory(const BYTE* data, size_t size);

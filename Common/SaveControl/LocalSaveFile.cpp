@@ -1,6 +1,7 @@
 #include "Common/SaveControl/LocalSaveFile.h"
 
 #include <cstring>
+#include <string>
 
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/SaveControl/PlayerDataFile.h"
@@ -125,8 +126,24 @@ HRESULT CheckLocalSaveFormatVersion(DWORD version) {
     return LogHr(E_SAVE_VERSION, SRC_LOC, LOG_ERROR, u"slot file : format version 0x%08x", version);
 }
 
-HRESULT WriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
-    if (!file || !header || !data) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file, header or data");
+namespace {
+
+// Slot files are read whole into memory up to this size; a larger one is read from the disk as it
+// stands, so a huge file costs no huge allocation.
+constexpr ULONGLONG kInMemoryLimit = 64ull << 20;
+
+// The slot file at the path in `file`: its bytes in memory, or the disk file itself when larger
+// than kInMemoryLimit.
+HRESULT InrOpenForReading(const WCHAR* path, CRWFile* file) {
+    CRWFile disk;
+    HRESULT hr = disk.Open(path, true, false, false);
+    if (FAILED(hr)) return hr;
+    hr = ReadRestIntoMemory(&disk, kInMemoryLimit, file);
+    if (hr == S_FALSE) return file->DuplicateFrom(disk.GetHandle());
+    return hr;
+}
+
+HRESULT InrWriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
     const HANDLE h = file->GetHandle();
     if (!thumbnail && data->GetPrivateDataSet()) thumbnail = data->GetPrivateDataSet()->GetThumbnail();
     DWORD format = SLOT_FORMAT_VERSION, headerVersion = SLOT_HEADER_VERSION, bodyOffset = 0;
@@ -155,6 +172,29 @@ HRESULT WriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* 
     if (SUCCEEDED(hr)) hr = file->CalcMD5(digest);
     if (SUCCEEDED(hr)) hr = WriteSaveBytes(h, digest, sizeof digest, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : not written : hr=0x%08x", hr);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT WriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
+    if (!file || !header || !data) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file, header or data");
+    // Built in memory: its thousands of small fields, seeks and the digest's read-back cost no
+    // system call each, and the file gets one write.
+    CRWFile built;
+    const HANDLE memory = Platform::CreateMemoryFile();
+    HRESULT hr = built.DuplicateFrom(memory);
+    CloseHandle(memory);
+    if (SUCCEEDED(hr)) hr = InrWriteLocalSave(&built, header, thumbnail, data);
+    if (FAILED(hr)) return hr;
+    const std::string* bytes = Platform::MemoryFileBytes(built.GetHandle());
+    if (!bytes || bytes->size() > 0xFFFFFFFFull)
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"slot file : %llu bytes not written",
+                     static_cast<unsigned long long>(bytes ? bytes->size() : 0));
+    hr = WriteSaveBytes(file->GetHandle(), bytes->data(), static_cast<DWORD>(bytes->size()), nullptr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : %llu bytes not written : hr=0x%08x",
+                     static_cast<unsigned long long>(bytes->size()), hr);
     return S_OK;
 }
 
@@ -210,7 +250,7 @@ HRESULT ReadLocalSave(IRFile* file, SLocalSaveHeader* header, CSurface* thumbnai
 HRESULT ReadLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
     if (!path) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no path");
     CRWFile file;
-    HRESULT hr = file.Open(path, true, false, false);
+    HRESULT hr = InrOpenForReading(path, &file);
     if (FAILED(hr)) return hr;
     return ReadLocalSave(&file, header, thumbnail, data);
 }
@@ -218,7 +258,7 @@ HRESULT ReadLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface*
 HRESULT VerifyLocalSaveDigest(const WCHAR* path) {
     if (!path) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no path");
     CRWFile file;
-    HRESULT hr = file.Open(path, true, false, false);
+    HRESULT hr = InrOpenForReading(path, &file);
     if (FAILED(hr)) return hr;
     ULONGLONG size = 0;
     hr = file.GetSizeU64(&size);

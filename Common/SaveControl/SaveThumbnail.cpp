@@ -109,31 +109,51 @@ HRESULT InrFormats(CSurface* a, CSurface* b, SChannels* ca, SChannels* cb) {
     return S_OK;
 }
 
-// 32-bit pixels with 8-bit colour channels, the common case, without the per-channel widening.
+// 32-bit pixels with 8-bit colour channels on byte boundaries, the common case, without the
+// per-channel widening.
 bool InrIsByteChannels(const SChannels& f) {
-    return f.bytes == 4 && f.rgb[0].bits == 8 && f.rgb[1].bits == 8 && f.rgb[2].bits == 8;
+    for (const SChannel& c : f.rgb)
+        if (c.bits != 8 || c.low % 8 != 0) return false;
+    return f.bytes == 4;
+}
+
+// The factor as a constant where it is known (the thumbnail's 2 and 4) lets the block loops unroll;
+// the shifts sit in locals, as the written pixels could otherwise alias them.
+template <UINT Factor>
+void InrShrinkByteChannelsBy(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
+                             const SChannels& in, UINT width, UINT height, UINT factor) {
+    const UINT f = Factor ? Factor : factor;
+    const DWORD area = f * f;
+    const DWORD inR = in.rgb[0].low, inG = in.rgb[1].low, inB = in.rgb[2].low;
+    const DWORD outR = out.rgb[0].low, outG = out.rgb[1].low, outB = out.rgb[2].low;
+    for (UINT y = 0; y < height; ++y) {
+        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
+        const auto* first = static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * f * fromPitch;
+        for (UINT x = 0; x < width; ++x) {
+            // Two channels a word, each summed in its own 16 bits: a block of at most 256 pixels
+            // can't carry into the next.
+            DWORD even = 0, odd = 0;
+            for (UINT by = 0; by < f; ++by) {
+                const auto* row = reinterpret_cast<const DWORD*>(first + static_cast<ptrdiff_t>(by) * fromPitch) + x * f;
+                for (UINT bx = 0; bx < f; ++bx) {
+                    even += row[bx] & 0x00FF00FF;
+                    odd += row[bx] >> 8 & 0x00FF00FF;
+                }
+            }
+            const auto sum = [&](DWORD low) { return ((low & 8) ? odd : even) >> (low & 16) & 0xFFFF; };
+            target[x] = sum(inR) / area << outR | sum(inG) / area << outG | sum(inB) / area << outB;
+        }
+    }
 }
 
 void InrShrinkByteChannels(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
                            const SChannels& in, UINT width, UINT height, UINT factor) {
-    const DWORD area = factor * factor;
-    for (UINT y = 0; y < height; ++y) {
-        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
-        for (UINT x = 0; x < width; ++x) {
-            DWORD r = 0, g = 0, b = 0;
-            for (UINT by = 0; by < factor; ++by) {
-                const auto* row = reinterpret_cast<const DWORD*>(InrRow(const_cast<void*>(from), fromPitch, y * factor + by)) +
-                                  x * factor;
-                for (UINT bx = 0; bx < factor; ++bx) {
-                    const DWORD pixel = row[bx];
-                    r += pixel >> in.rgb[0].low & 0xFF;
-                    g += pixel >> in.rgb[1].low & 0xFF;
-                    b += pixel >> in.rgb[2].low & 0xFF;
-                }
-            }
-            target[x] = r / area << out.rgb[0].low | g / area << out.rgb[1].low | b / area << out.rgb[2].low;
-        }
-    }
+    if (factor == 2)
+        InrShrinkByteChannelsBy<2>(to, toPitch, out, from, fromPitch, in, width, height, factor);
+    else if (factor == 4)
+        InrShrinkByteChannelsBy<4>(to, toPitch, out, from, fromPitch, in, width, height, factor);
+    else
+        InrShrinkByteChannelsBy<0>(to, toPitch, out, from, fromPitch, in, width, height, factor);
 }
 
 }  // namespace
@@ -142,7 +162,7 @@ void ShrinkPixelsBox(void* to, INT toPitch, D3DFORMAT toFormat, const void* from
                      D3DFORMAT fromFormat, UINT width, UINT height, UINT factor) {
     SChannels out{}, in{};
     if (!InrChannels(toFormat, &out) || !InrChannels(fromFormat, &in) || factor == 0) return;
-    if (InrIsByteChannels(in) && InrIsByteChannels(out)) {
+    if (InrIsByteChannels(in) && InrIsByteChannels(out) && factor <= 16) {
         InrShrinkByteChannels(to, toPitch, out, from, fromPitch, in, width, height, factor);
         return;
     }

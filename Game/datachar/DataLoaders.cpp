@@ -8,6 +8,11 @@
 #include "Game/datachar/RecordFields.h"
 #include "Lib/app/Log.h"
 
+namespace {
+// Larger growth tables are read from the archive as they stand.
+constexpr ULONGLONG kGrowthInMemoryLimit = 16ull << 20;
+}  // namespace
+
 template <class T>
 HRESULT TNameMappedLoader<T>::LoadFromArchive(const WCHAR* archiveName, const WCHAR* entryName) {
     if (!archiveName || !entryName) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
@@ -157,7 +162,15 @@ HRESULT CCharGrowthLoader::LoadFromArchive(const WCHAR* archiveName, const WCHAR
         Release();
         return LogDxAndPass(SRC_LOC, hr);
     }
-    hr = LoadFromFile(entry.GetHandle());
+    // A growth table is read anew with every character a save brings back: its records are read
+    // from memory rather than field by field from the archive.
+    CRWFile memory;
+    hr = ReadRestIntoMemory(&entry, kGrowthInMemoryLimit, &memory);
+    if (FAILED(hr)) {
+        Release();
+        return LogDxAndPass(SRC_LOC, hr);
+    }
+    hr = LoadFromFile(hr == S_OK ? memory.GetHandle() : entry.GetHandle());
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     return S_OK;
 }

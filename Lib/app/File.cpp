@@ -1,5 +1,7 @@
 #include "Lib/app/File.h"
 
+#include <string>
+
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 
@@ -184,6 +186,24 @@ HRESULT IRWFile::WriteMD5(const void* buffer, DWORD count, CMD5* md5) {
 }
 
 // CRWFile
+
+HRESULT ReadRestIntoMemory(IRFile* from, ULONGLONG limit, CRWFile* to) {
+    if (!from || !to) return InrBadArg(SRC_LOC);
+    ULONGLONG size = 0, position = 0;
+    HRESULT hr = from->GetSizeU64(&size);
+    if (SUCCEEDED(hr)) hr = from->TellU64(&position);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"memory copy : size or position : hr=0x%08x", hr);
+    const ULONGLONG rest = position < size ? size - position : 0;
+    if (rest > limit || rest > 0xFFFFFFFFull) return S_FALSE;
+    std::string bytes(static_cast<size_t>(rest), '\0');
+    hr = from->Read(bytes.data(), static_cast<DWORD>(rest));
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"memory copy : %llu bytes not read : hr=0x%08x", rest, hr);
+    const HANDLE memory = Platform::CreateMemoryFile(std::move(bytes));
+    hr = to->DuplicateFrom(memory);
+    CloseHandle(memory);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"memory copy : no memory file : hr=0x%08x", hr);
+    return S_OK;
+}
 
 CRWFile::CRWFile(HANDLE file) {
     const HRESULT hr = DuplicateFrom(file);

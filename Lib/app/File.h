@@ -87,6 +87,11 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
+// The rest of `from`, from its position, as a fresh memory file in `to` (its position at 0), so
+// that a reader of many small fields makes no system call for each. S_FALSE, `to` untouched and
+// nothing read, when more than `limit` bytes remain.
+HRESULT ReadRestIntoMemory(IRFile* from, ULONGLONG limit, CRWFile* to);
+
 // A read-only window [offset, offset + size) of a file. Positions are relative to the window's
 // first byte; "start" and "end" of a seek are the window's ends. Seeking before the window
 // answers 0x80070083, beyond its end 0x80070026; a read that would pass the end is refused with

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,12 @@ class CFileObject final : public CKernelObject {
 public:
     CFileObject(int fd, DWORD access, std::string path)
         : m_fd(fd), m_access(access), m_path(std::move(path)) {}
-    ~CFileObject() override { ::close(m_fd); }
+    // A memory file: no descriptor, its bytes and position kept here.
+    explicit CFileObject(std::string bytes)
+        : m_fd(-1), m_access(GENERIC_READ | GENERIC_WRITE), m_bytes(std::move(bytes)) {}
+    ~CFileObject() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
     CFileObject(const CFileObject&) = delete;
     CFileObject& operator=(const CFileObject&) = delete;
 
@@ -37,11 +43,26 @@ public:
     // The native path it was opened by.
     const std::string& Path() const { return m_path; }
 
+    bool InMemory() const { return m_fd < 0; }
+    std::string& Bytes() { return m_bytes; }
+    ULONGLONG& Position() { return m_position; }
+
 private:
     int m_fd;
     DWORD m_access;
     std::string m_path;
+    std::string m_bytes;
+    ULONGLONG m_position = 0;
 };
+
+// A memory file's read at `offset`: what lies there, a short read at its end.
+DWORD InrMemoryRead(CFileObject& file, void* buffer, DWORD toRead, ULONGLONG offset) {
+    const std::string& bytes = file.Bytes();
+    if (offset >= bytes.size()) return 0;
+    const auto n = static_cast<DWORD>(std::min<ULONGLONG>(toRead, bytes.size() - offset));
+    std::memcpy(buffer, bytes.data() + offset, n);
+    return n;
+}
 
 // The full disk of FileFailWritesAfter. The switch stands apart, so that writes from the
 // destructors of other static objects still find it.
@@ -190,13 +211,17 @@ std::shared_ptr<CFileObject> InrFile(HANDLE file) {
 }
 
 // The position that method and distance name, checked as Windows checks it; the file is not moved.
-bool InrTargetPosition(const CFileObject& file, LONGLONG distance, DWORD method, LONGLONG* target) {
+bool InrTargetPosition(CFileObject& file, LONGLONG distance, DWORD method, LONGLONG* target) {
     LONGLONG base = 0;
     if (method == FILE_CURRENT) {
-        base = ::lseek(file.Fd(), 0, SEEK_CUR);
+        base = file.InMemory() ? static_cast<LONGLONG>(file.Position())
+                               : ::lseek(file.Fd(), 0, SEEK_CUR);
     } else if (method == FILE_END) {
         struct stat st;
-        base = ::fstat(file.Fd(), &st) == 0 ? st.st_size : -1;
+        if (file.InMemory())
+            base = static_cast<LONGLONG>(file.Bytes().size());
+        else
+            base = ::fstat(file.Fd(), &st) == 0 ? st.st_size : -1;
     } else if (method != FILE_BEGIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -235,7 +260,11 @@ bool InrSyncFolder(const std::string& folder) {
     return true;
 }
 
-bool InrMoveTo(const CFileObject& file, LONGLONG target) {
+bool InrMoveTo(CFileObject& file, LONGLONG target) {
+    if (file.InMemory()) {
+        file.Position() = static_cast<ULONGLONG>(target);
+        return true;
+    }
     if (::lseek(file.Fd(), target, SEEK_SET) < 0) {
         SetLastError(InrErrorFromErrno(errno, {}, ERROR_INVALID_PARAMETER));
         return false;
@@ -341,6 +370,12 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, OVERLAPPED* 
     if (!object) return FALSE;
     if (overlapped || (!buffer && toRead > 0)) return InrFail(ERROR_INVALID_PARAMETER);
     if (!object->CanRead()) return InrFail(ERROR_ACCESS_DENIED);
+    if (object->InMemory()) {
+        const DWORD n = InrMemoryRead(*object, buffer, toRead, object->Position());
+        object->Position() += n;
+        if (read) *read = n;
+        return TRUE;
+    }
     DWORD done = 0;
     while (done < toRead) {
         const ssize_t n = ::read(object->Fd(), static_cast<char*>(buffer) + done, toRead - done);
@@ -364,6 +399,11 @@ BOOL ReadFileAt(HANDLE file, void* buffer, DWORD toRead, DWORD* read, ULONGLONG 
         return InrFail(ERROR_INVALID_PARAMETER);
     }
     if (!object->CanRead()) return InrFail(ERROR_ACCESS_DENIED);
+    if (object->InMemory()) {
+        const DWORD n = InrMemoryRead(*object, buffer, toRead, offset);
+        if (read) *read = n;
+        return TRUE;
+    }
     DWORD done = 0;
     while (done < toRead) {
         const ssize_t n = ::pread(object->Fd(), static_cast<char*>(buffer) + done, toRead - done,
@@ -386,6 +426,17 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written, O
     if (!object) return FALSE;
     if (overlapped || (!buffer && toWrite > 0)) return InrFail(ERROR_INVALID_PARAMETER);
     if (!object->CanWrite()) return InrFail(ERROR_ACCESS_DENIED);
+    if (object->InMemory()) {
+        std::string& bytes = object->Bytes();
+        const ULONGLONG at = object->Position();
+        if (at > bytes.max_size() - toWrite) return InrFail(ERROR_NOT_ENOUGH_MEMORY);
+        // Past the end the gap reads as zeros, as a sparse file's does.
+        if (at + toWrite > bytes.size()) bytes.resize(at + toWrite);
+        if (toWrite) std::memcpy(bytes.data() + at, buffer, toWrite);
+        object->Position() = at + toWrite;
+        if (written) *written = toWrite;
+        return TRUE;
+    }
     const DWORD room = InrDiskRoom(*object, toWrite);
     DWORD done = 0;
     while (done < room) {
@@ -443,7 +494,9 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     const auto object = InrFile(file);
     if (!object) return INVALID_FILE_SIZE;
     struct stat st;
-    if (::fstat(object->Fd(), &st) != 0) {
+    if (object->InMemory()) {
+        st.st_size = static_cast<off_t>(object->Bytes().size());
+    } else if (::fstat(object->Fd(), &st) != 0) {
         InrFail(InrErrorFromErrno(errno, {}, ERROR_INVALID_FUNCTION));
         return INVALID_FILE_SIZE;
     }
@@ -457,6 +510,10 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     const auto object = InrFile(file);
     if (!object) return FALSE;
     if (!size) return InrFail(ERROR_INVALID_PARAMETER);
+    if (object->InMemory()) {
+        size->QuadPart = static_cast<LONGLONG>(object->Bytes().size());
+        return TRUE;
+    }
     struct stat st;
     if (::fstat(object->Fd(), &st) != 0) return InrFail(InrErrorFromErrno(errno, {}, ERROR_INVALID_FUNCTION));
     size->QuadPart = st.st_size;
@@ -467,6 +524,10 @@ BOOL SetEndOfFile(HANDLE file) {
     const auto object = InrFile(file);
     if (!object) return FALSE;
     if (!object->CanWrite()) return InrFail(ERROR_ACCESS_DENIED);
+    if (object->InMemory()) {
+        object->Bytes().resize(object->Position());
+        return TRUE;
+    }
     const off_t position = ::lseek(object->Fd(), 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(object->Fd(), position) != 0) {
         return InrFail(InrErrorFromErrno(errno, {}, ERROR_WRITE_FAULT));
@@ -478,6 +539,7 @@ BOOL FlushFileBuffers(HANDLE file) {
     const auto object = InrFile(file);
     if (!object) return FALSE;
     if (!object->CanWrite()) return InrFail(ERROR_ACCESS_DENIED);
+    if (object->InMemory()) return TRUE;
     if (::fsync(object->Fd()) != 0) return InrFail(InrErrorFromErrno(errno, {}, ERROR_WRITE_FAULT));
     ++g_fileSyncs;
     return TRUE;
@@ -594,6 +656,15 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 }
 
 namespace Platform {
+HANDLE CreateMemoryFile(std::string bytes) {
+    return Platform::Inr::AddHandle(std::make_shared<CFileObject>(std::move(bytes)));
+}
+
+const std::string* MemoryFileBytes(HANDLE file) {
+    const auto object = FindHandle<CFileObject>(file);
+    return object && object->InMemory() ? &object->Bytes() : nullptr;
+}
+
 
 void FileFailWritesAfter(LPCWSTR folder, ULONGLONG bytes) {
     std::lock_guard<std::mutex> guard(g_diskFull.lock);

@@ -67,6 +67,12 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 namespace Platform {
+// A read-write file held in memory, starting with `bytes` and at position 0: a writer or reader
+// of many small fields works on it without a system call each, and the disk sees one write or
+// read. Every file call above takes its handle; flushing it does nothing.
+HANDLE CreateMemoryFile(std::string bytes = {});
+// A memory file's bytes (nullptr for any other handle), valid until its next write or close.
+const std::string* MemoryFileBytes(HANDLE file);
 // The UTF-8 native path for a program path: separators turned to '/', and each component
 // that does not exist by its exact name matched case-insensitively. Components that match
 // nothing stay as given, so the result also serves for files about to be created.

@@ -361,3 +361,63 @@ TEST_F(WinFileTest, FullDiskWritesWhatFitsThenFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// One run of file calls, its answers and the bytes read written down as text.
+std::string RunFileCalls(HANDLE file) {
+    std::string log;
+    const auto note = [&](const char* what, long long value) { log += std::string(what) + "=" + std::to_string(value) + ";"; };
+    DWORD done = 0;
+    char buffer[32] = {};
+    note("w", WriteFile(file, "abcdefgh", 8, &done, nullptr));
+    note("n", done);
+    note("p", SetFilePointer(file, 2, nullptr, FILE_BEGIN));
+    note("r", ReadFile(file, buffer, 4, &done, nullptr));
+    log += std::string(buffer, done) + ";";
+    note("p", SetFilePointer(file, -1, nullptr, FILE_END));
+    note("r", ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+    log += std::string(buffer, done) + ";";
+    // Past the end: the gap reads as zeros.
+    note("p", SetFilePointer(file, 3, nullptr, FILE_CURRENT));
+    note("w", WriteFile(file, "Z", 1, &done, nullptr));
+    note("size", GetFileSize(file, nullptr));
+    note("at", ReadFileAt(file, buffer, 16, &done, 6));
+    log += std::string(buffer, done) + ";";
+    note("p", SetFilePointer(file, 5, nullptr, FILE_BEGIN));
+    note("cut", SetEndOfFile(file));
+    LARGE_INTEGER size{};
+    note("sizeEx", GetFileSizeEx(file, &size) ? size.QuadPart : -1);
+    note("before start", SetFilePointer(file, -9, nullptr, FILE_CURRENT) == INVALID_SET_FILE_POINTER);
+    note("error", GetLastError());
+    note("flush", FlushFileBuffers(file));
+    return log;
+}
+
+}  // namespace
+
+TEST_F(WinFileTest, MemoryFileAnswersAsADiskFile) {
+    const HANDLE disk = Open(u"calls.bin", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(disk, INVALID_HANDLE_VALUE);
+    const HANDLE memory = Platform::CreateMemoryFile();
+    ASSERT_NE(memory, INVALID_HANDLE_VALUE);
+    const std::string expected = RunFileCalls(disk);
+    EXPECT_EQ(RunFileCalls(memory), expected);
+    EXPECT_NE(expected.find(std::string("gh\0\0\0Z", 6)), std::string::npos) << expected;
+    ASSERT_NE(Platform::MemoryFileBytes(memory), nullptr);
+    EXPECT_EQ(*Platform::MemoryFileBytes(memory), "abcde");
+    EXPECT_EQ(Platform::MemoryFileBytes(disk), nullptr);
+
+    // A duplicate shares the position; the bytes outlive the first handle.
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), memory, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_EQ(SetFilePointer(memory, 3, nullptr, FILE_BEGIN), 3u);
+    EXPECT_TRUE(CloseHandle(memory));
+    EXPECT_EQ(ReadAll(copy), "de");
+    EXPECT_TRUE(CloseHandle(copy));
+    EXPECT_TRUE(CloseHandle(disk));
+
+    const HANDLE filled = Platform::CreateMemoryFile("given");
+    EXPECT_EQ(ReadAll(filled), "given");
+    EXPECT_TRUE(CloseHandle(filled));
+}

@@ -8,8 +8,6 @@
 // the page uploaded, for an 800 x 600 picture.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -21,26 +19,14 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/main/EngineState.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "bench/BenchFrame.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Bench::ThreadCpuSeconds;
 
-// The pictures: a background and three bust-ups, as blank surfaces of their sizes.
-constexpr struct {
-    DWORD id;
-    INT width, height;
-    INT x, y;
-    DWORD layer;
-} kPictures[] = {{1, 800, 600, 0, 0, 0x00},
-                 {11, 320, 480, 40, 120, 0x10},
-                 {12, 320, 480, 240, 120, 0x10},
-                 {13, 320, 480, 440, 120, 0x10}};
+constexpr const auto& kPictures = Bench::kScreenPictures;
 
 // A device object on the headless device, a task controller on it and a manager with a buffer of
 // four pages; null members when the device can't be made.

@@ -6,8 +6,6 @@
 // wait for the rasteriser is taken apart. The second benchmark's ratio counter is adventure / plain.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdlib>
 
 #include "Common/AdvObject/AdvObject.h"
@@ -20,25 +18,14 @@
 #include "Common/WindowControl/WindowWaitIcon.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "bench/BenchFrame.h"
 #include "tests/support/AdventureKit.h"
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Bench::ThreadCpuSeconds;
 
-constexpr struct {
-    DWORD id;
-    INT width, height;
-    INT x, y;
-    DWORD layer;
-} kPictures[] = {{1, 800, 600, 0, 0, 0x00},
-                 {11, 320, 480, 40, 120, 0x10},
-                 {12, 320, 480, 240, 120, 0x10},
-                 {13, 320, 480, 440, 120, 0x10}};
+constexpr const auto& kPictures = Bench::kScreenPictures;
 
 bool MakePictures() {
     for (const auto& picture : kPictures) {

@@ -6,8 +6,6 @@
 // counters. The idle frame is measured too.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "Common/DirectGraphics/DrawSprite.h"
 #include "Common/DirectGraphics/Functor/GsBlendFunc.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "bench/BenchFrame.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace {
@@ -22,11 +21,7 @@ namespace {
 constexpr UINT kQuadsPerFrame = 10000;
 constexpr UINT kQuadsPerBatch = 1000;
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Bench::ThreadCpuSeconds;
 
 void SetSpriteStates(IDirect3DDevice9* device) {
     GsBlendFunc::IBlendFuncBase* normal = GetBlendFunc(GS_BLEND_NORMAL);

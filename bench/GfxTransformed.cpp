@@ -7,14 +7,13 @@
 // and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "bench/BenchFrame.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace {
@@ -23,11 +22,7 @@ constexpr UINT kColumns = 40, kRows = 25;  // 1,000 cells of two triangles
 constexpr UINT kTriangles = kColumns * kRows * 2;
 constexpr float kCell = 16.0f;
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Bench::ThreadCpuSeconds;
 
 struct SScreenVertex {
     float x, y, z, rhw;

@@ -14,8 +14,6 @@
 // counted; the queuing alone is reported as queue_us.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +29,7 @@
 #include "Platform/win/WinGdi.h"
 #include "Platform/win/WinWindow.h"
 #include "bench/BenchDevice.h"
+#include "bench/BenchFrame.h"
 
 namespace {
 
@@ -39,11 +38,7 @@ constexpr size_t kScreenChars = 300;
 constexpr UINT kTextureSide = 1024;
 constexpr UINT kTextures = 3;
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Bench::ThreadCpuSeconds;
 
 // Kana, then the kanji of JIS level 1 in their order.
 std::u16string CommonCharacters() {

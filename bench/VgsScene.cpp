@@ -8,8 +8,6 @@
 // OpenGL's wait (glFinish) is taken apart from the CPU figures, as in GfxQuads.cpp.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -24,15 +22,12 @@
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "bench/BenchFrame.h"
 #include "tools/lib/VgsWriter.h"
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using Bench::ThreadCpuSeconds;
 
 // A default-pool texture of one colour.
 class CBenchTexture : public CVGSTexture {

@@ -345,7 +345,8 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
             // The save thumbnail shows the choices as the player sees them, once they have come in.
             if (m_pSurface) {
                 const HRESULT captured = CaptureScreenForSave();
-                if (FAILED(captured)) Log(SRC_LOC, LOG_WARNING, u"choice window : no capture : hr=0x%08x", captured);
+                if (FAILED(captured))
+                    Log(SRC_LOC, LOG_WARNING, u"choice window : no capture : hr=0x%08x", captured);
             }
             m_Phase = DEST_PHASE_INPUT_READY;
             return S_OK;

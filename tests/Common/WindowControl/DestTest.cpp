@@ -58,7 +58,8 @@ protected:
         glyphs.ReleaseTextures();
     }
 
-    HRESULT Open(const std::vector<SChoice>& choices, CTaskInfo* bar = nullptr, CSSurface* thumbnail = nullptr) {
+    HRESULT Open(const std::vector<SChoice>& choices, CTaskInfo* bar = nullptr,
+                 CSSurface* thumbnail = nullptr) {
         std::vector<SDestChoice> records(choices.size());
         for (size_t i = 0; i < choices.size(); ++i) {
             choices[i].text.copy(records[i].text, choices[i].text.size());

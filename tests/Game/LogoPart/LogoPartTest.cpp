@@ -15,9 +15,9 @@
 #include "Common/SaveControl/LocalSaveFile.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/vgs/VGSElements.h"
-#include "Lib/app/File.h"
 #include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/LogoPart.h"
+#include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/GfxDrawKit.h"
@@ -223,18 +223,21 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     };
     const std::vector<DWORD> screen = ReadScreenshot(shot);
     ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
-    const auto big = [&](int x, int y) { return screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]; };
+    const auto big = [&](int x, int y) {
+        return screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+    };
     // Thumbnail blocks of 2 x 2 (16 x 16 of the screen) by their top-left corner.
     const struct {
         const char* what;
         int x, y;
-    } regions[] = {{"sky top left", 2, 2},   {"sky top right", 95, 2}, {"sky low", 2, 44},
-                   {"moon", 73, 14},         {"Akari's place", 27, 46}, {"Ren's place", 72, 46}};
+    } regions[] = {{"sky top left", 2, 2}, {"sky top right", 95, 2},  {"sky low", 2, 44},
+                   {"moon", 73, 14},       {"Akari's place", 27, 46}, {"Ren's place", 72, 46}};
     std::vector<DWORD> means;
     for (const auto& r : regions) {
         const DWORD mean = BoxMean(small, r.x, r.y, r.x + 2, r.y + 2);
         means.push_back(mean);
-        EXPECT_TRUE(TestSupport::RgbNear(mean, BoxMean(big, r.x * 8, r.y * 8, r.x * 8 + 16, r.y * 8 + 16), 10))
+        EXPECT_TRUE(
+            TestSupport::RgbNear(mean, BoxMean(big, r.x * 8, r.y * 8, r.x * 8 + 16, r.y * 8 + 16), 10))
             << r.what;
     }
     thumbnail.UnlockRect();
@@ -242,7 +245,8 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     EXPECT_GT(top & 0xFF, (top >> 16 & 0xFF) + 8) << std::hex << top;
     EXPECT_LT(top & 0xFF, 0x50u) << std::hex << top;
     EXPECT_GT(low & 0xFF, (top & 0xFF) + 0x10) << std::hex << low;
-    EXPECT_GT(means[3] >> 16 & 0xFF, (top >> 16 & 0xFF) + 0x20) << "the moon lights its block " << std::hex << means[3];
+    EXPECT_GT(means[3] >> 16 & 0xFF, (top >> 16 & 0xFF) + 0x20)
+        << "the moon lights its block " << std::hex << means[3];
     for (size_t i : {4u, 5u})
         for (const DWORD face : {0xF4D8BCu, 0xF0D2B4u})
             EXPECT_FALSE(TestSupport::RgbNear(means[i], face, 40)) << regions[i].what;

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
@@ -340,10 +341,18 @@ HRESULT CTWork_Dest::RunPhase(DWORD elapsed) {
             bool all = true;
             for (DWORD i = 0; i < m_Count; ++i)
                 all = Ease(m_Items[i], elapsed) && all;
-            if (all) m_Phase = DEST_PHASE_INPUT_READY;
+            if (!all) return S_OK;
+            // The save thumbnail shows the choices as the player sees them, once they have come in.
+            if (m_pSurface) {
+                const HRESULT captured = CaptureScreenForSave();
+                if (FAILED(captured))
+                    Log(SRC_LOC, LOG_WARNING, u"choice window : no capture : hr=0x%08x", captured);
+            }
+            m_Phase = DEST_PHASE_INPUT_READY;
             return S_OK;
         }
         case DEST_PHASE_INPUT_READY:
+            if (m_pSurface) MakeSaveThumbnail(m_pSurface);
             m_Flags |= DEST_INPUT_READY;
             m_Phase = DEST_PHASE_FOCUS_FIRST;
             ApplyItemRule();

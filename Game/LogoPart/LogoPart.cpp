@@ -16,6 +16,9 @@
 #include "Common/EffectControl/Smooth.h"
 #include "Common/EffectControl/Surprise.h"
 #include "Common/EffectControl/Vibrate.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/LocalSaveSlot.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/Tasks/MoviePlayback.h"
@@ -32,6 +35,7 @@
 #include "Common/cdreader/CdFormat.h"
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Common/main/Game.h"
 #include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/PrologueBackdrop.h"
 #include "Game/LogoPart/PrologueMenu.h"
@@ -231,10 +235,13 @@ HRESULT InrAsk(CTaskInfo* task, CTWork_LogoPart* work) {
     EndTask(work->flame);
     const UINT side = kChoiceGlyphTexture;
     HRESULT hr = work->choiceGlyphs.Create(&g_Graphics, 1, &side);
+    if (SUCCEEDED(hr)) hr = CreateThumbnailSurface(&work->thumbnail);
     SDestChoice choices[2] = {{u"行こう", DEST_SELECTABLE}, {u"まだ待とう", DEST_SELECTABLE}};
+    // The window makes the choice point's save thumbnail once its choices are shown.
     if (SUCCEEDED(hr))
         hr = CreateDestWindow(&work->choice, task, DEST_ADV_MOVE_PRIORITY, DEST_ADV_DRAW_PRIORITY, 2, choices,
-                              &work->choiceGlyphs, &work->answer, work->bar, nullptr);
+                              &work->choiceGlyphs, &work->answer, work->bar, &work->thumbnail);
+    Log(SRC_LOC, LOG_REPORT, u"logo part : question : hr=0x%08x", hr);
     return hr;
 }
 
@@ -279,6 +286,10 @@ STaskResult InrRest(CTaskInfo* task) {
         if (!work->choice && work->answer >= 0) {
             Log(SRC_LOC, LOG_REPORT, u"logo part : answer %d", work->answer);
             work->answer = -1;
+            // The choice point's automatic save (its failure box is AutoSave's) and history entry.
+            AutoSave(&work->thumbnail);
+            const HRESULT hr = AddLocalSaveHistory(&work->thumbnail);
+            Log(SRC_LOC, LOG_REPORT, u"logo part : auto save : hr=0x%08x", hr);
         }
         return TASK_DONE;
     }
@@ -396,6 +407,13 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     work->logoTask = task;
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
+    // The prologue stands in for a new game: the game's save data is installed and cleared so that
+    // its choice point can be saved.
+    if (g_pGame) {
+        HRESULT hr = g_pGame->SetupLocalSaveData();
+        if (SUCCEEDED(hr)) hr = g_pGame->ResetLocalSaveData();
+        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no save data : hr=0x%08x", hr);
+    }
     work->lines = ReadScriptNotes(u"main", kOpeningLines);
     // The opening movie, when the data has one, plays first; a click skips it.
     WCHAR movie[MAX_PATH] = {};

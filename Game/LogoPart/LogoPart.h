@@ -13,7 +13,8 @@
 // over the sky the script made and changes it through its transitions. The first line, the memory of the lit lamp, is blurred and Akari's gasp is a
 // zoom burst. The mist warden's growl shakes the screen and rumbles the pad while focus lines
 // converge on the warden, and the relit lamps flash white and end the lines. The great lamp's flame
-// burns over the square's 3D scene from the growl to the question.
+// burns over the square's 3D scene from the growl to the question. The answer writes the
+// automatic save (auto.01 first) with the thumbnail the choice window made, and a history entry.
 // A line the window refuses (more lines than it holds; the window logs it) is passed over.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "Common/AdvObject/ImageBuffer.h"
+#include "Common/DirectGraphics/Surface.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
@@ -53,6 +55,7 @@ public:
     bool backdropTried = false;
     bool nextLineDue = false;  // the player moved on; the next line waits for the script's note
     CTextFieldCharTextureBuffer choiceGlyphs;
+    CSSurface thumbnail;  // the choice point's, made by the choice window
     INT answer = -1;
     bool asked = false;
     CAdvTextInfoPack pack;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Common/UserInterface/GsUIFControl.h"
@@ -57,7 +58,8 @@ protected:
         glyphs.ReleaseTextures();
     }
 
-    HRESULT Open(const std::vector<SChoice>& choices, CTaskInfo* bar = nullptr) {
+    HRESULT Open(const std::vector<SChoice>& choices, CTaskInfo* bar = nullptr,
+                 CSSurface* thumbnail = nullptr) {
         std::vector<SDestChoice> records(choices.size());
         for (size_t i = 0; i < choices.size(); ++i) {
             choices[i].text.copy(records[i].text, choices[i].text.size());
@@ -65,7 +67,7 @@ protected:
         }
         return CreateDestWindow(&slot, parentTask, DEST_ADV_MOVE_PRIORITY, DEST_ADV_DRAW_PRIORITY,
                                 static_cast<DWORD>(records.size()), records.data(), &glyphs, &result, bar,
-                                nullptr);
+                                thumbnail);
     }
     CTWork_Dest* Work() const { return slot ? static_cast<CTWork_Dest*>(slot->GetWork()) : nullptr; }
     DWORD Phase() const { return Work() ? Work()->m_Phase : DEST_PHASE_NONE; }
@@ -131,6 +133,34 @@ TEST_F(DestTest, ButtonsStandCentredAndLeftOutChoicesTakeNoPlace) {
         PhasesUntilGone();
         EXPECT_EQ(result, static_cast<INT>(c.choices.size() - 1)) << "the index in the caller's array";
     }
+}
+
+// With a capture surface the window's thumbnail is made once the buttons have come in: the white
+// plates stand in its middle rows, the screen above them stays black.
+TEST_F(DestTest, TheThumbnailShowsTheButtonsOnceTheyHaveComeIn) {
+    CSSurface thumbnail;
+    ASSERT_EQ(CreateThumbnailSurface(&thumbnail), S_OK);
+    ASSERT_EQ(Open({{u"A", DEST_SELECTABLE}, {u"B", DEST_SELECTABLE}}, nullptr, &thumbnail), S_OK);
+    ASSERT_TRUE(WaitForChoice());
+    const auto pixel = [&](UINT x, UINT y) {
+        void* bits = nullptr;
+        INT pitch = 0;
+        EXPECT_EQ(thumbnail.LockRect(nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
+        if (!bits) return 0xDEADBEEFu;
+        const DWORD value = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x];
+        thumbnail.UnlockRect();
+        return value & 0xFFFFFFu;
+    };
+    // Buttons span 100..700 x 254..347 of the screen: 12..87 x 31..43 of the thumbnail.
+    EXPECT_GT(pixel(50, 34) & 0xFF, 0x80u) << std::hex << pixel(50, 34);
+    EXPECT_EQ(pixel(50, 10), 0u);
+    EXPECT_EQ(pixel(5, 34), 0u);
+    Decide(0);
+    PhasesUntilGone();
+    // The capture and its reductions live until shutdown: they go before the device.
+    for (CSSurface& surface : SaveThumbnailSurfaces)
+        surface.Release();
+    g_MosaicArea.Release();
 }
 
 // The plate is drawn over each button (the test picture is white all over); greyed texts are grey.

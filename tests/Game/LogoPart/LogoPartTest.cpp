@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "Common/SaveControl/LocalSaveFile.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/vgs/VGSElements.h"
 #include "Game/LogoPart/LampSquareScene.h"
 #include "Game/LogoPart/LogoPart.h"
+#include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/GfxDrawKit.h"
+#include "tests/support/GfxTestGraphics.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/TevaKit.h"
 
@@ -49,6 +53,20 @@ DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
                 values.push_back(screen.at((y + dy) * 800 + x + dx) >> shift & 0xFF);
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         out |= values[values.size() / 2] << shift;
+    }
+    return out;
+}
+
+// Each channel's mean over the box [left, right) x [top, bottom) of a picture given by its pixels.
+template <typename PixelAt>
+DWORD BoxMean(PixelAt at, int left, int top, int right, int bottom) {
+    DWORD out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        DWORD sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                sum += at(x, y) >> shift & 0xFF;
+        out |= sum / static_cast<DWORD>((right - left) * (bottom - top)) << shift;
     }
     return out;
 }
@@ -162,6 +180,76 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyAfterTheBustU
         EXPECT_FALSE(TestSupport::RgbNear(Around(screen, face.first, 375), face.second)) << face.first;
     EXPECT_FALSE(app.LogHas("update failed"));
     EXPECT_FALSE(app.LogHas("存在していません"));
+}
+
+// Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot
+// 101, the rotation's first) alone, whole by its digest, with a history entry. Its thumbnail, taken
+// with the choices shown, is the screen shrunk by 8: by regions away from the windows it shows the
+// night sky of the run's last frame, dark blue above and lighter below, the moon, and where the
+// bust-ups of Akari and Ren stood before they left, the sky and no face.
+TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsItsThumbnail) {
+    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2400");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : question : hr=0x00000000,frames:60,key:13");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
+    ASSERT_TRUE(app.LogHas("logo part : answer 0"));
+    EXPECT_TRUE(app.LogHas("logo part : auto save : hr=0x00000000"));
+    EXPECT_FALSE(app.LogHas("Save failed"));
+    const std::filesystem::path file = app.SaveDir() / "Talvonex101.bin";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(app.SaveDir() / "Talvonex102.bin"));
+    const std::u16string path = Platform::Utf8ToUtf16(file.string());
+    EXPECT_EQ(VerifyLocalSaveDigest(path.c_str()), S_OK);
+
+    TestSupport::CGfxTestGraphics graphics{{.target = &g_Graphics}};
+    CSSurface thumbnail;
+    ASSERT_EQ(CreateThumbnailSurface(&thumbnail), S_OK);
+    ASSERT_TRUE(thumbnail.GetFormat() == D3DFMT_X8R8G8B8 || thumbnail.GetFormat() == D3DFMT_A8R8G8B8)
+        << "pixels read as 32-bit words";
+    SLocalSaveHeader header{};
+    {
+        CRWFile in;
+        ASSERT_EQ(in.Open(path.c_str(), true, false, false), S_OK);
+        ASSERT_EQ(ReadLocalSaveHeader(in.GetHandle(), &header, true, &thumbnail, nullptr), S_OK);
+    }
+    EXPECT_NE(header.saveTime, 0u);
+    void* bits = nullptr;
+    INT pitch = 0;
+    ASSERT_EQ(thumbnail.LockRect(nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
+    const auto small = [&](int x, int y) {
+        return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x] & 0xFFFFFF;
+    };
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
+    const auto big = [&](int x, int y) {
+        return screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+    };
+    // Thumbnail blocks of 2 x 2 (16 x 16 of the screen) by their top-left corner.
+    const struct {
+        const char* what;
+        int x, y;
+    } regions[] = {{"sky top left", 2, 2}, {"sky top right", 95, 2},  {"sky low", 2, 44},
+                   {"moon", 73, 14},       {"Akari's place", 27, 46}, {"Ren's place", 72, 46}};
+    std::vector<DWORD> means;
+    for (const auto& r : regions) {
+        const DWORD mean = BoxMean(small, r.x, r.y, r.x + 2, r.y + 2);
+        means.push_back(mean);
+        EXPECT_TRUE(
+            TestSupport::RgbNear(mean, BoxMean(big, r.x * 8, r.y * 8, r.x * 8 + 16, r.y * 8 + 16), 10))
+            << r.what;
+    }
+    thumbnail.UnlockRect();
+    const DWORD top = means[0], low = means[2];
+    EXPECT_GT(top & 0xFF, (top >> 16 & 0xFF) + 8) << std::hex << top;
+    EXPECT_LT(top & 0xFF, 0x50u) << std::hex << top;
+    EXPECT_GT(low & 0xFF, (top & 0xFF) + 0x10) << std::hex << low;
+    EXPECT_GT(means[3] >> 16 & 0xFF, (top >> 16 & 0xFF) + 0x20)
+        << "the moon lights its block " << std::hex << means[3];
+    for (size_t i : {4u, 5u})
+        for (const DWORD face : {0xF4D8BCu, 0xF0D2B4u})
+            EXPECT_FALSE(TestSupport::RgbNear(means[i], face, 40)) << regions[i].what;
 }
 
 // The prologue's script places the bust-ups: Akari fades in at her line, then Ren walks in from the

@@ -15,6 +15,9 @@
 namespace {
 
 TEST(BloomTextureTest, AnExitThatBypassesTheShutdownReleasesThemWhileTheDeviceObjectLives) {
+    // A fresh process: a forked child inherits the GL driver's exit handlers from the tests before
+    // it, and those join driver threads that exist only in the parent, so the child's exit hangs.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             static auto* graphics = new TestSupport::CGfxTestGraphics({.target = &g_Graphics});

@@ -22,6 +22,7 @@
 
 using Platform::Ui::CDialogState;
 using Platform::Ui::EControlKind;
+using Platform::Ui::IDC_STATIC;
 using Platform::Ui::SDialogTemplate;
 
 namespace {
@@ -42,7 +43,6 @@ constexpr WORD IDC_PIXEL_SHADER = 1189;
 constexpr WORD IDC_VERTEX_SHADER = 1190;
 constexpr WORD IDC_MIPMAP = 1191;
 constexpr WORD IDC_HELP = 3;
-constexpr WORD IDC_STATIC = 0xFFFF;
 constexpr UINT_PTR DESCRIPTION_TIMER = 1;
 constexpr DWORD DESCRIPTION_CLEAR_MS = 500;
 

@@ -4,12 +4,12 @@
 #include "Platform/win/MessageBox.h"
 
 using Platform::Ui::EControlKind;
+using Platform::Ui::IDC_STATIC;
 using Platform::Ui::SDialogTemplate;
 
 namespace {
 
 using K = EControlKind;
-constexpr WORD kStatic = 0xFFFF;
 
 const SDialogTemplate kSheet{
     u"環境設定",
@@ -17,7 +17,7 @@ const SDialogTemplate kSheet{
     {
         {IDC_SETTING_TREE, K::Label, u"", {4, 4, 108, 302}},
         {IDC_SETTING_PAGE, K::Label, u"", {112, 4, 399, 213}},
-        {kStatic, K::GroupBox, u"説明", {112, 216, 402, 282}},
+        {IDC_STATIC, K::GroupBox, u"説明", {112, 216, 402, 282}},
         {IDC_SETTING_DESCRIPTION, K::Label, u"", {118, 228, 397, 277}},
         {IDOK, K::DefaultButton, u"OK", {112, 286, 166, 300}},
         {IDCANCEL, K::Button, u"キャンセル", {170, 286, 224, 300}},
@@ -31,7 +31,7 @@ const SDialogTemplate kEmptyPage{u"", {287, 209}, {}};
 const SDialogTemplate kKeyConfigPage{
     u"",
     {287, 209},
-    {{kStatic, K::Label, u"左の一覧からキー設定を変更したいデバイスの種類を選択してください。", {6, 6, 280, 30}}}};
+    {{IDC_STATIC, K::Label, u"左の一覧からキー設定を変更したいデバイスの種類を選択してください。", {6, 6, 280, 30}}}};
 
 // A volume column: label, vertical trackbar, value, and the play switch when it has one.
 constexpr LONG kColumn = 46;
@@ -40,7 +40,7 @@ const SDialogTemplate kSoundPage{
     u"",
     {287, 209},
     {
-        {kStatic, K::GroupBox, u"ＢＧＭ", {2, 0, 2 + 2 * kColumn, 122}},
+        {IDC_STATIC, K::GroupBox, u"ＢＧＭ", {2, 0, 2 + 2 * kColumn, 122}},
         {1049, K::Label, u"音量(&B)", {6, 10, 46, 20}},
         {1026, K::Trackbar, u"", {12, 22, 36, 96}, false, false, true},
         {1164, K::Label, u"", {10, 98, 46, 108}},
@@ -48,22 +48,22 @@ const SDialogTemplate kSoundPage{
         {1050, K::Label, u"フェード後(&D)", {6 + kColumn, 10, 46 + kColumn + 6, 20}},
         {1030, K::Trackbar, u"", {12 + kColumn, 22, 36 + kColumn, 96}, false, false, true},
         {1163, K::Label, u"", {10 + kColumn, 98, 46 + kColumn, 108}},
-        {kStatic, K::GroupBox, u"効果音", {4 + 2 * kColumn, 0, 2 + 3 * kColumn, 122}},
+        {IDC_STATIC, K::GroupBox, u"効果音", {4 + 2 * kColumn, 0, 2 + 3 * kColumn, 122}},
         {1052, K::Label, u"音量(&S)", {8 + 2 * kColumn, 10, 46 + 2 * kColumn, 20}},
         {1027, K::Trackbar, u"", {12 + 2 * kColumn, 22, 36 + 2 * kColumn, 96}, false, false, true},
         {1165, K::Label, u"", {10 + 2 * kColumn, 98, 46 + 2 * kColumn, 108}},
         {1060, K::CheckBox, u"再生(&L)", {8 + 2 * kColumn, 108, 46 + 2 * kColumn, 120}},
-        {kStatic, K::GroupBox, u"音声", {4 + 3 * kColumn, 0, 2 + 4 * kColumn, 122}},
+        {IDC_STATIC, K::GroupBox, u"音声", {4 + 3 * kColumn, 0, 2 + 4 * kColumn, 122}},
         {1055, K::Label, u"音量(&V)", {8 + 3 * kColumn, 10, 46 + 3 * kColumn, 20}},
         {1028, K::Trackbar, u"", {12 + 3 * kColumn, 22, 36 + 3 * kColumn, 96}, false, false, true},
         {1166, K::Label, u"", {10 + 3 * kColumn, 98, 46 + 3 * kColumn, 108}},
         {1061, K::CheckBox, u"再生(&K)", {8 + 3 * kColumn, 108, 46 + 3 * kColumn, 120}},
-        {kStatic, K::GroupBox, u"ムービー", {4 + 4 * kColumn, 0, 2 + 5 * kColumn, 122}},
+        {IDC_STATIC, K::GroupBox, u"ムービー", {4 + 4 * kColumn, 0, 2 + 5 * kColumn, 122}},
         {1056, K::Label, u"音量(&V)", {8 + 4 * kColumn, 10, 46 + 4 * kColumn, 20}},
         {1032, K::Trackbar, u"", {12 + 4 * kColumn, 22, 36 + 4 * kColumn, 96}, false, false, true},
         {1168, K::Label, u"", {10 + 4 * kColumn, 98, 46 + 4 * kColumn, 108}},
         {1064, K::CheckBox, u"再生(&K)", {8 + 4 * kColumn, 108, 46 + 4 * kColumn, 120}},
-        {kStatic, K::GroupBox, u"システム", {4 + 5 * kColumn, 0, 285, 122}},
+        {IDC_STATIC, K::GroupBox, u"システム", {4 + 5 * kColumn, 0, 285, 122}},
         {1062, K::Label, u"音量(&E)", {8 + 5 * kColumn, 10, 46 + 5 * kColumn, 20}},
         {1029, K::Trackbar, u"", {12 + 5 * kColumn, 22, 36 + 5 * kColumn, 96}, false, false, true},
         {1167, K::Label, u"", {10 + 5 * kColumn, 98, 46 + 5 * kColumn, 108}},
@@ -122,18 +122,18 @@ const SDialogTemplate kConfirmPage1{
     u"",
     {287, 209},
     {
-        {kStatic, K::GroupBox, u"セーブ・ロード", {2, 0, 285, 76}},
+        {IDC_STATIC, K::GroupBox, u"セーブ・ロード", {2, 0, 285, 76}},
         {1146, K::CheckBox, u"セーブ確認(&1)", {8, 10, 140, 22}},
         {1050, K::CheckBox, u"ロード確認(&2)", {144, 10, 280, 22}},
         {1060, K::CheckBox, u"セーブデータの削除確認(&3)", {8, 26, 280, 38}},
         {1051, K::CheckBox, u"クイックセーブ確認(&4)", {8, 42, 140, 54}},
         {1054, K::CheckBox, u"クイックロード確認(&5)", {144, 42, 280, 54}},
-        {kStatic, K::GroupBox, u"環境設定", {2, 80, 285, 112}},
+        {IDC_STATIC, K::GroupBox, u"環境設定", {2, 80, 285, 112}},
         {1056, K::CheckBox, u"設定の適用確認(&7)", {8, 92, 140, 104}},
         {1057, K::CheckBox, u"設定のキャンセル確認(&8)", {144, 92, 280, 104}},
-        {kStatic, K::GroupBox, u"メッセージウィンドウ", {2, 116, 285, 148}},
+        {IDC_STATIC, K::GroupBox, u"メッセージウィンドウ", {2, 116, 285, 148}},
         {1145, K::CheckBox, u"未読テキストのスキップ警告(&9)", {8, 128, 280, 140}},
-        {kStatic, K::GroupBox, u"終了確認", {2, 152, 285, 184}},
+        {IDC_STATIC, K::GroupBox, u"終了確認", {2, 152, 285, 184}},
         {1058, K::CheckBox, u"タイトルに戻る確認(&0)", {8, 164, 140, 176}},
         {1059, K::CheckBox, u"ゲーム終了確認(&Q)", {144, 164, 280, 176}},
     }};
@@ -142,7 +142,7 @@ const SDialogTemplate kConfirmPage2{
     u"",
     {287, 209},
     {
-        {kStatic, K::GroupBox, u"メニュー", {2, 0, 285, 160}},
+        {IDC_STATIC, K::GroupBox, u"メニュー", {2, 0, 285, 160}},
         {1147, K::CheckBox, u"アプリに空欄がある時の警告(&7)", {8, 10, 280, 22}},
         {1148, K::CheckBox, u"デッキ書込時の確認(&5)", {8, 26, 140, 38}},
         {1149, K::CheckBox, u"デッキ読込時の確認(&6)", {144, 26, 280, 38}},
@@ -152,7 +152,7 @@ const SDialogTemplate kConfirmPage2{
         {1397, K::CheckBox, u"戦闘開始の確認(&2)", {8, 90, 280, 102}},
         {1398, K::CheckBox, u"チュートリアル開始の確認(&3)", {8, 106, 280, 118}},
         {1399, K::CheckBox, u"チュートリアル終了の確認(&4)", {8, 122, 280, 134}},
-        {kStatic, K::GroupBox, u"その他", {2, 164, 285, 200}},
+        {IDC_STATIC, K::GroupBox, u"その他", {2, 164, 285, 200}},
         {1152, K::CheckBox, u"トレーニング開始時の確認(&A)", {8, 174, 140, 186}},
         {1153, K::CheckBox, u"おすすめボタンの確認(&B)", {144, 174, 280, 186}},
     }};

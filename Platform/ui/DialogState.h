@@ -26,6 +26,9 @@ struct SControlTemplate {
     bool vertical = false;  // trackbars
 };
 
+// The id of labels and group boxes that nothing addresses.
+constexpr WORD IDC_STATIC = 0xFFFF;
+
 struct SDialogTemplate {
     std::u16string title;
     SIZE size;  // dialog units

@@ -13,6 +13,8 @@ namespace {
 
 constexpr LONG kLastStoppableBgm = 39;
 
+ISoundRequestSink* g_sink = nullptr;
+
 // The object's number (1-based) within its bank.
 LONG InrNumber(const CSndObject* object) {
     return static_cast<LONG>(object->GetId() & 0xFFFFFF) + 1;
@@ -20,7 +22,12 @@ LONG InrNumber(const CSndObject* object) {
 
 }  // namespace
 
+void SetSoundRequestSink(ISoundRequestSink* sink) {
+    g_sink = sink;
+}
+
 HRESULT ControlSound(LONG op, LONG number, DWORD category, bool loop, LONG fade, LONG volume, DWORD bank) {
+    if (g_sink) return g_sink->Request({op, number, bank, category, loop, fade, volume});
     CSndManager* manager = &g_SndManager;
     const DWORD id = AdvSound::MakeSoundId(bank, number);
     HRESULT hr = S_OK;
@@ -68,6 +75,7 @@ HRESULT ControlVoice(LONG op, LONG number, DWORD category, bool loop, LONG fade)
 
 LONG GetSoundState(LONG number, DWORD bank) {
     if (number < 0) return SOUND_STATE_NONE;
+    if (g_sink) return g_sink->State(number, bank);
     CSndManager* manager = &g_SndManager;
     if (number == 0) {
         bool playing = false;

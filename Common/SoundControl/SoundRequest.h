@@ -18,6 +18,27 @@ constexpr LONG SOUND_STATE_IDLE = 1;
 constexpr LONG SOUND_STATE_PLAYING = 2;
 constexpr LONG SOUND_STATE_FADING = 3;
 
+// One request as the request functions take it.
+struct SSoundRequest {
+    LONG op;
+    LONG number;
+    DWORD bank;
+    DWORD category;
+    bool loop;
+    LONG fade;
+    LONG volume;
+};
+
+// What stands behind the requests and the state queries: the live manager, or a recording stand-in
+// that tests install (null puts the live manager back).
+class ISoundRequestSink {
+public:
+    virtual ~ISoundRequestSink() = default;
+    virtual HRESULT Request(const SSoundRequest& request) = 0;
+    virtual LONG State(LONG number, DWORD bank) = 0;
+};
+void SetSoundRequestSink(ISoundRequestSink* sink);
+
 // Stop: number > 0 that sound (1 when it has no object), else every sound of the bank; with a
 // fade the sound fades out and then stops. Play: number > 0 (E_INVALIDARG otherwise). Change the
 // volume: number > 0; a fade > 0 ramps to the volume, else it is set; 1 when the sound has no

@@ -65,8 +65,38 @@ enum EScriptCommandId : WORD {
     SCMD_BIT_TEST_ANY = 52,
     SCMD_RANDOM = 53,
     SCMD_NOTE = 54,
+    SCMD_BGM_PLAY = 85,
+    SCMD_BGM_STOP = 86,
+    SCMD_BGM_CHANGE = 87,
+    SCMD_BGM_VOLUME = 88,
+    SCMD_SE = 89,
+    SCMD_SE_STOP = 90,
+    SCMD_SE_VOLUME = 91,
+    SCMD_VOICE = 92,
+    SCMD_VOICE_STOP = 93,
+    SCMD_SOUND_PUSH = 94,
+    SCMD_SOUND_POP = 95,
+    SCMD_SOUND_STACK_CLEAR = 96,
     SCMD_WAIT = 102,
     SCMD_YIELD = 103,
+    SCMD_SE_WAIT = 105,
+    SCMD_VOICE_WAIT = 106,
+    SCMD_VIBRATE = 108,
+    SCMD_VIBRATE_EX = 109,
+    SCMD_VIBRATE_STOP = 110,
+    SCMD_FLASH = 111,
+    SCMD_FLASH_EX = 112,
+    SCMD_SURPRISE = 113,
+    SCMD_SHAKE = 115,
+    SCMD_SHAKE_EX = 116,
+    SCMD_SHAKE_STOP = 117,
+    SCMD_FOCUS_LINE = 118,
+    SCMD_FOCUS_LINE_EX = 119,
+    SCMD_FOCUS_LINE_STOP = 120,
+    SCMD_EFFECT_ANIME = 121,
+    SCMD_EFFECT_ANIME_EX = 122,
+    SCMD_EFFECT_ANIME_END = 123,
+    SCMD_EFFECT_WAIT = 124,
     SCMD_OBJECT_CREATE = 133,
     SCMD_OBJECT_DELETE = 134,
     SCMD_OBJECT_SHOW = 135,
@@ -84,6 +114,11 @@ enum EScriptCommandId : WORD {
     SCMD_OBJECT_MOVE = 149,
     SCMD_OBJECT_FADE = 150,
     SCMD_OBJECT_MOVE_WAIT = 151,
+    SCMD_SMOOTH = 178,
+    SCMD_SMOOTH_EX = 179,
+    SCMD_SMOOTH_CHECK = 180,
+    SCMD_SMOOTH_END = 181,
+    SCMD_BGM_PLAY_ONCE = 182,
     SCMD_VALUE = 199,
 };
 
@@ -101,6 +136,9 @@ struct SScriptCommandInfo {
     BYTE paramStep;  // parameters beyond the minimum come in groups of this many
     BYTE countBias;  // the record's count holds the parameter count minus this
     DWORD word;      // the command word the compiler writes
+    // The first parameter, an integer, is written as the command word itself (the voice id of
+    // Voice), not as a parameter record.
+    bool wordParam = false;
 };
 
 constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
@@ -175,6 +213,72 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     // [0] milliseconds, [1] input may end it.
     {SCMD_WAIT, "Wait", 2, 2, 1, 0, 0},
     {SCMD_YIELD, "Yield", 0, 0, 1, 0, 0},
+    // Sound. Times in ms, volumes 0..256.
+    // [0] track, [1] fade-in, [2] volume.
+    {SCMD_BGM_PLAY, "BgmPlay", 3, 3, 1, 0, 0},
+    {SCMD_BGM_PLAY_ONCE, "BgmPlayOnce", 3, 3, 1, 0, 0},
+    // [0] track (0 all), [1] fade-out.
+    {SCMD_BGM_STOP, "BgmStop", 2, 2, 1, 0, 0},
+    // [0] old track (0 all others), [1] new track, [2] fade.
+    {SCMD_BGM_CHANGE, "BgmChange", 3, 3, 1, 0, 0},
+    // [0] track, [1] ramp, [2] volume.
+    {SCMD_BGM_VOLUME, "BgmVolume", 3, 3, 1, 0, 0},
+    // [0] number from 1, [1] fade-in, [2] volume, [3] loop.
+    {SCMD_SE, "se", 4, 4, 1, 0, 0},
+    // [0] number (0 all), [1] fade-out.
+    {SCMD_SE_STOP, "SeStop", 2, 2, 1, 0, 0},
+    // [0] number, [1] ramp, [2] volume.
+    {SCMD_SE_VOLUME, "SeVolume", 3, 3, 1, 0, 0},
+    // Voice id: the command word.
+    {SCMD_VOICE, "Voice", 1, 1, 1, 0, 0, true},
+    {SCMD_VOICE_STOP, "VoiceStop", 0, 0, 1, 0, 0},
+    {SCMD_SOUND_PUSH, "SoundPush", 0, 0, 1, 0, 0},
+    // [0] fade, [1] restore flags.
+    {SCMD_SOUND_POP, "SoundPop", 2, 2, 1, 0, 0},
+    {SCMD_SOUND_STACK_CLEAR, "SoundStackClear", 0, 0, 1, 0, 0},
+    {SCMD_SE_WAIT, "SeWait", 0, 0, 1, 0, 0},
+    {SCMD_VOICE_WAIT, "VoiceWait", 0, 0, 1, 0, 0},
+    // Screen effects. The Ex forms begin with [0] layer, [1] priority.
+    // [0] ms (0 endless), [1] speed, [2] range x, [3] range y.
+    {SCMD_VIBRATE, "Vibrate", 4, 4, 1, 0, 0},
+    // then ms, speed, range x, range y, scale x %, scale y %, angle (1/3600 rad).
+    {SCMD_VIBRATE_EX, "VibrateEx", 9, 9, 1, 0, 0},
+    {SCMD_VIBRATE_STOP, "VibrateStop", 0, 0, 1, 0, 0},
+    // [0] colour 0x00BBGGRR.
+    {SCMD_FLASH, "Flash", 1, 1, 1, 0, 0},
+    // then fade-in, hold, fade-out, repeats, blend, opacity, colour.
+    {SCMD_FLASH_EX, "FlashEx", 9, 9, 1, 0, 0},
+    // [0] ms, [1] preset 0..8.
+    {SCMD_SURPRISE, "Surprise", 2, 2, 1, 0, 0},
+    // [0] range x, [1] range y, [2] period, [3] swings (0 or -1 endless), [4] extra half swing,
+    // [5] damping.
+    {SCMD_SHAKE, "Shake", 6, 6, 1, 0, 0},
+    {SCMD_SHAKE_EX, "ShakeEx", 8, 8, 1, 0, 0},
+    // [0] half swings to finish with.
+    {SCMD_SHAKE_STOP, "ShakeStop", 1, 1, 1, 0, 0},
+    // [0] ms (0 endless), [1] preset 0..11, [2] centre x, [3] centre y, [4] colour, [5] blur,
+    // [6] flicker.
+    {SCMD_FOCUS_LINE, "FocusLine", 7, 7, 1, 0, 0},
+    // then ms, centre x, centre y, emit interval, lines per burst, lifetime, length min %, length
+    // max %, width min, width max, line opacity, colour, blur strength, flicker.
+    {SCMD_FOCUS_LINE_EX, "FocusLineEx", 16, 16, 1, 0, 0},
+    {SCMD_FOCUS_LINE_STOP, "FocusLineStop", 0, 0, 1, 0, 0},
+    // [0] "file" or "file:component", [1] loop, [2] skippable.
+    {SCMD_EFFECT_ANIME, "EffectAnime", 3, 3, 1, 0, 0},
+    // [0] name, [1] loop, [2] wait, [3] skippable, [4] [5] unused, [6] view x, [7] view y,
+    // [8] view width, [9] view height.
+    {SCMD_EFFECT_ANIME_EX, "EffectAnimeEx", 10, 10, 1, 0, 0},
+    {SCMD_EFFECT_ANIME_END, "EffectAnimeEnd", 0, 0, 1, 0, 0},
+    // [0] skippable.
+    {SCMD_EFFECT_WAIT, "EffectWait", 1, 1, 1, 0, 0},
+    // [0] layer, [1] priority, [2] ms (checked only).
+    {SCMD_SMOOTH, "Smooth", 3, 3, 1, 0, 0},
+    // then [3] steps 1..10, [4] radius, [5] opacity.
+    {SCMD_SMOOTH_EX, "SmoothEx", 6, 6, 1, 0, 0},
+    // [0] ms, [1] radius, [2] unused.
+    {SCMD_SMOOTH_CHECK, "SmoothCheck", 3, 3, 1, 0, 0},
+    // [0] ms (checked only).
+    {SCMD_SMOOTH_END, "SmoothEnd", 1, 1, 1, 0, 0},
     // Screen objects: each starts with [0] type, [1] local id (0: every object of the type).
     // [2] layer, [3] priority, [4] x, [5] y, [6] width, [7] height, [8] blend, [9] opacity,
     // [10] colour, [11] shown.

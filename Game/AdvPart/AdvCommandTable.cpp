@@ -4,6 +4,8 @@
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/EffectCommands.h"
+#include "Game/AdvPart/SoundCommands.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ struct SAdvCommands {
         SetStandardScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetArithmeticScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetSoundScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetEffectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

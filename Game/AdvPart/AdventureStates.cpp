@@ -1,6 +1,7 @@
 #include "Game/AdvPart/AdventureStates.h"
 
 #include "Common/BackLogControl/BackLog.h"
+#include "Common/EffectControl/EsoAnimation.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/EffectControl/FocusLine.h"
 #include "Common/EffectControl/Shake.h"
@@ -28,6 +29,7 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/PathRules.h"
 
 namespace AdvPart {
 
@@ -79,6 +81,26 @@ HRESULT InrResume(CTWork_Adventure* work) {
     work->SetScenarioStopped(false);
     SystemTraySetEnabled(work->systemTray, true);
     return S_OK;
+}
+
+// The looping effect animation of a loaded game. Its names come from the save file: one that
+// would leave the data folder is refused (logged) and the record dropped; the rest restores.
+HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
+    CAdvSaveData& save = work->save;
+    if (!save.esoEffectRunning) return S_OK;
+    if (save.esoEffectName1[0] == 0 || !Platform::IsContainedName(save.esoEffectName1) ||
+        !Platform::IsContainedName(save.esoEffectName2)) {
+        Log(SRC_LOC, LOG_ERROR, u"error : saved effect animation \"%s\" : \"%s\" refused", save.esoEffectName1,
+            save.esoEffectName2);
+        save.ClearEsoEffect();
+        return S_OK;
+    }
+    SEsoEffectParam param = save.esoEffect;
+    param.fileName = save.esoEffectName1;
+    param.componentName = save.esoEffectName2;
+    param.hasViewRect = 0;
+    return StartEsoEffect(&work->handlerTasks[ADV_HANDLER_ESO_EFFECT], work->task, kEffectMovePriority, save.esoEffectValue,
+                          &param);
 }
 
 STaskResult InrResumeState(const SSrcLoc* location, CTaskInfo* task) {
@@ -276,6 +298,7 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
                             save.focusLineDrawPriority, true);
     if (SUCCEEDED(hr) && save.smoothRunning)
         hr = StartSmooth(&work->smooth, task, kEffectMovePriority, save.smoothDrawPriority, &save.smooth);
+    if (SUCCEEDED(hr)) hr = InrRestoreEsoEffect(work);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRestoreWait, nullptr);
     return TASK_DONE;

@@ -56,6 +56,11 @@ constexpr DWORD WAIT_ICON_FAST = 5;
 constexpr DWORD WAIT_ICON_VOICE = 6;
 constexpr DWORD WAIT_ICON_NONE = 8;
 
+// The effects whose commands keep their tasks in handlerTasks.
+constexpr DWORD ADV_HANDLER_FLASH = 0;
+constexpr DWORD ADV_HANDLER_SURPRISE = 1;
+constexpr DWORD ADV_HANDLER_ESO_EFFECT = 2;
+
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 
 // Where an adventure started from a file and label begins; both required.
@@ -147,7 +152,7 @@ public:
     CTaskInfo* blockIndicator = nullptr;
     CTaskInfo* queryDialog = nullptr;
     CTaskInfo* backLog = nullptr;
-    CTaskInfo* handlerTasks[4] = {};  // kept by command handlers
+    CTaskInfo* handlerTasks[4] = {};  // kept by command handlers (ADV_HANDLER_*)
 
     AdvObject::CImageBuffer imageBuffer;
     GsUIF::CItem* item = nullptr;

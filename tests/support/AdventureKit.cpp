@@ -170,6 +170,12 @@ CLocalSavePrivateData& CAdvWorld::Block() const {
     return g_LocalSaveData.GetCurrent();
 }
 
+HRESULT CAdvWorld::JumpTo(const char16_t* label) {
+    AdvPart::CTWork_Adventure* work = Work();
+    if (!work) return E_FAIL;
+    return StartScenarioAtLabel(work->scenarioTask, u"main2", label, false);
+}
+
 DWORD* CAdvWorld::Variable(const char16_t* name) const {
     return GetScenarioVariable(name);
 }

@@ -33,6 +33,8 @@ public:
     CTWork_Scenario* Scenario() const;
     // The current block of the installed save data.
     CLocalSavePrivateData& Block() const;
+    // The running scenario goes to the label of "main2"; the next frame runs the command there.
+    HRESULT JumpTo(const char16_t* label);
     // Scenario variable by name (null when unknown).
     DWORD* Variable(const char16_t* name) const;
     // Lines of the log containing the fragment.

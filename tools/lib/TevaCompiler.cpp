@@ -477,10 +477,21 @@ private:
             word = info->word;
             count = n - info->countBias;
         }
+        if (info && info->wordParam) {
+            if (!params[0].integerLiteral)
+                throw SCompileError{m_lineNumber, params[0].column,
+                                    std::string(info->name) + " takes an integer for its command word"};
+            word = params[0].longOperand;
+            return EmitRecord(id, 0, word, {}, column);
+        }
+        EmitRecord(id, count, word, params, column);
+    }
+
+    void EmitRecord(WORD id, size_t count, DWORD word, const std::vector<SParam>& params, size_t column) {
         if (count > 0xFFFF) throw SCompileError{m_lineNumber, column, "more than 65535 parameters"};
         const DWORD at = m_image.AddRecord(id, static_cast<WORD>(count), word);
         m_lines.push_back({at, m_lineNumber});
-        if (id == SCMD_NOTE && n == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
+        if (id == SCMD_NOTE && params.size() == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
             !params[1].returnPoint)
             m_messages.push_back({m_lineNumber, params[1].column, params[1].text});
         for (SPendingName& pending : m_pending)

@@ -37,6 +37,7 @@ BitSet 1, rv, 3, 31
 CallIfEq rv, 2, *here, -, ^back
 *here
 #301 7, "ab", "cd", data(5), "ef"
+Voice 1200034
 )",
                                                         kVariables);
     using R = std::array<DWORD, 3>;
@@ -65,6 +66,7 @@ CallIfEq rv, 2, *here, -, ^back
         {CD_PARAM_STRING, 2, CD_STRING_CONTINUES},  // "cd" follows "ab"
         {CD_PARAM_DATA, 0, 12},
         {CD_PARAM_STRING, 2, 16},  // after a data place: an offset again
+        {SCMD_VOICE, 0, 1200034},  // the voice id is the command word, with no parameter record
     };
     EXPECT_EQ(Records(image), expected);
     const std::vector<BYTE> data = {'h' ^ CD_BYTE_MASK,
@@ -169,6 +171,7 @@ TEST(TevaCompilerTest, ErrorsNameTheFileLineAndColumn) {
         {"missing comma", "Set rv 1", "test.teva:1:8: unexpected text"},
         {"empty source", "", "test.teva:1:1: the script has no commands"},
         {"no commands", "// nothing\n\n", "test.teva:3:1: the script has no commands"},
+        {"voice by a variable", "Voice rv", "test.teva:1:7: Voice takes an integer for its command word"},
         {"a label of another file", "Goto *start, \"other\"",
          "test.teva:1:6: a label of another file is written as a string: \"start\", \"other\""},
     };

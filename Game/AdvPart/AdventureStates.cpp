@@ -99,8 +99,8 @@ HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
     param.fileName = save.esoEffectName1;
     param.componentName = save.esoEffectName2;
     param.hasViewRect = 0;
-    return StartEsoEffect(&work->handlerTasks[ADV_HANDLER_ESO_EFFECT], work->task, kEffectMovePriority, save.esoEffectValue,
-                          &param);
+    return StartEsoEffect(&work->handlerTasks[ADV_HANDLER_ESO_EFFECT], work->task, kEffectMovePriority,
+                          save.esoEffectValue, &param);
 }
 
 STaskResult InrResumeState(const SSrcLoc* location, CTaskInfo* task) {

@@ -145,8 +145,8 @@ HRESULT InrFlash(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adve
                  DWORD drawPriority) {
     if (GetFrameInput().IsDown(INPUT_FAST_FORWARD) || IsScenarioSkipping() || InrEffectsOff())
         return InrStep(task);
-    const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_HANDLER_FLASH), adventure->task, color, opacity, blend,
-                                  fadeIn, hold, fadeOut, repeat, kFlashMovePriority, drawPriority);
+    const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_HANDLER_FLASH), adventure->task, color, opacity,
+                                  blend, fadeIn, hold, fadeOut, repeat, kFlashMovePriority, drawPriority);
     if (FAILED(hr)) return InrStartFailed(hr, u"flash");
     return InrWait(work, FlashWaitProc, more, false);
 }
@@ -182,7 +182,8 @@ HRESULT InrShake(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adve
 HRESULT InrFocusLine(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adventure* adventure,
                      DWORD time, const SFocusLineParam& param, DWORD drawPriority) {
     if (time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(task);
-    const HRESULT hr = StartFocusLine(&adventure->focusLine, adventure->task, time, &param, 0, drawPriority, true);
+    const HRESULT hr =
+        StartFocusLine(&adventure->focusLine, adventure->task, time, &param, 0, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"focus lines");
     if (time != 0) return InrWait(work, FocusLineWaitProc, more, false);
     CAdvSaveData& save = adventure->save;
@@ -249,7 +250,8 @@ HRESULT InrEffectAnime(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWor
 // A time the smooth commands check but do not use: reported, and the command goes on.
 void InrCheckSmoothTime(DWORD time) {
     if (time > SMOOTH_COMMAND_TIME_MAX)
-        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"時間指定が不正です。時間は 30000 msec 以内で指定してください。");
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"",
+                        u"時間指定が不正です。時間は 30000 msec 以内で指定してください。");
 }
 
 // False (reported) when the command only steps on.
@@ -324,8 +326,8 @@ HRESULT ScriptVibrateExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
     const HRESULT hr = InrBegin(task, work, &params, 9, &adventure);
     if (FAILED(hr)) return hr;
     const DWORD drawPriority = InrDrawPriority(params, u"VibrateEx");
-    SVibrateParam param = InrVibrateParam(InrUnsigned(params, 2), InrUnsigned(params, 3), InrUnsigned(params, 4),
-                                          InrUnsigned(params, 5));
+    SVibrateParam param = InrVibrateParam(InrUnsigned(params, 2), InrUnsigned(params, 3),
+                                          InrUnsigned(params, 4), InrUnsigned(params, 5));
     // Products modulo 2^32, divided unsigned.
     param.scaleX = InrUnsigned(params, 6) * 65536 / 100;
     param.scaleY = InrUnsigned(params, 7) * 65536 / 100;
@@ -366,7 +368,8 @@ HRESULT ScriptFlashExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     const DWORD repeat = std::min<DWORD>(InrUnsigned(params, 5), 255);
     const DWORD opacity = std::min<DWORD>(InrUnsigned(params, 7), 255);
     return InrFlash(task, work, more, adventure, InrUnsigned(params, 8), opacity, InrUnsigned(params, 6),
-                    InrUnsigned(params, 2), InrUnsigned(params, 3), InrUnsigned(params, 4), repeat, drawPriority);
+                    InrUnsigned(params, 2), InrUnsigned(params, 3), InrUnsigned(params, 4), repeat,
+                    drawPriority);
 }
 
 HRESULT ScriptSurpriseProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {

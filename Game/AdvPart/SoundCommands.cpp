@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "Common/BackLogControl/BackLog.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SoundControl/SoundStack.h"
-#include "Common/BackLogControl/BackLog.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/cdreader/ScriptCommandTable.h"
@@ -28,7 +28,8 @@ bool InrFastMode() {
 
 // Compared unsigned: a negative time is a large one.
 LONG InrLimitTime(LONG time) {
-    return static_cast<DWORD>(time) > SOUND_COMMAND_TIME_MAX ? static_cast<LONG>(SOUND_COMMAND_TIME_MAX) : time;
+    return static_cast<DWORD>(time) > SOUND_COMMAND_TIME_MAX ? static_cast<LONG>(SOUND_COMMAND_TIME_MAX)
+                                                             : time;
 }
 
 // The fade of a start or stop: none in fast mode.
@@ -58,6 +59,20 @@ HRESULT InrBgmPlay(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool loop
     return InrRequestDone(ControlBgm(SOUND_OP_PLAY, track, loop, fade, volume), task, more, u"BGM play");
 }
 
+// BgmVolume and SeVolume: [0] number, [1] ramp, [2] volume; no ramp in fast mode.
+HRESULT InrVolumeCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more,
+                         HRESULT (*control)(LONG, LONG, bool, LONG, LONG), const WCHAR* what) {
+    CheckScenarioInterrupt();
+    CParamCtrl3 params(&work->GetParamAccess());
+    const HRESULT hr = ReadScriptParams(work, &params, 3);
+    if (FAILED(hr)) return hr;
+    const LONG volume = InrVolume(params.GetInt(2));
+    StopAutoSkipOnInput();
+    const HRESULT request =
+        control(SOUND_OP_VOLUME, params.GetInt(0), true, InrFade(params.GetInt(1)), volume);
+    return InrRequestDone(request, task, more, what);
+}
+
 }  // namespace
 
 HRESULT ScriptBgmPlayProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
@@ -74,8 +89,8 @@ HRESULT ScriptBgmStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     const HRESULT hr = ReadScriptParams(work, &params, 2);
     if (FAILED(hr)) return hr;
     StopAutoSkipOnInput();
-    const HRESULT request =
-        ControlBgm(SOUND_OP_STOP, params.GetInt(0), false, InrFade(params.GetInt(1)), AdvSound::SND_VOLUME_FULL);
+    const HRESULT request = ControlBgm(SOUND_OP_STOP, params.GetInt(0), false, InrFade(params.GetInt(1)),
+                                       AdvSound::SND_VOLUME_FULL);
     return InrRequestDone(request, task, more, u"BGM stop");
 }
 
@@ -97,21 +112,15 @@ HRESULT ScriptBgmChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
         hr = ControlBgm(SOUND_OP_STOP, oldTrack, false, fade, AdvSound::SND_VOLUME_FULL);
     } else {
         for (LONG track = 1; track <= SOUND_COMMAND_LAST_BGM && SUCCEEDED(hr); ++track) {
-            if (track != newTrack) hr = ControlBgm(SOUND_OP_STOP, track, false, fade, AdvSound::SND_VOLUME_FULL);
+            if (track != newTrack)
+                hr = ControlBgm(SOUND_OP_STOP, track, false, fade, AdvSound::SND_VOLUME_FULL);
         }
     }
     return InrRequestDone(hr, task, more, u"BGM change");
 }
 
 HRESULT ScriptBgmVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 3);
-    if (FAILED(hr)) return hr;
-    const LONG volume = InrVolume(params.GetInt(2));
-    StopAutoSkipOnInput();
-    const HRESULT request = ControlBgm(SOUND_OP_VOLUME, params.GetInt(0), true, InrFade(params.GetInt(1)), volume);
-    return InrRequestDone(request, task, more, u"BGM volume");
+    return InrVolumeCommand(task, work, more, ControlBgm, u"BGM volume");
 }
 
 HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
@@ -148,14 +157,7 @@ HRESULT ScriptSeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 }
 
 HRESULT ScriptSeVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 3);
-    if (FAILED(hr)) return hr;
-    const LONG volume = InrVolume(params.GetInt(2));
-    StopAutoSkipOnInput();
-    const HRESULT request = ControlSe(SOUND_OP_VOLUME, params.GetInt(0), true, InrFade(params.GetInt(1)), volume);
-    return InrRequestDone(request, task, more, u"SE volume");
+    return InrVolumeCommand(task, work, more, ControlSe, u"SE volume");
 }
 
 HRESULT ScriptVoiceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {

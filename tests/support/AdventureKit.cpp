@@ -18,6 +18,7 @@
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Lib/app/ThreadWorker.h"
+#include "Platform/win/CodePage.h"
 #include "tests/support/ScenarioKit.h"
 #include "tests/support/TevaKit.h"
 #include "tests/support/VarDefsKit.h"
@@ -170,10 +171,27 @@ CLocalSavePrivateData& CAdvWorld::Block() const {
     return g_LocalSaveData.GetCurrent();
 }
 
-HRESULT CAdvWorld::JumpTo(const char16_t* label) {
+bool CAdvWorld::StartCases(const std::vector<std::string>& cases) {
+    std::string source = "*start\nWait 600000, 0\n";
+    for (size_t i = 0; i < cases.size(); ++i)
+        source += "*c" + std::to_string(i) + "\n" + cases[i] + "\nSet g0, " + std::to_string(i + 1) +
+                  "\nWait 600000, 0\n";
+    WriteScript("main2", source);
+    return Start() == S_OK && RunUntilRunning();
+}
+
+HRESULT CAdvWorld::JumpToCase(size_t i) {
     AdvPart::CTWork_Adventure* work = Work();
-    if (!work) return E_FAIL;
-    return StartScenarioAtLabel(work->scenarioTask, u"main2", label, false);
+    DWORD* reached = Variable(u"g0");
+    if (!work || !reached) return E_FAIL;
+    *reached = 0;
+    const std::u16string label = u"c" + Platform::Utf8ToUtf16(std::to_string(i));
+    return StartScenarioAtLabel(work->scenarioTask, u"main2", label.c_str(), false);
+}
+
+DWORD CAdvWorld::CaseReached() const {
+    const DWORD* reached = Variable(u"g0");
+    return reached ? *reached : 0;
 }
 
 DWORD* CAdvWorld::Variable(const char16_t* name) const {

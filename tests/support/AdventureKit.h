@@ -33,8 +33,13 @@ public:
     CTWork_Scenario* Scenario() const;
     // The current block of the installed save data.
     CLocalSavePrivateData& Block() const;
-    // The running scenario goes to the label of "main2"; the next frame runs the command there.
-    HRESULT JumpTo(const char16_t* label);
+    // A "main2" of cases: each case's commands under the label "c<i>", then "Set g0, <i + 1>" and a
+    // long wait, after a start that waits. Starts the adventure and runs it until it runs.
+    bool StartCases(const std::vector<std::string>& cases);
+    // The scenario goes to case i with g0 cleared; the next frame runs it.
+    HRESULT JumpToCase(size_t i);
+    // g0: i + 1 once case i has run through.
+    DWORD CaseReached() const;
     // Scenario variable by name (null when unknown).
     DWORD* Variable(const char16_t* name) const;
     // Lines of the log containing the fragment.

@@ -17,7 +17,8 @@ HRESULT CRecordingSoundManager::Request(const SSoundRequest& request) {
         m_playing.insert({request.bank, request.number});
     } else if (request.op == SOUND_OP_STOP) {
         for (auto it = m_playing.begin(); it != m_playing.end();) {
-            const bool match = it->first == request.bank && (request.number == 0 || it->second == request.number);
+            const bool match =
+                it->first == request.bank && (request.number == 0 || it->second == request.number);
             it = match ? m_playing.erase(it) : std::next(it);
         }
     }

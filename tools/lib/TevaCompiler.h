@@ -7,6 +7,7 @@
 //   endfunction
 //   Name p, p, ...             a command of the shared command table (ScriptCommandTable.h)
 //   #12 p, p, ...              a command by its number
+//   Voice 100007               the voice id, an integer, is the command's own word (no parameter)
 //   call Name(p, ...) [from "file"] [^ret]
 //                              CallFunction "Name", file or -, the arguments, a return point
 //

@@ -9,14 +9,15 @@
 #include "Common/EffectControl/EffectTask.h"
 #include "Common/EffectControl/FocusLine.h"
 #include "Common/EffectControl/Shake.h"
+#include "Common/EffectControl/Surprise.h"
 #include "Common/EffectControl/Vibrate.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/AdvCommandTable.h"
 #include "Game/AdvPart/AdventureStates.h"
-#include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/battlepart/battlecommon/BattleTaskFunc.h"
 #include "Lib/dx/InputActions.h"
-#include "Platform/win/CodePage.h"
 #include "tests/support/AdventureKit.h"
 
 namespace {
@@ -39,29 +40,17 @@ protected:
         g_SystemInf.SetScreenEffect(true);
     }
 
-    // Each case's commands under its own label "c<i>", then "Set g0, <i + 1>" and a rest.
-    void Start(const std::vector<std::string>& cases) {
-        std::string source = "*start\nWait 600000, 0\n";
-        for (size_t i = 0; i < cases.size(); ++i)
-            source += "*c" + std::to_string(i) + "\n" + cases[i] + "\nSet g0, " + std::to_string(i + 1) +
-                      "\nWait 600000, 0\n";
-        world.WriteScript("main2", source);
-        ASSERT_EQ(world.Start(), S_OK);
-        ASSERT_TRUE(world.RunUntilRunning());
-    }
-    void Jump(size_t i) {
-        const std::u16string label = u"c" + Platform::Utf8ToUtf16(std::to_string(i));
-        ASSERT_EQ(world.JumpTo(label.c_str()), S_OK);
-        *world.Variable(u"g0") = 0;
-    }
-    DWORD Reached() const { return *world.Variable(u"g0"); }
+    void Start(const std::vector<std::string>& cases) { ASSERT_TRUE(world.StartCases(cases)); }
+    void Jump(size_t i) { ASSERT_EQ(world.JumpToCase(i), S_OK); }
+    DWORD Reached() const { return world.CaseReached(); }
     CTWork_Adventure* Work() const { return world.Work(); }
     CAdvSaveData& Save() const { return world.Work()->save; }
     ScriptCommandHandler Handler() const { return world.Scenario()->GetFrameHandler(); }
     // Every effect and record of a case gone.
     void Clear() {
-        for (CTaskInfo** slot : {&Work()->vibrate, &Work()->shake, &Work()->focusLine, &Work()->smooth,
-                                 &Work()->handlerTasks[ADV_HANDLER_FLASH], &Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]})
+        for (CTaskInfo** slot :
+             {&Work()->vibrate, &Work()->shake, &Work()->focusLine, &Work()->smooth,
+              &Work()->handlerTasks[ADV_HANDLER_FLASH], &Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]})
             if (*slot) KillTask(*slot);
         const BYTE mode = Save().startMode;
         Save().Reset();
@@ -95,7 +84,8 @@ TEST_F(EffectCommandsTest, ParameterForms) {
              const SVibrateParam& p = w->save.vibrate;
              EXPECT_EQ(p.rangeXDecay, 100u << 16);
              EXPECT_EQ(p.scaleX, 150u * 65536 / 100);
-             EXPECT_EQ(p.scaleY, static_cast<DWORD>(70000u * 65536u) / 100) << "the product is taken modulo 2^32";
+             EXPECT_EQ(p.scaleY, static_cast<DWORD>(70000u * 65536u) / 100)
+                 << "the product is taken modulo 2^32";
              EXPECT_EQ(p.angle, 32768u);
              EXPECT_EQ(w->save.vibrateDrawPriority, 0x04000000u | 0x10);
          }},
@@ -129,7 +119,8 @@ TEST_F(EffectCommandsTest, ParameterForms) {
          }},
     };
     std::vector<std::string> cases;
-    for (const SRow& row : rows) cases.push_back(row.command);
+    for (const SRow& row : rows)
+        cases.push_back(row.command);
     Start(cases);
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].command);
@@ -158,12 +149,14 @@ TEST_F(EffectCommandsTest, SkipRules) {
         {"Flash 0xFFFFFF", true, true, false, nullptr, false, false},
         {"Shake 4, 4, 100, 2, 0, 0", false, false, false, &CTWork_Adventure::shake, false, false},
         {"Shake 4, 4, 100, -1, 0, 0", false, true, false, &CTWork_Adventure::shake, true, true},
-        {"FocusLine 0, 1, 400, 300, 0xFFFFFF, 0, 0", false, false, false, &CTWork_Adventure::focusLine, true, true},
+        {"FocusLine 0, 1, 400, 300, 0xFFFFFF, 0, 0", false, false, false, &CTWork_Adventure::focusLine, true,
+         true},
         {"FocusLine 500, 1, 400, 300, 0xFFFFFF, 0, 0", true, true, false, &CTWork_Adventure::focusLine, false,
          false},
     };
     std::vector<std::string> cases;
-    for (const SRow& row : rows) cases.push_back(row.command);
+    for (const SRow& row : rows)
+        cases.push_back(row.command);
     Start(cases);
     for (size_t i = 0; i < std::size(rows); ++i) {
         const SRow& row = rows[i];
@@ -212,11 +205,42 @@ TEST_F(EffectCommandsTest, ACountedShakeIsAwaitedForItsHalfSwings) {
     EXPECT_TRUE(world.ui.FrameUntil([&] { return Reached() == 1; }, 3, 10));
 }
 
+TEST_F(EffectCommandsTest, SurpriseTakesItsPresetRowAndAClickEndsIt) {
+    SetSurpriseFirstMoveFunc(SkipFirstMoveFrame);
+    Start({"Surprise 300, 9", "Surprise 300, 5"});
+    struct SRow {
+        DWORD preset;  // the row taken
+        int warnings;
+    };
+    const SRow rows[] = {{0, 1}, {5, 1}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        Jump(i);
+        world.Frame();
+        CTaskInfo* surprise = Work()->handlerTasks[ADV_HANDLER_SURPRISE];
+        const auto* work = WorkOf<CTaskWork_Surprise>(surprise);
+        ASSERT_NE(work, nullptr);
+        EXPECT_EQ(work->m_ZoomX, SurprisePresets[rows[i].preset].zoom);
+        EXPECT_EQ(work->m_OverlayColour, SurprisePresets[rows[i].preset].overlayColour);
+        EXPECT_EQ(work->m_Duration, 300u);
+        EXPECT_EQ(world.CountLog("surprise preset 9, preset 0 taken"), rows[i].warnings);
+        EXPECT_EQ(Handler(), SurpriseWaitProc);
+        world.Frame();
+        EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_HANDLER_SURPRISE])) << "awaited";
+        world.ui.Press(INPUT_LEFT_CLICK);
+        world.Frame();
+        EXPECT_FALSE(IsTaskAlive(Work()->handlerTasks[ADV_HANDLER_SURPRISE]));
+        EXPECT_TRUE(world.ui.FrameUntil([&] { return Reached() == i + 1; }, 3));
+    }
+    SetSurpriseFirstMoveFunc(nullptr);
+}
+
 TEST_F(EffectCommandsTest, ReportedParameters) {
     const std::string longName(261, 'a');
     Start({"FocusLine 0, 12, 400, 300, 0xFF, 0, 0", "EffectAnime \"" + longName + "\", 1, 0",
-           "EffectAnime \"" + longName.substr(1) + "\", 1, 0", "SmoothEx 3, 0, 0, 11, 1, 255", "SmoothCheck 0, 50, 0",
-           "SmoothCheck 10, 50, 0", "Smooth 5, 0, 0", "SmoothEx 3, 0, 40000, 5, 101, 255"});
+           "EffectAnime \"" + longName.substr(1) + "\", 1, 0", "SmoothEx 3, 0, 0, 11, 1, 255",
+           "SmoothCheck 0, 50, 0", "SmoothCheck 10, 50, 0", "Smooth 5, 0, 0",
+           "SmoothEx 3, 0, 40000, 5, 101, 255"});
 
     Jump(0);
     world.Frame();
@@ -274,7 +298,9 @@ TEST_F(EffectCommandsTest, EffectNamesSplitAtTheirFirstColon) {
         const char16_t* file;
         const char16_t* component;
     };
-    const SRow rows[] = {{u"flame:glow", u"flame", u"glow"}, {u"flame", u"flame", u""}, {u"a:b:c", u"a", u"b:c"},
+    const SRow rows[] = {{u"flame:glow", u"flame", u"glow"},
+                         {u"flame", u"flame", u""},
+                         {u"a:b:c", u"a", u"b:c"},
                          {u":x", u"", u"x"}};
     for (const SRow& row : rows) {
         WCHAR file[8], component[8];
@@ -332,9 +358,10 @@ TEST_F(EffectCommandsTest, TheWaitOfAnEffectAnimationChecksItsWaitWork) {
 }
 
 TEST_F(EffectCommandsTest, EndlessEffectsAreRecordedClearedByTheirStopsAndRestartAfterALoad) {
-    Start({"Shake 3, 2, 100, 0, 0, 1\nVibrate 0, 100, 2, 2\nFocusLine 0, 2, 400, 300, 0xFF, 1, 0\n"
-           "Smooth 3, 0x20, 0\nEffectAnime \"flame\", 1, 0",
-           "ShakeStop 2\nVibrateStop\nFocusLineStop\nSmoothEnd 0\nEffectAnimeEnd"});
+    Start(
+        {"Shake 3, 2, 100, 0, 0, 1\nVibrate 0, 100, 2, 2\nFocusLine 0, 2, 400, 300, 0xFF, 1, 0\n"
+         "Smooth 3, 0x20, 0\nEffectAnime \"flame\", 1, 0",
+         "ShakeStop 2\nVibrateStop\nFocusLineStop\nSmoothEnd 0\nEffectAnimeEnd"});
     Jump(0);
     world.Frame();
     ASSERT_EQ(Reached(), 1u);

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "Common/ScenarioControl/ScenarioMode.h"
-#include "Common/cdreader/ScriptCommandTable.h"
-#include "Game/AdvPart/AdvCommandTable.h"
+#include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundStack.h"
-#include "Common/SoundControl/SndManager.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvCommandTable.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/RecordingSoundKit.h"
@@ -57,25 +57,12 @@ protected:
         g_SoundStack.ClearAll();
     }
 
-    // Each line of commands under its own label "c<i>", followed by "Set g0, <i + 1>" and a rest.
     void Start(const std::vector<std::string>& cases) {
-        std::string source = "*start\nWait 600000, 0\n";
-        for (size_t i = 0; i < cases.size(); ++i)
-            source += "*c" + std::to_string(i) + "\n" + cases[i] + "\nSet g0, " + std::to_string(i + 1) +
-                      "\nWait 600000, 0\n";
-        world.WriteScript("main2", source);
         ASSERT_EQ(g_SoundStack.Init(&g_SndManager), S_OK);
-        ASSERT_EQ(world.Start(), S_OK);
-        ASSERT_TRUE(world.RunUntilRunning());
+        ASSERT_TRUE(world.StartCases(cases));
     }
-    // Jumps to the case; its commands run in the next frame.
-    void Jump(size_t i) {
-        const std::u16string label = u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
-        ASSERT_LT(i, 10u);
-        ASSERT_EQ(world.JumpTo(label.c_str()), S_OK);
-        *world.Variable(u"g0") = 0;
-    }
-    DWORD Reached() const { return *world.Variable(u"g0"); }
+    void Jump(size_t i) { ASSERT_EQ(world.JumpToCase(i), S_OK); }
+    DWORD Reached() const { return world.CaseReached(); }
 
     CAdvWorld world;
     CRecordingSoundManager sound;
@@ -98,15 +85,21 @@ TEST_F(SoundCommandsTest, BgmRequestsAsTheCommandsAskThem) {
         {"BgmPlay 3, -1, 200", false, {{SOUND_OP_PLAY, 3, true, 30000, 200}}},  // compared unsigned
         {"BgmPlayOnce 2, 500, 256\nBgmStop 0, 2000\nBgmVolume 4, 700, 100",
          false,
-         {{SOUND_OP_PLAY, 2, false, 500, 256}, {SOUND_OP_STOP, 0, false, 2000, 256},
+         {{SOUND_OP_PLAY, 2, false, 500, 256},
+          {SOUND_OP_STOP, 0, false, 2000, 256},
           {SOUND_OP_VOLUME, 4, true, 700, 100}}},
-        {"BgmChange 7, 5, 1000", false, {{SOUND_OP_PLAY, 5, true, 1000, 256}, {SOUND_OP_STOP, 7, false, 1000, 256}}},
+        {"BgmChange 7, 5, 1000",
+         false,
+         {{SOUND_OP_PLAY, 5, true, 1000, 256}, {SOUND_OP_STOP, 7, false, 1000, 256}}},
         {"BgmChange 0, 5, 1000", false, othersStopped},
-        {"BgmChange 7, 5, -300", false, {{SOUND_OP_PLAY, 5, true, 0, 256}, {SOUND_OP_STOP, 7, false, 0, 256}}},
+        {"BgmChange 7, 5, -300",
+         false,
+         {{SOUND_OP_PLAY, 5, true, 0, 256}, {SOUND_OP_STOP, 7, false, 0, 256}}},
         {"BgmStop 2, 900", true, {{SOUND_OP_STOP, 2, false, 0, 256}}},
     };
     std::vector<std::string> cases;
-    for (const SRow& row : rows) cases.push_back(row.command);
+    for (const SRow& row : rows)
+        cases.push_back(row.command);
     Start(cases);
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].command);
@@ -120,8 +113,9 @@ TEST_F(SoundCommandsTest, BgmRequestsAsTheCommandsAskThem) {
 }
 
 TEST_F(SoundCommandsTest, SeVoiceAndStackCommands) {
-    Start({"se 0, 500, 200, 1", "se 3, 500, 200, 0\nse 4, 500, 200, 1", "Voice 0\nVoice " + std::to_string(kVoice),
-           "SoundPush", "SoundPop 100, 3", "SeStop 0, 40000\nSeVolume 2, 100, 999\nVoiceStop\nSoundStackClear"});
+    Start({"se 0, 500, 200, 1", "se 3, 500, 200, 0\nse 4, 500, 200, 1",
+           "Voice 0\nVoice " + std::to_string(kVoice), "SoundPush", "SoundPop 100, 3",
+           "SeStop 0, 40000\nSeVolume 2, 100, 999\nVoiceStop\nSoundStackClear"});
 
     Jump(0);
     world.Frame();
@@ -168,8 +162,10 @@ TEST_F(SoundCommandsTest, SeVoiceAndStackCommands) {
     world.Frame();
     EXPECT_EQ(Reached(), 4u);
     EXPECT_EQ(g_SoundStack.GetCount(), AdvSound::SOUND_STACK_DEPTH);
-    EXPECT_EQ(world.CountLog("script SoundPush\nサウンドスタックが満杯です。これ以上サウンドを退避することはできません。"),
-              1);
+    EXPECT_EQ(
+        world.CountLog(
+            "script SoundPush\nサウンドスタックが満杯です。これ以上サウンドを退避することはできません。"),
+        1);
 
     Jump(4);
     world.Frame();
@@ -180,13 +176,16 @@ TEST_F(SoundCommandsTest, SeVoiceAndStackCommands) {
     Jump(5);
     world.Frame();
     EXPECT_EQ(Reached(), 6u);
-    ExpectRequests(sound.Of(SND_BANK_SE), {{SOUND_OP_STOP, 0, false, 30000, 256}, {SOUND_OP_VOLUME, 2, true, 100, 256}});
+    ExpectRequests(sound.Of(SND_BANK_SE),
+                   {{SOUND_OP_STOP, 0, false, 30000, 256}, {SOUND_OP_VOLUME, 2, true, 100, 256}});
     ExpectRequests(sound.Of(SND_BANK_VOICE), {{SOUND_OP_STOP, 0, false, 0, 256}});
     EXPECT_EQ(g_SoundStack.GetCount(), 0u);
     Jump(4);
     world.Frame();
     EXPECT_EQ(Reached(), 5u);
-    EXPECT_EQ(world.CountLog("script SoundPop\nサウンドスタックが空です。これ以上サウンドを戻すことはできません。"), 1);
+    EXPECT_EQ(
+        world.CountLog("script SoundPop\nサウンドスタックが空です。これ以上サウンドを戻すことはできません。"),
+        1);
 }
 
 TEST_F(SoundCommandsTest, AFailedRequestEndsTheScenario) {
@@ -235,7 +234,8 @@ TEST_F(SoundCommandsTest, AClickDuringAWaitStopsTheSoundAndTheScriptGoesOnAFrame
         ExpectRequests(sound.Of(row.bank), {{SOUND_OP_STOP, 0, false, 0, 256}});
         EXPECT_EQ(Reached(), 0u);
         world.Frame();
-        EXPECT_EQ(world.Scenario()->GetFrameHandler(), GetAdvCommandTable()[SCMD_SET]) << "stepped a frame later";
+        EXPECT_EQ(world.Scenario()->GetFrameHandler(), GetAdvCommandTable()[SCMD_SET])
+            << "stepped a frame later";
         world.Frame();
         EXPECT_EQ(Reached(), row.at + 1);
     }

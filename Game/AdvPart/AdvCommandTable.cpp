@@ -4,6 +4,7 @@
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/LogoPart/Prologue.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ struct SAdvCommands {
         SetStandardScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetArithmeticScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        // The prologue's notes stand in for the text command until it exists.
+        table[SCMD_NOTE] = PrologueNoteProc;
     }
 };
 

@@ -365,7 +365,7 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
         const std::string text = Platform::Utf16ToUtf8(record.Text());
         if (next < order.size() && text.find(order[next]) != std::string::npos) ++next;
         if (next < 6) {
-            EXPECT_EQ(text.find("logo part : message 2"), std::string::npos) << "before the back log";
+            EXPECT_EQ(text.find("logo part : message 2"), std::string::npos) << "the line holds while the back log is open";
         }
     }
     EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");

@@ -1,6 +1,7 @@
 #include "Game/LogoPart/LogoPart.h"
 
 #include "Common/Initial/StartupChain.h"
+#include "Common/ScenarioControl/ScenarioFile.h"
 #include "Common/Tasks/MoviePlayback.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/Utilitys/AppFolders.h"
@@ -10,13 +11,21 @@
 namespace {
 
 constexpr DWORD kOpeningMovie = 0;
+constexpr const WCHAR* kNewGameScript = u"main2.bin";  // where a new game starts
 
 // After the opening movie the wait screen covers the prologue's loading; the adventure closes it.
-// A new game starts: the game-start chain refuses a work still attached.
+// A new game starts: the game-start chain refuses a work still attached. Data without the
+// scenario a new game starts at (the start-up's own fixtures) rests here, as there is no title
+// to go to yet.
 STaskResult InrAfterMovie(CTaskInfo* task) {
     CTWork_LogoPart* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (IsTaskAlive(work->movie)) return TASK_DONE;
+    if (DataEntryExists(SCENARIO_ARCHIVE_NAME, kNewGameScript) != S_OK) {
+        Log(SRC_LOC, LOG_WARNING, u"logo part : no scenario \"%s\" : no new game", kNewGameScript);
+        task->SetMoveFunc(TaskDoneFunc, nullptr);
+        return TASK_DONE;
+    }
     ShowWaitScreen(0);
     if (!ReleaseTaskWork(task)) return TASK_ERROR;
     restoreSlot = 0;

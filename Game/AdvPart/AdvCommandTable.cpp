@@ -6,6 +6,7 @@
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
+#include "Game/LogoPart/Prologue.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ struct SAdvCommands {
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetSoundScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetEffectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        // The prologue's notes stand in for the text command until it exists.
+        table[SCMD_NOTE] = PrologueNoteProc;
     }
 };
 

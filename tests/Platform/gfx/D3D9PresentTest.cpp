@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
@@ -130,6 +131,16 @@ struct SPartScene : SFrameScene {
         EXPECT_EQ(Platform::GfxLastRedrawnRect(dev.Device(), &rect), D3D_OK);
         return rect;
     }
+    // The same frame drawn whole, as it reads: a fill of the back buffer first keeps it from being
+    // skipped or drawn in part.
+    std::vector<DWORD> DrawWhole() {
+        CComRef<IDirect3DSurface9> back;
+        EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+        EXPECT_EQ(dev->ColorFill(back.Get(), nullptr, kBlue), D3D_OK);
+        Draw();
+        EXPECT_EQ(Present(), 1u);
+        return dev.ReadTarget();
+    }
 };
 
 bool Contains(const RECT& outer, const RECT& inner) {
@@ -188,16 +199,8 @@ TEST(D3D9PresentTest, AFrameChangedInAFewDrawsIsRedrawnOnlyThere) {
                 << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
         }
         const std::vector<DWORD> partly = scene.dev.ReadTarget();
-
-        // The same frame drawn whole: a fill of the back buffer first keeps it from being skipped.
-        CComRef<IDirect3DSurface9> back;
-        ASSERT_EQ(scene.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
-        EXPECT_EQ(scene.dev->ColorFill(back.Get(), nullptr, kBlue), D3D_OK);
-        scene.Draw();
-        EXPECT_EQ(scene.Present(), 1u);
+        EXPECT_TRUE(partly == scene.DrawWhole()) << "a partly redrawn frame reads otherwise than drawn whole";
         EXPECT_TRUE(Contains(scene.Redrawn(), whole));
-        EXPECT_TRUE(partly == scene.dev.ReadTarget())
-            << "a partly redrawn frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }
@@ -247,15 +250,9 @@ TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
         EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
         EXPECT_EQ(replayed, c.replayed);
         const std::vector<DWORD> partly = scene.dev.ReadTarget();
-
-        CComRef<IDirect3DSurface9> back;
-        ASSERT_EQ(scene.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
-        EXPECT_EQ(scene.dev->ColorFill(back.Get(), nullptr, kRed), D3D_OK);
-        scene.Draw();
-        EXPECT_EQ(scene.Present(), 1u);
+        EXPECT_TRUE(partly == scene.DrawWhole()) << "the blinking frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
         EXPECT_EQ(replayed, 4u);
-        EXPECT_TRUE(partly == scene.dev.ReadTarget()) << "the blinking frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }

@@ -31,6 +31,11 @@ ULONGLONG GfxShownFrames(IDirect3DDevice9* device);
 // put (the same states, clears and draw count), the old and new boxes of the draws that changed.
 HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect);
 
+// The recorded clears and draws that the last replay of a frame drew: all of them, or, over a
+// still picture where the same draws change from frame to frame, those from the first that changed
+// on, the ones beneath it copied in as the previous frame left them.
+HRESULT GfxLastReplayedCommands(IDirect3DDevice9* device, size_t* count);
+
 // OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 

@@ -156,6 +156,7 @@ CGlDevice::~CGlDevice() {
     InrUnbindSurface(m_depthSurface);
     m_renderTarget = m_depthSurface = nullptr;
     if (m_resolveTemp) m_resolveTemp->UnbindRef();
+    InrDropUnderLayer();
     delete m_backBuffer;
     delete m_autoDepth;
     // Deleting the context frees every object made in it.
@@ -354,6 +355,8 @@ HRESULT CGlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     m_inScene = false;
     ReleaseStateTextures(&m_states);
     m_renderTarget = m_depthSurface = nullptr;
+    // The back buffer's format or size may change with it.
+    InrDropUnderLayer();
     delete m_backBuffer;
     delete m_autoDepth;
     m_backBuffer = m_autoDepth = nullptr;
@@ -387,6 +390,17 @@ RECT CGlDevice::LastRedrawnRect() {
     return m_lastRedrawn;
 }
 
+void CGlDevice::InrDropUnderLayer() {
+    if (m_under) m_under->UnbindRef();
+    m_under = nullptr;
+    m_underValid = false;
+}
+
+size_t CGlDevice::LastReplayedCommands() {
+    std::lock_guard lock(m_mutex);
+    return m_lastReplayed;
+}
+
 HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWindow,
                            const RGNDATA* dirtyRegion) {
     std::lock_guard lock(m_mutex);
@@ -413,7 +427,7 @@ HRESULT CGlDevice::Present(const RECT* source, const RECT* dest, HWND overrideWi
     m_lastRedrawn = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     const bool partial = m_lost == ELost::None && recorded && m_shownValid && drawableWidth == m_shownWidth &&
                          drawableHeight == m_shownHeight && losses == m_shownLosses &&
-                         InrDamageSinceShown(&m_damage);
+                         InrDamageSinceShown(&m_damage, &m_firstChanged);
     if (partial) {
         m_damageLimited = true;
         m_lastRedrawn = m_damage;
@@ -1032,6 +1046,13 @@ HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect) {
     Gfx::CGlDevice* d = OurDevice(device);
     if (!d || !rect) return D3DERR_INVALIDCALL;
     *rect = d->LastRedrawnRect();
+    return D3D_OK;
+}
+
+HRESULT GfxLastReplayedCommands(IDirect3DDevice9* device, size_t* count) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    if (!d || !count) return D3DERR_INVALIDCALL;
+    *count = d->LastReplayedCommands();
     return D3D_OK;
 }
 

@@ -201,6 +201,8 @@ public:
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
     ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
     RECT LastRedrawnRect();
+    // Recorded commands that the last replay of the frame record drew.
+    size_t LastReplayedCommands();
     // Device thread.
     ULONGLONG GlErrorCount();
     ULONGLONG CompiledPrograms();
@@ -353,9 +355,18 @@ private:
     void InrRecordPlaced(SRecordedCommand command, size_t bytes);
     void InrReplayRecord();
     void InrDropRecord();
-    // The part of the back buffer where the record differs from the one on screen; false when the
-    // two differ in anything else, or over so much of it that a whole redraw costs no more.
-    bool InrDamageSinceShown(RECT* damage) const;
+    // The part of the back buffer where the record differs from the one on screen, and the first
+    // command that differs; false when the two differ in anything else, or over so much of it that
+    // a whole redraw costs no more.
+    bool InrDamageSinceShown(RECT* damage, size_t* firstChanged) const;
+    // The first command a damage-limited replay must draw: past the under layer when it holds what
+    // the unchanged commands before the first changed one put in the damage, after copying that in.
+    size_t InrRestoreUnderLayer();
+    // Whether the commands from the first changed one on can be drawn over the under layer.
+    bool InrUnderLayerFits() const;
+    // Copies the damage as the commands before `count` left it into the under layer.
+    void InrTakeUnderLayer(size_t count);
+    void InrDropUnderLayer();
 
     // One recorded command as the next frame compares it.
     struct SCommandKey {
@@ -435,6 +446,16 @@ private:
     bool m_damageLimited = false;
     RECT m_damage{};
     RECT m_lastRedrawn{};
+    size_t m_lastReplayed = 0;
+    size_t m_firstChanged = 0;
+    // The under layer: what the first m_underCount commands of the record put inside m_underRect, so
+    // that a blinking highlight over a still screen redraws itself and not the screen beneath it.
+    // Valid while every frame shown since it was taken kept those commands; sized to its rectangle
+    // and made when first needed.
+    CGlSurface* m_under = nullptr;
+    RECT m_underRect{};
+    size_t m_underCount = 0;
+    bool m_underValid = false;
     // A swap leaves the window's picture as it was, so a partly redrawn frame reaches it in part.
     bool m_windowKeepsPicture = false;
     // Something outside the record reached OpenGL since the last Present.

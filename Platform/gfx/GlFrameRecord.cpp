@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/gfx/GlApi.h"
 #include "Platform/gfx/GlDevice.h"
 
 namespace Platform::Gfx {
@@ -145,8 +146,14 @@ void CGlDevice::InrReplayRecord() {
     CGlSurface* const depth = m_depthSurface;
     m_renderTarget = m_backBuffer;
     m_depthSurface = m_autoDepth;
+    // Only a replay limited to the damage keeps what the under layer holds.
+    const size_t begin = m_damageLimited ? InrRestoreUnderLayer() : 0;
+    if (!m_damageLimited) m_underValid = false;
+    const bool take = m_damageLimited && !m_underValid && InrUnderLayerFits();
     UINT applied = ~0u;
-    for (const SRecordedCommand& c : m_record) {
+    for (size_t i = begin; i < m_record.size(); ++i) {
+        const SRecordedCommand& c = m_record[i];
+        if (take && i == m_firstChanged && i > 0) InrTakeUnderLayer(i);
         if (c.states != applied) {
             ApplyStates(m_recordStates[c.states]);
             applied = c.states;
@@ -157,6 +164,7 @@ void CGlDevice::InrReplayRecord() {
             InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride);
         }
     }
+    m_lastReplayed = m_record.size() - begin;
     m_renderTarget = target;
     m_depthSurface = depth;
     ApplyStates(current);
@@ -164,15 +172,84 @@ void CGlDevice::InrReplayRecord() {
     InrDropRecord();
 }
 
-bool CGlDevice::InrDamageSinceShown(RECT* damage) const {
+bool CGlDevice::InrUnderLayerFits() const {
+    // The layer holds colour only: the commands drawn over it must neither clear nor read or write
+    // depth. A multisampled back buffer takes no blit from it.
+    if (m_backBuffer->IsMultisampled() || m_firstChanged >= m_record.size()) return false;
+    for (size_t i = m_firstChanged; i < m_record.size(); ++i) {
+        const SRecordedCommand& c = m_record[i];
+        if (c.clear || m_recordStates[c.states].render[D3DRS_ZENABLE] != D3DZB_FALSE) return false;
+    }
+    return true;
+}
+
+size_t CGlDevice::InrRestoreUnderLayer() {
+    if (!InrUnderLayerFits()) {
+        m_underValid = false;
+        return 0;
+    }
+    const RECT& d = m_damage;
+    const RECT& u = m_underRect;
+    if (!m_underValid || m_underCount > m_firstChanged || d.left < u.left || d.top < u.top ||
+        d.right > u.right || d.bottom > u.bottom) {
+        m_underValid = false;
+        return 0;
+    }
+    const GLuint from = InrSurfaceFbo(m_under);
+    const GLuint to = InrSurfaceFbo(m_backBuffer);
+    if (!from || !to) {
+        m_underValid = false;
+        return 0;
+    }
+    InrSetReadFbo(from);
+    InrSetDrawFbo(to);
+    InrSetScissor(false);  // keeps to the damage
+    gl.BlitFramebuffer(d.left - u.left, d.top - u.top, d.right - u.left, d.bottom - u.top, d.left, d.top,
+                       d.right, d.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return m_underCount;
+}
+
+void CGlDevice::InrTakeUnderLayer(size_t count) {
+    const RECT& d = m_damage;
+    const UINT width = static_cast<UINT>(d.right - d.left), height = static_cast<UINT>(d.bottom - d.top);
+    if (width == 0 || height == 0) return;
+    const D3DSURFACE_DESC& back = m_backBuffer->Desc();
+    if (!m_under || m_under->Desc().Width != width || m_under->Desc().Height != height ||
+        m_under->Desc().Format != back.Format) {
+        InrDropUnderLayer();
+        const D3DSURFACE_DESC desc{back.Format,     D3DRTYPE_SURFACE,    D3DUSAGE_RENDERTARGET,
+                                   D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
+                                   width,           height};
+        m_under = new CGlSurface(this, CGlSurface::EKind::RenderTarget, desc, false);
+        m_under->BindRef();
+    }
+    const GLuint from = InrSurfaceFbo(m_backBuffer);
+    const GLuint to = InrSurfaceFbo(m_under);
+    if (!from || !to) return;
+    InrSetReadFbo(from);
+    InrSetDrawFbo(to);
+    // The damage scissor would cut the copy's target, which starts at the layer's origin.
+    m_damageLimited = false;
+    InrSetScissor(false);
+    gl.BlitFramebuffer(d.left, d.top, d.right, d.bottom, 0, 0, static_cast<GLint>(width),
+                       static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_damageLimited = true;
+    m_underRect = d;
+    m_underCount = count;
+    m_underValid = true;
+}
+
+bool CGlDevice::InrDamageSinceShown(RECT* damage, size_t* firstChanged) const {
     if (m_recordKeys.size() != m_shownKeys.size() || m_recordKeys.size() != m_record.size()) return false;
     RECT changed{};
+    size_t first = m_recordKeys.size();
     for (size_t i = 0; i < m_recordKeys.size(); ++i) {
         const SCommandKey& now = m_recordKeys[i];
         const SCommandKey& shown = m_shownKeys[i];
         if (now.states != shown.states) return false;
         if (now.command == shown.command) continue;
         if (!now.bounded || !shown.bounded) return false;
+        first = std::min(first, i);
         Unite(&changed, now.bounds);
         Unite(&changed, shown.bounds);
     }
@@ -185,6 +262,7 @@ bool CGlDevice::InrDamageSinceShown(RECT* damage) const {
         static_cast<long long>(changed.right - changed.left) * (changed.bottom - changed.top);
     if (area * 2 > static_cast<long long>(width) * height) return false;
     *damage = changed;
+    *firstChanged = first;
     return true;
 }
 

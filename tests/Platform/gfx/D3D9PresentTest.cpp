@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
@@ -129,6 +131,16 @@ struct SPartScene : SFrameScene {
         EXPECT_EQ(Platform::GfxLastRedrawnRect(dev.Device(), &rect), D3D_OK);
         return rect;
     }
+    // The same frame drawn whole, as it reads: a fill of the back buffer first keeps it from being
+    // skipped or drawn in part.
+    std::vector<DWORD> DrawWhole() {
+        CComRef<IDirect3DSurface9> back;
+        EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+        EXPECT_EQ(dev->ColorFill(back.Get(), nullptr, kBlue), D3D_OK);
+        Draw();
+        EXPECT_EQ(Present(), 1u);
+        return dev.ReadTarget();
+    }
 };
 
 bool Contains(const RECT& outer, const RECT& inner) {
@@ -187,16 +199,60 @@ TEST(D3D9PresentTest, AFrameChangedInAFewDrawsIsRedrawnOnlyThere) {
                 << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
         }
         const std::vector<DWORD> partly = scene.dev.ReadTarget();
-
-        // The same frame drawn whole: a fill of the back buffer first keeps it from being skipped.
-        CComRef<IDirect3DSurface9> back;
-        ASSERT_EQ(scene.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
-        EXPECT_EQ(scene.dev->ColorFill(back.Get(), nullptr, kBlue), D3D_OK);
-        scene.Draw();
-        EXPECT_EQ(scene.Present(), 1u);
+        EXPECT_TRUE(partly == scene.DrawWhole()) << "a partly redrawn frame reads otherwise than drawn whole";
         EXPECT_TRUE(Contains(scene.Redrawn(), whole));
-        EXPECT_TRUE(partly == scene.dev.ReadTarget())
-            << "a partly redrawn frame reads otherwise than drawn whole";
+        EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
+    }
+}
+
+// Over a still picture, a draw that changes every frame (a blinking highlight) is drawn again over
+// what the draws beneath it left in its box, copied as the previous frame drew them, and reads exactly
+// as the same frame drawn whole; a change beneath it, or draws over it that use depth, redraw the box
+// from the clear.
+TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
+    struct SCase {
+        const char* name;
+        std::function<void(SPartScene&)> setUp, lastFrame;
+        size_t replayed;  // by the last frame, of the clear, the background and the two quads
+    };
+    const auto none = [](SPartScene&) {};
+    const SCase cases[] = {
+        {"only the top draw changes", none, none, 1},
+        {"the draw beneath changes too", none, [](SPartScene& s) { s.quads[0].colour = kWhite; }, 4},
+        {"depth tested", [](SPartScene& s) { EXPECT_EQ(s.dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK); },
+         none, 4},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPartScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        // The top quad lies partly over the other one and blends with what is beneath it, as a
+        // highlight does, so that the layer beneath must hold both as the frame drew them.
+        scene.quads[1] = {119.5f, 109.5f, kGreen};
+        EXPECT_EQ(scene.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+        EXPECT_EQ(scene.dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+        EXPECT_EQ(scene.dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+        EXPECT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE), D3D_OK);
+        EXPECT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), D3D_OK);
+        c.setUp(scene);
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), 1u);
+        }
+        const D3DCOLOR blink[] = {0x800000FF, 0x80FFFFFF, 0x800000FF};
+        for (size_t frame = 0; frame < std::size(blink); ++frame) {
+            scene.quads[1].colour = blink[frame];
+            if (frame + 1 == std::size(blink)) c.lastFrame(scene);
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), 1u);
+        }
+        size_t replayed = 0;
+        EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
+        EXPECT_EQ(replayed, c.replayed);
+        const std::vector<DWORD> partly = scene.dev.ReadTarget();
+        EXPECT_TRUE(partly == scene.DrawWhole()) << "the blinking frame reads otherwise than drawn whole";
+        EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
+        EXPECT_EQ(replayed, 4u);
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }

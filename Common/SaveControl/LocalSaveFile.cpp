@@ -156,7 +156,6 @@ HRESULT InrDigestOfFile(IRFile* file, ULONGLONG size, BYTE (&computed)[MD5_DIGES
     return S_OK;
 }
 
-
 HRESULT InrWriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
     const HANDLE h = file->GetHandle();
     if (!thumbnail && data->GetPrivateDataSet()) thumbnail = data->GetPrivateDataSet()->GetThumbnail();
@@ -291,12 +290,10 @@ HRESULT ReadVerifiedLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, C
     return ReadLocalSave(&file, header, thumbnail, data);
 }
 
-
 HRESULT VerifyLocalSave(IRFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file");
     ULONGLONG size = 0;
     HRESULT hr = file->GetSizeU64(&size);
-    if (SUCCEEDED(hr)) hr = file->SeekTo(0, FILE_BEGIN);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : size : hr=0x%08x", hr);
     if (size < SLOT_DIGEST_SIZE || size - SLOT_DIGEST_SIZE > 0xFFFFFFFFull)
         return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"slot file : %llu bytes hold no digest", size);

@@ -170,6 +170,28 @@ TEST_F(ThumbnailReductionTest, EachThumbnailPixelIsTheTruncatedMeanOfAFourByFour
     }
 }
 
+// A destination kept from an earlier thumbnail is written whole: every pixel of a reduction that
+// covers it, and transparent black where a narrower source leaves columns over.
+TEST_F(ThumbnailReductionTest, AKeptDestinationKeepsNothingOfItsLastPicture) {
+    CSSurface destination, wide, narrow;
+    Make(&wide, 400, 300, [](UINT, UINT) -> DWORD { return 0xFF204060; });
+    Make(&narrow, 350, 300, [](UINT, UINT) -> DWORD { return 0xFF204060; });
+    for (CSSurface* source : {&wide, &narrow}) {
+        Make(&destination, 100, 75, [](UINT, UINT) -> DWORD { return 0xFFFFFFFF; });
+        ASSERT_EQ(ScaleSurfaceFiltered(&destination, 100, 75, source, &g_MosaicArea, 5, 8), S_OK);
+        const UINT written = source->GetWidth() / 4;
+        void* bits = nullptr;
+        INT pitch = 0;
+        ASSERT_EQ(destination.LockRect(nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
+        for (UINT y = 0; y < 75; ++y)
+            for (UINT x = 0; x < 100; ++x) {
+                const DWORD pixel = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x];
+                ASSERT_EQ(pixel, x < written ? 0x204060u : 0u) << source->GetWidth() << ": " << x << "," << y;
+            }
+        destination.UnlockRect();
+    }
+}
+
 // A disc of radius 80 at (400, 300) on the screen masks radius 40 at (200, 150) in the
 // intermediate and radius 10 at (50, 37) in the thumbnail; rectangles mask nothing.
 TEST_F(ThumbnailReductionTest, RoundShapesMaskDiscsScaledToEachStep) {

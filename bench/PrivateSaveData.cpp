@@ -256,7 +256,8 @@ void BM_SlotSaveLoadToParts(benchmark::State& state) {
             return state.SkipWithError("encode failed");
         double t4 = Now();
         const LONGLONG start = 0;
-        if (FAILED(SetFilePosition(picture, &start, FILE_BEGIN)) || FAILED(ReadThumbnailBlock(picture, &decoded)))
+        if (FAILED(SetFilePosition(picture, &start, FILE_BEGIN)) ||
+            FAILED(ReadThumbnailBlock(picture, &decoded)))
             return state.SkipWithError("decode failed");
         CloseHandle(picture);
         double t5 = Now();

@@ -1,6 +1,6 @@
-// A slot file: the digest check with the verified load, the header with its thumbnail into a 100 x 75 surface, and the
-// body into fresh local save data, over a small loaded cast and the device. What reads back is
-// written again.
+// A slot file: the digest check with the verified load, the header with its thumbnail into a
+// 100 x 75 surface, and the body into fresh local save data, over a small loaded cast and the
+// device. What reads back is written again.
 #include <cstdint>
 
 #include "Common/DirectGraphics/DirectGraphics.h"

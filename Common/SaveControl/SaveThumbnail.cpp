@@ -89,8 +89,10 @@ BYTE* InrRow(void* bits, INT pitch, UINT y) {
 // thumbnails are made again at every save, and a fresh surface of 400 x 300 costs its pages anew.
 HRESULT InrCreateBlank(CSSurface* surface, UINT width, UINT height, bool overwritten = false) {
     HRESULT hr = S_OK;
-    if (surface->GetWidth() == width && surface->GetHeight() == height && surface->GetPool() == D3DPOOL_SYSTEMMEM &&
-        surface->GetFormat() == g_Graphics.ResolveSurfaceFormat(0)) {
+    const bool kept = surface->GetWidth() == width && surface->GetHeight() == height &&
+                      surface->GetPool() == D3DPOOL_SYSTEMMEM &&
+                      surface->GetFormat() == g_Graphics.ResolveSurfaceFormat(0);
+    if (kept) {
         if (!overwritten) hr = surface->FillArgb(0);
     } else {
         // A new surface is zero-filled, which is transparent black in every format.
@@ -166,7 +168,9 @@ void InrShrinkByteChannelsBy(void* to, INT toPitch, const SChannels& out, const 
             uint64_t sums = 0;
             for (UINT bx = 0; bx < f; ++bx)
                 sums += InrLanes(line + (static_cast<size_t>(x) * f + bx) * 4);
-            const auto mean = [&](DWORD lane) { return static_cast<DWORD>(sums >> lane * 16 & 0xFFFF) / area; };
+            const auto mean = [&](DWORD lane) {
+                return static_cast<DWORD>(sums >> lane * 16 & 0xFFFF) / area;
+            };
             target[x] = (mean(0) | mean(1) << 8 | mean(2) << 16 | mean(3) << 24) & colour;
         }
     }

@@ -45,10 +45,11 @@ DWORD Crc16Update(const void* data, DWORD length, WORD* state) {
     WORD crc = state ? *state : 0;
     const auto* p = static_cast<const BYTE*>(data);
     DWORD i = 0;
-    for (; i + 4 <= length; i += 4) {
+    for (; length - i >= 4; i += 4) {
         // The 16-bit state meets the first two bytes; the last two enter on their own.
         const unsigned x = crc ^ (static_cast<unsigned>(p[i]) << 8 | p[i + 1]);
-        crc = static_cast<WORD>(kTables[3][x >> 8] ^ kTables[2][x & 0xFF] ^ kTables[1][p[i + 2]] ^ kTables[0][p[i + 3]]);
+        crc = static_cast<WORD>(kTables[3][x >> 8] ^ kTables[2][x & 0xFF] ^ kTables[1][p[i + 2]] ^
+                                kTables[0][p[i + 3]]);
     }
     for (; i < length; ++i)
         crc = static_cast<WORD>((crc << 8) ^ kTables[0][((crc >> 8) ^ p[i]) & 0xFF]);

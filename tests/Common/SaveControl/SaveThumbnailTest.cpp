@@ -124,8 +124,8 @@ TEST(SaveThumbnailTest, ThirtyTwoBitReductionsEqualEachChannelsTruncatedBlockMea
                                                : mean[2] << 16 | mean[1] << 8 | mean[0];
                 std::memcpy(&expected[y * toPitch + x * bytes], &pixel, bytes);
             }
-        ShrinkPixelsBox(to.data(), static_cast<INT>(toPitch), c.to, from.data(), static_cast<INT>(fromPitch), c.from,
-                        width, height, c.factor);
+        ShrinkPixelsBox(to.data(), static_cast<INT>(toPitch), c.to, from.data(), static_cast<INT>(fromPitch),
+                        c.from, width, height, c.factor);
         EXPECT_EQ(to, expected) << "factor " << c.factor << ", " << c.sourceWidth << " x " << c.sourceHeight
                                 << ", format " << c.from << " to " << c.to;
     }
@@ -185,7 +185,8 @@ TEST_F(ThumbnailReductionTest, AKeptDestinationKeepsNothingOfItsLastPicture) {
         ASSERT_EQ(destination.LockRect(nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
         for (UINT y = 0; y < 75; ++y)
             for (UINT x = 0; x < 100; ++x) {
-                const DWORD pixel = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x];
+                const auto* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch);
+                const DWORD pixel = row[x];
                 ASSERT_EQ(pixel, x < written ? 0x204060u : 0u) << source->GetWidth() << ": " << x << "," << y;
             }
         destination.UnlockRect();

@@ -44,7 +44,7 @@ TEST(Crc16Test, FourByteRunsEqualTheBitwiseDefinition) {
         for (DWORD i = 0; i < length; ++i) {
             expected ^= static_cast<unsigned>(data[i]) << 8;
             for (int bit = 0; bit < 8; ++bit)
-                expected = (expected & 0x8000) ? ((expected << 1) ^ 0x1021) & 0xFFFF : (expected << 1) & 0xFFFF;
+                expected = (expected << 1 ^ ((expected & 0x8000) ? 0x1021 : 0)) & 0xFFFF;
         }
         WORD state = 0x1D0F;
         EXPECT_EQ(Crc16Update(data, length, &state), expected) << length << " bytes";

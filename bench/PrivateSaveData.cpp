@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchFrame.h"
 #include "Common/AdvObject/AdvObject.h"
 #include "Common/AdvObject/ColorFilterModule.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -163,8 +164,13 @@ BENCHMARK(BM_CopyToWriteRatio)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-double Us(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double, std::micro>(b - a).count();
+// This thread's CPU time (its system calls included), so that other jobs on the machine don't
+// weigh on one side more than the other.
+double Now() {
+    return Bench::ThreadCpuSeconds() * 1e6;
+}
+double Us(double a, double b) {
+    return b - a;
 }
 
 // A full slot's save data: four full blocks and a thumbnail of a gradient, made once.
@@ -207,57 +213,54 @@ void BM_SlotSaveLoadToParts(benchmark::State& state) {
     header.playTime = 1234567;
     const std::u16string slot = FuzzSupport::WriteInput("slot.bin", "");
     const std::u16string plain = FuzzSupport::WriteInput("plain.bin", "");
-    const std::u16string picture = FuzzSupport::WriteInput("picture.bin", "");
     CSSurface decoded;
     if (FAILED(CreateThumbnailSurface(&decoded))) return state.SkipWithError("not made");
     double save = 0, load = 0, write = 0, read = 0, md5 = 0, encode = 0, decode = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = Now();
         {
             CRWFile file;
             if (FAILED(file.Open(slot.c_str(), true, true, true)) || FAILED(WriteLocalSave(&file, &header, nullptr, &data)))
                 return state.SkipWithError("save failed");
         }
-        auto t1 = std::chrono::steady_clock::now();
-        if (FAILED(VerifyLocalSaveDigest(slot.c_str())) || FAILED(ReadLocalSaveFile(slot.c_str(), &header, nullptr, &fresh)))
+        double t1 = Now();
+        if (FAILED(ReadVerifiedLocalSaveFile(slot.c_str(), &header, nullptr, &fresh)))
             return state.SkipWithError("load failed");
-        auto t2 = std::chrono::steady_clock::now();
+        double t2 = Now();
         save += Us(t0, t1);
         load += Us(t1, t2);
 
         const std::string bytes = ReadAll(slot);
-        t0 = std::chrono::steady_clock::now();
+        t0 = Now();
         {
             CRWFile file;
             if (FAILED(file.Open(plain.c_str(), true, true, true)) ||
                 FAILED(file.Write(bytes.data(), static_cast<DWORD>(bytes.size()))))
                 return state.SkipWithError("write failed");
         }
-        t1 = std::chrono::steady_clock::now();
+        t1 = Now();
         const std::string back = ReadAll(plain);
-        t2 = std::chrono::steady_clock::now();
+        t2 = Now();
         CMD5 digest;
         digest.Init();
         digest.Update(back.data(), static_cast<DWORD>(back.size()));
         BYTE sum[MD5_DIGEST_SIZE];
         digest.Final(sum);
         benchmark::DoNotOptimize(sum);
-        auto t3 = std::chrono::steady_clock::now();
-        {
-            CRWFile file;
-            if (FAILED(file.Open(picture.c_str(), true, true, true)) ||
-                FAILED(WriteThumbnailBlock(file.GetHandle(), data.GetSet().GetThumbnail(), SAVE_THUMBNAIL_WIDTH,
-                                           SAVE_THUMBNAIL_HEIGHT)))
-                return state.SkipWithError("encode failed");
-        }
-        auto t4 = std::chrono::steady_clock::now();
-        {
-            CRWFile file;
-            if (FAILED(file.Open(picture.c_str(), true, false, false)) ||
-                FAILED(ReadThumbnailBlock(file.GetHandle(), &decoded)))
-                return state.SkipWithError("decode failed");
-        }
-        auto t5 = std::chrono::steady_clock::now();
+        double t3 = Now();
+        // The encode and decode in memory files, as the slot builds and parses them: the disk's
+        // part is the plain write and read above.
+        const HANDLE picture = Platform::CreateMemoryFile();
+        if (FAILED(WriteThumbnailBlock(picture, data.GetSet().GetThumbnail(), SAVE_THUMBNAIL_WIDTH,
+                                       SAVE_THUMBNAIL_HEIGHT)))
+            return state.SkipWithError("encode failed");
+        double t4 = Now();
+        const LONGLONG start = 0;
+        if (FAILED(SetFilePosition(picture, &start, FILE_BEGIN)) ||
+            FAILED(ReadThumbnailBlock(picture, &decoded)))
+            return state.SkipWithError("decode failed");
+        CloseHandle(picture);
+        double t5 = Now();
         write += Us(t0, t1);
         read += Us(t1, t2);
         md5 += Us(t2, t3);
@@ -286,9 +289,9 @@ void BM_ThumbnailToOnePass(benchmark::State& state) {
     CSSurface thumbnail;
     double make = 0, pass = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = Now();
         MakeSaveThumbnail(&thumbnail);
-        auto t1 = std::chrono::steady_clock::now();
+        double t1 = Now();
         void* bits = nullptr;
         INT pitch = 0;
         if (FAILED(capture.LockRect(nullptr, D3DLOCK_READONLY, &bits, &pitch))) return state.SkipWithError("lock");
@@ -300,7 +303,7 @@ void BM_ThumbnailToOnePass(benchmark::State& state) {
         }
         capture.UnlockRect();
         benchmark::DoNotOptimize(sum);
-        auto t2 = std::chrono::steady_clock::now();
+        double t2 = Now();
         make += Us(t0, t1);
         pass += Us(t1, t2);
     }

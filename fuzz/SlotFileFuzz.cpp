@@ -1,6 +1,6 @@
-// A slot file: the digest check, the header with its thumbnail into a 100 x 75 surface, and the
-// body into fresh local save data, over a small loaded cast and the device. What reads back is
-// written again.
+// A slot file: the digest check with the verified load, the header with its thumbnail into a
+// 100 x 75 surface, and the body into fresh local save data, over a small loaded cast and the
+// device. What reads back is written again.
 #include <cstdint>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -17,7 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000) return 0;
     const std::u16string path =
         FuzzSupport::WriteInput("Talvonex001.bin", std::string_view(reinterpret_cast<const char*>(data), size));
-    VerifyLocalSaveDigest(path.c_str());
+    {
+        // The verified load: the digest, then the parse of the same bytes.
+        CLocalSaveData verified;
+        if (FAILED(verified.Init())) __builtin_trap();
+        SLocalSaveHeader header{};
+        ReadVerifiedLocalSaveFile(path.c_str(), &header, nullptr, &verified);
+        verified.Release();
+    }
     CSSurface thumbnail;
     if (FAILED(thumbnail.CreateSystemMemory(graphics, 100, 75, 0))) __builtin_trap();
     CLocalSaveData save;

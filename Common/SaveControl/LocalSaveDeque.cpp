@@ -36,7 +36,16 @@ HRESULT CLocalSaveInfo::Load() {
 }
 
 bool CLocalSaveInfo::IsValid() {
-    return LocalSaveFileExists(m_Slot) && SUCCEEDED(VerifyLocalSaveFile(m_Slot)) && SUCCEEDED(Load());
+    if (!LocalSaveFileExists(m_Slot)) return false;
+    // One read of the file serves the digest and the header.
+    WCHAR path[MAX_PATH];
+    CRWFile file;
+    if (!MakeLocalSavePath(path, m_Slot) || FAILED(OpenLocalSaveForReading(path, &file)) ||
+        FAILED(VerifyLocalSave(&file)))
+        return false;
+    const HRESULT hr = ReadHeader(&file);
+    if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u header : hr=0x%08x", m_Slot, hr);
+    return SUCCEEDED(hr);
 }
 
 // ---- CLocalSaveDeque

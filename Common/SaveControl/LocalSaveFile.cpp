@@ -13,6 +13,7 @@
 #include "Common/Utilitys/PngUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MD5.h"
+#include "Platform/win/WinFile.h"
 
 namespace {
 
@@ -132,15 +133,27 @@ namespace {
 // stands, so a huge file costs no huge allocation.
 constexpr ULONGLONG kInMemoryLimit = 64ull << 20;
 
-// The slot file at the path in `file`: its bytes in memory, or the disk file itself when larger
-// than kInMemoryLimit.
-HRESULT InrOpenForReading(const WCHAR* path, CRWFile* file) {
-    CRWFile disk;
-    HRESULT hr = disk.Open(path, true, false, false);
-    if (FAILED(hr)) return hr;
-    hr = ReadRestIntoMemory(&disk, kInMemoryLimit, file);
-    if (hr == S_FALSE) return file->DuplicateFrom(disk.GetHandle());
-    return hr;
+// The MD5 of the file's first `size` bytes; a disk file is read from its start, to `size`.
+HRESULT InrDigestOfFile(IRFile* file, ULONGLONG size, BYTE (&computed)[MD5_DIGEST_SIZE]) {
+    CMD5 md5;
+    md5.Init();
+    // A file held in memory is digested where it lies.
+    if (const std::string* bytes = Platform::MemoryFileBytes(file->GetHandle())) {
+        md5.Update(bytes->data(), static_cast<DWORD>(size));
+    } else {
+        const HRESULT hr = file->SeekTo(0, FILE_BEGIN);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : not read : hr=0x%08x", hr);
+        BYTE block[kDigestBlock];
+        for (ULONGLONG left = size; left > 0;) {
+            const DWORD n = static_cast<DWORD>(left < kDigestBlock ? left : kDigestBlock);
+            const HRESULT hr = file->Read(block, n);
+            if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : not read : hr=0x%08x", hr);
+            md5.Update(block, n);
+            left -= n;
+        }
+    }
+    if (!md5.Final(computed)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"slot file : digest not finished");
+    return S_OK;
 }
 
 HRESULT InrWriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
@@ -169,7 +182,11 @@ HRESULT InrWriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurfac
     if (SUCCEEDED(hr)) hr = InrSeek(h, position);
     if (SUCCEEDED(hr)) hr = InrSyncBodyStart(h, SAVE_SYNC_WRITE, &bodyStart);
     BYTE digest[MD5_DIGEST_SIZE];
-    if (SUCCEEDED(hr)) hr = file->CalcMD5(digest);
+    ULONGLONG size = 0;
+    if (SUCCEEDED(hr)) hr = file->GetSizeU64(&size);
+    if (SUCCEEDED(hr) && size > 0xFFFFFFFFull - SLOT_DIGEST_SIZE) hr = E_FAIL;
+    if (SUCCEEDED(hr)) hr = InrDigestOfFile(file, size, digest);
+    if (SUCCEEDED(hr)) hr = file->SeekTo(static_cast<LONGLONG>(size), FILE_BEGIN);
     if (SUCCEEDED(hr)) hr = WriteSaveBytes(h, digest, sizeof digest, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : not written : hr=0x%08x", hr);
     return S_OK;
@@ -247,42 +264,58 @@ HRESULT ReadLocalSave(IRFile* file, SLocalSaveHeader* header, CSurface* thumbnai
     return S_OK;
 }
 
+HRESULT OpenLocalSaveForReading(const WCHAR* path, CRWFile* file) {
+    if (!path || !file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no path or file");
+    CRWFile disk;
+    HRESULT hr = disk.Open(path, true, false, false);
+    if (FAILED(hr)) return hr;
+    hr = ReadRestIntoMemory(&disk, kInMemoryLimit, file);
+    if (hr == S_FALSE) return file->DuplicateFrom(disk.GetHandle());
+    return hr;
+}
+
 HRESULT ReadLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
-    if (!path) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no path");
     CRWFile file;
-    HRESULT hr = InrOpenForReading(path, &file);
+    const HRESULT hr = OpenLocalSaveForReading(path, &file);
     if (FAILED(hr)) return hr;
     return ReadLocalSave(&file, header, thumbnail, data);
 }
 
-HRESULT VerifyLocalSaveDigest(const WCHAR* path) {
-    if (!path) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no path");
+HRESULT ReadVerifiedLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail,
+                                  ILocalSaveData* data) {
     CRWFile file;
-    HRESULT hr = InrOpenForReading(path, &file);
+    HRESULT hr = OpenLocalSaveForReading(path, &file);
+    if (SUCCEEDED(hr)) hr = VerifyLocalSave(&file);
     if (FAILED(hr)) return hr;
+    return ReadLocalSave(&file, header, thumbnail, data);
+}
+
+HRESULT VerifyLocalSave(IRFile* file) {
+    if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file");
     ULONGLONG size = 0;
-    hr = file.GetSizeU64(&size);
+    HRESULT hr = file->GetSizeU64(&size);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : size : hr=0x%08x", hr);
     if (size < SLOT_DIGEST_SIZE || size - SLOT_DIGEST_SIZE > 0xFFFFFFFFull)
         return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"slot file : %llu bytes hold no digest", size);
-    CMD5 md5;
-    md5.Init();
-    BYTE block[kDigestBlock];
-    for (ULONGLONG left = size - SLOT_DIGEST_SIZE; left > 0;) {
-        const DWORD n = static_cast<DWORD>(left < kDigestBlock ? left : kDigestBlock);
-        hr = file.Read(block, n);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : not read : hr=0x%08x", hr);
-        md5.Update(block, n);
-        left -= n;
-    }
     BYTE computed[MD5_DIGEST_SIZE], stored[MD5_DIGEST_SIZE];
-    if (!md5.Final(computed)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"slot file : digest not finished");
-    hr = file.Read(stored, sizeof stored);
+    hr = InrDigestOfFile(file, size - SLOT_DIGEST_SIZE, computed);
+    if (FAILED(hr)) return hr;
+    hr = file->SeekTo(static_cast<LONGLONG>(size - SLOT_DIGEST_SIZE), FILE_BEGIN);
+    if (SUCCEEDED(hr)) hr = file->Read(stored, sizeof stored);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : digest not read : hr=0x%08x", hr);
     if (std::memcmp(computed, stored, sizeof stored) != 0)
         return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"slot file : digest differs");
-    hr = file.SeekTo(0, FILE_BEGIN);
+    hr = file->SeekTo(0, FILE_BEGIN);
     if (FAILED(hr)) return hr;
     SLocalSaveHeader header{};
-    return ReadLocalSaveHeader(file.GetHandle(), &header, false, nullptr, nullptr);
+    hr = ReadLocalSaveHeader(file->GetHandle(), &header, false, nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    return file->SeekTo(0, FILE_BEGIN);
+}
+
+HRESULT VerifyLocalSaveDigest(const WCHAR* path) {
+    CRWFile file;
+    const HRESULT hr = OpenLocalSaveForReading(path, &file);
+    if (FAILED(hr)) return hr;
+    return VerifyLocalSave(&file);
 }

@@ -51,7 +51,13 @@ HRESULT WriteLocalSaveFile(const WCHAR* path, const SLocalSaveHeader* header, CS
                            ILocalSaveData* data);
 // At the file's position (its start); the digest is computed over the file from its start.
 HRESULT WriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data);
+// The slot file at the path opened for reading: its bytes copied into a memory file when they
+// fit in 64 MiB, else the disk file itself. E_INVALIDARG (logged) for a null path or file.
+HRESULT OpenLocalSaveForReading(const WCHAR* path, CRWFile* file);
 HRESULT ReadLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data);
+// VerifyLocalSave, then ReadLocalSave, on one read of the file.
+HRESULT ReadVerifiedLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail,
+                                  ILocalSaveData* data);
 // The header with the thumbnail, then the body start's CRC (0x8007049C when wrong), then the data.
 HRESULT ReadLocalSave(IRFile* file, SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data);
 // The file head from the handle's position: signature, "LOCL" and "HDR_" wrong or a CRC wrong
@@ -60,7 +66,8 @@ HRESULT ReadLocalSave(IRFile* file, SLocalSaveHeader* header, CSurface* thumbnai
 HRESULT ReadLocalSaveHeader(HANDLE file, SLocalSaveHeader* header, bool withThumbnail, CSurface* thumbnail,
                             DWORD* bodyOffset);
 // 0 when the MD5 trailer matches and the header reads; a file below 16 bytes or another digest
-// 0x8007049C.
+// 0x8007049C. The open file is checked from its start and left there.
+HRESULT VerifyLocalSave(IRFile* file);
 HRESULT VerifyLocalSaveDigest(const WCHAR* path);
 
 // The thumbnail block: u32 size n, then n bytes of PNG of the surface's top-left width x height

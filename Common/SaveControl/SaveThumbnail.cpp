@@ -1,7 +1,9 @@
 #include "Common/SaveControl/SaveThumbnail.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/EllipseMask.h"
@@ -82,10 +84,20 @@ BYTE* InrRow(void* bits, INT pitch, UINT y) {
     return static_cast<BYTE*>(bits) + static_cast<ptrdiff_t>(y) * pitch;
 }
 
-// A system-memory surface of that size in the back-buffer format, filled with transparent black.
-HRESULT InrCreateBlank(CSSurface* surface, UINT width, UINT height) {
-    HRESULT hr = surface->CreateSystemMemory(&g_Graphics, width, height, 0);
-    if (SUCCEEDED(hr)) hr = surface->FillArgb(0);
+// A system-memory surface of that size in the back-buffer format, filled with transparent black
+// unless `overwritten` (the caller writes every pixel). One already of that kind is kept: the
+// thumbnails are made again at every save, and a fresh surface of 400 x 300 costs its pages anew.
+HRESULT InrCreateBlank(CSSurface* surface, UINT width, UINT height, bool overwritten = false) {
+    HRESULT hr = S_OK;
+    const bool kept = surface->GetWidth() == width && surface->GetHeight() == height &&
+                      surface->GetPool() == D3DPOOL_SYSTEMMEM &&
+                      surface->GetFormat() == g_Graphics.ResolveSurfaceFormat(0);
+    if (kept) {
+        if (!overwritten) hr = surface->FillArgb(0);
+    } else {
+        // A new surface is zero-filled, which is transparent black in every format.
+        hr = surface->CreateSystemMemory(&g_Graphics, width, height, 0);
+    }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save thumbnail : a %u x %u surface : hr=0x%08x", width, height, hr);
     return S_OK;
 }
@@ -109,51 +121,70 @@ HRESULT InrFormats(CSurface* a, CSurface* b, SChannels* ca, SChannels* cb) {
     return S_OK;
 }
 
-// 32-bit pixels with 8-bit colour channels on byte boundaries, the common case, without the
-// per-channel widening.
-bool InrIsByteChannels(const SChannels& f) {
-    for (const SChannel& c : f.rgb)
-        if (c.bits != 8 || c.low % 8 != 0) return false;
-    return f.bytes == 4;
+// 32-bit pixels on both sides with each 8-bit colour channel in the same byte, the common case,
+// without the per-channel widening.
+bool InrIsSameByteChannels(const SChannels& a, const SChannels& b) {
+    if (a.bytes != 4 || b.bytes != 4) return false;
+    for (DWORD c = 0; c < 3; ++c)
+        if (a.rgb[c].bits != 8 || a.rgb[c].low % 8 != 0 || b.rgb[c].bits != 8 || b.rgb[c].low != a.rgb[c].low)
+            return false;
+    return true;
 }
 
-// The factor as a constant where it is known (the thumbnail's 2 and 4) lets the block loops unroll;
-// the shifts sit in locals, as the written pixels could otherwise alias them.
+// A block's four bytes summed lane by lane in one 64-bit word of four 16-bit lanes: a block of
+// at most 256 pixels can't carry from one lane into the next.
+constexpr UINT kMaxLaneFactor = 16;
+
+uint64_t InrLanes(const WORD* sums) {
+    uint64_t lanes;
+    std::memcpy(&lanes, sums, sizeof lanes);
+    return lanes;
+}
+
+// Each block's row sums go first into a line of 16-bit lanes, one per byte of the f source rows,
+// a loop over contiguous bytes the compiler vectorises; then each f lane groups of that line add
+// up into one block. The factor as a constant where it is known (the thumbnail's 2 and 4) turns
+// the means' divisions into shifts and the loops into straight code.
 template <UINT Factor>
 void InrShrinkByteChannelsBy(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
-                             const SChannels& in, UINT width, UINT height, UINT factor) {
+                             UINT width, UINT height, UINT factor, WORD* line) {
     const UINT f = Factor ? Factor : factor;
     const DWORD area = f * f;
-    const DWORD inR = in.rgb[0].low, inG = in.rgb[1].low, inB = in.rgb[2].low;
-    const DWORD outR = out.rgb[0].low, outG = out.rgb[1].low, outB = out.rgb[2].low;
+    const UINT lineBytes = width * f * 4;
+    // Both formats keep each colour in the same byte (InrIsSameByteChannels): the means go in by
+    // lanes, the alpha lane's dropped.
+    const DWORD colour = out.rgb[0].mask | out.rgb[1].mask | out.rgb[2].mask;
     for (UINT y = 0; y < height; ++y) {
-        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
         const auto* first = static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * f * fromPitch;
+        for (UINT i = 0; i < lineBytes; ++i)
+            line[i] = first[i];
+        for (UINT by = 1; by < f; ++by) {
+            const BYTE* row = first + static_cast<ptrdiff_t>(by) * fromPitch;
+            for (UINT i = 0; i < lineBytes; ++i)
+                line[i] = static_cast<WORD>(line[i] + row[i]);
+        }
+        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
         for (UINT x = 0; x < width; ++x) {
-            // Two channels a word, each summed in its own 16 bits: a block of at most 256 pixels
-            // can't carry into the next.
-            DWORD even = 0, odd = 0;
-            for (UINT by = 0; by < f; ++by) {
-                const auto* row = reinterpret_cast<const DWORD*>(first + static_cast<ptrdiff_t>(by) * fromPitch) + x * f;
-                for (UINT bx = 0; bx < f; ++bx) {
-                    even += row[bx] & 0x00FF00FF;
-                    odd += row[bx] >> 8 & 0x00FF00FF;
-                }
-            }
-            const auto sum = [&](DWORD low) { return ((low & 8) ? odd : even) >> (low & 16) & 0xFFFF; };
-            target[x] = sum(inR) / area << outR | sum(inG) / area << outG | sum(inB) / area << outB;
+            uint64_t sums = 0;
+            for (UINT bx = 0; bx < f; ++bx)
+                sums += InrLanes(line + (static_cast<size_t>(x) * f + bx) * 4);
+            const auto mean = [&](DWORD lane) {
+                return static_cast<DWORD>(sums >> lane * 16 & 0xFFFF) / area;
+            };
+            target[x] = (mean(0) | mean(1) << 8 | mean(2) << 16 | mean(3) << 24) & colour;
         }
     }
 }
 
 void InrShrinkByteChannels(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
-                           const SChannels& in, UINT width, UINT height, UINT factor) {
+                           UINT width, UINT height, UINT factor) {
+    std::vector<WORD> line(static_cast<size_t>(width) * factor * 4);
     if (factor == 2)
-        InrShrinkByteChannelsBy<2>(to, toPitch, out, from, fromPitch, in, width, height, factor);
+        InrShrinkByteChannelsBy<2>(to, toPitch, out, from, fromPitch, width, height, factor, line.data());
     else if (factor == 4)
-        InrShrinkByteChannelsBy<4>(to, toPitch, out, from, fromPitch, in, width, height, factor);
+        InrShrinkByteChannelsBy<4>(to, toPitch, out, from, fromPitch, width, height, factor, line.data());
     else
-        InrShrinkByteChannelsBy<0>(to, toPitch, out, from, fromPitch, in, width, height, factor);
+        InrShrinkByteChannelsBy<0>(to, toPitch, out, from, fromPitch, width, height, factor, line.data());
 }
 
 }  // namespace
@@ -162,8 +193,8 @@ void ShrinkPixelsBox(void* to, INT toPitch, D3DFORMAT toFormat, const void* from
                      D3DFORMAT fromFormat, UINT width, UINT height, UINT factor) {
     SChannels out{}, in{};
     if (!InrChannels(toFormat, &out) || !InrChannels(fromFormat, &in) || factor == 0) return;
-    if (InrIsByteChannels(in) && InrIsByteChannels(out) && factor <= 16) {
-        InrShrinkByteChannels(to, toPitch, out, from, fromPitch, in, width, height, factor);
+    if (InrIsSameByteChannels(in, out) && factor <= kMaxLaneFactor) {
+        InrShrinkByteChannels(to, toPitch, out, from, fromPitch, width, height, factor);
         return;
     }
     for (UINT y = 0; y < height; ++y) {
@@ -302,12 +333,17 @@ HRESULT BlendSurfaceThroughMask(CSurface* source, CSurface* destination, const C
 HRESULT ScaleSurfaceFiltered(CSSurface* destination, UINT width, UINT height, CSSurface* source,
                              const CEsMosaicArea* shapes, UINT cell, INT shapeScale) {
     if (!destination || !source) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save thumbnail : no surface");
-    HRESULT hr = InrCreateBlank(destination, width, height);
+    const UINT factor = std::max({source->GetWidth() / width, source->GetHeight() / height, 1u});
+    const bool covered = source->GetWidth() / factor >= width && source->GetHeight() / factor >= height;
+    HRESULT hr = InrCreateBlank(destination, width, height, covered);
     if (FAILED(hr)) return hr;
     if (source->GetWidth() != 0 && source->GetHeight() != 0) {
-        const UINT factor = std::max({source->GetWidth() / width, source->GetHeight() / height, 1u});
         hr = DownscaleSurface(destination, source, factor);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            // A kept surface still holds the last picture: a failed reduction leaves it blank.
+            if (covered) destination->FillArgb(0);
+            return hr;
+        }
     }
     if (!shapes || shapes->GetCount() == 0) return S_OK;
     CAlphaSurface plane;

@@ -7,18 +7,26 @@
 
 namespace {
 
-// Table form of the bitwise algorithm: identical results, one step a byte.
-constexpr std::array<WORD, 256> MakeTable() {
-    std::array<WORD, 256> table{};
+// Table form of the bitwise algorithm: identical results. kTables[k][i] is the CRC of byte i
+// followed by k zero bytes, so that four bytes take four independent lookups instead of a chain
+// of four: the records' CRCs run over every byte a save reads or writes.
+using CrcTables = std::array<std::array<WORD, 256>, 4>;
+constexpr CrcTables MakeTables() {
+    CrcTables tables{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i << 8;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
-        table[i] = static_cast<WORD>(crc);
+        tables[0][i] = static_cast<WORD>(crc);
     }
-    return table;
+    for (unsigned k = 1; k < tables.size(); ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const WORD previous = tables[k - 1][i];
+            tables[k][i] = static_cast<WORD>((previous << 8) ^ tables[0][previous >> 8]);
+        }
+    return tables;
 }
-constexpr std::array<WORD, 256> kTable = MakeTable();
+constexpr CrcTables kTables = MakeTables();
 
 bool InrFailed(bool reading) {
     const DWORD error = GetLastError();
@@ -36,8 +44,15 @@ bool InrFailed(bool reading) {
 DWORD Crc16Update(const void* data, DWORD length, WORD* state) {
     WORD crc = state ? *state : 0;
     const auto* p = static_cast<const BYTE*>(data);
-    for (DWORD i = 0; i < length; ++i)
-        crc = static_cast<WORD>((crc << 8) ^ kTable[((crc >> 8) ^ p[i]) & 0xFF]);
+    DWORD i = 0;
+    for (; length - i >= 4; i += 4) {
+        // The 16-bit state meets the first two bytes; the last two enter on their own.
+        const unsigned x = crc ^ (static_cast<unsigned>(p[i]) << 8 | p[i + 1]);
+        crc = static_cast<WORD>(kTables[3][x >> 8] ^ kTables[2][x & 0xFF] ^ kTables[1][p[i + 2]] ^
+                                kTables[0][p[i + 3]]);
+    }
+    for (; i < length; ++i)
+        crc = static_cast<WORD>((crc << 8) ^ kTables[0][((crc >> 8) ^ p[i]) & 0xFF]);
     if (state) *state = crc;
     return crc;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "tests/support/GfxTestGraphics.h"
@@ -85,6 +88,49 @@ TEST(SaveThumbnailTest, SixteenBitChannelsWidenByShiftingAndGoBackTheSame) {
     }
 }
 
+// The 32-bit reductions, byte for byte against each channel's truncated block mean worked out
+// here, on random pictures: the thumbnail's factors 2 and 4 and others, with and without a
+// destination alpha, widths that leave a column over and rows padded past their pixels.
+TEST(SaveThumbnailTest, ThirtyTwoBitReductionsEqualEachChannelsTruncatedBlockMean) {
+    const struct {
+        D3DFORMAT from, to;
+        UINT factor, sourceWidth, sourceHeight;
+    } cases[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, 2, 64, 48},  {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, 4, 203, 41},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 3, 61, 30},  {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, 16, 48, 32},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, 17, 34, 17}, {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, 2, 10, 6},
+    };
+    DWORD seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+    for (const auto& c : cases) {
+        const UINT fromPitch = c.sourceWidth * 4 + 12;
+        std::vector<BYTE> from(static_cast<size_t>(fromPitch) * c.sourceHeight);
+        for (BYTE& b : from)
+            b = static_cast<BYTE>(next() >> 24);
+        const UINT width = c.sourceWidth / c.factor, height = c.sourceHeight / c.factor;
+        const UINT bytes = c.to == D3DFMT_R5G6B5 ? 2 : 4, toPitch = width * bytes + 8;
+        std::vector<BYTE> to(static_cast<size_t>(toPitch) * height, 0xCD), expected = to;
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x) {
+                DWORD sums[3] = {};  // blue, green, red: the low three bytes
+                for (UINT by = 0; by < c.factor; ++by)
+                    for (UINT bx = 0; bx < c.factor; ++bx)
+                        for (UINT b = 0; b < 3; ++b)
+                            sums[b] += from[(y * c.factor + by) * fromPitch + (x * c.factor + bx) * 4 + b];
+                DWORD mean[3];
+                for (UINT b = 0; b < 3; ++b)
+                    mean[b] = sums[b] / (c.factor * c.factor);
+                const DWORD pixel = bytes == 2 ? (mean[2] >> 3) << 11 | (mean[1] >> 2) << 5 | mean[0] >> 3
+                                               : mean[2] << 16 | mean[1] << 8 | mean[0];
+                std::memcpy(&expected[y * toPitch + x * bytes], &pixel, bytes);
+            }
+        ShrinkPixelsBox(to.data(), static_cast<INT>(toPitch), c.to, from.data(), static_cast<INT>(fromPitch),
+                        c.from, width, height, c.factor);
+        EXPECT_EQ(to, expected) << "factor " << c.factor << ", " << c.sourceWidth << " x " << c.sourceHeight
+                                << ", format " << c.from << " to " << c.to;
+    }
+}
+
 class ThumbnailReductionTest : public ::testing::Test {
 protected:
     ThumbnailReductionTest() { EXPECT_EQ(g_MosaicArea.Create(20, 800, 600), 0u); }
@@ -121,6 +167,29 @@ TEST_F(ThumbnailReductionTest, EachThumbnailPixelIsTheTruncatedMeanOfAFourByFour
                 blue += ((p.x * 4 + x) ^ (p.y * 4 + y)) % 256;
             }
         EXPECT_EQ(Pixel(&thumbnail, p.x, p.y), red / 16 << 16 | blue / 16) << p.x << "," << p.y;
+    }
+}
+
+// A destination kept from an earlier thumbnail is written whole: every pixel of a reduction that
+// covers it, and transparent black where a narrower source leaves columns over.
+TEST_F(ThumbnailReductionTest, AKeptDestinationKeepsNothingOfItsLastPicture) {
+    CSSurface destination, wide, narrow;
+    Make(&wide, 400, 300, [](UINT, UINT) -> DWORD { return 0xFF204060; });
+    Make(&narrow, 350, 300, [](UINT, UINT) -> DWORD { return 0xFF204060; });
+    for (CSSurface* source : {&wide, &narrow}) {
+        Make(&destination, 100, 75, [](UINT, UINT) -> DWORD { return 0xFFFFFFFF; });
+        ASSERT_EQ(ScaleSurfaceFiltered(&destination, 100, 75, source, &g_MosaicArea, 5, 8), S_OK);
+        const UINT written = source->GetWidth() / 4;
+        void* bits = nullptr;
+        INT pitch = 0;
+        ASSERT_EQ(destination.LockRect(nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
+        for (UINT y = 0; y < 75; ++y)
+            for (UINT x = 0; x < 100; ++x) {
+                const auto* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch);
+                const DWORD pixel = row[x];
+                ASSERT_EQ(pixel, x < written ? 0x204060u : 0u) << source->GetWidth() << ": " << x << "," << y;
+            }
+        destination.UnlockRect();
     }
 }
 

@@ -84,6 +84,11 @@ TEST_F(SlotFileTest, ASavedGameLoadsIntoAFreshOneEqualToIt) {
     SLocalSaveHeader header{};
     ASSERT_EQ(ReadLocalSaveFile(Path().c_str(), &header, nullptr, &fresh), S_OK);
     EXPECT_EQ(fresh.GetCurrent().GetVariables().GetValues()[499], 77u);
+    CLocalSaveData verified;
+    ASSERT_EQ(verified.Init(), S_OK);
+    ASSERT_EQ(ReadVerifiedLocalSaveFile(Path().c_str(), &header, nullptr, &verified), S_OK);
+    EXPECT_EQ(verified.GetCurrent().GetVariables().GetValues()[499], 77u);
+    verified.Release();
 
     TestSupport::CScratchFile a(m_world.File("a.bin")), b(m_world.File("b.bin"));
     CRWFile fa(a.OpenWrite()), fb(b.OpenWrite());
@@ -96,6 +101,7 @@ TEST_F(SlotFileTest, ASavedGameLoadsIntoAFreshOneEqualToIt) {
 }
 
 TEST_F(SlotFileTest, DigestAndFormatChecks) {
+    m_data.GetCurrent().GetVariables().GetValues()[499] = 77;
     const std::string good = Save();
     const struct {
         const char* name;
@@ -112,6 +118,12 @@ TEST_F(SlotFileTest, DigestAndFormatChecks) {
         SLocalSaveHeader header{};
         EXPECT_EQ(ReadLocalSaveHeader(m_file.OpenRead(), &header, true, nullptr, nullptr), c.header) << c.name;
         m_file.Close();
+        // The verified load parses nothing of a file whose digest fails.
+        CLocalSaveData fresh;
+        ASSERT_EQ(fresh.Init(), S_OK);
+        EXPECT_EQ(ReadVerifiedLocalSaveFile(Path().c_str(), &header, nullptr, &fresh), c.verify) << c.name;
+        EXPECT_EQ(fresh.GetCurrent().GetVariables().GetValues()[499], 0u) << c.name;
+        fresh.Release();
     }
     const struct {
         DWORD format;

@@ -33,6 +33,24 @@ TEST(Crc16Test, RunningStateEqualsOneCall) {
     EXPECT_EQ(state, 0x31C3);
 }
 
+// Runs of four bytes at a time against the bitwise definition: every length up to 40 from a
+// running state, so each tail of one to three bytes follows whole runs.
+TEST(Crc16Test, FourByteRunsEqualTheBitwiseDefinition) {
+    BYTE data[40];
+    for (DWORD i = 0; i < sizeof data; ++i)
+        data[i] = static_cast<BYTE>(i * 37 + 11);
+    for (DWORD length = 0; length <= sizeof data; ++length) {
+        unsigned expected = 0x1D0F;
+        for (DWORD i = 0; i < length; ++i) {
+            expected ^= static_cast<unsigned>(data[i]) << 8;
+            for (int bit = 0; bit < 8; ++bit)
+                expected = (expected << 1 ^ ((expected & 0x8000) ? 0x1021 : 0)) & 0xFFFF;
+        }
+        WORD state = 0x1D0F;
+        EXPECT_EQ(Crc16Update(data, length, &state), expected) << length << " bytes";
+    }
+}
+
 class CheckedIoTest : public ::testing::Test {
 protected:
     HANDLE Open(const std::string& contents, DWORD access) {

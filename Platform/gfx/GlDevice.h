@@ -204,6 +204,7 @@ public:
     // Device thread.
     ULONGLONG GlErrorCount();
     ULONGLONG CompiledPrograms();
+    HRESULT Submit();
     HRESULT WaitIdle();
 
 private:

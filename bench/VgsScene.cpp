@@ -2,7 +2,9 @@
 // side with what it is held against in the same run:
 // - one frame of the scene (motion update, camera, draw calls up to EndScene) against its
 //   triangles drawn already transformed, with the same vertex colours and first texture
-//   coordinates, in one DrawPrimitiveUP: the calling thread's CPU of each;
+//   coordinates, in one DrawPrimitiveUP: the calling thread's CPU of each, up to EndScene and
+//   then the same with the submission to OpenGL (the device keeps a frame's draws until Present,
+//   and the calls into OpenGL that handing them over makes are the frame's cost too);
 // - the bloom pass against one full-screen textured quad: the calling thread's CPU, and the wall
 //   time with OpenGL's wait for the rasteriser.
 // OpenGL's wait (glFinish) is taken apart from the CPU figures, as in GfxQuads.cpp.
@@ -141,7 +143,7 @@ void BM_LampSquareFrame(benchmark::State& state) {
         for (const auto& material : scene.m_Materials.elements) material->m_pTexture[0] = &texture;
         CVGSCamera* camera = scene.GetCamera(-1);
         DWORD clock = 0;
-        double sceneCpu = 0, flatCpu = 0, waitSeconds = 0;
+        double sceneCpu = 0, flatCpu = 0, sceneSubmitCpu = 0, flatSubmitCpu = 0, waitSeconds = 0;
         size_t triangles = 0;
         for (auto _ : state) {
             // The scene: scripts, camera and draw calls.
@@ -160,6 +162,9 @@ void BM_LampSquareFrame(benchmark::State& state) {
             device->EndScene();
             sceneCpu += ThreadCpuSeconds() - cpu;
             const auto sceneEnd = std::chrono::steady_clock::now();
+            cpu = ThreadCpuSeconds();
+            Platform::GfxSubmit(device);
+            sceneSubmitCpu += ThreadCpuSeconds() - cpu;
             // The same triangles, transformed beforehand (not timed), to be drawn in one call. Made
             // before the wait, so that each side starts its timing just after a wait for the
             // rasteriser, which leaves both sides' data equally far from the processor's caches.
@@ -177,6 +182,9 @@ void BM_LampSquareFrame(benchmark::State& state) {
                                     sizeof(SScreenVertex));
             device->EndScene();
             flatCpu += ThreadCpuSeconds() - cpu;
+            cpu = ThreadCpuSeconds();
+            Platform::GfxSubmit(device);
+            flatSubmitCpu += ThreadCpuSeconds() - cpu;
             waitStart = std::chrono::steady_clock::now();
             Platform::GfxWaitIdle(device);
             waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
@@ -186,6 +194,10 @@ void BM_LampSquareFrame(benchmark::State& state) {
         state.counters["scene_cpu_ms"] = sceneCpu * 1e3 / frames;
         state.counters["pretransformed_cpu_ms"] = flatCpu * 1e3 / frames;
         state.counters["ratio_scene_to_pretransformed"] = flatCpu > 0 ? sceneCpu / flatCpu : 0;
+        state.counters["scene_submit_cpu_ms"] = sceneSubmitCpu * 1e3 / frames;
+        state.counters["pretransformed_submit_cpu_ms"] = flatSubmitCpu * 1e3 / frames;
+        state.counters["ratio_with_submit"] =
+            flatCpu + flatSubmitCpu > 0 ? (sceneCpu + sceneSubmitCpu) / (flatCpu + flatSubmitCpu) : 0;
         state.counters["gl_finish_ms"] = waitSeconds * 1e3 / frames;
         state.counters["triangles"] = static_cast<double>(triangles);
         scene.Clear();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/main/LogLineWatch.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"
@@ -59,12 +60,11 @@ const char* InrScreenshotOn() {
     return text && *text ? text : nullptr;
 }
 
-void InrWriteScreenshot() {
-    const char* path = std::getenv("TALVONEX_SCREENSHOT");
-    if (!path || !*path) return;
+// The back buffer as a binary PPM into the file at path; true when written.
+bool InrWriteScreenshotTo(const char* path) {
     std::vector<DWORD> pixels;
     UINT width = 0, height = 0;
-    if (FAILED(ReadScreenPixels(&pixels, &width, &height))) return;
+    if (FAILED(ReadScreenPixels(&pixels, &width, &height))) return false;
     std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     ppm.reserve(ppm.size() + pixels.size() * 3);
     for (const DWORD argb : pixels)
@@ -73,10 +73,39 @@ void InrWriteScreenshot() {
     CRWFile file;
     HRESULT hr = file.Open(name.c_str(), false, true, true);
     if (SUCCEEDED(hr)) hr = file.Write(ppm.data(), static_cast<DWORD>(ppm.size()));
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"test hook : screenshot \"%s\" not written : hr=0x%08x", name.c_str(), hr);
-    else
-        Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+void InrWriteScreenshot() {
+    const char* path = std::getenv("TALVONEX_SCREENSHOT");
+    if (!path || !*path) return;
+    if (InrWriteScreenshotTo(path))
+        Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written", Platform::Utf8ToUtf16(path).c_str());
+}
+
+// The second shot's file and its delay in game milliseconds after the first; false (logged once
+// when only half of it is given or the delay is not a number) when no second shot is asked for.
+bool InrSecondShot(const char** path, DWORD* delay) {
+    const char* file = std::getenv("TALVONEX_SCREENSHOT_AGAIN");
+    const char* after = std::getenv("TALVONEX_SCREENSHOT_AFTER");
+    const bool hasFile = file && *file, hasAfter = after && *after;
+    if (!hasFile && !hasAfter) return false;
+    char* end = nullptr;
+    const unsigned long ms = hasAfter ? std::strtoul(after, &end, 10) : 0;
+    if (!hasFile || !hasAfter || *end != '\0' || after[0] == '-' || ms > 0xFFFFFFFFul) {
+        Log(SRC_LOC, LOG_ERROR,
+            u"test hook : a second screenshot needs TALVONEX_SCREENSHOT_AGAIN and TALVONEX_SCREENSHOT_AFTER "
+            u"in milliseconds : \"%s\", \"%s\"",
+            Platform::Utf8ToUtf16(hasFile ? file : "").c_str(), Platform::Utf8ToUtf16(hasAfter ? after : "").c_str());
+        return false;
+    }
+    *path = file;
+    *delay = static_cast<DWORD>(ms);
+    return true;
 }
 
 }  // namespace
@@ -89,7 +118,24 @@ void StepScreenshotTestHook() {
     static const char* awaited = InrScreenshotOn();
     static CLogLineWatch watch;
     static bool written = false;
-    if (!awaited || written) return;
+    // The second shot: game time, which is what scenes and scripts advance by, counted from the
+    // first shot's frame on.
+    static const char* againPath = nullptr;
+    static DWORD againDelay = 0;
+    static const bool again = awaited && InrSecondShot(&againPath, &againDelay);
+    static bool againWritten = false;
+    static ULONGLONG sinceFirst = 0;
+    if (!awaited) return;
+    if (written) {
+        if (!again || againWritten) return;
+        sinceFirst += GetFrameInput().gameDelta;
+        if (sinceFirst < againDelay) return;
+        againWritten = true;
+        if (InrWriteScreenshotTo(againPath))
+            Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written %llu ms after the first",
+                Platform::Utf8ToUtf16(againPath).c_str(), sinceFirst);
+        return;
+    }
     if (watch.Text().empty()) watch.Watch(Platform::Utf8ToUtf16(awaited));
     if (!watch.Seen()) return;
     written = true;

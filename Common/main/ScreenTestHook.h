@@ -2,7 +2,10 @@
 // and TALVONEX_SCREENSHOT, a file that receives the last frame of a frame-limited run as a binary
 // PPM ("P6", 8 bits a channel), so that end-to-end tests can check it by regions; with
 // TALVONEX_SCREENSHOT_ON=TEXT the file receives instead the first frame in which the log got a line
-// containing TEXT. Main thread only.
+// containing TEXT, and with TALVONEX_SCREENSHOT_AGAIN=FILE and TALVONEX_SCREENSHOT_AFTER=MS beside it,
+// FILE receives a second frame: the first whose game time since that one reaches MS, logged with
+// the game time that passed, so that a test can compare two frames of anything that moves by game
+// time. Main thread only.
 #pragma once
 
 #include <vector>
@@ -20,5 +23,5 @@ HRESULT ReadScreenPixel(INT x, INT y, DWORD* rgb);
 // buffer there; a failure is logged.
 void WriteScreenshotTestHook();
 // Every frame, after the frame has drawn: with both set, writes the back buffer once, at the end of
-// the first frame in which the awaited line was logged.
+// the first frame in which the awaited line was logged; then the second shot, when asked for.
 void StepScreenshotTestHook();

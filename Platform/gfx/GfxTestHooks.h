@@ -43,6 +43,11 @@ ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 // needs it: a frame that repeats the states of an earlier one links none.
 ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device);
 
+// Hands OpenGL the draws the device keeps for the frame so far, without waiting for them: what
+// the frame's draw calls cost on the calling thread once they reach OpenGL, which Present would
+// otherwise pay. Device thread only.
+HRESULT GfxSubmit(IDirect3DDevice9* device);
+
 // Waits until OpenGL has finished every command given so far (benchmarks tell the layer's own time
 // from the rasteriser's with it). Device thread only.
 HRESULT GfxWaitIdle(IDirect3DDevice9* device);

@@ -999,6 +999,11 @@ void CGlDevice::HookFailAllocations(UINT count) {
     m_failAllocations = count;
 }
 
+HRESULT CGlDevice::Submit() {
+    std::lock_guard lock(m_mutex);
+    return EnterGl() ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 HRESULT CGlDevice::WaitIdle() {
     std::lock_guard lock(m_mutex);
     if (!EnterGl()) return D3DERR_INVALIDCALL;
@@ -1074,6 +1079,11 @@ ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device) {
 ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device) {
     Gfx::CGlDevice* d = OurDevice(device);
     return d ? d->CompiledPrograms() : 0;
+}
+
+HRESULT GfxSubmit(IDirect3DDevice9* device) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->Submit() : D3DERR_INVALIDCALL;
 }
 
 HRESULT GfxWaitIdle(IDirect3DDevice9* device) {

@@ -206,6 +206,7 @@ public:
     // Device thread.
     ULONGLONG GlErrorCount();
     ULONGLONG CompiledPrograms();
+    HRESULT Submit();
     HRESULT WaitIdle();
 
 private:

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Platform/win/CodePage.h"
@@ -106,6 +108,20 @@ bool CAppRun::LogHas(const std::string& fragment) const {
 
 std::string CAppRun::Stderr() const {
     return m_root.Read("stderr.txt");
+}
+
+std::vector<DWORD> ReadScreenshot(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0, depth = 0, header = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &header) != 3 || width != 800 ||
+        height != 600 || depth != 255 || ppm.size() != static_cast<size_t>(header) + 1 + 800 * 600 * 3)
+        return {};
+    std::vector<DWORD> screen(800 * 600);
+    const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data()) + header + 1;
+    for (size_t i = 0; i < screen.size(); ++i, rgb += 3)
+        screen[i] = static_cast<DWORD>(rgb[0]) << 16 | static_cast<DWORD>(rgb[1]) << 8 | rgb[2];
+    return screen;
 }
 
 }  // namespace TestSupport

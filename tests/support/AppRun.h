@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/win/WinTypes.h"
 #include "tests/support/TempDir.h"
 #include "tools/lib/LogReader.h"
 
@@ -48,5 +49,9 @@ private:
     CTempDir m_root;
     std::map<std::string, std::string> m_env;
 };
+
+// The binary PPM the screenshot hook wrote, as 0xRRGGBB rows of 800; empty unless it is one of
+// 800 x 600.
+std::vector<DWORD> ReadScreenshot(const std::filesystem::path& file);
 
 }  // namespace TestSupport

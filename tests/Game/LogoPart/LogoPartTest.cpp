@@ -28,21 +28,7 @@
 
 namespace {
 
-// The binary PPM the screenshot hook wrote, as 0xRRGGBB rows of 800; empty unless it is one of
-// 800 x 600.
-std::vector<DWORD> ReadScreenshot(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int width = 0, height = 0, depth = 0, header = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &header) != 3 || width != 800 ||
-        height != 600 || depth != 255 || ppm.size() != static_cast<size_t>(header) + 1 + 800 * 600 * 3)
-        return {};
-    std::vector<DWORD> screen(800 * 600);
-    const auto* rgb = reinterpret_cast<const unsigned char*>(ppm.data()) + header + 1;
-    for (size_t i = 0; i < screen.size(); ++i, rgb += 3)
-        screen[i] = static_cast<DWORD>(rgb[0]) << 16 | static_cast<DWORD>(rgb[1]) << 8 | rgb[2];
-    return screen;
-}
+using TestSupport::ReadScreenshot;
 
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {

@@ -275,9 +275,11 @@ STaskResult InrRest(CTaskInfo* task) {
     INT code = TRAY_NONE;
     if (work->bar && FAILED(PollSystemTray(work->bar, &code, false))) code = TRAY_NONE;
     if (code > TRAY_TAKEN) Log(SRC_LOC, LOG_REPORT, u"logo part : bar %d", code);
-    if (code == TRAY_BACK_LOG || code == TRAY_BACK_LOG_CLICK || code == TRAY_MENU) {
-        const DWORD function = code == TRAY_MENU ? SYSFN_RETURN_QUERY : SYSFN_BACK_LOG;
-        const HRESULT hr = OpenPrologueMenu(&work->menu, task, function, code == TRAY_BACK_LOG_CLICK ? 1 : 0);
+    const bool settings = code == TRAY_SETTINGS || code == TRAY_SETTINGS_CLICK;
+    if (code == TRAY_BACK_LOG || code == TRAY_BACK_LOG_CLICK || code == TRAY_MENU || settings) {
+        const DWORD function = code == TRAY_MENU ? SYSFN_RETURN_QUERY : settings ? SYSFN_SETTINGS : SYSFN_BACK_LOG;
+        const bool click = code == TRAY_BACK_LOG_CLICK || code == TRAY_SETTINGS_CLICK;
+        const HRESULT hr = OpenPrologueMenu(&work->menu, task, function, click ? 1 : 0);
         if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no system function %u : hr=0x%08x", function, hr);
         return TASK_DONE;
     }

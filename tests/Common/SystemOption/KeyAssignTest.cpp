@@ -274,7 +274,7 @@ TEST(KeyAssignTest, RemoveFindAndIndexKeepTheTableConsistent) {
     EXPECT_EQ(table.IndexOf(kUp, &pad), 0);
     EXPECT_NE(table.Add(kCancel, &a), nullptr) << "a removed key is free again";
 
-    EXPECT_FALSE(table.RemoveAction(kCancel));
+    EXPECT_FALSE(table.RemoveAction(1ull << 20));
     EXPECT_TRUE(table.RemoveAction(kUp));
     EXPECT_EQ(table.FindFirst(kUp), nullptr);
     EXPECT_NE(table.Add(kDecide, &pad), nullptr) << "the removed action's keys are free again";

@@ -81,9 +81,9 @@ TEST(PrologueMenuTest, TheSettingsSheetRebindsTheAdvanceKeyOverThePrologue) {
     app.SetEnv("TALVONEX_TEST_INPUT",
                "on:logo part : message 1,frames:150,key:78,frames:20,key:112,"
                "on:logo part : system function 5 : notice 3,frames:10,key:78,frames:60");
-    // The tree's eleventh entry is the keyboard page; row 4 of its list is "決定" (after the
-    // four directions). Then OK.
-    app.SetEnv("TALVONEX_DIALOG_STEPS", "wait:300,select:1142:10,wait:100,select:1117:4,key:1153:78,wait:50,"
+    // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
+    // of its list is "決定" (after the four directions); N, assign, OK.
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:300,select:1142:10,wait:100,select:1117:4,key:1153:78,wait:50,"
                                         "click:1120,wait:100,click:1");
     app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(240)), 0) << app.Stderr();

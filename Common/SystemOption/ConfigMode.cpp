@@ -3,6 +3,8 @@
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Common/Utilitys/MainWindowHandle.h"
+#include "Lib/app/Log.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ STaskResult InrWait(CTaskInfo* task) {
 STaskResult InrOpen(CTaskInfo* task) {
     if (!StartInterruptScreenWork<CTWork_ConfigInter>(task)) return TASK_ERROR;
     SetConfigModeOn();
+    // The sheet over the game, on the program's record; OK applies and writes the file itself.
+    if (!OpenSettingLPDialog(GetMainWindowHandle(), nullptr, nullptr, false, true))
+        Log(SRC_LOC, LOG_ERROR, u"configuration mode : the settings sheet could not be opened");
     task->SetMoveFunc(InrWait, nullptr);
     return TASK_DONE;
 }

@@ -1,9 +1,7 @@
 // Configuration mode: the settings sheet opened from inside the running game as a new scene, over
 // a still picture of the game's last frame; the game's tasks are parked until the sheet closes.
-// Main thread only.
-//
-// The mode does not open the sheet yet (OpenSettingLPDialog, SettingDialog.h): it opens over the
-// picture, finds the sheet closed and ends again.
+// Main thread only. The sheet is the one modeless settings sheet (OpenSettingLPDialog,
+// SettingDialog.h); once it has closed, one frame notices, one switches and one ends the mode.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"

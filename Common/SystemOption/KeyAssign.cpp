@@ -9,6 +9,7 @@
 #include "Lib/app/Log.h"
 #include "Lib/dx/360Controller.h"
 #include "Lib/dx/InputPlus.h"
+#include "Platform/win/Format.h"
 #include "Platform/win/VirtualKey.h"
 
 namespace {
@@ -105,6 +106,53 @@ void CKeyAssignInfo::Clear() {
     m_entries.clear();
     m_boundKeys.clear();
     InrChanged();
+}
+
+bool CKeyAssignInfo::RemoveKey(const SKeyRecord* key) {
+    if (!key || InrIsNoKey(*key)) {
+        Log(SRC_LOC, LOG_ERROR, u"key assign : remove of a null key or of no key");
+        return false;
+    }
+    if (!m_boundKeys.count(InrKeyId(*key))) return false;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (!InrIsNoKey(it->key) && IsSameKey(it->key, *key)) {
+            m_boundKeys.erase(InrKeyId(it->key));
+            m_entries.erase(it);
+            InrChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CKeyAssignInfo::RemoveAction(ULONGLONG mask) {
+    auto it = m_entries.lower_bound(SKeyAssignEntry{mask, {0, 0, 0, 0}});
+    bool removed = false;
+    while (it != m_entries.end() && it->mask == mask) {
+        if (!InrIsNoKey(it->key)) m_boundKeys.erase(InrKeyId(it->key));
+        it = m_entries.erase(it);
+        removed = true;
+    }
+    if (removed) InrChanged();
+    return removed;
+}
+
+ULONGLONG CKeyAssignInfo::GetActionForKey(const SKeyRecord* key) const {
+    if (!key) return 0;
+    if (!InrIsNoKey(*key) && !m_boundKeys.count(InrKeyId(*key))) return 0;
+    for (const SKeyAssignEntry& e : m_entries)
+        if (IsSameKey(e.key, *key)) return e.mask;
+    return 0;
+}
+
+LONG CKeyAssignInfo::IndexOf(ULONGLONG mask, const SKeyRecord* key) const {
+    if (!key) return -1;
+    LONG index = 0;
+    for (const SKeyAssignEntry& e : m_entries) {
+        if (e.mask == mask && IsSameKey(e.key, *key)) return index;
+        ++index;
+    }
+    return -1;
 }
 
 bool CKeyAssignInfo::CopyFrom(const CKeyAssignInfo* other) {
@@ -357,4 +405,125 @@ bool ApplyKeyAssign(CInputPlus* input, C360KeyMap* keyMap, const CKeyAssignInfo*
         }
     }
     return true;
+}
+
+namespace {
+
+struct SKeyName {
+    LONG code;
+    const WCHAR* name;
+};
+
+constexpr SKeyName kKeyboardNames[] = {
+    {-1, u"<未設定>"}, {8, u"BackSpace"}, {9, u"Tab"}, {12, u"Clear"}, {13, u"Enter"}, {16, u"Shift"},
+    {17, u"Ctrl"}, {18, u"Alt"}, {19, u"Pause"}, {27, u"Esc"}, {28, u"Convert"}, {29, u"NonConvert"},
+    {32, u"Space"}, {33, u"PageUp"}, {34, u"PageDown"}, {35, u"End"}, {36, u"Home"}, {37, u"←"},
+    {38, u"↑"}, {39, u"→"}, {40, u"↓"}, {45, u"Insert"}, {46, u"Delete"}, {47, u"Help"}, {93, u"Apps"},
+    {96, u"NumPad 0"}, {97, u"NumPad 1"}, {98, u"NumPad 2"}, {99, u"NumPad 3"}, {100, u"NumPad 4"},
+    {101, u"NumPad 5"}, {102, u"NumPad 6"}, {103, u"NumPad 7"}, {104, u"NumPad 8"}, {105, u"NumPad 9"},
+    {106, u"NumPad *"}, {107, u"NumPad +"}, {109, u"NumPad -"}, {110, u"NumPad ."}, {111, u"NumPad /"},
+    {112, u"F1"}, {113, u"F2"}, {114, u"F3"}, {115, u"F4"}, {116, u"F5"}, {117, u"F6"}, {118, u"F7"},
+    {119, u"F8"}, {120, u"F9"}, {121, u"F10"}, {122, u"F11"}, {123, u"F12"}, {124, u"F13"}, {125, u"F14"},
+    {126, u"F15"}, {127, u"F16"}, {128, u"F17"}, {129, u"F18"}, {130, u"F19"}, {131, u"F20"}, {132, u"F21"},
+    {133, u"F22"}, {134, u"F23"}, {135, u"F24"}, {144, u"NumLock"}, {145, u"ScrollLock"}, {186, u":"},
+    {187, u";"}, {188, u","}, {189, u"-"}, {190, u"."}, {191, u"/"}, {192, u"@"}, {219, u"["},
+    {220, u"\\"}, {221, u"]"}, {222, u"^"}, {226, u"BackSlash"},
+};
+static_assert(std::size(kKeyboardNames) == 78);
+
+constexpr SKeyName kDirectInputNames[] = {
+    {1, u"Ｘ軸(-)"}, {0, u"Ｘ軸(+)"}, {3, u"Ｙ軸(-)"}, {2, u"Ｙ軸(+)"}, {5, u"Ｚ軸(-)"}, {4, u"Ｚ軸(+)"},
+    {7, u"Ｘ回転(-)"}, {6, u"Ｘ回転(+)"}, {9, u"Ｙ回転(-)"}, {8, u"Ｙ回転(+)"}, {11, u"Ｚ回転(-)"},
+    {10, u"Ｚ回転(+)"}, {12, u"スライダー 1(+)"}, {13, u"スライダー 2(+)"}, {14, u"スライダー 1(-)"},
+    {15, u"スライダー 2(-)"}, {16, u"Pov1 ↑"}, {17, u"Pov2 ↑"}, {18, u"Pov3 ↑"}, {19, u"Pov4 ↑"},
+    {24, u"Pov1 ↓"}, {25, u"Pov2 ↓"}, {26, u"Pov3 ↓"}, {27, u"Pov4 ↓"}, {28, u"Pov1 ←"}, {29, u"Pov2 ←"},
+    {30, u"Pov3 ←"}, {31, u"Pov4 ←"}, {20, u"Pov1 →"}, {21, u"Pov2 →"}, {22, u"Pov3 →"}, {23, u"Pov4 →"},
+    {32, u"ボタン"},
+};
+static_assert(std::size(kDirectInputNames) == 33);
+
+constexpr const WCHAR* kXInputNames[] = {
+    u"方向キー ↑", u"方向キー ↓", u"方向キー ←", u"方向キー →", u"Start", u"Back",
+    u"左スティックボタン", u"右スティックボタン", u"LB", u"RB", u"A", u"B", u"X", u"Y", u"LT", u"RT",
+    u"左スティック ←", u"左スティック →", u"左スティック ↑", u"左スティック ↓",
+    u"右スティック ←", u"右スティック →", u"右スティック ↑", u"右スティック ↓",
+};
+static_assert(std::size(kXInputNames) == 24);
+
+const WCHAR* InrFindName(const SKeyName* table, size_t count, LONG code) {
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].code == code) return table[i].name;
+    return nullptr;
+}
+
+bool InrNullOut(const void* out) {
+    if (out) return false;
+    Log(SRC_LOC, LOG_ERROR, u"key name : null buffer");
+    return true;
+}
+
+}  // namespace
+
+bool GetKeyboardKeyName(std::u16string* out, LONG code) {
+    if (InrNullOut(out)) return false;
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) {
+        *out = Platform::Format(u"%c", static_cast<int>(code));
+        return true;
+    }
+    if (const WCHAR* name = InrFindName(kKeyboardNames, std::size(kKeyboardNames), code)) {
+        *out = name;
+        return true;
+    }
+    *out = Platform::Format(u"[@%02x]", static_cast<unsigned>(code));
+    return false;
+}
+
+bool GetDirectInputKeyName(DWORD code, std::u16string* out) {
+    if (InrNullOut(out)) return false;
+    if (code >= 32 && code < 64) {
+        *out = Platform::Format(u"ボタン %u", code - 31);
+        return true;
+    }
+    return GetDirectInputControlName(code, out);
+}
+
+bool GetDirectInputControlName(DWORD code, std::u16string* out) {
+    if (InrNullOut(out)) return false;
+    const WCHAR* name =
+        code <= 0xFF ? InrFindName(kDirectInputNames, std::size(kDirectInputNames), static_cast<LONG>(code)) : nullptr;
+    out->assign(name ? name : u"");
+    return name != nullptr;
+}
+
+bool GetXInputControlName(DWORD code, std::u16string* out) {
+    if (InrNullOut(out)) return false;
+    *out = code < std::size(kXInputNames) ? std::u16string(kXInputNames[code]) : Platform::Format(u"Button %u", code);
+    return true;
+}
+
+bool GetKeyRecordName(std::u16string* out, const SKeyRecord* key) {
+    if (InrNullOut(out)) return false;
+    if (!key) {
+        Log(SRC_LOC, LOG_ERROR, u"key name : null key");
+        return false;
+    }
+    if (InrIsNoKey(*key)) return GetKeyboardKeyName(out, KEY_CODE_NONE);
+    const DWORD code = static_cast<DWORD>(key->code) & 0xFF;
+    const DWORD device = (static_cast<DWORD>(key->code) >> 8) & 0xFF;
+    if (device >= KEY_DEVICE_DIRECTINPUT_1 && device < KEY_DEVICE_XINPUT_1) return GetDirectInputKeyName(code, out);
+    if (device >= KEY_DEVICE_XINPUT_1 && device < KEY_DEVICE_XINPUT_1 + 4) return GetXInputControlName(code, out);
+    if (device != 0) {
+        *out = u"no device";
+        return true;
+    }
+    std::u16string text;
+    if (code != VK_SHIFT && code != VK_CONTROL && code != VK_MENU) {
+        if (key->ctrl) text += Platform::Format(u"%s+", u"Ctrl");
+        if (key->shift) text += Platform::Format(u"%s+", u"Shift");
+        if (key->alt) text += Platform::Format(u"%s+", u"Alt");
+    }
+    std::u16string name;
+    const bool found = GetKeyboardKeyName(&name, static_cast<LONG>(code));
+    *out = text + name;
+    return found;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 #include <unordered_set>
 
 #include "Platform/win/WinTypes.h"
@@ -48,7 +49,16 @@ public:
     // key" for an action that has an entry; a real key for an action that holds "no key"; a key
     // bound already; an equal entry. Flags are stored as 0 or 1.
     const SKeyAssignEntry* Add(ULONGLONG mask, const SKeyRecord* key);
+    // Removes the entry of the key; false for no match, and (logged) for null or "no key".
+    bool RemoveKey(const SKeyRecord* key);
+    // Removes every entry of exactly the mask; true when one or more went.
+    bool RemoveAction(ULONGLONG mask);
     void Clear();
+    // The mask of the first entry whose key equals the given one ("no key" finds a placeholder);
+    // 0 for none or null.
+    ULONGLONG GetActionForKey(const SKeyRecord* key) const;
+    // The position in table order of the entry equal to (mask, key); -1 when absent or null.
+    LONG IndexOf(ULONGLONG mask, const SKeyRecord* key) const;
     // Clears, then adds every entry of the other table in order; false (logged) for null or at
     // the first refused entry.
     bool CopyFrom(const CKeyAssignInfo* other);
@@ -56,7 +66,7 @@ public:
     // of its action; a real key must not be bound here yet, and replaces its action's "no key"
     // entry. False (logged) for null or at the first refusal; what was merged before stays.
     bool Merge(const CKeyAssignInfo* other);
-    // The first entry in table order in table order whose mask equals the given one (0 matches every entry),
+    // The first entry in table order whose mask equals the given one (0 matches every entry),
     // then the next after it; null at the end. A change to the table ends the search.
     const SKeyAssignEntry* FindFirst(ULONGLONG mask);
     const SKeyAssignEntry* FindNext();
@@ -111,6 +121,19 @@ bool SetDefaultKeyAssign(CKeyAssignInfo* table);
 // key map as its button bit; other devices and modifier flags are not used. False (logged) for a
 // null argument, which ends the input set-up.
 bool ApplyKeyAssign(CInputPlus* input, C360KeyMap* keyMap, const CKeyAssignInfo* keys);
+
+// Display names of keys and pad controls. Each writes the name into *out and answers whether one
+// was found; a null out is logged and fails. A key record: "no key" is "<未設定>"; pads name their
+// controls; devices from 37 are "no device"; a keyboard key names its modifiers first ("Ctrl+",
+// "Shift+", "Alt+"; never for Shift, Ctrl and Alt themselves), and a code no table holds is shown
+// as "[@xx]" but not found.
+bool GetKeyRecordName(std::u16string* out, const SKeyRecord* key);
+bool GetKeyboardKeyName(std::u16string* out, LONG code);
+// Codes 32 to 63 are "ボタン n" (button 1 to 32); the controls below are named from the table.
+bool GetDirectInputKeyName(DWORD code, std::u16string* out);
+bool GetDirectInputControlName(DWORD code, std::u16string* out);
+// A code outside the table is "Button n", and found.
+bool GetXInputControlName(DWORD code, std::u16string* out);
 
 // The one key assignment of the process.
 extern CKeyAssignInfo g_KeyAssignInfo;

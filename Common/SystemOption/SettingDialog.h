@@ -10,6 +10,8 @@
 
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"
+#include "Common/SystemOption/KeyEditBox.h"
+#include "Lib/dx/DirectInput.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/ListPropSheet.h"
 #include "Platform/ui/DialogState.h"
@@ -214,6 +216,9 @@ public:
     const WCHAR* m_helpFile = u"help.chm";
     const WCHAR* m_helpPage = u"/res/Settings/EnvSetting.html";
     std::array<CKeyAssignInfo, KEY_SPLIT_TABLES> m_keys;
+    // The key pages' capture box and the sheet's own pads (DirectInput pads 1 to 16).
+    CKeyEditBox m_keyEdit;
+    std::array<CJoyStick, KEY_EDIT_PADS> m_pads;
     CAnalogKeySettingPack m_analog;
     SSettingWorkData m_data{};
     CSystemInf* m_target = nullptr;

@@ -199,6 +199,110 @@ const SDialogTemplate kScreenPage{
         {1120, K::RadioButton, u"制限無し(&4)", {206, 70, 280, 82}},
     }};
 
+const SDialogTemplate kKeyPage{
+    u"",
+    {287, 221},
+    {
+        {1180, K::DropDownList, u"", {6, 4, 160, 16}},
+        {1117, K::ListView, u"", {6, 20, 281, 140}},
+        {IDC_STATIC, K::GroupBox, u"操作/機能の説明", {6, 142, 281, 174}},
+        {1119, K::Label, u"説明", {12, 153, 276, 171}},
+        {1158, K::Label, u"キー(&K) :", {6, 180, 50, 190}},
+        {1153, K::Edit, u"", {52, 178, 200, 192}},
+        {1120, K::Button, u"割り当て(&A)", {206, 178, 281, 192}},
+        {1325, K::Label, u"割り当て済み操作/機能 :", {6, 198, 100, 208}},
+        {1157, K::Label, u"xxx", {102, 198, 200, 208}},
+        {1154, K::Button, u"削除(&D)", {206, 196, 281, 210}},
+        {1395, K::Label, u"", {6, 211, 16, 221}, true},
+        {1394, K::Label, u"このゲームコントローラは無効になっています。", {18, 211, 281, 221}, true},
+    }};
+
+const SDialogTemplate kCharacterPage{
+    u"",
+    {287, 209},
+    {
+        {1309, K::Label, u"キャラクター(&C)", {6, 4, 100, 14}},
+        {1266, K::ListView, u"", {6, 16, 132, 204}},
+        {1268, K::CheckBox, u"セリフの色を変える(&S)", {140, 16, 285, 28}},
+        {1270, K::Label, u"色(&F)", {150, 34, 176, 44}},
+        {1267, K::Button, u"", {178, 32, 220, 46}},
+        {1269, K::CheckBox, u"音声を再生する(&P)", {140, 56, 285, 68}},
+        {1271, K::Label, u"音量(&V)", {150, 72, 200, 82}},
+        {1028, K::Trackbar, u"", {150, 84, 282, 96}},
+        {1272, K::Label, u"最小", {150, 98, 172, 108}},
+        {1273, K::Label, u"最大", {262, 98, 284, 108}},
+    }};
+
+const SDialogTemplate kPadTypePage{
+    u"",
+    {287, 209},
+    {
+        {IDC_STATIC, K::GroupBox, u"使用するゲームコントローラの種類", {6, 4, 281, 62}},
+        {1318, K::RadioButton, u"使用しない(&N)", {14, 16, 200, 28}},
+        {1319, K::RadioButton, u"DirectInput(&T)", {14, 30, 200, 42}},
+        {1320, K::RadioButton, u"XInput(&X)", {14, 44, 200, 56}},
+        {1188, K::CheckBox, u"選択肢・ボタンにフォーカスした時に振動する(&F)", {6, 68, 281, 80}, true, true},
+    }};
+
+const SDialogTemplate kDInputVibrationPage{
+    u"",
+    {287, 209},
+    {
+        {1395, K::Label, u"", {6, 4, 16, 14}, true},
+        {1394, K::Label, u"このゲームコントローラは無効になっています。", {18, 4, 281, 14}, true},
+        {1323, K::CheckBox, u"スライダーからの入力を受け付ける(&S)", {6, 18, 281, 30}},
+        {1342, K::Label, u"振動(A):", {6, 36, 50, 46}},
+        {1182, K::DropDownList, u"", {52, 34, 281, 46}},
+        {1334, K::GroupBox, u"フォースエフェクト", {6, 52, 281, 96}},
+        {1332, K::Label, u"高周波振動(&H)", {12, 64, 80, 74}},
+        {1180, K::DropDownList, u"", {82, 62, 275, 74}},
+        {1333, K::Label, u"低周波振動(&L):", {12, 80, 80, 90}},
+        {1181, K::DropDownList, u"", {82, 78, 275, 90}},
+        {1335, K::GroupBox, u"強さ", {6, 100, 281, 150}},
+        {1337, K::Trackbar, u"", {12, 112, 200, 124}},
+        {1338, K::Label, u"", {204, 114, 240, 124}},
+        {1341, K::Button, u"テスト", {242, 110, 278, 124}},
+        {1339, K::Trackbar, u"", {12, 130, 200, 142}},
+        {1340, K::Label, u"", {204, 132, 240, 142}},
+        {1298, K::Button, u"テスト", {242, 128, 278, 142}},
+    }};
+
+const SDialogTemplate kXInputVibrationPage{
+    u"",
+    {287, 209},
+    {
+        {1395, K::Label, u"", {6, 4, 16, 14}, true},
+        {1394, K::Label, u"このゲームコントローラは無効になっています。", {18, 4, 281, 14}, true},
+        {1321, K::CheckBox, u"振動(&V)", {6, 18, 281, 30}},
+        {1336, K::Label, u"強さ:", {16, 36, 50, 46}},
+        {1343, K::Trackbar, u"", {52, 34, 200, 46}},
+        {1344, K::Label, u"", {204, 36, 240, 46}},
+        {1289, K::Button, u"テスト", {242, 32, 278, 46}},
+    }};
+
+// Eight axis rows: the label 1360 + i, the minus trackbar 1345 + 2i (far end to centre) and the
+// plus trackbar 1344 + 2i (centre to far end).
+#define TVX_ANALOG_ROW(i, text)                                                                      \
+    {static_cast<WORD>(1360 + (i)), K::Label, text, {6, 32 + (i)*20, 84, 42 + (i)*20}},               \
+        {static_cast<WORD>(1345 + 2 * (i)), K::Trackbar, u"", {86, 30 + (i)*20, 182, 42 + (i)*20}},   \
+        {static_cast<WORD>(1344 + 2 * (i)), K::Trackbar, u"", {184, 30 + (i)*20, 280, 42 + (i)*20}}
+const SDialogTemplate kAnalogPage{
+    u"",
+    {287, 209},
+    {
+        {1180, K::DropDownList, u"", {6, 4, 160, 16}},
+        {1289, K::Button, u"現在のコントローラをリセット(&R)", {164, 3, 281, 17}},
+        {1368, K::Label, u"最大", {86, 20, 120, 28}},
+        {1369, K::Label, u"中心", {170, 20, 200, 28}},
+        TVX_ANALOG_ROW(0, u"X軸(&X) :"), TVX_ANALOG_ROW(1, u"Y軸(&Y) :"), TVX_ANALOG_ROW(2, u"Z軸(&Z) :"),
+        TVX_ANALOG_ROW(3, u"X回転(&A) :"), TVX_ANALOG_ROW(4, u"Y回転(&B) :"), TVX_ANALOG_ROW(5, u"Z回転(&C) :"),
+        TVX_ANALOG_ROW(6, u"トリガー１(&1) :"), TVX_ANALOG_ROW(7, u"トリガー２(&2) :"),
+        {1370, K::Label, u"デバッグ用入力値", {6, 194, 100, 204}},
+        {1395, K::Label, u"", {110, 194, 120, 204}, true},
+        {1394, K::Label, u"このゲームコントローラは無効になっています。", {122, 194, 281, 204}, true},
+    }};
+#undef TVX_ANALOG_ROW
+
 constexpr const WCHAR* kHelpKey = u"/res/Settings/EnvSetting_Key.html";
 
 }  // namespace
@@ -215,13 +319,12 @@ const SDialogTemplate* FindSettingDialogForm(WORD id) {
         case 229: return &kConfirmPage2;
         case 174: return &kMousePage;
         case 206: return &kScreenPage;
-        // The key, character and controller pages come later: until then they are empty.
-        case 165:
-        case 197:
-        case 216:
-        case 220:
-        case 221:
-        case 222: return &kEmptyPage;
+        case 165: return &kKeyPage;
+        case 197: return &kCharacterPage;
+        case 216: return &kPadTypePage;
+        case 220: return &kDInputVibrationPage;
+        case 221: return &kXInputVibrationPage;
+        case 222: return &kAnalogPage;
         default: return nullptr;
     }
 }
@@ -231,21 +334,21 @@ const SSettingPageRow* SettingPageTable() {
     static const SSettingPageRow rows[] = {
         {1, -1, u"サウンド", 138, SettingSoundPageProc(), 0, R, kSoundDescriptions, u"help.chm",
          u"/res/Settings/EnvSetting_Sound.html", 0},
-        {11, -1, u"キャラクター", 197, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm",
+        {11, -1, u"キャラクター", 197, SettingCharacterPageProc(), 0, R, kCharacterDescriptions, u"help.chm",
          u"/res/Settings/EnvSetting_Chara.html", 0},
         {2, -1, u"テキスト", 141, SettingTextPageProc(), 0, R, kTextDescriptions, u"help.chm",
          u"/res/Settings/EnvSetting_Text.html", 0},
         {8, -1, u"マウス", 174, SettingMousePageProc(), 0, R, kMouseDescriptions, u"help.chm",
          u"/res/Settings/EnvSetting_Mouse.html", 0},
-        {15, -1, u"ゲームコントローラ", 216, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 0},
-        {16, 15, u"DirectInput", 220, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 0},
-        {18, 16, u"アナログ入力調整", 222, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 1},
-        {17, 15, u"XInput", 221, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 0},
-        {19, 17, u"アナログ入力調整", 222, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 2},
+        {15, -1, u"ゲームコントローラ", 216, SettingPadTypePageProc(), 0, R, kPadDescriptions, u"help.chm", kHelpKey, 0},
+        {16, 15, u"DirectInput", 220, SettingDInputVibrationPageProc(), 0, R, kPadDescriptions, u"help.chm", kHelpKey, 0},
+        {18, 16, u"アナログ入力調整", 222, SettingAnalogPageProc(), 0, R, DInputAnalogDescriptions(), u"help.chm", kHelpKey, 1},
+        {17, 15, u"XInput", 221, SettingXInputVibrationPageProc(), 0, R, kPadDescriptions, u"help.chm", kHelpKey, 0},
+        {19, 17, u"アナログ入力調整", 222, SettingAnalogPageProc(), 0, R, XInputAnalogDescriptions(), u"help.chm", kHelpKey, 2},
         {20, -1, u"キーコンフィグ", 219, SettingNullPageProc(), 0, 0, nullptr, u"help.chm", kHelpKey, 0},
-        {5, 20, u"キーボード", 165, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 0},
-        {21, 20, u"ゲームコントローラ(DI)", 165, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 1},
-        {22, 20, u"ゲームコントローラ(XI)", 165, SettingNullPageProc(), 0, R, kNoDescriptions, u"help.chm", kHelpKey, 2},
+        {5, 20, u"キーボード", 165, SettingKeyPageProc(), 0, R, kKeyDescriptions, u"help.chm", kHelpKey, 0},
+        {21, 20, u"ゲームコントローラ(DI)", 165, SettingKeyPageProc(), 0, R, kKeyDescriptions, u"help.chm", kHelpKey, 1},
+        {22, 20, u"ゲームコントローラ(XI)", 165, SettingKeyPageProc(), 0, R, kKeyDescriptions, u"help.chm", kHelpKey, 2},
         {12, -1, u"画面", 206, SettingScreenPageProc(), 0, R, kScreenDescriptions, u"help.chm",
          u"/res/Settings/EnvSetting_Graphics.html", 0},
         {6, -1, u"警告・確認表示１", 172, SettingConfirmPageProc(), 0, R, kConfirmDescriptions, u"help.chm",

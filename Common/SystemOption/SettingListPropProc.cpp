@@ -1,9 +1,19 @@
 #include "Common/SystemOption/SettingListPropProc.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundDevice.h"
+#include "Common/GameRes/GameLabels.h"
+#include "Common/GameRes/SpeakerCategory.h"
+#include "Common/SaveControl/GlobalSave.h"
+#include "Lib/dx/360Controller.h"
+#include "Platform/win/WindowFocus.h"
+#include "Common/SystemOption/KeyEditBox.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/Log.h"
@@ -115,6 +125,115 @@ const SSettingDescRow kScreenDescriptions[] = {
     {{}, nullptr},
 };
 
+const SSettingDescRow kKeyDescriptions[] = {
+    {{1180}, u"設定を行うゲームコントローラです。"},
+    {{1117}, u"キー設定の一覧です。\n\n新しくキーを割り当てる場合は、割り当て先の操作/機能を選択し、「キー」テキストボックスをクリックてください。\n割り当てているキーを削除する場合は、削除したいキーを選択した後に「削除」ボタンをクリックしてください。"},
+    {{1153, 1158}, u"一覧で選択した操作/機能に新しく割り当てるキー/ボタンをここに入力してください。\n\nこのテキストボックスをクリックしてから直接キーボードのキーやゲームコントローラのボタンを押すことでキーの名前が入力されます。\n名前が入力されている状態で「割り当て」ボタンをクリックすることで新しく割り当てされます。\n既に割り当て済みのキーは新しく割り当てる事はできません。"},
+    {{1120}, u"「キー」テキストボックスに表示されているキーを一覧で選択している操作/機能に追加で割り当てます。"},
+    {{1157, 1325}, u"「キー」テキストボックスに表示されているキーに既に割り当てられている操作/機能の名前です。"},
+    {{1154}, u"一覧で選択しているキーの割り当てを削除します。"},
+    {{}, nullptr},
+};
+
+const SSettingDescRow kCharacterDescriptions[] = {
+    {{1266, 1309}, u"設定の一覧です。\n設定を変更するキャラクターをこの一覧から選んでください。"},
+    {{1268}, u"指定した色でキャラクターのセリフの文字を表示するようにします。\n\n「テキスト」ページの「キャラクター毎にセリフの色を変える」のチェックマークが外れている場合この設定は無視されます。"},
+    {{1267, 1270}, u"セリフの文字の色を設定します。"},
+    {{1269}, u"キャラクターの音声を再生するようにします。\n\n「サウンド」ページの音声設定で音声を再生しない設定になっている場合、この設定は無視されます。"},
+    {{1271, 1272, 1273, 1028}, u"キャラクターの音声の音量を設定します。\n\n「サウンド」ページの音声設定に対する割合で音量を指定します。"},
+    {{}, nullptr},
+};
+
+const SSettingDescRow kPadDescriptions[] = {
+    {{1318}, u"ゲームコントローラを使用しません。\n"},
+    {{1319}, u"DirectInput に対応したゲームコントローラを使用します。\n\n標準的なゲームコントローラはこのタイプです。"},
+    {{1320}, u"XInput に対応したゲームコントローラを使用します。\n\n振動機能が利用できます。\n\nXbox 360 controller for Windows が使用できます。"},
+    {{1188}, u"選択肢やボタンを選択（フォーカス）した際にゲームコントローラを振動させます。\n"},
+    {{1323}, u"スライダーからの入力を受け付けるようにします。\n"},
+    {{1342, 1182}, u"振動機能（フォースフィードバック）を使用するコントローラを設定します。\n\n振動機能（フォースフィードバック）の無いゲームコントローラの場合は、この設定は無視されます。"},
+    {{1332}, u"ゲーム内での高周波振動（小モーターの回転）を再現するために使用するフォースフィードバック機能の設定です。\n"},
+    {{1333}, u"ゲーム内での低周波振動（大モーターの回転）を再現するために使用するフォースフィードバック機能の設定です。\n"},
+    {{1334}, u"ゲームコントローラの振動制御を行う為に使用するフォースフィードバック機能のフォースエフェクトを設定します。\n\nコントローラを振動させる為に、ここで設定したフォースエフェクトをゲームコントローラに送信します。\n"},
+    {{1180}, u"高周波振動用のフォースエフェクトを設定します。\n"},
+    {{1181}, u"低周波振動用のフォースエフェクトを設定します。\n"},
+    {{1335}, u"振動の強さを設定します。\n"},
+    {{1337, 1338}, u"高周波振動の強さを設定します。\n"},
+    {{1339, 1340}, u"低周波振動の強さを設定します。\n"},
+    {{1341, 1298}, u"振動機能（フォースフィードバック）が実際に動作するかテストします。"},
+    {{1321}, u"振動機能（バイブレーションフィードバック）を使用するようにします。\n\n振動機能（バイブレーションフィードバック）の無いゲームコントローラの場合は、この設定は無視されます。"},
+    {{1289}, u"振動機能（バイブレーションフィードバック）が実際に動作するかテストします。"},
+    {{1336, 1343, 1344}, u"振動の強さを設定します。\n"},
+    {{}, nullptr},
+};
+
+namespace {
+
+// An analog page's table: for each row its label, then its plus and minus trackbars (a trigger of
+// the XInput page has one trackbar and the trigger texts); the pad list and reset last.
+struct SAnalogRowText {
+    WORD label, plus, minus;  // minus 0: a trigger with one trackbar
+    const WCHAR* name;
+    bool trigger;
+};
+
+class CAnalogDescriptions {
+public:
+    template <size_t N>
+    explicit CAnalogDescriptions(const SAnalogRowText (&rows)[N]) {
+        for (const SAnalogRowText& r : rows) {
+            const std::u16string a = r.name;
+            Add({r.label}, a + (r.trigger ? u"のデッドゾーン（トリガーの中心付近の入力を無視する範囲）を設定します。"
+                                           : u"のデッドゾーン（軸の中心付近の入力を無視する範囲）を設定します。"));
+            if (r.minus == 0) {
+                Add({r.plus}, a + u"のデッドゾーンを設定します。\nゲームコントローラの" + a +
+                                  u"を入力した後にゆっくり手を離し、その状態で表示されているバーの外側にくるようにツマミを移動してください。\n");
+                continue;
+            }
+            for (const auto& [id, d] : {std::pair{r.plus, u"プラス"}, std::pair{r.minus, u"マイナス"}})
+                Add({id}, a + u"の" + d + u"方向のデッドゾーンを設定します。\nゲームコントローラの" + a + u"を" + d +
+                              u"方向に入力した後にゆっくり手を離し、その状態で表示されているバーの外側にくるようにツマミを移動してください。\n");
+        }
+        Add({1180}, u"設定を行うゲームコントローラを選択します。");
+        Add({1289}, u"設定を行っているゲームコントローラの設定を初期状態に戻します。");
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            m_rows.push_back({{m_ids[i]}, m_texts[i].c_str()});
+        m_rows.push_back({{}, nullptr});
+    }
+    const SSettingDescRow* Rows() const { return m_rows.data(); }
+
+private:
+    void Add(std::initializer_list<WORD> ids, std::u16string text) {
+        m_ids.push_back(*ids.begin());
+        m_texts.push_back(std::move(text));
+    }
+    std::vector<WORD> m_ids;
+    std::vector<std::u16string> m_texts;
+    std::vector<SSettingDescRow> m_rows;
+};
+
+}  // namespace
+
+const SSettingDescRow* DInputAnalogDescriptions() {
+    static const SAnalogRowText rows[] = {
+        {1360, 1344, 1345, u"Ｘ軸", false},      {1361, 1346, 1347, u"Ｙ軸", false},
+        {1362, 1348, 1349, u"Ｚ軸", false},      {1363, 1350, 1351, u"Ｘ回転", false},
+        {1364, 1352, 1353, u"Ｙ回転", false},    {1365, 1354, 1355, u"Ｚ回転", false},
+        {1366, 1356, 1357, u"トリガー１", true}, {1367, 1358, 1359, u"トリガー２", true},
+    };
+    static const CAnalogDescriptions table(rows);
+    return table.Rows();
+}
+
+const SSettingDescRow* XInputAnalogDescriptions() {
+    static const SAnalogRowText rows[] = {
+        {1360, 1344, 1345, u"左スティックのＸ軸", false}, {1361, 1346, 1347, u"左スティックのＹ軸", false},
+        {1363, 1350, 1351, u"右スティックのＸ軸", false}, {1364, 1352, 1353, u"右スティックのＹ軸", false},
+        {1366, 1356, 0, u"ＬＴ（左トリガー）", true},     {1367, 1358, 0, u"ＲＴ（右トリガー）", true},
+    };
+    static const CAnalogDescriptions table(rows);
+    return table.Rows();
+}
+
 const SSettingDescRow kNoDescriptions[] = {{{}, nullptr}};
 
 // ---------------------------------------------------------------------------------------------
@@ -184,6 +303,15 @@ public:
     void OnTimer(CDialogState& page, void* user, UINT_PTR timer) final {
         if (CSettingWork* work = InrWork(user)) Timer(page, *work, timer);
     }
+    void OnSelectionChange(CDialogState& page, void* user, WORD id) final {
+        if (CSettingWork* work = InrWork(user)) SelectionChange(page, *work, id);
+    }
+    void OnEditUpdate(CDialogState& page, void* user, WORD id) final {
+        if (CSettingWork* work = InrWork(user)) EditUpdate(page, *work, id);
+    }
+    void OnDoubleClick(CDialogState& page, void* user, WORD id) final {
+        if (CSettingWork* work = InrWork(user)) DoubleClick(page, *work, id);
+    }
     void OnMouseMove(CDialogState&, void* user, WORD id) final {
         CSettingWork* work = InrWork(user);
         if (!work || !work->m_pageWork || !work->m_frame) return;
@@ -200,6 +328,9 @@ protected:
     virtual void Command(CDialogState&, CSettingWork&, WORD) {}
     virtual void Scroll(CDialogState&, CSettingWork&, WORD) {}
     virtual void Timer(CDialogState&, CSettingWork&, UINT_PTR) {}
+    virtual void SelectionChange(CDialogState&, CSettingWork&, WORD) {}
+    virtual void EditUpdate(CDialogState&, CSettingWork&, WORD) {}
+    virtual void DoubleClick(CDialogState&, CSettingWork&, WORD) {}
     virtual void Destroyed(CDialogState&, CSettingWork&) {}
 };
 
@@ -518,6 +649,594 @@ class CScreenPage final : public CPageProc<SPage13Work> {
     }
 };
 
+// ----- key assignment (keyboard, DirectInput and XInput pages)
+
+}  // namespace
+
+COLORREF PlaceholderKeyColour() {
+    auto mix = [](DWORD shift) {
+        const DWORD background = (KEY_PAGE_WINDOW_COLOUR >> shift) & 0xFF, text = (KEY_PAGE_TEXT_COLOUR >> shift) & 0xFF;
+        return (background * 6 / 8 + text / 4) << shift;
+    };
+    return mix(0) | mix(8) | mix(16);
+}
+
+namespace {
+
+class CKeyPage final : public CPageProc<SPage05Work> {
+    static SPage05Work& Work(CSettingWork& work) { return static_cast<SPage05Work&>(*work.m_pageWork); }
+    static CKeyAssignInfo& Table(CSettingWork& work) { return work.m_keys[Work(work).m_table]; }
+
+    static CDialogState::SListEntry Row(const SKeyAssignEntry& e, bool label) {
+        CDialogState::SListEntry row;
+        if (label) row.text = GetInputActionLabel(static_cast<DWORD>(e.mask), static_cast<DWORD>(e.mask >> 32));
+        std::u16string name;
+        GetKeyRecordName(&name, &e.key);
+        row.cells.push_back(name);
+        row.cellColour = e.key.code == KEY_CODE_NONE ? PlaceholderKeyColour() : KEY_PAGE_TEXT_COLOUR;
+        return row;
+    }
+    // A row with its label only when the row above belongs to another action.
+    static void PutRow(CDialogState& page, SPage05Work& w, int index, bool insert) {
+        const SKeyAssignEntry& e = w.m_rows[index];
+        const bool label = index == 0 || w.m_rows[index - 1].mask != e.mask;
+        if (insert)
+            page.InsertListEntry(IDC_KEY_LIST, index, Row(e, label));
+        else
+            page.SetListEntry(IDC_KEY_LIST, index, Row(e, label));
+    }
+    static void FillRows(CDialogState& page, CSettingWork& work) {
+        SPage05Work& w = Work(work);
+        page.ResetList(IDC_KEY_LIST);
+        w.m_rows.clear();
+        for (const SKeyAssignEntry& e : Table(work)) {
+            w.m_rows.push_back(e);
+            PutRow(page, w, static_cast<int>(w.m_rows.size()) - 1, true);
+        }
+    }
+    static const SKeyAssignEntry* Selected(CDialogState& page, SPage05Work& w) {
+        const int row = page.GetListSelection(IDC_KEY_LIST);
+        return row >= 0 && row < static_cast<int>(w.m_rows.size()) ? &w.m_rows[row] : nullptr;
+    }
+    static void ShowHolder(CDialogState& page, CSettingWork& work) {
+        const SKeyRecord& key = work.m_keyEdit.GetKey();
+        const ULONGLONG holder = Table(work).GetActionForKey(&key);
+        page.SetItemText(IDC_KEY_HOLDER,
+                         holder ? GetInputActionLabel(static_cast<DWORD>(holder), static_cast<DWORD>(holder >> 32)) : u"");
+    }
+    static void SelectionChanged(CDialogState& page, CSettingWork& work) {
+        SPage05Work& w = Work(work);
+        const SKeyAssignEntry* e = Selected(page, w);
+        if (!e) {
+            page.SetItemText(IDC_KEY_HELP, u"");
+            page.EnableItem(IDC_KEY_ASSIGN, false);
+            page.EnableItem(IDC_KEY_DELETE, false);
+            page.EnableItem(IDC_KEY_EDIT, false);
+            page.EnableItem(IDC_KEY_EDIT_LABEL, false);
+            return;
+        }
+        page.SetItemText(IDC_KEY_HELP, GetInputActionHelp(static_cast<DWORD>(e->mask), static_cast<DWORD>(e->mask >> 32)));
+        page.EnableItem(IDC_KEY_DELETE, e->key.code != KEY_CODE_NONE);
+        page.SetItemText(IDC_KEY_HOLDER, u"");
+        page.EnableItem(IDC_KEY_ASSIGN, false);
+        const SKeyRecord none{KEY_CODE_NONE, 0, 0, 0};
+        page.SendControlMessage(IDC_KEY_EDIT, WM_KEYEDIT_SETKEY, 0, reinterpret_cast<LPARAM>(&none));
+        page.EnableItem(IDC_KEY_EDIT, true);
+        page.EnableItem(IDC_KEY_EDIT_LABEL, true);
+    }
+
+    void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow* row) override {
+        SPage05Work& w = Work(work);
+        w.m_sub = row ? row->subIndex : 0;
+        w.m_table = w.m_sub == 1 ? 1 : w.m_sub == 2 ? 17 : 0;
+        work.m_keyEdit.SetMode(w.m_sub, w.m_sub == 1 ? 0 : -1);
+        const bool off = (w.m_sub == 1 && work.m_data.padType != 1) || (w.m_sub == 2 && work.m_data.padType != 2);
+        page.ShowItem(IDC_KEY_NOTICE, off);
+        page.ShowItem(IDC_KEY_NOTICE_ICON, off);
+        if (w.m_sub == 1) {
+            CJoyStick* pads[KEY_EDIT_PADS];
+            for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
+                pads[n] = &work.m_pads[n];
+                IDirectInputDevice8* device = work.m_pads[n].GetDevice();
+                DIDEVICEINSTANCEW instance{};
+                if (device && SUCCEEDED(device->GetDeviceInfo(&instance)))
+                    page.AddListEntry(IDC_KEY_PAD, Platform::Format(u"ゲームコントローラ %u - %s", n + 1,
+                                                                    static_cast<const WCHAR*>(instance.tszInstanceName)), n);
+                else
+                    page.AddListEntry(IDC_KEY_PAD, Platform::Format(u"ゲームコントローラ %u", n + 1), n);
+            }
+            page.SetListSelection(IDC_KEY_PAD, 0);
+            work.m_keyEdit.Attach(&page, IDC_KEY_EDIT, 0, pads);
+        } else {
+            work.m_keyEdit.Attach(&page, IDC_KEY_EDIT, 0, nullptr);
+            page.ShowItem(IDC_KEY_PAD, false);
+        }
+        page.SetListColumns(IDC_KEY_LIST, {{u"操作/機能", 150}, {u"キー", 150}});
+        FillRows(page, work);
+        for (WORD id : {IDC_KEY_ASSIGN, IDC_KEY_DELETE, IDC_KEY_EDIT, IDC_KEY_EDIT_LABEL})
+            page.EnableItem(id, false);
+        page.SetItemText(IDC_KEY_HOLDER, u"");
+        page.SetItemText(IDC_KEY_HELP, u"");
+    }
+
+    void SelectionChange(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id == IDC_KEY_LIST) {
+            SelectionChanged(page, work);
+        } else if (id == IDC_KEY_PAD && Work(work).m_sub == 1) {
+            const int n = page.GetListSelection(IDC_KEY_PAD);
+            if (n < 0 || n >= static_cast<int>(KEY_EDIT_PADS)) return;
+            Work(work).m_table = 1 + static_cast<DWORD>(n);
+            work.m_keyEdit.SetMode(KEY_EDIT_MODE_DIRECTINPUT, n);
+            FillRows(page, work);
+            SelectionChanged(page, work);
+        }
+    }
+
+    void DoubleClick(CDialogState& page, CSettingWork&, WORD id) override {
+        if (id == IDC_KEY_LIST) page.SetFocus(IDC_KEY_EDIT);
+    }
+
+    void EditUpdate(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id != IDC_KEY_EDIT) return;
+        const bool text = !page.GetItemText(IDC_KEY_EDIT).empty();
+        page.EnableItem(IDC_KEY_ASSIGN, text);
+        if (!text) return;
+        const SKeyRecord& key = work.m_keyEdit.GetKey();
+        ShowHolder(page, work);
+        page.EnableItem(IDC_KEY_ASSIGN, Table(work).GetActionForKey(&key) == 0 && key.code != KEY_CODE_NONE);
+    }
+
+    void Command(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id == IDC_KEY_ASSIGN) Assign(page, work);
+        if (id == IDC_KEY_DELETE) Delete(page, work);
+    }
+
+    static void Assign(CDialogState& page, CSettingWork& work) {
+        SPage05Work& w = Work(work);
+        const SKeyAssignEntry* selected = Selected(page, w);
+        if (!selected) {
+            Log(SRC_LOC, LOG_ERROR, u"key page : assign without a selected row");
+            return;
+        }
+        const int row = page.GetListSelection(IDC_KEY_LIST);
+        const SKeyAssignEntry entry = *selected;
+        CKeyAssignInfo& table = Table(work);
+        const bool placeholder = entry.key.code == KEY_CODE_NONE;
+        const SKeyRecord key = work.m_keyEdit.GetKey();
+        if (placeholder) {
+            table.RemoveAction(entry.mask);
+            if (table.FindFirst(entry.mask)) {
+                Log(SRC_LOC, LOG_ERROR, u"key page : action 0x%llx still has entries", entry.mask);
+                return;
+            }
+        }
+        if (!table.Add(entry.mask, &key)) {
+            Log(SRC_LOC, LOG_ERROR, u"key page : key 0x%x refused for action 0x%llx", key.code, entry.mask);
+            if (placeholder) table.Add(entry.mask, &entry.key);  // the table stays as it was
+            return;
+        }
+        const LONG index = table.IndexOf(entry.mask, &key);
+        if (index < 0 || index > static_cast<LONG>(w.m_rows.size())) {
+            Log(SRC_LOC, LOG_ERROR, u"key page : the new entry is not in the table");
+            FillRows(page, work);
+            return;
+        }
+        const SKeyAssignEntry added{entry.mask, key};
+        if (placeholder) {
+            w.m_rows[row] = added;
+            PutRow(page, w, row, false);
+        } else {
+            w.m_rows.insert(w.m_rows.begin() + index, added);
+            PutRow(page, w, index, true);
+        }
+        page.EnableItem(IDC_KEY_ASSIGN, false);
+        page.EnableItem(IDC_KEY_DELETE, true);
+        ShowHolder(page, work);
+        work.SetModified();
+    }
+
+    static void Delete(CDialogState& page, CSettingWork& work) {
+        SPage05Work& w = Work(work);
+        const SKeyAssignEntry* selected = Selected(page, w);
+        if (!selected) {
+            Log(SRC_LOC, LOG_ERROR, u"key page : delete without a selected row");
+            return;
+        }
+        const int row = page.GetListSelection(IDC_KEY_LIST);
+        const SKeyAssignEntry entry = *selected;
+        CKeyAssignInfo& table = Table(work);
+        if (!table.RemoveKey(&entry.key)) {
+            Log(SRC_LOC, LOG_ERROR, u"key page : key 0x%x could not be removed", entry.key.code);
+            return;
+        }
+        if (table.FindFirst(entry.mask)) {
+            page.DeleteListEntry(IDC_KEY_LIST, row);
+            w.m_rows.erase(w.m_rows.begin() + row);
+            if (row < static_cast<int>(w.m_rows.size()) && w.m_rows[row].mask == entry.mask)
+                PutRow(page, w, row, false);
+        } else {
+            const SKeyRecord none{KEY_CODE_NONE, 0, 0, 0};
+            table.Add(entry.mask, &none);
+            w.m_rows[row] = SKeyAssignEntry{entry.mask, none};
+            PutRow(page, w, row, false);
+        }
+        const int count = static_cast<int>(w.m_rows.size());
+        page.SetListSelection(IDC_KEY_LIST, count == 0 ? -1 : std::min(row, count - 1));
+        SelectionChanged(page, work);
+        work.SetModified();
+    }
+
+    void Destroyed(CDialogState&, CSettingWork& work) override { work.m_keyEdit.Detach(); }
+};
+
+// ----- character
+
+class CCharacterPage final : public CPageProc<SPage12Work> {
+    static SPage12Work& Work(CSettingWork& work) { return static_cast<SPage12Work&>(*work.m_pageWork); }
+    static CDialogState::SListEntry Row(const SSettingWorkData& d, DWORD category) {
+        const auto& sp = d.speakers[category];
+        CDialogState::SListEntry row;
+        row.text = category >= 3 && !IsSpeakerKnown(category) ? u"？？？" : GetSpeakerCategoryName(category);
+        row.data = category;
+        row.cells.push_back(sp.colourOn ? u"" : u"×");
+        row.cells.push_back(SpeakerCategoryHasVoice(category) && sp.voiceOn
+                                ? Platform::Format(u"%.1f%%", sp.voiceVolume * 100.0 / 255.0)
+                                : std::u16string(u"×"));
+        return row;
+    }
+    static void UpdateRow(CDialogState& page, CSettingWork& work) {
+        const SPage12Work& w = Work(work);
+        if (w.m_row >= 0) page.SetListEntry(IDC_CHARACTER_LIST, w.m_row, Row(work.m_data, w.m_category));
+    }
+    static void ShowCurrent(CDialogState& page, CSettingWork& work) {
+        SPage12Work& w = Work(work);
+        w.m_row = page.GetListSelection(IDC_CHARACTER_LIST);
+        CDialogState::SListEntry entry;
+        if (w.m_row < 0 || !page.GetListEntry(IDC_CHARACTER_LIST, w.m_row, &entry)) {
+            w.m_row = -1;
+            for (WORD id : {IDC_CHARACTER_COLOUR_ON, IDC_CHARACTER_VOICE_ON}) {
+                page.EnableItem(id, false);
+                page.CheckItem(id, false);
+            }
+            for (WORD id : kCharacterColourControls)
+                page.EnableItem(id, false);
+            for (WORD id : kCharacterVoiceControls)
+                page.EnableItem(id, false);
+            page.SetTrackbarPos(IDC_CHARACTER_VOLUME, 0);
+            return;
+        }
+        w.m_category = static_cast<DWORD>(entry.data);
+        const auto& sp = work.m_data.speakers[w.m_category];
+        const bool voices = SpeakerCategoryHasVoice(w.m_category) != 0;
+        page.EnableItem(IDC_CHARACTER_COLOUR_ON, true);
+        page.CheckItem(IDC_CHARACTER_COLOUR_ON, sp.colourOn);
+        for (WORD id : kCharacterColourControls)
+            page.EnableItem(id, sp.colourOn);
+        page.EnableItem(IDC_CHARACTER_VOICE_ON, voices);
+        page.CheckItem(IDC_CHARACTER_VOICE_ON, voices && sp.voiceOn);
+        for (WORD id : kCharacterVoiceControls)
+            page.EnableItem(id, voices && sp.voiceOn);
+        page.SetTrackbarPos(IDC_CHARACTER_VOLUME, voices ? static_cast<int>(sp.voiceVolume) : 0);
+    }
+
+    void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow*) override {
+        page.SetListColumns(IDC_CHARACTER_LIST, {{u"名前", 100}, {u"色", 30}, {u"声", 45}});
+        for (DWORD n = 0; n < SPEAKER_CATEGORY_COUNT; ++n) {
+            const DWORD category = (n + 3) % SPEAKER_CATEGORY_COUNT;  // 3 to 15, then 0 to 2
+            if (!IsSpeakerCategoryListed(category)) continue;
+            const auto row = Row(work.m_data, category);
+            page.InsertListEntry(IDC_CHARACTER_LIST, page.GetListCount(IDC_CHARACTER_LIST), row);
+        }
+        page.SetTrackbarRange(IDC_CHARACTER_VOLUME, 0, 255);
+        page.SetListSelection(IDC_CHARACTER_LIST, page.GetListCount(IDC_CHARACTER_LIST) > 0 ? 0 : -1);
+        ShowCurrent(page, work);
+    }
+    void SelectionChange(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id == IDC_CHARACTER_LIST) ShowCurrent(page, work);
+    }
+    void Command(CDialogState& page, CSettingWork& work, WORD id) override {
+        SPage12Work& w = Work(work);
+        if (w.m_row < 0) return;
+        auto& sp = work.m_data.speakers[w.m_category];
+        if (id == IDC_CHARACTER_COLOUR_ON) {
+            sp.colourOn = page.IsItemChecked(id);
+            for (WORD c : kCharacterColourControls)
+                page.EnableItem(c, sp.colourOn);
+        } else if (id == IDC_CHARACTER_VOICE_ON) {
+            sp.voiceOn = page.IsItemChecked(id);
+            for (WORD c : kCharacterVoiceControls)
+                page.EnableItem(c, sp.voiceOn);
+        } else {
+            return;
+        }
+        UpdateRow(page, work);
+        work.SetModified();
+    }
+    void Scroll(CDialogState& page, CSettingWork& work, WORD id) override {
+        SPage12Work& w = Work(work);
+        if (id != IDC_CHARACTER_VOLUME || w.m_row < 0) return;
+        work.m_data.speakers[w.m_category].voiceVolume = static_cast<DWORD>(page.GetTrackbarPos(id));
+        UpdateRow(page, work);
+        work.SetModified();
+    }
+};
+
+// ----- controllers
+
+// The pads of a pad list: "なし" first when asked, then the 16 pads by their own pad objects.
+void InrFillPadList(CDialogState& page, WORD id, CSettingWork& work, bool none) {
+    if (none) page.AddListEntry(id, u"なし", 0);
+    for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
+        IDirectInputDevice8* device = work.m_pads[n].GetDevice();
+        DIDEVICEINSTANCEW instance{};
+        if (device && SUCCEEDED(device->GetDeviceInfo(&instance)))
+            page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u - %s", n + 1,
+                                                   static_cast<const WCHAR*>(instance.tszInstanceName)), n + 1);
+        else
+            page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u", n + 1), n + 1);
+    }
+}
+
+void InrShowPadNotice(CDialogState& page, bool off) {
+    page.ShowItem(IDC_PAD_NOTICE, off);
+    page.ShowItem(IDC_PAD_NOTICE_ICON, off);
+}
+
+class SPage15Work final : public CSettingPageWork {};
+
+class CPadTypePage final : public CPageProc<SPage15Work> {
+    static constexpr WORD kRadios[] = {1318, 1319, 1320};
+    void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow*) override {
+        for (DWORD i = 0; i < std::size(kRadios); ++i)
+            page.CheckItem(kRadios[i], work.m_data.padType == i);
+        page.CheckItem(1188, work.m_data.padFocusVibration);
+    }
+    void Command(CDialogState& page, CSettingWork& work, WORD id) override {
+        for (DWORD i = 0; i < std::size(kRadios); ++i) {
+            if (kRadios[i] != id) continue;
+            work.m_data.padType = i;
+            work.SetModified();
+            return;
+        }
+        if (id == 1188) {
+            work.m_data.padFocusVibration = page.IsItemChecked(id);
+            work.SetModified();
+        }
+    }
+};
+
+class CDInputVibrationPage final : public CPageProc<SPage16Work> {
+    static void Enable(CDialogState& page, const SSettingWorkData& d) {
+        const bool pad = d.forceFeedbackDevice != 0;
+        for (WORD id : {1334, 1335, 1332, 1333, 1180, 1181})
+            page.EnableItem(id, pad);
+        for (WORD id : {WORD{1337}, WORD{1338}, IDC_DI_TEST_HIGH})
+            page.EnableItem(id, pad && d.highFreqEffect != 0);
+        for (WORD id : {WORD{1339}, WORD{1340}, IDC_DI_TEST_LOW})
+            page.EnableItem(id, pad && d.lowFreqEffect != 0);
+    }
+    static void Strength(CDialogState& page, WORD trackbar, WORD text, DWORD percent) {
+        page.SetTrackbarPos(trackbar, static_cast<int>(percent / 10));
+        page.SetItemText(text, Platform::Format(u"%d%%", static_cast<int>(percent)));
+    }
+    static void Stop(CSettingWork& work) {
+        for (CJoyStick& pad : work.m_pads) {
+            if (!pad.GetDevice()) continue;
+            pad.SetVibration(0, 0);
+            pad.ApplyVibration();
+        }
+    }
+    void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow*) override {
+        const SSettingWorkData& d = work.m_data;
+        InrShowPadNotice(page, d.padType != 1);
+        page.CheckItem(1323, d.padSliderInput);
+        InrFillPadList(page, IDC_DI_FORCE_PAD, work, true);
+        page.SetListSelection(IDC_DI_FORCE_PAD, d.forceFeedbackDevice <= KEY_EDIT_PADS ? static_cast<int>(d.forceFeedbackDevice) : 0);
+        for (WORD id : {WORD{1180}, WORD{1181}}) {
+            page.AddListEntry(id, u"なし", 0);
+            page.AddListEntry(id, GetForceAxisName(FORCE_AXIS_X), 1);
+            page.AddListEntry(id, GetForceAxisName(FORCE_AXIS_Y), 2);
+        }
+        page.SetListSelection(1180, d.highFreqEffect <= 2 ? static_cast<int>(d.highFreqEffect) : 0);
+        page.SetListSelection(1181, d.lowFreqEffect <= 2 ? static_cast<int>(d.lowFreqEffect) : 0);
+        for (WORD id : {WORD{1337}, WORD{1339}})
+            page.SetTrackbarRange(id, 0, 10);
+        Strength(page, 1337, 1338, d.highFreqStrength);
+        Strength(page, 1339, 1340, d.lowFreqStrength);
+        Enable(page, d);
+    }
+    void SelectionChange(CDialogState& page, CSettingWork& work, WORD id) override {
+        const int index = page.GetListSelection(id);
+        if (index < 0) return;
+        if (id == IDC_DI_FORCE_PAD) work.m_data.forceFeedbackDevice = static_cast<DWORD>(index);
+        else if (id == 1180) work.m_data.highFreqEffect = static_cast<DWORD>(index);
+        else if (id == 1181) work.m_data.lowFreqEffect = static_cast<DWORD>(index);
+        else return;
+        Enable(page, work.m_data);
+        work.SetModified();
+    }
+    void Scroll(CDialogState& page, CSettingWork& work, WORD id) override {
+        DWORD* value = id == 1337 ? &work.m_data.highFreqStrength : id == 1339 ? &work.m_data.lowFreqStrength : nullptr;
+        if (!value) return;
+        *value = static_cast<DWORD>(page.GetTrackbarPos(id)) * 100 / 10;
+        page.SetItemText(id == 1337 ? 1338 : 1340, Platform::Format(u"%d%%", static_cast<int>(*value)));
+        work.SetModified();
+    }
+    void Command(CDialogState& page, CSettingWork& work, WORD id) override {
+        SSettingWorkData& d = work.m_data;
+        if (id == 1323) {
+            d.padSliderInput = page.IsItemChecked(id);
+            work.SetModified();
+            return;
+        }
+        if (id != IDC_DI_TEST_HIGH && id != IDC_DI_TEST_LOW) return;
+        const bool high = id == IDC_DI_TEST_HIGH;
+        page.SetTimer(high ? 100 : 101, SETTING_VIBRATION_TEST_MS);
+        if (d.forceFeedbackDevice == 0 || d.forceFeedbackDevice > KEY_EDIT_PADS) return;
+        CJoyStick& pad = work.m_pads[d.forceFeedbackDevice - 1];
+        if (!pad.GetDevice()) return;
+        const float fraction = static_cast<float>(high ? d.highFreqStrength : d.lowFreqStrength) / 100.0f;
+        const LONG strength = static_cast<WORD>(fraction * JOYSTICK_STRENGTH_MAX);
+        pad.SetMotorMapping(d.highFreqEffect, d.lowFreqEffect);
+        pad.SetVibration(high ? strength : 0, high ? 0 : strength);
+        pad.ApplyVibration();
+    }
+    void Timer(CDialogState& page, CSettingWork& work, UINT_PTR timer) override {
+        if (timer != 100 && timer != 101) return;
+        Stop(work);
+        page.KillTimer(timer);
+    }
+    void Destroyed(CDialogState&, CSettingWork& work) override { Stop(work); }
+};
+
+class CXInputVibrationPage final : public CPageProc<SPage17Work> {
+    static void Speeds(WORD speed) {
+        XINPUT_VIBRATION vibration{speed, speed};
+        UxiSetState(0, &vibration);
+    }
+    static void Enable(CDialogState& page, bool on) {
+        for (WORD id : {WORD{1336}, WORD{1343}, WORD{1344}, IDC_XI_TEST})
+            page.EnableItem(id, on);
+    }
+    void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow*) override {
+        const SSettingWorkData& d = work.m_data;
+        InrShowPadNotice(page, d.padType != 2);
+        page.CheckItem(1321, d.xinputVibration);
+        page.SetTrackbarRange(1343, 0, 10);
+        page.SetTrackbarPos(1343, static_cast<int>(d.xinputVibrationStrength / 10));
+        page.SetItemText(1344, Platform::Format(u"%d%%", static_cast<int>(d.xinputVibrationStrength)));
+        Enable(page, d.xinputVibration);
+    }
+    void Command(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id == 1321) {
+            work.m_data.xinputVibration = page.IsItemChecked(id);
+            Enable(page, work.m_data.xinputVibration);
+            work.SetModified();
+        } else if (id == IDC_XI_TEST) {
+            page.SetTimer(102, SETTING_VIBRATION_TEST_MS);
+            const float fraction = static_cast<float>(work.m_data.xinputVibrationStrength) / 100.0f;
+            Speeds(static_cast<WORD>(fraction * 65535.0f));
+        }
+    }
+    void Scroll(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id != 1343) return;
+        work.m_data.xinputVibrationStrength = static_cast<DWORD>(page.GetTrackbarPos(id)) * 100 / 10;
+        page.SetItemText(1344, Platform::Format(u"%d%%", static_cast<int>(work.m_data.xinputVibrationStrength)));
+        work.SetModified();
+    }
+    void Timer(CDialogState& page, CSettingWork&, UINT_PTR timer) override {
+        if (timer != 102) return;
+        Speeds(0);
+        page.KillTimer(timer);
+    }
+    void Destroyed(CDialogState&, CSettingWork&) override { Speeds(0); }
+};
+
+class CAnalogPage final : public CPageProc<CPage20Work> {
+    static CPage20Work& Work(CSettingWork& work) { return static_cast<CPage20Work&>(*work.m_pageWork); }
+    static WORD Plus(DWORD axis) { return static_cast<WORD>(1344 + 2 * axis); }
+    static WORD Minus(DWORD axis) { return static_cast<WORD>(1345 + 2 * axis); }
+    static void Positions(CDialogState& page, CPage20Work& w) {
+        if (!w.m_setting) return;
+        for (DWORD axis = 0; axis < ANALOG_AXES; ++axis) {
+            page.SetTrackbarPos(Plus(axis), static_cast<int>(w.m_setting->GetValue(axis, false)));
+            page.SetTrackbarPos(Minus(axis), static_cast<int>(w.m_range - w.m_setting->GetValue(axis, true)));
+        }
+    }
+    void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow* row) override {
+        CPage20Work& w = Work(work);
+        w.m_sub = row ? row->subIndex : 1;
+        page.ShowItem(1370, false);
+        if (w.m_sub == 2) {
+            page.ShowItem(IDC_ANALOG_PAD, false);
+            w.m_range = 32767;
+            w.m_setting = work.m_analog.GetSetting(ANALOG_DIRECTINPUT_PADS);
+            constexpr std::pair<WORD, const WCHAR*> kLabels[] = {
+                {1360, u"左スティックＸ軸(&X) :"}, {1361, u"左スティックＹ軸(&Y) :"}, {1363, u"右スティックＸ軸(&A) :"},
+                {1364, u"右スティックＹ軸(&B) :"}, {1366, u"LT(&1) :"}, {1367, u"RT(&2) :"}};
+            for (const auto& [id, text] : kLabels)
+                page.SetItemText(id, text);
+            for (WORD id : {1362, 1348, 1349, 1365, 1354, 1355, 1357, 1359, 1368, 1369})
+                page.ShowItem(id, false);
+            InrShowPadNotice(page, work.m_data.padType != 2);
+        } else {
+            InrFillPadList(page, IDC_ANALOG_PAD, work, false);
+            page.SetListSelection(IDC_ANALOG_PAD, 0);
+            w.m_range = 4096;
+            w.m_pad = &work.m_pads[0];
+            w.m_setting = work.m_analog.GetSetting(0);
+            InrShowPadNotice(page, work.m_data.padType != 1);
+        }
+        for (DWORD axis = 0; axis < ANALOG_AXES; ++axis) {
+            page.SetTrackbarRange(Plus(axis), 0, static_cast<int>(w.m_range));
+            page.SetTrackbarRange(Minus(axis), 0, static_cast<int>(w.m_range));
+            page.SetTrackbarPos(Plus(axis), 0);
+            page.SetTrackbarPos(Minus(axis), static_cast<int>(w.m_range));
+        }
+        Positions(page, w);
+        page.SetTimer(SETTING_ANALOG_TIMER, SETTING_ANALOG_TICK_MS);
+    }
+    void Timer(CDialogState& page, CSettingWork& work, UINT_PTR timer) override {
+        if (timer != SETTING_ANALOG_TIMER) return;
+        // Live input only while the sheet's window is the active one.
+        const CDialogState* sheet = work.m_frame ? work.m_frame->GetDialog() : nullptr;
+        if (GetActiveWindow() != (sheet ? sheet->Owner() : nullptr)) return;
+        CPage20Work& w = Work(work);
+        LONG values[ANALOG_AXES] = {};
+        if (w.m_sub == 2) {
+            w.m_xinput.Update(SETTING_ANALOG_TICK_MS, false);
+            constexpr int kAxes[] = {0, 1, -1, 2, 3, -1, 4, 5};  // Z and Z rotation have none
+            for (DWORD axis = 0; axis < ANALOG_AXES; ++axis)
+                if (kAxes[axis] >= 0) values[axis] = w.m_xinput.GetConvertedState(static_cast<DWORD>(kAxes[axis]));
+        } else {
+            DIJOYSTATE state{};
+            if (!w.m_pad || !w.m_pad->GetDevice()) return;
+            if (!w.m_pad->PollState(&state)) {
+                Log(SRC_LOC, LOG_WARNING, u"analog page : the pad could not be read");
+                return;
+            }
+            const LONG read[ANALOG_AXES] = {state.lX, state.lY, state.lZ, state.lRx, state.lRy, state.lRz,
+                                            state.rglSlider[0], state.rglSlider[1]};
+            std::copy(std::begin(read), std::end(read), values);
+        }
+        const LONG r = static_cast<LONG>(w.m_range);
+        for (DWORD axis = 0; axis < ANALOG_AXES; ++axis) {
+            const bool none = w.m_sub == 2 && (axis == 2 || axis == 5);
+            page.SetTrackbarSelection(Plus(axis), 0, none ? 0 : static_cast<int>(std::max<LONG>(values[axis], 0)));
+            page.SetTrackbarSelection(Minus(axis), none ? static_cast<int>(r) : static_cast<int>(r - std::max<LONG>(-values[axis], 0)),
+                                      static_cast<int>(r));
+        }
+    }
+    void Scroll(CDialogState& page, CSettingWork& work, WORD id) override {
+        CPage20Work& w = Work(work);
+        if (!w.m_setting) return;
+        for (DWORD axis = 0; axis < ANALOG_AXES; ++axis) {
+            if (id == Plus(axis)) w.m_setting->SetValue(axis, false, page.GetTrackbarPos(id));
+            else if (id == Minus(axis)) w.m_setting->SetValue(axis, true, static_cast<LONG>(w.m_range) - page.GetTrackbarPos(id));
+            else continue;
+            work.SetModified();
+            return;
+        }
+    }
+    void SelectionChange(CDialogState& page, CSettingWork& work, WORD id) override {
+        CPage20Work& w = Work(work);
+        const int n = page.GetListSelection(id);
+        if (id != IDC_ANALOG_PAD || w.m_sub != 1 || n < 0 || n >= static_cast<int>(KEY_EDIT_PADS)) return;
+        w.m_pad = &work.m_pads[n];
+        w.m_setting = work.m_analog.GetSetting(static_cast<DWORD>(n));
+        Positions(page, w);
+    }
+    void Command(CDialogState& page, CSettingWork& work, WORD id) override {
+        if (id != IDC_ANALOG_RESET) return;
+        CPage20Work& w = Work(work);
+        if (!w.m_setting) return;
+        w.m_setting->Reset();
+        Positions(page, w);
+        work.SetModified();
+    }
+    void Destroyed(CDialogState& page, CSettingWork&) override { page.KillTimer(SETTING_ANALOG_TIMER); }
+};
+
 class CNullPage final : public IListPropPageProc {
 public:
     void OnInitDialog(CDialogState&, void*, LPARAM) override {}
@@ -548,6 +1267,30 @@ IListPropPageProc* SettingMousePageProc() {
 }
 IListPropPageProc* SettingScreenPageProc() {
     static CScreenPage proc;
+    return &proc;
+}
+IListPropPageProc* SettingKeyPageProc() {
+    static CKeyPage proc;
+    return &proc;
+}
+IListPropPageProc* SettingCharacterPageProc() {
+    static CCharacterPage proc;
+    return &proc;
+}
+IListPropPageProc* SettingPadTypePageProc() {
+    static CPadTypePage proc;
+    return &proc;
+}
+IListPropPageProc* SettingDInputVibrationPageProc() {
+    static CDInputVibrationPage proc;
+    return &proc;
+}
+IListPropPageProc* SettingXInputVibrationPageProc() {
+    static CXInputVibrationPage proc;
+    return &proc;
+}
+IListPropPageProc* SettingAnalogPageProc() {
+    static CAnalogPage proc;
     return &proc;
 }
 IListPropPageProc* SettingNullPageProc() {

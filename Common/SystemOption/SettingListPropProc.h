@@ -4,6 +4,12 @@
 // are heard. Pointer descriptions come from each page's table. Main thread only.
 #pragma once
 
+#include <vector>
+
+#include "Common/SystemOption/AnalogKeySetting.h"
+#include "Common/SystemOption/KeyAssign.h"
+#include "Lib/dx/360Controller.h"
+#include "Lib/dx/DirectInput.h"
 #include "Lib/app/ListPropSheet.h"
 #include "Platform/ui/DialogState.h"
 
@@ -33,6 +39,67 @@ public:
     DWORD m_count = 0;
 };
 
+// The key pages (keyboard, DirectInput, XInput): the rows of the edited key table, one per entry
+// in table order, as the list shows them.
+constexpr WORD IDC_KEY_PAD = 1180;
+constexpr WORD IDC_KEY_LIST = 1117;
+constexpr WORD IDC_KEY_HELP = 1119;
+constexpr WORD IDC_KEY_EDIT_LABEL = 1158;
+constexpr WORD IDC_KEY_EDIT = 1153;
+constexpr WORD IDC_KEY_ASSIGN = 1120;
+constexpr WORD IDC_KEY_HOLDER = 1157;
+constexpr WORD IDC_KEY_DELETE = 1154;
+constexpr WORD IDC_KEY_NOTICE_ICON = 1395;
+constexpr WORD IDC_KEY_NOTICE = 1394;
+// The list's colours; a placeholder's key is drawn in background × 6/8 + text / 4 per channel.
+constexpr COLORREF KEY_PAGE_WINDOW_COLOUR = 0xFFFFFF;
+constexpr COLORREF KEY_PAGE_TEXT_COLOUR = 0x000000;
+COLORREF PlaceholderKeyColour();
+class SPage05Work final : public CSettingPageWork {
+public:
+    DWORD m_sub = 0;    // 0 keyboard, 1 DirectInput, 2 XInput
+    DWORD m_table = 0;  // the working copy's key table edited
+    std::vector<SKeyAssignEntry> m_rows;
+};
+
+// The character page: its list, the colour and voice controls of the current category.
+constexpr WORD IDC_CHARACTER_LIST = 1266;
+constexpr WORD IDC_CHARACTER_COLOUR_ON = 1268;
+constexpr WORD IDC_CHARACTER_VOICE_ON = 1269;
+constexpr WORD IDC_CHARACTER_VOLUME = 1028;
+constexpr WORD kCharacterColourControls[] = {1270, 1267};
+constexpr WORD kCharacterVoiceControls[] = {1271, 1272, 1273, 1028};
+class SPage12Work final : public CSettingPageWork {
+public:
+    int m_row = -1;
+    DWORD m_category = 3;
+};
+
+// The controller pages.
+constexpr WORD IDC_PAD_NOTICE_ICON = 1395;
+constexpr WORD IDC_PAD_NOTICE = 1394;
+constexpr WORD IDC_DI_FORCE_PAD = 1182;
+constexpr WORD IDC_DI_TEST_HIGH = 1341;
+constexpr WORD IDC_DI_TEST_LOW = 1298;
+constexpr WORD IDC_XI_TEST = 1289;
+constexpr WORD IDC_ANALOG_PAD = 1180;
+constexpr WORD IDC_ANALOG_RESET = 1289;
+constexpr DWORD SETTING_VIBRATION_TEST_MS = 1000;
+constexpr UINT_PTR SETTING_ANALOG_TIMER = 102;
+constexpr DWORD SETTING_ANALOG_TICK_MS = 10;
+constexpr DWORD ANALOG_AXES = 8;
+class SPage16Work final : public CSettingPageWork {};
+class SPage17Work final : public CSettingPageWork {};
+// The analog page: the setting edited, its trackbars' range and what shows live input.
+class CPage20Work final : public CSettingPageWork {
+public:
+    DWORD m_sub = 1;  // 1 DirectInput, 2 XInput
+    CJoyStick* m_pad = nullptr;
+    CAnalogKeySetting* m_setting = nullptr;
+    DWORD m_range = 4096;
+    C360Controller m_xinput;
+};
+
 // Trackbar helpers: the position of a value is (value − min) × steps / (max − min) rounded, the
 // value of a position min + (max − min) × position / steps truncated. Min equal to max, or steps
 // of 0 or less, is logged (the position is left; the value is 0).
@@ -58,6 +125,12 @@ IListPropPageProc* SettingOthersPageProc();
 IListPropPageProc* SettingConfirmPageProc();
 IListPropPageProc* SettingMousePageProc();
 IListPropPageProc* SettingScreenPageProc();
+IListPropPageProc* SettingKeyPageProc();
+IListPropPageProc* SettingCharacterPageProc();
+IListPropPageProc* SettingPadTypePageProc();
+IListPropPageProc* SettingDInputVibrationPageProc();
+IListPropPageProc* SettingXInputVibrationPageProc();
+IListPropPageProc* SettingAnalogPageProc();
 // Handles nothing: the key-config parent page and the pages still to come.
 IListPropPageProc* SettingNullPageProc();
 
@@ -68,5 +141,11 @@ extern const SSettingDescRow kOthersDescriptions[];
 extern const SSettingDescRow kConfirmDescriptions[];
 extern const SSettingDescRow kMouseDescriptions[];
 extern const SSettingDescRow kScreenDescriptions[];
+extern const SSettingDescRow kKeyDescriptions[];
+extern const SSettingDescRow kCharacterDescriptions[];
+extern const SSettingDescRow kPadDescriptions[];
+// The analog pages' tables, made from the axis names on first use.
+const SSettingDescRow* DInputAnalogDescriptions();
+const SSettingDescRow* XInputAnalogDescriptions();
 // Pages still to come share this empty one.
 extern const SSettingDescRow kNoDescriptions[];

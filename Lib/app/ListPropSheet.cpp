@@ -302,3 +302,11 @@ void CListPropSheet::CPageHandler::OnTimer(CDialogState& page, UINT_PTR timer) {
 void CListPropSheet::CPageHandler::OnScroll(CDialogState& page, WORD id) {
     if (const SListPropPage* p = InrPage()) p->proc->OnScroll(page, p->user, id);
 }
+
+void CListPropSheet::CPageHandler::OnEditUpdate(CDialogState& page, WORD id) {
+    if (const SListPropPage* p = InrPage()) p->proc->OnEditUpdate(page, p->user, id);
+}
+
+void CListPropSheet::CPageHandler::OnDoubleClick(CDialogState& page, WORD id) {
+    if (const SListPropPage* p = InrPage()) p->proc->OnDoubleClick(page, p->user, id);
+}

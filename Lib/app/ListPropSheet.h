@@ -45,6 +45,12 @@ public:
     virtual void OnTimer(Platform::Ui::CDialogState& page, void* user, UINT_PTR timer) {
         (void)page, (void)user, (void)timer;
     }
+    virtual void OnEditUpdate(Platform::Ui::CDialogState& page, void* user, WORD id) {
+        (void)page, (void)user, (void)id;
+    }
+    virtual void OnDoubleClick(Platform::Ui::CDialogState& page, void* user, WORD id) {
+        (void)page, (void)user, (void)id;
+    }
     // The sheet's notification to the current page; non-zero vetoes a page change.
     virtual LRESULT OnSheetNotify(Platform::Ui::CDialogState& page, void* user, const struct SListPropNotify& n) {
         (void)page, (void)user, (void)n;
@@ -132,6 +138,8 @@ private:
         void OnMouseMove(Platform::Ui::CDialogState& page, WORD id) override;
         void OnTimer(Platform::Ui::CDialogState& page, UINT_PTR timer) override;
         void OnScroll(Platform::Ui::CDialogState& page, WORD id) override;
+        void OnEditUpdate(Platform::Ui::CDialogState& page, WORD id) override;
+        void OnDoubleClick(Platform::Ui::CDialogState& page, WORD id) override;
 
     private:
         const SListPropPage* InrPage() const;

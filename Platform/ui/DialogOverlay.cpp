@@ -79,6 +79,7 @@ bool InrTakeEvent(const SDL_Event& event) {
             case SDL_KEYUP:
                 if (event.key.keysym.scancode >= 0 && event.key.keysym.scancode < 512)
                     io.KeysDown[event.key.keysym.scancode] = event.type == SDL_KEYDOWN;
+                Inr::SendDialogKey(*o.dialog, event.key);
                 break;
             case SDL_TEXTINPUT:
                 io.AddInputCharactersUTF8(event.text.text);

@@ -76,7 +76,8 @@ CDialogState::SControl* CDialogState::InrFindList(WORD id, const char* what) {
 
 const CDialogState::SControl* CDialogState::InrFindList(WORD id, const char* what) const {
     const SControl* c = InrFind(id, what);
-    if (c && c->form.kind != EControlKind::DropDownList && c->form.kind != EControlKind::Tree) {
+    if (c && c->form.kind != EControlKind::DropDownList && c->form.kind != EControlKind::Tree &&
+        c->form.kind != EControlKind::ListView) {
         OutputDebugStringW(Format(u"dialog : %s : control %u is not a list\n", Utf8ToUtf16(what), id).c_str());
         return nullptr;
     }
@@ -149,6 +150,14 @@ bool CDialogState::SetTrackbarPos(WORD id, int position) {
     return true;
 }
 
+bool CDialogState::SetTrackbarSelection(WORD id, int min, int max) {
+    SControl* c = InrFindTrackbar(id, "selection");
+    if (!c || max < min) return false;
+    c->selectionMin = std::clamp(min, c->rangeMin, c->rangeMax);
+    c->selectionMax = std::clamp(max, c->rangeMin, c->rangeMax);
+    return true;
+}
+
 int CDialogState::GetTrackbarPos(WORD id) const {
     const SControl* c = InrFind(id, "get position");
     return c && c->form.kind == EControlKind::Trackbar ? c->position : 0;
@@ -178,7 +187,8 @@ bool CDialogState::Select(WORD id, int index) {
     if (CDialogState* child = InrRoute(id)) return !m_ended && child->Select(id, index);
     SControl* c = InrFindList(id, "select");
     if (m_ended || !c || !c->visible || !c->enabled) return false;
-    if (index < 0 || index >= static_cast<int>(c->entries.size())) return false;
+    const int lowest = c->form.kind == EControlKind::ListView ? -1 : 0;
+    if (index < lowest || index >= static_cast<int>(c->entries.size())) return false;
     if (c->form.kind == EControlKind::Tree && m_handler && !m_handler->OnSelectionChanging(*this, id, index))
         return false;
     // The handler may have changed the controls.
@@ -186,6 +196,14 @@ bool CDialogState::Select(WORD id, int index) {
     if (!c || index >= static_cast<int>(c->entries.size())) return false;
     c->selection = index;
     if (m_handler) m_handler->OnSelectionChange(*this, id);
+    return true;
+}
+
+bool CDialogState::DoubleClick(WORD id, int index) {
+    if (CDialogState* child = InrRoute(id)) return !m_ended && child->DoubleClick(id, index);
+    const SControl* c = InrFindList(id, "double click");
+    if (!c || c->form.kind != EControlKind::ListView || !Select(id, index)) return false;
+    if (index >= 0 && m_handler && !m_ended) m_handler->OnDoubleClick(*this, id);
     return true;
 }
 
@@ -207,14 +225,24 @@ void CDialogState::Tick(DWORD now) {
     // A handler may set or kill timers while one fires: take the due ids first.
     std::vector<UINT_PTR> due;
     for (auto& t : m_timers) {
-        if (static_cast<LONG>(now - t.due) >= 0) {
+        if (t.control == 0 && static_cast<LONG>(now - t.due) >= 0) {
             due.push_back(t.id);
             t.due = now + t.interval;
         }
     }
+    std::vector<std::pair<WORD, UINT_PTR>> controlDue;
+    for (auto& t : m_timers) {
+        if (t.control == 0 || static_cast<LONG>(now - t.due) < 0) continue;
+        controlDue.emplace_back(t.control, t.id);
+        t.due = now + t.interval;
+    }
     for (UINT_PTR id : due) {
         if (m_ended) return;
         if (IsTimerSet(id) && m_handler) m_handler->OnTimer(*this, id);
+    }
+    for (auto [control, id] : controlDue) {
+        if (m_ended) return;
+        if (IsControlTimerSet(control, id)) SendControlMessage(control, WM_TIMER, id, 0);
     }
     if (m_child && !m_ended) m_child->Tick(now);
 }
@@ -318,11 +346,104 @@ void CDialogState::SetTimer(UINT_PTR timer, DWORD interval) {
 }
 
 void CDialogState::KillTimer(UINT_PTR timer) {
-    std::erase_if(m_timers, [timer](const STimer& t) { return t.id == timer; });
+    std::erase_if(m_timers, [timer](const STimer& t) { return t.control == 0 && t.id == timer; });
 }
 
 bool CDialogState::IsTimerSet(UINT_PTR timer) const {
-    return std::any_of(m_timers.begin(), m_timers.end(), [timer](const STimer& t) { return t.id == timer; });
+    return std::any_of(m_timers.begin(), m_timers.end(),
+                       [timer](const STimer& t) { return t.control == 0 && t.id == timer; });
+}
+
+void CDialogState::SetControlTimer(WORD id, UINT_PTR timer, DWORD interval) {
+    if (id == 0 || !InrFind(id, "set timer")) return;
+    KillControlTimer(id, timer);
+    m_timers.push_back({timer, interval, m_now + interval, id});
+}
+
+void CDialogState::KillControlTimer(WORD id, UINT_PTR timer) {
+    std::erase_if(m_timers, [=](const STimer& t) { return t.control == id && t.id == timer; });
+}
+
+bool CDialogState::IsControlTimerSet(WORD id, UINT_PTR timer) const {
+    return id != 0 && std::any_of(m_timers.begin(), m_timers.end(),
+                                  [=](const STimer& t) { return t.control == id && t.id == timer; });
+}
+
+bool CDialogState::SetFocus(WORD id) {
+    if (id == 0) {
+        m_focus = 0;
+        return true;
+    }
+    const SControl* c = InrFind(id, "focus");
+    if (!c || !c->visible || !c->enabled) return false;
+    m_focus = id;
+    return true;
+}
+
+IControlHook* CDialogState::SetControlHook(WORD id, IControlHook* hook) {
+    SControl* c = InrFind(id, "hook");
+    if (!c) return nullptr;
+    return std::exchange(c->hook, hook);
+}
+
+IControlHook* CDialogState::GetControlHook(WORD id) const {
+    const SControl* c = Find(id);
+    return c ? c->hook : nullptr;
+}
+
+LRESULT CDialogState::SendControlMessage(WORD id, UINT message, WPARAM wParam, LPARAM lParam) {
+    SControl* c = InrFind(id, "message");
+    if (!c) return 0;
+    LRESULT result = 0;
+    if (c->hook && c->hook->OnControlMessage(*this, id, message, wParam, lParam, &result)) return result;
+    c = InrFind(id, "message");  // the hook may have changed the controls
+    if (!c) return 0;
+    if (c->form.kind == EControlKind::Edit && message == WM_CHAR && !m_ended) {
+        c->text += static_cast<char16_t>(wParam);
+        if (m_handler) m_handler->OnEditUpdate(*this, id);
+    }
+    return 0;
+}
+
+bool CDialogState::SetEditText(WORD id, std::u16string_view text) {
+    SControl* c = InrFind(id, "set edit text");
+    if (!c || c->form.kind != EControlKind::Edit) return false;
+    c->text = text;
+    if (m_handler && !m_ended) m_handler->OnEditUpdate(*this, id);
+    return true;
+}
+
+int CDialogState::InsertListEntry(WORD id, int index, const SListEntry& entry) {
+    SControl* c = InrFindList(id, "insert entry");
+    if (!c || index < 0 || index > static_cast<int>(c->entries.size())) return -1;
+    c->entries.insert(c->entries.begin() + index, entry);
+    if (c->selection >= index) ++c->selection;
+    return index;
+}
+
+bool CDialogState::SetListEntry(WORD id, int index, const SListEntry& entry) {
+    SControl* c = InrFindList(id, "set entry");
+    if (!c || index < 0 || index >= static_cast<int>(c->entries.size())) return false;
+    c->entries[index] = entry;
+    return true;
+}
+
+bool CDialogState::DeleteListEntry(WORD id, int index) {
+    SControl* c = InrFindList(id, "delete entry");
+    if (!c || index < 0 || index >= static_cast<int>(c->entries.size())) return false;
+    c->entries.erase(c->entries.begin() + index);
+    if (c->selection == index)
+        c->selection = -1;
+    else if (c->selection > index)
+        --c->selection;
+    return true;
+}
+
+bool CDialogState::SetListColumns(WORD id, std::vector<SColumn> columns) {
+    SControl* c = InrFindList(id, "columns");
+    if (!c || c->form.kind != EControlKind::ListView) return false;
+    c->columns = std::move(columns);
+    return true;
 }
 
 void CDialogState::EndDialog(LONG_PTR result) {
@@ -331,6 +452,9 @@ void CDialogState::EndDialog(LONG_PTR result) {
     m_result = result;
     m_timers.clear();
     if (m_handler) m_handler->OnDestroy(*this);
+    // The controls' windows go too: a hook hears WM_DESTROY (and unhooks itself).
+    for (size_t i = 0; i < m_controls.size(); ++i)
+        if (m_controls[i].hook) SendControlMessage(m_controls[i].form.id, WM_DESTROY, 0, 0);
 }
 
 }  // namespace Platform::Ui

@@ -7,14 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "Platform/win/WinMessage.h"
 #include "Platform/win/WinTypes.h"
+
+// Messages and answers of controls that only dialogs use (the Windows numbers).
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT EM_UNDO = 0x00C7;
+// WM_GETDLGCODE's answer: the control takes every key.
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+// Bit 30 of a key message's lParam: the key was down before (auto-repeat).
+constexpr LPARAM KEY_REPEAT_BIT = 1 << 30;
 
 namespace Platform::Ui {
 
 // A RadioButton unchecks the other radio buttons of its dialog when clicked. A Trackbar holds a
 // position in its range (vertical ones have their minimum at the top). A Tree is a list whose
-// entries carry a depth below the entry before them.
-enum class EControlKind { Label, Button, DefaultButton, CheckBox, DropDownList, GroupBox, RadioButton, Trackbar, Tree };
+// entries carry a depth below the entry before them. An Edit shows its text; what the player types
+// reaches it as key messages (SendControlMessage). A ListView is a report list: rows of cells under
+// its columns, with full-row selection; a click on empty space clears the selection.
+enum class EControlKind {
+    Label, Button, DefaultButton, CheckBox, DropDownList, GroupBox, RadioButton, Trackbar, Tree, Edit, ListView
+};
 
 struct SControlTemplate {
     WORD id;
@@ -41,6 +56,15 @@ LONG DialogUnitsToPixelsY(LONG units);
 
 class CDialogState;
 
+// What stands in a control's window procedure: it sees the control's messages first (as a
+// subclassing procedure does) and answers true when it consumed one.
+class IControlHook {
+public:
+    virtual ~IControlHook() = default;
+    virtual bool OnControlMessage(CDialogState& dialog, WORD id, UINT message, WPARAM wParam, LPARAM lParam,
+                                  LRESULT* result) = 0;
+};
+
 // The dialog's logic. Every call comes on the main thread, from the host or from a test.
 class IDialogHandler {
 public:
@@ -56,6 +80,16 @@ public:
     virtual void OnTimer(CDialogState& dialog, UINT_PTR timer) = 0;
     // A trackbar moved (its new position is already set).
     virtual void OnScroll(CDialogState& dialog, WORD id) {
+        (void)dialog;
+        (void)id;
+    }
+    // An edit control's text changed (EN_UPDATE).
+    virtual void OnEditUpdate(CDialogState& dialog, WORD id) {
+        (void)dialog;
+        (void)id;
+    }
+    // A list view row was double-clicked.
+    virtual void OnDoubleClick(CDialogState& dialog, WORD id) {
         (void)dialog;
         (void)id;
     }
@@ -76,6 +110,13 @@ public:
         std::u16string text;
         DWORD_PTR data;
         int depth = 0;  // tree entries
+        std::vector<std::u16string> cells;  // list views: the texts of the columns after the first
+        COLORREF cellColour = CELL_COLOUR_DEFAULT;  // list views: the text colour of those cells
+    };
+    static constexpr COLORREF CELL_COLOUR_DEFAULT = 0xFF000000;
+    struct SColumn {
+        std::u16string text;
+        int width;  // pixels
     };
     struct SControl {
         SControlTemplate form;
@@ -88,6 +129,10 @@ public:
         int rangeMin = 0;  // trackbars
         int rangeMax = 100;
         int position = 0;
+        int selectionMin = 0;  // trackbars: the selected range, shown over the track
+        int selectionMax = 0;
+        std::vector<SColumn> columns;  // list views
+        IControlHook* hook = nullptr;
     };
 
     CDialogState(const SDialogTemplate& form, IDialogHandler* handler, HWND owner);
@@ -106,6 +151,8 @@ public:
     // disabled, or the dialog has ended; a list index out of range is ignored too.
     bool Click(WORD id);
     bool Select(WORD id, int index);
+    // A list view also takes -1 (a click on empty space).
+    bool DoubleClick(WORD id, int index);
     // Moves a trackbar to the position, clamped to its range.
     bool Slide(WORD id, int position);
     void MouseMove(WORD id);
@@ -125,6 +172,12 @@ public:
     bool ResetList(WORD id);
     // The new entry's index, -1 on failure. Depth counts for trees only.
     int AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data, int depth = 0);
+    // List views: a row put at the index (0..count), a row replaced or deleted; the selection
+    // follows its row.
+    int InsertListEntry(WORD id, int index, const SListEntry& entry);
+    bool SetListEntry(WORD id, int index, const SListEntry& entry);
+    bool DeleteListEntry(WORD id, int index);
+    bool SetListColumns(WORD id, std::vector<SColumn> columns);
     int GetListCount(WORD id) const;
     bool GetListEntry(WORD id, int index, SListEntry* out) const;
     // -1 clears the selection.
@@ -134,6 +187,8 @@ public:
     bool SetTrackbarRange(WORD id, int min, int max);
     bool SetTrackbarPos(WORD id, int position);
     int GetTrackbarPos(WORD id) const;
+    // The selected range of a trackbar (clamped to its range; max below min is refused).
+    bool SetTrackbarSelection(WORD id, int min, int max);
 
     // Controls made and destroyed while the dialog runs, as child windows are; an id already
     // present is refused.
@@ -150,6 +205,28 @@ public:
     }
     CDialogState* Child() const { return m_child; }
     POINT ChildOffset() const { return m_childOffset; }
+
+    // The dialog (this one or a child) whose table holds the id; null for none.
+    CDialogState* FindOwner(WORD id) {
+        if (Find(id)) return this;
+        return InrRoute(id);
+    }
+    // The keyboard focus: a visible, enabled control of this dialog, or 0 for none.
+    bool SetFocus(WORD id);
+    WORD GetFocus() const { return m_focus; }
+    // Sets the hook of the control and answers the one it replaces (null when none or missing).
+    IControlHook* SetControlHook(WORD id, IControlHook* hook);
+    IControlHook* GetControlHook(WORD id) const;
+    // The control's hook first; what it leaves, the control itself: an edit takes WM_CHAR as typed
+    // text (and tells the handler). 0 for a missing control.
+    LRESULT SendControlMessage(WORD id, UINT message, WPARAM wParam, LPARAM lParam);
+    // Sets an edit's text and tells the handler, as typing does.
+    bool SetEditText(WORD id, std::u16string_view text);
+    // A control's own timer: it hears WM_TIMER with the timer id; it ends with the control's hook
+    // unset or the dialog ended.
+    void SetControlTimer(WORD id, UINT_PTR timer, DWORD interval);
+    void KillControlTimer(WORD id, UINT_PTR timer);
+    bool IsControlTimerSet(WORD id, UINT_PTR timer) const;
 
     void SetTitle(std::u16string_view title) { m_title = title; }
     const std::u16string& GetTitle() const { return m_title; }
@@ -183,6 +260,7 @@ private:
         UINT_PTR id;
         DWORD interval;
         DWORD due;
+        WORD control = 0;  // 0: the dialog's own
     };
 
     IDialogHandler* m_handler;
@@ -194,6 +272,7 @@ private:
     DWORD m_now = 0;
     bool m_shown = false;
     bool m_ended = false;
+    WORD m_focus = 0;
     LONG_PTR m_result = 0;
     CDialogState* m_child = nullptr;
     POINT m_childOffset{};

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "Platform/font/FontInternal.h"
+#include "Platform/input/KeyboardInternal.h"
+#include "Platform/win/VirtualKey.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
@@ -89,6 +92,19 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
     }
     if (verb == "hover" && count == 1 && parts.size() == 2) {
         dialog.MouseMove(static_cast<WORD>(numbers[0]));
+        return 0;
+    }
+    if (verb == "key" && count == 2 && parts.size() == 3) {
+        // Focus the control and press the virtual key there, as the player would.
+        const WORD id = static_cast<WORD>(numbers[0]);
+        CDialogState* owner = dialog.FindOwner(id);
+        if (!owner || numbers[1] > 0xFF || !owner->SetFocus(id)) {
+            InrDebug(Format(u"dialog step \"%s\" : the control takes no key\n", Utf8ToUtf16(step)));
+            return 0;
+        }
+        const bool sys = numbers[1] == VK_MENU || numbers[1] == VK_F10;
+        owner->SendControlMessage(id, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(numbers[1]), 1);
+        owner->SendControlMessage(id, WM_KEYUP, static_cast<WPARAM>(numbers[1]), 1);
         return 0;
     }
     if (verb == "wait" && count == 1 && parts.size() == 2) return static_cast<DWORD>(numbers[0]);
@@ -214,6 +230,16 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                     ImGui::SetNextItemWidth(size.x);
                     if (ImGui::SliderInt("##h", &value, control.rangeMin, control.rangeMax, ""))
                         dialog.Slide(id, value);
+                    const int span = control.rangeMax - control.rangeMin;
+                    if (control.selectionMax > control.selectionMin && span > 0) {
+                        // The selected range as a bar along the bottom of the track.
+                        const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
+                        const float width = high.x - low.x;
+                        const float from = low.x + width * float(control.selectionMin - control.rangeMin) / float(span);
+                        const float to = low.x + width * float(control.selectionMax - control.rangeMin) / float(span);
+                        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(from, high.y - 3), ImVec2(to, high.y),
+                                                                  ImGui::GetColorU32(ImGuiCol_PlotHistogram));
+                    }
                 }
                 break;
             }
@@ -232,6 +258,68 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                     }
                 }
                 ImGui::EndChild();
+                break;
+            }
+            case EControlKind::Edit: {
+                // Read-only here: the keys reach the control as messages (SendDialogKey).
+                const bool focused = dialog.GetFocus() == id;
+                ImDrawList* draw = ImGui::GetWindowDrawList();
+                const ImVec2 topLeft(origin.x + at.x, origin.y + at.y);
+                const ImVec2 bottomRight(topLeft.x + size.x, topLeft.y + size.y);
+                draw->AddRectFilled(topLeft, bottomRight, ImGui::GetColorU32(ImGuiCol_FrameBg));
+                draw->AddRect(topLeft, bottomRight,
+                              ImGui::GetColorU32(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border));
+                if (ImGui::InvisibleButton("##edit", size)) dialog.SetFocus(id);
+                draw->AddText(ImVec2(topLeft.x + 3, topLeft.y + (size.y - kFontPixels) / 2),
+                              ImGui::GetColorU32(ImGuiCol_Text), Utf16ToUtf8(control.text).c_str());
+                break;
+            }
+            case EControlKind::ListView: {
+                const int columns = std::max<int>(1, static_cast<int>(control.columns.size()));
+                if (ImGui::BeginTable("##report", columns,
+                                      ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg,
+                                      size)) {
+                    for (int c = 0; c < columns; ++c) {
+                        const bool named = c < static_cast<int>(control.columns.size());
+                        ImGui::TableSetupColumn(named ? Utf16ToUtf8(control.columns[c].text).c_str() : "",
+                                                ImGuiTableColumnFlags_WidthFixed,
+                                                named ? static_cast<float>(control.columns[c].width) : size.x);
+                    }
+                    ImGui::TableHeadersRow();
+                    bool rowClicked = false;
+                    for (int i = 0; i < static_cast<int>(control.entries.size()); ++i) {
+                        const auto& entry = control.entries[i];
+                        ImGui::PushID(i);
+                        ImGui::TableNextRow();
+                        ImGui::TableSetColumnIndex(0);
+                        if (ImGui::Selectable(Utf16ToUtf8(entry.text).c_str(), i == control.selection,
+                                              ImGuiSelectableFlags_SpanAllColumns |
+                                                  ImGuiSelectableFlags_AllowDoubleClick)) {
+                            rowClicked = true;
+                            if (ImGui::IsMouseDoubleClicked(0))
+                                dialog.DoubleClick(id, i);
+                            else if (i != control.selection)
+                                dialog.Select(id, i);
+                        }
+                        for (int c = 1; c < columns && c - 1 < static_cast<int>(entry.cells.size()); ++c) {
+                            ImGui::TableSetColumnIndex(c);
+                            const std::string cell = Utf16ToUtf8(entry.cells[c - 1]);
+                            if (entry.cellColour != CDialogState::CELL_COLOUR_DEFAULT) {
+                                const COLORREF rgb = entry.cellColour;
+                                ImGui::TextColored(ImVec4(float(rgb & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f,
+                                                          float((rgb >> 16) & 0xFF) / 255.0f, 1.0f),
+                                                   "%s", cell.c_str());
+                            } else {
+                                ImGui::TextUnformatted(cell.c_str());
+                            }
+                        }
+                        ImGui::PopID();
+                    }
+                    if (!rowClicked && ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0) &&
+                        control.selection >= 0)
+                        dialog.Select(id, -1);
+                    ImGui::EndTable();
+                }
                 break;
             }
             case EControlKind::DropDownList: {
@@ -284,6 +372,20 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
 }
 
 }  // namespace
+
+void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key) {
+    CDialogState* focused = nullptr;
+    for (CDialogState* d = &dialog; d; d = d->Child())
+        if (d->GetFocus() != 0) focused = d;
+    if (!focused || focused->HasEnded()) return;
+    const BYTE vk = Platform::Inr::MapSdlKey(key.keysym.scancode, key.keysym.sym).vk;
+    if (vk == 0) return;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0, ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    UINT message = WM_KEYUP;
+    if (key.type == SDL_KEYDOWN) message = (alt && !ctrl) || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const LPARAM lParam = 1 | (key.repeat ? KEY_REPEAT_BIT : 0);
+    focused->SendControlMessage(focused->GetFocus(), message, vk, lParam);
+}
 
 void DrawDialogControls(CDialogState& dialog) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();

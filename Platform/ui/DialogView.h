@@ -1,6 +1,8 @@
 // Drawing a dialog's state with Dear ImGui, for both hosts. Internal to Platform/ui.
 #pragma once
 
+#include <SDL.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,11 @@ ImGuiContext* CreateDialogImGuiContext();
 // Escape and the close box send the cancel command, as in a dialog box; a dialog that takes no
 // cancel command ends with IDCANCEL all the same.
 void CancelDialog(CDialogState& dialog);
+
+// A key event of the host's window for the control that has the keyboard focus (in the dialog or
+// its page): WM_KEYDOWN (WM_SYSKEYDOWN while Alt is held without Ctrl, and for F10) or WM_KEYUP,
+// with the repeat bit. Nothing when no control has the focus or the key has no virtual key.
+void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key);
 
 // Whether SDL shows what is drawn (no headless driver).
 bool HasDisplay();

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr ULONGLONG kUp = 1ull << 3, kDecide = 1ull << 7, kMenu = 1ull << 9;
+constexpr ULONGLONG kUp = 1ull << 3, kDecide = 1ull << 7, kCancel = 1ull << 8, kMenu = 1ull << 9;
 
 SKeyRecord Key(LONG code, BYTE ctrl = 0, BYTE shift = 0, BYTE alt = 0) {
     return SKeyRecord{code, shift, ctrl, alt};
@@ -209,9 +209,11 @@ std::vector<std::pair<ULONGLONG, LONG>> Entries(const CKeyAssignInfo& table) {
 TEST(KeyAssignTest, SplitTablesListEveryActionAndJoinBackIntoTheSource) {
     TestSupport::LogCapture log;
     CKeyAssignInfo source;
-    const SKeyRecord keyboard = Key(0x41), pad1 = Key(0x0105), xinput = Key(0x2102), none = Key(KEY_CODE_NONE);
+    // Devices 33 and 36 are both XInput pads; 37 is no device and goes nowhere.
+    const SKeyRecord keyboard = Key(0x41), pad1 = Key(0x0105), xinput = Key(0x2102), xinput4 = Key(0x2403),
+                     noDevice = Key(0x2501), none = Key(KEY_CODE_NONE);
     for (auto [mask, key] : {std::pair{kUp, keyboard}, std::pair{kDecide, pad1}, std::pair{kDecide, xinput},
-                             std::pair{kMenu, none}})
+                             std::pair{kDecide, xinput4}, std::pair{kMenu, none}, std::pair{kUp, noDevice}})
         ASSERT_NE(source.Add(mask, &key), nullptr);
     CKeyAssignInfo tables[KEY_SPLIT_TABLES];
     ASSERT_TRUE(SplitAllKeys(tables, &source));
@@ -219,9 +221,13 @@ TEST(KeyAssignTest, SplitTablesListEveryActionAndJoinBackIntoTheSource) {
     EXPECT_EQ(Entries(tables[0]), (V{{kUp, 0x41}, {kDecide, -1}, {kMenu, -1}}));
     EXPECT_EQ(Entries(tables[1]), (V{{kUp, -1}, {kDecide, 0x0105}, {kMenu, -1}}));
     EXPECT_EQ(Entries(tables[2]), (V{{kUp, -1}, {kDecide, -1}, {kMenu, -1}}));
-    EXPECT_EQ(Entries(tables[17]), (V{{kUp, -1}, {kDecide, 0x2102}, {kMenu, -1}}));
+    EXPECT_EQ(Entries(tables[17]), (V{{kUp, -1}, {kDecide, 0x2102}, {kDecide, 0x2403}, {kMenu, -1}}));
+    // An action that the source lacks is in no table.
+    for (CKeyAssignInfo& t : tables)
+        EXPECT_EQ(t.FindFirst(kCancel), nullptr);
     CKeyAssignInfo joined;
     ASSERT_TRUE(JoinSplitKeys(&joined, tables));
+    ASSERT_TRUE(source.RemoveKey(&noDevice));
     EXPECT_EQ(Entries(joined), Entries(source));
 }
 
@@ -240,6 +246,72 @@ TEST(KeyAssignTest, MergeKeepsKeysOverPlaceholdersAndRefusesAKeyBoundAlready) {
     ASSERT_NE(clash.Add(kDecide, &a), nullptr);
     EXPECT_FALSE(table.Merge(&clash));
     EXPECT_FALSE(table.Merge(nullptr));
+}
+
+// What the key page asks of a table: remove by key or by action, find a key's action and an
+// entry's position, with the key index kept in step (a removed key can be bound again).
+TEST(KeyAssignTest, RemoveFindAndIndexKeepTheTableConsistent) {
+    TestSupport::LogCapture log;
+    CKeyAssignInfo table;
+    const SKeyRecord a = Key(0x41), ctrlA = Key(0x41, 1), b = Key(0x42), pad = Key(0x0120), none = Key(KEY_CODE_NONE);
+    ASSERT_NE(table.Add(kUp, &a), nullptr);
+    ASSERT_NE(table.Add(kUp, &pad), nullptr);
+    ASSERT_NE(table.Add(kDecide, &ctrlA), nullptr);
+    ASSERT_NE(table.Add(kMenu, &none), nullptr);
+    EXPECT_EQ(table.GetActionForKey(&a), kUp);
+    EXPECT_EQ(table.GetActionForKey(&ctrlA), kDecide);  // modifiers make another key
+    EXPECT_EQ(table.GetActionForKey(&b), 0u);
+    EXPECT_EQ(table.GetActionForKey(&none), kMenu);  // the placeholder matches a placeholder
+    EXPECT_EQ(table.IndexOf(kUp, &pad), 1);
+    EXPECT_EQ(table.IndexOf(kMenu, &none), 3);
+    EXPECT_EQ(table.IndexOf(kDecide, &a), -1);
+
+    EXPECT_FALSE(table.RemoveKey(&b));
+    EXPECT_FALSE(table.RemoveKey(&none));
+    EXPECT_FALSE(table.RemoveKey(nullptr));
+    EXPECT_TRUE(table.RemoveKey(&a));
+    EXPECT_EQ(table.GetActionForKey(&a), 0u);
+    EXPECT_EQ(table.IndexOf(kUp, &pad), 0);
+    EXPECT_NE(table.Add(kCancel, &a), nullptr) << "a removed key is free again";
+
+    EXPECT_FALSE(table.RemoveAction(1ull << 20));
+    EXPECT_TRUE(table.RemoveAction(kUp));
+    EXPECT_EQ(table.FindFirst(kUp), nullptr);
+    EXPECT_NE(table.Add(kDecide, &pad), nullptr) << "the removed action's keys are free again";
+}
+
+TEST(KeyAssignTest, KeyRecordNamesFollowTheDeviceAndModifiers) {
+    TestSupport::LogCapture log;
+    const struct {
+        SKeyRecord key;
+        const char16_t* name;
+        bool found;
+    } cases[] = {
+        {Key(KEY_CODE_NONE), u"<未設定>", true},
+        {Key('A', 1, 1), u"Ctrl+Shift+A", true},
+        {Key('7', 0, 0, 1), u"Alt+7", true},
+        {Key(0x11, 1), u"Ctrl", true},  // a modifier itself is never prefixed
+        {Key(0x12, 0, 1, 1), u"Alt", true},
+        {Key(121), u"F10", true},
+        {Key(226), u"BackSlash", true},
+        {Key(0xFF), u"[@ff]", false},
+        {Key(0x0128), u"ボタン 9", true},
+        {Key(0x203F), u"ボタン 32", true},  // device 32 is still a DirectInput pad
+        {Key(0x0110), u"Pov1 ↑", true},
+        {Key(0x010E), u"スライダー 1(-)", true},
+        {Key(0x2112), u"左スティック ↑", true},
+        {Key(0x241E), u"Button 30", true},
+        {Key(0x2801), u"no device", true},
+    };
+    for (const auto& c : cases) {
+        std::u16string name;
+        EXPECT_EQ(GetKeyRecordName(&name, &c.key), c.found) << std::hex << c.key.code;
+        EXPECT_EQ(name, c.name) << std::hex << c.key.code;
+    }
+    EXPECT_FALSE(GetKeyRecordName(nullptr, &cases[0].key));
+    std::u16string name;
+    EXPECT_FALSE(GetKeyRecordName(&name, nullptr));
+    EXPECT_FALSE(GetDirectInputControlName(70, &name));
 }
 
 }  // namespace

@@ -14,7 +14,14 @@
 #include "Common/TaskSystem/TaskInfo.h"
 #include "Platform/ui/DialogHost.h"
 #include "Platform/win/CodePage.h"
+#include "Common/GameRes/GameLabels.h"
 #include "Platform/win/MessageBox.h"
+#include "Common/GameRes/SpeakerCategory.h"
+#include "Lib/dx/360Controller.h"
+#include "Platform/win/VirtualKey.h"
+#include "Platform/win/WindowFocus.h"
+#include "tests/support/PadKit.h"
+#include "tests/support/WindowKit.h"
 #include "tests/support/DialogLogicKit.h"
 #include "tests/support/SaveFileKit.h"
 #include "tests/support/ScopedEnv.h"
@@ -409,6 +416,261 @@ TEST_F(SettingDialogTest, TheStandAloneHostDrawsTheTreeAndTheSoundPage) {
     };
     for (const SRegion& r : regions)
         EXPECT_EQ(TestSupport::DarkPixels(last, width, height, r.units) > 0, r.lit) << r.what;
+}
+
+
+// ----- the key pages
+
+std::u16string Label(ULONGLONG mask) {
+    return GetInputActionLabel(static_cast<DWORD>(mask), static_cast<DWORD>(mask >> 32));
+}
+
+class KeyPageTest : public SettingDialogTest {
+protected:
+    // The sheet on the key page of the key; the list's rows as the page keeps them.
+    void Open(LONG key) {
+        m_sheet = std::make_unique<CSheet>(&target);
+        m_sheet->Page(key);
+    }
+    CDialogState& Page() { return m_sheet->PageDialog(); }
+    const std::vector<SKeyAssignEntry>& Rows() {
+        return static_cast<SPage05Work&>(*m_sheet->work.m_pageWork).m_rows;
+    }
+    int RowOf(ULONGLONG mask) {
+        for (size_t i = 0; i < Rows().size(); ++i)
+            if (Rows()[i].mask == mask) return static_cast<int>(i);
+        return -1;
+    }
+    CDialogState::SListEntry Row(int index) {
+        CDialogState::SListEntry row;
+        EXPECT_TRUE(Page().GetListEntry(IDC_KEY_LIST, index, &row)) << index;
+        return row;
+    }
+    void Press(WPARAM vk) { Page().SendControlMessage(IDC_KEY_EDIT, WM_KEYDOWN, vk, 1); }
+
+    std::unique_ptr<CSheet> m_sheet;
+};
+
+constexpr ULONGLONG kActionUp = 1ull << 3, kActionDecide = 1ull << 7, kActionWindows = 1ull << 16;
+
+TEST_F(KeyPageTest, ABoundKeyNamesItsActionAndCannotBeAssigned) {
+    Open(5);
+    EXPECT_EQ(Page().GetListCount(IDC_KEY_LIST), static_cast<int>(Rows().size()));
+    EXPECT_EQ(Row(0).text, Label(kActionUp));
+    EXPECT_EQ(Row(0).cells, (std::vector<std::u16string>{u"↑"}));
+    for (WORD id : {IDC_KEY_ASSIGN, IDC_KEY_DELETE, IDC_KEY_EDIT})
+        EXPECT_FALSE(Page().IsItemEnabled(id)) << id;
+    EXPECT_FALSE(Page().IsItemVisible(IDC_KEY_PAD));
+    ASSERT_TRUE(Page().Select(IDC_KEY_LIST, 0));
+    EXPECT_TRUE(Page().IsItemEnabled(IDC_KEY_EDIT));
+    EXPECT_TRUE(Page().IsItemEnabled(IDC_KEY_DELETE));
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_HELP), GetInputActionHelp(static_cast<DWORD>(kActionUp), 0));
+    Press(VK_RETURN);
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_EDIT), u"Enter");
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_HOLDER), Label(kActionDecide));
+    EXPECT_FALSE(Page().IsItemEnabled(IDC_KEY_ASSIGN));
+    EXPECT_FALSE(Page().Click(IDC_KEY_ASSIGN));
+    Press('A');
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_HOLDER), u"");
+    EXPECT_TRUE(Page().IsItemEnabled(IDC_KEY_ASSIGN));
+    EXPECT_FALSE(m_sheet->work.IsModified());
+}
+
+// The last key of an action leaves a greyed placeholder; a key assigned there replaces it, and a
+// key assigned to an action that has keys comes as a new row after its last one.
+TEST_F(KeyPageTest, DeleteLeavesAPlaceholderAndAssignReplacesItOrAddsARow) {
+    Open(5);
+    const int windows = RowOf(kActionWindows);
+    ASSERT_GE(windows, 0);
+    const int count = Page().GetListCount(IDC_KEY_LIST);
+    ASSERT_TRUE(Page().Select(IDC_KEY_LIST, windows));
+    ASSERT_TRUE(Page().Click(IDC_KEY_DELETE));
+    EXPECT_EQ(Page().GetListCount(IDC_KEY_LIST), count);
+    EXPECT_EQ(Row(windows).text, Label(kActionWindows));
+    EXPECT_EQ(Row(windows).cells, (std::vector<std::u16string>{u"<未設定>"}));
+    EXPECT_EQ(Row(windows).cellColour, 0xBFBFBFu) << "white × 6/8 + black / 4";
+    EXPECT_EQ(Row(windows - 1).cellColour, KEY_PAGE_TEXT_COLOUR);
+    EXPECT_FALSE(Page().IsItemEnabled(IDC_KEY_DELETE));
+    EXPECT_EQ(m_sheet->work.m_keys[0].FindFirst(kActionWindows)->key.code, KEY_CODE_NONE);
+    EXPECT_TRUE(m_sheet->work.IsModified());
+
+    Press('Z');
+    ASSERT_TRUE(Page().Click(IDC_KEY_ASSIGN));
+    EXPECT_EQ(Page().GetListCount(IDC_KEY_LIST), count);
+    EXPECT_EQ(Row(windows).cells, (std::vector<std::u16string>{u"Z"}));
+    EXPECT_EQ(Row(windows).text, Label(kActionWindows));
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_HOLDER), Label(kActionWindows));
+    EXPECT_TRUE(Page().IsItemEnabled(IDC_KEY_DELETE));
+
+    ASSERT_TRUE(Page().Select(IDC_KEY_LIST, 0));
+    Press('W');
+    ASSERT_TRUE(Page().Click(IDC_KEY_ASSIGN));
+    EXPECT_EQ(Page().GetListCount(IDC_KEY_LIST), count + 1);
+    EXPECT_EQ(Row(1).text, u"") << "a second row of its action carries no label";
+    EXPECT_EQ(Row(1).cells, (std::vector<std::u16string>{u"W"}));
+    EXPECT_EQ(Row(2).text, Label(1ull << 4));
+    const SKeyRecord w{'W', 0, 0, 0};
+    EXPECT_EQ(m_sheet->work.m_keys[0].GetActionForKey(&w), kActionUp);
+
+    // Deleting a first row that is not the action's last: the next row of the action takes the label.
+    ASSERT_TRUE(Page().Select(IDC_KEY_LIST, 0));
+    ASSERT_TRUE(Page().Click(IDC_KEY_DELETE));
+    EXPECT_EQ(Page().GetListCount(IDC_KEY_LIST), count);
+    EXPECT_EQ(Row(0).text, Label(kActionUp));
+    EXPECT_EQ(Row(0).cells, (std::vector<std::u16string>{u"W"}));
+    EXPECT_EQ(Page().GetListSelection(IDC_KEY_LIST), 0);
+}
+
+// Shift, Ctrl and Alt are captured as keys of their own, never as modifiers of the next; pad
+// pages take no keyboard key, and a new pad clears the captured key.
+TEST_F(KeyPageTest, ModifiersAreNeverRecordedAndAPadChangeClearsTheKey) {
+    Open(5);
+    ASSERT_TRUE(Page().Select(IDC_KEY_LIST, 0));
+    Press(VK_CONTROL);
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_EDIT), u"Ctrl");
+    Press('A');
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_EDIT), u"A");
+    EXPECT_EQ(m_sheet->work.m_keyEdit.GetKey().ctrl, 0);
+
+    m_sheet->Page(21);
+    EXPECT_TRUE(Page().IsItemVisible(IDC_KEY_PAD));
+    EXPECT_EQ(Page().GetListCount(IDC_KEY_PAD), 16);
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_NOTICE).empty(), false);
+    EXPECT_EQ(Page().IsItemVisible(IDC_KEY_NOTICE), target.GetPadType() != 1);
+    EXPECT_EQ(Row(0).cells, (std::vector<std::u16string>{u"Ｙ軸(-)"}));
+    ASSERT_TRUE(Page().Select(IDC_KEY_LIST, 0));
+    Press('A');
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_EDIT), u"<未設定>");
+    const SKeyRecord button{0x0120 | 5, 0, 0, 0};
+    Page().SendControlMessage(IDC_KEY_EDIT, WM_KEYEDIT_SETKEY, 0, reinterpret_cast<LPARAM>(&button));
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_EDIT), u"ボタン 6");
+    ASSERT_TRUE(Page().Select(IDC_KEY_PAD, 2));
+    EXPECT_EQ(Page().GetItemText(IDC_KEY_EDIT), u"");
+    EXPECT_EQ(m_sheet->work.m_keyEdit.GetKey().code, 0);
+    EXPECT_EQ(Row(0).cells, (std::vector<std::u16string>{u"<未設定>"})) << "pad 3 has no default keys";
+}
+
+
+// ----- the character and controller pages
+
+TEST_F(SettingDialogTest, TheCharacterPageListsUnmetCharactersAsUnknownAndEditsThem) {
+    CSheet sheet(&target);
+    sheet.Page(11);
+    CDialogState& page = sheet.PageDialog();
+    CDialogState::SListEntry row;
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    EXPECT_EQ(row.data, 3u) << "categories from 3 first";
+    EXPECT_EQ(row.text, u"？？？") << "not met yet";
+    const int count = page.GetListCount(IDC_CHARACTER_LIST);
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, count - 1, &row));
+    EXPECT_LT(row.data, 3u) << "then 0 to 2";
+    EXPECT_EQ(row.text, GetSpeakerCategoryName(static_cast<DWORD>(row.data))) << "0 to 2 always by name";
+
+    ASSERT_EQ(page.GetListSelection(IDC_CHARACTER_LIST), 0);
+    EXPECT_TRUE(page.IsItemEnabled(IDC_CHARACTER_COLOUR_ON)) << "an unknown character can be edited";
+    const auto& speaker = sheet.work.m_data.speakers[3];
+    const bool colour = speaker.colourOn;
+    ASSERT_TRUE(page.Click(IDC_CHARACTER_COLOUR_ON));
+    EXPECT_NE(speaker.colourOn, colour);
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    EXPECT_EQ(row.cells[0], speaker.colourOn ? u"" : u"×");
+    EXPECT_EQ(page.IsItemEnabled(1267), speaker.colourOn);
+    EXPECT_TRUE(sheet.work.IsModified());
+
+    if (!speaker.voiceOn) ASSERT_TRUE(page.Click(IDC_CHARACTER_VOICE_ON));
+    ASSERT_TRUE(page.Slide(IDC_CHARACTER_VOLUME, 51));
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    EXPECT_EQ(row.cells[1], u"20.0%");
+    ASSERT_TRUE(page.Click(IDC_CHARACTER_VOICE_ON));
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    EXPECT_EQ(row.cells[1], u"×") << "voice off";
+    EXPECT_FALSE(page.IsItemEnabled(IDC_CHARACTER_VOLUME));
+    EXPECT_EQ(speaker.voiceVolume, 51u);
+}
+
+TEST_F(SettingDialogTest, NoForceFeedbackPadDisablesBothTestsAndNoEffectOnlyItsOwn) {
+    CSheet sheet(&target);
+    sheet.Page(16);
+    CDialogState& page = sheet.PageDialog();
+    EXPECT_EQ(page.GetListCount(IDC_DI_FORCE_PAD), 17);
+    ASSERT_TRUE(page.Select(IDC_DI_FORCE_PAD, 1));
+    ASSERT_TRUE(page.Select(1180, 1));
+    ASSERT_TRUE(page.Select(1181, 2));
+    EXPECT_TRUE(page.IsItemEnabled(IDC_DI_TEST_HIGH));
+    EXPECT_TRUE(page.IsItemEnabled(IDC_DI_TEST_LOW));
+    ASSERT_TRUE(page.Select(1181, 0));
+    EXPECT_TRUE(page.IsItemEnabled(IDC_DI_TEST_HIGH));
+    EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_LOW)) << "no low-frequency effect";
+    ASSERT_TRUE(page.Select(1181, 1));
+    ASSERT_TRUE(page.Select(IDC_DI_FORCE_PAD, 0));
+    EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_HIGH));
+    EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_LOW));
+    EXPECT_FALSE(page.IsItemEnabled(1180));
+    EXPECT_EQ(sheet.work.m_data.forceFeedbackDevice, 0u);
+}
+
+// The XInput test runs pad 1's motors at strength × 65535 for 1000 ms, and stops early when the
+// page is left.
+TEST_F(SettingDialogTest, TheXInputTestVibratesAtFullStrengthForASecond) {
+    TestSupport::CPadScope pads;
+    ASSERT_EQ(LoadUxi(u"/nowhere/"), S_OK);
+    const auto controller = TestSupport::MakeController();
+    CSheet sheet(&target);
+    sheet.Page(17);
+    CDialogState& page = sheet.PageDialog();
+    if (!page.IsItemChecked(1321)) ASSERT_TRUE(page.Click(1321));
+    ASSERT_TRUE(page.Slide(1343, 10));
+    EXPECT_EQ(page.GetItemText(1344), u"100%");
+    auto last = [&] { return controller->Rumbles().empty() ? Platform::CVirtualPad::SRumble{1, 1} : controller->Rumbles().back(); };
+    ASSERT_TRUE(page.Click(IDC_XI_TEST));
+    EXPECT_EQ(last().low, 65535);
+    EXPECT_EQ(last().high, 65535);
+    sheet.dialog->Tick(999);
+    EXPECT_EQ(last().low, 65535);
+    sheet.dialog->Tick(1000);
+    EXPECT_EQ(last().low, 0);
+    EXPECT_EQ(last().high, 0);
+    ASSERT_TRUE(sheet.PageDialog().Click(IDC_XI_TEST));
+    EXPECT_EQ(last().low, 65535);
+    sheet.Page(15);
+    EXPECT_EQ(last().low, 0) << "leaving the page stops the motors";
+}
+
+// The analog page draws the pad's input as a bar from the centre, only while the sheet's window
+// is the active one; resetting the pad's zones is a change.
+TEST_F(SettingDialogTest, TheAnalogPageShowsLiveInputOnlyWhileActiveAndResetIsAChange) {
+    TestSupport::CPadScope pads;
+    TestSupport::CRecordingWindow window;
+    const auto stick = TestSupport::MakeJoystick();
+    CDI di;
+    ASSERT_EQ(di.Init(nullptr, 0), S_OK);
+    CSheet sheet(&target);
+    ASSERT_TRUE(sheet.work.m_pads[0].Setup(di.GetDevice(0), window.Handle(), 0, 0));
+    sheet.Page(18);
+    CDialogState& page = sheet.PageDialog();
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(page.GetTrackbarPos(1344), 819);
+    EXPECT_EQ(page.GetTrackbarPos(1345), 4096 - 819);
+    stick->SetAxis(0, 32767);
+    DWORD now = 0;
+    sheet.dialog->Tick(now += 10);
+    EXPECT_GT(page.Find(1344)->selectionMax, 4000) << "X to the right: a bar on the plus side";
+    EXPECT_EQ(page.Find(1345)->selectionMin, 4096);
+    SetForegroundWindow(window.Handle());
+    stick->SetAxis(0, -32768);
+    sheet.dialog->Tick(now += 10);
+    EXPECT_GT(page.Find(1344)->selectionMax, 4000) << "another window is active: nothing new";
+    EXPECT_EQ(page.Find(1345)->selectionMin, 4096);
+
+    ASSERT_TRUE(page.Slide(1344, 100));
+    EXPECT_EQ(sheet.work.m_analog.GetSetting(0)->GetValue(0, false), 100);
+    sheet.work.m_modified = false;
+    ASSERT_TRUE(page.Click(IDC_ANALOG_RESET));
+    EXPECT_TRUE(sheet.work.IsModified());
+    EXPECT_EQ(page.GetTrackbarPos(1344), 819);
+    EXPECT_EQ(sheet.work.m_analog.GetSetting(0)->GetValue(0, false), 819);
+    sheet.work.m_pads[0].Release();
+    di.Release();
 }
 
 }  // namespace

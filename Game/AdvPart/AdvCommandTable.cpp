@@ -4,6 +4,8 @@
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/ChoiceCommands.h"
+#include "Game/AdvPart/TextCommands.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ struct SAdvCommands {
         SetStandardScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetArithmeticScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetTextScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetChoiceScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -76,6 +76,7 @@ constexpr char kSkin[] = R"(Skin "Normal" {
 std::vector<Tools::SVarInput> AdvVariables() {
     std::vector<Tools::SVarInput> vars = Join(VarRun("g", 49, false), VarRun("l", 500, true));
     vars.push_back({49, u"nCheat"});
+    vars[vars.size() - 2].name = u"rv";  // the last local, where choices leave their pick
     return vars;
 }
 
@@ -100,6 +101,7 @@ CAdvWorld::CAdvWorld() {
     ui.WriteWindowPicture("advskin.vyk", 520, 128, 0xFF304060);  // a texture of 1024, as the window's
     ui.WriteWindowPicture("SystemTray.vyk", 200, 160, 0xFFFFFFFF);
     ui.WriteWindowPicture("Log.vyk", 1024, 620, 0xFF203040);
+    ui.WriteWindowPicture("Dest.vyk", 320, 200, 0xFFFFFFFF);  // the choice window
     EXPECT_TRUE(WriteVarArchive(ui.dir.Path(), AdvVariables()));
     EXPECT_EQ(LoadScenarioVariableDefs(), S_OK);
     DWORD job = 0;

@@ -155,10 +155,14 @@ TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceReturnsToItWithThePickKep
     ASSERT_TRUE(Opened());
     world.ui.Press(INPUT_BACK_LOG);
     world.Frame();
-    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Work()->backLog != nullptr; }, 100));
-    world.ui.Press(INPUT_CANCEL);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+    // The log takes the cancel once it has opened.
     ASSERT_TRUE(world.ui.FrameUntil(
-        [&] { return world.Work()->backLog == nullptr && world.adventure->GetMoveFunc() == AdvRunning; }, 300));
+        [&] {
+            world.ui.Press(INPUT_CANCEL);
+            return world.adventure->GetMoveFunc() == AdvRunning;
+        },
+        100));
     ASSERT_TRUE(Opened());
     Click(FindDestSelectableItem(Window(), false));
     ASSERT_TRUE(Done());
@@ -176,11 +180,12 @@ TEST_F(ChoiceCommandsTest, APickSavesTheChoicePointOnlyWhenSavingIsAllowed) {
             ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
         }
         world.Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, allowed);
+        const DWORD saves = g_AutoSaveDeque.GetValidCount();
         ASSERT_TRUE(Opened());
         Click(FindDestSelectableItem(Window(), true));
         ASSERT_TRUE(Done());
         EXPECT_EQ(Rv(), 1u);
-        EXPECT_EQ(g_AutoSaveDeque.GetValidCount(), allowed ? 1u : 0u);
+        EXPECT_EQ(g_AutoSaveDeque.GetValidCount(), saves + (allowed ? 1u : 0u));
     }
 }
 

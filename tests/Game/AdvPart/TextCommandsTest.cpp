@@ -94,7 +94,7 @@ TEST(ReadTextCommandTest, NameLineLinesAndRubyBecomeRecordsAndZeroBasedRuby) {
     ASSERT_EQ(ReadTextCommand(&script.Access(), &work), S_OK);
     EXPECT_EQ(work.m_Stream.GetRecordCount(), 2u);
     EXPECT_EQ(work.m_Flags, 0x31);
-    EXPECT_EQ(work.m_ParamCount, 3u);
+    EXPECT_EQ(work.m_ParamCount, 4u) << "info, name, line, ruby";
     EXPECT_EQ(work.m_TextNumber, 7u);
     EXPECT_EQ(work.m_VoiceId, 200003u);
     BYTE name[16] = {};
@@ -107,7 +107,7 @@ TEST(ReadTextCommandTest, NameLineLinesAndRubyBecomeRecordsAndZeroBasedRuby) {
     EXPECT_EQ(ruby.baseCount, 2);
     EXPECT_EQ(ruby.flags, 1);
     EXPECT_EQ(std::string(ruby.text, ruby.textLength), Sjis(u"あか"));
-    EXPECT_EQ(script.Cursor().GetRecordsAfter(), 1u) << "the cursor stands on the command's last record";
+    EXPECT_EQ(script.Cursor().GetOffset(), 4 * CD_RECORD_SIZE) << "the cursor stands on the command's last record";
 }
 
 TEST(ReadTextCommandTest, BadRubyRecordsAreCorruptData) {
@@ -233,15 +233,19 @@ protected:
 };
 
 TEST_F(TextCommandsTest, FontStyleKeepsWhatIsUnchangedAndStillSetsValidColours) {
-    Load("FontStyle -1, 0xFF000000, 0xFF000000\nFontStyle 8, 0x123456, 0x654321\n");
+    Load("FontStyle -1, 0xFF000000, 0xFF000000\nWait 600000, 0\nFontStyle 8, 0x123456, 0x654321\n");
     At(1);
     world.Frame();
     EXPECT_EQ(CurrentSceneParam->GetFontScale(), 100u);
     EXPECT_EQ(CurrentSceneParam->GetFontColor(), 0xFFFFFFu);
+    EXPECT_EQ(Offset(), offsets[2]);
+    At(3);
+    world.Frame();
     EXPECT_EQ(world.CountLog("サイズの指定が不正です。"), 1) << "size 8";
+    EXPECT_EQ(CurrentSceneParam->GetFontScale(), 100u);
     EXPECT_EQ(CurrentSceneParam->GetFontColor(), 0x123456u);
     EXPECT_EQ(CurrentSceneParam->GetFontSubColor(), 0x654321u);
-    EXPECT_EQ(Offset(), offsets[3]);
+    EXPECT_EQ(Offset(), offsets[4]);
 }
 
 TEST_F(TextCommandsTest, MultiSpeakAddsUpToSixteenVoicesAndATextWithoutVoiceDropsThem) {
@@ -283,15 +287,15 @@ TEST_F(TextCommandsTest, LineAndPageBreaksOnlyWarnAndStepAlsoWhileSkipping) {
 }
 
 TEST_F(TextCommandsTest, WindowNumberOneIsReportedAndActsOnTheWindow) {
-    Load("WindowShow 1, 1, 0\nWindowShow 1, 0, 0\nWindowMotionEnd 1\n");
+    Load("WindowShow 1, 1, 0\nWait 600000, 0\nWindowShow 1, 0, 0\nWindowMotionEnd 1\n");
     At(1);
     world.Frame();
     EXPECT_TRUE(AdvWindow::IsWindowShown(Window()));
-    world.Frame();  // the second: hidden
-    EXPECT_FALSE(AdvWindow::IsWindowShown(Window()));
+    At(3);
     world.Frame();
+    EXPECT_FALSE(AdvWindow::IsWindowShown(Window()));
     EXPECT_EQ(world.CountLog("現状では個別に操作することはできません。"), 3);
-    EXPECT_EQ(Offset(), offsets[4]);
+    EXPECT_EQ(Offset(), offsets[5]) << "the motion's end yields";
 }
 
 // ----- frame by frame ---------------------------------------------------------------------------
@@ -316,6 +320,7 @@ TEST_F(TextCommandsTest, FeedModeOneClosesThePageWithoutAClick) {
     world.Frame();
     world.Frame();  // the voice wait shows it
     ASSERT_EQ(Frame(), TextTypingWait);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return !AdvWindow::IsWindowAnimating(Window()); }, 30));
     EXPECT_FALSE(AdvWindow::IsTextComplete(Window())) << "still typing";
     world.Frame();  // the typing is not waited for
     world.Frame();  // the page's end from the next frame
@@ -324,25 +329,21 @@ TEST_F(TextCommandsTest, FeedModeOneClosesThePageWithoutAClick) {
     EXPECT_TRUE(g_ReadTextFlags.GetBit(u"main2", 4));
 }
 
-TEST_F(TextCommandsTest, SkipReachingUnreadTextEndsSkipAndOpensTheNoticeOnlyWithItsConfirmation) {
-    for (bool confirm : {true, false}) {
-        SCOPED_TRACE(confirm);
-        g_SystemInf.SetConfirm(0, confirm);
-        CAdvWorld* w = &world;
-        if (!offsets.empty()) {
-            EndTask(w->Work()->queryDialog);
-            w->Work()->queryDialog = nullptr;
-        } else {
-            Load("Text 5, 0, \"まだ読んでいない\"\n");
-        }
-        ScenarioSkipMode = 1;
-        At(1);
-        world.Frame();
-        EXPECT_EQ(ScenarioSkipMode, 0);
-        EXPECT_EQ(world.Work()->queryDialog != nullptr, confirm);
-        EXPECT_EQ(Frame(), TextTypingWait) << "the text waits for the player";
-    }
+// Skip reaching unread text ends skip mode; the notice opens only with its confirmation on.
+class UnreadSkipTest : public TextCommandsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnreadSkipTest, SkipReachingUnreadTextEndsSkipAndTheTextWaits) {
+    g_SystemInf.SetConfirm(0, GetParam());
+    Load("Text 5, 0, \"まだ読んでいない\"\n");
+    ScenarioSkipMode = 1;
+    At(1);
+    world.Frame();
+    EXPECT_EQ(ScenarioSkipMode, 0);
+    EXPECT_EQ(world.Work()->queryDialog != nullptr, GetParam());
+    EXPECT_EQ(Frame(), TextTypingWait) << "the text waits for the player";
 }
+
+INSTANTIATE_TEST_SUITE_P(Confirmation, UnreadSkipTest, ::testing::Bool());
 
 TEST_F(TextCommandsTest, ABarClickWhileTypingNeitherFinishesTheTextNorEndsAutoMode) {
     g_SystemInf.SetClickStopsAuto(true);

@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/SystemOption/SystemInf.h"
@@ -132,6 +133,8 @@ CAdvWorld::~CAdvWorld() {
     ReleaseSystemTrayResources();
     ReleaseSharedScreenTexture(&g_Graphics);
     ReleaseBackLogTexture();  // the adventure part does it as it leaves
+    for (CSSurface& surface : SaveThumbnailSurfaces)  // a choice's capture; the program's shutdown does it
+        surface.Release();
     ReleaseScenarioVariableDefs();
     SetCheatEnabled(false);
 }

@@ -30,6 +30,7 @@ protected:
     ChoiceCommandsTest() {
         ScenarioAutoMode = 0;
         ScenarioSkipMode = 0;
+        EXPECT_EQ(g_AutoSaveDeque.Init(10, 101, u"auto"), S_OK);
     }
     ~ChoiceCommandsTest() override { g_AutoSaveDeque.Clear(); }
 
@@ -173,7 +174,7 @@ TEST_F(ChoiceCommandsTest, APickSavesTheChoicePointOnlyWhenSavingIsAllowed) {
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed);
         g_AutoSaveDeque.Clear();
-        ASSERT_EQ(g_AutoSaveDeque.Init(10, 101, u"auto"), S_OK);
+        ASSERT_EQ(g_AutoSaveDeque.Init(10, 101, u"auto"), S_OK);  // what the first pick saved is counted
         if (offsets.empty()) {
             Load("Choice \"はい\", \"いいえ\"");
         } else {

@@ -1,12 +1,19 @@
 // A frame of the adventure at rest against the same screen without the adventure task, side by side
-// in one run. Both worlds hold the message window, the wait icon, the system button bar and four
-// screen objects (a background and three bust-ups) on an image buffer of four pages; the first
-// under a plain parent task, the second under the adventure task, whose scenario rests on a waiting
-// command. The time is the calling thread's CPU for the whole frame (input, moves, draws); OpenGL's
-// wait for the rasteriser is taken apart. The second benchmark's ratio counter is adventure / plain.
+// in one run. Both worlds hold the message window showing a line, the wait icon, the system button
+// bar and four screen objects (a background and three bust-ups) on an image buffer of four pages;
+// the first under a plain parent task, the second under the adventure task, whose scenario rests on
+// a waiting command. The plain screen is made as the adventure makes its own (skin position, bar
+// functions and auto-hide), and the two must draw the same: the adventure's set-up compares one
+// settled frame of each by pixels and aborts when they differ. The time is the calling thread's CPU
+// for the whole frame (input, moves, draws); OpenGL's wait for the rasteriser is taken apart. The
+// second benchmark's ratio counter is adventure / plain.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Common/AdvObject/AdvObject.h"
 #include "Common/AdvObject/AdvObjectManager.h"
@@ -14,6 +21,7 @@
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowWaitIcon.h"
 #include "Game/AdvPart/AdventureStates.h"
@@ -44,11 +52,43 @@ void EnsureHeadless() {
 }
 
 double g_PlainCpuUs = 0;
+std::vector<DWORD> g_PlainScreen;
 
-// Frames of the world, timed; the rest of the frames settle first.
-double TimedFrames(benchmark::State& state, TestSupport::CAdvWorld& world) {
-    for (int i = 0; i < 10; ++i)
+// The line both windows show, typed out.
+bool ShowLine(CTaskInfo* window) {
+    const std::string line = "\x93\x94\x82\xaa\x82\xc6\x82\xe0\x82\xc1\x82\xbd\x81\x42";  // 灯がともった。
+    std::vector<BYTE> record(sizeof(DWORD) + line.size());
+    const DWORD length = static_cast<DWORD>(line.size());
+    std::memcpy(record.data(), &length, sizeof length);
+    std::memcpy(record.data() + sizeof length, line.data(), line.size());
+    return SUCCEEDED(AdvWindow::ShowWindow(window, true)) &&
+           SUCCEEDED(AdvWindow::SetText(window, 0, 0, 0, false, 1, record.data(), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, 0)) &&
+           SUCCEEDED(AdvWindow::FinishTyping(window));
+}
+
+// Frames until the bar's auto-hide and every fade have come to rest, then the screen.
+std::vector<DWORD> SettledScreen(TestSupport::CAdvWorld& world) {
+    for (int i = 0; i < 200; ++i)
         world.Frame();
+    return world.ui.Screen();
+}
+
+// Pixels that differ between the two screens; the first one is printed.
+size_t CountDifferences(const std::vector<DWORD>& plain, const std::vector<DWORD>& adventure) {
+    if (plain.size() != adventure.size() || plain.empty()) return SIZE_MAX;
+    size_t count = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if ((plain[i] & 0xFFFFFF) == (adventure[i] & 0xFFFFFF)) continue;
+        if (count++ == 0)
+            std::fprintf(stderr, "first difference at (%zu, %zu): plain 0x%06x, adventure 0x%06x\n", i % 800, i / 800,
+                         plain[i] & 0xFFFFFF, adventure[i] & 0xFFFFFF);
+    }
+    return count;
+}
+
+// Frames of the world, timed.
+double TimedFrames(benchmark::State& state, TestSupport::CAdvWorld& world) {
     double cpu = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
@@ -79,21 +119,27 @@ void BM_PlainWindowsAndObjects(benchmark::State& state) {
                                                    CurrentTextInfoPacks,
                                                    AdvWindow::ADV_WINDOW_FACE_TEXTURE};
     const SSystemTrayCreateParams barParams{SYSTEM_TRAY_MOVE_PRIORITY, SYSTEM_TRAY_DRAW_PRIORITY, &g_UIControl,
-                                            SYSTEM_TRAY_ITEM_ID, 15};
+                                            SYSTEM_TRAY_ITEM_ID, AdvPart::ADV_CAN_SAVE | AdvPart::ADV_CAN_LOAD |
+                                                                     AdvPart::ADV_CAN_QUICK_SAVE |
+                                                                     AdvPart::ADV_CAN_QUICK_LOAD};
     const SWaitIconCreateParams iconParams{AdvPart::ADV_WAIT_ICON_MOVE_PRIORITY, AdvPart::ADV_WAIT_ICON_DRAW_PRIORITY};
-    const POINT at{100, 420};
+    AdvWindow::CSkinInfo* skin = AdvWindow::FindSkinInfo(u"Normal");
+    const POINT at = skin ? skin->GetDefaultPosition() : POINT{};
     const SIZE size{-1, -1};
-    if (FAILED(AdvWindow::CreateWindowTask(&window, world.parent, &params)) ||
-        FAILED(AdvWindow::SetSkinByName(window, u"Normal")) ||
-        FAILED(AdvWindow::SetWindowGeometry(window, &at, &size)) || FAILED(LoadSystemTrayResources()) ||
-        FAILED(CreateSystemTrayTask(&bar, world.parent, &barParams)) ||
+    if (!skin || FAILED(LoadSystemTrayResources()) || FAILED(CreateSystemTrayTask(&bar, world.parent, &barParams)) ||
+        FAILED(SystemTrayAttachWindow(bar, world.parent)) ||
         FAILED(CreateWaitIconTask(&icon, world.parent, &iconParams)) ||
+        FAILED(AdvWindow::CreateWindowTask(&window, world.parent, &params)) ||
+        FAILED(AdvWindow::SetSkinByName(window, u"Normal")) ||
+        FAILED(AdvWindow::SetWindowGeometry(window, &at, &size)) || FAILED(SystemTrayStartAutoHide(bar)) ||
         FAILED(buffer.Create(&g_Graphics, 512, 2, 4)) || !g_AdvObjectManager.SetImageBuffer(&buffer) ||
-        !MakePictures()) {
+        !MakePictures() || !ShowLine(window)) {
         state.SkipWithError("the plain screen can't be made");
         return;
     }
+    SystemTraySetEnabled(bar, true);
     ShowTask(bar);
+    g_PlainScreen = SettledScreen(world);
     g_PlainCpuUs = TimedFrames(state, world);
     state.counters["plain_cpu_us"] = g_PlainCpuUs;
     g_AdvObjectManager.DeleteAllObjects();
@@ -106,9 +152,16 @@ void BM_AdventureAtRest(benchmark::State& state) {
     EnsureHeadless();
     TestSupport::CAdvWorld world;
     world.WriteScript("main2", "*start\nWait 600000, 0\n");
-    if (FAILED(world.Start()) || !world.RunUntilRunning() || !MakePictures()) {
+    if (FAILED(world.Start()) || !world.RunUntilRunning() || !MakePictures() ||
+        !ShowLine(world.Work()->messageWindow)) {
         state.SkipWithError("the adventure does not run");
         return;
+    }
+    // The yardstick must draw what the adventure draws, or the ratio compares two screens.
+    const size_t differences = CountDifferences(g_PlainScreen, SettledScreen(world));
+    if (differences != 0) {
+        std::fprintf(stderr, "the plain screen differs from the adventure's in %zu pixels\n", differences);
+        std::abort();
     }
     const double adventure = TimedFrames(state, world);
     state.counters["plain_cpu_us"] = g_PlainCpuUs;

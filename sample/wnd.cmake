@@ -1,7 +1,7 @@
 # wnd.arc: the window art. Each image set is packed by vykpack from pictures that picgen draws
 # from their shape lists in sample/pictures/wnd_*.txt, one image a picture in the order given.
 set(wnd_sets
-  "MessageWindow.vyk:message,name,icons"
+  "MessageWindow.vyk:window"
   "Dest.vyk:dest"
   "SystemTray.vyk:tray"
   "dialog.vyk:dialog_frame,dialog_parts"

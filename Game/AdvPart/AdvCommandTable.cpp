@@ -6,6 +6,7 @@
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
+#include "Game/LogoPart/Prologue.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ struct SAdvCommands {
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTextScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetChoiceScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        // The prologue's notes stand in for the text command until it exists.
+        table[SCMD_NOTE] = PrologueNoteProc;
     }
 };
 

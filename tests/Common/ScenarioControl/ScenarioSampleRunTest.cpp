@@ -17,9 +17,9 @@ TEST(ScenarioSampleRunTest, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereI
     ASSERT_TRUE(sample.Ready());
     CScenarioVariable& locals = sample.locals;
     ASSERT_EQ(w.Create(TestSupport::TestCommandTable(), &g_GlobalVariables, &locals), S_OK);
-    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
+    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main2", 0), S_OK);
 
-    const SScenarioFileEntry* entry = w.Work()->GetFileCache().Find(u"main");
+    const SScenarioFileEntry* entry = w.Work()->GetFileCache().Find(u"main2");
     ASSERT_NE(entry, nullptr);
     const BYTE* stream = entry->reader.GetStream();
     const std::vector<DWORD> commands =

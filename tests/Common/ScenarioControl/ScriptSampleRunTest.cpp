@@ -27,7 +27,7 @@ TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
         std::filesystem::copy_file(std::filesystem::path(binDir) / "data" / file, w.folder.Dir().File(file));
     CScenarioVariable& locals = sample.locals;
     ASSERT_EQ(w.Create(TestSupport::ObjectScriptCommandTable(), &g_GlobalVariables, &locals), S_OK);
-    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main", 0), S_OK);
+    ASSERT_EQ(StartScenarioAtOffset(w.task, u"main2", 0), S_OK);
 
     const auto value = [&locals](const char16_t* name) {
         const DWORD* slot = locals.FindValuePtr(name);
@@ -66,7 +66,7 @@ TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
     EXPECT_LE(value(u"nFortune"), 5);
     // Back in the prologue, every call returned.
     EXPECT_EQ(w.scene.GetCallStackDepth(), 0u);
-    EXPECT_EQ(std::u16string(w.Work()->GetFileName()), u"main");
+    EXPECT_EQ(std::u16string(w.Work()->GetFileName()), u"main2");
     EXPECT_TRUE(w.Work()->GetParamAccess().GetParamStack().empty());
     // Akari and Ren have left: she is faded out, he walked off beyond the right edge.
     ASSERT_NE(objects.Find(AdvObject::OBJECT_TYPE_BUSTUP, 1), nullptr);

@@ -196,10 +196,10 @@ TEST(SkinSampleTest, TheSampleSkinsAndTheirImagesLoad) {
     DWORD r1 = 1, r2 = 0;
     ASSERT_EQ(g_ThreadWorker.Query(id, &r1, &r2), TJ_OK);
     EXPECT_EQ(r1, TJR_SUCCESS) << std::hex << r2;
-    EXPECT_NE(FindSkinInfo(u"Default"), nullptr);
+    EXPECT_NE(FindSkinInfo(u"Normal"), nullptr);
     CSkinImageList* images = FindSkinImageList(u"MessageWindow.vyk");
     ASSERT_NE(images, nullptr);
-    EXPECT_EQ(images->GetCount(), 3u);
+    EXPECT_EQ(images->GetCount(), 1u) << "the adventure's window holds its skin in one texture";
     ReleaseSkins();
 }
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SndObject.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/main/GameMain.h"
 #include "Game/AdvPart/AdventureStates.h"
@@ -238,25 +243,59 @@ TEST_F(AdventureWorkTest, UnforcedReleaseUnderAForcedOneIsRefusedAndChangesNothi
     EXPECT_FALSE(work->releaseForced);
 }
 
-TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsAndTheWaitingCommand) {
+TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWaitingCommand) {
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
     CTWork_Adventure* work = world.Work();
-    // A background object and a running shake, as commands would leave them.
+    // A background object, a running shake, a BGM at a volume of its own and a line in the window,
+    // as commands would leave them.
     ASSERT_NE(g_AdvObjectManager.CreateObject(AdvObject::MakeObjectId(1, 1), 0, 0x10, u"bg-1"), nullptr);
     work->save.shakeRunning = 1;
     work->save.shakeDrawPriority = 0x6002000;
     work->save.shake = {4, 0, 100, 0, 0, 0};
+    const DWORD bgm = AdvSound::MakeSoundId(AdvSound::SND_BANK_BGM, 3);
+    AdvSound::CSndObject* sound = g_SndManager.CreateObject(bgm, 0, u"BGM-3");
+    ASSERT_NE(sound, nullptr);
+    sound->SetLoop(true);  // a looping BGM is what a save keeps
+    sound->SetVolume(200);
+    // The line as a text command leaves it: committed to the scene's text pack, then shown.
+    const std::string line = "\x93\x94\x82\xaa\x82\xc6\x82\xe0\x82\xc1\x82\xbd\x81\x42";  // 灯がともった。 (cp932)
+    CAdvTextInfoPack* pack = CurrentTextInfoPacks;
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(pack->GetStream().AppendRecord(reinterpret_cast<const BYTE*>(line.data()),
+                                             static_cast<DWORD>(line.size()), true),
+              S_OK);
+    ASSERT_EQ(pack->Mark(), S_OK);
+    ASSERT_EQ(AdvWindow::ShowWindow(work->messageWindow, true), S_OK);
+    ASSERT_EQ(AdvWindow::RestoreTextFromInfoPack(work->messageWindow), S_OK);
+    DWORD chars = 0;
+    ASSERT_EQ(AdvWindow::GetTextCharCount(work->messageWindow, &chars), S_OK);
+    ASSERT_GT(chars, 0u);
     ASSERT_EQ(world.adventure->SendMessage(7, 0), S_OK) << "the save notice";
     EXPECT_EQ(world.Block().GetAdvSaveData().shakeRunning, 1);
     // The game as a load brings it back: everything live goes, then a new adventure over the block.
     EndTask(world.adventure);
     world.Frame();
     g_AdvObjectManager.DeleteAllObjects();
+    g_SndManager.DeleteAllObjects();
+    ASSERT_EQ(g_SndManager.FindObject(bgm), nullptr);
     ASSERT_EQ(world.Start(), S_OK);
+    // The BGM comes back from the block before the scene; without a stream to play here, it ends
+    // at its first update once the start lets it run.
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return g_SndManager.FindObject(bgm) != nullptr; }, 20))
+        << "the BGM comes back";
+    const AdvSound::CSndObject* resumed = g_SndManager.FindObject(bgm);
+    EXPECT_EQ(resumed->GetVolume(), 200);
+    EXPECT_TRUE(resumed->IsLooping());
     ASSERT_TRUE(world.RunUntilRunning(300));
     EXPECT_NE(g_AdvObjectManager.FindObject(AdvObject::MakeObjectId(1, 1)), nullptr);
     EXPECT_TRUE(IsTaskAlive(world.Work()->shake));
+    CTaskInfo* window = world.Work()->messageWindow;
+    EXPECT_TRUE(AdvWindow::IsWindowShown(window)) << "the window comes back with its text";
+    EXPECT_TRUE(AdvWindow::IsTextComplete(window)) << "typed out at once";
+    DWORD resumedChars = 0;
+    EXPECT_EQ(AdvWindow::GetTextCharCount(window, &resumedChars), S_OK);
+    EXPECT_EQ(resumedChars, chars);
     EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), offsets[2]) << "the stored command runs again";
     EXPECT_EQ(*world.Variable(u"g1"), 1u);
 }

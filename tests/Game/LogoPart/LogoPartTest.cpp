@@ -1,5 +1,6 @@
-// End-to-end: the sample game runs headless to its resting place: the opening movie, then the
-// message window with the prologue's opening lines over the night sky and the bust-ups.
+// End-to-end: the sample game runs headless: the opening movie, then a new game whose adventure
+// plays the prologue ("main2") with the opening lines in its message window over the night sky
+// and the bust-ups.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/vgs/VGSElements.h"
 #include "Game/LogoPart/LampSquareScene.h"
-#include "Game/LogoPart/LogoPart.h"
+#include "Game/LogoPart/Prologue.h"
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
@@ -268,7 +269,7 @@ TEST_F(LogoPartTest, RensLineWaitsUntilTheScriptHasWalkedHimIn) {
     app.SetEnv("TALVONEX_TEST_INPUT",
                "on:prologue : mosaic to picture 0,frames:64,key:13,frames:2,key:13,frames:2,key:13");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
-    EXPECT_TRUE(app.LogHas("prologue : script started"));
+    EXPECT_TRUE(app.LogHas("adventure : running \"main2\" at 0x00000000"));
     ASSERT_TRUE(app.LogHas("logo part : message 4"));
     EXPECT_TRUE(app.LogHas("test hook : screenshot"));
     const std::vector<DWORD> screen = ReadScreenshot(shot);
@@ -332,7 +333,7 @@ TEST_F(LogoPartTest, ALineTooLongForTheWindowIsReportedOnceAndPassedOver) {
         "*start\nNote 1, \"はじめの行。\"\nNote 2, \"" + longLine + "\"\nNote 3, \"三つ目の行。\"\nGoto *start, -\n");
     std::filesystem::create_directories(app.DataDir() / "qav");
     std::string error;
-    ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main.bin").string(), script, {}, &error)) << error;
+    ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main2.bin").string(), script, {}, &error)) << error;
     app.SetEnv("TALVONEX_FRAME_LIMIT", "720");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : message 1"));
@@ -344,6 +345,31 @@ TEST_F(LogoPartTest, ALineTooLongForTheWindowIsReportedOnceAndPassedOver) {
         refusals += record.text.find("message 1 needs") != std::string::npos;
     EXPECT_EQ(refusals, 1u);
     EXPECT_LT(records.size(), 200u) << "no record a frame";
+}
+
+// The logo part starts a new game: the adventure runs "main2" from its start, and the back-log key
+// the bar takes opens the back log over the waiting first line, which holds (its time does not run)
+// until the back log has closed; then the lines go on.
+TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine) {
+    // Backspace opens the back log; Escape closes it after longer than a line's time.
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : message 1,frames:10,key:8,frames:400,key:27");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "800");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"logo part : new game", "adventure part : enter",
+                                            "adventure : running \"main2\" at 0x00000000", "logo part : message 1",
+                                            "adventure : back log opened", "adventure : back log closed",
+                                            "logo part : message 2"};
+    size_t next = 0;
+    for (const auto& record : app.LogRecords()) {
+        const std::string text = Platform::Utf16ToUtf8(record.Text());
+        if (next < order.size() && text.find(order[next]) != std::string::npos) ++next;
+        if (next < 6) {
+            EXPECT_EQ(text.find("logo part : message 2"), std::string::npos) << "before the back log";
+        }
+    }
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");
+    EXPECT_FALSE(app.LogHas("not drawn"));
 }
 
 // A line written 名「…」 shows its speaker in the name plate; the quote stays with the message.

@@ -54,13 +54,25 @@ HRESULT InrStepYield(CTaskInfo* task) {
     return StepScenario(task, nullptr, 0);
 }
 
-// The interrupt check and the command's parameters; a failure logged.
-HRESULT InrBegin(CTaskInfo*, bool checkInterrupt, SAdvHandlerContext*, CParamCtrl3* params, DWORD count) {
-    if (checkInterrupt) CheckScenarioInterrupt();
-    const HRESULT hr = params->Setup(count);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : parameters : hr=0x%08x", hr);
-    return S_OK;
-}
+// A handler's context and parameters: the adventure work found, the interrupt checked (not by the
+// commands that skip it) and the command's parameters read; every failure logged.
+class CInrCommand : public CParamCtrl3 {
+public:
+    CInrCommand(CTaskInfo* task, CTWork_Scenario* work) : CParamCtrl3(&work->GetParamAccess()), m_task(task) {}
+    HRESULT Begin(bool checkInterrupt, DWORD count) {
+        if (checkInterrupt) CheckScenarioInterrupt();
+        HRESULT hr = GetAdventureWork(m_task, &context);
+        if (FAILED(hr)) return hr;
+        hr = Setup(count);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : parameters : hr=0x%08x", hr);
+        return S_OK;
+    }
+
+    SAdvHandlerContext context{};
+
+private:
+    CTaskInfo* m_task;
+};
 
 bool InrHasWindow() {
     return CurrentSceneParam && CurrentSceneParam->GetWindowIndex() != -1;
@@ -80,11 +92,9 @@ HRESULT InrHideState(CTWork_Adventure* adventure) {
                                      g_InputPlus.IsDown(INPUT_FAST_FORWARD));
 }
 
-HRESULT InrWaitForMotion(CTaskInfo* task, CTWork_Scenario* work, IScriptCommandWork* wait,
-                         ScriptCommandHandler frame) {
+HRESULT InrWaitForMotion(CTWork_Scenario* work, IScriptCommandWork* wait, ScriptCommandHandler frame) {
     work->SetWork(wait);
     work->SetFrameHandler(frame, nullptr);
-    (void)task;
     return S_OK;
 }
 
@@ -139,7 +149,7 @@ HRESULT ScriptWindowOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     }
     adventure->SetBarButtons(3);
     ShowTask(adventure->waitIcon);
-    return InrWaitForMotion(task, work, nullptr, WindowMotionWait);
+    return InrWaitForMotion(work, nullptr, WindowMotionWait);
 }
 
 HRESULT ScriptWindowCloseProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
@@ -152,16 +162,14 @@ HRESULT ScriptWindowCloseProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     }
     InrHideState(context.adventure);
-    return InrWaitForMotion(task, work, nullptr, WindowMotionWait);
+    return InrWaitForMotion(work, nullptr, WindowMotionWait);
 }
 
-HRESULT ScriptWindowShowProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptWindowShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 3);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 3);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     InrCheckWindowNumber(p.GetInt(0));
     CTaskInfo* window = context.adventure->messageWindow;
     const bool animate = p.GetInt(2) != 0;
@@ -176,39 +184,32 @@ HRESULT ScriptWindowShowProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 }
 
 HRESULT ScriptWindowMotionWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 2);
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 2);
     if (FAILED(hr)) return hr;
     InrCheckWindowNumber(p.GetInt(0));
     auto* wait = new (std::nothrow) CQavWork_TextWndAnimWait();
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the wait");
     wait->m_Skippable = p.GetInt(1) != 0 ? 1 : 0;
-    return InrWaitForMotion(task, work, wait, TextWndAnimWaitProc);
+    return InrWaitForMotion(work, wait, TextWndAnimWaitProc);
 }
 
-HRESULT ScriptWindowMotionEndProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptWindowMotionEndProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     InrCheckWindowNumber(p.GetInt(0));
     hr = AdvWindow::FinishWindowAnimation(context.adventure->messageWindow);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     return InrStepYield(task);
 }
 
-HRESULT ScriptSystemBarProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptSystemBarProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     if (p.GetInt(0) != 0) {
         context.adventure->showBarAtStart = true;
     } else {
@@ -220,12 +221,9 @@ HRESULT ScriptSystemBarProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
 
 // ----- ruby ---------------------------------------------------------------------------------
 
-HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 6);
+HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 6);
     if (FAILED(hr)) return hr;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
@@ -266,12 +264,9 @@ HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptRubyRemoveProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = InrBegin(task, false, &context, &params, 1);
+HRESULT ScriptRubyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand params(task, work);
+    HRESULT hr = params.Begin(false, 1);
     if (FAILED(hr)) return hr;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
@@ -295,12 +290,9 @@ HRESULT ScriptRubyRemoveProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 // ----- fonts ----------------------------------------------------------------------------------
 
-HRESULT ScriptFontStyleProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 3);
+HRESULT ScriptFontStyleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 3);
     if (FAILED(hr)) return hr;
     if (!CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
     int size = 0;
@@ -322,12 +314,9 @@ HRESULT ScriptFontStyleProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptFontFaceProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, false, &context, &p, 1);
+HRESULT ScriptFontFaceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(false, 1);
     if (FAILED(hr)) return hr;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
@@ -338,12 +327,9 @@ HRESULT ScriptFontFaceProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptFontChangeProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 6);
+HRESULT ScriptFontChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 6);
     if (FAILED(hr)) return hr;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
@@ -367,13 +353,11 @@ HRESULT ScriptFontChangeProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 // ----- window state ---------------------------------------------------------------------------
 
-HRESULT ScriptTextOutputProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptTextOutputProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     if (p.GetInt(0) == 1 && CurrentSceneParam) {
         CurrentSceneParam->SetTextOutput(0);
         context.adventure->SelectWindow(0);
@@ -383,13 +367,11 @@ HRESULT ScriptTextOutputProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptWindowModeProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptWindowModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     const DWORD mode = static_cast<DWORD>(p.GetInt(0));
     if ((mode & 0xF) >= 3) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"モード指定が不正です。");
@@ -408,12 +390,9 @@ HRESULT ScriptWindowModeProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 // Commands whose parameters are read and nothing more.
 template <DWORD N, bool Interrupt>
-HRESULT ScriptIgnoredProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, Interrupt, &context, &p, N);
+HRESULT ScriptIgnoredProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(Interrupt, N);
     if (FAILED(hr)) return hr;
     return InrStepNow(task, more);
 }
@@ -423,13 +402,11 @@ HRESULT InrNoWindow() {
     return S_OK;
 }
 
-HRESULT ScriptWindowSkinProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptWindowSkinProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!InrHasWindow() || !pack) {
         InrNoWindow();
@@ -452,13 +429,11 @@ HRESULT ScriptWindowSkinProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptWindowPositionProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptWindowPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 2);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 2);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!InrHasWindow() || !pack) {
         InrNoWindow();
@@ -475,12 +450,10 @@ HRESULT ScriptWindowPositionProc(CTaskInfo* task, CTWork_Scenario*, bool* more) 
 
 // Commands 79 to 82: every text mode a command selects breaks lines itself, so these only warn.
 HRESULT InrLineBreak(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD params, const WCHAR* caption) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, params);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, params);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     if (pack->IsAutoNewline()) {
@@ -505,7 +478,6 @@ HRESULT InrLineBreak(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD p
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
     }
     pack->SyncTextEnd();
-    (void)work;
     return InrStepNow(task, more);
 }
 
@@ -517,13 +489,11 @@ HRESULT ScriptPageBreakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
     return InrLineBreak(task, work, more, 2, u"script ");
 }
 
-HRESULT ScriptTextClearProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptTextClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     const LONG window = p.GetInt(0);
     if (window > 1) {
         Log(SRC_LOC, LOG_WARNING, u"script : text clear of window %d: no such window", window);
@@ -540,12 +510,9 @@ HRESULT ScriptTextClearProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 // Commands 84, 167 and 196: a value of the next message, kept in the pack.
 template <int Which>
-HRESULT ScriptMessageValueProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
+HRESULT ScriptMessageValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (Which != 0 && !InrHasWindow()) {
@@ -561,12 +528,9 @@ HRESULT ScriptMessageValueProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 }
 
 HRESULT ScriptMultiSpeakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
     const DWORD voice = work->GetParamAccess().GetCursor().GetCommandWord();
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, false, &context, &p, 0);
+    CInrCommand p(task, work);
+    const HRESULT hr = p.Begin(false, 0);
     if (FAILED(hr)) return hr;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!InrHasWindow() || !pack) {
@@ -578,13 +542,11 @@ HRESULT ScriptMultiSpeakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptTextFeedModeProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptTextFeedModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     const DWORD mode = static_cast<DWORD>(p.GetInt(0));
     if (mode > 1)
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"%u は無効なテキスト送りモード番号です。", mode);
@@ -593,13 +555,11 @@ HRESULT ScriptTextFeedModeProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return InrStepNow(task, more);
 }
 
-HRESULT ScriptAutoPlaySuspendProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
+HRESULT ScriptAutoPlaySuspendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
     if (FAILED(hr)) return hr;
-    CParamCtrl3 p(context.paramAccess);
-    hr = InrBegin(task, true, &context, &p, 1);
-    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
     context.adventure->autoPlaySuspended = p.GetInt(0) != 0;
     return InrStepNow(task, more);
 }

@@ -50,11 +50,16 @@ public:
     HRESULT AddVoice(DWORD id);
     DWORD GetVoice(DWORD n) const { return n < m_VoiceCount ? m_Voices[n] : 0; }
     DWORD GetVoiceCount() const { return m_VoiceCount; }
+    const DWORD* GetVoices() const { return m_Voices; }
+    void ClearVoices() { m_VoiceCount = 0; }
     bool IsAutoNewline() const;
     bool IsNameAllowed() const;
     BYTE GetModeOption() const { return m_ModeOption; }
     void SetHasName(bool hasName);
     bool HasName() const { return (m_TextFlags & 1) != 0; }
+    // Set while a message is on display and its page not closed yet.
+    void SetMessageOpen(bool open) { m_TextFlags = open ? (m_TextFlags | 2u) : (m_TextFlags & ~2u); }
+    bool IsMessageOpen() const { return (m_TextFlags & 2) != 0; }
     // The last record's index, display characters and byte length.
     void SyncTextEnd();
     // Commits the stream and the entries of ruby 2, the indent and the colour buffers.

@@ -12,6 +12,7 @@ constexpr WORD SCRIPT_COMMAND_SLOTS = 267;
 
 enum EScriptCommandId : WORD {
     SCMD_NOP = 0,
+    SCMD_TEXT = 1,
     SCMD_MARKER2 = 2,
     SCMD_MARKER3 = 3,
     SCMD_MARKER4 = 4,
@@ -65,6 +66,33 @@ enum EScriptCommandId : WORD {
     SCMD_BIT_TEST_ANY = 52,
     SCMD_RANDOM = 53,
     SCMD_NOTE = 54,
+    SCMD_TEXT60 = 60,
+    SCMD_WINDOW_OPEN = 61,
+    SCMD_WINDOW_CLOSE = 62,
+    SCMD_WINDOW_SHOW = 63,
+    SCMD_WINDOW_MOTION_WAIT = 64,
+    SCMD_WINDOW_MOTION_END = 65,
+    SCMD_SYSTEM_BAR = 66,
+    SCMD_RUBY = 67,
+    SCMD_RUBY_REMOVE = 68,
+    SCMD_FONT_STYLE = 69,
+    SCMD_FONT_FACE = 70,
+    SCMD_FONT_CHANGE = 71,
+    SCMD_TEXT_OUTPUT = 72,
+    SCMD_WINDOW_MODE = 73,
+    SCMD_IGNORED74 = 74,
+    SCMD_IGNORED75 = 75,
+    SCMD_IGNORED76 = 76,
+    SCMD_WINDOW_SKIN = 77,
+    SCMD_WINDOW_POSITION = 78,
+    SCMD_NEW_LINE = 79,
+    SCMD_PAGE_BREAK = 80,
+    SCMD_PAGE_BREAK81 = 81,
+    SCMD_PAGE_BREAK82 = 82,
+    SCMD_TEXT_CLEAR = 83,
+    SCMD_SPEAKER = 84,
+    SCMD_CHOICE = 100,
+    SCMD_CHOICE_EX = 101,
     SCMD_BGM_PLAY = 85,
     SCMD_BGM_STOP = 86,
     SCMD_BGM_CHANGE = 87,
@@ -114,12 +142,17 @@ enum EScriptCommandId : WORD {
     SCMD_OBJECT_MOVE = 149,
     SCMD_OBJECT_FADE = 150,
     SCMD_OBJECT_MOVE_WAIT = 151,
+    SCMD_FACE = 167,
+    SCMD_CHARA_EFFECT = 196,
+    SCMD_MULTI_SPEAK = 197,
     SCMD_SMOOTH = 178,
     SCMD_SMOOTH_EX = 179,
     SCMD_SMOOTH_CHECK = 180,
     SCMD_SMOOTH_END = 181,
     SCMD_BGM_PLAY_ONCE = 182,
     SCMD_VALUE = 199,
+    SCMD_TEXT_FEED_MODE = 200,
+    SCMD_AUTO_PLAY_SUSPEND = 237,
 };
 
 // The command word's low 16 bits of the jumps: what a taken jump does.
@@ -137,7 +170,7 @@ struct SScriptCommandInfo {
     BYTE countBias;  // the record's count holds the parameter count minus this
     DWORD word;      // the command word the compiler writes
     // The first parameter, an integer, is written as the command word itself (the voice id of
-    // Voice), not as a parameter record.
+    // Voice and MultiSpeak), not as a parameter record.
     bool wordParam = false;
 };
 
@@ -210,6 +243,43 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_RANDOM, "Random", 1, 1, 1, 0, 0},
     // [0] number, [1] text: kept in the script, no effect when run.
     {SCMD_NOTE, "Note", 2, 2, 1, 0, 0},
+    // Text: the info record, the lines, the ruby records; the compiler writes the text form
+    // (TevaCompiler.h), the record's word holding the line count and, above it, the ruby count.
+    {SCMD_TEXT, "Text", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_TEXT60, "Text60", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_WINDOW_OPEN, "WindowOpen", 0, 0, 1, 0, 0},
+    {SCMD_WINDOW_CLOSE, "WindowClose", 0, 0, 1, 0, 0},
+    // [0] window, [1] shown, [2] animated.
+    {SCMD_WINDOW_SHOW, "WindowShow", 3, 3, 1, 0, 0},
+    // [0] window, [1] skipping may finish the motion.
+    {SCMD_WINDOW_MOTION_WAIT, "WindowMotionWait", 2, 2, 1, 0, 0},
+    {SCMD_WINDOW_MOTION_END, "WindowMotionEnd", 1, 1, 1, 0, 0},
+    {SCMD_SYSTEM_BAR, "SystemBar", 1, 1, 1, 0, 0},
+    // [0] line, [1] column, [2] base count, [3] type, [4] ruby text, [5] owner.
+    {SCMD_RUBY, "Ruby", 6, 6, 1, 0, 0},
+    {SCMD_RUBY_REMOVE, "RubyRemove", 1, 1, 1, 0, 0},
+    // [0] size code, [1] colour code, [2] sub colour code.
+    {SCMD_FONT_STYLE, "FontStyle", 3, 3, 1, 0, 0},
+    {SCMD_FONT_FACE, "FontFace", 1, 1, 1, 0, 0},
+    // [0] line, [1] column, [2] count, [3] size code, [4] colour code, [5] sub colour code.
+    {SCMD_FONT_CHANGE, "FontChange", 6, 6, 1, 0, 0},
+    {SCMD_TEXT_OUTPUT, "TextOutput", 1, 1, 1, 0, 0},
+    {SCMD_WINDOW_MODE, "WindowMode", 1, 1, 1, 0, 0},
+    {SCMD_IGNORED74, "Ignored74", 2, 2, 1, 0, 0},
+    {SCMD_IGNORED75, "Ignored75", 1, 1, 1, 0, 0},
+    {SCMD_IGNORED76, "Ignored76", 0, 0, 1, 0, 0},
+    {SCMD_WINDOW_SKIN, "WindowSkin", 1, 1, 1, 0, 0},
+    {SCMD_WINDOW_POSITION, "WindowPosition", 2, 2, 1, 0, 0},
+    {SCMD_NEW_LINE, "NewLine", 0, 0, 1, 0, 0},
+    // [0] window, [1] text number.
+    {SCMD_PAGE_BREAK, "PageBreak", 2, 2, 1, 0, 0},
+    {SCMD_PAGE_BREAK81, "PageBreak81", 2, 2, 1, 0, 0},
+    {SCMD_PAGE_BREAK82, "PageBreak82", 2, 2, 1, 0, 0},
+    {SCMD_TEXT_CLEAR, "TextClear", 1, 1, 1, 0, 0},
+    {SCMD_SPEAKER, "Speaker", 1, 1, 1, 0, 0},
+    // The answers' texts (ChoiceEx: text and condition each); the word holds the answer count.
+    {SCMD_CHOICE, "Choice", 1, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    {SCMD_CHOICE_EX, "ChoiceEx", 2, SCRIPT_PARAMS_ANY, 2, 0, 0},
     // [0] milliseconds, [1] input may end it.
     {SCMD_WAIT, "Wait", 2, 2, 1, 0, 0},
     {SCMD_YIELD, "Yield", 0, 0, 1, 0, 0},
@@ -313,8 +383,14 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_OBJECT_FADE, "ObjectFade", 6, 6, 1, 0, 0},
     // [2] motion id, [3] input finishes it.
     {SCMD_OBJECT_MOVE_WAIT, "ObjectMoveWait", 4, 4, 1, 0, 0},
+    {SCMD_FACE, "Face", 1, 1, 1, 0, 0},
+    {SCMD_CHARA_EFFECT, "CharaEffect", 1, 1, 1, 0, 0},
+    // No parameter record: the voice id is the record's word (MultiSpeak VOICE).
+    {SCMD_MULTI_SPEAK, "MultiSpeak", 1, 1, 1, 0, 0, true},
     // [0] any value: read, no effect.
     {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
+    {SCMD_TEXT_FEED_MODE, "TextFeedMode", 1, 1, 1, 0, 0},
+    {SCMD_AUTO_PLAY_SUSPEND, "AutoPlaySuspend", 1, 1, 1, 0, 0},
     {202, "Nop202", 0, 0, 1, 0, 0},
     {203, "Nop203", 0, 0, 1, 0, 0},
     {207, "Nop207", 0, 0, 1, 0, 0},

@@ -6,6 +6,8 @@
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
+#include "Game/AdvPart/ChoiceCommands.h"
+#include "Game/AdvPart/TextCommands.h"
 #include "Game/LogoPart/Prologue.h"
 
 namespace {
@@ -18,6 +20,8 @@ struct SAdvCommands {
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetSoundScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetEffectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetTextScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetChoiceScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         // The prologue's notes stand in for the text command until it exists.
         table[SCMD_NOTE] = PrologueNoteProc;
     }

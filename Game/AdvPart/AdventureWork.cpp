@@ -337,6 +337,15 @@ HRESULT CTWork_Adventure::ClearMessageText() {
     return S_OK;
 }
 
+bool CTWork_Adventure::IsQuickSaveAllowedNow() const {
+    return (AvailableFunctions() & ADV_CAN_SAVE) != 0 && !IsTaskAlive(theater);
+}
+
+HRESULT CTWork_Adventure::SetBarButtons(DWORD mask) {
+    if (!IsTaskAlive(systemTray)) return S_OK;
+    return SystemTraySetWindowButtons(systemTray, task, mask);
+}
+
 HRESULT CTWork_Adventure::SetWaitIconMode(DWORD mode) {
     if (mode > 4) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : wait-icon mode %u", mode);
     waitIconMode = mode;

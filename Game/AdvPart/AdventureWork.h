@@ -111,6 +111,8 @@ public:
     // Bits ADV_CAN_*: by startType, then the save block's availability flags and the theater.
     DWORD AvailableFunctions() const;
     HRESULT SetFunctionAvailable(DWORD index, bool on);
+    // Saving is available and no theater runs: a choice point may save.
+    bool IsQuickSaveAllowedNow() const;
     // A forced release holds until a forced restore; an unforced one then is refused
     // (0x80040202) and changes nothing.
     HRESULT ReleaseTextures(bool forced);
@@ -127,6 +129,11 @@ public:
     void SetScenarioStopped(bool stopped);
     // Message 16 to the parent, then done for ever.
     void SendEnd(DWORD kind, DWORD value);
+    // The bar buttons the adventure task allows (bits of the bar's buttons).
+    HRESULT SetBarButtons(DWORD mask);
+    // The auto-play flag of the adventure state, unless a script command suspends it.
+    bool IsAutoPlayActive() const { return autoPlay && !autoPlaySuspended; }
+    void SetTextFeedMode(DWORD mode) { textFeedMode = static_cast<BYTE>(mode); }
     void InrShowWindows(bool show);
 
     CAdvSaveData save;  // the adventure block, copied from the save data at the start
@@ -176,6 +183,9 @@ public:
     bool starting = true;
     bool fadeIn = false;
     BYTE openedByKey = 0;
+    BYTE textFeedMode = 0;  // 1: a page waits neither for the typing nor for a click
+    bool autoPlay = false;  // forces auto mode, hides the wait icon (the adventure state's flag)
+    bool autoPlaySuspended = false;
     bool cleared = false;  // the scenario reached its ending (the game hook sets it)
 };
 

@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/SystemOption/SystemInf.h"
@@ -77,6 +78,7 @@ constexpr char kSkin[] = R"(Skin "Normal" {
 std::vector<Tools::SVarInput> AdvVariables() {
     std::vector<Tools::SVarInput> vars = Join(VarRun("g", 49, false), VarRun("l", 500, true));
     vars.push_back({49, u"nCheat"});
+    vars[vars.size() - 2].name = u"rv";  // the last local, where choices leave their pick
     return vars;
 }
 
@@ -101,6 +103,7 @@ CAdvWorld::CAdvWorld() {
     ui.WriteWindowPicture("advskin.vyk", 520, 128, 0xFF304060);  // a texture of 1024, as the window's
     ui.WriteWindowPicture("SystemTray.vyk", 200, 160, 0xFFFFFFFF);
     ui.WriteWindowPicture("Log.vyk", 1024, 620, 0xFF203040);
+    ui.WriteWindowPicture("Dest.vyk", 320, 200, 0xFFFFFFFF);  // the choice window
     EXPECT_TRUE(WriteVarArchive(ui.dir.Path(), AdvVariables()));
     EXPECT_EQ(LoadScenarioVariableDefs(), S_OK);
     DWORD job = 0;
@@ -131,6 +134,8 @@ CAdvWorld::~CAdvWorld() {
     ReleaseSystemTrayResources();
     ReleaseSharedScreenTexture(&g_Graphics);
     ReleaseBackLogTexture();  // the adventure part does it as it leaves
+    for (CSSurface& surface : SaveThumbnailSurfaces)  // a choice's capture; the program's shutdown does it
+        surface.Release();
     ReleaseScenarioVariableDefs();
     SetCheatEnabled(false);
 }

@@ -1,6 +1,7 @@
 // The adventure tests' one builder: a window world (fake clock, injected input, captured log) with
 // a data folder that holds the window skin "Normal", the bar's picture, the variable definitions
-// (globals "g0".."g48" and "nCheat", locals "l0"..) and the compiled scripts a test gives; the
+// (globals "g0".."g48" and "nCheat", locals "l0".."l498" and "rv"), the choice window's picture and the
+// compiled scripts a test gives; the
 // game's local save data installed as a new game; a parent task that records what the adventure
 // task sends it. Start() makes the adventure task under that parent and runs it to the running
 // state.

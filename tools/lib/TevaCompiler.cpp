@@ -370,6 +370,7 @@ private:
             return;
         }
         if (word == "call") return CallSugar(column);
+        if (word == "Text" || word == "Text60") return TextSugar(word == "Text" ? SCMD_TEXT : SCMD_TEXT60, column);
         const SScriptCommandInfo* info = FindScriptCommand(word);
         if (!info) throw SCompileError{m_lineNumber, column, "unknown command \"" + word + "\""};
         Emit(info->id, info, ParameterList(), column);
@@ -449,6 +450,93 @@ private:
         Emit(SCMD_CALL_FUNCTION, FindScriptCommand(SCMD_CALL_FUNCTION), params, column);
     }
 
+    static void PutU16(std::vector<BYTE>* out, DWORD v) {
+        out->push_back(static_cast<BYTE>(v));
+        out->push_back(static_cast<BYTE>(v >> 8));
+    }
+    static void PutU32(std::vector<BYTE>* out, DWORD v) {
+        PutU16(out, v & 0xFFFF);
+        PutU16(out, v >> 16);
+    }
+
+    DWORD Word16(const char* what) {
+        const DWORD v = Integer();
+        if (v > 0xFFFF) Error((std::string(what) + " above 65535").c_str());
+        return v;
+    }
+
+    // Text NUMBER, VOICE [, name("NAME")] [, "LINE"]... [, ruby(LINE, COLUMN, BASE, TYPE, "RUBY")]...
+    void TextSugar(WORD id, size_t column) {
+        // The info record first; its name flag is set once a name is read.
+        std::vector<SParam> params(1);
+        SParam info;
+        info.kind = CD_PARAM_DATA;
+        PutU32(&info.bytes, Integer());
+        Expect(',');
+        PutU32(&info.bytes, Integer());
+        std::vector<SParam> rubies;
+        std::string message;
+        while (Accept(',')) {
+            SkipSpace();
+            const size_t at = Column();
+            if (Peek() == '"') {
+                if (!rubies.empty()) throw SCompileError{m_lineNumber, at, "the lines come before the ruby"};
+                SParam line;
+                line.kind = CD_PARAM_STRING;
+                line.column = at;
+                line.text = QuotedString();
+                if (!message.empty() || params.size() > 1 + (info.shortOperand ? 1u : 0u)) message += '\n';
+                message += line.text;
+                params.push_back(std::move(line));
+                continue;
+            }
+            const std::string form = Name("name(), ruby() or a line");
+            Expect('(');
+            if (form == "name") {
+                if (params.size() != 1) throw SCompileError{m_lineNumber, at, "the name comes before the lines"};
+                SParam name;
+                name.kind = CD_PARAM_STRING;
+                name.text = QuotedString();
+                info.shortOperand = 1;
+                params.push_back(std::move(name));
+            } else if (form == "ruby") {
+                SParam ruby;
+                ruby.kind = CD_PARAM_DATA;
+                const DWORD line = Word16("the ruby's line");
+                Expect(',');
+                const DWORD col = Word16("the ruby's column");
+                Expect(',');
+                const DWORD base = Word16("the ruby's base count");
+                Expect(',');
+                const DWORD type = Word16("the ruby's type");
+                Expect(',');
+                const std::string text = QuotedString();
+                if (line == 0 || col == 0 || base == 0 || text.empty())
+                    throw SCompileError{m_lineNumber, at, "ruby line, column, base count and text start at 1"};
+                PutU16(&ruby.bytes, line);
+                PutU16(&ruby.bytes, col);
+                PutU16(&ruby.bytes, base);
+                PutU16(&ruby.bytes, type);
+                PutU32(&ruby.bytes, static_cast<DWORD>(text.size()) ^ CD_LENGTH_MASK);
+                for (char b : text)
+                    ruby.bytes.push_back(static_cast<BYTE>(b) ^ CD_BYTE_MASK);
+                rubies.push_back(std::move(ruby));
+            } else {
+                throw SCompileError{m_lineNumber, at, "unknown form \"" + form + "(\""};
+            }
+            Expect(')');
+        }
+        ExpectEnd();
+        params[0] = std::move(info);
+        const DWORD lines = static_cast<DWORD>(params.size() - 1);
+        if (lines > 0xFFFF || rubies.size() > 0xFFFF) Error("too many lines or ruby");
+        const DWORD word = lines | static_cast<DWORD>(rubies.size()) << 16;
+        for (SParam& r : rubies)
+            params.push_back(std::move(r));
+        Emit(id, FindScriptCommand(id), params, column, word);
+        if (!message.empty()) m_messages.push_back({m_lineNumber, column, message});
+    }
+
     void Define(ECdNameTable table, const std::string& name, size_t column) {
         const std::string bytes = ToCp932(name, column);
         if (!m_defined[table].insert(bytes).second)
@@ -456,7 +544,9 @@ private:
         m_pending.push_back({table, bytes, m_lineNumber, column});
     }
 
-    void Emit(WORD id, const SScriptCommandInfo* info, const std::vector<SParam>& params, size_t column) {
+    // `wordOverride`: the record's word, for commands whose word is data (the text's counts).
+    void Emit(WORD id, const SScriptCommandInfo* info, const std::vector<SParam>& params, size_t column,
+              std::optional<DWORD> wordOverride = std::nullopt) {
         const size_t n = params.size();
         // A label is followed by its file, or "-" for this one: *name names this file's labels only.
         for (size_t i = 0; i + 1 < n; ++i) {
@@ -477,6 +567,10 @@ private:
             word = info->word;
             count = n - info->countBias;
         }
+        // A choice's word is its answer count.
+        if (id == SCMD_CHOICE) word = static_cast<DWORD>(n);
+        if (id == SCMD_CHOICE_EX) word = static_cast<DWORD>(n / 2);
+        if (wordOverride) word = *wordOverride;
         if (info && info->wordParam) {
             if (!params[0].integerLiteral)
                 throw SCompileError{m_lineNumber, params[0].column,

@@ -10,6 +10,14 @@
 //   Voice 100007               the voice id, an integer, is the command's own word (no parameter)
 //   call Name(p, ...) [from "file"] [^ret]
 //                              CallFunction "Name", file or -, the arguments, a return point
+//   Text N, VOICE [, name("NAME")] [, "LINE"]... [, ruby(LINE, COLUMN, BASE, TYPE, "RUBY")]...
+//                              a text: its number among the file's read flags, its voice id (0
+//                              none), the speaker's name line, the lines, and ruby over BASE
+//                              characters from LINE and COLUMN (1-based, of the lines without the
+//                              name); the record's word holds the line and ruby counts (Text60 alike)
+//   MultiSpeak VOICE           a voice for the next text, held in the record's word
+//   Choice "A", "B"            the answers; ChoiceEx "A", 0, "B", 2 with their conditions; the
+//                              record's word holds the answer count
 //
 // Parameters:
 //   12  -7  0x1F               an integer

@@ -94,6 +94,44 @@ Voice 1200034
     EXPECT_EQ(image.names[CD_TABLE_LABEL][0].value, 18 * 8u);
 }
 
+// The text's word holds its line and ruby counts, MultiSpeak's its voice, a choice's its answers.
+TEST(TevaCompilerTest, TextMultiSpeakAndChoicesCarryTheirCountsInTheWord) {
+    const STevaImage image = TestSupport::CompileScript(R"(
+Text 9, 100002, name("灯"), "ab", ruby(1, 2, 1, 0, "x")
+MultiSpeak 200001
+ChoiceEx "a", 0, "b", 2
+)");
+    using R = std::array<DWORD, 3>;
+    const std::vector<R> expected = {
+        {SCMD_TEXT, 4, 2 | 1 << 16},
+        {CD_PARAM_DATA, 1, 0},  // the info record: the name flag, the number and the voice
+        {CD_PARAM_STRING, 2, 8},
+        {CD_PARAM_STRING, 2, CD_STRING_CONTINUES},
+        {CD_PARAM_DATA, 0, 12},
+        {SCMD_MULTI_SPEAK, 0, 200001},
+        {SCMD_CHOICE_EX, 4, 2},
+        {CD_PARAM_STRING, 1, 25},
+        {CD_PARAM_INT, 0, 0},
+        {CD_PARAM_STRING, 1, CD_STRING_CONTINUES},  // "b" right behind "a"
+        {CD_PARAM_INT, 0, 2},
+    };
+    EXPECT_EQ(Records(image), expected);
+    ASSERT_GE(image.data.size(), 25u);
+    EXPECT_EQ(CdGetU32(image.data.data()), 9u);
+    EXPECT_EQ(CdGetU32(image.data.data() + 4), 100002u);
+    const BYTE* ruby = image.data.data() + 12;
+    EXPECT_EQ(CdGetU16(ruby), 1);
+    EXPECT_EQ(CdGetU16(ruby + 2), 2);
+    EXPECT_EQ(CdGetU32(ruby + 8) ^ CD_LENGTH_MASK, 1u);
+    EXPECT_EQ(ruby[12] ^ CD_BYTE_MASK, 'x');
+    std::string error;
+    for (const char* bad : {"Text 1, 0, ruby(0, 1, 1, 0, \"x\")", "Text 1, 0, \"a\", name(\"b\")",
+                            "Text 1, 0, ruby(1, 1, 1, 0, \"x\"), \"a\"", "Text 1, 0, size(1)"}) {
+        Tools::STevaImage out;
+        EXPECT_FALSE(Tools::CompileTeva("test.teva", bad, {}, &out, &error)) << bad;
+    }
+}
+
 TEST(TevaCompilerTest, CallsPassTheirArgumentsAsWritableValues) {
     const STevaImage image = TestSupport::CompileScript(R"(
 call Light(2, rv, "x")

@@ -1,0 +1,175 @@
+#include "Game/AdvPart/ChoiceCommands.h"
+
+#include <new>
+#include <string>
+
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/LocalSaveSlot.h"
+#include "Common/SaveControl/SaveThumbnail.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/UserInterface/InputObjects.h"
+#include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/SystemTray.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdventureStates.h"
+#include "Game/AdvPart/AdventureWork.h"
+#include "Lib/dx/InputActions.h"
+#include "Platform/win/CodePage.h"
+
+using namespace AdvPart;
+
+namespace {
+
+constexpr DWORD kButtonsWaiting = 511;
+constexpr DWORD kButtonsAfter = 3;
+
+HRESULT ChoiceWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
+
+HRESULT InrContext(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context, CQavWork_Dest** dest) {
+    HRESULT hr = GetAdventureWork(task, context);
+    if (FAILED(hr)) return hr;
+    return GetScriptCommandWork(work->GetWork(), dest);
+}
+
+// Both commands; `pairs` for ChoiceEx, whose answers carry a condition each.
+HRESULT InrChoice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool pairs);
+
+HRESULT ChoiceDoneProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    SAdvHandlerContext context{};
+    CQavWork_Dest* dest = nullptr;
+    HRESULT hr = InrContext(task, work, &context, &dest);
+    if (FAILED(hr)) return hr;
+    CTWork_Adventure* adventure = context.adventure;
+    if (adventure->IsQuickSaveAllowedNow()) {
+        hr = AutoSave(&dest->m_Thumbnail);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice point save : hr=0x%08x", hr);
+        hr = AddLocalSaveHistory(&dest->m_Thumbnail);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice point history : hr=0x%08x", hr);
+        if (FAILED(ShowAutoSaveNotice())) Log(SRC_LOC, LOG_WARNING, u"adventure : no auto-save notice");
+    }
+    adventure->SetBarButtons(kButtonsAfter);
+    DWORD* rv = GetScenarioVariable(u"rv");
+    if (!rv) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no variable \"rv\"");
+    *rv = static_cast<DWORD>(dest->m_Picked + 1);
+    adventure->SetWaitIconPushOverride(false);
+    return StepScenario(task, nullptr, dest->m_ParamCount);
+}
+
+HRESULT ChoiceWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    SAdvHandlerContext context{};
+    CQavWork_Dest* dest = nullptr;
+    HRESULT hr = InrContext(task, work, &context, &dest);
+    if (FAILED(hr)) return hr;
+    CTWork_Adventure* adventure = context.adventure;
+    if (!adventure->choiceWindow || !IsTaskAlive(adventure->choiceWindow)) {
+        adventure->choiceWindow = nullptr;
+        work->SetFrameHandler(ChoiceDoneProc, nullptr);
+        return S_OK;
+    }
+    if (IsDestWindowInTransition(adventure->choiceWindow)) return S_OK;
+    if (HandleSystemInput(&hr, &context, false, ChoiceWaitProc, 0)) return hr;
+    return S_OK;
+}
+
+HRESULT ChoiceOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    SAdvHandlerContext context{};
+    CQavWork_Dest* dest = nullptr;
+    HRESULT hr = InrContext(task, work, &context, &dest);
+    if (FAILED(hr)) return hr;
+    CTWork_Adventure* adventure = context.adventure;
+    const UINT side = CHOICE_GLYPH_TEXTURE;
+    hr = dest->m_Glyphs.Create(&g_Graphics, 1, &side);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice glyphs : hr=0x%08x", hr);
+    hr = CreateThumbnailSurface(&dest->m_Thumbnail);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice thumbnail : hr=0x%08x", hr);
+    hr = CreateDestWindow(&adventure->choiceWindow, adventure->task, DEST_ADV_MOVE_PRIORITY, DEST_ADV_DRAW_PRIORITY,
+                          dest->m_Count, dest->m_Items, &dest->m_Glyphs, &dest->m_Picked, adventure->systemTray,
+                          &dest->m_Thumbnail);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice window : hr=0x%08x", hr);
+    if (adventure->messageWindow) AdvWindow::HideWindow(adventure->messageWindow, true);
+    adventure->SetWaitIconPushOverride(false);
+    adventure->SetWaitIconMode(0);
+    adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
+    work->SetFrameHandler(ChoiceWaitProc, nullptr);
+    return S_OK;
+}
+
+HRESULT InrChoice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool pairs) {
+    CheckScenarioInterrupt();
+    StopAutoSkipBySettings();
+    SAdvHandlerContext context{};
+    HRESULT hr = GetAdventureWork(task, &context);
+    if (FAILED(hr)) return hr;
+    auto* dest = new (std::nothrow) CQavWork_Dest();
+    if (!dest) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the choice");
+    work->SetWork(dest);
+    const CCdReader31& cursor = work->GetParamAccess().GetCursor();
+    const DWORD params = cursor.GetParamCount();
+    const DWORD count = cursor.GetCommandWord() & 0xFFFF;
+    if (count == 0 || count > DEST_MAX_CHOICES || params != (pairs ? 2 * count : count))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u answers in %u parameters", count, params);
+    CParamCtrl3 p(context.paramAccess);
+    hr = p.Setup(params);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice parameters : hr=0x%08x", hr);
+    bool failed = false;
+    for (DWORD i = 0; i < count; ++i) {
+        const DWORD textIndex = pairs ? 2 * i : i;
+        SDestChoice& item = dest->m_Items[i];
+        const char* bytes = p.GetType(textIndex) == PARAM_TYPE_STRING ? p.GetString(textIndex) : nullptr;
+        const std::u16string text = bytes ? Platform::Cp932ToUtf16(bytes) : std::u16string();
+        if (!bytes || text.size() > CHOICE_TEXT_CHARS) {
+            Log(SRC_LOC, LOG_ERROR, u"error : answer %u : code 0x%08x", i + 1, bytes ? E_INVALIDARG : E_POINTER);
+            LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"選択肢のテキストが不正です。");
+            failed = true;
+        } else {
+            text.copy(item.text, text.size());
+            item.text[text.size()] = 0;
+        }
+        if (pairs) {
+            const DWORD condition = static_cast<DWORD>(p.GetInt(2 * i + 1));
+            if (condition > DEST_LEFT_OUT) {
+                LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"条件の値が不正です。 usage=%u", condition);
+                failed = true;
+            }
+            item.state = condition;
+        }
+    }
+    if (failed) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    dest->m_ParamCount = params;
+    dest->m_Count = count;
+    CTWork_Adventure* adventure = context.adventure;
+    adventure->showBarAtStart = true;
+    SetTaskShow(adventure->systemTray, true);
+    adventure->SetBarButtons(kButtonsWaiting);
+    work->SetFrameHandler(ChoiceOpenProc, nullptr);
+    *more = true;
+    return S_OK;
+}
+
+HRESULT ScriptChoiceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrChoice(task, work, more, false);
+}
+
+HRESULT ScriptChoiceExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrChoice(task, work, more, true);
+}
+
+}  // namespace
+
+CQavWork_Dest::CQavWork_Dest() {
+    for (SDestChoice& item : m_Items)
+        item = SDestChoice{};
+}
+
+CQavWork_Dest::~CQavWork_Dest() {
+    m_Thumbnail.Release();
+    m_Glyphs.ReleaseTextures();
+}
+
+void SetChoiceScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    if (SCMD_CHOICE < count) table[SCMD_CHOICE] = ScriptChoiceProc;
+    if (SCMD_CHOICE_EX < count) table[SCMD_CHOICE_EX] = ScriptChoiceExProc;
+}

@@ -1,0 +1,696 @@
+#include "Game/AdvPart/TextCommands.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "Common/BackLogControl/TextHistory.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ReadTextFlags.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/ScenarioControl/ScriptUtility.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundRequest.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Common/TextControl/TextStyle.h"
+#include "Common/UserInterface/InputObjects.h"
+#include "Common/Utilitys/StringUtility.h"
+#include "Common/WindowControl/AdvWindow.h"
+#include "Common/WindowControl/SkinDatabase.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdventureWork.h"
+#include "Game/AdvPart/TextWait.h"
+#include "Lib/dx/InputActions.h"
+
+using namespace AdvPart;
+
+namespace {
+
+constexpr UINT kReport = 2;
+constexpr UINT kWarning = 1;
+constexpr UINT kError = 0;
+constexpr DWORD kRubyHeader = 12;  // line, column, base count, type, length
+constexpr WORD kRubyPositionMax = 30000;
+constexpr LONG kVoiceFadeMs = 400;
+
+const char16_t kLineBreakWarning[] =
+    u"自動改行が有効になっているので何もせず通過します。\n※自動改行が有効になっている時は使用しないようにしてください。";
+
+bool InrFast() {
+    return ScenarioSkipMode != 0 || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
+}
+
+// Steps past the command whose parameters were read and runs the next in this frame.
+HRESULT InrStepNow(CTaskInfo* task, bool* more) {
+    const HRESULT hr = StepScenario(task, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    *more = true;
+    return S_OK;
+}
+
+HRESULT InrStepYield(CTaskInfo* task) {
+    return StepScenario(task, nullptr, 0);
+}
+
+// A handler's context and parameters: the adventure work found, the interrupt checked (not by the
+// commands that skip it) and the command's parameters read; every failure logged.
+class CInrCommand : public CParamCtrl3 {
+public:
+    CInrCommand(CTaskInfo* task, CTWork_Scenario* work) : CParamCtrl3(&work->GetParamAccess()), m_task(task) {}
+    HRESULT Begin(bool checkInterrupt, DWORD count) {
+        if (checkInterrupt) CheckScenarioInterrupt();
+        HRESULT hr = GetAdventureWork(m_task, &context);
+        if (FAILED(hr)) return hr;
+        hr = Setup(count);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : parameters : hr=0x%08x", hr);
+        return S_OK;
+    }
+
+    SAdvHandlerContext context{};
+
+private:
+    CTaskInfo* m_task;
+};
+
+bool InrHasWindow() {
+    return CurrentSceneParam && CurrentSceneParam->GetWindowIndex() != -1;
+}
+
+// Commands 63 to 65 act on the one window whatever number they name.
+void InrCheckWindowNumber(LONG window) {
+    if (window != 0)
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"",
+                        u"現状では個別に操作することはできません。\n強制的に全てのウインドウを対象とします。");
+}
+
+HRESULT InrHideState(CTWork_Adventure* adventure) {
+    adventure->SetWaitIconPushOverride(false);
+    adventure->SetWaitIconMode(0);
+    return adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0,
+                                     g_InputPlus.IsDown(INPUT_FAST_FORWARD));
+}
+
+HRESULT InrWaitForMotion(CTWork_Scenario* work, IScriptCommandWork* wait, ScriptCommandHandler frame) {
+    work->SetWork(wait);
+    work->SetFrameHandler(frame, nullptr);
+    return S_OK;
+}
+
+// ----- the text command -------------------------------------------------------------------
+
+HRESULT ScriptTextProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CheckScenarioInterrupt();
+    SAdvHandlerContext context{};
+    HRESULT hr = GetAdventureWork(task, &context);
+    if (FAILED(hr)) return hr;
+    auto* text = new (std::nothrow) CQavWork_Text();
+    if (!text) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the text");
+    work->SetWork(text);
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    hr = ReadTextCommand(&work->GetParamAccess(), text);
+    if (FAILED(hr)) return hr;
+    const WCHAR* scenario = CurrentSceneParam ? CurrentSceneParam->GetScenarioName() : u"";
+    text->m_Read = g_ReadTextFlags.GetBit(scenario, text->m_TextNumber);
+    CTWork_Adventure* adventure = context.adventure;
+    text->m_AutoPlay = adventure->IsAutoPlayActive() ? 1 : 0;
+    const bool fast = InrFast();
+    if (text->m_VoiceId != 0) {
+        if (IsVoicePlaying(0)) StopAllVoices(0, kVoiceFadeMs);
+        if (!fast) RegisterDuckingVoice(text->m_VoiceId);
+    }
+    work->SetFrameHandler(TextVoiceWait, nullptr);
+    adventure->SetBarButtons(g_SystemInf.IsSkipUnread() || text->m_Read ? 3 : 1);
+    if (fast) {
+        if (g_SystemInf.IsFastForwardSimpleText() && adventure->messageWindow)
+            AdvWindow::SetPlainTextStyle(adventure->messageWindow, true);
+        *more = true;
+    } else if (adventure->messageWindow) {
+        AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
+    }
+    return S_OK;
+}
+
+// ----- the message window -----------------------------------------------------------------
+
+HRESULT ScriptWindowOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CheckScenarioInterrupt();
+    SAdvHandlerContext context{};
+    HRESULT hr = GetAdventureWork(task, &context);
+    if (FAILED(hr)) return hr;
+    CTWork_Adventure* adventure = context.adventure;
+    ResetTextInfoPack(0);
+    if (adventure->messageWindow) {
+        hr = AdvWindow::ClearText(adventure->messageWindow);
+        if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(adventure->messageWindow, true);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
+    }
+    adventure->SetBarButtons(3);
+    ShowTask(adventure->waitIcon);
+    return InrWaitForMotion(work, nullptr, WindowMotionWait);
+}
+
+HRESULT ScriptWindowCloseProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CheckScenarioInterrupt();
+    SAdvHandlerContext context{};
+    HRESULT hr = GetAdventureWork(task, &context);
+    if (FAILED(hr)) return hr;
+    if (context.adventure->messageWindow) {
+        hr = AdvWindow::HideWindow(context.adventure->messageWindow, true);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
+    }
+    InrHideState(context.adventure);
+    return InrWaitForMotion(work, nullptr, WindowMotionWait);
+}
+
+HRESULT ScriptWindowShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 3);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    InrCheckWindowNumber(p.GetInt(0));
+    CTaskInfo* window = context.adventure->messageWindow;
+    const bool animate = p.GetInt(2) != 0;
+    if (p.GetInt(1) != 0) {
+        hr = AdvWindow::ShowWindow(window, animate);
+    } else {
+        hr = AdvWindow::HideWindow(window, animate);
+        InrHideState(context.adventure);
+    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptWindowMotionWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 2);
+    if (FAILED(hr)) return hr;
+    InrCheckWindowNumber(p.GetInt(0));
+    auto* wait = new (std::nothrow) CQavWork_TextWndAnimWait();
+    if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the wait");
+    wait->m_Skippable = p.GetInt(1) != 0 ? 1 : 0;
+    return InrWaitForMotion(work, wait, TextWndAnimWaitProc);
+}
+
+HRESULT ScriptWindowMotionEndProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    InrCheckWindowNumber(p.GetInt(0));
+    hr = AdvWindow::FinishWindowAnimation(context.adventure->messageWindow);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
+    return InrStepYield(task);
+}
+
+HRESULT ScriptSystemBarProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    if (p.GetInt(0) != 0) {
+        context.adventure->showBarAtStart = true;
+    } else {
+        context.adventure->showBarAtStart = false;
+        HideTask(context.adventure->systemTray);
+    }
+    return InrStepYield(task);
+}
+
+// ----- ruby ---------------------------------------------------------------------------------
+
+HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 6);
+    if (FAILED(hr)) return hr;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    const LONG line = p.GetInt(0);
+    const LONG column = p.GetInt(1);
+    const LONG base = p.GetInt(2);
+    bool valid = true;
+    if (line < 1 || line > kRubyPositionMax) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"開始行の範囲は 1 ～ 30000 の間にしてください。");
+        valid = false;
+    }
+    if (column < 1 || column > kRubyPositionMax) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"開始列の範囲は 1 ～ 30000 の間にしてください。");
+        valid = false;
+    }
+    if (base < 1 || base > kRubyPositionMax) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"ベース文字数は 1 ～ 30000 の間にしてください。");
+        valid = false;
+    }
+    if (!valid) return InrStepNow(task, more);
+    const char* rubyText = p.GetType(4) == PARAM_TYPE_STRING ? p.GetString(4) : "";
+    const std::string ruby(rubyText, strnlen(rubyText, TEXT_RUBY_MAX));
+    const LONG type = p.GetInt(3);
+    STextRubyInfo entry{};
+    entry.owner = static_cast<DWORD>(p.GetInt(5));
+    entry.line = static_cast<WORD>(pack->GetLastRecordIndex() + line - 1);
+    entry.column = static_cast<WORD>(column - 1 + (line == 1 ? pack->GetLastRecordChars() : 0));
+    entry.baseCount = static_cast<WORD>(base);
+    entry.flags = static_cast<WORD>(type >= 0 && type <= 2 ? type : 3);
+    entry.textLength = static_cast<DWORD>(ruby.size());
+    entry.text = ruby.c_str();
+    hr = pack->GetRuby2().Add(&entry);
+    if (FAILED(hr)) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kError, u"", u"ルビ追加に失敗しました。");
+        return hr;
+    }
+    pack->GetRuby2().CommitAll();
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptRubyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand params(task, work);
+    HRESULT hr = params.Begin(false, 1);
+    if (FAILED(hr)) return hr;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    const DWORD owner = static_cast<DWORD>(params.GetInt(0));
+    CTextRubyInfoBuffer& ruby = pack->GetRuby2();
+    if (owner == 0)
+        ruby.Clear();
+    else
+        ruby.RemoveByOwner(owner);
+    STextRubyInfo mark{};
+    mark.owner = owner;
+    mark.text = "";
+    hr = ruby.Add(&mark);
+    if (FAILED(hr)) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kError, u"", u"削除情報の追加に失敗しました。");
+        return hr;
+    }
+    ruby.CommitAll();
+    return InrStepNow(task, more);
+}
+
+// ----- fonts ----------------------------------------------------------------------------------
+
+HRESULT ScriptFontStyleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 3);
+    if (FAILED(hr)) return hr;
+    if (!CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
+    int size = 0;
+    if (!ResolveFontSizeCode(&size, 100, 100, p.GetInt(0)))
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"サイズの指定が不正です。");
+    else if (size > 0)
+        CurrentSceneParam->SetFontScale(static_cast<DWORD>(size));
+    DWORD colour = 0;
+    if (!ResolveColourCode(&colour, 0xFFFFFF, 0xFFFFFF, static_cast<DWORD>(p.GetInt(1))))
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"フォントカラーの指定が不正です。");
+    else if (colour != 0xFFFFFFFF)
+        CurrentSceneParam->SetFontColor(colour);
+    if (!ResolveColourCode(&colour, 0, 0, static_cast<DWORD>(p.GetInt(2)))) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"フォントサブカラーの指定が不正です。");
+    } else if (colour != 0xFFFFFFFF) {
+        CurrentSceneParam->SetFontSubColor(colour);
+        CurrentSceneParam->SetFontSubColor2(colour);
+    }
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptFontFaceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(false, 1);
+    if (FAILED(hr)) return hr;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    if (p.GetInt(0) != 0)
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"フォントフェイスＩＤが不正です。");
+    else
+        pack->SetFontOverride(0);
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptFontChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 6);
+    if (FAILED(hr)) return hr;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    const LONG line = p.GetInt(0);
+    const LONG column = p.GetInt(1);
+    STextFontInfo entry{};
+    entry.fontId = -1;
+    entry.line = static_cast<WORD>(pack->GetLastRecordIndex() + line - 1);
+    entry.character = static_cast<WORD>(column - 1 + (line == 1 ? pack->GetLastRecordChars() : 0));
+    entry.count = static_cast<WORD>(p.GetInt(2));
+    entry.sizeCode = static_cast<WORD>(p.GetInt(3));
+    entry.colourCode = static_cast<DWORD>(p.GetInt(4));
+    entry.subColourCode = static_cast<DWORD>(p.GetInt(5));
+    hr = pack->GetFont1().Add(&entry);
+    if (FAILED(hr)) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kError, u"QavFont", u"フォント設定追加に失敗しました。");
+        return hr;
+    }
+    return InrStepNow(task, more);
+}
+
+// ----- window state ---------------------------------------------------------------------------
+
+HRESULT ScriptTextOutputProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    if (p.GetInt(0) == 1 && CurrentSceneParam) {
+        CurrentSceneParam->SetTextOutput(0);
+        context.adventure->SelectWindow(0);
+    } else {
+        Log(SRC_LOC, LOG_WARNING, u"script : text output %d is not the message window", p.GetInt(0));
+    }
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptWindowModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    const DWORD mode = static_cast<DWORD>(p.GetInt(0));
+    if ((mode & 0xF) >= 3) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"モード指定が不正です。");
+        return InrStepNow(task, more);
+    }
+    if (!InrHasWindow() || !context.adventure->messageWindow) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"現在のウインドウがありません。");
+        return InrStepNow(task, more);
+    }
+    hr = AdvWindow::SetWindowMode(context.adventure->messageWindow, mode);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window mode %u : hr=0x%08x", mode, hr);
+    ResetTextInfoPack(0);
+    AdvWindow::SetNewPagePending(context.adventure->messageWindow);
+    return InrStepNow(task, more);
+}
+
+// Commands whose parameters are read and nothing more.
+template <DWORD N, bool Interrupt>
+HRESULT ScriptIgnoredProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(Interrupt, N);
+    if (FAILED(hr)) return hr;
+    return InrStepNow(task, more);
+}
+
+HRESULT InrNoWindow() {
+    LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"現在のウインドウが設定されていません。");
+    return S_OK;
+}
+
+HRESULT ScriptWindowSkinProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!InrHasWindow() || !pack) {
+        InrNoWindow();
+        return InrStepNow(task, more);
+    }
+    const char* bytes = p.GetType(0) == PARAM_TYPE_STRING ? p.GetString(0) : "";
+    WCHAR buffer[CP932_TO_WIDE_CHARS];
+    const std::u16string name = Cp932ToWide(buffer, bytes);
+    if (AdvWindow::GetSkinIndex(name.c_str()) < 0) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"",
+                        u"スキン \"%s\" は未定義のスキンです。\nスキン設定を確認してください。", name.c_str());
+        return InrStepNow(task, more);
+    }
+    if (name != pack->GetStyleName()) {
+        hr = pack->SetStyleName(name.c_str());
+        if (SUCCEEDED(hr) && IsTaskAlive(context.adventure->messageWindow))
+            hr = AdvWindow::SetSkinByName(context.adventure->messageWindow, name.c_str());
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skin \"%s\" : hr=0x%08x", name.c_str(), hr);
+    }
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptWindowPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 2);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!InrHasWindow() || !pack) {
+        InrNoWindow();
+        return InrStepNow(task, more);
+    }
+    const POINT at{p.GetInt(0), p.GetInt(1)};
+    pack->SetWindowPosition(at.x, at.y);
+    if (IsTaskAlive(context.adventure->messageWindow)) {
+        hr = AdvWindow::MoveWindow(context.adventure->messageWindow, &at, nullptr);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window position : hr=0x%08x", hr);
+    }
+    return InrStepNow(task, more);
+}
+
+// Commands 79 to 82: every text mode a command selects breaks lines itself, so these only warn.
+HRESULT InrLineBreak(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD params, const WCHAR* caption) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, params);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    if (pack->IsAutoNewline()) {
+        LogScriptMsgBox(SRC_LOC, nullptr, kWarning, caption, kLineBreakWarning);
+        return InrStepNow(task, more);
+    }
+    if (params != 0) {
+        // Page breaks of the other text modes: no mode selects them, so none is built.
+        return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : page break in text mode %u", pack->GetTextMode());
+    }
+    hr = pack->GetStream().NewRecord();
+    if (SUCCEEDED(hr)) hr = pack->GetStream().Mark();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
+    if (CurrentTextHistory) CurrentTextHistory->MarkPageStart();
+    CTaskInfo* window = context.adventure->messageWindow;
+    if (window) {
+        const CQbtsStream& stream = pack->GetStream();
+        hr = AdvWindow::SetText(window, static_cast<INT>(pack->GetMessageNumber()), 0, 0, pack->HasName(),
+                                stream.GetRecordCount(), stream.GetBuffer() ? stream.GetBuffer() + 4 : nullptr,
+                                &pack->GetFont1(), &pack->GetRuby1(), &pack->GetHyperlink1(), &pack->GetIndent(),
+                                &pack->GetColour(), pack->GetModeOption());
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
+    }
+    pack->SyncTextEnd();
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptNewLineProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrLineBreak(task, work, more, 0, u"script n");
+}
+
+HRESULT ScriptPageBreakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    return InrLineBreak(task, work, more, 2, u"script ");
+}
+
+HRESULT ScriptTextClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    const LONG window = p.GetInt(0);
+    if (window > 1) {
+        Log(SRC_LOC, LOG_WARNING, u"script : text clear of window %d: no such window", window);
+        return InrStepNow(task, more);
+    }
+    ResetTextInfoPack(-1);
+    if (IsTaskAlive(context.adventure->messageWindow)) {
+        hr = AdvWindow::SetNewPagePending(context.adventure->messageWindow);
+        if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(context.adventure->messageWindow);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : text clear : hr=0x%08x", hr);
+    }
+    return InrStepNow(task, more);
+}
+
+// Commands 84, 167 and 196: a value of the next message, kept in the pack.
+template <int Which>
+HRESULT ScriptMessageValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (Which != 0 && !InrHasWindow()) {
+        InrNoWindow();
+        return InrStepNow(task, more);
+    }
+    if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
+    const LONG value = p.GetInt(0);
+    if (Which == 0) pack->SetSpeakerCategory(value < 0 ? -1 : value);
+    if (Which == 1) pack->SetFace(static_cast<DWORD>(value));
+    if (Which == 2) pack->SetCharaEffect(static_cast<DWORD>(value));
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptMultiSpeakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    const DWORD voice = work->GetParamAccess().GetCursor().GetCommandWord();
+    CInrCommand p(task, work);
+    const HRESULT hr = p.Begin(false, 0);
+    if (FAILED(hr)) return hr;
+    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+    if (!InrHasWindow() || !pack) {
+        InrNoWindow();
+        return InrStepNow(task, more);
+    }
+    if (voice != 0 && static_cast<LONG>(voice) >= 0 && FAILED(pack->AddVoice(voice)))
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"これ以上音声を追加することはできません。");
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptTextFeedModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    const DWORD mode = static_cast<DWORD>(p.GetInt(0));
+    if (mode > 1)
+        LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"%u は無効なテキスト送りモード番号です。", mode);
+    else
+        context.adventure->SetTextFeedMode(mode);
+    return InrStepNow(task, more);
+}
+
+HRESULT ScriptAutoPlaySuspendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CInrCommand p(task, work);
+    HRESULT hr = p.Begin(true, 1);
+    if (FAILED(hr)) return hr;
+    SAdvHandlerContext& context = p.context;
+    context.adventure->autoPlaySuspended = p.GetInt(0) != 0;
+    return InrStepNow(task, more);
+}
+
+}  // namespace
+
+void CQavWork_Text::Clear() {
+    m_ParamCount = 0;
+    m_Flags = 0;
+    m_VoiceId = 0;
+    m_TextNumber = 0;
+    m_Reserved = 0;
+    m_AutoPlay = 0;
+    m_Stream.Clear();
+    m_Ruby.Clear();
+    m_Read = false;
+}
+
+HRESULT ReadRubyRecord(const SParamValue* value, STextRubyInfo* entry, std::string* text) {
+    if (!value || !entry || !text) return E_INVALIDARG;
+    if (value->type != PARAM_TYPE_DATA || !value->data) return E_FAIL;
+    if (value->length < kRubyHeader)
+        return LogHr(E_TEXT_COMMAND_CORRUPT, SRC_LOC, LOG_ERROR, u"error : ruby record of %u bytes", value->length);
+    const BYTE* p = value->data;
+    const WORD line = CdGetU16(p);
+    const WORD column = CdGetU16(p + 2);
+    const WORD base = CdGetU16(p + 4);
+    const WORD type = CdGetU16(p + 6);
+    const DWORD length = CdGetU32(p + 8) ^ CD_LENGTH_MASK;
+    if (line == 0 || column == 0 || base == 0 || length == 0 || length > TEXT_RUBY_MAX ||
+        length > value->length - kRubyHeader)
+        return LogHr(E_TEXT_COMMAND_CORRUPT, SRC_LOC, LOG_ERROR,
+                     u"error : ruby record line %u, column %u, base %u, length %u", line, column, base, length);
+    text->resize(length);
+    for (DWORD i = 0; i < length; ++i)
+        (*text)[i] = static_cast<char>(p[kRubyHeader + i] ^ CD_BYTE_MASK);
+    *entry = STextRubyInfo{};
+    entry->owner = 0;
+    entry->line = static_cast<WORD>(line - 1);
+    entry->column = static_cast<WORD>(column - 1);
+    entry->baseCount = base;
+    entry->flags = type <= 2 ? type : 3;
+    entry->textLength = length;
+    entry->text = text->c_str();
+    return S_OK;
+}
+
+HRESULT ReadTextCommand(CParamAccess3* access, CQavWork_Text* work) {
+    if (!access || !work) return E_INVALIDARG;
+    work->Clear();
+    const CCdReader31& cursor = access->GetCursor();
+    const DWORD count = cursor.GetParamCount();
+    const DWORD payload = cursor.GetCommandWord();
+    const DWORD lines = payload & 0xFFFF;
+    const DWORD rubies = payload >> 16;
+    // The counts are checked before anything is read, so no read passes the command's records.
+    if (count != 1 + lines + rubies || cursor.GetRecordsAfter() < count)
+        return LogHr(E_TEXT_COMMAND_CORRUPT, SRC_LOC, LOG_ERROR,
+                     u"error : text command at 0x%x: %u lines and %u ruby with its info need %u records, it has %u",
+                     cursor.GetOffset(), lines, rubies, 1 + lines + rubies, count);
+    const BYTE* info = cursor.GetRecord() + CD_RECORD_SIZE;
+    work->m_ParamCount = count;
+    CParamCtrl3 params(access);
+    HRESULT hr = params.Setup(count);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : text parameters : hr=0x%08x", hr);
+    const SParamValue* infoValue = params.GetLevel()->At(0);
+    if (!infoValue || infoValue->type != PARAM_TYPE_DATA || !infoValue->data || infoValue->length < 8)
+        return LogHr(E_TEXT_COMMAND_CORRUPT, SRC_LOC, LOG_ERROR, u"error : text command without its info record");
+    work->m_TextNumber = CdGetU32(infoValue->data);
+    work->m_VoiceId = CdGetU32(infoValue->data + 4);
+    if (CdGetU16(info + 2) != 0) work->m_Flags |= TEXT_FLAG_NAME;
+    CQbtsStream& stream = work->m_Stream;
+    for (DWORD i = 1; i <= lines; ++i) {
+        if (params.GetType(i) != PARAM_TYPE_STRING)
+            return LogHr(E_TEXT_COMMAND_CORRUPT, SRC_LOC, LOG_ERROR, u"error : text line %u is not a string", i);
+        if (i > 1) {
+            hr = stream.NewRecord();
+            if (SUCCEEDED(hr)) hr = stream.Mark();
+        }
+        if (SUCCEEDED(hr)) hr = stream.AppendText(params.GetString(i));
+        if (SUCCEEDED(hr)) hr = stream.Mark();
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : text line %u : hr=0x%08x", i, hr);
+    }
+    for (DWORD r = 0; r < rubies; ++r) {
+        STextRubyInfo entry{};
+        std::string text;
+        hr = ReadRubyRecord(params.GetLevel()->At(1 + lines + r), &entry, &text);
+        if (SUCCEEDED(hr)) hr = work->m_Ruby.Add(&entry);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : ruby record %u : hr=0x%08x", r + 1, hr);
+    }
+    work->m_Flags |= TEXT_FLAG_SPEAKER_FROM_NAME | TEXT_FLAG_SPEAKER_FROM_VOICE;
+    return S_OK;
+}
+
+void SetTextScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    const struct {
+        WORD id;
+        ScriptCommandHandler handler;
+    } commands[] = {
+        {SCMD_TEXT, ScriptTextProc},
+        {SCMD_TEXT60, ScriptTextProc},
+        {SCMD_WINDOW_OPEN, ScriptWindowOpenProc},
+        {SCMD_WINDOW_CLOSE, ScriptWindowCloseProc},
+        {SCMD_WINDOW_SHOW, ScriptWindowShowProc},
+        {SCMD_WINDOW_MOTION_WAIT, ScriptWindowMotionWaitProc},
+        {SCMD_WINDOW_MOTION_END, ScriptWindowMotionEndProc},
+        {SCMD_SYSTEM_BAR, ScriptSystemBarProc},
+        {SCMD_RUBY, ScriptRubyProc},
+        {SCMD_RUBY_REMOVE, ScriptRubyRemoveProc},
+        {SCMD_FONT_STYLE, ScriptFontStyleProc},
+        {SCMD_FONT_FACE, ScriptFontFaceProc},
+        {SCMD_FONT_CHANGE, ScriptFontChangeProc},
+        {SCMD_TEXT_OUTPUT, ScriptTextOutputProc},
+        {SCMD_WINDOW_MODE, ScriptWindowModeProc},
+        {SCMD_IGNORED74, ScriptIgnoredProc<2, true>},
+        {SCMD_IGNORED75, ScriptIgnoredProc<1, true>},
+        {SCMD_IGNORED76, ScriptIgnoredProc<0, false>},
+        {SCMD_WINDOW_SKIN, ScriptWindowSkinProc},
+        {SCMD_WINDOW_POSITION, ScriptWindowPositionProc},
+        {SCMD_NEW_LINE, ScriptNewLineProc},
+        {SCMD_PAGE_BREAK, ScriptPageBreakProc},
+        {SCMD_PAGE_BREAK81, ScriptPageBreakProc},
+        {SCMD_PAGE_BREAK82, ScriptPageBreakProc},
+        {SCMD_TEXT_CLEAR, ScriptTextClearProc},
+        {SCMD_SPEAKER, ScriptMessageValueProc<0>},
+        {SCMD_FACE, ScriptMessageValueProc<1>},
+        {SCMD_CHARA_EFFECT, ScriptMessageValueProc<2>},
+        {SCMD_MULTI_SPEAK, ScriptMultiSpeakProc},
+        {SCMD_TEXT_FEED_MODE, ScriptTextFeedModeProc},
+        {SCMD_AUTO_PLAY_SUSPEND, ScriptAutoPlaySuspendProc},
+    };
+    for (const auto& command : commands)
+        if (command.id < count) table[command.id] = command.handler;
+}

@@ -1,0 +1,193 @@
+#include "Game/AdvPart/ChoiceCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/UserInterface/GsUIFItem.h"
+#include "Common/WindowControl/Dest.h"
+#include "Game/AdvPart/AdventureStates.h"
+#include "Game/AdvPart/AdventureWork.h"
+#include "Lib/dx/InputActions.h"
+#include "tests/support/AdventureKit.h"
+#include "tests/support/ScenarioKit.h"
+#include "tests/support/TevaKit.h"
+#include "tools/lib/TevaWriter.h"
+
+namespace {
+
+using namespace AdvPart;
+using TestSupport::CAdvWorld;
+
+class ChoiceCommandsTest : public ::testing::Test {
+protected:
+    ChoiceCommandsTest() {
+        ScenarioAutoMode = 0;
+        ScenarioSkipMode = 0;
+        EXPECT_EQ(g_AutoSaveDeque.Init(10, 101, u"auto"), S_OK);
+    }
+    ~ChoiceCommandsTest() override { g_AutoSaveDeque.Clear(); }
+
+    // The script as "main2" with a wait before and after; `word`, when given, replaces the choice's
+    // record word (its answer count).
+    void Load(const std::string& choice, std::optional<DWORD> word = std::nullopt) {
+        Tools::STevaImage image = TestSupport::CompileScript(
+            "*start\nWait 600000, 0\n" + choice + "\nWait 600000, 0\n", {});
+        offsets = TestSupport::CommandOffsets(image.stream);
+        if (word) {
+            for (int i = 0; i < 4; ++i)
+                image.stream[offsets[1] + 4 + i] = static_cast<BYTE>(*word >> (8 * i));
+        }
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(Tools::BuildTevaFile(image, {}, &bytes));
+        world.ui.dir.Write("qav/main2.bin", std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(world.Start(), S_OK);
+        ASSERT_TRUE(world.RunUntilRunning());
+        world.Frame();
+        ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+    }
+    DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
+    CTaskInfo* Window() const { return world.Work()->choiceWindow; }
+    bool Opened() {
+        const bool opened =
+            world.ui.FrameUntil([&] { return Window() && !IsDestWindowInTransition(Window()); }, 200);
+        if (!opened) {
+            for (const auto& line : world.ui.log.Lines())
+                ADD_FAILURE() << "log: " << line.text;
+        }
+        return opened;
+    }
+    void Click(const GsUIF::CItem* item) {
+        world.ui.Pointer(item->GetAbsoluteX() + 10, item->GetAbsoluteY() + 10);
+        world.Frame();
+        world.ui.Press(INPUT_LEFT_CLICK);
+        world.Frame();
+        world.Frame();
+    }
+    bool Done() {
+        return world.ui.FrameUntil([&] { return Offset() == offsets[2]; }, 200);
+    }
+    DWORD Rv() const { return *world.Variable(u"rv"); }
+
+    CAdvWorld world;
+    std::vector<DWORD> offsets;
+};
+
+TEST_F(ChoiceCommandsTest, ChoiceExShowsTheShownAnswersAndStoresTheScriptsIndex) {
+    Load("ChoiceEx \"消えた\", 2, \"行こう\", 0, \"灰色\", 1");
+    ASSERT_TRUE(Opened());
+    auto* dest = dynamic_cast<CTWork_Dest*>(Window()->GetWork());
+    ASSERT_NE(dest, nullptr);
+    int shown = 0;
+    for (DWORD i = 0; i < dest->m_Count; ++i)
+        shown += dest->m_Items[i].state != DEST_LEFT_OUT ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+    GsUIF::CItem* first = FindDestSelectableItem(Window(), true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, FindDestSelectableItem(Window(), false)) << "the greyed answer can't be picked";
+    Click(first);
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(Rv(), 2u);
+}
+
+TEST_F(ChoiceCommandsTest, TextsOfSixtyCharactersPass) {
+    std::string sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty += "あ";
+    Load("Choice \"" + sixty + "\", \"いいえ\"");
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(world.CountLog("選択肢のテキストが不正です。"), 0);
+}
+
+// Each case in a world of its own: a failed command ends the scenario.
+struct SFailRow {
+    const char* what;
+    std::string choice;
+    std::optional<DWORD> word;
+    const char* report;  // null: only "error"
+};
+
+class ChoiceFailTest : public ChoiceCommandsTest, public ::testing::WithParamInterface<SFailRow> {};
+
+TEST_P(ChoiceFailTest, FailsWithNothingShown) {
+    const SFailRow& row = GetParam();
+    Load(row.choice, row.word);
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_NE(Offset(), offsets[2]);
+    if (row.report) {
+        EXPECT_EQ(world.CountLog(row.report), 1);
+    }
+    EXPECT_GE(world.CountLog("error"), 1);
+}
+
+std::string Repeat(const std::string& item, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += (i ? ", " : "") + item;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ChoiceFailTest,
+    ::testing::Values(
+        SFailRow{"61 characters", "Choice \"" + std::string(61, 'a') + "\", \"b\"", std::nullopt,
+                 "選択肢のテキストが不正です。"},
+        SFailRow{"condition 3", "ChoiceEx \"a\", 0, \"b\", 3", std::nullopt, "条件の値が不正です。 usage=3"},
+        SFailRow{"11 answers", "Choice " + Repeat("\"a\"", 11), std::nullopt, nullptr},
+        SFailRow{"a wrong count", "Choice \"a\", \"b\"", 3u, nullptr},
+        SFailRow{"ChoiceEx of a wrong count", "ChoiceEx \"a\", 0, \"b\", 0", 4u, nullptr}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceReturnsToItWithThePickKept) {
+    Load("Choice \"はい\", \"いいえ\"");
+    ASSERT_TRUE(Opened());
+    world.ui.Press(INPUT_BACK_LOG);
+    world.Frame();
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+    // The log takes the cancel once it has opened.
+    ASSERT_TRUE(world.ui.FrameUntil(
+        [&] {
+            world.ui.Press(INPUT_CANCEL);
+            return world.adventure->GetMoveFunc() == AdvRunning;
+        },
+        100));
+    ASSERT_TRUE(Opened());
+    Click(FindDestSelectableItem(Window(), false));
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(Rv(), 2u);
+}
+
+TEST_F(ChoiceCommandsTest, APickSavesTheChoicePointOnlyWhenSavingIsAllowed) {
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        g_AutoSaveDeque.Clear();
+        ASSERT_EQ(g_AutoSaveDeque.Init(10, 101, u"auto"), S_OK);  // what the first pick saved is counted
+        if (offsets.empty()) {
+            Load("Choice \"はい\", \"いいえ\"");
+        } else {
+            ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+        }
+        world.Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, allowed);
+        const DWORD saves = g_AutoSaveDeque.GetValidCount();
+        ASSERT_TRUE(Opened());
+        Click(FindDestSelectableItem(Window(), true));
+        ASSERT_TRUE(Done());
+        EXPECT_EQ(Rv(), 1u);
+        EXPECT_EQ(g_AutoSaveDeque.GetValidCount(), saves + (allowed ? 1u : 0u));
+    }
+}
+
+}  // namespace

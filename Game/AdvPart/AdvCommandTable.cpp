@@ -4,6 +4,9 @@
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
+#include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
+#include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
 
 namespace {
 
@@ -13,6 +16,9 @@ struct SAdvCommands {
         SetStandardScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetArithmeticScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetObjectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetBgScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetBustupScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetTransitionScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/AdvPart/AdvSaveData.h"
+#include "Lib/user/PadVibration.h"
 
 namespace GsUIF {
 class CItem;
@@ -55,6 +56,10 @@ constexpr DWORD WAIT_ICON_SKIP = 4;
 constexpr DWORD WAIT_ICON_FAST = 5;
 constexpr DWORD WAIT_ICON_VOICE = 6;
 constexpr DWORD WAIT_ICON_NONE = 8;
+
+// Handler-owned task slots: the transition and the colour fade of the script commands.
+constexpr DWORD ADV_SLOT_TRANSITION = 0;
+constexpr DWORD ADV_SLOT_FADE = 1;
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 
@@ -110,6 +115,18 @@ public:
     // (0x80040202) and changes nothing.
     HRESULT ReleaseTextures(bool forced);
     HRESULT RestoreTextures(bool forced);
+    // The message window hides, as a motion when `animate` (and the interface animation setting)
+    // allows; nothing without a window.
+    HRESULT HideWindow(bool animate);
+    // Empties the scene's text pack and hands it to a live window.
+    HRESULT RestoreWindowText();
+    // The scene's effect, 3D object and handler tasks end; the window text is reset, every screen
+    // object deleted and the pad vibration stopped.
+    void ReleaseSceneTasks();
+    // Motor 0 or 1 of the first vibration (else E_INVALIDARG); strengths from 0xFFFF on are full.
+    HRESULT SetPadVibration(DWORD motor, DWORD strength, LONG duration);
+    CTaskInfo*& TransitionSlot() { return handlerTasks[ADV_SLOT_TRANSITION]; }
+    CTaskInfo*& FadeSlot() { return handlerTasks[ADV_SLOT_FADE]; }
     // E_FAIL when already hidden / not hidden (a warning).
     HRESULT HideAllWindows();
     HRESULT ShowAllWindows();
@@ -147,7 +164,8 @@ public:
     CTaskInfo* blockIndicator = nullptr;
     CTaskInfo* queryDialog = nullptr;
     CTaskInfo* backLog = nullptr;
-    CTaskInfo* handlerTasks[4] = {};  // kept by command handlers
+    CTaskInfo* handlerTasks[4] = {};  // kept by command handlers (ADV_SLOT_*)
+    CPadVibration padVibration[PAD_MOTORS];  // registered at set-up
 
     AdvObject::CImageBuffer imageBuffer;
     GsUIF::CItem* item = nullptr;

@@ -134,8 +134,11 @@ CAdvWorld::~CAdvWorld() {
     SetCheatEnabled(false);
 }
 
-std::vector<DWORD> CAdvWorld::WriteScript(const std::string& name, const std::string& source) {
-    const Tools::STevaImage image = CompileScript(source, AdvVariables());
+std::vector<DWORD> CAdvWorld::WriteScript(
+    const std::string& name, const std::string& source,
+    const std::function<void(Tools::STevaImage&, const std::vector<DWORD>&)>& patch) {
+    Tools::STevaImage image = CompileScript(source, AdvVariables());
+    if (patch) patch(image, CommandOffsets(image.stream));
     std::vector<BYTE> bytes;
     std::string error;
     EXPECT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;

@@ -6,6 +6,7 @@
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/SharedScreenTexture.h"
+#include "Common/EffectControl/TransManager.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/TaskSystem/TaskController.h"
@@ -106,6 +107,7 @@ CAdvWorld::CAdvWorld() {
     EXPECT_EQ(AdvWindow::StartSkinInit(&job), S_OK);
     if (job) g_ThreadWorker.Wait(job);
     EXPECT_EQ(CreateSharedScreenTexture(&g_Graphics), S_OK);  // the screen effects draw through it
+    EXPECT_EQ(SetupTransManager(), S_OK);                      // transitions keep the previous screen there
     EXPECT_EQ(g_AdvObjectManager.Setup(800, 600, g_pTaskController, &g_Graphics, 10), S_OK);
     EXPECT_EQ(g_SndManager.Attach(g_pTaskController, true), S_OK);
     EXPECT_EQ(SetLocalSaveData(&g_LocalSaveData), S_OK);
@@ -129,6 +131,7 @@ CAdvWorld::~CAdvWorld() {
     AdvWindow::ReleaseSkins();
     ReleaseSystemTrayResources();
     ReleaseSharedScreenTexture(&g_Graphics);
+    ReleaseTransManager();
     ReleaseBackLogTexture();  // the adventure part does it as it leaves
     ReleaseScenarioVariableDefs();
     SetCheatEnabled(false);

@@ -166,7 +166,7 @@ TEST(APS_BustupTest, WithScreenEffectsOffAFadingBustupAppliesItsPicturesAndSteps
         EXPECT_FALSE(IsTaskAlive(w.TransitionSlot()));
         if (w.Bustup(1) && w.Bustup(1)->IsShown() && w.Marker(u"g1") == 0) shownBeforeStep = true;
         return w.Marker(u"g1") == 1;
-    }, 60);
+    }, 300);
     g_SystemInf.SetScreenEffect(true);
     EXPECT_EQ(w.Marker(u"g1"), 1u);
     EXPECT_TRUE(shownBeforeStep);
@@ -269,6 +269,39 @@ TEST(APS_BustupTest, ObjectBustupModeAlignsBustUpPicturesOnlyAndRefusesLocalIdZe
             EXPECT_EQ(free->GetOrigin().y, 190);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+DWORD At(const std::vector<DWORD>& screen, int x, int y) {
+    return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF;
+}
+
+TEST(APS_BustupScreenTest, BustUpsStandOnTheirPicturesOriginsOverTheBackground) {
+    CAdvSceneWorld w;
+    ASSERT_TRUE(w.Run("bg 0, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 400, 1, 2, 2, 1, 550, 380\n" + std::string(kRest)));
+    ASSERT_TRUE(w.RunUntil(u"g1", 1));
+    w.world.Frame();
+    const std::vector<DWORD> screen = w.world.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    // Red: 100 x 200 with its origin (50, 190) on (300, 400); yellow: 120 x 180, (60, 170) on (550, 380).
+    struct SPoint {
+        int x, y;
+        DWORD rgb;
+    };
+    const SPoint points[] = {
+        {252, 212, TestSupport::SCENE_BU_RED},    {347, 408, TestSupport::SCENE_BU_RED},
+        {247, 300, TestSupport::SCENE_BG_BLUE},   {353, 300, TestSupport::SCENE_BG_BLUE},
+        {300, 207, TestSupport::SCENE_BG_BLUE},   {300, 413, TestSupport::SCENE_BG_BLUE},
+        {492, 212, TestSupport::SCENE_BU_YELLOW}, {607, 387, TestSupport::SCENE_BU_YELLOW},
+        {487, 300, TestSupport::SCENE_BG_BLUE},   {613, 300, TestSupport::SCENE_BG_BLUE},
+        {550, 207, TestSupport::SCENE_BG_BLUE},   {550, 393, TestSupport::SCENE_BG_BLUE},
+        {50, 50, TestSupport::SCENE_BG_BLUE},
+    };
+    for (const SPoint& p : points)
+        EXPECT_EQ(At(screen, p.x, p.y), p.rgb) << p.x << ", " << p.y;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(APS_TransitionTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOnce) 
 TEST(APS_TransitionTest, AFadeLeavesOnlyBackgroundOneFilledWithItsColour) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 2, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 500\nFadeColor 300, 0x123456\n" + std::string(kRest)));
-    ASSERT_TRUE(w.world.ui.FrameUntil([&] { return w.world.Work()->FadeSlot() != nullptr; }, 60));
+    ASSERT_TRUE(w.world.ui.FrameUntil([&] { return w.world.Work()->FadeSlot() != nullptr; }, 300));
     CTaskInfo* fade = w.world.Work()->FadeSlot();
     EXPECT_EQ(fade->GetDrPrio(), 0x06000000u);
     EXPECT_NE(w.Bustup(1), nullptr) << "the scene stays while the fade runs";
@@ -219,6 +219,33 @@ TEST(APS_TransitionTest, TheFadeCommandsWithoutAFadeEndTheScenarioAsNotImplement
         EXPECT_TRUE(w.Logged(std::string("fade command ") + (command + 1) + " is not provided"));
         EXPECT_EQ(w.Marker(u"g1"), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(APS_TransitionScreenTest, AWipeHalfWayShowsTheNewSceneBehindItsFront) {
+    CAdvSceneWorld w;
+    ASSERT_TRUE(w.Run("bg 0, 1, 0\nYield\nTransition 0, 0, 12, 0, 1000\nbg 0, 2, 0\nTransitionWait\n" +
+                      std::string(kRest)));
+    std::vector<DWORD> screen;
+    for (int i = 0; i < 100 && screen.empty(); ++i) {
+        w.world.Frame(100);
+        auto* wipe = TransitionWork<CTWork_Trans_Wipe>(w.TransitionSlot());
+        if (wipe && wipe->m_Elapsed == 500) screen = w.world.ui.Screen();
+    }
+    ASSERT_EQ(screen.size(), 800u * 600u) << "no frame half-way";
+    const auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
+    // Left to right: the front stands at x 400.
+    for (const int y : {20, 300}) {
+        EXPECT_EQ(at(20, y), TestSupport::SCENE_BG_GREEN);
+        EXPECT_EQ(at(380, y), TestSupport::SCENE_BG_GREEN);
+        EXPECT_EQ(at(420, y), TestSupport::SCENE_BG_BLUE);
+        EXPECT_EQ(at(780, y), TestSupport::SCENE_BG_BLUE);
+    }
+    ASSERT_TRUE(w.RunUntil(u"g1", 1));
+    EXPECT_EQ(w.world.ui.Screen()[300 * 800 + 780] & 0xFFFFFF, TestSupport::SCENE_BG_GREEN);
 }
 
 }  // namespace

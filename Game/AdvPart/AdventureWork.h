@@ -60,6 +60,7 @@ constexpr DWORD WAIT_ICON_NONE = 8;
 // Handler-owned task slots: the transition and the colour fade of the script commands.
 constexpr DWORD ADV_SLOT_TRANSITION = 0;
 constexpr DWORD ADV_SLOT_FADE = 1;
+constexpr DWORD ADV_PAD_VIBRATIONS = 2;
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 
@@ -165,7 +166,7 @@ public:
     CTaskInfo* queryDialog = nullptr;
     CTaskInfo* backLog = nullptr;
     CTaskInfo* handlerTasks[4] = {};  // kept by command handlers (ADV_SLOT_*)
-    CPadVibration padVibration[PAD_MOTORS];  // registered at set-up
+    CPadVibration padVibration[ADV_PAD_VIBRATIONS];  // registered at set-up
 
     AdvObject::CImageBuffer imageBuffer;
     GsUIF::CItem* item = nullptr;

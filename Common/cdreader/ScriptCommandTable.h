@@ -125,6 +125,14 @@ enum EScriptCommandId : WORD {
     SCMD_EFFECT_ANIME_EX = 122,
     SCMD_EFFECT_ANIME_END = 123,
     SCMD_EFFECT_WAIT = 124,
+    SCMD_BG = 97,
+    SCMD_BG_SET = 98,
+    SCMD_BG_COLOR = 99,
+    SCMD_TRANSITION = 125,
+    SCMD_TRANSITION_WAIT = 126,
+    SCMD_FADE_OUT = 127,
+    SCMD_FADE_WHITE = 129,
+    SCMD_FADE_COLOR = 131,
     SCMD_OBJECT_CREATE = 133,
     SCMD_OBJECT_DELETE = 134,
     SCMD_OBJECT_SHOW = 135,
@@ -139,6 +147,7 @@ enum EScriptCommandId : WORD {
     SCMD_OBJECT_IMAGE = 144,
     SCMD_OBJECT_PATTERN = 145,
     SCMD_OBJECT_IMAGE_LOAD_WAIT = 146,
+    SCMD_OBJECT_BUSTUP_MODE = 147,
     SCMD_OBJECT_MOVE = 149,
     SCMD_OBJECT_FADE = 150,
     SCMD_OBJECT_MOVE_WAIT = 151,
@@ -150,6 +159,9 @@ enum EScriptCommandId : WORD {
     SCMD_SMOOTH_CHECK = 180,
     SCMD_SMOOTH_END = 181,
     SCMD_BGM_PLAY_ONCE = 182,
+    SCMD_BUSTUP = 152,
+    SCMD_BUSTUP_CLEAR = 153,
+    SCMD_BUSTUP_ALIGN = 154,
     SCMD_VALUE = 199,
     SCMD_TEXT_FEED_MODE = 200,
     SCMD_AUTO_PLAY_SUSPEND = 237,
@@ -160,6 +172,9 @@ constexpr DWORD SCRIPT_JUMP_GOTO = 1;
 constexpr DWORD SCRIPT_JUMP_CALL = 2;
 
 constexpr WORD SCRIPT_PARAMS_ANY = 0xFFFF;
+// In place of a fixed command word: the compiler writes the number of parameter groups beyond
+// the minimum (the entries of a variable-length command, which its handler takes from there).
+constexpr DWORD SCRIPT_WORD_GROUPS = 0xFFFFFFFF;
 
 struct SScriptCommandInfo {
     WORD id;
@@ -387,6 +402,29 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_CHARA_EFFECT, "CharaEffect", 1, 1, 1, 0, 0},
     // No parameter record: the voice id is the record's word (MultiSpeak VOICE).
     {SCMD_MULTI_SPEAK, "MultiSpeak", 1, 1, 1, 0, 0, true},
+    // [0] overlay picture, [1] main picture (from 1; 0 none), [2] no wait.
+    {SCMD_BG, "bg", 3, 3, 1, 0, 0},
+    // [0] background 1..10, [1] layer, [2] priority, [3] picture (0 deletes), [4] CG mark, [5] no wait.
+    {SCMD_BG_SET, "BgSet", 6, 6, 1, 0, 0},
+    // [0] background (0 all), [1] layer, [2] priority, [3] colour.
+    {SCMD_BG_COLOR, "BgColor", 4, 4, 1, 0, 0},
+    // [0] layer, [1] priority bits, [2] effect 0..38, [3] option, [4] milliseconds.
+    {SCMD_TRANSITION, "Transition", 5, 5, 1, 0, 0},
+    {SCMD_TRANSITION_WAIT, "TransitionWait", 0, 0, 1, 0, 0},
+    // [0] milliseconds, [1] white.
+    {SCMD_FADE_OUT, "FadeOut", 2, 2, 1, 0, 0},
+    // [0] milliseconds, [1] additive.
+    {SCMD_FADE_WHITE, "FadeWhite", 2, 2, 1, 0, 0},
+    // [0] milliseconds, [1] colour.
+    {SCMD_FADE_COLOR, "FadeColor", 2, 2, 1, 0, 0},
+    // [0] type, [1] local id (not 0).
+    {SCMD_OBJECT_BUSTUP_MODE, "ObjectBustupMode", 2, 2, 1, 0, 0},
+    // [0] fade milliseconds, then per bust-up (up to 10): flags, number 1..100, picture, priority, x, y.
+    {SCMD_BUSTUP, "Bustup", 1, 61, 6, 0, SCRIPT_WORD_GROUPS},
+    // [0] fade milliseconds.
+    {SCMD_BUSTUP_CLEAR, "BustupClear", 1, 1, 1, 0, 0},
+    // [0] horizontal, [1] vertical.
+    {SCMD_BUSTUP_ALIGN, "BustupAlign", 2, 2, 1, 0, 0},
     // [0] any value: read, no effect.
     {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
     {SCMD_TEXT_FEED_MODE, "TextFeedMode", 1, 1, 1, 0, 0},

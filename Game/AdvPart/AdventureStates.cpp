@@ -99,7 +99,7 @@ HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
     param.fileName = save.esoEffectName1;
     param.componentName = save.esoEffectName2;
     param.hasViewRect = 0;
-    return StartEsoEffect(&work->handlerTasks[ADV_HANDLER_ESO_EFFECT], work->task, kEffectMovePriority,
+    return StartEsoEffect(&work->handlerTasks[ADV_SLOT_ESO_EFFECT], work->task, kEffectMovePriority,
                           save.esoEffectValue, &param);
 }
 

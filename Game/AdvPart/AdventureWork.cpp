@@ -16,6 +16,7 @@
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/UserInterface/GsUIFItem.h"
+#include "Common/UserInterface/InputObjects.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SystemTray.h"
@@ -104,6 +105,9 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
     releaseForced = false;
     waitIconPush = 0;
     stopAutoWait = 0;
+    for (CPadVibration& vibration : padVibration) {
+        if (!g_PadVibManager.IsRegistered(&vibration)) g_PadVibManager.Register(&vibration);
+    }
 
     CLocalSceneParam* scene = CurrentSceneParam;
     if (!scene) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
@@ -209,20 +213,65 @@ void CTWork_Adventure::KillSceneTasks() {
     save.object3DShown = 0;
     g_AdvObjectManager.DeleteAllObjects();
     if (CLocalSavePrivateData* block = InrCurrentBlock()) block->GetObjectManager().ClearSnapshot();
+    for (CPadVibration& vibration : padVibration)
+        vibration.Stop();
+}
+
+void CTWork_Adventure::ReleaseSceneTasks() {
+    for (CTaskInfo*& slot : handlerTasks)
+        EndTask(slot);
+    EndTask(shake);
+    save.shakeRunning = 0;
+    EndTask(vibrate);
+    save.vibrateRunning = 0;
+    EndTask(focusLine);
+    save.focusLineRunning = 0;
+    EndTask(smooth);
+    save.smoothRunning = 0;
+    EndTask(object3D);
+    save.object3DPresent = 0;
+    save.object3DShown = 0;
+    RestoreWindowText();
+    g_AdvObjectManager.DeleteAllObjects();
+    for (CPadVibration& vibration : padVibration)
+        vibration.Stop();
+}
+
+HRESULT CTWork_Adventure::HideWindow(bool animate) {
+    if (!IsTaskAlive(messageWindow)) return S_OK;
+    const HRESULT hr = AdvWindow::HideWindow(messageWindow, animate);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hiding the message window : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::RestoreWindowText() {
+    ResetTextInfoPack(-1);
+    if (!IsTaskAlive(messageWindow)) return S_OK;
+    const HRESULT hr = AdvWindow::RestoreTextFromInfoPack(messageWindow);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the window's text : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::SetPadVibration(DWORD motor, DWORD strength, LONG duration) {
+    if (motor >= PAD_MOTORS) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : pad motor %u", motor);
+    return padVibration[0].SetMotor(motor, strength >= 0xFFFF ? 0xFFFF : strength, duration);
 }
 
 void CTWork_Adventure::EndAllTasks(bool kill) {
-    CTaskInfo** slots[] = {&vibrate,    &shake,       &focusLine, &smooth,         &startFade,
-                           &choiceWindow, &inquiryWindow, &object3D, &theater,     &battle,
-                           &gameMenu,   &blockIndicator, &handlerTasks[0], &handlerTasks[1], &handlerTasks[2],
-                           &handlerTasks[3], &queryDialog, &systemTray, &leaveCover, &scenarioTask};
-    for (CTaskInfo** slot : slots) {
+    const auto end = [kill](CTaskInfo*& slot) {
         if (kill) {
-            KillTask(*slot);
+            KillTask(slot);
         } else {
-            EndTask(*slot);
+            EndTask(slot);
         }
-    }
+    };
+    for (CTaskInfo** slot : {&vibrate, &shake, &focusLine, &smooth, &startFade, &choiceWindow, &inquiryWindow,
+                             &object3D, &theater, &battle, &gameMenu, &blockIndicator})
+        end(*slot);
+    for (CTaskInfo*& slot : handlerTasks)
+        end(slot);
+    for (CTaskInfo** slot : {&queryDialog, &systemTray, &leaveCover, &scenarioTask})
+        end(*slot);
     if (kill) KillTask(messageWindow);
 }
 

@@ -13,6 +13,7 @@
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/AdvPart/AdvSaveData.h"
+#include "Lib/user/PadVibration.h"
 
 namespace GsUIF {
 class CItem;
@@ -56,10 +57,15 @@ constexpr DWORD WAIT_ICON_FAST = 5;
 constexpr DWORD WAIT_ICON_VOICE = 6;
 constexpr DWORD WAIT_ICON_NONE = 8;
 
-// The effects whose commands keep their tasks in handlerTasks.
-constexpr DWORD ADV_HANDLER_FLASH = 0;
-constexpr DWORD ADV_HANDLER_SURPRISE = 1;
-constexpr DWORD ADV_HANDLER_ESO_EFFECT = 2;
+// Task slots kept by the script commands' handlers.
+constexpr DWORD ADV_SLOT_TRANSITION = 0;
+constexpr DWORD ADV_SLOT_FADE = 1;
+constexpr DWORD ADV_SLOT_FLASH = 2;
+constexpr DWORD ADV_SLOT_SURPRISE = 3;
+constexpr DWORD ADV_SLOT_ESO_EFFECT = 4;
+constexpr DWORD ADV_SLOT_PROLOGUE = 5;  // the sample prologue's stand-in, until its commands take over
+constexpr DWORD ADV_HANDLER_SLOTS = 6;
+constexpr DWORD ADV_PAD_VIBRATIONS = 2;
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 
@@ -117,6 +123,18 @@ public:
     // (0x80040202) and changes nothing.
     HRESULT ReleaseTextures(bool forced);
     HRESULT RestoreTextures(bool forced);
+    // The message window hides, as a motion when `animate` (and the interface animation setting)
+    // allows; nothing without a window.
+    HRESULT HideWindow(bool animate);
+    // Empties the scene's text pack and hands it to a live window.
+    HRESULT RestoreWindowText();
+    // The scene's effect, 3D object and handler tasks end; the window text is reset, every screen
+    // object deleted and the pad vibration stopped.
+    void ReleaseSceneTasks();
+    // Motor 0 or 1 of the first vibration (else E_INVALIDARG); strengths from 0xFFFF on are full.
+    HRESULT SetPadVibration(DWORD motor, DWORD strength, LONG duration);
+    CTaskInfo*& TransitionSlot() { return handlerTasks[ADV_SLOT_TRANSITION]; }
+    CTaskInfo*& FadeSlot() { return handlerTasks[ADV_SLOT_FADE]; }
     // E_FAIL when already hidden / not hidden (a warning).
     HRESULT HideAllWindows();
     HRESULT ShowAllWindows();
@@ -159,7 +177,8 @@ public:
     CTaskInfo* blockIndicator = nullptr;
     CTaskInfo* queryDialog = nullptr;
     CTaskInfo* backLog = nullptr;
-    CTaskInfo* handlerTasks[4] = {};  // kept by command handlers (ADV_HANDLER_*)
+    CTaskInfo* handlerTasks[ADV_HANDLER_SLOTS] = {};  // kept by command handlers (ADV_SLOT_*)
+    CPadVibration padVibration[ADV_PAD_VIBRATIONS];  // registered at set-up
 
     AdvObject::CImageBuffer imageBuffer;
     GsUIF::CItem* item = nullptr;

@@ -145,7 +145,7 @@ HRESULT InrFlash(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adve
                  DWORD drawPriority) {
     if (GetFrameInput().IsDown(INPUT_FAST_FORWARD) || IsScenarioSkipping() || InrEffectsOff())
         return InrStep(task);
-    const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_HANDLER_FLASH), adventure->task, color, opacity,
+    const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_SLOT_FLASH), adventure->task, color, opacity,
                                   blend, fadeIn, hold, fadeOut, repeat, kFlashMovePriority, drawPriority);
     if (FAILED(hr)) return InrStartFailed(hr, u"flash");
     return InrWait(work, FlashWaitProc, more, false);
@@ -214,7 +214,7 @@ HRESULT InrEffectAnime(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWor
     WCHAR file[ESO_EFFECT_NAME_CHARS] = {};
     WCHAR component[ESO_EFFECT_NAME_CHARS] = {};
     SplitEffectName(wide, file, component, ESO_EFFECT_NAME_CHARS);
-    CTaskInfo*& slot = InrSlot(adventure, ADV_HANDLER_ESO_EFFECT);
+    CTaskInfo*& slot = InrSlot(adventure, ADV_SLOT_ESO_EFFECT);
     if (slot) KillTask(slot);
     if (args.skip) return InrStep(task);
     SEsoEffectParam param{};
@@ -384,7 +384,7 @@ HRESULT ScriptSurpriseProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         preset = 0;
     }
     const SSurprisePreset& row = SurprisePresets[preset];
-    hr = StartSurprise(&InrSlot(adventure, ADV_HANDLER_SURPRISE), adventure->task, 0, InrShortDrawPriority(),
+    hr = StartSurprise(&InrSlot(adventure, ADV_SLOT_SURPRISE), adventure->task, 0, InrShortDrawPriority(),
                        InrUnsigned(params, 0), row.zoom, row.zoom, row.opacity, row.blend, row.steps,
                        row.overlayColour, row.overlayOpacity, row.overlayBlend);
     if (FAILED(hr)) return InrStartFailed(hr, u"surprise");
@@ -517,7 +517,7 @@ HRESULT ScriptEffectAnimeEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
     CTWork_Adventure* adventure = nullptr;
     const HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
     if (FAILED(hr)) return hr;
-    EndTask(InrSlot(adventure, ADV_HANDLER_ESO_EFFECT));
+    EndTask(InrSlot(adventure, ADV_SLOT_ESO_EFFECT));
     adventure->save.ClearEsoEffect();
     return StepScriptAndContinue(task, more);
 }
@@ -579,11 +579,11 @@ HRESULT VibrateWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 }
 
 HRESULT FlashWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, nullptr, ADV_HANDLER_FLASH, InrCutShort(), InrDisable, false);
+    return InrEffectWait(task, more, nullptr, ADV_SLOT_FLASH, InrCutShort(), InrDisable, false);
 }
 
 HRESULT SurpriseWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, nullptr, ADV_HANDLER_SURPRISE, InrCutShort(), EndTaskKeepSlot, false);
+    return InrEffectWait(task, more, nullptr, ADV_SLOT_SURPRISE, InrCutShort(), EndTaskKeepSlot, false);
 }
 
 HRESULT ShakeWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
@@ -599,7 +599,7 @@ HRESULT EffectAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
     const HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
     if (FAILED(hr)) return hr;
     const bool early = wait->skippable != 0 && InrCutShort();
-    return InrEffectWait(task, more, nullptr, ADV_HANDLER_ESO_EFFECT, early, EndTaskKeepSlot, false);
+    return InrEffectWait(task, more, nullptr, ADV_SLOT_ESO_EFFECT, early, EndTaskKeepSlot, false);
 }
 
 }  // namespace AdvPart

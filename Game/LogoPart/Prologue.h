@@ -25,8 +25,6 @@ namespace AdvPart {
 class CTWork_Adventure;
 }
 
-// The adventure's handler slot that holds the stand-in's task.
-constexpr size_t PROLOGUE_HANDLER_SLOT = 3;
 
 // What the stand-in keeps beside the adventure, in a task under the adventure task.
 class CTWork_Prologue : public ITaskWork {

@@ -6,6 +6,7 @@
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/SharedScreenTexture.h"
+#include "Common/EffectControl/TransManager.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SndManager.h"
@@ -110,6 +111,7 @@ CAdvWorld::CAdvWorld() {
     EXPECT_EQ(AdvWindow::StartSkinInit(&job), S_OK);
     if (job) g_ThreadWorker.Wait(job);
     EXPECT_EQ(CreateSharedScreenTexture(&g_Graphics), S_OK);  // the screen effects draw through it
+    EXPECT_EQ(SetupTransManager(), S_OK);                      // transitions keep the previous screen there
     EXPECT_EQ(g_AdvObjectManager.Setup(800, 600, g_pTaskController, &g_Graphics, 10), S_OK);
     EXPECT_EQ(g_SndManager.Attach(g_pTaskController, true), S_OK);
     EXPECT_EQ(SetLocalSaveData(&g_LocalSaveData), S_OK);
@@ -133,6 +135,7 @@ CAdvWorld::~CAdvWorld() {
     AdvWindow::ReleaseSkins();
     ReleaseSystemTrayResources();
     ReleaseSharedScreenTexture(&g_Graphics);
+    ReleaseTransManager();
     ReleaseBackLogTexture();  // the adventure part does it as it leaves
     for (CSSurface& surface : SaveThumbnailSurfaces)  // a choice's capture; the program's shutdown does it
         surface.Release();
@@ -140,8 +143,11 @@ CAdvWorld::~CAdvWorld() {
     SetCheatEnabled(false);
 }
 
-std::vector<DWORD> CAdvWorld::WriteScript(const std::string& name, const std::string& source) {
-    const Tools::STevaImage image = CompileScript(source, AdvVariables());
+std::vector<DWORD> CAdvWorld::WriteScript(
+    const std::string& name, const std::string& source,
+    const std::function<void(Tools::STevaImage&, const std::vector<DWORD>&)>& patch) {
+    Tools::STevaImage image = CompileScript(source, AdvVariables());
+    if (patch) patch(image, CommandOffsets(image.stream));
     std::vector<BYTE> bytes;
     std::string error;
     EXPECT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;

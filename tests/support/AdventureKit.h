@@ -7,6 +7,7 @@
 // state.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Game/SaveData/PrivateSaveData.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
+#include "tools/lib/TevaWriter.h"
 
 namespace TestSupport {
 
@@ -24,8 +26,10 @@ public:
     CAdvWorld(const CAdvWorld&) = delete;
     CAdvWorld& operator=(const CAdvWorld&) = delete;
 
-    // Compiles the source as "qav/<name>.bin"; the byte offsets of its commands, in order.
-    std::vector<DWORD> WriteScript(const std::string& name, const std::string& source);
+    // Compiles the source as "qav/<name>.bin"; the byte offsets of its commands, in order. `patch`
+    // may change the compiled image first (records the compiler would refuse).
+    std::vector<DWORD> WriteScript(const std::string& name, const std::string& source,
+                                   const std::function<void(Tools::STevaImage&, const std::vector<DWORD>&)>& patch = {});
     // The adventure task under the parent (CreateAdventureTask's result), then frames until it
     // runs, at most `limit`.
     HRESULT Start(const AdvPart::SAdvStartParams* start = nullptr);

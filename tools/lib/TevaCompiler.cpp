@@ -564,7 +564,8 @@ private:
                 throw SCompileError{
                     m_lineNumber, column,
                     std::string(info->name) + " does not take " + std::to_string(n) + " parameters"};
-            word = info->word;
+            word = info->word == SCRIPT_WORD_GROUPS ? static_cast<DWORD>((n - info->minParams) / info->paramStep)
+                                                    : info->word;
             count = n - info->countBias;
         }
         // A choice's word is its answer count.

@@ -5,7 +5,8 @@
 //   function Name(a, b)        a function: the next command's place for CallFunction; a and b
 //   ...                        name its arguments inside, up to
 //   endfunction
-//   Name p, p, ...             a command of the shared command table (ScriptCommandTable.h)
+//   Name p, p, ...             a command of the shared command table (ScriptCommandTable.h);
+//                              a command of entries (Bustup) gets their count in its command word
 //   #12 p, p, ...              a command by its number
 //   Voice 100007               the voice id, an integer, is the command's own word (no parameter)
 //   call Name(p, ...) [from "file"] [^ret]

@@ -50,7 +50,7 @@ protected:
     void Clear() {
         for (CTaskInfo** slot :
              {&Work()->vibrate, &Work()->shake, &Work()->focusLine, &Work()->smooth,
-              &Work()->handlerTasks[ADV_HANDLER_FLASH], &Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]})
+              &Work()->handlerTasks[ADV_SLOT_FLASH], &Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]})
             if (*slot) KillTask(*slot);
         const BYTE mode = Save().startMode;
         Save().Reset();
@@ -166,7 +166,7 @@ TEST_F(EffectCommandsTest, SkipRules) {
         ScenarioSkipMode = row.skipMode ? 1 : 0;
         if (row.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
         world.Frame();
-        CTaskInfo* effect = row.slot ? Work()->*row.slot : Work()->handlerTasks[ADV_HANDLER_FLASH];
+        CTaskInfo* effect = row.slot ? Work()->*row.slot : Work()->handlerTasks[ADV_SLOT_FLASH];
         EXPECT_EQ(IsTaskAlive(effect), row.started);
         if (row.recorded) {
             EXPECT_EQ(Reached(), i + 1) << "recorded, stepped and continued";
@@ -217,7 +217,7 @@ TEST_F(EffectCommandsTest, SurpriseTakesItsPresetRowAndAClickEndsIt) {
         SCOPED_TRACE(i);
         Jump(i);
         world.Frame();
-        CTaskInfo* surprise = Work()->handlerTasks[ADV_HANDLER_SURPRISE];
+        CTaskInfo* surprise = Work()->handlerTasks[ADV_SLOT_SURPRISE];
         const auto* work = WorkOf<CTaskWork_Surprise>(surprise);
         ASSERT_NE(work, nullptr);
         EXPECT_EQ(work->m_ZoomX, SurprisePresets[rows[i].preset].zoom);
@@ -226,10 +226,10 @@ TEST_F(EffectCommandsTest, SurpriseTakesItsPresetRowAndAClickEndsIt) {
         EXPECT_EQ(world.CountLog("surprise preset 9, preset 0 taken"), rows[i].warnings);
         EXPECT_EQ(Handler(), SurpriseWaitProc);
         world.Frame();
-        EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_HANDLER_SURPRISE])) << "awaited";
+        EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_SURPRISE])) << "awaited";
         world.ui.Press(INPUT_LEFT_CLICK);
         world.Frame();
-        EXPECT_FALSE(IsTaskAlive(Work()->handlerTasks[ADV_HANDLER_SURPRISE]));
+        EXPECT_FALSE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_SURPRISE]));
         EXPECT_TRUE(world.ui.FrameUntil([&] { return Reached() == i + 1; }, 3));
     }
     SetSurpriseFirstMoveFunc(nullptr);
@@ -256,12 +256,12 @@ TEST_F(EffectCommandsTest, ReportedParameters) {
     Jump(1);
     world.Frame();
     EXPECT_EQ(world.CountLog("エフェクト名が長すぎます。"), 1);
-    EXPECT_EQ(Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT], nullptr);
+    EXPECT_EQ(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
     EXPECT_EQ(Handler(), GetAdvCommandTable()[SCMD_SET]) << "stepped without the effect";
     Jump(2);
     world.Frame();
     EXPECT_EQ(world.CountLog("エフェクト名が長すぎます。"), 1) << "260 bytes are taken";
-    EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]));
+    EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]));
     Clear();
 
     Jump(3);
@@ -312,7 +312,7 @@ TEST_F(EffectCommandsTest, EffectNamesSplitAtTheirFirstColon) {
     Jump(0);
     world.Frame();
     EXPECT_EQ(Reached(), 1u);
-    EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]));
+    EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]));
     EXPECT_EQ(Save().esoEffectRunning, 1);
     EXPECT_EQ(std::u16string(Save().esoEffectName1), u"flame");
     EXPECT_EQ(std::u16string(Save().esoEffectName2), u"glow");
@@ -325,7 +325,7 @@ TEST_F(EffectCommandsTest, EffectWaitCutShortOnlyWhenSkippable) {
     for (DWORD skippable : {0u, 1u}) {
         SCOPED_TRACE(skippable);
         // A task in the effect animation's slot that runs until it is ended.
-        CTaskInfo*& slot = Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT];
+        CTaskInfo*& slot = Work()->handlerTasks[ADV_SLOT_ESO_EFFECT];
         CTaskInfo* effect = CreateTask(SRC_LOC, &slot, u"effect stand-in");
         effect->SetMoveFunc(TaskDoneFunc, nullptr);
         ASSERT_TRUE(AddTaskToParent(Work()->task, effect, 0));
@@ -380,13 +380,13 @@ TEST_F(EffectCommandsTest, EndlessEffectsAreRecordedClearedByTheirStopsAndRestar
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
     for (CTaskInfo* effect : {Work()->shake, Work()->vibrate, Work()->focusLine, Work()->smooth,
-                              Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]})
+                              Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]})
         EXPECT_TRUE(IsTaskAlive(effect));
     const auto* shake = WorkOf<CTaskWork_Shake>(Work()->shake);
     ASSERT_NE(shake, nullptr);
     EXPECT_TRUE(shake->m_Damping);
-    ASSERT_NE(Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT], nullptr);
-    EXPECT_EQ(Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT]->GetDrPrio(), kLayer3);
+    ASSERT_NE(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
+    EXPECT_EQ(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]->GetDrPrio(), kLayer3);
 
     Jump(1);
     world.Frame();
@@ -418,7 +418,7 @@ TEST_F(EffectCommandsTest, ASavedEffectNameOutsideTheDataFolderIsRefusedAndTheRe
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_TRUE(IsTaskAlive(Work()->shake));
-    EXPECT_EQ(Work()->handlerTasks[ADV_HANDLER_ESO_EFFECT], nullptr);
+    EXPECT_EQ(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
     EXPECT_EQ(world.CountLog("saved effect animation \"..\\..\\secret\""), 1);
     EXPECT_EQ(Save().esoEffectRunning, 0) << "the refused record is dropped";
 }

@@ -169,8 +169,23 @@ endfunction
     EXPECT_EQ(returnPoints, (std::vector<std::string>{"@1@0", "there@56"}));
 }
 
+// The handler takes the number of bust-ups from the command word, not from a parameter.
+TEST(TevaCompilerTest, BustupCarriesItsEntryCountInTheCommandWord) {
+    const STevaImage image = TestSupport::CompileScript(
+        "Bustup 500\nBustup 0, 1, 2, 3, 4, 5, 6\nBustup 0, 1, 1, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 3, 2, 1, 9, 9\n");
+    const auto records = Records(image);
+    std::vector<std::array<DWORD, 3>> commands;
+    for (size_t i = 0; i < records.size(); i += records[i][1] + 1)
+        commands.push_back(records[i]);
+    using R = std::array<DWORD, 3>;
+    EXPECT_EQ(commands, (std::vector<R>{{SCMD_BUSTUP, 1, 0}, {SCMD_BUSTUP, 7, 1}, {SCMD_BUSTUP, 19, 3}}));
+}
+
 TEST(TevaCompilerTest, ErrorsNameTheFileLineAndColumn) {
     const std::string longName(65, 'r');
+    std::string elevenBustups = "Bustup 0";
+    for (int i = 0; i < 11 * 6; ++i)
+        elevenBustups += ", 1";
     const struct {
         const char* name;
         std::string source;
@@ -180,6 +195,8 @@ TEST(TevaCompilerTest, ErrorsNameTheFileLineAndColumn) {
         {"unknown variable", "Set nope, 1", "test.teva:1:5: unknown variable \"nope\""},
         {"parameter count", "Goto *a, -, 3\n*a\nNop", "test.teva:1:1: Goto does not take 3 parameters"},
         {"case groups", "Switch 1, *a, -, 2\n*a\nNop", "test.teva:1:1: Switch does not take 4 parameters"},
+        {"a bust-up cut short", "Bustup 0, 1, 1, 1, 0, 0", "test.teva:1:1: Bustup does not take 6 parameters"},
+        {"eleven bust-ups", elevenBustups, "test.teva:1:1: Bustup does not take 67 parameters"},
         {"label twice", "*a\nNop\n*a\nNop", "test.teva:3:1: \"a\" is defined twice"},
         {"unknown label", "Goto *nowhere, -", "test.teva:1:6: unknown label \"nowhere\""},
         {"label at the end", "Nop\n*end", "test.teva:2:1: no command follows this label or function"},

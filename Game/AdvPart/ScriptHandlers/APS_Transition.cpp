@@ -1,0 +1,207 @@
+#include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
+
+#include <new>
+
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/AdvObject/ObjectCommandHelpers.h"
+#include "Common/EffectControl/Fade.h"
+#include "Common/EffectControl/TransFlat.h"
+#include "Common/EffectControl/TransGeometric.h"
+#include "Common/ScenarioControl/ScriptInput.h"
+#include "Common/ScenarioControl/ScriptStdCommands.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdventureWork.h"
+
+using namespace AdvObject;
+
+namespace {
+
+constexpr DWORD kLayerMax = 4;
+constexpr DWORD kDefaultLayer = 3;
+constexpr float kZoomAmount = 50.0f;
+constexpr float kZoomInAmount = 2.2f;
+constexpr DWORD kScrollWhole = 0xFFFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kWhite = 0xFFFFFF;
+// Fade blend modes.
+constexpr DWORD kBlendNormal = 0;
+constexpr DWORD kBlendAdd = 1;
+constexpr DWORD kBlendSubtract = 2;
+
+bool InrScreenEffectsOn() {
+    return (g_SystemInf.GetScreenEffect(false) & 1) != 0;
+}
+
+HRESULT InrContext(CTaskInfo* task, AdvPart::SAdvHandlerContext* context) {
+    const HRESULT hr = AdvPart::GetAdventureWork(task, context);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+    return S_OK;
+}
+
+// The frame of 127, 129 and 131: the colour kept, the fade started unless it would not show, the
+// window hidden (moving only under a fade), both motors stopped when asked; then the wait.
+HRESULT InrFadeCommand(CTaskInfo* task, CTWork_Scenario* work, DWORD command) {
+    CheckScenarioInterrupt();
+    AdvPart::SAdvHandlerContext context{};
+    HRESULT hr = InrContext(task, &context);
+    if (FAILED(hr)) return hr;
+    auto* fade = new (std::nothrow) CQavWork_Fade();
+    if (!fade) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the fade wait");
+    work->SetWork(fade);
+    CParamCtrl3 params(&work->GetParamAccess());
+    hr = ReadScriptParams(work, &params, 2);
+    if (FAILED(hr)) return hr;
+    const DWORD duration = static_cast<DWORD>(params.GetInt(0));
+    const DWORD second = static_cast<DWORD>(params.GetInt(1));
+    DWORD blend = kBlendNormal;
+    if (command == SCMD_FADE_OUT) {
+        fade->color = second != 0 ? kWhite : kBlack;
+        blend = second != 0 ? kBlendSubtract : kBlendNormal;
+    } else if (command == SCMD_FADE_WHITE) {
+        fade->color = kWhite;
+        blend = second != 0 ? kBlendAdd : kBlendNormal;
+    } else {
+        fade->color = second;
+    }
+    AdvPart::CTWork_Adventure* adventure = context.adventure;
+    const bool started = !IsScenarioSkipping() && duration != 0 && InrScreenEffectsOn();
+    if (started) {
+        hr = StartFade(&adventure->FadeSlot(), adventure->task, duration, fade->color, false, blend, 0,
+                       GetLayerDrawPriority(kDefaultLayer, kDefaultLayer));
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : fade : hr=0x%08x", hr);
+    }
+    hr = adventure->HideWindow(started);
+    if (FAILED(hr)) return hr;
+    if (command != SCMD_FADE_COLOR) {
+        for (DWORD motor = 0; motor < PAD_MOTORS; ++motor)
+            adventure->SetPadVibration(motor, 0, 0);
+    }
+    work->SetFrameHandler(ScriptFadeWaitProc, nullptr);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT StartScriptTransition(CTaskInfo** slot, CTaskInfo* parent, DWORD effect, DWORD option, DWORD duration,
+                              DWORD drawPriority) {
+    if (effect == 0) return StartTransCrossFade(slot, parent, duration, drawPriority);
+    if (effect == 1) return StartTransDissolve(slot, parent, duration, drawPriority);
+    if (effect <= 5) return StartTransRollFlip(slot, parent, duration, effect - 2, drawPriority);
+    if (effect <= 8)
+        return StartTransZoom(slot, parent, duration, (effect - 6) | ZOOM_EASE_IN, kZoomAmount, drawPriority);
+    if (effect == 9) return StartTransZoom(slot, parent, duration, 3 | ZOOM_EASE_IN, kZoomInAmount, drawPriority);
+    if (effect <= 17) {
+        const float degrees = static_cast<float>((static_cast<INT>(effect) - 12) * 45);
+        const float radians = degrees * 3.14159265358979f / 180.0f;
+        return StartTransWipe(slot, parent, duration, radians, option, drawPriority);
+    }
+    if (effect <= 25) return StartTransSlideIn(slot, parent, duration, effect - 18, drawPriority);
+    if (effect <= 33) return StartTransSlideOut(slot, parent, duration, effect - 26, drawPriority);
+    if (effect <= 37) return StartTransScroll(slot, parent, duration, effect - 34, kScrollWhole, drawPriority);
+    return StartTransMosaic(slot, parent, duration, drawPriority);
+}
+
+HRESULT ScriptTransitionProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    CheckScenarioInterrupt();
+    AdvPart::SAdvHandlerContext context{};
+    HRESULT hr = InrContext(task, &context);
+    if (FAILED(hr)) return hr;
+    CParamCtrl3 params(&work->GetParamAccess());
+    hr = ReadScriptParams(work, &params, 5);
+    if (FAILED(hr)) return hr;
+    DWORD layer = static_cast<DWORD>(params.GetInt(0));
+    const DWORD priorityBits = static_cast<DWORD>(params.GetInt(1));
+    DWORD effect = static_cast<DWORD>(params.GetInt(2));
+    const DWORD option = static_cast<DWORD>(params.GetInt(3));
+    DWORD duration = static_cast<DWORD>(params.GetInt(4));
+    if (layer > kLayerMax) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"レイヤー番号が不正です。");
+        layer = 0;
+    }
+    if (effect > TRANSITION_EFFECT_MAX) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"効果番号が不正です。");
+        effect = 0;
+    }
+    if (duration > TRANSITION_DURATION_MAX) duration = TRANSITION_DURATION_MAX;
+    AdvPart::CTWork_Adventure* adventure = context.adventure;
+    EndTask(adventure->TransitionSlot());
+    const DWORD drawPriority = priorityBits | GetLayerDrawPriority(layer, kDefaultLayer);
+    if (!IsScenarioSkipping() && InrScreenEffectsOn()) {
+        hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect, option, duration,
+                                   drawPriority);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
+    }
+    hr = StepScenario(task, nullptr, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT ScriptTransitionWaitProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
+    CheckScenarioInterrupt();
+    AdvPart::SAdvHandlerContext context{};
+    HRESULT hr = InrContext(task, &context);
+    if (FAILED(hr)) return hr;
+    CTaskInfo*& slot = context.adventure->TransitionSlot();
+    if (IsTaskAlive(slot)) {
+        if (!IsScenarioSkipping()) return S_OK;
+        EndTask(slot);
+    }
+    hr = StepScenario(task, nullptr, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT ScriptFadeOutProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    return InrFadeCommand(task, work, SCMD_FADE_OUT);
+}
+
+HRESULT ScriptFadeWhiteProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    return InrFadeCommand(task, work, SCMD_FADE_WHITE);
+}
+
+HRESULT ScriptFadeColorProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    return InrFadeCommand(task, work, SCMD_FADE_COLOR);
+}
+
+HRESULT ScriptFadeNotImplementedProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
+    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : fade command %u is not provided",
+                 static_cast<DWORD>(work->GetParamAccess().GetCursor().GetCommandId()));
+}
+
+HRESULT ScriptFadeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    CQavWork_Fade* fade = nullptr;
+    HRESULT hr = GetScriptCommandWork(work->GetWork(), &fade);
+    if (FAILED(hr)) return hr;
+    AdvPart::SAdvHandlerContext context{};
+    hr = InrContext(task, &context);
+    if (FAILED(hr)) return hr;
+    AdvPart::CTWork_Adventure* adventure = context.adventure;
+    if (IsFadeRunning(adventure->FadeSlot()) && !IsScenarioSkipping()) return S_OK;
+    // Covered: the scene goes, a plain colour carries the screen.
+    EndTask(adventure->FadeSlot());
+    g_AdvObjectManager.DeleteAllObjects();
+    g_AdvObjectManager.DeleteAllPresetSets();
+    adventure->RestoreWindowText();
+    adventure->ReleaseSceneTasks();
+    g_SndManager.DeleteAllObjects();
+    g_SndManager.DeleteAllPresets();
+    hr = SetupBgObject(&g_AdvObjectManager, 1, 1, 0, BG_OBJECT_COLOR_FILL, fade->color);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : colour background : hr=0x%08x", hr);
+    return StepScriptAndContinue(task, more);
+}
+
+void SetTransitionScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    static constexpr SScriptCommandSlot kSlots[] = {
+        {SCMD_TRANSITION, ScriptTransitionProc},
+        {SCMD_TRANSITION_WAIT, ScriptTransitionWaitProc},
+        {SCMD_FADE_OUT, ScriptFadeOutProc},
+        {128, ScriptFadeNotImplementedProc},
+        {SCMD_FADE_WHITE, ScriptFadeWhiteProc},
+        {130, ScriptFadeNotImplementedProc},
+        {SCMD_FADE_COLOR, ScriptFadeColorProc},
+        {132, ScriptFadeNotImplementedProc},
+    };
+    SetScriptCommandSlots(table, count, kSlots);
+}

@@ -186,7 +186,7 @@ STaskResult InrMove(CTaskInfo* task) {
 
 // The stand-in's work of the adventure, its task made on the first note.
 HRESULT InrPrologue(AdvPart::CTWork_Adventure* adventure, CTWork_Prologue** out) {
-    CTaskInfo*& slot = adventure->handlerTasks[ADV_SLOT_PROLOGUE];
+    CTaskInfo*& slot = adventure->handlerTasks[AdvPart::ADV_SLOT_PROLOGUE];
     if (slot) return CastTaskWork(out, slot->GetWork());
     const SChildTaskDesc desc{.what = u"prologue", .parent = adventure->task, .move = InrMove};
     SChildTask<CTWork_Prologue> made;

@@ -25,7 +25,6 @@ namespace AdvPart {
 class CTWork_Adventure;
 }
 
-
 // What the stand-in keeps beside the adventure, in a task under the adventure task.
 class CTWork_Prologue : public ITaskWork {
 public:

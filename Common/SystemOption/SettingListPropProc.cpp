@@ -1245,55 +1245,57 @@ public:
 
 }  // namespace
 
+// The page handlers are never destroyed: a sheet still open when the program exits closes its page
+// from a static destructor, which may run after function-local statics are gone.
 IListPropPageProc* SettingSoundPageProc() {
-    static CSoundPage proc;
-    return &proc;
+    static CSoundPage* const proc = new CSoundPage;
+    return proc;
 }
 IListPropPageProc* SettingTextPageProc() {
-    static CTextPage proc;
-    return &proc;
+    static CTextPage* const proc = new CTextPage;
+    return proc;
 }
 IListPropPageProc* SettingOthersPageProc() {
-    static COthersPage proc;
-    return &proc;
+    static COthersPage* const proc = new COthersPage;
+    return proc;
 }
 IListPropPageProc* SettingConfirmPageProc() {
-    static CConfirmPage proc;
-    return &proc;
+    static CConfirmPage* const proc = new CConfirmPage;
+    return proc;
 }
 IListPropPageProc* SettingMousePageProc() {
-    static CMousePage proc;
-    return &proc;
+    static CMousePage* const proc = new CMousePage;
+    return proc;
 }
 IListPropPageProc* SettingScreenPageProc() {
-    static CScreenPage proc;
-    return &proc;
+    static CScreenPage* const proc = new CScreenPage;
+    return proc;
 }
 IListPropPageProc* SettingKeyPageProc() {
-    static CKeyPage proc;
-    return &proc;
+    static CKeyPage* const proc = new CKeyPage;
+    return proc;
 }
 IListPropPageProc* SettingCharacterPageProc() {
-    static CCharacterPage proc;
-    return &proc;
+    static CCharacterPage* const proc = new CCharacterPage;
+    return proc;
 }
 IListPropPageProc* SettingPadTypePageProc() {
-    static CPadTypePage proc;
-    return &proc;
+    static CPadTypePage* const proc = new CPadTypePage;
+    return proc;
 }
 IListPropPageProc* SettingDInputVibrationPageProc() {
-    static CDInputVibrationPage proc;
-    return &proc;
+    static CDInputVibrationPage* const proc = new CDInputVibrationPage;
+    return proc;
 }
 IListPropPageProc* SettingXInputVibrationPageProc() {
-    static CXInputVibrationPage proc;
-    return &proc;
+    static CXInputVibrationPage* const proc = new CXInputVibrationPage;
+    return proc;
 }
 IListPropPageProc* SettingAnalogPageProc() {
-    static CAnalogPage proc;
-    return &proc;
+    static CAnalogPage* const proc = new CAnalogPage;
+    return proc;
 }
 IListPropPageProc* SettingNullPageProc() {
-    static CNullPage proc;
-    return &proc;
+    static CNullPage* const proc = new CNullPage;
+    return proc;
 }

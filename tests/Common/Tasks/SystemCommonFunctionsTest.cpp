@@ -11,12 +11,14 @@
 #include "Common/EffectControl/Fade.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SoundControl/SoundBank.h"
+#include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/QueryDialog.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/win/MessageBox.h"
 #include "tests/support/DialogKit.h"
 #include "tests/support/SoundManagerKit.h"
 
@@ -159,7 +161,15 @@ TEST_F(SystemCommonFunctionsTest, EachFunctionTellsItsCallerWhatHappened) {
              }));
          },
          {{0, 0}, {1, 0}, {3, 0}}, 0, false},
-        {"settings closed", SYSFN_SETTINGS, 0, nullptr, {{0, 0}, {1, 0}, {3, 0}}, 0, false},
+        {"settings closed", SYSFN_SETTINGS, 0,
+         [](SystemCommonFunctionsTest* t) {
+             // Configuration mode holds the sheet open until the player closes it.
+             ASSERT_TRUE(t->kit.world.FrameUntil([] { return IsSettingDialogOpen(); }));
+             g_SettingLPDialog.m_frame.GetDialog()->Click(IDCANCEL);
+         },
+         {{0, 0}, {1, 0}, {3, 0}},
+         0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

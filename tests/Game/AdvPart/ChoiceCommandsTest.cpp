@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,12 @@ protected:
     DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
     CTaskInfo* Window() const { return world.Work()->choiceWindow; }
     bool Opened() {
-        const bool opened =
-            world.ui.FrameUntil([&] { return Window() && !IsDestWindowInTransition(Window()); }, 200);
+        // The window's pictures load on the job worker: under load that takes wall time, not frames.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto shown = [&] { return Window() && !IsDestWindowInTransition(Window()); };
+        while (!shown() && std::chrono::steady_clock::now() < until)
+            world.ui.Frame();
+        const bool opened = shown();
         if (!opened) {
             for (const auto& line : world.ui.log.Lines())
                 ADD_FAILURE() << "log: " << line.text;

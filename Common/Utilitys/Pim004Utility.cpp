@@ -1,5 +1,6 @@
 #include "Common/Utilitys/Pim004Utility.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -91,7 +92,7 @@ DWORD Pim004KeyFromFileName(const WCHAR* path, BYTE* out) {
 }
 
 BOOL IsCancelFlagSet(void* flag) {
-    return flag ? *static_cast<volatile BYTE*>(flag) : 0;
+    return flag ? std::atomic_ref<BYTE>(*static_cast<BYTE*>(flag)).load(std::memory_order_relaxed) : 0;
 }
 
 HRESULT Pim004OpenContainer(IPim004Loader* loader, const SPim004Open& open) {

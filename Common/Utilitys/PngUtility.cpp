@@ -266,7 +266,7 @@ HRESULT CThreadJob_LoadPngSetForSTexture::AddRequest(const WCHAR* archiveName, c
 HRESULT CThreadJob_LoadPngSetForSTexture::InrRun() {
     bool failed = false;
     for (SPngSetRequest& request : m_Requests) {
-        if (m_Cancel) return LogHr(HR_IMAGE_CANCELLED, SRC_LOC, LOG_CANCEL, u"cancel");
+        if (IsCancelFlagSet(&m_Cancel)) return LogHr(HR_IMAGE_CANCELLED, SRC_LOC, LOG_CANCEL, u"cancel");
         CPartialFile window;
         HRESULT hr = OpenDataEntry(&window, request.archiveName, request.entryName);
         if (FAILED(hr)) {
@@ -277,7 +277,7 @@ HRESULT CThreadJob_LoadPngSetForSTexture::InrRun() {
         }
         hr = LoadPngToTextureChecked(request.texture, request.sizeOut, window.GetFileHandle(),
                                      request.entryName, 0, request.create, IsCancelFlagSet,
-                                     const_cast<BYTE*>(&m_Cancel));
+                                     &m_Cancel);
         if (hr == HR_IMAGE_CANCELLED) return LogHr(hr, SRC_LOC, LOG_CANCEL, u"cancel");
         if (FAILED(hr)) {
             Log(SRC_LOC, LOG_ERROR, u"hr=0x%08x : ファイル \"%s\" のロードに失敗。", static_cast<DWORD>(hr),

@@ -9,6 +9,8 @@
 // and failed releases it.
 #pragma once
 
+#include <atomic>
+
 #include <vector>
 
 #include "Common/Utilitys/Pim004Utility.h"
@@ -56,13 +58,13 @@ public:
     HRESULT AddRequest(const WCHAR* archiveName, const WCHAR* entryName, CSTexture* texture, DWORD* sizeOut,
                        bool create);
     DWORD Run(IThreadJobHandlerInterface* handler) override;
-    void Cancel() override { m_Cancel = 1; }
+    void Cancel() override { std::atomic_ref<BYTE>(m_Cancel).store(1, std::memory_order_relaxed); }
     // "count=%u".
     HRESULT Describe(WCHAR* buffer, int count) override;
 
 private:
     HRESULT InrRun();
 
-    volatile BYTE m_Cancel = 0;
+    BYTE m_Cancel = 0;  // set by the owner while the worker polls it: atomic access only
     std::vector<SPngSetRequest> m_Requests;
 };

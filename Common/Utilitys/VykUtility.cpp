@@ -33,7 +33,7 @@ constexpr DWORD kMosaicBlockLimit = 0x10000 + MOSAIC_MAX_SHAPES * 64;
 // What a load on the job worker does differently from one on the calling thread.
 struct SJobLoad {
     IThreadJobHandlerInterface* handler;
-    volatile BYTE* cancel;
+    BYTE* cancel;
     ULONGLONG start;
 };
 
@@ -124,7 +124,7 @@ HRESULT InrDecodeInto(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut,
     const DWORD masks[4] = {layout.redMask, layout.greenMask, layout.blueMask, layout.alphaMask};
     SImageTarget target = MakeImageTarget(bits, pitch, width, height, SINK_PACKED, layout.bytes, masks);
     const DWORD e = loader->DecodeImageWithAlpha(index, &target, 1, job ? IsCancelFlagSet : nullptr,
-                                                 job ? const_cast<BYTE*>(job->cancel) : nullptr);
+                                                 job ? job->cancel : nullptr);
     texture->UnlockRect(0);
     if (e == PIM_ERR_CANCELLED) return LogHr(HR_IMAGE_CANCELLED, SRC_LOC, LOG_CANCEL, u"cancel");
     if (e) return InrMapped(SRC_LOC, e);

@@ -13,6 +13,7 @@
 // checked against the device's texture limit before anything is made.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "Common/Utilitys/Pim004Utility.h"
@@ -163,7 +164,7 @@ public:
                  bool create, INT x, INT y, INT format, const WCHAR* name, const WCHAR* keyName,
                  const void* keyMaterial, DWORD keyLength);
     DWORD Run(IThreadJobHandlerInterface* handler) override;
-    void Cancel() override { m_Cancel = 1; }
+    void Cancel() override { std::atomic_ref<BYTE>(m_Cancel).store(1, std::memory_order_relaxed); }
     // "file=\"%s\", index=%u, handle=0x%08x".
     HRESULT Describe(WCHAR* buffer, int count) override;
 
@@ -180,6 +181,6 @@ private:
     BYTE m_KeyMaterial[VYK_KEY_MATERIAL_MAX] = {};
     DWORD m_KeyLength = 0;
     bool m_OwnsFile = false;
-    volatile BYTE m_Cancel = 0;
+    BYTE m_Cancel = 0;  // set by the owner while the worker polls it: atomic access only
     ULONGLONG m_Start = 0;  // where the container starts in the file
 };

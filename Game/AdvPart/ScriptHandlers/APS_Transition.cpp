@@ -179,12 +179,10 @@ HRESULT ScriptFadeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (FAILED(hr)) return hr;
     AdvPart::CTWork_Adventure* adventure = context.adventure;
     if (IsFadeRunning(adventure->FadeSlot()) && !IsScenarioSkipping()) return S_OK;
-    // Covered: the scene goes, a plain colour carries the screen.
-    EndTask(adventure->FadeSlot());
-    g_AdvObjectManager.DeleteAllObjects();
-    g_AdvObjectManager.DeleteAllPresetSets();
-    adventure->RestoreWindowText();
+    // Covered: the scene goes (its tasks, the fade's own among them, its objects and its text), a
+    // plain colour carries the screen.
     adventure->ReleaseSceneTasks();
+    g_AdvObjectManager.DeleteAllPresetSets();
     g_SndManager.DeleteAllObjects();
     g_SndManager.DeleteAllPresets();
     hr = SetupBgObject(&g_AdvObjectManager, 1, 1, 0, BG_OBJECT_COLOR_FILL, fade->color);

@@ -10,8 +10,8 @@
 //
 // The second pair opens two system screens over that adventure from the bar, each over the same
 // still picture of it: the back log, and configuration mode with the settings sheet up (its frame
-// includes the sheet's overlay draw, as the main loop's frame does). The ratio counter is
-// configuration mode / back log.
+// includes the sheet's overlay draw, as the main loop's frame does, also counted apart). The ratio
+// counter is configuration mode / back log.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -231,18 +231,21 @@ void BM_ConfigModeOverTheAdventure(benchmark::State& state) {
         state.SkipWithError("configuration mode does not open");
         return;
     }
-    double cpu = 0;
+    double cpu = 0, overlayCpu = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         world.Frame();
+        const double mid = ThreadCpuSeconds();
         Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
         cpu += ThreadCpuSeconds() - start;
+        overlayCpu += ThreadCpuSeconds() - mid;
         Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     }
     const double config = cpu * 1e6 / static_cast<double>(state.iterations());
     state.counters["back_log_cpu_us"] = g_BackLogCpuUs;
     state.counters["config_cpu_us"] = config;
     state.counters["ratio"] = g_BackLogCpuUs > 0 ? config / g_BackLogCpuUs : 0;
+    state.counters["sheet_cpu_us"] = overlayCpu * 1e6 / static_cast<double>(state.iterations());
     // The sheet closes in the overlay's next draw; the mode ends a few frames later. Google
     // Benchmark may run this more than once, and a sheet still up refuses the next.
     if (Platform::Ui::CDialogState* sheet = g_SettingLPDialog.m_frame.GetDialog()) sheet->Click(IDCANCEL);

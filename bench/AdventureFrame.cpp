@@ -29,15 +29,16 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowWaitIcon.h"
-#include "Game/AdvPart/AdventureStates.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/UnsavedSettings.h"
+#include "Game/AdvPart/AdventureStates.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/ui/DialogOverlay.h"
 #include "Platform/win/MessageBox.h"
 #include "bench/BenchFrame.h"
 #include "tests/support/AdventureKit.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -97,15 +98,22 @@ size_t CountDifferences(const std::vector<DWORD>& plain, const std::vector<DWORD
     return count;
 }
 
-// Frames of the world, timed.
-double TimedFrames(benchmark::State& state, TestSupport::CAdvWorld& world) {
-    double cpu = 0;
+// Frames of the world, timed, with the main loop's overlay draw after each when asked (its share
+// goes to *overlayUs).
+double TimedFrames(benchmark::State& state, TestSupport::CAdvWorld& world, double* overlayUs = nullptr) {
+    double cpu = 0, overlay = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         world.Frame();
+        if (overlayUs) {
+            const double mid = ThreadCpuSeconds();
+            Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
+            overlay += ThreadCpuSeconds() - mid;
+        }
         cpu += ThreadCpuSeconds() - start;
         Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     }
+    if (overlayUs) *overlayUs = overlay * 1e6 / static_cast<double>(state.iterations());
     return cpu * 1e6 / static_cast<double>(state.iterations());
 }
 
@@ -225,34 +233,24 @@ BENCHMARK(BM_BackLogOverTheAdventure)->Unit(benchmark::kMillisecond);
 void BM_ConfigModeOverTheAdventure(benchmark::State& state) {
     EnsureHeadless();
     // The sheet stays up until the benchmark closes it.
-    setenv("TALVONEX_DIALOG_STEPS", "wait:600000", 1);
+    TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
     TestSupport::CAdvWorld world;
     if (!OpenOverTheAdventure(world, INPUT_SETTINGS, [](TestSupport::CAdvWorld&) { return IsSettingDialogOpen(); })) {
         state.SkipWithError("configuration mode does not open");
         return;
     }
-    double cpu = 0, overlayCpu = 0;
-    for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
-        world.Frame();
-        const double mid = ThreadCpuSeconds();
-        Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
-        cpu += ThreadCpuSeconds() - start;
-        overlayCpu += ThreadCpuSeconds() - mid;
-        Platform::GfxWaitIdle(g_Graphics.m_pDevice);
-    }
-    const double config = cpu * 1e6 / static_cast<double>(state.iterations());
+    double sheet = 0;
+    const double config = TimedFrames(state, world, &sheet);
     state.counters["back_log_cpu_us"] = g_BackLogCpuUs;
     state.counters["config_cpu_us"] = config;
     state.counters["ratio"] = g_BackLogCpuUs > 0 ? config / g_BackLogCpuUs : 0;
-    state.counters["sheet_cpu_us"] = overlayCpu * 1e6 / static_cast<double>(state.iterations());
+    state.counters["sheet_cpu_us"] = sheet;
     // The sheet closes in the overlay's next draw; the mode ends a few frames later. Google
     // Benchmark may run this more than once, and a sheet still up refuses the next.
-    if (Platform::Ui::CDialogState* sheet = g_SettingLPDialog.m_frame.GetDialog()) sheet->Click(IDCANCEL);
+    if (Platform::Ui::CDialogState* open = g_SettingLPDialog.m_frame.GetDialog()) open->Click(IDCANCEL);
     Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
     world.ui.FrameUntil([] { return !IsConfigMode(); }, 10);
     g_AdvObjectManager.DeleteAllObjects();
-    unsetenv("TALVONEX_DIALOG_STEPS");
 }
 
 BENCHMARK(BM_ConfigModeOverTheAdventure)->Unit(benchmark::kMillisecond);

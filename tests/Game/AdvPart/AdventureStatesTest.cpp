@@ -12,6 +12,7 @@
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/ui/DialogOverlay.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/ScopedEnv.h"
@@ -82,6 +83,18 @@ protected:
         world.ui.Press(INPUT_LEFT_CLICK);
         world.Frame();
         world.Frame();  // the release decides
+    }
+    // A system screen has closed: the waiting command runs again, as it was, over the restored
+    // textures.
+    void ExpectBackInTheWaitingCommand(int callsBefore) {
+        world.Frame();
+        world.Frame();
+        EXPECT_GT(g_wait.calls, callsBefore) << "the waiting command runs again";
+        CTWork_Scenario* scenario = world.Scenario();
+        ASSERT_NE(scenario, nullptr);
+        EXPECT_EQ(scenario->GetFrameHandler(), TestWaitProc);
+        EXPECT_FALSE(Work()->texturesReleased);
+        EXPECT_EQ(Work()->resumeHandler, nullptr);
     }
     bool BarDisabled() const {
         CTWork_SystemTray* bar = nullptr;
@@ -203,14 +216,7 @@ TEST_F(AdventureStatesTest, BackLogFromTheBarClosesIntoTheWaitingCommand) {
                for (const auto& l : world.ui.log.Lines()) all += l.text + "\n";
                return all;
            }();
-    world.Frame();
-    world.Frame();
-    EXPECT_GT(g_wait.calls, calls) << "the waiting command runs again";
-    CTWork_Scenario* scenario = world.Scenario();
-    ASSERT_NE(scenario, nullptr);
-    EXPECT_EQ(scenario->GetFrameHandler(), TestWaitProc);
-    EXPECT_FALSE(Work()->texturesReleased);
-    EXPECT_EQ(Work()->resumeHandler, nullptr);
+    ExpectBackInTheWaitingCommand(calls);
 }
 
 // Configuration mode is a scene of its own: the adventure stays parked in its open state while the
@@ -233,17 +239,11 @@ TEST_F(AdventureStatesTest, SettingsFromTheBarParksTheAdventureUntilTheSheetClos
     EXPECT_TRUE(BarDisabled());
 
     ASSERT_TRUE(g_SettingLPDialog.m_frame.GetDialog()->Click(IDCANCEL));
+    Platform::Ui::DrawOverlayDialog(world.ui.gfx.Device());  // the overlay lets the sheet go
     ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvRunning; }, 10));
     EXPECT_FALSE(IsConfigMode());
     EXPECT_EQ(world.CountLog("adventure : settings closed"), 1);
-    world.Frame();
-    world.Frame();
-    EXPECT_GT(g_wait.calls, calls) << "the waiting command runs again";
-    CTWork_Scenario* scenario = world.Scenario();
-    ASSERT_NE(scenario, nullptr);
-    EXPECT_EQ(scenario->GetFrameHandler(), TestWaitProc);
-    EXPECT_FALSE(Work()->texturesReleased);
-    EXPECT_EQ(Work()->resumeHandler, nullptr);
+    ExpectBackInTheWaitingCommand(calls);
     EXPECT_FALSE(BarDisabled());
 }
 

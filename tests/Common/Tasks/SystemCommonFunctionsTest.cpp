@@ -17,6 +17,7 @@
 #include "Common/WindowControl/QueryDialog.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/ui/DialogOverlay.h"
 #include "tests/support/DialogKit.h"
 #include "tests/support/SoundManagerKit.h"
 
@@ -159,7 +160,18 @@ TEST_F(SystemCommonFunctionsTest, EachFunctionTellsItsCallerWhatHappened) {
              }));
          },
          {{0, 0}, {1, 0}, {3, 0}}, 0, false},
-        {"settings closed", SYSFN_SETTINGS, 0, nullptr, {{0, 0}, {1, 0}, {3, 0}}, 0, false},
+        {"settings closed", SYSFN_SETTINGS, 0,
+         [](SystemCommonFunctionsTest* t) {
+             // Nothing scripts the sheet: the overlay's draw, which the main loop runs after each
+             // frame, cancels it.
+             EXPECT_TRUE(t->kit.world.FrameUntil(
+                 [t] {
+                     Platform::Ui::DrawOverlayDialog(t->kit.world.gfx.Device());
+                     return t->Work()->m_Phase == 0;
+                 },
+                 300));
+         },
+         {{0, 0}, {1, 0}, {3, 0}}, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,11 @@
 // settled frame of each by pixels and aborts when they differ. The time is the calling thread's CPU
 // for the whole frame (input, moves, draws); OpenGL's wait for the rasteriser is taken apart. The
 // second benchmark's ratio counter is adventure / plain.
+//
+// The second pair opens two system screens over that adventure from the bar, each over the same
+// still picture of it: the back log, and configuration mode with the settings sheet up (its frame
+// includes the sheet's overlay draw, as the main loop's frame does, also counted apart). The ratio
+// counter is configuration mode / back log.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,10 +29,16 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowWaitIcon.h"
+#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Game/AdvPart/AdventureStates.h"
+#include "Lib/dx/InputActions.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/ui/DialogOverlay.h"
+#include "Platform/win/MessageBox.h"
 #include "bench/BenchFrame.h"
 #include "tests/support/AdventureKit.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -87,15 +98,22 @@ size_t CountDifferences(const std::vector<DWORD>& plain, const std::vector<DWORD
     return count;
 }
 
-// Frames of the world, timed.
-double TimedFrames(benchmark::State& state, TestSupport::CAdvWorld& world) {
-    double cpu = 0;
+// Frames of the world, timed, with the main loop's overlay draw after each when asked (its share
+// goes to *overlayUs).
+double TimedFrames(benchmark::State& state, TestSupport::CAdvWorld& world, double* overlayUs = nullptr) {
+    double cpu = 0, overlay = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         world.Frame();
+        if (overlayUs) {
+            const double mid = ThreadCpuSeconds();
+            Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
+            overlay += ThreadCpuSeconds() - mid;
+        }
         cpu += ThreadCpuSeconds() - start;
         Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     }
+    if (overlayUs) *overlayUs = overlay * 1e6 / static_cast<double>(state.iterations());
     return cpu * 1e6 / static_cast<double>(state.iterations());
 }
 
@@ -170,5 +188,71 @@ void BM_AdventureAtRest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AdventureAtRest)->Unit(benchmark::kMillisecond);
+
+double g_BackLogCpuUs = 0;
+
+// A command waiting for the player as text commands do: the adventure's system input first.
+HRESULT WaitForThePlayer(CTaskInfo* task, CTWork_Scenario*, bool*) {
+    AdvPart::SAdvHandlerContext context{};
+    HRESULT hr = AdvPart::GetAdventureWork(task, &context);
+    if (SUCCEEDED(hr)) AdvPart::HandleSystemInput(&hr, &context, false, WaitForThePlayer, 0);
+    return hr;
+}
+
+// The adventure at rest with its pictures and line, the bar's action pressed, frames until the
+// screen is up and settled; false when it never opened.
+bool OpenOverTheAdventure(TestSupport::CAdvWorld& world, ULONGLONG action, bool (*opened)(TestSupport::CAdvWorld&)) {
+    world.WriteScript("main2", "*start\nWait 600000, 0\n");
+    if (FAILED(world.Start()) || !world.RunUntilRunning() || !MakePictures() ||
+        !ShowLine(world.Work()->messageWindow))
+        return false;
+    if (FAILED(SetScenarioHandler(world.Work()->scenarioTask, WaitForThePlayer, nullptr))) return false;
+    SettledScreen(world);
+    ShowTask(world.Work()->systemTray);
+    world.ui.Press(action);
+    if (!world.ui.FrameUntil([&] { return opened(world); }, 60)) return false;
+    SettledScreen(world);
+    return true;
+}
+
+void BM_BackLogOverTheAdventure(benchmark::State& state) {
+    EnsureHeadless();
+    TestSupport::CAdvWorld world;
+    if (!OpenOverTheAdventure(world, INPUT_BACK_LOG,
+                              [](TestSupport::CAdvWorld& w) { return IsTaskAlive(w.Work()->backLog); })) {
+        state.SkipWithError("the back log does not open");
+        return;
+    }
+    g_BackLogCpuUs = TimedFrames(state, world);
+    state.counters["back_log_cpu_us"] = g_BackLogCpuUs;
+    g_AdvObjectManager.DeleteAllObjects();
+}
+
+BENCHMARK(BM_BackLogOverTheAdventure)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigModeOverTheAdventure(benchmark::State& state) {
+    EnsureHeadless();
+    // The sheet stays up until the benchmark closes it.
+    TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
+    TestSupport::CAdvWorld world;
+    if (!OpenOverTheAdventure(world, INPUT_SETTINGS, [](TestSupport::CAdvWorld&) { return IsSettingDialogOpen(); })) {
+        state.SkipWithError("configuration mode does not open");
+        return;
+    }
+    double sheet = 0;
+    const double config = TimedFrames(state, world, &sheet);
+    state.counters["back_log_cpu_us"] = g_BackLogCpuUs;
+    state.counters["config_cpu_us"] = config;
+    state.counters["ratio"] = g_BackLogCpuUs > 0 ? config / g_BackLogCpuUs : 0;
+    state.counters["sheet_cpu_us"] = sheet;
+    // The sheet closes in the overlay's next draw; the mode ends a few frames later. Google
+    // Benchmark may run this more than once, and a sheet still up refuses the next.
+    if (Platform::Ui::CDialogState* open = g_SettingLPDialog.m_frame.GetDialog()) open->Click(IDCANCEL);
+    Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
+    world.ui.FrameUntil([] { return !IsConfigMode(); }, 10);
+    g_AdvObjectManager.DeleteAllObjects();
+}
+
+BENCHMARK(BM_ConfigModeOverTheAdventure)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
+#include "Common/SystemOption/ConfigMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/Tasks/WaitScreen.h"
@@ -166,6 +167,10 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
     case TRAY_BACK_LOG_CLICK:
         first = AdvBackLogStep;
         break;
+    case TRAY_SETTINGS:
+    case TRAY_SETTINGS_CLICK:
+        first = AdvConfigStep;
+        break;
     case TRAY_AUTO_MODE:
     case TRAY_SKIP_MODE:
         return true;
@@ -179,10 +184,8 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
     case TRAY_QUICK_LOAD_CLICK:
     case TRAY_MENU:
     case TRAY_RIGHT_CLICK:
-    case TRAY_SETTINGS:
-    case TRAY_SETTINGS_CLICK:
-        // The save screens, the game menu and the settings sheet do not open over the adventure
-        // yet: the press is refused as an unavailable function is.
+        // The save screens and the game menu do not open over the adventure yet: the press is
+        // refused as an unavailable function is.
         Log(SRC_LOC, LOG_WARNING, u"adventure : bar %d : the screen is not available", code);
         StopAutoSkipBySettings();
         return true;
@@ -388,6 +391,39 @@ STaskResult AdvBackLogClosed(CTaskInfo* task) {
 
 STaskResult AdvBackLogResume(CTaskInfo* task) {
     return InrResumeState(SRC_LOC, task);
+}
+
+// The settings sheet, as configuration mode: a scene of its own over a picture of the adventure,
+// which stays parked until the mode has ended.
+
+STaskResult AdvConfigStep(CTaskInfo* task) {
+    if (!InrWork(SRC_LOC, task)) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    task->SetMoveFunc(AdvOpenConfig, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvOpenConfig(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    HRESULT hr = OpenConfigMode(&work->openedByKey);
+    if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : settings opened");
+    task->SetMoveFunc(AdvConfigResume, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvConfigResume(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    HRESULT hr = work->RestoreTextures(false);
+    if (SUCCEEDED(hr)) hr = InrResume(work);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : settings closed");
+    return TASK_DONE;
 }
 
 // Window hiding.

@@ -1,9 +1,9 @@
 // The adventure task's states: one move function runs at a time and each installs the next. The
 // start chain restores the scene and lets the scenario run; the running state keeps the wait
-// icon; system screens (back log, window hiding) stop the scenario, open the screen, wait for it
-// and resume the command that was waiting; the leave chain fades out and tells the parent how
-// the adventure ended. Every state starts with the checked cast of the work; a failed step is a
-// fatal report. Main thread only.
+// icon; system screens (back log, settings, window hiding) stop the scenario, open the screen,
+// wait for it and resume the command that was waiting; the leave chain fades out and tells the
+// parent how the adventure ended. Every state starts with the checked cast of the work; a failed
+// step is a fatal report. Main thread only.
 #pragma once
 
 #include "Game/AdvPart/AdventureWork.h"
@@ -31,6 +31,9 @@ STaskResult AdvOpenBackLog(CTaskInfo* task);
 STaskResult AdvBackLogRestore(CTaskInfo* task);
 STaskResult AdvBackLogClosed(CTaskInfo* task);
 STaskResult AdvBackLogResume(CTaskInfo* task);
+STaskResult AdvConfigStep(CTaskInfo* task);
+STaskResult AdvOpenConfig(CTaskInfo* task);
+STaskResult AdvConfigResume(CTaskInfo* task);
 STaskResult AdvHideWindows(CTaskInfo* task);
 STaskResult AdvWindowHiddenWait(CTaskInfo* task);
 STaskResult AdvWindowShowResume(CTaskInfo* task);

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/ui/DialogOverlay.h"
+#include "Platform/win/MessageBox.h"
 #include "tests/support/AdventureKit.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SkinKit.h"
 
 namespace {
@@ -79,6 +84,22 @@ protected:
         world.Frame();
         world.Frame();  // the release decides
     }
+    // A system screen has closed: the waiting command runs again, as it was, over the restored
+    // textures.
+    void ExpectBackInTheWaitingCommand(int callsBefore) {
+        world.Frame();
+        world.Frame();
+        EXPECT_GT(g_wait.calls, callsBefore) << "the waiting command runs again";
+        CTWork_Scenario* scenario = world.Scenario();
+        ASSERT_NE(scenario, nullptr);
+        EXPECT_EQ(scenario->GetFrameHandler(), TestWaitProc);
+        EXPECT_FALSE(Work()->texturesReleased);
+        EXPECT_EQ(Work()->resumeHandler, nullptr);
+    }
+    bool BarDisabled() const {
+        CTWork_SystemTray* bar = nullptr;
+        return CastTaskWork(&bar, Work()->systemTray->GetWork()) == S_OK && bar->m_CallerDisabled != 0;
+    }
     static DWORD ButtonOf(INT clickCode) {
         for (DWORD i = 0; i < TRAY_BUTTON_COUNT; ++i) {
             if (SystemTrayButtons[i].clickCode == clickCode) return i;
@@ -103,6 +124,9 @@ TEST_F(AdventureStatesTest, BarResultsChooseTheSystemScreen) {
         {"hide windows", INPUT_HIDE_WINDOWS, 0, true, AdvHideWindows, true, 0},
         {"back log by key", INPUT_BACK_LOG, 0, true, AdvBackLogStep, true, 0},
         {"back log by click", 0, TRAY_BACK_LOG_CLICK, true, AdvBackLogStep, true, 1},
+        {"settings by key", INPUT_SETTINGS, 0, true, AdvConfigStep, true, 0},
+        {"settings by click", 0, TRAY_SETTINGS_CLICK, true, AdvConfigStep, true, 1},
+        {"settings, bar hidden", INPUT_SETTINGS, 0, false, AdvRunning, false, 0},
         {"auto", INPUT_AUTO_MODE, 0, true, AdvRunning, true, 0},
         {"skip", INPUT_SKIP_MODE, 0, true, AdvRunning, true, 0},
         {"nothing", 0, 0, true, AdvRunning, false, 0},
@@ -192,14 +216,35 @@ TEST_F(AdventureStatesTest, BackLogFromTheBarClosesIntoTheWaitingCommand) {
                for (const auto& l : world.ui.log.Lines()) all += l.text + "\n";
                return all;
            }();
+    ExpectBackInTheWaitingCommand(calls);
+}
+
+// Configuration mode is a scene of its own: the adventure stays parked in its open state while the
+// sheet is up and goes back to the waiting command, textures restored, once the mode has ended.
+TEST_F(AdventureStatesTest, SettingsFromTheBarParksTheAdventureUntilTheSheetCloses) {
+    // Scripted steps keep the sheet open until the test closes it.
+    TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
+    world.ui.Press(INPUT_SETTINGS);
     world.Frame();
-    world.Frame();
-    EXPECT_GT(g_wait.calls, calls) << "the waiting command runs again";
-    CTWork_Scenario* scenario = world.Scenario();
-    ASSERT_NE(scenario, nullptr);
-    EXPECT_EQ(scenario->GetFrameHandler(), TestWaitProc);
-    EXPECT_FALSE(Work()->texturesReleased);
-    EXPECT_EQ(Work()->resumeHandler, nullptr);
+    EXPECT_EQ(State(), AdvConfigStep);
+    ASSERT_TRUE(world.ui.FrameUntil([] { return IsSettingDialogOpen(); }, 10));
+    EXPECT_TRUE(IsConfigMode());
+    EXPECT_EQ(world.CountLog("adventure : settings opened"), 1);
+    EXPECT_EQ(State(), AdvConfigResume);
+    EXPECT_TRUE(Work()->texturesReleased);
+    const int calls = g_wait.calls;
+    for (int i = 0; i < 5; ++i) world.Frame();
+    EXPECT_EQ(g_wait.calls, calls) << "the scenario is parked under the sheet";
+    EXPECT_EQ(State(), AdvConfigResume) << "the adventure is parked too";
+    EXPECT_TRUE(BarDisabled());
+
+    ASSERT_TRUE(g_SettingLPDialog.m_frame.GetDialog()->Click(IDCANCEL));
+    Platform::Ui::DrawOverlayDialog(world.ui.gfx.Device());  // the overlay lets the sheet go
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvRunning; }, 10));
+    EXPECT_FALSE(IsConfigMode());
+    EXPECT_EQ(world.CountLog("adventure : settings closed"), 1);
+    ExpectBackInTheWaitingCommand(calls);
+    EXPECT_FALSE(BarDisabled());
 }
 
 TEST_F(AdventureStatesTest, WindowHidingWaitsForAnActionThenResumes) {

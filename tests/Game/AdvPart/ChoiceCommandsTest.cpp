@@ -175,6 +175,10 @@ TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceReturnsToItWithThePickKep
     EXPECT_EQ(Rv(), 2u);
 }
 
+DWORD NewestAutoSlot() {
+    return g_AutoSaveDeque.GetValidCount() ? g_AutoSaveDeque.GetAt(0)->GetSlot() : 0;
+}
+
 TEST_F(ChoiceCommandsTest, APickSavesTheChoicePointOnlyWhenSavingIsAllowed) {
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed);
@@ -186,12 +190,13 @@ TEST_F(ChoiceCommandsTest, APickSavesTheChoicePointOnlyWhenSavingIsAllowed) {
             ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
         }
         world.Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, allowed);
-        const DWORD saves = g_AutoSaveDeque.GetValidCount();
+        // Earlier cases may have filled the rotation, so the newest slot tells a save, not the count.
+        const DWORD newest = NewestAutoSlot();
         ASSERT_TRUE(Opened());
         Click(FindDestSelectableItem(Window(), true));
         ASSERT_TRUE(Done());
         EXPECT_EQ(Rv(), 1u);
-        EXPECT_EQ(g_AutoSaveDeque.GetValidCount(), saves + (allowed ? 1u : 0u));
+        EXPECT_EQ(NewestAutoSlot() != newest, allowed);
     }
 }
 

@@ -358,6 +358,55 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
     EXPECT_FALSE(app.LogHas("not drawn"));
 }
 
+// The bar's settings button opens the sheet over the adventure (configuration mode): "決定" gets the
+// N key on the keyboard page, OK applies it, and N then advances the waiting line. N is pressed
+// twice on each side (the first press of a line may only finish its typing), a few frames apart,
+// so neither side can be the line's own four-second time-out: before the rebinding no line
+// follows the presses up to F1, after it one follows them before the next marker shot.
+TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               "on:logo part : message 1,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
+               "on:adventure : settings closed,frames:2,key:78,frames:2,key:78,frames:3,shot:1:1,frames:30");
+    // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
+    // of its list is "決定" (after the four directions); N, assign, OK.
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:300,select:1142:10,wait:100,select:1117:4,key:1153:78,wait:50,"
+                                        "click:1120,wait:100,click:1");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+
+    // Indices of the records that matter, in log order.
+    std::vector<size_t> keysN;
+    size_t keyF1 = 0, opened = 0, closed = 0, marker = 0;
+    std::vector<std::pair<size_t, unsigned>> lines;
+    const auto records = app.LogRecords();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::string text = Platform::Utf16ToUtf8(records[i].Text());
+        unsigned line = 0;
+        if (text.find("test hook : input key 0x4e") != std::string::npos) keysN.push_back(i);
+        if (!keyF1 && text.find("test hook : input key 0x70") != std::string::npos) keyF1 = i;
+        if (!opened && text.find("adventure : settings opened") != std::string::npos) opened = i;
+        if (!closed && text.find("adventure : settings closed") != std::string::npos) closed = i;
+        if (!marker && text.find("test hook : input colour") != std::string::npos) marker = i;
+        if (std::sscanf(text.c_str(), "logo part : message %u", &line) == 1) lines.emplace_back(i, line);
+    }
+    ASSERT_EQ(keysN.size(), 4u);
+    ASSERT_GT(opened, keyF1) << "the bar's settings button opened the sheet";
+    ASSERT_GT(closed, opened) << "the sheet closed and the mode ended";
+    ASSERT_GT(keysN[2], closed);
+    ASSERT_GT(marker, keysN[3]);
+    EXPECT_LT(keysN[1], keyF1);
+    const auto lineIn = [&](size_t from, size_t to) {
+        for (const auto& [at, line] : lines)
+            if (at > from && at < to) return true;
+        return false;
+    };
+    EXPECT_FALSE(lineIn(keysN[0], opened)) << "N did not advance a line before the rebinding";
+    EXPECT_FALSE(lineIn(opened, keysN[2])) << "the line held under the sheet";
+    EXPECT_TRUE(lineIn(keysN[2], marker)) << "the new key advanced the line";
+    EXPECT_FALSE(app.LogHas("not drawn"));
+}
+
 // A line written 名「…」 shows its speaker in the name plate; the quote stays with the message.
 TEST(LogoPartSpeakerTest, ASpokenLineGivesItsSpeakersName) {
     const struct {

@@ -144,7 +144,7 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
     }
     *result = S_OK;
     if (code == TRAY_TAKEN) return true;
-    bool waiting = ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->systemTray) || IsVoicePlaying(-1));
+    bool waiting = ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->systemTray) || IsVoicePlaying(0));
     if (waiting && work->stopAutoWait) {
         SystemTraySetAutoWait(work->systemTray, 0);
         waiting = false;

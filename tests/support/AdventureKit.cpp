@@ -39,6 +39,7 @@ constexpr char kSkin[] = R"(Skin "Normal" {
         Text {
             AreaMargin 20 20 20 10;
             TextFontSize 24;
+            RubyFontSize 12;
             CharFeedTime 20;
         }
         Fixed {

@@ -474,4 +474,102 @@ TEST_F(TextVoiceTest, ClosingThePageFadesTheVoiceUnlessKeptAndTheBackLogKeepsIt)
     }
 }
 
+// Auto mode holds the page's end while the voice plays, after the countdown has run out; the text
+// commands' option byte lets the page go regardless.
+TEST_F(TextVoiceTest, AutoModeWaitsForTheVoiceUnlessTheOptionByteLetsItGo) {
+    Load("Text 13, 500001, \"声のある行\"\n");
+    for (BYTE letGo : {0, 1}) {
+        SCOPED_TRACE(letGo);
+        world.Work()->stopAutoWait = letGo;
+        ScenarioAutoMode = 1;
+        At(1);
+        ASSERT_TRUE(IsVoicePlaying(1));
+        ASSERT_EQ(SystemTraySetAutoWait(world.Work()->systemTray, 0), S_OK) << "the countdown has run out";
+        Frames(1);
+        if (letGo) {
+            EXPECT_EQ(Offset(), offsets[2]) << "the voice does not hold the page";
+        } else {
+            EXPECT_EQ(Frame(), TextPageEndWait) << "the voice holds the page";
+            int waited = 0;
+            while (IsVoicePlaying(0) && waited < 60) {
+                EXPECT_EQ(Offset(), offsets[1]);
+                Frames(1);
+                ++waited;
+            }
+            EXPECT_GE(waited, 5);
+            Frames(1);
+            EXPECT_EQ(Offset(), offsets[2]) << "the page goes once the voice has ended";
+        }
+        EXPECT_EQ(ScenarioAutoMode, 1);
+        ASSERT_EQ(StopAllVoices(0, 0), true);
+        Frames(2);
+    }
+}
+
+// Skip passes read text silently and stops at unread text, which speaks.
+TEST_F(TextVoiceTest, SkipPlaysNoVoiceForReadTextAndStopsAtUnreadTextWithItsVoice) {
+    Load("Text 14, 500001, \"読んだ声\"\nText 15, 500002, \"まだの声\"\n");
+    MarkRead(14);
+    ScenarioSkipMode = 1;
+    At(1);
+    Frames(1);
+    EXPECT_EQ(Frame(), TextPageEndWait);
+    EXPECT_FALSE(IsVoicePlaying(0)) << "a read text in skip mode is silent";
+    Frames(2);
+    ASSERT_EQ(Offset(), offsets[2]) << "the unread text waits for the player";
+    EXPECT_EQ(ScenarioSkipMode, 0) << "skip ends at the unread text";
+    EXPECT_NE(Frame(), TextVoiceWait) << "it is shown";
+    EXPECT_TRUE(IsVoicePlaying(2)) << "the unread text speaks";
+    EXPECT_FALSE(IsVoicePlaying(1));
+}
+
+// Bright pixels (the text's light colours; the window is dark blue) inside the rectangle of an
+// 800-wide screen.
+int LitPixels(const std::vector<DWORD>& screen, RECT r) {
+    int lit = 0;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        for (LONG x = r.left; x < r.right; ++x) {
+            const DWORD p = screen[y * 800 + x];
+            lit += ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0;
+        }
+    }
+    return lit;
+}
+
+// The first row of the rectangle with a lit pixel, or r.bottom.
+LONG FirstLitRow(const std::vector<DWORD>& screen, RECT r) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+        if (LitPixels(screen, {r.left, y, r.right, y + 1}) > 0) return y;
+    return r.bottom;
+}
+
+// A spoken line on screen (the skin's window at 100, 420, its name window 44 pixels above): the
+// speaker's name inside the name window, the ruby in the rows right above its base character and
+// nowhere else. The test font draws only kana, as boxes of the cell.
+TEST_F(TextVoiceTest, ASpokenLineShowsItsNameInTheNameWindowAndRubyOverItsBase) {
+    Load("Text 16, 500001, name(\"あ\"), \"ああああ\", ruby(1, 1, 1, 1, \"ああ\")\n");
+    At(1);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return Frame() == TextPageEndWait; }, 200));
+    ASSERT_TRUE(IsVoicePlaying(1));
+    Frames(30);  // the window's show motion has ended
+    const std::vector<DWORD> screen = world.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+
+    // The name: one cell at the name window's text margin, nothing else in its rows.
+    EXPECT_GT(LitPixels(screen, {110, 376, 140, 416}), 400);
+    EXPECT_EQ(LitPixels(screen, {140, 376, 800, 416}), 0);
+    EXPECT_EQ(LitPixels(screen, {0, 0, 800, 376}), 0);
+
+    // The line's top, taken where no ruby stands (the third character).
+    const LONG lineTop = FirstLitRow(screen, {168, 420, 192, 480});
+    ASSERT_LT(lineTop, 480) << "the line is drawn";
+    EXPECT_GT(LitPixels(screen, {120, lineTop, 216, lineTop + 24}), 1500) << "four characters";
+    // The ruby: above the first character only, within a ruby cell's height of the line.
+    const LONG rubyTop = FirstLitRow(screen, {112, 416, 152, lineTop});
+    EXPECT_LT(rubyTop, lineTop) << "ruby over its base";
+    EXPECT_GE(rubyTop, lineTop - 16);
+    EXPECT_GT(LitPixels(screen, {112, rubyTop, 152, lineTop}), 100);
+    EXPECT_EQ(LitPixels(screen, {152, 416, 800, lineTop}), 0) << "no ruby over the other characters";
+}
+
 }  // namespace

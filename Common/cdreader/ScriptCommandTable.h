@@ -165,6 +165,15 @@ enum EScriptCommandId : WORD {
     SCMD_VALUE = 199,
     SCMD_TEXT_FEED_MODE = 200,
     SCMD_AUTO_PLAY_SUSPEND = 237,
+    SCMD_BLOCK_INDICATOR_SHOW = 250,
+    SCMD_BLOCK_INDICATOR_BLINK = 251,
+    SCMD_BLOCK_INDICATOR_SET_NUMBER = 252,
+    SCMD_BLOCK_INDICATOR_COUNT_TO = 254,
+    SCMD_BLOCK_INDICATOR_SET_COLOUR = 255,
+    SCMD_DEBUG_PART_SIGN = 256,
+    SCMD_BLOCK_INDICATOR_SHOW_WIDE = 261,
+    SCMD_BLOCK_INDICATOR_BLINK2 = 262,
+    SCMD_BLOCK_INDICATOR_SET_NUMBER2 = 263,
 };
 
 // The command word's low 16 bits of the jumps: what a taken jump does.
@@ -444,6 +453,18 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {231, "Nop231", 0, 0, 1, 0, 0},
     {232, "Nop232", 0, 0, 1, 0, 0},
     {236, "Nop236", 0, 0, 1, 0, 0},
+    // The block indicator: [0] on (1) or off (0); [0] any number (read, not used); [0] the
+    // number; [0] colour 0xRRGGBB. Each passes its parameter record when its wait ends.
+    {SCMD_BLOCK_INDICATOR_SHOW, "BlockIndicatorShow", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_BLINK, "BlockIndicatorBlink", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_SET_NUMBER, "BlockIndicatorSetNumber", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_COUNT_TO, "BlockIndicatorCountTo", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_SET_COLOUR, "BlockIndicatorSetColour", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_SHOW_WIDE, "BlockIndicatorShowWide", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_BLINK2, "BlockIndicatorBlink2", 1, 1, 1, 0, 0},
+    {SCMD_BLOCK_INDICATOR_SET_NUMBER2, "BlockIndicatorSetNumber2", 1, 1, 1, 0, 0},
+    // [0] kind 0..2: the part sign's display; the script waits until it has ended.
+    {SCMD_DEBUG_PART_SIGN, "DebugPartSign", 1, 1, 1, 0, 0},
 };
 
 // Null when the name or id is not a command.

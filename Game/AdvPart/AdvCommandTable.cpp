@@ -4,6 +4,8 @@
 #include "Common/ScenarioControl/ScriptCalcCommands.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/BlockIndicatorCommands.h"
+#include "Game/AdvPart/DebugPartSign.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
@@ -30,6 +32,8 @@ struct SAdvCommands {
         SetBgScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetBustupScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTransitionScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetBlockIndicatorScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetDebugPartSignScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

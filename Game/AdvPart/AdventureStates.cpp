@@ -302,6 +302,7 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
     if (SUCCEEDED(hr) && save.smoothRunning)
         hr = StartSmooth(&work->smooth, task, kEffectMovePriority, save.smoothDrawPriority, &save.smooth);
     if (SUCCEEDED(hr)) hr = InrRestoreEsoEffect(work);
+    if (SUCCEEDED(hr)) hr = work->SyncBlockIndicator();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRestoreWait, nullptr);
     return TASK_DONE;

@@ -1,5 +1,7 @@
 #include "Game/AdvPart/AdventureWork.h"
 
+#include "Game/AdvPart/BlockIndicator.h"
+
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/GsHelpers.h"
@@ -348,7 +350,34 @@ HRESULT CTWork_Adventure::BuildScene(DWORD pages) {
     if (SUCCEEDED(hr)) hr = CreateWaitIcon();
     if (SUCCEEDED(hr)) hr = CreateMessageWindow();
     if (SUCCEEDED(hr)) hr = SetUpImageBuffer(pages);
+    if (SUCCEEDED(hr)) hr = SyncBlockIndicator();
     return hr;
+}
+
+HRESULT CTWork_Adventure::ShowBlockIndicator(BYTE variant) {
+    save.blockIndicatorShown = 1;
+    save.blockIndicatorOption = variant;
+    return SyncBlockIndicator();
+}
+
+HRESULT CTWork_Adventure::HideBlockIndicator() {
+    save.blockIndicatorShown = 0;
+    const HRESULT hr = CloseBlockIndicator(blockIndicator);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator close : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::SyncBlockIndicator() {
+    if (!save.blockIndicatorShown) {
+        KillTask(blockIndicator);
+        return S_OK;
+    }
+    if (IsTaskAlive(blockIndicator)) return S_OK;
+    const HRESULT hr = CreateBlockIndicatorTask(&blockIndicator, task, 0, BLOCK_INDICATOR_DRAW_PRIORITY,
+                                                save.blockIndicatorValue, save.blockIndicatorColour,
+                                                save.blockIndicatorOption);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator : hr=0x%08x", hr);
+    return S_OK;
 }
 
 HRESULT CTWork_Adventure::SetUpImageBuffer(DWORD pages) {

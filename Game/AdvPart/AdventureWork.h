@@ -133,6 +133,12 @@ public:
     void ReleaseSceneTasks();
     // Motor 0 or 1 of the first vibration (else E_INVALIDARG); strengths from 0xFFFF on are full.
     HRESULT SetPadVibration(DWORD motor, DWORD strength, LONG duration);
+    // The block indicator: on with the variant (the save block's bytes), then synchronised; off,
+    // then the panel slides out. Sync makes the panel from the save block's number, colour and
+    // variant when it is on and none is alive, and removes it at once when it is off.
+    HRESULT ShowBlockIndicator(BYTE variant);
+    HRESULT HideBlockIndicator();
+    HRESULT SyncBlockIndicator();
     CTaskInfo*& TransitionSlot() { return handlerTasks[ADV_SLOT_TRANSITION]; }
     CTaskInfo*& FadeSlot() { return handlerTasks[ADV_SLOT_FADE]; }
     // E_FAIL when already hidden / not hidden (a warning).

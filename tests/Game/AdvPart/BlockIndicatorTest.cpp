@@ -11,6 +11,11 @@
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/AdvPart/BlockIndicatorCommands.h"
 #include "Game/AdvPart/EffectCommands.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundDevice.h"
+#include "tests/support/SoundKit.h"
+#include "tools/lib/FileBytes.h"
+#include "tools/lib/LumaviWriter.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/ImageLoadKit.h"
@@ -262,6 +267,50 @@ TEST_F(BlockIndicatorTest, ThePanelEndsAtTheRightEdgeWithItsDigitsInTheSetColour
         EXPECT_EQ(at(x, lit), row.colour & 0xFFFFFF) << "digit " << row.digit;
         if (row.command == 3) {
             ASSERT_GT(FramesTo(5, 60), 0) << "hidden again";
+        }
+    }
+}
+
+// With the sound device and system sounds of a second each.
+class BlockIndicatorSoundTest : public BlockIndicatorTest {
+protected:
+    BlockIndicatorSoundTest() {
+        std::vector<std::vector<BYTE>> se(STATIC_SE_COUNT);
+        for (auto& stream : se)
+            EXPECT_TRUE(Tools::EncodeLumaviStream(TestSupport::MakeTestTone(44100), 0.0f, 0, 0, &stream));
+        EXPECT_TRUE(Tools::WriteFileBytes(world.ui.dir.File("se0000.bin").string(), Tools::MakeLumaviPack(se)));
+        EXPECT_TRUE(StartSoundDevice(nullptr));
+        EXPECT_TRUE(LoadStaticSe());
+    }
+    ~BlockIndicatorSoundTest() override {
+        ReleaseStaticSe();
+        ShutdownSoundDevice();
+    }
+
+    TestSupport::CSoundWorld sound{false};
+};
+
+// Counting plays system sound 11 and a new number's flash system sound 10, from the normal panel
+// only.
+TEST_F(BlockIndicatorSoundTest, TheNormalPanelPlaysItsSoundsAndTheWideOneNone) {
+    Load("BlockIndicatorShow 1\nBlockIndicatorCountTo 2\nBlockIndicatorSetNumber 4\nBlockIndicatorShow 0\n"
+         "BlockIndicatorShowWide 1\nBlockIndicatorCountTo 6\nBlockIndicatorSetNumber 8\n");
+    At(1);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        const size_t count = wide ? 6 : 2;
+        ASSERT_GT(FramesTo(count, 100), 0);
+        EXPECT_FALSE(IsStaticSePlaying(BLOCK_INDICATOR_SE_COUNT));
+        world.Frame();
+        world.Frame();
+        EXPECT_EQ(IsStaticSePlaying(BLOCK_INDICATOR_SE_COUNT), !wide) << "the count's sound";
+        ASSERT_GT(FramesTo(count + 1, 100), 0);
+        world.Frame();
+        world.Frame();
+        EXPECT_EQ(IsStaticSePlaying(BLOCK_INDICATOR_SE_FLASH), !wide) << "the flash's sound";
+        StopStaticSe(STATIC_SE_ALL);
+        if (!wide) {
+            ASSERT_GT(FramesTo(4, 200), 0);
         }
     }
 }

@@ -483,6 +483,9 @@ TEST_F(TextVoiceTest, AutoModeWaitsForTheVoiceUnlessTheOptionByteLetsItGo) {
         world.Work()->stopAutoWait = letGo;
         ScenarioAutoMode = 1;
         At(1);
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return Frame() == TextPageEndWait; }, 200));
+        // The voice from its start, whatever the typing took.
+        ASSERT_EQ(ControlVoice(SOUND_OP_PLAY, 1, 5, false, 0), S_OK);
         ASSERT_TRUE(IsVoicePlaying(1));
         ASSERT_EQ(SystemTraySetAutoWait(world.Work()->systemTray, 0), S_OK) << "the countdown has run out";
         Frames(1);

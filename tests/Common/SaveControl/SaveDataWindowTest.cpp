@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
@@ -64,6 +65,7 @@ protected:
         g_SystemInf.SetInterfaceAnimation(false);
         g_SystemInf.SetSaveWindowPage(0);
         g_SystemInf.SetLastSavedSlot(-1);
+        g_SystemInf.SetSaveCommentInput(false);
         Platform::SetMessageBoxHook([this](HWND, std::u16string_view text, std::u16string_view, UINT) {
             boxes.emplace_back(text);
             return IDOK;
@@ -297,10 +299,12 @@ TEST_F(SaveDataWindowTest, LeavingAPageCancelsItsReadsAndComingBackPostsThemAgai
     kit.world.Frame();
     ASSERT_EQ(w->m_Page, 1u);
     EXPECT_TRUE(g_ThreadWorker.IsPaused()) << "the earlier pause state is restored";
-    EXPECT_FALSE(w->m_List.Record(0, 0).m_ReadPosted);
+    // The old page's reads were removed and wait again behind the new page's, once each.
     EXPECT_TRUE(w->m_List.Record(0, 0).m_NeedsReading);
-    EXPECT_TRUE(w->m_List.RecordOnPage(0).m_ReadPosted) << "the new page's reads";
-    EXPECT_EQ(w->m_List.m_PageJobs[0] != SAVE_NO_JOB, true);
+    EXPECT_NE(w->m_List.m_AllJobs[0], SAVE_NO_JOB);
+    EXPECT_NE(w->m_List.m_PageJobs[0], SAVE_NO_JOB);
+    EXPECT_EQ(w->m_List.m_AllJobs[10], SAVE_NO_JOB) << "slot 11 is read for its page";
+    EXPECT_EQ(w->m_List.PostedReads(), SAVE_NUMBERED_SLOTS);
     kit.world.Wheel(1);
     kit.world.Frame();
     ASSERT_EQ(w->m_Page, 0u);
@@ -361,6 +365,9 @@ TEST_F(SaveDataWindowTest, TheListShowsSlotsFoldersAndTheAutomaticPage) {
 }
 
 TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
+    g_GlobalVariableNames.Clear();
+    g_GlobalVariableNames.Add(u"nBootMovie", 3);
+    InitGlobalVariables(GLOBAL_VARIABLE_COUNT);
     SaveInto(3, 30);
     const std::string path3 = folder.Dir().File("SaveData/" + SlotName(3)).string();
     std::filesystem::permissions(path3, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
@@ -371,8 +378,11 @@ TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
     Decide(SAVE_CTRL_SLOT + 2);
     ASSERT_TRUE(kit.world.FrameUntil([&] { return !MessageText().empty(); }));
     EXPECT_EQ(MessageText(), u"no.03 のデータは上書きが禁止されています。\nセーブすることはできません。");
-    kit.world.Press(INPUT_DECIDE);
-    ASSERT_TRUE(BackToInput());
+    // The message closes on a decide once it takes input.
+    ASSERT_TRUE(kit.world.FrameUntil([&] {
+        kit.world.Press(INPUT_DECIDE);
+        return Window()->m_Phase == 11;
+    }));
     EXPECT_EQ(folder.Read(SlotName(3)), before) << "nothing written";
     std::filesystem::permissions(path3, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 
@@ -399,6 +409,8 @@ TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
     ASSERT_TRUE(BackToInput());
     EXPECT_NE(folder.Read(SlotName(1)), first);
     EXPECT_TRUE(boxes.empty());
+    g_GlobalVariables.Release();
+    g_GlobalVariableNames.Clear();
 }
 
 TEST_F(SaveDataWindowTest, TheCommentDialogCancelsOrTakesAtMostThirtyTwoCharacters) {
@@ -429,7 +441,6 @@ TEST_F(SaveDataWindowTest, TheCommentDialogCancelsOrTakesAtMostThirtyTwoCharacte
     CMarkSaveData read;
     ASSERT_EQ(ReadLocalSaveFile(path, &header, nullptr, &read), S_OK);
     EXPECT_EQ(std::u16string(header.comment), std::u16string(32, u'あ'));
-    g_SystemInf.SetSaveCommentInput(false);
 }
 
 TEST_F(SaveDataWindowTest, LoadingAndClosingEndWithTheirResultSlots) {

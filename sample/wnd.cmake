@@ -5,7 +5,8 @@ set(wnd_sets
   "Dest.vyk:dest"
   "SystemTray.vyk:tray"
   "dialog.vyk:dialog_frame,dialog_parts"
-  "Log.vyk:log")
+  "Log.vyk:log"
+  "SaveDataWindow.vyk:savedata")
 set(wnd_commands)
 set(wnd_sources)
 foreach(set IN LISTS wnd_sets)

@@ -1,14 +1,20 @@
 // The save and load screen, opened as a new scene over a picture of the screen it covers, and the
-// two small dialogs of quick save and quick load. Main thread only.
-//
-// The screen itself (its slot list, pages and controls) is not built yet: it opens over the
-// picture and closes again at once without a choice.
+// two small dialogs of quick save and quick load. Ten slots a page: save into one of the 100
+// numbered slots, load a numbered, automatic or quick save, or delete numbered saves. Main thread
+// only.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "Common/AnimationControl/CircularBlinkMotion.h"
+#include "Common/DirectGraphics/DrawSprite.h"
+#include "Common/SaveControl/SaveCommentDialog.h"
+#include "Common/SaveControl/SaveDataInfo.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/Tasks/InterruptBg.h"
-
-struct SLocalSaveHeader;
+#include "Common/UserInterface/GsUIFItem.h"
+#include "Common/WindowControl/PolyWindow.h"
 
 // Modes.
 constexpr DWORD SAVE_WINDOW_SAVE = 0;
@@ -34,14 +40,162 @@ struct SSaveWindowParam {
     INT slot;
     DWORD flags;
     BYTE* inputFlag;  // non-zero byte: the screen starts in mouse mode
-    bool (*selectable)(const SLocalSaveHeader* header);  // optional; null header: an empty slot
-    const WCHAR* openingMessage;                         // optional
+    SaveSelectableFunc selectable;  // optional; null header: an empty slot
+    const WCHAR* openingMessage;    // optional
+};
+
+// The controls of the screen, by item id.
+constexpr WORD SAVE_CTRL_MODE = 0;  // 0 and 1
+constexpr WORD SAVE_CTRL_SLOT = 2;  // 2 to 11
+constexpr WORD SAVE_CTRL_TAB = 12;  // 12 to 23, pages 0 to 11
+constexpr WORD SAVE_CTRL_QUIT = 24;
+constexpr WORD SAVE_CTRL_TITLE = 25;
+constexpr WORD SAVE_CTRL_CLOSE = 26;
+constexpr WORD SAVE_CTRL_PREVIOUS = 27;
+constexpr WORD SAVE_CTRL_NEXT = 28;
+constexpr DWORD SAVE_CONTROL_COUNT = 29;
+constexpr WORD SAVE_ROOT_ID = 1100;
+constexpr DWORD SAVE_SLIDE_MS = 200;
+constexpr DWORD SAVE_WINDOW_PRIORITY = 1000;
+constexpr UINT SAVE_WINDOW_IMAGE_SIZE = 1024;
+constexpr const WCHAR* SAVE_WINDOW_ARCHIVE = u"wnd.arc";
+constexpr const WCHAR* SAVE_WINDOW_IMAGE = u"SaveDataWindow.vyk";
+
+// Where slot button i (0 to 9) of a page lies.
+constexpr INT SaveSlotX(DWORD i) { return 43 + 357 * static_cast<INT>(i / 5); }
+constexpr INT SaveSlotY(DWORD i) { return 39 + 97 * static_cast<INT>(i % 5); }
+
+// The opacity and the offset of a slide at t ms (0 to 200): opening fades in, closing out; the
+// offset is the distance still to go (opening) or already gone (closing).
+struct SSaveSlide {
+    DWORD opacity;
+    INT offset;
+};
+SSaveSlide SaveSlideAt(DWORD t, bool opening);
+
+// A sprite part of the window image.
+struct SSaveSpritePart {
+    INT x, y;  // offset from the control
+    INT srcX, srcY;
+    INT width, height;
+    DWORD blend;
+};
+
+class CTWork_SaveDataWindow;
+
+// E_INVALIDARG (logged) for null, a mode above 2, or a start mode that the flags do not offer.
+HRESULT CheckSaveWindowParam(const SSaveWindowParam* param);
+
+// One of the 29 controls.
+struct SSaveControl {
+    DWORD state = 0;  // 0 idle, 1 focused, 2 pressed
+    BYTE disabled = 0;
+    WORD opacity = 255;
+    INT offsetX = 0;
+    INT offsetY = 0;
+    GsUIF::CItem* item = nullptr;
+    CTWork_SaveDataWindow* owner = nullptr;
+    DWORD offeredMode = 0;  // mode buttons
+};
+
+class CTWork_SaveDataWindow : public ITaskWork {
+public:
+    ~CTWork_SaveDataWindow() override;
+
+    // Refuses (logged, answered E_INVALIDARG) a null task or parameter, a mode that is not offered
+    // and a mode above 2.
+    HRESULT Init(CTaskInfo* task, SSaveWindowParam* param);
+    HRESULT Move(DWORD elapsed);
+    HRESULT Draw();
+
+    // What a decided control does.
+    void Act(WORD id);
+    // Page count of the current mode.
+    DWORD PageCount() const { return m_Mode == SAVE_WINDOW_LOAD ? SAVE_LOAD_PAGE_COUNT : SAVE_PAGE_COUNT; }
+    // Cancels the reads, shows the target page and posts its reads.
+    HRESULT ChangePage(DWORD page);
+    // The help line for a control (empty for none).
+    std::u16string HelpText(WORD id) const;
+    void ShowHelp(WORD id);
+    // Links of the controls that follow the page and the modes offered.
+    void BuildLinks();
+    // The item procedure's reaction to a notification of a control.
+    void OnNotify(WORD id, DWORD code, const GsUIF::SUIFNotify* notify);
+    // Page flipping at the grid's sides: a move left from the left column shows the previous page.
+    void OnFocusAdjust(GsUIF::SUIFFocusAdjust* adjust);
+    void SetSlide(DWORD t, bool opening);
+
+    CTaskInfo* m_pTask = nullptr;
+    SSaveWindowParam* m_pParam = nullptr;
+    DWORD m_Mode = 0;
+    DWORD m_OtherModes[2] = {};
+    DWORD m_OtherModeCount = 0;
+    DWORD m_Page = 0;
+    DWORD m_TargetPage = 0;
+    DWORD m_Selected = 0;
+    DWORD m_TargetMode = 0;
+    INT m_Answer = 2;
+    BYTE m_Dismissed = 0;  // the message dialogs' answer, unused
+    BYTE m_MouseMode = 0;
+    INT m_LastFocused = -1;  // the remembered control
+    INT m_LastSlot = -1;
+    INT m_LastTab = -1;
+    DWORD m_Opacity = 0;
+    DWORD m_Phase = 0;
+    DWORD m_Clock = 0;
+    bool m_CommentOpen = false;
+    bool m_MoveByScreen = false;  // a focus the screen moves makes no sound
+    CSaveSlotList m_List;
+    SSaveControl m_Controls[SAVE_CONTROL_COUNT];
+    GsUIF::CItem* m_pRoot = nullptr;
+    CVTexture* m_pImage = nullptr;
+    CSTexture m_ImageSource;
+    CGsSprite m_Sprite;
+    CTextFieldCharTextureBuffer m_HelpGlyphs;
+    CTextField m_Help;
+    std::u16string m_HelpText;
+    CCursorBlinkMotion m_Blink;
+    CCircularBlinkMotion m_Pulse;
+    CTaskInfo* m_pDialog = nullptr;
+    CTaskInfo* m_pFade = nullptr;
+    CSaveCommentDialog m_Comment;
+    // The other controls in the order the last frame drew them.
+    std::vector<WORD> m_DrawOrder;
+
+private:
+    // One phase's handler; true: the next phase runs in the same frame.
+    bool InrRunPhase(DWORD elapsed, HRESULT* hr);
+    bool InrInput(HRESULT* hr);
+    void InrBuildOtherModes();
+    HRESULT InrSwitchMode();
+    HRESULT InrShowPage();
+    void InrEnableInput(bool on);
+    void InrRefocus();
+    bool InrDialogRunning() const;
+    HRESULT InrMessage(const std::u16string& text);
+    HRESULT InrQuery(const std::u16string& text, DWORD confirmId, DWORD flags);
+    HRESULT InrSaveConfirm();
+    HRESULT InrSave(bool* waitForComment);
+    HRESULT InrSaveWrite();
+    HRESULT InrLoadConfirm();
+    HRESULT InrLoad(bool* closed);
+    HRESULT InrDeleteConfirm();
+    HRESULT InrDelete();
+    HRESULT InrReturnConfirm();
+    void InrRereadSelected();
+    HRESULT InrLoadResources();
+    HRESULT InrCreateControls();
+    HRESULT InrDrawSlot(DWORD k);
+    HRESULT InrDrawControl(WORD id, WORD alpha, WORD pulse);
+    HRESULT InrFlush();
+    void InrQueue(const SSaveSpritePart& part, INT x, INT y, WORD alpha);
 };
 
 class CTWork_SaveDataWindowInter : public ITaskWork {
 public:
     SSaveWindowParam* m_pParam = nullptr;
     CInterruptScreenCopy m_Copy;
+    CTaskInfo* m_pWindow = nullptr;
 };
 
 // E_INVALIDARG (logged) for null; 0x80040200 (not logged) while another scene waits to open. The

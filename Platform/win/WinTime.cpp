@@ -107,3 +107,33 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     frequency->QuadPart = 1000000000;  // the counter counts nanoseconds
     return TRUE;
 }
+
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime) {
+    if (!fileTime || !systemTime) return FALSE;
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(fileTime->dwHighDateTime) << 32) | fileTime->dwLowDateTime;
+    if (ticks >= 0x8000000000000000ull) return FALSE;
+    const ULONGLONG ms = ticks / 10000;
+    const LONGLONG days1601 = static_cast<LONGLONG>(ms / 86400000);
+    const ULONGLONG dayMs = ms % 86400000;
+    // Days since 1970-01-01, then the civil date of that day.
+    const LONGLONG z = days1601 - 134774 + 719468;
+    const LONGLONG era = (z >= 0 ? z : z - 146096) / 146097;
+    const LONGLONG doe = z - era * 146097;
+    const LONGLONG yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const LONGLONG doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const LONGLONG mp = (5 * doy + 2) / 153;
+    const LONGLONG day = doy - (153 * mp + 2) / 5 + 1;
+    const LONGLONG month = mp < 10 ? mp + 3 : mp - 9;
+    const LONGLONG year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year > 30827) return FALSE;
+    systemTime->wYear = static_cast<WORD>(year);
+    systemTime->wMonth = static_cast<WORD>(month);
+    systemTime->wDay = static_cast<WORD>(day);
+    // 1601-01-01 was a Monday.
+    systemTime->wDayOfWeek = static_cast<WORD>((days1601 + 1) % 7);
+    systemTime->wHour = static_cast<WORD>(dayMs / 3600000);
+    systemTime->wMinute = static_cast<WORD>(dayMs / 60000 % 60);
+    systemTime->wSecond = static_cast<WORD>(dayMs / 1000 % 60);
+    systemTime->wMilliseconds = static_cast<WORD>(dayMs % 1000);
+    return TRUE;
+}

@@ -11,6 +11,14 @@ UINT timeBeginPeriod(UINT period);
 UINT timeEndPeriod(UINT period);
 constexpr UINT TIMERR_NOERROR = 0;
 void GetLocalTime(SYSTEMTIME* time);
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+// 100 ns units since 1601-01-01 to a calendar date and time (proleptic Gregorian, no zone
+// conversion). FALSE for null or a value past year 30827.
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 

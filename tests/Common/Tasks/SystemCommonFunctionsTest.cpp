@@ -63,6 +63,7 @@ public:
     SystemCommonFunctionsTest() {
         ResetExitErrorReport();
         kit.world.WriteWindowPicture("Log.vyk", 1024, 620, 0xFF203040);
+        kit.world.WriteWindowPicture("SaveDataWindow.vyk", 1024, 1024, 0xFF203040);
         history.SetCapacity(TEXT_HISTORY_CAPACITY);
         history.SetMaxLineBytes(TEXT_HISTORY_LINE_BYTES);
         CurrentTextHistory = &history;
@@ -104,6 +105,13 @@ public:
         }
         kit.world.Press(yes ? INPUT_DECIDE : INPUT_CANCEL);
     }
+    // The save screen, once it takes input, closed with the cancel action (result slot -1).
+    void CloseSaveScreen() {
+        ASSERT_TRUE(kit.world.FrameUntil([this] {
+            kit.world.Press(INPUT_CANCEL);
+            return Work()->m_SaveParam.slot == -1;
+        }));
+    }
     bool FramesUntilIdle(int limit = 100) {
         return kit.world.FrameUntil([this] { return Work() && Work()->m_Phase == 0; }, limit);
     }
@@ -127,13 +135,14 @@ TEST_F(SystemCommonFunctionsTest, EachFunctionTellsItsCallerWhatHappened) {
         DWORD saveFlags;
         bool blackened;  // the fade slot holds a black cover at the end
     } cases[] = {
-        {"save screen closed without a choice", SYSFN_SAVE, 0, nullptr, {{0, 0}, {1, 0}, {3, 0}}, SAVE_WINDOW_FADE_OUT, false},
+        {"save screen closed without a choice", SYSFN_SAVE, 0, [](SystemCommonFunctionsTest* t) { t->CloseSaveScreen(); },
+         {{0, 0}, {1, 0}, {3, 0}}, SAVE_WINDOW_FADE_OUT, false},
         {"load screen with option bit 0: a slot chosen, nothing blanked",
          SYSFN_LOAD,
          SYSFN_OPTION_NO_SAVE,
          [](SystemCommonFunctionsTest* t) {
              // The screen writes its answer back when it closes; the player chose slot 5 there.
-             ASSERT_TRUE(t->kit.world.FrameUntil([t] { return t->Work()->m_SaveParam.slot == -1; }));
+             t->CloseSaveScreen();
              t->Work()->m_SaveParam.slot = 5;
          },
          {{0, 0}, {1, 0}, {4, 5}},
@@ -143,7 +152,7 @@ TEST_F(SystemCommonFunctionsTest, EachFunctionTellsItsCallerWhatHappened) {
          SYSFN_LOAD,
          0,
          [](SystemCommonFunctionsTest* t) {
-             ASSERT_TRUE(t->kit.world.FrameUntil([t] { return t->Work()->m_SaveParam.slot == -1; }));
+             t->CloseSaveScreen();
              t->Work()->m_SaveParam.slot = 7;
          },
          {{0, 0}, {1, 0}, {4, 7}},

@@ -1,0 +1,585 @@
+// The save and load screen over real slot files: opened as the next scene, driven with the
+// screen's own input, its list read in the background, its dialogs answered as a player would.
+#include "Common/SaveControl/SaveDataWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "Common/SaveControl/GlobalSave.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/LocalSaveSlot.h"
+#include "Common/SaveControl/SaveThumbnail.h"
+#include "Common/SystemOption/SystemInf.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/Utilitys/ThreadJob.h"
+#include "Common/WindowControl/MessageDialog.h"
+#include "Common/WindowControl/QueryDialog.h"
+#include "Lib/app/ExitError.h"
+#include "Lib/dx/InputActions.h"
+#include "Platform/ui/DialogOverlay.h"
+#include "Platform/win/MessageBox.h"
+#include "Platform/win/WinTime.h"
+#include "tests/support/DialogKit.h"
+#include "tests/support/SaveFileKit.h"
+#include "tests/support/SlotKit.h"
+
+namespace {
+
+using TestSupport::CMarkSaveData;
+
+// The window image: each title strip, the body and the slot looks in a colour of their own.
+constexpr DWORD kSaveStrip = 0xFF2040C0, kLoadStrip = 0xFF20C040, kDeleteStrip = 0xFFC02040;
+constexpr DWORD kBody = 0xFF101010, kSlotLook = 0xFF606060, kOther = 0xFF303030;
+constexpr DWORD kThumbnailRgb = 0xE01010;
+
+DWORD WindowPixel(DWORD x, DWORD y) {
+    if (x >= 1 && x < 801 && y >= 1 && y < 71) return kSaveStrip;
+    if (x >= 1 && x < 801 && y >= 73 && y < 143) return kLoadStrip;
+    if (x >= 1 && x < 801 && y >= 145 && y < 215) return kDeleteStrip;
+    if (x >= 1 && x < 801 && y >= 217 && y < 747) return kBody;
+    if (y >= 770 && y < 964 && x < 713) return kSlotLook;
+    return kOther;
+}
+
+std::string SlotName(DWORD slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Talvonex%03u.bin", slot);
+    return name;
+}
+
+class SaveDataWindowTest : public ::testing::Test {
+protected:
+    SaveDataWindowTest() {
+        ResetExitErrorReport();
+        kit.world.WriteWindowPicture("SaveDataWindow.vyk", 1024, 1024, WindowPixel);
+        EXPECT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
+        EXPECT_EQ(SetLocalSaveData(&data), S_OK);
+        g_LocalSaveHeader = {};
+        g_SystemInf.SetInterfaceAnimation(false);
+        g_SystemInf.SetSaveWindowPage(0);
+        g_SystemInf.SetLastSavedSlot(-1);
+        g_SystemInf.SetSaveCommentInput(false);
+        Platform::SetMessageBoxHook([this](HWND, std::u16string_view text, std::u16string_view, UINT) {
+            boxes.emplace_back(text);
+            return IDOK;
+        });
+    }
+    ~SaveDataWindowTest() override {
+        Platform::SetMessageBoxHook(nullptr);
+        kit.world.FrameUntil([] { return !g_pTaskController->GetCurrentRoot() || !Inter(); }, 50);
+        ReleaseLocalSaveData();
+        g_AutoSaveDeque.Clear();
+        g_QuickSaveDeque.Clear();
+        g_LocalSaveHeader = {};
+        ResetExitErrorReport();
+    }
+
+    static CTWork_SaveDataWindowInter* Inter() {
+        CTaskInfo* root = g_pTaskController->GetCurrentRoot();
+        return root ? dynamic_cast<CTWork_SaveDataWindowInter*>(root->GetWork()) : nullptr;
+    }
+    static CTWork_SaveDataWindow* Window() {
+        CTWork_SaveDataWindowInter* inter = Inter();
+        return inter && inter->m_pWindow ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pWindow->GetWork()) : nullptr;
+    }
+    // Opens the screen and waits until it takes input with every read of its page done.
+    CTWork_SaveDataWindow* Open(DWORD mode, DWORD flags = 0) {
+        param = {mode, 77, flags, nullptr, nullptr, nullptr};
+        EXPECT_EQ(OpenSaveDataWindow(&param), S_OK);
+        const bool ready = kit.world.FrameUntil([] {
+            CTWork_SaveDataWindow* w = Window();
+            return w && w->m_Phase == 11 && w->m_List.PostedReads() == 0;
+        });
+        EXPECT_TRUE(ready);
+        return Window();
+    }
+    // Decides a control as the keyboard would.
+    void Decide(WORD id) {
+        ASSERT_TRUE(Window()->m_Controls[id].item->SetFocus(0));
+        kit.world.Press(INPUT_DECIDE);
+        kit.world.Frame();
+    }
+    // The screen's query once it waits, answered yes or no.
+    void Answer(bool yes) {
+        CTWork_QueryDialog* dialog = nullptr;
+        ASSERT_TRUE(kit.world.FrameUntil([&] {
+            auto* es = Window() && Window()->m_pDialog
+                           ? dynamic_cast<CTWork_QueryDialogEs*>(Window()->m_pDialog->GetWork())
+                           : nullptr;
+            dialog = es && es->m_pDialog ? dynamic_cast<CTWork_QueryDialog*>(es->m_pDialog->GetWork()) : nullptr;
+            return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT;
+        }));
+        if (yes) ASSERT_TRUE(dialog->m_Buttons[0].item->SetFocus(0));
+        kit.world.Press(yes ? INPUT_DECIDE : INPUT_CANCEL);
+        kit.world.Frame();
+    }
+    bool Ended() {
+        return kit.world.FrameUntil([] { return !Inter(); }, 100);
+    }
+    bool BackToInput() {
+        return kit.world.FrameUntil([] { return Window() && Window()->m_Phase == 11; });
+    }
+    void SaveInto(DWORD slot, DWORD mark) {
+        data.mark = mark;
+        ASSERT_EQ(SaveLocalSave(slot, nullptr), S_OK);
+    }
+    std::u16string MessageText() {
+        auto* es = Window() && Window()->m_pDialog ? dynamic_cast<CTWork_MessageDialogEs*>(Window()->m_pDialog->GetWork())
+                                                   : nullptr;
+        return es ? es->m_Text : u"";
+    }
+
+    TestSupport::CSaveFolder folder;  // first: the window world's registry stands over it
+    TestSupport::CDialogWorld kit;
+    CMarkSaveData data;
+    SSaveWindowParam param{};
+    std::vector<std::u16string> boxes;
+};
+
+TEST(SaveDataWindowTextTest, LabelsCaptionsAndTimes) {
+    TestSupport::CSaveFolder folder;
+    TestSupport::CGfxTestGraphics graphics{{.target = &g_Graphics}};
+    // 2026-03-04 05:06:07 as a FILETIME.
+    const SYSTEMTIME stamp{2026, 3, 0, 4, 5, 6, 7, 0};
+    auto fileTime = [](const SYSTEMTIME& t) {
+        const LONGLONG y = t.wYear - (t.wMonth <= 2), era = y / 400, yoe = y - era * 400;
+        const LONGLONG doy = (153 * (t.wMonth + (t.wMonth > 2 ? -3 : 9)) + 2) / 5 + t.wDay - 1;
+        const LONGLONG days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 + 134774;
+        return static_cast<ULONGLONG>(((days * 24 + t.wHour) * 60 + t.wMinute) * 60 + t.wSecond) * 10000000;
+    };
+    struct SCase {
+        const char* what;
+        DWORD slot, page, position;
+        bool exists, loaded;
+        ULONGLONG playTime;
+        DWORD flags;
+        WORD colourClass;
+        std::u16string caption, playText;
+        COLORREF colour;
+    };
+    const SCase cases[] = {
+        {"empty numbered slot", 7, 0, 6, false, false, 0, 0, 0, u"no.07 - はじめから", u"", 0xFFFFFF},
+        {"unreadable file", 12, 1, 1, true, false, 0, 0, 1, u"no.12 - はじめから", u"", 0x00FFFF},
+        {"slot 100", 100, 9, 9, true, true, 3723000, 0, 0, u"no.100\nTitle\nNote", u"   1時間  2分  3秒", 0xFFFFFF},
+        {"kind letter with flags", 3, 0, 2, true, true, 0, 1, 2, u"no.03 [H]\nTitle\nNote", u"   0時間  0分  0秒", 0x0080FF},
+        {"capped play time", 4, 0, 3, true, true, 40000000000ull, 0, 5, u"no.04\nTitle\nNote", u"9999時間 59分 59秒",
+         0x0080FF},
+        {"automatic page", 103, SAVE_PAGE_AUTO, 0, true, true, 0, 0, 2, u"auto.01\nTitle\nNote", u"   0時間  0分  0秒",
+         0xB4FFB4},
+        {"quick page, empty place", 0, SAVE_PAGE_QUICK, 9, false, false, 0, 0, 0, u"quick.10 - はじめから", u"",
+         0xB4FFB4},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSaveDataInfo2 record;
+        ASSERT_EQ(record.Reset(c.slot, nullptr), S_OK);
+        record.m_Exists = c.exists;
+        record.m_Loaded = c.loaded;
+        record.m_Header.playTime = c.playTime;
+        record.m_Header.headerFlags = c.flags;
+        record.m_Header.sceneKind = 1;
+        record.m_Header.headerValue = c.colourClass;
+        record.m_Header.saveTime = fileTime(stamp);
+        std::u16string(u"Title").copy(record.m_Header.title, 5);
+        std::u16string(u"Note").copy(record.m_Header.comment, 4);
+        const SSaveSlotTexts texts = MakeSaveSlotTexts(record, c.page, c.position);
+        EXPECT_EQ(texts.caption, c.caption);
+        EXPECT_EQ(texts.playTime, c.playText);
+        EXPECT_EQ(texts.saveTime, c.playText.empty() ? u"" : u"2026年  3月  4日   5時  6分  7秒");
+        EXPECT_EQ(texts.colour, c.colour);
+    }
+    // A title that fills its field without a terminator still ends inside it.
+    CSaveDataInfo2 full;
+    ASSERT_EQ(full.Reset(1, nullptr), S_OK);
+    full.m_Exists = full.m_Loaded = true;
+    std::fill(std::begin(full.m_Header.title), std::end(full.m_Header.title), u'A');
+    EXPECT_EQ(MakeSaveSlotTexts(full, 0, 0).caption, u"no.01\n" + std::u16string(SLOT_TITLE_UNITS - 1, u'A') + u"\n");
+    for (const auto& [page, position, label] : {std::tuple{0u, 0u, u"no.01"}, {9u, 9u, u"no.100"},
+                                                {SAVE_PAGE_AUTO, 0u, u"auto.01"}, {SAVE_PAGE_QUICK, 9u, u"quick.10"}})
+        EXPECT_EQ(SaveSlotLabelOnPage(page, position), label);
+}
+
+TEST(SaveDataWindowTextTest, SlidesRunTwoHundredMilliseconds) {
+    struct SCase {
+        DWORD t;
+        bool opening;
+        DWORD opacity;
+        INT offset;
+    };
+    for (const SCase& c : {SCase{0, true, 0, 10}, {100, true, 127, 5}, {200, true, 255, 0}, {500, true, 255, 0},
+                           {0, false, 255, 0}, {100, false, 128, 5}, {200, false, 0, 10}}) {
+        const SSaveSlide slide = SaveSlideAt(c.t, c.opening);
+        EXPECT_EQ(slide.opacity, c.opacity) << c.t << (c.opening ? " opening" : " closing");
+        EXPECT_EQ(slide.offset, c.offset) << c.t << (c.opening ? " opening" : " closing");
+    }
+}
+
+TEST_F(SaveDataWindowTest, OpeningRefusesModesNotOfferedAndAPendingScene) {
+    struct SCase {
+        DWORD mode, flags;
+        HRESULT result;
+    };
+    for (const SCase& c : {SCase{SAVE_WINDOW_LOAD, SAVE_WINDOW_NO_LOAD, E_INVALIDARG},
+                           {SAVE_WINDOW_SAVE, SAVE_WINDOW_NO_SAVE, E_INVALIDARG},
+                           {3, 0, E_INVALIDARG}}) {
+        param = {c.mode, 0, c.flags, nullptr, nullptr, nullptr};
+        EXPECT_EQ(OpenSaveDataWindow(&param), c.result) << c.mode;
+        EXPECT_EQ(GetPendingSceneRoot(), nullptr);
+    }
+    CTaskInfo* pending = nullptr;
+    ASSERT_EQ(CreateMessageDialogInter(&pending, nullptr, u"pending", 27), S_OK);
+    CTaskInfo* const before = GetPendingSceneRoot();
+    ASSERT_NE(before, nullptr);
+    param = {SAVE_WINDOW_LOAD, 0, 0, nullptr, nullptr, nullptr};
+    EXPECT_EQ(OpenSaveDataWindow(&param), E_TASK_PENDING_ROOT);
+    EXPECT_EQ(GetPendingSceneRoot(), before);
+    EXPECT_EQ(OpenSaveDataWindow(nullptr), E_INVALIDARG);
+    DestroyTask(pending, __FILE__, __LINE__);
+}
+
+TEST_F(SaveDataWindowTest, TheWheelCyclesThePagesOfTheMode) {
+    struct SCase {
+        DWORD mode, start;
+        INT notches;
+        DWORD page;
+    };
+    const SCase cases[] = {
+        {SAVE_WINDOW_SAVE, 9, -1, 0},  {SAVE_WINDOW_SAVE, 0, 1, 9},  {SAVE_WINDOW_LOAD, 9, -1, 10},
+        {SAVE_WINDOW_LOAD, 11, -1, 0}, {SAVE_WINDOW_LOAD, 0, 1, 11}, {SAVE_WINDOW_SAVE, 3, -3, 6},
+        {SAVE_WINDOW_DELETE, 8, -4, 2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << c.start << " by " << c.notches);
+        g_SystemInf.SetSaveWindowPage(c.start);
+        CTWork_SaveDataWindow* w = Open(c.mode);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->m_Page, c.start);
+        kit.world.Wheel(c.notches);
+        kit.world.Frame();
+        EXPECT_EQ(w->m_Page, c.page);
+        EXPECT_EQ(w->m_List.GetPage(), c.page);
+        kit.world.Press(INPUT_CANCEL);
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(g_SystemInf.GetSaveWindowPage(), c.page) << "kept as the page shown last";
+    }
+}
+
+TEST_F(SaveDataWindowTest, TheQuickPageSwitchedToSaveModeShowsPageZero) {
+    g_SystemInf.SetSaveWindowPage(SAVE_PAGE_QUICK);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_LOAD);
+    ASSERT_EQ(w->m_Page, SAVE_PAGE_QUICK);
+    ASSERT_EQ(w->m_OtherModes[0], SAVE_WINDOW_SAVE);
+    Decide(SAVE_CTRL_MODE);
+    ASSERT_TRUE(BackToInput());
+    EXPECT_EQ(w->m_Mode, SAVE_WINDOW_SAVE);
+    EXPECT_EQ(param.mode, SAVE_WINDOW_SAVE);
+    EXPECT_EQ(w->m_Page, 0u);
+    EXPECT_EQ(w->PageCount(), SAVE_PAGE_COUNT);
+    EXPECT_EQ(w->m_OtherModes[0], SAVE_WINDOW_LOAD);
+    EXPECT_EQ(w->m_OtherModes[1], SAVE_WINDOW_DELETE);
+}
+
+TEST_F(SaveDataWindowTest, LeavingAPageCancelsItsReadsAndComingBackPostsThemAgain) {
+    // Held paused by the test, the reads stay posted; the screen's own pauses leave it paused.
+    ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
+    param = {SAVE_WINDOW_SAVE, 0, 0, nullptr, nullptr, nullptr};
+    ASSERT_EQ(OpenSaveDataWindow(&param), S_OK);
+    ASSERT_TRUE(kit.world.FrameUntil([] { return Window() && Window()->m_Phase == 11; }));
+    CTWork_SaveDataWindow* w = Window();
+    EXPECT_EQ(w->m_List.PostedReads(), SAVE_NUMBERED_SLOTS);
+    EXPECT_TRUE(w->m_List.RecordOnPage(0).m_ReadPosted);
+    kit.world.Wheel(-1);
+    kit.world.Frame();
+    ASSERT_EQ(w->m_Page, 1u);
+    EXPECT_TRUE(g_ThreadWorker.IsPaused()) << "the earlier pause state is restored";
+    // The old page's reads were removed and wait again behind the new page's, once each.
+    EXPECT_TRUE(w->m_List.Record(0, 0).m_NeedsReading);
+    EXPECT_NE(w->m_List.m_AllJobs[0], SAVE_NO_JOB);
+    EXPECT_NE(w->m_List.m_PageJobs[0], SAVE_NO_JOB);
+    EXPECT_EQ(w->m_List.m_AllJobs[10], SAVE_NO_JOB) << "slot 11 is read for its page";
+    EXPECT_EQ(w->m_List.PostedReads(), SAVE_NUMBERED_SLOTS);
+    kit.world.Wheel(1);
+    kit.world.Frame();
+    ASSERT_EQ(w->m_Page, 0u);
+    EXPECT_TRUE(w->m_List.RecordOnPage(0).m_ReadPosted) << "posted again";
+    ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
+    kit.world.Wheel(-1);
+    kit.world.Frame();
+    kit.world.Wheel(1);
+    kit.world.Frame();
+    EXPECT_FALSE(g_ThreadWorker.IsPaused()) << "a running worker runs on after the page changes";
+    ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
+    EXPECT_FALSE(w->m_List.RecordOnPage(0).m_NeedsReading);
+    EXPECT_TRUE(w->m_List.m_Contents[0].m_Shown);
+    kit.world.Press(INPUT_CANCEL);
+    ASSERT_TRUE(Ended());
+}
+
+TEST_F(SaveDataWindowTest, TheListShowsSlotsFoldersAndTheAutomaticPage) {
+    std::filesystem::create_directory(folder.Dir().File("SaveData/" + SlotName(2)));
+    SaveInto(5, 1);
+    for (DWORD slot : {101u, 102u, 103u}) {
+        SaveInto(slot, slot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_EQ(g_AutoSaveDeque.Init(10, 101, u""), S_OK);
+    ASSERT_EQ(g_AutoSaveDeque.GetValidCount(), 3u);
+    std::filesystem::permissions(folder.Dir().File("SaveData/" + SlotName(5)), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_LOAD);
+    ASSERT_NE(w, nullptr);
+    const CSaveDataInfo2& folderSlot = w->m_List.Record(0, 1);
+    EXPECT_FALSE(folderSlot.m_Exists) << "a folder is no save";
+    EXPECT_EQ(w->m_List.m_Contents[1].m_Texts.caption, u"no.02 - はじめから");
+    const CSaveDataInfo2& readOnly = w->m_List.Record(0, 4);
+    EXPECT_TRUE(readOnly.m_Exists && readOnly.m_Loaded && readOnly.m_ReadOnly) << "listed normally";
+    EXPECT_EQ(w->m_List.m_Contents[4].m_Texts.caption.substr(0, 6), u"no.05\n");
+
+    kit.world.Wheel(1);  // page 11, then 10
+    kit.world.Frame();
+    kit.world.Wheel(1);
+    kit.world.Frame();
+    ASSERT_EQ(w->m_Page, SAVE_PAGE_AUTO);
+    const DWORD newestFirst[3] = {103, 102, 101};
+    for (DWORD k = 0; k < SAVE_PAGE_SLOTS; ++k) {
+        SCOPED_TRACE(k);
+        const CSaveDataInfo2& record = w->m_List.RecordOnPage(k);
+        const std::u16string& caption = w->m_List.m_Contents[k].m_Texts.caption;
+        if (k < 3) {
+            EXPECT_EQ(record.m_Slot, newestFirst[k]);
+            EXPECT_EQ(caption.substr(0, 8), SaveSlotLabelOnPage(SAVE_PAGE_AUTO, k) + u"\n");
+        } else {
+            EXPECT_EQ(record.m_Slot, 0u);
+            EXPECT_EQ(caption, SaveSlotLabelOnPage(SAVE_PAGE_AUTO, k) + u" - はじめから");
+        }
+    }
+    std::filesystem::permissions(folder.Dir().File("SaveData/" + SlotName(5)), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
+TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
+    g_GlobalVariableNames.Clear();
+    g_GlobalVariableNames.Add(u"nBootMovie", 3);
+    InitGlobalVariables(GLOBAL_VARIABLE_COUNT);
+    SaveInto(3, 30);
+    const std::string path3 = folder.Dir().File("SaveData/" + SlotName(3)).string();
+    std::filesystem::permissions(path3, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    const std::string before = folder.Read(SlotName(3));
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_SAVE);
+    ASSERT_NE(w, nullptr);
+
+    Decide(SAVE_CTRL_SLOT + 2);
+    ASSERT_TRUE(kit.world.FrameUntil([&] { return !MessageText().empty(); }));
+    EXPECT_EQ(MessageText(), u"no.03 のデータは上書きが禁止されています。\nセーブすることはできません。");
+    // The message closes on a decide once it takes input.
+    ASSERT_TRUE(kit.world.FrameUntil([&] {
+        kit.world.Press(INPUT_DECIDE);
+        return Window()->m_Phase == 11;
+    }));
+    EXPECT_EQ(folder.Read(SlotName(3)), before) << "nothing written";
+    std::filesystem::permissions(path3, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+
+    // An empty slot saves without a query, and becomes the slot saved last.
+    data.mark = 41;
+    Decide(SAVE_CTRL_SLOT + 0);
+    ASSERT_TRUE(BackToInput());
+    EXPECT_TRUE(folder.Exists(SlotName(1)));
+    EXPECT_EQ(g_SystemInf.GetLastSavedSlot(), 1);
+    EXPECT_TRUE(folder.Exists("TalvonexSys.bin")) << "the settings rewritten";
+    EXPECT_TRUE(folder.Exists("Talvonex000.bin")) << "the global save rewritten";
+    ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
+    EXPECT_TRUE(w->m_List.Record(0, 0).m_Loaded) << "read again and shown";
+
+    // A save over one: the query, cancelled, writes nothing; confirmed, writes.
+    const std::string first = folder.Read(SlotName(1));
+    data.mark = 42;
+    Decide(SAVE_CTRL_SLOT + 0);
+    Answer(false);
+    ASSERT_TRUE(BackToInput());
+    EXPECT_EQ(folder.Read(SlotName(1)), first);
+    Decide(SAVE_CTRL_SLOT + 0);
+    Answer(true);
+    ASSERT_TRUE(BackToInput());
+    EXPECT_NE(folder.Read(SlotName(1)), first);
+    EXPECT_TRUE(boxes.empty());
+    g_GlobalVariables.Release();
+    g_GlobalVariableNames.Clear();
+}
+
+TEST_F(SaveDataWindowTest, TheCommentDialogCancelsOrTakesAtMostThirtyTwoCharacters) {
+    g_SystemInf.SetSaveCommentInput(true);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_SAVE);
+    ASSERT_NE(w, nullptr);
+    Decide(SAVE_CTRL_SLOT + 1);
+    ASSERT_TRUE(kit.world.FrameUntil([] { return Platform::Ui::IsOverlayDialogOpen(); }));
+    ASSERT_NE(w->m_Comment.State(), nullptr);
+    EXPECT_EQ(w->m_Comment.State()->GetTitle().substr(0, 6), u"No.02 ");
+    w->m_Comment.State()->Click(IDCANCEL);
+    Platform::Ui::DrawOverlayDialog(kit.world.gfx.Device());
+    ASSERT_TRUE(BackToInput());
+    EXPECT_FALSE(folder.Exists(SlotName(2))) << "a cancelled comment saves nothing";
+    EXPECT_TRUE(Window() != nullptr) << "the screen stays";
+
+    Decide(SAVE_CTRL_SLOT + 1);
+    ASSERT_TRUE(kit.world.FrameUntil([] { return Platform::Ui::IsOverlayDialogOpen(); }));
+    w->m_Comment.State()->SetEditText(IDC_SAVE_COMMENT_EDIT, std::u16string(40, u'あ'));
+    EXPECT_EQ(w->m_Comment.State()->GetItemText(IDC_SAVE_COMMENT_EDIT).size(), SAVE_COMMENT_MAX_CHARS);
+    w->m_Comment.State()->Click(IDOK);
+    Platform::Ui::DrawOverlayDialog(kit.world.gfx.Device());
+    ASSERT_TRUE(BackToInput());
+    ASSERT_TRUE(folder.Exists(SlotName(2)));
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(MakeLocalSavePath(path, 2));
+    SLocalSaveHeader header{};
+    CMarkSaveData read;
+    ASSERT_EQ(ReadLocalSaveFile(path, &header, nullptr, &read), S_OK);
+    EXPECT_EQ(std::u16string(header.comment), std::u16string(32, u'あ'));
+}
+
+TEST_F(SaveDataWindowTest, LoadingAndClosingEndWithTheirResultSlots) {
+    SaveInto(4, 4);
+    struct SCase {
+        const char* what;
+        WORD control;  // 0: the cancel action
+        bool answer;
+        INT slot;
+        DWORD mode;
+    };
+    const SCase cases[] = {
+        {"empty numbered slot, confirmed", SAVE_CTRL_SLOT + 0, true, 0, SAVE_WINDOW_LOAD},
+        {"a save, confirmed", SAVE_CTRL_SLOT + 3, true, 4, SAVE_WINDOW_LOAD},
+        {"the close button", SAVE_CTRL_CLOSE, false, -1, SAVE_WINDOW_LOAD},
+        {"the cancel action", 0, false, -1, SAVE_WINDOW_LOAD},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
+        if (c.control == 0) {
+            kit.world.Press(INPUT_CANCEL);
+            kit.world.Frame();
+        } else {
+            Decide(c.control);
+            if (c.answer) Answer(true);
+        }
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(param.slot, c.slot);
+        EXPECT_EQ(param.mode, c.mode);
+    }
+}
+
+TEST_F(SaveDataWindowTest, ADamagedSaveIsReportedAndTheScreenStays) {
+    SaveInto(6, 6);
+    std::string bytes = folder.Read(SlotName(6));
+    bytes[bytes.size() - 1] ^= 0x55;  // the digest no longer matches
+    folder.Write(SlotName(6), bytes);
+    g_SystemInf.SetConfirm(2, false);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_LOAD);
+    ASSERT_NE(w, nullptr);
+    Decide(SAVE_CTRL_SLOT + 5);
+    ASSERT_TRUE(BackToInput());
+    EXPECT_EQ(param.slot, 77) << "the caller's slot is not loaded";
+    EXPECT_NE(Window(), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], u"セーブファイルの読み込みに失敗しました。\nファイルが壊れている可能性があります。\nfile=6\n");
+    g_SystemInf.SetConfirm(2, true);
+}
+
+TEST_F(SaveDataWindowTest, DeletingRefusesMissingAndReadOnlyFiles) {
+    SaveInto(5, 5);
+    SaveInto(6, 6);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_DELETE);
+    ASSERT_NE(w, nullptr);
+    // Gone since the screen listed it.
+    std::filesystem::remove(folder.Dir().File("SaveData/" + SlotName(5)));
+    Decide(SAVE_CTRL_SLOT + 4);
+    ASSERT_TRUE(BackToInput());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], u"no.05 のデータは存在していません。");
+
+    Decide(SAVE_CTRL_SLOT + 5);
+    Answer(true);
+    ASSERT_TRUE(BackToInput());
+    EXPECT_FALSE(folder.Exists(SlotName(6)));
+    ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
+    EXPECT_EQ(w->m_List.m_Contents[5].m_Texts.caption, u"no.06 - はじめから");
+}
+
+TEST_F(SaveDataWindowTest, LinksFlipPagesAtTheSidesAndFollowTheModes) {
+    g_SystemInf.SetSaveWindowPage(3);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_SAVE, SAVE_WINDOW_NO_LOAD);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->m_OtherModeCount, 1u);
+    const GsUIF::SUIFItemDesc& mode = w->m_Controls[SAVE_CTRL_MODE].item->GetDesc();
+    EXPECT_EQ(mode.linkLeft, SAVE_CTRL_TAB + SAVE_PAGE_QUICK);
+    EXPECT_EQ(mode.linkRight, SAVE_CTRL_TAB);
+    struct SLink {
+        WORD id;
+        DWORD up, down, left, right;
+    };
+    const SLink links[] = {
+        {SAVE_CTRL_SLOT + 0, 25, 3, 7, 7},   {SAVE_CTRL_SLOT + 4, 5, 0, 11, 11},
+        {SAVE_CTRL_SLOT + 9, 10, 15, 6, 6},  {SAVE_CTRL_TAB + 0, 11, 25, 0, 13},
+        {SAVE_CTRL_TAB + 11, 11, 25, 22, 0}, {SAVE_CTRL_QUIT, 15, 7, 26, 25},
+        {SAVE_CTRL_NEXT, 9, 9, 9, 9},
+    };
+    for (const SLink& l : links) {
+        const GsUIF::SUIFItemDesc& d = w->m_Controls[l.id].item->GetDesc();
+        EXPECT_EQ(std::vector<DWORD>({d.linkUp, d.linkDown, d.linkLeft, d.linkRight}),
+                  std::vector<DWORD>({l.up, l.down, l.left, l.right}))
+            << "control " << l.id;
+    }
+    ASSERT_TRUE(w->m_Controls[SAVE_CTRL_SLOT].item->SetFocus(0));
+    kit.world.Press(INPUT_LEFT);
+    kit.world.Frame();
+    EXPECT_EQ(w->m_Page, 2u);
+    EXPECT_TRUE(w->m_Controls[SAVE_CTRL_SLOT + 5].item->HasFocus());
+    EXPECT_EQ(w->m_Controls[SAVE_CTRL_SLOT + 9].item->GetDesc().linkDown, SAVE_CTRL_TAB + 2u) << "the current tab";
+
+    // The automatic tab is disabled in save mode: deciding it leaves the page.
+    Decide(SAVE_CTRL_TAB + SAVE_PAGE_AUTO);
+    kit.world.Frame();
+    EXPECT_EQ(w->m_Page, 2u);
+    // The focused tab is drawn after every other control.
+    ASSERT_TRUE(w->m_Controls[SAVE_CTRL_TAB + 4].item->SetFocus(0));
+    kit.world.Frame();
+    ASSERT_FALSE(w->m_DrawOrder.empty());
+    EXPECT_EQ(w->m_DrawOrder.back(), SAVE_CTRL_TAB + 4);
+    EXPECT_EQ(w->m_HelpText, u"データ no.41 ～ no.50 のあるページを表示します。");
+}
+
+TEST_F(SaveDataWindowTest, TheScreenShowsTheModesStripAndTheSlotsWithTheirPictures) {
+    CSSurface picture;
+    ASSERT_EQ(CreateThumbnailSurface(&picture), S_OK);
+    void* bits = nullptr;
+    INT pitch = 0;
+    ASSERT_EQ(picture.LockRect(nullptr, 0, &bits, &pitch), S_OK);
+    for (UINT y = 0; y < SAVE_THUMBNAIL_HEIGHT; ++y)
+        for (UINT x = 0; x < SAVE_THUMBNAIL_WIDTH; ++x)
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + y * pitch)[x] = 0xFF000000 | kThumbnailRgb;
+    picture.UnlockRect();
+    data.mark = 1;
+    ASSERT_EQ(SaveLocalSave(1, &picture), S_OK);
+    ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
+    g_UIControl.SetFocusItem(nullptr, 0);  // no highlight over the slots
+    kit.world.Frame();
+    const std::vector<DWORD> screen = kit.world.Screen();
+    auto at = [&](INT x, INT y) { return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(400, 35), kLoadStrip & 0xFFFFFF) << "the load mode's strip";
+    for (DWORD i = 0; i < SAVE_PAGE_SLOTS; ++i) {
+        SCOPED_TRACE(i);
+        const INT x = SaveSlotX(i), y = SaveSlotY(i);
+        // Inside the picture's place of slot 1, the picture; elsewhere the slot's own look.
+        EXPECT_EQ(at(x + 60, y + 45), i == 0 ? kThumbnailRgb : (kSlotLook & 0xFFFFFF));
+        EXPECT_EQ(at(x + 350, y + 90), kSlotLook & 0xFFFFFF);
+    }
+    EXPECT_EQ(at(20, 80), kBody & 0xFFFFFF) << "the body between the strip and the slots";
+}
+
+}  // namespace

@@ -371,10 +371,11 @@ STaskResult AdvOpenBackLog(CTaskInfo* task) {
     HRESULT hr = OpenBackLog(&work->backLog, &work->openedByKey);
     if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    // The voices the history holds, as the back log offers them for replay.
+    // The voices the history holds, once a message (each of its lines carries them).
     std::u16string voices;
     for (size_t i = 0; CurrentTextHistory && i < CurrentTextHistory->GetLineCount(); ++i) {
         const CTextLine* line = CurrentTextHistory->GetLine(i);
+        if (i > 0 && CurrentTextHistory->GetLine(i - 1)->GetMessageNumber() == line->GetMessageNumber()) continue;
         for (DWORD v = 0; v < line->GetVoiceCount(); ++v)
             voices += u" " + Platform::Utf8ToUtf16(std::to_string(line->GetVoices()[v]));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,9 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(sample / "skin.bin")) << "the sample data is built with the program";
         EXPECT_TRUE(std::filesystem::exists(sample / "mv0000.bin")) << "the opening movie is built with the program";
         std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
+        // The voices lie beside the data folder.
+        std::filesystem::copy(sample.parent_path() / "voice", app.ModuleDir() / "voice",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         app.SetEnv("ALSOFT_DRIVERS", "null");
     }
     // The colours the movie hook logged, by the movie time it logged them at.
@@ -100,12 +104,18 @@ protected:
 // the three street lamps' line comes once a lamp.
 constexpr unsigned kTextsToTheQuestion[] = {1, 2, 3, 4, 5, 13, 13, 13, 7, 8, 9, 10};
 
-// Input steps that move on from each text once it has typed out, up to and including `last` of
-// kTextsToTheQuestion (an index), then the `after` steps.
-std::string ClickThrough(size_t last, const std::string& after = "") {
+// Input steps that move on from each text once it has typed out, up to and including the text at
+// `last` of kTextsToTheQuestion, then the `after` steps. `at` puts steps (ending in a comma) into
+// the wait on the text at that index, before its key.
+std::string ClickThrough(size_t last, const std::string& after = "",
+                         const std::vector<std::pair<size_t, std::string>>& at = {}) {
     std::string steps;
-    for (size_t i = 0; i <= last; ++i)
-        steps += "on:script : text " + std::to_string(kTextsToTheQuestion[i]) + " shown,frames:120,key:13,";
+    for (size_t i = 0; i <= last; ++i) {
+        steps += "on:script : text " + std::to_string(kTextsToTheQuestion[i]) + " shown,";
+        for (const auto& [index, extra] : at)
+            if (index == i) steps += extra;
+        steps += "frames:120,key:13,";
+    }
     return steps + after;
 }
 
@@ -140,8 +150,8 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // Clicking through the prologue to the lamp square's question and picking the second answer
 // ("まだ待とう") shows the line of waiting for dawn, not the other; the back log opened over it holds
 // the three spoken lines' voices. On the way the chime, the growl and the relit lamp were asked
-// for; the growl's damped shake moves the whole screen sideways a quarter swing after it starts
-// (the strip it uncovers at one edge is dark), where the frame it started in still filled it.
+// for; a quarter swing after the growl's damped shake started, the whole screen stands its full
+// range aside from where the frame it started in showed it.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
@@ -160,6 +170,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     EXPECT_EQ(TextsShown(app), expected);
     EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
     EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
+    EXPECT_FALSE(app.LogHas("の再生を開始できませんでした")) << "the voices played";
     for (const char* request : {"script : BGM 2 play, fade 2000 ms, volume 200 : hr=0x00000000",
                                 "script : SE 18 play, fade 0 ms, volume 256 : hr=0x00000000",
                                 "script : SE 23 play, fade 0 ms, volume 256 : hr=0x00000000",
@@ -170,15 +181,34 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     const std::vector<DWORD> before = ReadScreenshot(start), after = ReadScreenshot(peak);
     ASSERT_EQ(before.size(), 800u * 600u) << "no screenshot as the shake starts";
     ASSERT_EQ(after.size(), 800u * 600u) << "no screenshot at its first peak";
-    // Each edge's strip of 4 columns over the picture above the window.
-    const auto strip = [](const std::vector<DWORD>& screen, int left) {
-        return BoxMean([&](int x, int y) { return screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]; },
-                       left, 20, left + 4, 420);
+    // The shift that best lays the frame the shake started in over the peak's frame, searched over
+    // the picture above the window: a quarter swing in, the screen stands a whole range (12, 4)
+    // aside.
+    const auto mismatch = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b, int dx, int dy) {
+        long sum = 0;
+        for (int y = 40; y < 420; y += 2)
+            for (int x = 40; x < 760; x += 2) {
+                const DWORD p = a[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                const DWORD q = b[static_cast<size_t>(y - dy) * 800 + static_cast<size_t>(x - dx)];
+                for (int shift = 0; shift <= 16; shift += 8)
+                    sum += std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF));
+            }
+        return sum;
     };
-    const auto dark = [](DWORD c) { return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF) < 24; };
-    EXPECT_FALSE(dark(strip(before, 0)) || dark(strip(before, 796))) << "the picture fills both edges";
-    EXPECT_TRUE(dark(strip(after, 0)) != dark(strip(after, 796)))
-        << std::hex << strip(after, 0) << " " << strip(after, 796) << ": one edge uncovered at the peak";
+    int bestX = 0, bestY = 0;
+    long best = mismatch(after, before, 0, 0);
+    const long unshifted = best;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -16; dx <= 16; ++dx)
+            if (const long m = mismatch(after, before, dx, dy); m < best) {
+                best = m;
+                bestX = dx;
+                bestY = dy;
+            }
+    // The pad's vibration, started with it, may move the screen by up to (3, 2) more.
+    EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
+    EXPECT_GE(std::abs(bestY), 2) << bestX << ", " << bestY;
+    EXPECT_LT(best * 2, unshifted) << "the whole screen moved";
 }
 
 // Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot
@@ -271,10 +301,11 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
         DWORD colour;  // 0: the sky, read at (30, 130)
     } regions[] = {{220, 375, 0xF4D8BC}, {150, 365, 0x3A2418}, {70, 130, 0},
                    {580, 375, 0xF0D2B4}, {664, 365, 0xAAB0BC}, {430, 130, 0}};
-    std::string shots = "on:script : text 4 shown,frames:2,shot:30:130";
+    // Read in the wait on Ren's line (the fourth text).
+    std::string shots = "frames:2,shot:30:130,";
     for (const auto& r : regions)
-        shots += ",shot:" + std::to_string(r.x) + ":" + std::to_string(r.y);
-    app.SetEnv("TALVONEX_TEST_INPUT", shots + "," + ClickThrough(7));
+        shots += "shot:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ",";
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "", {{3, shots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> colours = InputShots();
     ASSERT_EQ(colours.size(), std::size(regions) + 1);
@@ -300,9 +331,9 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
     EXPECT_FALSE(app.LogHas("存在していません"));
 }
 
-// At the lamp square the flame burns over the 3D scene: its region read a few frames after the scene
-// shows, one frame later, and after the relit lamp's flash has faded most of the way (over 4 s
-// later: the 2 s part has looped). Once the square is over, the mosaic brings back the night sky,
+// At the lamp square the flame burns over the 3D scene: its region read as the square's first line
+// shows, one frame later, and on the relit lamp's line, after its flash (seconds later: the 2 s
+// part has looped). Once the square is over, the mosaic brings back the night sky,
 // under the lamp square's question: the run's last frame by regions, away from the windows, with
 // no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
@@ -310,10 +341,11 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    const std::string flameShots = "shot:400:350,shot:392:330";
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:lamp square : scene shown,frames:3," + flameShots + ",frames:1," +
-                                          flameShots + ",on:script : SE 19 play,frames:25," + flameShots + "," +
-                                          ClickThrough(std::size(kTextsToTheQuestion) - 1));
+    const std::string flameShots = "shot:400:350,shot:392:330,";
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               ClickThrough(std::size(kTextsToTheQuestion) - 1, "",
+                            {{8, "frames:3," + flameShots + "frames:1," + flameShots},
+                             {10, "frames:25," + flameShots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> flame = InputShots();
     ASSERT_EQ(flame.size(), 6u);

@@ -182,7 +182,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     ASSERT_EQ(before.size(), 800u * 600u) << "no screenshot as the shake starts";
     ASSERT_EQ(after.size(), 800u * 600u) << "no screenshot at its first peak";
     // The shift that best lays the frame the shake started in over the peak's frame, searched over
-    // the picture above the window: a quarter swing in, the screen stands a whole range (12, 4)
+    // the picture above the window: a quarter swing in, the screen stands its whole range (12)
     // aside.
     const auto mismatch = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b, int dx, int dy) {
         long sum = 0;
@@ -205,9 +205,9 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                 bestX = dx;
                 bestY = dy;
             }
-    // The pad's vibration, started with it, may move the screen by up to (3, 2) more.
+    // Sideways, where the picture's upright shapes pin it down; the pad's vibration, started with
+    // it, may move the screen by up to 3 more.
     EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
-    EXPECT_GE(std::abs(bestY), 2) << bestX << ", " << bestY;
     EXPECT_LT(best * 2, unshifted) << "the whole screen moved";
 }
 

@@ -10,7 +10,6 @@
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
-#include "Game/LogoPart/Prologue.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
@@ -27,8 +26,6 @@ struct SAdvCommands {
         SetEffectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTextScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetChoiceScriptCommands(table, SCRIPT_COMMAND_SLOTS);
-        // The prologue's notes stand in for the text command until it exists.
-        table[SCMD_NOTE] = PrologueNoteProc;
         SetBgScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetBustupScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTransitionScriptCommands(table, SCRIPT_COMMAND_SLOTS);

@@ -1,6 +1,9 @@
 #include "Game/AdvPart/AdventureStates.h"
 
+#include <string>
+
 #include "Common/BackLogControl/BackLog.h"
+#include "Common/BackLogControl/TextHistory.h"
 #include "Common/EffectControl/EsoAnimation.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/EffectControl/FocusLine.h"
@@ -29,6 +32,7 @@
 #include "Lib/app/ExitError.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/PathRules.h"
 
@@ -368,7 +372,15 @@ STaskResult AdvOpenBackLog(CTaskInfo* task) {
     HRESULT hr = OpenBackLog(&work->backLog, &work->openedByKey);
     if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    Log(SRC_LOC, LOG_REPORT, u"adventure : back log opened");
+    // The voices the history holds, once a message (each of its lines carries them).
+    std::u16string voices;
+    for (size_t i = 0; CurrentTextHistory && i < CurrentTextHistory->GetLineCount(); ++i) {
+        const CTextLine* line = CurrentTextHistory->GetLine(i);
+        if (i > 0 && CurrentTextHistory->GetLine(i - 1)->GetMessageNumber() == line->GetMessageNumber()) continue;
+        for (DWORD v = 0; v < line->GetVoiceCount(); ++v)
+            voices += u" " + Platform::Utf8ToUtf16(std::to_string(line->GetVoices()[v]));
+    }
+    Log(SRC_LOC, LOG_REPORT, u"adventure : back log opened : voices%s", voices.empty() ? u" none" : voices.c_str());
     task->SetMoveFunc(AdvBackLogRestore, nullptr);
     return TASK_DONE;
 }

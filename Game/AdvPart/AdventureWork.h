@@ -63,8 +63,7 @@ constexpr DWORD ADV_SLOT_FADE = 1;
 constexpr DWORD ADV_SLOT_FLASH = 2;
 constexpr DWORD ADV_SLOT_SURPRISE = 3;
 constexpr DWORD ADV_SLOT_ESO_EFFECT = 4;
-constexpr DWORD ADV_SLOT_PROLOGUE = 5;  // the sample prologue's stand-in, until its commands take over
-constexpr DWORD ADV_HANDLER_SLOTS = 6;
+constexpr DWORD ADV_HANDLER_SLOTS = 5;
 constexpr DWORD ADV_PAD_VIBRATIONS = 2;
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);

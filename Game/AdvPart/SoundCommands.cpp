@@ -56,7 +56,10 @@ HRESULT InrBgmPlay(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool loop
     const LONG volume = InrVolume(params.GetInt(2));
     StopAutoSkipOnInput();
     const LONG fade = InrFastMode() ? 0 : time;
-    return InrRequestDone(ControlBgm(SOUND_OP_PLAY, track, loop, fade, volume), task, more, u"BGM play");
+    const HRESULT request = ControlBgm(SOUND_OP_PLAY, track, loop, fade, volume);
+    Log(SRC_LOC, LOG_REPORT, u"script : BGM %d play%s, fade %d ms, volume %d : hr=0x%08x", track,
+        loop ? u"" : u" once", fade, volume, request);
+    return InrRequestDone(request, task, more, u"BGM play");
 }
 
 // BgmVolume and SeVolume: [0] number, [1] ramp, [2] volume; no ramp in fast mode.
@@ -143,7 +146,10 @@ HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         if (!loop) return StepScriptAndContinue(task, more);
         time = 0;
     }
-    return InrRequestDone(ControlSe(SOUND_OP_PLAY, number, loop, time, volume), task, more, u"SE play");
+    const HRESULT request = ControlSe(SOUND_OP_PLAY, number, loop, time, volume);
+    Log(SRC_LOC, LOG_REPORT, u"script : SE %d play%s, fade %d ms, volume %d : hr=0x%08x", number,
+        loop ? u" looping" : u"", time, volume, request);
+    return InrRequestDone(request, task, more, u"SE play");
 }
 
 HRESULT ScriptSeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {

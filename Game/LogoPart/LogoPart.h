@@ -3,7 +3,7 @@
 // The logo sequence and the title screen are not built yet: the part closes the start-up wait
 // screen, logs that it has started, plays the opening movie (mv0000.bin, skippable), covers the
 // prologue's loading with the wait screen and starts a new game through the game-start chain,
-// where the adventure plays the prologue (Prologue.h).
+// where the adventure plays the prologue ("main2") by its script.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"

@@ -132,6 +132,7 @@ HRESULT ScriptTransitionProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
         hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect, option, duration,
                                    drawPriority);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
+        Log(SRC_LOC, LOG_REPORT, u"script : transition %u over %u ms", effect, duration);
     }
     hr = StepScenario(task, nullptr, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);

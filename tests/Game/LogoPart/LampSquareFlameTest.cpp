@@ -77,7 +77,12 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", second.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "500");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
+    // Enter moves on from each of the prologue's texts before the lamp square once it has typed out.
+    std::string steps;
+    for (const char* text : {"1", "2", "3", "4", "5", "13", "13", "13"})
+        steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
+    app.SetEnv("TALVONEX_TEST_INPUT", steps);
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
     unsigned long long apart = 0;
     for (const auto& record : app.LogRecords()) {

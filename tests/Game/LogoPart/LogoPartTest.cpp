@@ -1,9 +1,10 @@
 // End-to-end: the sample game runs headless: the opening movie, then a new game whose adventure
-// plays the prologue ("main2") with the opening lines in its message window over the night sky
-// and the bust-ups.
+// plays the prologue ("main2") by its script's commands: texts in the message window, pictures,
+// bust-ups, transitions, sound and screen effects, the lamp square's question.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/vgs/VGSElements.h"
 #include "Game/LogoPart/LampSquareScene.h"
-#include "Game/LogoPart/Prologue.h"
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
@@ -66,6 +66,9 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(sample / "skin.bin")) << "the sample data is built with the program";
         EXPECT_TRUE(std::filesystem::exists(sample / "mv0000.bin")) << "the opening movie is built with the program";
         std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
+        // The voices lie beside the data folder.
+        std::filesystem::copy(sample.parent_path() / "voice", app.ModuleDir() / "voice",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         app.SetEnv("ALSOFT_DRIVERS", "null");
     }
     // The colours the movie hook logged, by the movie time it logged them at.
@@ -97,93 +100,134 @@ protected:
     TestSupport::CAppRun app;
 };
 
+// The texts of the prologue up to the lamp square's question, in the order the script shows them:
+// the three street lamps' line comes once a lamp.
+constexpr unsigned kTextsToTheQuestion[] = {1, 2, 3, 4, 5, 13, 13, 13, 7, 8, 9, 10};
+
+// Input steps that move on from each text once it has typed out, up to and including the text at
+// `last` of kTextsToTheQuestion, then the `after` steps. `at` puts steps (ending in a comma) into
+// the wait on the text at that index, before its key.
+std::string ClickThrough(size_t last, const std::string& after = "",
+                         const std::vector<std::pair<size_t, std::string>>& at = {}) {
+    std::string steps;
+    for (size_t i = 0; i <= last; ++i) {
+        steps += "on:script : text " + std::to_string(kTextsToTheQuestion[i]) + " shown,";
+        for (const auto& [index, extra] : at)
+            if (index == i) steps += extra;
+        steps += "frames:120,key:13,";
+    }
+    return steps + after;
+}
+
+// The numbers of the texts shown, in log order.
+std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app) {
+    std::vector<unsigned> texts;
+    for (const auto& record : app.LogRecords()) {
+        unsigned text = 0;
+        if (std::sscanf(Platform::Utf16ToUtf8(record.Text()).c_str(), "script : text %u shown", &text) == 1)
+            texts.push_back(text);
+    }
+    return texts;
+}
+
 TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "90");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "240");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : start"));
     EXPECT_TRUE(app.LogHas("movie : mv0000 skipped"));
-    EXPECT_TRUE(app.LogHas("logo part : message 1"));
+    // The night theme, and the night sky crossing in out of black under the first line.
+    EXPECT_TRUE(app.LogHas("script : BGM 2 play, fade 2000 ms, volume 200 : hr=0x00000000"));
+    EXPECT_TRUE(app.LogHas("script : transition 0 over 1000 ms"));
+    EXPECT_TRUE(app.LogHas("script : text 1 shown, voice 0"));
+    EXPECT_FALSE(app.LogHas("script : text 2 shown")) << "the line waits for the player";
     EXPECT_FALSE(app.LogHas("no message window"));
-    // The night sky and both bust-ups were made as screen objects and drawn without a failure.
-    EXPECT_FALSE(app.LogHas("no pictures"));
     EXPECT_FALSE(app.LogHas("not drawn"));
-    EXPECT_FALSE(app.LogHas("update failed"));
-    // The prologue opens out of black over its first picture.
-    EXPECT_TRUE(app.LogHas("prologue : fade in to picture 0"));
-    EXPECT_FALSE(app.LogHas("no prologue pictures"));
-}
-
-// The lines come every four seconds: the first is blurred and the second bursts; the warden's growl
-// (the seventh) shakes the screen and rumbles the pad and starts the focus lines, the relit lamps
-// (the eighth) flash and end them. Akari and Ren, who stepped in at their first lines, have left
-// before the lamp square: the run ends on the night sky, back from the backdrop's changes, under the
-// lamp square's question: its last frame by regions, away from the windows. The lamp's flame burns
-// over the square from the growl on.
-TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyAfterTheBustUpsLeft) {
-    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
-    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    // The great lamp's flame over the square: its region read a few frames after it starts, one
-    // frame later, and after the relit lamps' line (over 4 s later: the 2 s part has looped) once
-    // their flash has faded most of the way.
-    const std::string flameShots = "shot:400:350,shot:392:330";
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:1," +
-                                          flameShots + ",on:logo part : message 8,frames:25," + flameShots);
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
-    const std::vector<unsigned> flame = InputShots();
-    ASSERT_EQ(flame.size(), 6u);
-    // Lit: at one point of each pair at least a warm colour, red well above blue.
-    const auto lit = [](unsigned c) { return (c >> 16 & 0xFF) > 0x80 && (c >> 16 & 0xFF) > (c & 0xFF) + 0x20; };
-    for (size_t i = 0; i < flame.size(); i += 2)
-        EXPECT_TRUE(lit(flame[i]) || lit(flame[i + 1])) << i << std::hex << " 0x" << flame[i] << " 0x" << flame[i + 1];
-    EXPECT_FALSE(std::equal(flame.begin(), flame.begin() + 2, flame.begin() + 2)) << "the flame breathes";
-    EXPECT_TRUE(app.LogHas("logo part : flame : hr=0x00000000"));
-    EXPECT_FALSE(app.LogHas("effect animation : not drawn"));
-    EXPECT_TRUE(app.LogHas("logo part : smooth : hr=0x00000000"));
-    EXPECT_TRUE(app.LogHas("logo part : surprise : hr=0x00000000"));
-    EXPECT_TRUE(app.LogHas("logo part : message 7"));
-    EXPECT_TRUE(app.LogHas("logo part : shake and vibrate : hr=0x00000000"));
-    EXPECT_TRUE(app.LogHas("logo part : focus lines : hr=0x00000000"));
-    EXPECT_TRUE(app.LogHas("logo part : flash : hr=0x00000000"));
-    // The lamp square's 3D scene came with its line and was drawn without a failure.
-    EXPECT_TRUE(app.LogHas("lamp square : scene shown"));
-    EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
-
-    EXPECT_TRUE(app.LogHas("logo part : focus lines end : hr=0x00000000"));
-    EXPECT_TRUE(app.LogHas("prologue : mosaic to picture 0"));
-    EXPECT_FALSE(app.LogHas("not drawn"));
-    const std::vector<DWORD> screen = ReadScreenshot(shot);
-    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
-    // The sky: dark blue at the top, lighter lower down; the crescent moon's lit edge.
-    const DWORD top = Around(screen, 30, 30), low = Around(screen, 20, 360);
-    EXPECT_GT(top & 0xFF, (top >> 16 & 0xFF) + 8) << std::hex << top;
-    EXPECT_LT(top & 0xFF, 0x50u) << std::hex << top;
-    EXPECT_GT(low & 0xFF, (top & 0xFF) + 0x10) << std::hex << low;
-    EXPECT_TRUE(TestSupport::RgbNear(Around(screen, 588, 118), 0xF5EEC8));
-    // Where Akari's and Ren's faces stood there is no face now.
-    for (const auto& face : {std::pair{220, 0xF4D8BCu}, {580, 0xF0D2B4u}})
-        EXPECT_FALSE(TestSupport::RgbNear(Around(screen, face.first, 375), face.second)) << face.first;
     EXPECT_FALSE(app.LogHas("update failed"));
     EXPECT_FALSE(app.LogHas("存在していません"));
+}
+
+// Clicking through the prologue to the lamp square's question and picking the second answer
+// ("まだ待とう") shows the line of waiting for dawn, not the other; the back log opened over it holds
+// the three spoken lines' voices. On the way the chime, the growl and the relit lamp were asked
+// for; a quarter swing after the growl's damped shake started, the whole screen stands its full
+// range aside from where the frame it started in showed it.
+TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
+    const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", start.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : SE 23 play");
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", peak.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "50");
+    // Down, then Enter picks the second answer; Backspace opens the back log.
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               ClickThrough(std::size(kTextsToTheQuestion) - 1,
+                            "frames:120,key:40,frames:10,key:13,on:script : text 12 shown,frames:30,key:8"));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
+    expected.push_back(12);
+    EXPECT_EQ(TextsShown(app), expected);
+    EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
+    EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
+    EXPECT_FALSE(app.LogHas("の再生を開始できませんでした")) << "the voices played";
+    for (const char* request : {"script : BGM 2 play, fade 2000 ms, volume 200 : hr=0x00000000",
+                                "script : SE 18 play, fade 0 ms, volume 256 : hr=0x00000000",
+                                "script : SE 23 play, fade 0 ms, volume 256 : hr=0x00000000",
+                                "script : SE 19 play, fade 0 ms, volume 256 : hr=0x00000000"})
+        EXPECT_TRUE(app.LogHas(request)) << request;
+    EXPECT_FALSE(app.LogHas("not drawn"));
+
+    const std::vector<DWORD> before = ReadScreenshot(start), after = ReadScreenshot(peak);
+    ASSERT_EQ(before.size(), 800u * 600u) << "no screenshot as the shake starts";
+    ASSERT_EQ(after.size(), 800u * 600u) << "no screenshot at its first peak";
+    // The shift that best lays the frame the shake started in over the peak's frame, searched over
+    // the picture above the window: a quarter swing in, the screen stands its whole range (12)
+    // aside.
+    const auto mismatch = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b, int dx, int dy) {
+        long sum = 0;
+        for (int y = 40; y < 420; y += 2)
+            for (int x = 40; x < 760; x += 2) {
+                const DWORD p = a[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                const DWORD q = b[static_cast<size_t>(y - dy) * 800 + static_cast<size_t>(x - dx)];
+                for (int shift = 0; shift <= 16; shift += 8)
+                    sum += std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF));
+            }
+        return sum;
+    };
+    int bestX = 0, bestY = 0;
+    long best = mismatch(after, before, 0, 0);
+    const long unshifted = best;
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -16; dx <= 16; ++dx)
+            if (const long m = mismatch(after, before, dx, dy); m < best) {
+                best = m;
+                bestX = dx;
+                bestY = dy;
+            }
+    // Sideways, where the picture's upright shapes pin it down; the pad's vibration, started with
+    // it, may move the screen by up to 3 more.
+    EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
+    EXPECT_LT(best * 2, unshifted) << "the whole screen moved";
 }
 
 // Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot
 // 101, the rotation's first) alone, whole by its digest, with a history entry. Its thumbnail, taken
 // with the choices shown, is the screen shrunk by 8: by regions away from the windows it shows the
-// night sky of the run's last frame, dark blue above and lighter below, the moon, and where the
+// night sky the mosaic came back to, dark blue above and lighter below, the moon, and where the
 // bust-ups of Akari and Ren stood before they left, the sky and no face.
 TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsItsThumbnail) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2400");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : question : hr=0x00000000,frames:60,key:13");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
-    ASSERT_TRUE(app.LogHas("logo part : answer 0"));
-    EXPECT_TRUE(app.LogHas("logo part : auto save : hr=0x00000000"));
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13"));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    ASSERT_TRUE(app.LogHas("script : text 11 shown"));
+    EXPECT_FALSE(app.LogHas("script : text 12 shown"));
     EXPECT_FALSE(app.LogHas("Save failed"));
+    EXPECT_FALSE(app.LogHas("choice point"));
     const std::filesystem::path file = app.SaveDir() / "Talvonex101.bin";
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(app.SaveDir() / "Talvonex102.bin"));
@@ -239,51 +283,99 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
             EXPECT_FALSE(TestSupport::RgbNear(means[i], face, 40)) << regions[i].what;
 }
 
-// The prologue's script places the bust-ups: Akari fades in at her line, then Ren walks in from the
-// right, and his line waits for him. The player moves on from Akari's line at once, once the
-// backdrop's mosaic, which comes with her line, has ended (over a second of frames), so that no
-// transition covers the bust-ups before the street turns in three seconds after it; the frame in
-// which Ren's line comes shows him standing at his place, with his clear ground at its top left
-// showing the sky, and Akari standing beside him.
-TEST_F(LogoPartTest, RensLineWaitsUntilTheScriptHasWalkedHimIn) {
-    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
+// Akari and Ren fade in as bust-ups standing on their pictures' origins (the bottom centre) at x
+// 220 and 580: in the frame of Ren's line, after his cross-fade, each face and clothes are where
+// the picture puts them and the clear ground above shows the sky. The square is wiped in over the
+// street: half-way through the wipe one half of the screen still shows the street, as it stood when
+// the wipe began, and the other the square.
+TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddleFrame) {
+    const std::filesystem::path start = app.ModuleDir() / "start.ppm", middle = app.ModuleDir() / "middle.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    app.SetEnv("TALVONEX_SCREENSHOT_ON", "logo part : message 4");
-    // Enter finishes typing Akari's line, then moves on from it.
-    app.SetEnv("TALVONEX_TEST_INPUT",
-               "on:prologue : mosaic to picture 0,frames:64,key:13,frames:2,key:13,frames:2,key:13");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
-    EXPECT_TRUE(app.LogHas("adventure : running \"main2\" at 0x00000000"));
-    ASSERT_TRUE(app.LogHas("logo part : message 4"));
-    EXPECT_TRUE(app.LogHas("test hook : screenshot"));
-    const std::vector<DWORD> screen = ReadScreenshot(shot);
-    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
-    const DWORD sky = Around(screen, 30, 130);
+    app.SetEnv("TALVONEX_SCREENSHOT", start.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : transition 10 over 1200 ms");
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", middle.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "600");
     const struct {
         int x, y;
-        DWORD colour;
-    } regions[] = {{220, 375, 0xF4D8BC}, {150, 365, 0x3A2418}, {70, 130, sky},
-                   {580, 375, 0xF0D2B4}, {664, 365, 0xAAB0BC}, {430, 130, sky}};
+        DWORD colour;  // 0: the sky, read at (30, 130)
+    } regions[] = {{220, 375, 0xF4D8BC}, {150, 365, 0x3A2418}, {70, 130, 0},
+                   {580, 375, 0xF0D2B4}, {664, 365, 0xAAB0BC}, {430, 130, 0}};
+    // Read in the wait on Ren's line (the fourth text).
+    std::string shots = "frames:2,shot:30:130,";
     for (const auto& r : regions)
-        EXPECT_TRUE(TestSupport::RgbNear(Around(screen, r.x, r.y), r.colour)) << r.x << "," << r.y;
-    // The line came after the key that let the script walk him in.
-    const auto records = app.LogRecords();
-    size_t key = records.size(), line = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const std::string text = Platform::Utf16ToUtf8(records[i].Text());
-        if (key == records.size() && text.find("test hook : input key 0x0d") != std::string::npos) key = i;
-        if (text.find("logo part : message 4") != std::string::npos) line = i;
-    }
-    EXPECT_LT(key, line);
+        shots += "shot:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ",";
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "", {{3, shots}}));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<unsigned> colours = InputShots();
+    ASSERT_EQ(colours.size(), std::size(regions) + 1);
+    for (size_t i = 0; i < std::size(regions); ++i)
+        EXPECT_TRUE(TestSupport::RgbNear(colours[i + 1], regions[i].colour ? regions[i].colour : colours[0], 24))
+            << regions[i].x << "," << regions[i].y << std::hex << " 0x" << colours[i + 1];
+
+    const std::vector<DWORD> before = ReadScreenshot(start), half = ReadScreenshot(middle);
+    ASSERT_EQ(before.size(), 800u * 600u) << "no screenshot as the wipe starts";
+    ASSERT_EQ(half.size(), 800u * 600u) << "no screenshot half-way";
+    // Bands of rows above the window: the same as the street, or not.
+    const auto same = [&](int top) {
+        int equal = 0;
+        for (int y = top; y < top + 20; ++y)
+            for (int x = 10; x < 790; x += 10)
+                equal += TestSupport::RgbNear(before[y * 800 + x], half[y * 800 + x], 12);
+        return equal * 100 / (20 * 78);
+    };
+    const int high = same(30), low = same(400);
+    EXPECT_NE(high > 80, low > 80) << "one half still the street: " << high << "% " << low << "%";
+    EXPECT_TRUE(high < 30 || low < 30) << "the other the square: " << high << "% " << low << "%";
+    EXPECT_FALSE(app.LogHas("not drawn"));
+    EXPECT_FALSE(app.LogHas("存在していません"));
+}
+
+// At the lamp square the flame burns over the 3D scene: its region read as the square's first line
+// shows, one frame later, and on the relit lamp's line, after its flash (seconds later: the 2 s
+// part has looped). Once the square is over, the mosaic brings back the night sky,
+// under the lamp square's question: the run's last frame by regions, away from the windows, with
+// no face where Akari and Ren stood.
+TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
+    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    const std::string flameShots = "shot:400:350,shot:392:330,";
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               ClickThrough(std::size(kTextsToTheQuestion) - 1, "",
+                            {{8, "frames:3," + flameShots + "frames:1," + flameShots},
+                             {10, "frames:25," + flameShots}}));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<unsigned> flame = InputShots();
+    ASSERT_EQ(flame.size(), 6u);
+    // Lit: at one point of each pair at least a warm colour, red well above blue.
+    const auto lit = [](unsigned c) { return (c >> 16 & 0xFF) > 0x80 && (c >> 16 & 0xFF) > (c & 0xFF) + 0x20; };
+    for (size_t i = 0; i < flame.size(); i += 2)
+        EXPECT_TRUE(lit(flame[i]) || lit(flame[i + 1])) << i << std::hex << " 0x" << flame[i] << " 0x" << flame[i + 1];
+    EXPECT_FALSE(std::equal(flame.begin(), flame.begin() + 2, flame.begin() + 2)) << "the flame breathes";
+    EXPECT_FALSE(app.LogHas("effect animation : not drawn"));
+    EXPECT_TRUE(app.LogHas("lamp square : scene shown"));
+    EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
+    EXPECT_TRUE(app.LogHas("script : transition 38 over 1000 ms"));
+    EXPECT_FALSE(app.LogHas("not drawn"));
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
+    // The sky: dark blue at the top, lighter lower down; the crescent moon's lit edge.
+    const DWORD top = Around(screen, 30, 30), low = Around(screen, 20, 360);
+    EXPECT_GT(top & 0xFF, (top >> 16 & 0xFF) + 8) << std::hex << top;
+    EXPECT_LT(top & 0xFF, 0x50u) << std::hex << top;
+    EXPECT_GT(low & 0xFF, (top & 0xFF) + 0x10) << std::hex << low;
+    EXPECT_TRUE(TestSupport::RgbNear(Around(screen, 588, 118), 0xF5EEC8));
+    for (const auto& face : {std::pair{220, 0xF4D8BCu}, {580, 0xF0D2B4u}})
+        EXPECT_FALSE(TestSupport::RgbNear(Around(screen, face.first, 375), face.second)) << face.first;
     EXPECT_FALSE(app.LogHas("update failed"));
 }
 
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the
 // great lamp is lit; a click ends it and the prologue follows.
 TEST_F(LogoPartTest, TheOpeningMoviePlaysUntilAClickAndThePrologueFollows) {
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "450");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "520");
     app.SetEnv("TALVONEX_TEST_MOVIE", "shot:500:80:80,shot:4000:80:80,click:4200");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("movie : mv0000 playing"));
@@ -304,54 +396,30 @@ TEST_F(LogoPartTest, TheOpeningMoviePlaysUntilAClickAndThePrologueFollows) {
     EXPECT_TRUE(app.LogHas("test hook : movie"));
     EXPECT_TRUE(app.LogHas("movie : mv0000 skipped"));
     EXPECT_FALSE(app.LogHas("movie : mv0000 ended"));
-    EXPECT_TRUE(app.LogHas("logo part : message 1"));
-}
-
-// A line of more lines than the window holds is reported once and passed over: the next line is
-// shown when its time comes, and the log does not grow each frame meanwhile.
-TEST_F(LogoPartTest, ALineTooLongForTheWindowIsReportedOnceAndPassedOver) {
-    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    std::string longLine;
-    for (int i = 0; i < 150; ++i)
-        longLine += "あ";
-    // The loose file stands in for the archive's entry.
-    const Tools::STevaImage script = TestSupport::CompileScript(
-        "*start\nNote 1, \"はじめの行。\"\nNote 2, \"" + longLine + "\"\nNote 3, \"三つ目の行。\"\nGoto *start, -\n");
-    std::filesystem::create_directories(app.DataDir() / "qav");
-    std::string error;
-    ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main2.bin").string(), script, {}, &error)) << error;
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "720");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
-    EXPECT_TRUE(app.LogHas("logo part : message 1"));
-    EXPECT_TRUE(app.LogHas("logo part : message 3")) << "the part went on";
-    EXPECT_FALSE(app.LogHas("logo part : message 2"));
-    size_t refusals = 0;
-    const std::vector<Tools::SLogRecord> records = app.LogRecords();
-    for (const Tools::SLogRecord& record : records)
-        refusals += record.text.find("message 1 needs") != std::string::npos;
-    EXPECT_EQ(refusals, 1u);
-    EXPECT_LT(records.size(), 200u) << "no record a frame";
+    EXPECT_TRUE(app.LogHas("script : text 1 shown"));
 }
 
 // The logo part starts a new game: the adventure runs "main2" from its start, and the back-log key
-// the bar takes opens the back log over the waiting first line, which holds (its time does not run)
-// until the back log has closed; then the lines go on.
+// the bar takes opens the back log over the waiting first line, which holds until the back log
+// has closed; then Enter moves on to the next.
 TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine) {
-    // Backspace opens the back log; Escape closes it after longer than a line's time.
+    // Backspace opens the back log; Escape closes it; Enter moves on.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : message 1,frames:10,key:8,frames:400,key:27");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "800");
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
+               "120,key:13");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
     const std::vector<std::string> order = {"logo part : new game", "adventure part : enter",
-                                            "adventure : running \"main2\" at 0x00000000", "logo part : message 1",
+                                            "adventure : running \"main2\" at 0x00000000", "script : text 1 shown",
                                             "adventure : back log opened", "adventure : back log closed",
-                                            "logo part : message 2"};
+                                            "script : text 2 shown"};
     size_t next = 0;
     for (const auto& record : app.LogRecords()) {
         const std::string text = Platform::Utf16ToUtf8(record.Text());
         if (next < order.size() && text.find(order[next]) != std::string::npos) ++next;
         if (next < 6) {
-            EXPECT_EQ(text.find("logo part : message 2"), std::string::npos) << "the line holds while the back log is open";
+            EXPECT_EQ(text.find("script : text 2 shown"), std::string::npos) << "the line holds while the back log is open";
         }
     }
     EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");
@@ -360,13 +428,13 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
 
 // The bar's settings button opens the sheet over the adventure (configuration mode): "決定" gets the
 // N key on the keyboard page, OK applies it, and N then advances the waiting line. N is pressed
-// twice on each side (the first press of a line may only finish its typing), a few frames apart,
-// so neither side can be the line's own four-second time-out: before the rebinding no line
-// follows the presses up to F1, after it one follows them before the next marker shot.
+// twice on each side (the first press of a line may only finish its typing), a few frames apart:
+// before the rebinding no line follows the presses up to F1, after it one follows them before the
+// next marker shot.
 TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               "on:logo part : message 1,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
+               "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
                "on:adventure : settings closed,frames:2,key:78,frames:2,key:78,frames:3,shot:1:1,frames:30");
     // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
     // of its list is "決定" (after the four directions); N, assign, OK.
@@ -388,7 +456,7 @@ TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
         if (!opened && text.find("adventure : settings opened") != std::string::npos) opened = i;
         if (!closed && text.find("adventure : settings closed") != std::string::npos) closed = i;
         if (!marker && text.find("test hook : input colour") != std::string::npos) marker = i;
-        if (std::sscanf(text.c_str(), "logo part : message %u", &line) == 1) lines.emplace_back(i, line);
+        if (std::sscanf(text.c_str(), "script : text %u shown", &line) == 1) lines.emplace_back(i, line);
     }
     ASSERT_EQ(keysN.size(), 4u);
     ASSERT_GT(opened, keyF1) << "the bar's settings button opened the sheet";
@@ -405,29 +473,6 @@ TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
     EXPECT_FALSE(lineIn(opened, keysN[2])) << "the line held under the sheet";
     EXPECT_TRUE(lineIn(keysN[2], marker)) << "the new key advanced the line";
     EXPECT_FALSE(app.LogHas("not drawn"));
-}
-
-// A line written 名「…」 shows its speaker in the name plate; the quote stays with the message.
-TEST(LogoPartSpeakerTest, ASpokenLineGivesItsSpeakersName) {
-    const struct {
-        const char16_t* line;
-        size_t nameChars;
-    } cases[] = {
-        {u"灯「……夜明けまでに」", 1},
-        {u"霧の番人「去れ」", 4},
-        {u"その夜、町の大灯台の火が消えた。", 0},
-        {u"「名前のない声」", 0},
-        {u"とても長い名前の九文字目「はい」", 0},  // more than 16 bytes before the quote
-        {u"ﾚﾝ「ｵｳ」", 2},
-        // メ (0x83 0x81) then u (0x75): bytes 0x81 0x75 across two characters are not the quote.
-        {u"メu「え」", 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Platform::Utf16ToUtf8(c.line));
-        const std::string line = Platform::Utf16ToCp932(c.line);
-        const size_t length = SpeakerNameLength(line);
-        EXPECT_EQ(Platform::Cp932ToUtf16(line.substr(0, length)).size(), c.nameChars);
-    }
 }
 
 }  // namespace
@@ -461,7 +506,8 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("lamp square : scene shown"));
     EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
 

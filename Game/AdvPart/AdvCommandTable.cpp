@@ -5,6 +5,7 @@
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/EffectCommands.h"
+#include "Game/AdvPart/HandOverCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
@@ -30,6 +31,7 @@ struct SAdvCommands {
         SetBgScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetBustupScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTransitionScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -8,7 +8,6 @@
 #include "Common/EffectControl/Shake.h"
 #include "Common/EffectControl/Smooth.h"
 #include "Common/EffectControl/Vibrate.h"
-#include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
@@ -509,8 +508,7 @@ STaskResult AdvBattleWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     if (IsBattleRunning(work->battle)) return TASK_DONE;
-    if (auto* global = dynamic_cast<CGlobalSaveData*>(GetGlobalSaveData()))
-        global->GetBattleRanking().CopyRankingFrom(&work->battleParam);
+    if (CBattleParam* global = GetGlobalBattleRanking()) global->CopyRankingFrom(&work->battleParam);
     RemoveCharacterEntry(work->battleParam.GetMember(1, 0));
     work->battleParam.SetMember(1, 0, nullptr);
     Log(SRC_LOC, LOG_REPORT, u"adventure : battle over : result %d", work->battleParam.GetResult());

@@ -8,7 +8,6 @@
 #include "Common/EffectControl/Shake.h"
 #include "Common/EffectControl/Smooth.h"
 #include "Common/EffectControl/Vibrate.h"
-#include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/ScenarioControl/ScriptUtility.h"
@@ -564,21 +563,10 @@ HRESULT CTWork_Adventure::RequestLeave() {
     return S_OK;
 }
 
-namespace {
-
-// The ranking the global save keeps; null (logged) without one.
-CBattleParam* InrGlobalRanking() {
-    auto* global = dynamic_cast<CGlobalSaveData*>(GetGlobalSaveData());
-    if (!global) Log(SRC_LOC, LOG_WARNING, u"adventure : no global save data : the battle ranking is not kept");
-    return global ? &global->GetBattleRanking() : nullptr;
-}
-
-}  // namespace
-
 HRESULT CTWork_Adventure::PrepareBattle(LONG field, const WCHAR* presetName, LONG kindValue, LONG resumeValue) {
     if (!presetName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle without a preset");
     battleParam.Reset();
-    if (const CBattleParam* global = InrGlobalRanking()) battleParam.CopyRankingFrom(global);
+    if (const CBattleParam* global = GetGlobalBattleRanking()) battleParam.CopyRankingFrom(global);
     for (DWORD i = 0; i < BATTLE_SIDE_MEMBERS; ++i)
         battleParam.SetMember(0, i, g_StdPartyInfo.GetMember(i));
     CCharData* enemy = nullptr;
@@ -611,7 +599,7 @@ HRESULT CTWork_Adventure::PrepareBattle(LONG field, const WCHAR* presetName, LON
 
 HRESULT CTWork_Adventure::PrepareRanking(LONG field, LONG resumeValue) {
     battleParam.Reset();
-    if (const CBattleParam* global = InrGlobalRanking()) battleParam.CopyRankingFrom(global);
+    if (const CBattleParam* global = GetGlobalBattleRanking()) battleParam.CopyRankingFrom(global);
     const HRESULT hr = battleParam.SetField(field);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : ranking on field %d : hr=0x%08x", field, hr);
     battleParam.SetResult(resumeValue);

@@ -60,6 +60,27 @@ HRESULT InrReadParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD least, C
     return hr;
 }
 
+// A waiting handler's start: the adventure work, its wait work attached, then all its parameters
+// (at least `least`) read.
+template <class T>
+HRESULT InrBegin(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context, CParamCtrl3* params,
+                 DWORD least, T** wait) {
+    HRESULT hr = GetAdventureWork(task, context);
+    if (FAILED(hr)) return hr;
+    hr = InrAttach(work, wait);
+    if (FAILED(hr)) return hr;
+    return InrReadParams(work, params, least, *wait);
+}
+
+// The wait work once its dialog or movie has gone: S_OK; S_FALSE while it runs.
+template <class T>
+HRESULT InrTaskGone(CTaskInfo* task, CTWork_Scenario* work, T** wait) {
+    SAdvHandlerContext context{};
+    const HRESULT hr = InrContext(task, work, &context, wait);
+    if (FAILED(hr)) return hr;
+    return IsTaskAlive((*wait)->m_Task) ? S_FALSE : S_OK;
+}
+
 HRESULT InrStep(CTaskInfo* task, const CQavWork_HandOver* wait) {
     return StepScenario(task, nullptr, wait->m_ParamCount);
 }
@@ -143,11 +164,9 @@ HRESULT ScriptClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 // Dialogs.
 
 HRESULT QueryWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
     CQavWork_Dialog* wait = nullptr;
-    HRESULT hr = InrContext(task, work, &context, &wait);
-    if (FAILED(hr)) return hr;
-    if (IsTaskAlive(wait->m_Task)) return S_OK;
+    HRESULT hr = InrTaskGone(task, work, &wait);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     const LONG answer = wait->m_Answer == 1 ? 1 : 0;
     hr = InrSetRv(answer);
     if (FAILED(hr)) return hr;
@@ -156,25 +175,19 @@ HRESULT QueryWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 }
 
 HRESULT MessageWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
     CQavWork_Dialog* wait = nullptr;
-    const HRESULT hr = InrContext(task, work, &context, &wait);
-    if (FAILED(hr)) return hr;
-    if (IsTaskAlive(wait->m_Task)) return S_OK;
+    const HRESULT hr = InrTaskGone(task, work, &wait);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     return InrStep(task, wait);
 }
 
 // Query and QueryConfirm: [0] text, [1] [2] button labels (absent: the dialog's own).
 HRESULT InrQuery(CTaskInfo* task, CTWork_Scenario* work, DWORD confirmId) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
     ClearSkipAutoModes();
-    CParamCtrl3 params(context.paramAccess);
+    SAdvHandlerContext context{};
+    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    hr = InrAttach(work, &wait);
-    if (FAILED(hr)) return hr;
-    hr = InrReadParams(work, &params, 1, wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, 1, &wait);
     if (FAILED(hr)) return hr;
     std::u16string text;
     std::u16string labels[2];
@@ -213,15 +226,11 @@ HRESULT InrShowMessage(CTaskInfo* task, CTWork_Scenario* work, CTWork_Adventure*
 }
 
 HRESULT ScriptMessageProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
     ClearSkipAutoModes();
-    CParamCtrl3 params(context.paramAccess);
+    SAdvHandlerContext context{};
+    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    hr = InrAttach(work, &wait);
-    if (FAILED(hr)) return hr;
-    hr = InrReadParams(work, &params, 1, wait);
+    const HRESULT hr = InrBegin(task, work, &context, &params, 1, &wait);
     if (FAILED(hr)) return hr;
     std::u16string text;
     if (!InrText(params, 0, &text)) Log(SRC_LOC, LOG_ERROR, u"error : message without a text");
@@ -233,16 +242,12 @@ HRESULT ScriptMessageProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 // [0] button set, [1] format, then the arguments; bit i of the record's word set: argument i is a
 // number, clear: a text.
 HRESULT ScriptMessageFormatProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
     ClearSkipAutoModes();
-    const DWORD mask = context.paramAccess->GetCursor().GetCommandWord();
-    CParamCtrl3 params(context.paramAccess);
+    const DWORD mask = work->GetParamAccess().GetCursor().GetCommandWord();
+    SAdvHandlerContext context{};
+    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    hr = InrAttach(work, &wait);
-    if (FAILED(hr)) return hr;
-    hr = InrReadParams(work, &params, 2, wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, 2, &wait);
     if (FAILED(hr)) return hr;
     DWORD buttonSet = static_cast<DWORD>(params.GetInt(0));
     if (buttonSet >= MESSAGE_BUTTON_SETS) {
@@ -290,11 +295,9 @@ HRESULT ScriptMessageFormatProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 // Movies.
 
 HRESULT MovieWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
     CQavWork_Movie* wait = nullptr;
-    const HRESULT hr = InrContext(task, work, &context, &wait);
-    if (FAILED(hr)) return hr;
-    if (IsTaskAlive(wait->m_Task)) return S_OK;
+    const HRESULT hr = InrTaskGone(task, work, &wait);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     Log(SRC_LOC, LOG_REPORT, u"adventure : movie over");
     return InrStep(task, wait);
 }
@@ -344,14 +347,10 @@ HRESULT BattleWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 HRESULT InrBattle(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD kind) {
     ClearSkipAutoModes();
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Battle* wait = nullptr;
-    hr = InrAttach(work, &wait);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
     const DWORD need = kind == 0 ? kBattleParams : kind == 1 ? kBattleExParams : kRankingParams;
-    hr = InrReadParams(work, &params, need, wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, need, &wait);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
     if (kind == 2) {
@@ -384,13 +383,9 @@ HRESULT ScriptBattleRankingProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
 HRESULT ScriptBattleSetupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     ClearSkipAutoModes();
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Battle* wait = nullptr;
-    hr = InrAttach(work, &wait);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, kBattleSetupParams);
+    const HRESULT hr = InrBegin(task, work, &context, &params, kBattleSetupParams, &wait);
     if (FAILED(hr)) return hr;
     return StepScriptAndContinue(task, more);
 }

@@ -34,6 +34,7 @@ namespace {
 
 constexpr size_t kOpeningLines = 8;
 constexpr DWORD kLineTime = 4000;
+constexpr DWORD kNoteWaitButtons = 0x1FF;
 constexpr UINT kChoiceGlyphTexture = 512;
 // The spoken lines of the opening and their voices (character × 100000 + voice number):
 // 灯, 蓮 and 朔 each say one.
@@ -214,6 +215,8 @@ HRESULT InrNoteWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     CTWork_Prologue* work = nullptr;
     HRESULT hr = InrContext(task, &context, &work);
     if (FAILED(hr)) return hr;
+    // Every bar button, as a text's wait allows them (a movie before the line left only two).
+    work->adventure->SetBarButtons(kNoteWaitButtons);
     if (AdvPart::HandleSystemInput(&hr, &context, false, InrNoteWaitProc, 0)) return hr;
     if (work->asked) return S_OK;
     const bool advance = IsTextAdvanceInput(nullptr);

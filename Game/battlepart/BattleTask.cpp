@@ -7,8 +7,8 @@ namespace {
 CBattleParam* g_RunningBattle = nullptr;
 
 STaskResult InrBattleMove(CTaskInfo* task) {
-    auto* work = AttachTaskWorkOf<CWork_Battle>(task);
-    if (!work) return TASK_ERROR;
+    CWork_Battle* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (++work->m_Frames < BATTLE_LEAST_FRAMES) return TASK_DONE;
     work->m_pParam->SetEnd(BATTLE_END_VICTORY);
     work->m_pParam->SetResult(BATTLE_RESULT_VICTORY);
@@ -19,12 +19,26 @@ STaskResult InrBattleMove(CTaskInfo* task) {
 }
 
 STaskResult InrRankingMove(CTaskInfo* task) {
-    auto* work = AttachTaskWorkOf<CWork_BattleDrawRunking>(task);
-    if (!work) return TASK_ERROR;
+    CWork_BattleDrawRunking* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (++work->m_Frames < BATTLE_LEAST_FRAMES) return TASK_DONE;
     Log(SRC_LOC, LOG_REPORT, u"battle : ranking closed");
     EndTask(task);
     return TASK_DONE;
+}
+
+// The task under the parent with the parameters in its work.
+template <class TWork>
+HRESULT InrStart(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, const WCHAR* what, DWORD drawPriority,
+                 TaskFunc move) {
+    if (!parent || !param)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : %s without parent or parameters", what);
+    const SChildTaskDesc desc{
+        .what = what, .parent = parent, .movePriority = BATTLE_MOVE_PRIORITY, .drawPriority = drawPriority, .move = move};
+    return CreateChildTask<TWork>(SRC_LOC, slot, desc, nullptr, [param](CTaskInfo*, TWork* work) {
+        work->m_pParam = param;
+        return S_OK;
+    });
 }
 
 }  // namespace
@@ -34,17 +48,7 @@ CWork_Battle::~CWork_Battle() {
 }
 
 HRESULT StartBattle(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param) {
-    if (!parent || !param) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle without parent or parameters");
-    const SChildTaskDesc desc{.what = u"battle",
-                              .parent = parent,
-                              .movePriority = BATTLE_MOVE_PRIORITY,
-                              .drawPriority = BATTLE_DRAW_PRIORITY,
-                              .move = InrBattleMove};
-    const HRESULT hr = CreateChildTask<CWork_Battle>(SRC_LOC, slot, desc, nullptr,
-                                                     [param](CTaskInfo*, CWork_Battle* work) {
-                                                         work->m_pParam = param;
-                                                         return S_OK;
-                                                     });
+    const HRESULT hr = InrStart<CWork_Battle>(slot, parent, param, u"battle", BATTLE_DRAW_PRIORITY, InrBattleMove);
     if (FAILED(hr)) return hr;
     g_RunningBattle = param;
     const CCharData* enemy = param->GetMember(1, 0);
@@ -62,17 +66,8 @@ bool IsBattleRunning(const CTaskInfo* task) {
 }
 
 HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority) {
-    if (!parent || !param) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : ranking without parent or parameters");
-    const SChildTaskDesc desc{.what = u"battle ranking",
-                              .parent = parent,
-                              .movePriority = BATTLE_MOVE_PRIORITY,
-                              .drawPriority = drawPriority,
-                              .move = InrRankingMove};
-    const HRESULT hr = CreateChildTask<CWork_BattleDrawRunking>(SRC_LOC, slot, desc, nullptr,
-                                                                [param](CTaskInfo*, CWork_BattleDrawRunking* work) {
-                                                                    work->m_pParam = param;
-                                                                    return S_OK;
-                                                                });
+    const HRESULT hr =
+        InrStart<CWork_BattleDrawRunking>(slot, parent, param, u"battle ranking", drawPriority, InrRankingMove);
     if (SUCCEEDED(hr)) Log(SRC_LOC, LOG_REPORT, u"battle : ranking opened");
     return hr;
 }

@@ -174,6 +174,16 @@ enum EScriptCommandId : WORD {
     SCMD_BLOCK_INDICATOR_SHOW_WIDE = 261,
     SCMD_BLOCK_INDICATOR_BLINK2 = 262,
     SCMD_BLOCK_INDICATOR_SET_NUMBER2 = 263,
+    SCMD_CLICK_WAIT = 104,
+    SCMD_MOVIE = 174,
+    SCMD_BATTLE_START = 177,
+    SCMD_QUERY = 184,
+    SCMD_MESSAGE = 185,
+    SCMD_MESSAGE_FORMAT = 186,
+    SCMD_QUERY_CONFIRM = 189,
+    SCMD_BATTLE_SETUP = 224,
+    SCMD_BATTLE_START_EX = 265,
+    SCMD_BATTLE_RANKING = 266,
 };
 
 // The command word's low 16 bits of the jumps: what a taken jump does.
@@ -438,6 +448,23 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
     {SCMD_TEXT_FEED_MODE, "TextFeedMode", 1, 1, 1, 0, 0},
     {SCMD_AUTO_PLAY_SUSPEND, "AutoPlaySuspend", 1, 1, 1, 0, 0},
+    // [0] pass-on: auto, skip and held fast-forward may pass.
+    {SCMD_CLICK_WAIT, "ClickWait", 1, 1, 1, 0, 0},
+    // [0] text, [1] [2] button labels (absent: the dialog's own).
+    {SCMD_QUERY, "Query", 1, 3, 1, 0, 0},
+    {SCMD_QUERY_CONFIRM, "QueryConfirm", 1, 3, 1, 0, 0},
+    {SCMD_MESSAGE, "Message", 1, 1, 1, 0, 0},
+    // [0] button set, [1] format, then its arguments; the compiler writes the word, bit i set
+    // when argument i is a number.
+    {SCMD_MESSAGE_FORMAT, "MessageFormat", 2, SCRIPT_PARAMS_ANY, 1, 0, 0},
+    // [0] movie number, [1] skippable.
+    {SCMD_MOVIE, "Movie", 2, 2, 1, 0, 0},
+    // [0] field, [1] enemy preset, [2] kind value (BattleStartEx: [3] resume value).
+    {SCMD_BATTLE_START, "BattleStart", 3, 3, 1, 0, 0},
+    {SCMD_BATTLE_START_EX, "BattleStartEx", 4, 4, 1, 0, 0},
+    // [0] field, [1] value.
+    {SCMD_BATTLE_RANKING, "BattleRanking", 2, 2, 1, 0, 0},
+    {SCMD_BATTLE_SETUP, "BattleSetup", 17, 17, 1, 0, 0},
     {202, "Nop202", 0, 0, 1, 0, 0},
     {203, "Nop203", 0, 0, 1, 0, 0},
     {207, "Nop207", 0, 0, 1, 0, 0},

@@ -7,6 +7,7 @@
 #include "Game/AdvPart/BlockIndicatorCommands.h"
 #include "Game/AdvPart/DebugPartSign.h"
 #include "Game/AdvPart/EffectCommands.h"
+#include "Game/AdvPart/HandOverCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
@@ -31,6 +32,7 @@ struct SAdvCommands {
         SetTransitionScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetBlockIndicatorScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetDebugPartSignScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

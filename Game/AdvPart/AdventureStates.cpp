@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/EffectControl/EsoAnimation.h"
@@ -21,6 +22,7 @@
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
+#include "Common/Utilitys/Utility.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/UserInterface/GsUIFItem.h"
 #include "Common/WindowControl/AdvWindow.h"
@@ -28,6 +30,9 @@
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Game/GameMain/GameObjects.h"
+#include "Game/SaveData/PrivateSaveData.h"
+#include "Game/battlepart/BattleTask.h"
+#include "Game/datachar/CharDataManager.h"
 #include "Game/datachar/StdPartyInfo.h"
 #include "Lib/app/ExitError.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
@@ -462,6 +467,87 @@ STaskResult AdvWindowHiddenWait(CTaskInfo* task) {
 
 STaskResult AdvWindowShowResume(CTaskInfo* task) {
     return InrResumeState(SRC_LOC, task);
+}
+
+// Battles and the battle ranking: the scene goes while they run, and comes back built anew.
+
+namespace {
+
+STaskResult InrBattlePrepare(const SSrcLoc* location, CTaskInfo* task, TaskFunc next) {
+    CTWork_Adventure* work = InrWork(location, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    work->SetScenarioStopped(true);
+    SystemTraySetEnabled(work->systemTray, false);
+    ClearSkipAutoModes();
+    work->UpdateWaitIcon(false, false, false);
+    work->KillSceneTasks();
+    work->TearDownScene();
+    task->SetMoveFunc(next, nullptr);
+    return TASK_DONE;
+}
+
+// The scenario runs on over a new scene; the waiting command sees busy cleared.
+STaskResult InrBattleOver(const SSrcLoc* location, CTWork_Adventure* work) {
+    work->SetScenarioStopped(false);
+    g_AdvObjectManager.DeleteAllObjects();
+    g_AdvObjectManager.DeleteAllPresetSets();
+    const HRESULT hr = work->BuildScene(ADV_IMAGE_PAGES);
+    if (FAILED(hr)) return InrFail(location, hr);
+    ShowTask(work->systemTray);
+    SystemTraySetEnabled(work->systemTray, true);
+    work->busy = false;
+    work->task->SetMoveFunc(StepToResumeFunc, AdvRunning);
+    return TASK_DONE;
+}
+
+}  // namespace
+
+STaskResult AdvBattlePrepare(CTaskInfo* task) {
+    return InrBattlePrepare(SRC_LOC, task, AdvStartBattle);
+}
+
+STaskResult AdvStartBattle(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    const HRESULT hr = StartBattle(&work->battle, task, &work->battleParam);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvBattleWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvBattleWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (IsBattleRunning(work->battle)) return TASK_DONE;
+    if (CBattleParam* global = GetGlobalBattleRanking()) global->CopyRankingFrom(&work->battleParam);
+    RemoveCharacterEntry(work->battleParam.GetMember(1, 0));
+    work->battleParam.SetMember(1, 0, nullptr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : battle over : result %d", work->battleParam.GetResult());
+    return InrBattleOver(SRC_LOC, work);
+}
+
+STaskResult AdvRankingPrepare(CTaskInfo* task) {
+    return InrBattlePrepare(SRC_LOC, task, AdvOpenRanking);
+}
+
+STaskResult AdvOpenRanking(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    const HRESULT hr = OpenBattleRanking(&work->battle, task, &work->battleParam, task->GetDrPrio() + 10);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvRankingWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvRankingWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (IsTaskAlive(work->battle)) return TASK_DONE;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : ranking over");
+    return InrBattleOver(SRC_LOC, work);
 }
 
 // Leaving.

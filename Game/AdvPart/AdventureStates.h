@@ -1,7 +1,8 @@
 // The adventure task's states: one move function runs at a time and each installs the next. The
 // start chain restores the scene and lets the scenario run; the running state keeps the wait
 // icon; system screens (back log, settings, window hiding) stop the scenario, open the screen,
-// wait for it and resume the command that was waiting; the leave chain fades out and tells the
+// wait for it and resume the command that was waiting; a battle or the battle ranking takes the
+// scene down, runs as the adventure's child and builds the scene again; the leave chain fades out and tells the
 // parent how the adventure ended. Every state starts with the checked cast of the work; a failed
 // step is a fatal report. Main thread only.
 #pragma once
@@ -37,6 +38,12 @@ STaskResult AdvConfigResume(CTaskInfo* task);
 STaskResult AdvHideWindows(CTaskInfo* task);
 STaskResult AdvWindowHiddenWait(CTaskInfo* task);
 STaskResult AdvWindowShowResume(CTaskInfo* task);
+STaskResult AdvBattlePrepare(CTaskInfo* task);
+STaskResult AdvStartBattle(CTaskInfo* task);
+STaskResult AdvBattleWait(CTaskInfo* task);
+STaskResult AdvRankingPrepare(CTaskInfo* task);
+STaskResult AdvOpenRanking(CTaskInfo* task);
+STaskResult AdvRankingWait(CTaskInfo* task);
 STaskResult AdvLeaveQuery(CTaskInfo* task);
 STaskResult AdvLeaveQueryResult(CTaskInfo* task);
 STaskResult AdvLeaveStep(CTaskInfo* task);

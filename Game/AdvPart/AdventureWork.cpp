@@ -27,6 +27,10 @@
 #include "Game/AdvPart/AdvCommandTable.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/GameMain/GameObjects.h"
+#include "Game/SaveData/PrivateSaveData.h"
+#include "Game/datachar/CharData.h"
+#include "Game/datachar/CharDataManager.h"
+#include "Game/datachar/StdPartyInfo.h"
 #include "Common/Initial/StartupChain.h"
 #include "Common/Utilitys/AppTitle.h"
 #include "Platform/win/MessageBox.h"
@@ -585,6 +589,51 @@ HRESULT CTWork_Adventure::ShowAllWindows() {
 HRESULT CTWork_Adventure::RequestLeave() {
     busy = true;
     if (task) task->SetMoveFunc(AdvLeaveStep, nullptr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::PrepareBattle(LONG field, const WCHAR* presetName, LONG kindValue, LONG resumeValue) {
+    if (!presetName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle without a preset");
+    battleParam.Reset();
+    if (const CBattleParam* global = GetGlobalBattleRanking()) battleParam.CopyRankingFrom(global);
+    for (DWORD i = 0; i < BATTLE_SIDE_MEMBERS; ++i)
+        battleParam.SetMember(0, i, g_StdPartyInfo.GetMember(i));
+    CCharData* enemy = nullptr;
+    HRESULT hr = ApplyCharacterPreset(presetName, &enemy);
+    if (FAILED(hr) || !enemy)
+        return LogHr(FAILED(hr) ? hr : E_FAIL, SRC_LOC, LOG_ERROR, u"error : battle preset \"%s\" : hr=0x%08x",
+                     presetName, hr);
+    enemy->SetArea(0);
+    enemy->SetSide(1);
+    hr = battleParam.SetMember(1, 0, enemy);
+    if (SUCCEEDED(hr)) hr = battleParam.SetScriptName(u"BtlCom");
+    if (SUCCEEDED(hr)) hr = battleParam.SetMode(0, kindValue);
+    if (SUCCEEDED(hr)) hr = battleParam.SetActiveSide(0);
+    if (SUCCEEDED(hr)) hr = battleParam.SetField(field);
+    if (SUCCEEDED(hr)) hr = battleParam.SetSideControl(0, BATTLE_CONTROL_PLAYER);
+    if (SUCCEEDED(hr)) hr = battleParam.SetSideControl(1, BATTLE_CONTROL_COMPUTER);
+    if (FAILED(hr)) {
+        // The enemy was made for this battle alone.
+        RemoveCharacterEntry(enemy);
+        battleParam.Reset();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle on field %d : hr=0x%08x", field, hr);
+    }
+    battleParam.SetExtra(0);
+    battleParam.SetResult(resumeValue);
+    busy = true;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : battle against \"%s\" prepared", presetName);
+    if (task) task->SetMoveFunc(AdvBattlePrepare, nullptr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::PrepareRanking(LONG field, LONG resumeValue) {
+    battleParam.Reset();
+    if (const CBattleParam* global = GetGlobalBattleRanking()) battleParam.CopyRankingFrom(global);
+    const HRESULT hr = battleParam.SetField(field);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : ranking on field %d : hr=0x%08x", field, hr);
+    battleParam.SetResult(resumeValue);
+    busy = true;
+    if (task) task->SetMoveFunc(AdvRankingPrepare, nullptr);
     return S_OK;
 }
 

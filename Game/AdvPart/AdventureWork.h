@@ -13,6 +13,7 @@
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/AdvPart/AdvSaveData.h"
+#include "Game/battlepart/BattleParam.h"
 #include "Lib/user/PadVibration.h"
 
 namespace GsUIF {
@@ -145,6 +146,12 @@ public:
     HRESULT ShowAllWindows();
     // Sets busy and installs the leave states.
     HRESULT RequestLeave();
+    // The next battle: the party's three members against the character built from the preset
+    // (E_INVALIDARG for a null name; an unknown preset fails and nothing is installed), the
+    // result field starting as resumeValue; sets busy and installs the battle states.
+    HRESULT PrepareBattle(LONG field, const WCHAR* presetName, LONG kindValue, LONG resumeValue);
+    // The ranking display: the result field is resumeValue; sets busy and installs its states.
+    HRESULT PrepareRanking(LONG field, LONG resumeValue);
     // The text-style byte of the save block (0 or 1).
     HRESULT SetTextMode(BYTE mode);
     BYTE GetTextMode() const { return save.textMode; }
@@ -160,6 +167,7 @@ public:
     void InrShowWindows(bool show);
 
     CAdvSaveData save;  // the adventure block, copied from the save data at the start
+    CBattleParam battleParam;  // the next battle's; its side-1 member 0 is the enemy built for it
 
     CTaskInfo* task = nullptr;  // the adventure task
     CTaskInfo* scenarioTask = nullptr;

@@ -2,25 +2,19 @@
 
 #include "Common/Initial/StartupChain.h"
 #include "Common/ScenarioControl/ScenarioFile.h"
-#include "Common/Tasks/MoviePlayback.h"
 #include "Common/Tasks/WaitScreen.h"
-#include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Lib/user/FormatString.h"
 
 namespace {
 
-constexpr DWORD kOpeningMovie = 0;
 constexpr const WCHAR* kNewGameScript = u"main2.bin";  // where a new game starts
 
-// After the opening movie the wait screen covers the prologue's loading; the adventure closes it.
-// A new game starts: the game-start chain refuses a work still attached. Data without the
-// scenario a new game starts at (the start-up's own fixtures) rests here, as there is no title
-// to go to yet.
-STaskResult InrAfterMovie(CTaskInfo* task) {
+// The wait screen covers the prologue's loading; the adventure closes it. A new game starts: the
+// game-start chain refuses a work still attached. Data without the scenario a new game starts at
+// (the start-up's own fixtures) rests here, as there is no title to go to yet.
+STaskResult InrStartNewGame(CTaskInfo* task) {
     CTWork_LogoPart* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
-    if (IsTaskAlive(work->movie)) return TASK_DONE;
     if (DataEntryExists(SCENARIO_ARCHIVE_NAME, kNewGameScript) != S_OK) {
         Log(SRC_LOC, LOG_WARNING, u"logo part : no scenario \"%s\" : no new game", kNewGameScript);
         task->SetMoveFunc(TaskDoneFunc, nullptr);
@@ -36,10 +30,6 @@ STaskResult InrAfterMovie(CTaskInfo* task) {
 
 }  // namespace
 
-CTWork_LogoPart::~CTWork_LogoPart() {
-    EndTask(movie);
-}
-
 STaskResult StartLogoPart(CTaskInfo* task) {
     if (!task) return TASK_ERROR;
     SetGamePartId(0);
@@ -47,13 +37,6 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     HideWaitScreen(true);
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
-    // The opening movie, when the data has one, plays first; a click skips it.
-    WCHAR movie[MAX_PATH] = {};
-    if (SUCCEEDED(FormatString(movie, MAX_PATH, u"%smv%04u.bin", GetDataFolder(), kOpeningMovie)) &&
-        FileExists(movie)) {
-        const HRESULT hr = StartMovie(&work->movie, task, kOpeningMovie, true);
-        if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"logo part : no opening movie : hr=0x%08x", hr);
-    }
-    task->SetMoveFunc(InrAfterMovie, nullptr);
+    task->SetMoveFunc(InrStartNewGame, nullptr);
     return TASK_DONE;
 }

@@ -68,6 +68,12 @@ HRESULT CGlobalSaveData::Reset() {
     return S_OK;
 }
 
+CBattleParam* GetGlobalBattleRanking() {
+    auto* global = dynamic_cast<CGlobalSaveData*>(GetGlobalSaveData());
+    if (!global) Log(SRC_LOC, LOG_WARNING, u"warning : no global save data : the battle ranking is not kept");
+    return global ? &global->GetBattleRanking() : nullptr;
+}
+
 // ---- CLocalSavePrivateData
 
 HRESULT CLocalSavePrivateData::Init() {

@@ -66,6 +66,9 @@ private:
     CBattleParam m_Ranking;
 };
 
+// The battle ranking of the installed global save data; null (a warning) without one.
+CBattleParam* GetGlobalBattleRanking();
+
 // The slot header's values that a block keeps beside it (not written with the block).
 struct SLocalSaveHeaderMirror {
     ULONGLONG saveTime;

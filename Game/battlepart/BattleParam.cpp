@@ -1,6 +1,7 @@
 #include "Game/battlepart/BattleParam.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "Common/SaveControl/SaveSync.h"
 #include "Lib/app/Log.h"
@@ -31,7 +32,86 @@ void InrRankingFields(CSaveSync& s, SBattleRankingRecord (&tables)[BATTLE_RANKIN
     s.SetEntry(CSaveSync::NO_ENTRY);
 }
 
+// Null is empty; false when the text does not fit.
+bool InrCopyName(WCHAR* out, DWORD capacity, const WCHAR* name) {
+    const std::u16string_view text = name ? std::u16string_view(name) : std::u16string_view();
+    if (text.size() > capacity) return false;
+    text.copy(out, text.size());
+    out[text.size()] = 0;
+    return true;
+}
+
 }  // namespace
+
+CBattleParam::CBattleParam() {
+    ClearRanking();
+    Reset();
+}
+
+void CBattleParam::Reset() {
+    m_ModeKind = -1;
+    m_ModeValue = 0;
+    m_ActiveSide = -1;
+    m_Field = -1;
+    std::memset(m_FieldNames, 0, sizeof m_FieldNames);
+    InrCopyName(m_ScriptName, BATTLE_SCRIPT_NAME_CHARS, u"BtlCom");
+    std::memset(m_Members, 0, sizeof m_Members);
+    m_SideControl[0] = m_SideControl[1] = -1;
+    m_Extra = 0;
+    m_End = BATTLE_END_NONE;
+    m_Result = -1;
+}
+
+HRESULT CBattleParam::SetActiveSide(LONG side) {
+    if (side < 0 || side >= static_cast<LONG>(BATTLE_SIDES))
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : active side %d", side);
+    m_ActiveSide = side;
+    return S_OK;
+}
+
+HRESULT CBattleParam::SetField(LONG field, const WCHAR* name1, const WCHAR* name2) {
+    if (field < -1 || field >= BATTLE_FIELD_COUNT)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle field %d", field);
+    WCHAR names[2][BATTLE_FIELD_NAME_CHARS + 1] = {};
+    if (field == -1 && (!InrCopyName(names[0], BATTLE_FIELD_NAME_CHARS, name1) ||
+                        !InrCopyName(names[1], BATTLE_FIELD_NAME_CHARS, name2)))
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle field name too long");
+    m_Field = field;
+    std::memcpy(m_FieldNames, names, sizeof names);
+    return S_OK;
+}
+
+HRESULT CBattleParam::SetMember(DWORD side, DWORD index, CCharData* character) {
+    if (side >= BATTLE_SIDES || index >= BATTLE_SIDE_MEMBERS)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : side %u member %u", side, index);
+    m_Members[side][index] = character;
+    return S_OK;
+}
+
+CCharData* CBattleParam::GetMember(DWORD side, DWORD index) const {
+    return side < BATTLE_SIDES && index < BATTLE_SIDE_MEMBERS ? m_Members[side][index] : nullptr;
+}
+
+HRESULT CBattleParam::SetMode(LONG kind, LONG value) {
+    if (kind != 0 && kind != 1) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle kind %d", kind);
+    m_ModeKind = kind;
+    m_ModeValue = value;
+    m_End = BATTLE_END_NONE;
+    return S_OK;
+}
+
+HRESULT CBattleParam::SetScriptName(const WCHAR* name) {
+    if (!InrCopyName(m_ScriptName, BATTLE_SCRIPT_NAME_CHARS, name))
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle script name too long");
+    return S_OK;
+}
+
+HRESULT CBattleParam::SetSideControl(DWORD side, DWORD control) {
+    if (side >= BATTLE_SIDES || control > BATTLE_CONTROL_COMPUTER)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : side %u control %u", side, control);
+    m_SideControl[side] = static_cast<LONG>(control);
+    return S_OK;
+}
 
 HRESULT CBattleParam::InsertRanking(DWORD table, INT score, SHORT first, SHORT second) {
     if (table >= BATTLE_RANKING_TABLES) return S_OK;

@@ -1,6 +1,8 @@
-// The block through which a battle is ordered and reports back. Built so far: the battle ranking,
-// 15 tables of three independent top-10 lists (score, first and second value), which the global
-// save keeps.
+// The block through which a battle is ordered and reports back: who fights on which side and who
+// controls each side, the battle kind, the field, the battle script, and the result the battle
+// leaves; beside it the battle ranking, 15 tables of three independent top-10 lists (score, first
+// and second value), which the global save keeps. The members are the game-data manager's
+// characters; the block never owns them.
 //
 // Ranking block (in the global save after the acquired skills): for table 0..14, entry 0..9 the
 // score (i32), the first value (i16) and the second value (i16), then the CRC-16 of those 1200
@@ -9,9 +11,24 @@
 
 #include "Lib/app/File.h"
 
+class CCharData;
+
 constexpr DWORD BATTLE_RANKING_TABLES = 15;
 constexpr DWORD BATTLE_RANKING_ENTRIES = 10;
 constexpr DWORD BATTLE_RANKING_BLOCK_SIZE = 1202;
+constexpr DWORD BATTLE_SIDES = 2;
+constexpr DWORD BATTLE_SIDE_MEMBERS = 3;
+constexpr LONG BATTLE_FIELD_COUNT = 28;
+constexpr DWORD BATTLE_FIELD_NAME_CHARS = 64;
+constexpr DWORD BATTLE_SCRIPT_NAME_CHARS = 128;
+constexpr DWORD BATTLE_CONTROL_PLAYER = 0;
+constexpr DWORD BATTLE_CONTROL_COMPUTER = 1;
+// How a battle ended.
+constexpr LONG BATTLE_END_VICTORY = 0;
+constexpr LONG BATTLE_END_DEFEAT = 1;
+constexpr LONG BATTLE_END_NONE = 2;  // not decided
+// The result a won battle leaves for the script ("rv").
+constexpr LONG BATTLE_RESULT_VICTORY = 1;
 
 // One table; each list is sorted from the highest value down on its own.
 struct SBattleRankingRecord {
@@ -22,7 +39,41 @@ struct SBattleRankingRecord {
 
 class CBattleParam {
 public:
-    CBattleParam() { ClearRanking(); }
+    CBattleParam();
+    ~CBattleParam() { Reset(); }
+    CBattleParam(const CBattleParam&) = delete;
+    CBattleParam& operator=(const CBattleParam&) = delete;
+
+    // No kind or active side (-1), script "BtlCom", field -1 without names, sides emptied, no
+    // control, end BATTLE_END_NONE and result -1. The ranking stays.
+    void Reset();
+    // Side 0 or 1 whose phase runs; else E_INVALIDARG.
+    HRESULT SetActiveSide(LONG side);
+    LONG GetActiveSide() const { return m_ActiveSide; }
+    // A field index 0..27 (the names emptied), or -1 with two names of up to 64 characters (null
+    // names empty); anything else E_INVALIDARG, nothing changed.
+    HRESULT SetField(LONG field, const WCHAR* name1 = nullptr, const WCHAR* name2 = nullptr);
+    LONG GetField() const { return m_Field; }
+    // Member 0..2 of side 0 or 1 (null empties it); else E_INVALIDARG.
+    HRESULT SetMember(DWORD side, DWORD index, CCharData* character);
+    CCharData* GetMember(DWORD side, DWORD index) const;
+    // Kind 0 or 1 with its value; the end goes back to BATTLE_END_NONE. Else E_INVALIDARG.
+    HRESULT SetMode(LONG kind, LONG value);
+    LONG GetModeKind() const { return m_ModeKind; }
+    LONG GetModeValue() const { return m_ModeValue; }
+    // Up to 128 characters (longer is E_INVALIDARG); null clears.
+    HRESULT SetScriptName(const WCHAR* name);
+    const WCHAR* GetScriptName() const { return m_ScriptName; }
+    // Player (0) or computer (1) for side 0 or 1; else E_INVALIDARG.
+    HRESULT SetSideControl(DWORD side, DWORD control);
+    LONG GetSideControl(DWORD side) const { return side < BATTLE_SIDES ? m_SideControl[side] : -1; }
+    void SetExtra(LONG value) { m_Extra = value; }
+    // How the battle ended (BATTLE_END_*).
+    void SetEnd(LONG end) { m_End = end; }
+    LONG GetEnd() const { return m_End; }
+    // The result for the script: its starter's value until a battle writes its own.
+    void SetResult(LONG result) { m_Result = result; }
+    LONG GetResult() const { return m_Result; }
 
     // Each value into its own list of the table, below the entries not lower than it; the last
     // drops out. A table outside 0..14 does nothing.
@@ -43,4 +94,15 @@ public:
 
 private:
     SBattleRankingRecord m_Ranking[BATTLE_RANKING_TABLES];
+    LONG m_ModeKind = -1;
+    LONG m_ModeValue = 0;
+    LONG m_ActiveSide = -1;
+    LONG m_Field = -1;
+    WCHAR m_FieldNames[2][BATTLE_FIELD_NAME_CHARS + 1] = {};
+    WCHAR m_ScriptName[BATTLE_SCRIPT_NAME_CHARS + 1] = {};
+    CCharData* m_Members[BATTLE_SIDES][BATTLE_SIDE_MEMBERS] = {};
+    LONG m_SideControl[BATTLE_SIDES] = {-1, -1};
+    LONG m_Extra = 0;
+    LONG m_End = BATTLE_END_NONE;
+    LONG m_Result = -1;
 };

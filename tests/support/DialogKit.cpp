@@ -21,13 +21,17 @@ Bytes PlainPng(DWORD width, DWORD height, DWORD rgb) {
 
 }  // namespace
 
-CDialogWorld::CDialogWorld() {
+void SetUpDialogArt(CWindowUiWorld& world) {
     WriteVyk(
         world.dir, "wnd/dialog.vyk",
         CImageLoadWorld::Container({PlainPng(128, 192, kDialogWindowRgb), PlainPng(256, 256, 0xFFFFFF)}));
     EXPECT_EQ(InitDialogResources(), S_OK);
     EXPECT_EQ(InitQueryDialogResources(), S_OK);
     EXPECT_EQ(UploadDialogTextures(), S_OK);
+}
+
+CDialogWorld::CDialogWorld() {
+    SetUpDialogArt(world);
     parent = CreateTask(SRC_LOC, &parentSlot, u"parent");
     parent->SetMoveFunc(TaskDoneFunc, nullptr);
     EXPECT_TRUE(AddTaskToParent(nullptr, parent, 0));

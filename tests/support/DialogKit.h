@@ -12,6 +12,10 @@ namespace TestSupport {
 
 constexpr DWORD kDialogWindowRgb = 0x2040C0;
 
+// The two dialog images into the world's data folder, loaded and uploaded; ReleaseDialogTextures
+// undoes it.
+void SetUpDialogArt(CWindowUiWorld& world);
+
 class CDialogWorld {
 public:
     CDialogWorld();

@@ -571,6 +571,12 @@ private:
         // A choice's word is its answer count.
         if (id == SCMD_CHOICE) word = static_cast<DWORD>(n);
         if (id == SCMD_CHOICE_EX) word = static_cast<DWORD>(n / 2);
+        // MessageFormat's word types its arguments: bit i set, argument i is a number.
+        if (id == SCMD_MESSAGE_FORMAT) {
+            word = 0;
+            for (size_t i = 2; i < n && i - 2 < 32; ++i)
+                if (params[i].kind != CD_PARAM_STRING) word |= 1u << (i - 2);
+        }
         if (wordOverride) word = *wordOverride;
         if (info && info->wordParam) {
             if (!params[0].integerLiteral)

@@ -132,6 +132,27 @@ ChoiceEx "a", 0, "b", 2
     }
 }
 
+// MessageFormat's word types the arguments after the button set and the format: bit i set, a
+// number.
+TEST(TevaCompilerTest, MessageFormatsWordMarksItsNumberArguments) {
+    const struct {
+        const char* source;
+        DWORD word;
+    } rows[] = {
+        {"MessageFormat 0, \"x\"", 0},
+        {"MessageFormat 0, \"%s%d\", \"a\", 3", 2},
+        {"MessageFormat 1, \"%d%s%d\", 7, \"b\", 0x10", 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        const STevaImage image = TestSupport::CompileScript(row.source);
+        const auto records = Records(image);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0][0], SCMD_MESSAGE_FORMAT);
+        EXPECT_EQ(records[0][2], row.word);
+    }
+}
+
 TEST(TevaCompilerTest, CallsPassTheirArgumentsAsWritableValues) {
     const STevaImage image = TestSupport::CompileScript(R"(
 call Light(2, rv, "x")

@@ -1,0 +1,74 @@
+// End-to-end: the sample game hands the stage over from its script: the opening movie, skipped by
+// a click, Akari's question, and the battle with the shadow wolf, whose victory the script branches
+// on. The prologue's own lines run up to the lamp square's question, so the square's block runs
+// here as a new game's scenario of its own, over the sample's data.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/win/CodePage.h"
+#include "tests/support/AppRun.h"
+#include "tests/support/TevaKit.h"
+#include "tools/lib/TevaWriter.h"
+
+namespace {
+
+// The sample's variables this scenario names.
+const std::vector<Tools::SVarInput> kVariables = {{0x8000, u"rv"}};
+
+TEST(HandOverSampleRunTest, TheMovieIsSkippedTheQueryAnsweredAndTheWolfDrivenOff) {
+    TestSupport::CAppRun app;
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
+    ASSERT_TRUE(std::filesystem::exists(sample / "mv0000.bin")) << "the sample data is built with the program";
+    std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
+    const Tools::STevaImage script = TestSupport::CompileScript(R"(*start
+Movie 0, 1
+Query "本当に行くの？"
+BattleStart 0, "影狼_戦闘", 0
+IfEq rv, 1, *wolf_driven_off, -
+Message "灯たちは霧の中へ逃げ帰った……"
+Goto *rest, -
+*wolf_driven_off
+Message "影狼は霧の向こうへ退いた。"
+*rest
+Wait 1000, 1
+Goto *rest, -
+)",
+                                                                kVariables);
+    std::filesystem::create_directories(app.DataDir() / "qav");
+    std::string error;
+    ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main2.bin").string(), script, {}, &error)) << error;
+    // The movie hook clicks at once; Enter answers the question with its first button.
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:adventure : query \"本当に行くの？\",frames:60,key:13");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "400");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    const std::vector<std::string> order = {
+        "adventure : movie 0 (skippable 1)",
+        "movie : mv0000 skipped",
+        "adventure : movie over",
+        "adventure : query \"本当に行くの？\"",
+        "adventure : query answered 1",
+        "adventure : battle against \"影狼_戦闘\" prepared",
+        "battle : victory over \"影狼\"",
+        "adventure : battle over : result 1",
+        "adventure : message \"影狼は霧の向こうへ退いた。\"",
+    };
+    const std::vector<Tools::SLogRecord> records = app.LogRecords();
+    size_t next = 0;
+    bool fled = false;
+    for (const Tools::SLogRecord& record : records) {
+        // The log keeps cp932.
+        const std::string text = Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(record.text));
+        if (next < order.size() && text.find(order[next]) != std::string::npos) ++next;
+        fled |= text.find("逃げ帰った") != std::string::npos;
+    }
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");
+    EXPECT_FALSE(fled) << "the script took the victory's branch";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
+#include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
 #include "Game/LogoPart/Prologue.h"
@@ -25,6 +26,7 @@ struct SAdvCommands {
         SetEffectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTextScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetChoiceScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetCharScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         // The prologue's notes stand in for the text command until it exists.
         table[SCMD_NOTE] = PrologueNoteProc;
         SetBgScriptCommands(table, SCRIPT_COMMAND_SLOTS);

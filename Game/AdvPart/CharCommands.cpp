@@ -130,7 +130,17 @@ HRESULT ScriptCharDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(work, &params, 1);
     if (FAILED(hr)) return hr;
-    hr = DeleteCharacter(InrName(params, 0).c_str());
+    const std::u16string name = InrName(params, 0);
+    // A member deleted while still in the party would leave its slot pointing at nothing: it
+    // leaves the party first, its slot left empty.
+    if (const CCharData* doomed = FindCharacterData(name.c_str(), 0)) {
+        for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
+            if (g_StdPartyInfo.GetMember(slot) != doomed) continue;
+            hr = g_StdPartyInfo.SetMember(slot, nullptr);
+            if (FAILED(hr)) return InrFailed(hr, u"character delete : party");
+        }
+    }
+    hr = DeleteCharacter(name.c_str());
     if (FAILED(hr)) return InrFailed(hr, u"character delete");
     return StepScriptAndContinue(task, more);
 }

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         SPartyRow{"PlacementValueThree", {u"灯_1"}, "PartyPlacement 0, 3", "灯,-,-",
                   "第２引数が無効な値です。 0 ～ 3 の範囲で指定してください。"},
         SPartyRow{"PlacementOfAnEmptySlot", {u"灯_1"}, "PartyPlacement 2, 1", "灯,-,-", nullptr},
+        SPartyRow{"DeletingAMemberTakesItOutOfTheParty", {u"灯_1", u"蓮_1"}, "CharDelete \"灯\"", "-,蓮,-",
+                  nullptr},
         SPartyRow{"RemoveTemporaryCompacts", {u"影_1", u"灯_1", u"蓮_1"}, "PartyRemoveTemporary", "灯,蓮,-",
                   nullptr},
         SPartyRow{"AddPresetAddsOneGuest", {u"灯_1"}, "PartyAddPreset \"影_1\", \"灯\"", "灯,影,-", nullptr},
@@ -266,10 +268,12 @@ TEST_F(CharCommandsTest, TakeEquipmentAndTransferMoveTheItem) {
     ASSERT_EQ(ren->SetLevel(2), S_OK);
     ASSERT_EQ(GiveSkill(ren, u"閃"), S_OK);
     ren->FindOwnedSkill(u"閃")->SetNew(false);
+    ren->SetDeckName(u"速攻");
     ASSERT_EQ(ren->EquipItem(0, GetItemManager()->FindOwnedItem(u"風")), S_OK);
     ASSERT_TRUE(Run(1));
     EXPECT_EQ(Level(shadow), 2u);
     EXPECT_EQ(SkillFlags(shadow, u"閃"), SKILL_FLAG_ACQUIRED) << "with 蓮's marks";
+    EXPECT_EQ(std::u16string(shadow->GetDeckName()), u"速攻") << "the decks go with their name";
     ASSERT_NE(shadow->GetEquippedItem(0), nullptr);
     EXPECT_EQ(std::u16string(shadow->GetEquippedItem(0)->GetRecord().name), u"風");
     EXPECT_EQ(ren->GetEquippedItem(0), nullptr);

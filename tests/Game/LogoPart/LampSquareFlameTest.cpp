@@ -77,6 +77,8 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", second.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "500");
+    // Saku's item-get notice holds the prologue until a key closes it.
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:item notice : open,frames:12,key:13");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
     unsigned long long apart = 0;

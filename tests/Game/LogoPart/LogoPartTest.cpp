@@ -30,6 +30,10 @@ namespace {
 
 using TestSupport::ReadScreenshot;
 
+// The input step that closes Saku's item-get notice, which holds the prologue until a key: once
+// it has faded in, Enter.
+const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
+
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
     DWORD out = 0;
@@ -129,8 +133,9 @@ TEST_F(LogoPartTest, TheLampSquareShakesFlashesAndEndsOnTheNightSkyAfterTheBustU
     // frame later, and after the relit lamps' line (over 4 s later: the 2 s part has looped) once
     // their flash has faded most of the way.
     const std::string flameShots = "shot:400:350,shot:392:330";
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : flame : hr=0x00000000,frames:3," + flameShots + ",frames:1," +
-                                          flameShots + ",on:logo part : message 8,frames:25," + flameShots);
+    app.SetEnv("TALVONEX_TEST_INPUT", kCloseItemNotice + ",on:logo part : flame : hr=0x00000000,frames:3," +
+                                          flameShots + ",frames:1," + flameShots +
+                                          ",on:logo part : message 8,frames:25," + flameShots);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     const std::vector<unsigned> flame = InputShots();
     ASSERT_EQ(flame.size(), 6u);
@@ -179,7 +184,7 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2400");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:logo part : question : hr=0x00000000,frames:60,key:13");
+    app.SetEnv("TALVONEX_TEST_INPUT", kCloseItemNotice + ",on:logo part : question : hr=0x00000000,frames:60,key:13");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("logo part : answer 0"));
     EXPECT_TRUE(app.LogHas("logo part : auto save : hr=0x00000000"));
@@ -461,6 +466,7 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
+    app.SetEnv("TALVONEX_TEST_INPUT", kCloseItemNotice);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("lamp square : scene shown"));
     EXPECT_FALSE(app.LogHas("lamp square : not drawn"));

@@ -40,6 +40,11 @@ std::u16string InrName(const CParamCtrl3& params, DWORD i) {
     return name;
 }
 
+// The existing character named by parameter i, or null.
+CCharData* InrFindNamed(const CParamCtrl3& params, DWORD i) {
+    return FindCharacterData(InrName(params, i).c_str(), 0);
+}
+
 HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params, DWORD need) {
     CheckScenarioInterrupt();
     return ReadScriptParams(work, params, need);
@@ -245,7 +250,7 @@ HRESULT ScriptCharLevelUpProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(work, &params, 2);
     if (FAILED(hr)) return hr;
-    CCharData* character = FindCharacterData(InrName(params, 0).c_str(), 0);
+    CCharData* character = InrFindNamed(params, 0);
     const LONG level = params.GetInt(1);
     if (character && InrLevel(character) < static_cast<DWORD>(level)) {
         hr = character->SetLevel(static_cast<DWORD>(level));
@@ -359,7 +364,7 @@ HRESULT ScriptCharDeckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(work, &params, 2);
     if (FAILED(hr)) return hr;
-    CCharData* character = FindCharacterData(InrName(params, 0).c_str(), 0);
+    CCharData* character = InrFindNamed(params, 0);
     if (character) {
         const std::u16string deck = InrName(params, 1);
         // Built over the character's own grid, as its default grid is.
@@ -379,8 +384,8 @@ HRESULT ScriptCharTakeEquipmentProc(CTaskInfo* task, CTWork_Scenario* work, bool
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(work, &params, 2);
     if (FAILED(hr)) return hr;
-    CCharData* character = FindCharacterData(InrName(params, 0).c_str(), 0);
-    CCharData* source = FindCharacterData(InrName(params, 1).c_str(), 0);
+    CCharData* character = InrFindNamed(params, 0);
+    CCharData* source = InrFindNamed(params, 1);
     const CItemData* item = source ? source->GetEquippedItem(0) : nullptr;
     if (character && character != source && item) {
         hr = character->EquipItem(0, nullptr);
@@ -395,7 +400,7 @@ HRESULT ScriptCharUnequipProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(work, &params, 1);
     if (FAILED(hr)) return hr;
-    if (CCharData* character = FindCharacterData(InrName(params, 0).c_str(), 0)) {
+    if (CCharData* character = InrFindNamed(params, 0)) {
         hr = character->EquipItem(0, nullptr);
         if (FAILED(hr)) return InrFailed(hr, u"unequip");
     }
@@ -406,8 +411,8 @@ HRESULT ScriptCharTransferProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(work, &params, 2);
     if (FAILED(hr)) return hr;
-    CCharData* character = FindCharacterData(InrName(params, 0).c_str(), 0);
-    CCharData* source = FindCharacterData(InrName(params, 1).c_str(), 0);
+    CCharData* character = InrFindNamed(params, 0);
+    CCharData* source = InrFindNamed(params, 1);
     if (character && source && character != source) {
         hr = TransferCharacterByName(source, character->GetNameText());
         if (FAILED(hr)) return InrFailed(hr, u"character transfer");
@@ -420,7 +425,7 @@ HRESULT ScriptPartyLevelTemporaryProc(CTaskInfo* task, CTWork_Scenario* work, bo
     HRESULT hr = InrRead(work, &params, 2);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
-    const CCharData* model = FindCharacterData(InrName(params, 1).c_str(), 0);
+    const CCharData* model = InrFindNamed(params, 1);
     if (model) {
         const DWORD level = InrLevel(model);
         for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {

@@ -102,7 +102,9 @@ TEST_P(PartyCommandTest, LeavesThePartyAsTheRowSays) {
         ASSERT_EQ(g_StdPartyInfo.SetMember(slot, row.members[slot] ? Make(row.members[slot]) : nullptr), S_OK);
     EXPECT_EQ(Run(0), row.runsThrough);
     EXPECT_EQ(Party(), row.party);
-    if (row.report) EXPECT_EQ(world.CountLog(row.report), 1) << row.report;
+    if (row.report) {
+        EXPECT_EQ(world.CountLog(row.report), 1) << row.report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         SPartyRow{"AddAnUnknownName", {u"灯_1"}, "PartyAdd \"誰\"", "灯,-,-",
                   "キャラクター \"誰\" は存在していません。"},
+        // A number is no name: its bytes are not read as text.
+        SPartyRow{"ANumberIsNoName", {u"灯_1"}, "PartyAdd 5", "灯,-,-", "parameter 0 is not a name"},
         SPartyRow{"RemoveANameNoMemberHasOnlyCompacts", {u"灯_1", nullptr, u"蓮_1"}, "PartyRemove \"影\"",
                   "灯,蓮,-", nullptr},
         SPartyRow{"RemoveEveryMemberOfTheName", {u"影_1", u"灯_1", u"影_1"}, "PartyRemove \"影\"", "灯,-,-",

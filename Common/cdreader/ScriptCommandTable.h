@@ -184,6 +184,27 @@ enum EScriptCommandId : WORD {
     SCMD_BATTLE_SETUP = 224,
     SCMD_BATTLE_START_EX = 265,
     SCMD_BATTLE_RANKING = 266,
+    SCMD_CHAR_NOP = 201,
+    SCMD_SKILL_GIVE = 204,
+    SCMD_CHAR_FROM_PRESET = 205,
+    SCMD_CHAR_DELETE = 206,
+    SCMD_PARTY_REMOVE = 220,
+    SCMD_PARTY_ADD = 221,
+    SCMD_ITEM_ADD = 229,
+    SCMD_PARTY_RECOVER = 239,
+    SCMD_PARTY_ORDER = 240,
+    SCMD_CHAR_LEVEL_UP = 241,
+    SCMD_ITEM_GET_NOTICE = 242,
+    SCMD_PARTY_ADD_PRESET = 243,
+    SCMD_PARTY_REMOVE_TEMPORARY = 244,
+    SCMD_CHAR_DECK = 245,
+    SCMD_CHAR_TAKE_EQUIPMENT = 246,
+    SCMD_CHAR_UNEQUIP = 247,
+    SCMD_CHAR_TRANSFER = 248,
+    SCMD_PARTY_LEVEL_TEMPORARY = 257,
+    SCMD_PARTY_PLACEMENT = 258,
+    SCMD_ITEM_GET_NOTICE_COUNT = 259,
+    SCMD_SKILL_CLEAR_NEW_ALL = 264,
 };
 
 // The command word's low 16 bits of the jumps: what a taken jump does.
@@ -465,6 +486,38 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     // [0] field, [1] value.
     {SCMD_BATTLE_RANKING, "BattleRanking", 2, 2, 1, 0, 0},
     {SCMD_BATTLE_SETUP, "BattleSetup", 17, 17, 1, 0, 0},
+    // Characters, party and items; names are the definition, preset, skill, deck or item names.
+    {SCMD_CHAR_NOP, "CharNop", 0, 0, 1, 0, 0},
+    // [0] character, [1] skill, [2] keep the skill's marks.
+    {SCMD_SKILL_GIVE, "SkillGive", 3, 3, 1, 0, 0},
+    {SCMD_CHAR_FROM_PRESET, "CharFromPreset", 1, 1, 1, 0, 0},
+    {SCMD_CHAR_DELETE, "CharDelete", 1, 1, 1, 0, 0},
+    {SCMD_PARTY_REMOVE, "PartyRemove", 1, 1, 1, 0, 0},
+    {SCMD_PARTY_ADD, "PartyAdd", 1, 1, 1, 0, 0},
+    {SCMD_ITEM_ADD, "ItemAdd", 1, 1, 1, 0, 0},
+    {SCMD_PARTY_RECOVER, "PartyRecover", 0, 0, 1, 0, 0},
+    // Eight names ("" for none): the members named go first, in this order.
+    {SCMD_PARTY_ORDER, "PartyOrder", 8, 8, 1, 0, 0},
+    // [0] character, [1] level.
+    {SCMD_CHAR_LEVEL_UP, "CharLevelUp", 2, 2, 1, 0, 0},
+    {SCMD_ITEM_GET_NOTICE, "ItemGetNotice", 1, 1, 1, 0, 0},
+    // [0] preset, [1] character whose level the guest takes.
+    {SCMD_PARTY_ADD_PRESET, "PartyAddPreset", 2, 2, 1, 0, 0},
+    {SCMD_PARTY_REMOVE_TEMPORARY, "PartyRemoveTemporary", 0, 0, 1, 0, 0},
+    // [0] character, [1] deck.
+    {SCMD_CHAR_DECK, "CharDeck", 2, 2, 1, 0, 0},
+    // [0] character, [1] the character whose item it takes.
+    {SCMD_CHAR_TAKE_EQUIPMENT, "CharTakeEquipment", 2, 2, 1, 0, 0},
+    {SCMD_CHAR_UNEQUIP, "CharUnequip", 1, 1, 1, 0, 0},
+    // [0] character, [1] the character whose state it takes.
+    {SCMD_CHAR_TRANSFER, "CharTransfer", 2, 2, 1, 0, 0},
+    // [0] guest definition, [1] character whose level the guests take.
+    {SCMD_PARTY_LEVEL_TEMPORARY, "PartyLevelTemporary", 2, 2, 1, 0, 0},
+    // [0] slot 0..2, [1] value 0..2.
+    {SCMD_PARTY_PLACEMENT, "PartyPlacement", 2, 2, 1, 0, 0},
+    // [0] item, [1] count shown.
+    {SCMD_ITEM_GET_NOTICE_COUNT, "ItemGetNoticeCount", 2, 2, 1, 0, 0},
+    {SCMD_SKILL_CLEAR_NEW_ALL, "SkillClearNewAll", 0, 0, 1, 0, 0},
     {202, "Nop202", 0, 0, 1, 0, 0},
     {203, "Nop203", 0, 0, 1, 0, 0},
     {207, "Nop207", 0, 0, 1, 0, 0},

@@ -9,6 +9,7 @@
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/HandOverCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
+#include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
@@ -27,6 +28,7 @@ struct SAdvCommands {
         SetEffectScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTextScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetChoiceScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetCharScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetBgScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetBustupScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTransitionScriptCommands(table, SCRIPT_COMMAND_SLOTS);

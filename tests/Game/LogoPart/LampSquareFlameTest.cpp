@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Common/vgs/VGSElements.h"
@@ -79,8 +80,11 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
     app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "500");
     // Enter moves on from each of the prologue's texts before the lamp square once it has typed out.
     std::string steps;
-    for (const char* text : {"1", "2", "3", "4", "5", "13", "13", "13"})
+    for (const char* text : {"1", "2", "3", "4", "5", "13", "13", "13"}) {
         steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
+        // Saku's item-get notice holds the prologue after his line until a key closes it.
+        if (std::string_view(text) == "5") steps += "on:item notice : open,frames:12,key:13,";
+    }
     app.SetEnv("TALVONEX_TEST_INPUT", steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     EXPECT_FALSE(app.LogHas("lamp square : not drawn"));

@@ -30,6 +30,10 @@ namespace {
 
 using TestSupport::ReadScreenshot;
 
+// The input step that closes Saku's item-get notice, which holds the prologue until a key: once
+// it has faded in, Enter.
+const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
+
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
     DWORD out = 0;
@@ -115,6 +119,7 @@ std::string ClickThrough(size_t last, const std::string& after = "",
         for (const auto& [index, extra] : at)
             if (index == i) steps += extra;
         steps += "frames:120,key:13,";
+        if (kTextsToTheQuestion[i] == 5) steps += kCloseItemNotice + ",";
     }
     return steps + after;
 }

@@ -1,6 +1,7 @@
 // Skills ("アプリ"): the owned-skill record with its uses, reload, targeting and stat scaling,
 // the comparison of two skill states for the status screens, and the lists that hold the loaded
-// skill, deck, explanation and growth tables by file name. Main thread, except the start-up job's loads.
+// skill, deck, explanation and growth tables by file name. Main thread, except the start-up job's
+// loads.
 #pragma once
 
 #include "Game/datachar/CharStats.h"

@@ -1,11 +1,16 @@
 #include "Common/SaveControl/SaveSync.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/lsBinary2.h"
 #include "Platform/win/WinFile.h"
 
 namespace {
+
+constexpr DWORD kSmallTextUnits = 64;
 
 // The data tables' text form, run on the walk's CRC.
 class CTableText : public CLsBinary2 {
@@ -108,11 +113,22 @@ CSaveSync& CSaveSync::Text(std::u16string& text, DWORD maxUnits, const WCHAR* fi
         const HRESULT hr = io.WriteString(m_file, text.c_str());
         return FAILED(hr) ? InrFail(hr, field, u"text can't be written", static_cast<DWORD>(text.size())) : *this;
     }
-    std::u16string buffer = text.substr(0, maxUnits - 1);
-    buffer.resize(maxUnits, u'\0');
-    const HRESULT hr = io.ReadString(m_file, buffer.data(), static_cast<INT>(maxUnits * sizeof(WCHAR)));
+    // The field starts as the text held (a stored count of 0 leaves it), padded with zeros;
+    // a field of a record's size needs no allocation.
+    WCHAR small[kSmallTextUnits];
+    std::u16string large;
+    WCHAR* buffer = small;
+    if (maxUnits > kSmallTextUnits) {
+        large.resize(maxUnits);
+        buffer = large.data();
+    }
+    const size_t kept = std::min<size_t>(text.size(), maxUnits - 1);
+    std::copy_n(text.data(), kept, buffer);
+    std::fill(buffer + kept, buffer + maxUnits, u'\0');
+    const HRESULT hr = io.ReadString(m_file, buffer, static_cast<INT>(maxUnits * sizeof(WCHAR)));
     if (FAILED(hr)) return InrFail(hr, field, u"text can't be read", static_cast<DWORD>(hr));
-    text.assign(buffer.c_str());
+    const std::u16string_view read(buffer, maxUnits);
+    text.assign(read.substr(0, read.find(u'\0')));
     return *this;
 }
 

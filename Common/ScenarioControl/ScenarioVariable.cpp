@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Lib/app/BufferedFileReader.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"
@@ -21,18 +22,18 @@ HRESULT InrWrite(HANDLE file, const void* data, DWORD size, WORD* crc) {
     return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
 }
 
-HRESULT InrRead(HANDLE file, void* data, DWORD size, WORD* crc) {
-    if (ReadFileCrc(file, data, size, crc)) return S_OK;
-    return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
-}
-
 }  // namespace
 
 HRESULT CScenarioVariableNameList::Add(const WCHAR* name, int index) {
     if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     try {
-        if (!m_names.try_emplace(name, index).second) {
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : \"%s\" exists", name);
+        const auto [it, added] = m_names.try_emplace(name, index);
+        if (!added) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : \"%s\" exists", name);
+        try {
+            m_index.emplace(it->first, index);
+        } catch (const std::bad_alloc&) {
+            m_names.erase(it);
+            throw;
         }
     } catch (const std::bad_alloc&) {
         return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
@@ -45,8 +46,12 @@ int CScenarioVariableNameList::Find(const WCHAR* name) const {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return -1;
     }
-    const auto it = m_names.find(name);
-    return it == m_names.end() ? -1 : it->second;
+    return Find(std::u16string_view(name));
+}
+
+int CScenarioVariableNameList::Find(std::u16string_view name) const {
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? -1 : it->second;
 }
 
 HRESULT CScenarioVariable::Init(DWORD count, const CScenarioVariableNameList* names) {
@@ -145,39 +150,58 @@ HRESULT CScenarioVariable::Read(HANDLE file, DWORD* size) {
     HRESULT hr = GetFilePosition(file, &start);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
+    // The block's many small fields come through a buffer; the file's position is put back
+    // right after the block's last byte read.
+    CBufferedFileReader in(file);
     BYTE tag[4];
     DWORD count = 0;
-    hr = InrRead(file, tag, sizeof tag, nullptr);
+    hr = in.Read(tag, sizeof tag);
     if (FAILED(hr)) return hr;
     if (std::memcmp(tag, kTag, sizeof tag) != 0)
         return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SVAR tag error");
-    hr = InrRead(file, &count, sizeof count, nullptr);
+    hr = in.Read(&count, sizeof count);
     if (FAILED(hr)) return hr;
     if (count >= SVAR_MAX_COUNT) return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SVAR count error : %u", count);
 
     // Values wait until the block's CRC has checked out: a damaged block changes nothing.
     std::vector<std::pair<size_t, DWORD>> staged;
+    // A block written with this list holds its names in the list's order: each is first compared
+    // with the name after the last one found, and looked up only when it is another.
+    const auto& ordered = m_names->Names();
+    auto expected = ordered.begin();
     WORD crc = Crc16Init();
+    in.BeginCrc(&crc);
     for (DWORD i = 0; i < count; ++i) {
         DWORD bytes = 0;
-        hr = InrRead(file, &bytes, sizeof bytes, &crc);
+        hr = in.Read(&bytes, sizeof bytes);
         if (FAILED(hr)) return hr;
         if (bytes > SVAR_MAX_NAME_BYTES)
             return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SVAR name length : %u", bytes);
         BYTE raw[SVAR_MAX_NAME_BYTES];
         DWORD value = 0;
-        hr = InrRead(file, raw, bytes, &crc);
-        if (SUCCEEDED(hr)) hr = InrRead(file, &value, sizeof value, &crc);
+        hr = in.Read(raw, bytes);
+        if (SUCCEEDED(hr)) hr = in.Read(&value, sizeof value);
         if (FAILED(hr)) return hr;
-        std::u16string name(bytes / 2, u'\0');
-        for (size_t k = 0; k < name.size(); ++k) {
-            name[k] =
-                static_cast<WCHAR>((raw[k * 2] ^ SVAR_NAME_MASK) | (raw[k * 2 + 1] ^ SVAR_NAME_MASK) << 8);
+        WCHAR units[SVAR_MAX_NAME_BYTES / 2];
+        size_t length = 0;
+        while (length < bytes / 2) {
+            const auto unit = static_cast<WCHAR>((raw[length * 2] ^ SVAR_NAME_MASK) |
+                                                 (raw[length * 2 + 1] ^ SVAR_NAME_MASK) << 8);
+            if (unit == u'\0') break;  // the name ends at its first zero unit
+            units[length++] = unit;
         }
-        name.resize(std::char_traits<WCHAR>::length(name.c_str()));
-        const int index = m_names->Find(name.c_str());
+        const std::u16string_view name(units, length);
+        int index = -1;
+        if (expected != ordered.end() && expected->first == name) {
+            index = expected->second;
+            ++expected;
+        } else {
+            index = m_names->Find(name);
+            expected = ordered.end();
+        }
         if (index < 0 || static_cast<size_t>(index) >= m_values.size()) {
-            return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"シナリオ変数 \"%s\" は無効な変数名です。", name);
+            return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"シナリオ変数 \"%s\" は無効な変数名です。",
+                         std::u16string(name));
         }
         try {
             staged.emplace_back(static_cast<size_t>(index), value);
@@ -186,7 +210,8 @@ HRESULT CScenarioVariable::Read(HANDLE file, DWORD* size) {
         }
     }
     BYTE stored[2];
-    hr = InrRead(file, stored, sizeof stored, &crc);
+    hr = in.Read(stored, sizeof stored);
+    if (SUCCEEDED(hr)) hr = in.Finish();
     if (FAILED(hr)) return hr;
     if (crc != 0) return LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"SVAR crc error");
     for (const auto& [index, value] : staged)

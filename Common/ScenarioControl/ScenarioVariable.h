@@ -5,8 +5,11 @@
 // the per-name fields as stored. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/win/WinError.h"
@@ -24,12 +27,23 @@ public:
     HRESULT Add(const WCHAR* name, int index);
     // The index, or -1 (a null name is logged).
     int Find(const WCHAR* name) const;
-    void Clear() { m_names.clear(); }
+    int Find(std::u16string_view name) const;
+    void Clear() {
+        m_names.clear();
+        m_index.clear();
+    }
     // Ordered by code units.
     const std::map<std::u16string, int>& Names() const { return m_names; }
 
 private:
+    struct SNameHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+    };
+
     std::map<std::u16string, int> m_names;
+    // The same names hashed: a loaded save looks up every one of its variables.
+    std::unordered_map<std::u16string, int, SNameHash, std::equal_to<>> m_index;
 };
 
 class CScenarioVariable {

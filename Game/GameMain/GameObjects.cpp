@@ -18,5 +18,6 @@ CChraProfileLoader g_CharProfileTable;
 CCharDefineDataLoader g_CharDefineTable;
 CUniqueSkillDataList g_UniqueSkillDataList;
 CSkillDeckDataList g_SkillDeckDataList;
+CCharGrowthDataList g_CharGrowthDataList;
 CExplanationList g_SkillExplanationList;
 CExplanationList g_ItemExplanationList;

@@ -1,7 +1,9 @@
 #include "Game/datachar/CharData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/Utilitys/DataEntry.h"
@@ -82,9 +84,9 @@ void CCharData::ClearState() {
     m_side = -1;
     m_area = -1;
     m_grid.Clear();
-    for (auto& deck : m_decks)
-        for (auto& row : deck)
-            row = {};
+    // One pass over the rows' texts: a loaded save clears every character several times.
+    static_assert(std::is_trivially_copyable_v<SSkillDeckElement>);
+    std::memset(m_decks, 0, sizeof m_decks);
     m_presetA = 0;
     m_presetB = 0;
     m_item.Clear();
@@ -112,8 +114,14 @@ HRESULT CCharData::Setup(const SCharDefineData* define, const SChraProfile* prof
     m_define = define;
     m_profile = profile;
     if (define->GrowthFile()[0]) {
-        const HRESULT hr = m_growth.LoadFromArchive(archiveName, define->GrowthFile());
-        if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+        // Read once per data set: a loaded save sets up every character of every block.
+        const CCharGrowthLoader* table = nullptr;
+        HRESULT hr = g_CharGrowthDataList.Load(archiveName, define->GrowthFile(), &table);
+        if (SUCCEEDED(hr)) hr = m_growth.CopyFrom(*table);
+        if (FAILED(hr)) {
+            m_growth.Release();
+            return LogDxAndPass(SRC_LOC, hr);
+        }
     }
     ReleaseOwnedSkills();
     if (const SCharGrowth* first = m_growth.GetRecord(0)) {

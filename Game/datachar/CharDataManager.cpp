@@ -65,6 +65,7 @@ void CCharDataManager::Reset(bool allTables) {
     g_CharDefineTable.Clear();
     g_UniqueSkillDataList.ReleaseAll();
     g_SkillDeckDataList.ReleaseAll();
+    g_CharGrowthDataList.ReleaseAll();
     g_SkillExplanationList.ReleaseAll();
 }
 

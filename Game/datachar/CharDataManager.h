@@ -23,6 +23,7 @@ extern CChraProfileLoader g_CharProfileTable;
 extern CCharDefineDataLoader g_CharDefineTable;
 extern CUniqueSkillDataList g_UniqueSkillDataList;
 extern CSkillDeckDataList g_SkillDeckDataList;
+extern CCharGrowthDataList g_CharGrowthDataList;
 extern CExplanationList g_SkillExplanationList;
 extern CExplanationList g_ItemExplanationList;
 
@@ -40,8 +41,8 @@ public:
     void Destroy();
     void ReleaseCharacters();
     HRESULT ResetCharacters();
-    // Releases the characters; with the flag also the definition table and every skill, deck
-    // and skill-explanation table.
+    // Releases the characters; with the flag also the definition table and every skill, deck,
+    // growth and skill-explanation table.
     void Reset(bool allTables);
     void ResetWith(bool allTables) { Reset(allTables); }
 

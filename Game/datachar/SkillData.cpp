@@ -260,6 +260,21 @@ HRESULT TDataTableList<Loader>::InrLoadEntry(const WCHAR* archiveName, const WCH
 template class TDataTableList<CUniqueSkillLoader>;
 template class TDataTableList<CSkillDeckElementLoader>;
 template class TDataTableList<CExplanationLoader>;
+template class TDataTableList<CCharGrowthLoader>;
+
+HRESULT CCharGrowthDataList::Load(const WCHAR* archiveName, const WCHAR* file, const CCharGrowthLoader** table) {
+    if (!archiveName || !file || !table) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
+    *table = Find(file);
+    if (*table) return S_OK;
+    std::unique_ptr<CCharGrowthLoader> loaded(new (std::nothrow) CCharGrowthLoader);
+    if (!loaded) return LogDxAndPass(SRC_LOC, E_OUTOFMEMORY);
+    HRESULT hr = loaded->LoadFromArchive(archiveName, file);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s - %s", archiveName, file);
+    hr = m_tables.Add(file, loaded.get());
+    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
+    *table = loaded.release();
+    return S_OK;
+}
 
 const SSkillData* CUniqueSkillDataList::Find(const WCHAR* table, const WCHAR* skill) {
     CUniqueSkillLoader* loader = Find(table);

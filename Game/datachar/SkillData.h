@@ -1,6 +1,7 @@
 // Skills ("アプリ"): the owned-skill record with its uses, reload, targeting and stat scaling,
 // the comparison of two skill states for the status screens, and the lists that hold the loaded
-// skill, deck and explanation tables by file name. Main thread, except the start-up job's loads.
+// skill, deck, explanation and growth tables by file name. Main thread, except the start-up job's
+// loads.
 #pragma once
 
 #include "Game/datachar/CharStats.h"
@@ -126,4 +127,13 @@ public:
     HRESULT Load(HANDLE file, const WCHAR* tableName, bool keep);
     // The entry of that name in that table, or null.
     const SExplanation* Find(const WCHAR* table, const WCHAR* entry);
+};
+
+// Growth tables read once per data set: every character of a definition, and every one that a
+// loaded save brings back, copies its table from here. Released with the skill tables.
+class CCharGrowthDataList : public TDataTableList<CCharGrowthLoader> {
+public:
+    // The table of the file, read through CCharGrowthLoader::LoadFromArchive unless it is loaded
+    // already; its failure is answered and nothing is kept. Both names required (E_INVALIDARG).
+    HRESULT Load(const WCHAR* archiveName, const WCHAR* file, const CCharGrowthLoader** table);
 };

@@ -8,9 +8,9 @@
 namespace {
 
 // Table form of the bitwise algorithm: identical results. kTables[k][i] is the CRC of byte i
-// followed by k zero bytes, so that four bytes take four independent lookups instead of a chain
-// of four: the records' CRCs run over every byte a save reads or writes.
-using CrcTables = std::array<std::array<WORD, 256>, 4>;
+// followed by k zero bytes, so that eight bytes take eight independent lookups instead of a chain
+// of eight: the records' CRCs run over every byte a save reads or writes.
+using CrcTables = std::array<std::array<WORD, 256>, 8>;
 constexpr CrcTables MakeTables() {
     CrcTables tables{};
     for (unsigned i = 0; i < 256; ++i) {
@@ -45,11 +45,12 @@ DWORD Crc16Update(const void* data, DWORD length, WORD* state) {
     WORD crc = state ? *state : 0;
     const auto* p = static_cast<const BYTE*>(data);
     DWORD i = 0;
-    for (; length - i >= 4; i += 4) {
-        // The 16-bit state meets the first two bytes; the last two enter on their own.
+    for (; length - i >= 8; i += 8) {
+        // The 16-bit state meets the first two bytes; the other six enter on their own.
         const unsigned x = crc ^ (static_cast<unsigned>(p[i]) << 8 | p[i + 1]);
-        crc = static_cast<WORD>(kTables[3][x >> 8] ^ kTables[2][x & 0xFF] ^ kTables[1][p[i + 2]] ^
-                                kTables[0][p[i + 3]]);
+        crc = static_cast<WORD>(kTables[7][x >> 8] ^ kTables[6][x & 0xFF] ^ kTables[5][p[i + 2]] ^
+                                kTables[4][p[i + 3]] ^ kTables[3][p[i + 4]] ^ kTables[2][p[i + 5]] ^
+                                kTables[1][p[i + 6]] ^ kTables[0][p[i + 7]]);
     }
     for (; i < length; ++i)
         crc = static_cast<WORD>((crc << 8) ^ kTables[0][((crc >> 8) ^ p[i]) & 0xFF]);

@@ -69,6 +69,8 @@ protected:
         SetGlobalSaveData(nullptr);
         g_GlobalVariables.Release();
         g_GlobalVariableNames.Clear();
+        // A reset makes every speaker known: the tests after these see the block they had.
+        GlobalSaveBlock = m_blockBefore;
     }
 
     std::u16string Path() const { return m_folder.Dir().U16() + u"/g.bin"; }
@@ -83,6 +85,7 @@ protected:
 
     TestSupport::LogCapture m_log;
     TestSupport::CSaveFolder m_folder;
+    const SGlobalSaveBlock m_blockBefore = GlobalSaveBlock;
 };
 
 TEST_F(GlobalSaveTest, FixedPartAndRoundTrip) {

@@ -128,4 +128,39 @@ TEST_F(SaveSyncTest, BadDataIsRefusedOnceWithTheFieldAndValueLogged) {
     }
 }
 
+// Text fields of a record's size and larger ones read alike: a text longer than its field is
+// cut to the field, and a stored empty text leaves the text held, cut to the field.
+TEST_F(SaveSyncTest, TextFieldsOfAnySizeReadBackCutToTheirField) {
+    const std::u16string longText(150, u'灯');
+    const struct {
+        DWORD units;
+        std::u16string stored;
+        std::u16string held;
+        std::u16string expected;
+    } cases[] = {
+        {16, u"夜空の下で", u"", u"夜空の下で"},
+        {16, longText, u"", longText.substr(0, 15)},
+        {16, u"", longText, longText.substr(0, 15)},
+        {100, longText.substr(0, 99), u"x", longText.substr(0, 99)},
+        {100, longText, u"", longText.substr(0, 99)},
+        {100, u"", u"前の名前", u"前の名前"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << " units, " << c.stored.size() << " stored");
+        {
+            CRWFile file;
+            ASSERT_EQ(file.Open(Path().c_str(), true, true, true), S_OK);
+            CSaveSync s(file.GetHandle(), SAVE_SYNC_WRITE, u"test");
+            std::u16string stored = c.stored;
+            ASSERT_EQ(s.StartCrc().Text(stored, c.units, u"name").Crc(u"CRC").Result(), S_OK);
+        }
+        CRWFile file;
+        ASSERT_EQ(file.Open(Path().c_str(), true, false, false), S_OK);
+        CSaveSync s(file.GetHandle(), SAVE_SYNC_READ, u"test");
+        std::u16string text = c.held;
+        ASSERT_EQ(s.StartCrc().Text(text, c.units, u"name").Crc(u"CRC").Result(), S_OK);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 }  // namespace

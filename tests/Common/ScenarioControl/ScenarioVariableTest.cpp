@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
@@ -96,6 +97,79 @@ TEST_F(ScenarioVariableTest, BadBlocksAreRefused) {
         EXPECT_EQ(*read.GetValuePtr(0), 7u);
         EXPECT_EQ(*read.GetValuePtr(5), 8u);
     }
+}
+
+// A block of one name as stored: the name's UTF-16 units, every byte masked, then its value.
+std::string OneNameBlock(const std::u16string& units, DWORD value) {
+    std::string fields;
+    const auto put = [&fields](const void* data, size_t size) {
+        fields.append(static_cast<const char*>(data), size);
+    };
+    const DWORD bytes = static_cast<DWORD>(units.size() * 2);
+    put(&bytes, sizeof bytes);
+    for (const char16_t unit : units) {
+        const BYTE masked[2] = {static_cast<BYTE>((unit & 0xFF) ^ SVAR_NAME_MASK),
+                                static_cast<BYTE>((unit >> 8) ^ SVAR_NAME_MASK)};
+        put(masked, sizeof masked);
+    }
+    put(&value, sizeof value);
+    WORD crc = Crc16Init();
+    Crc16Update(fields.data(), static_cast<DWORD>(fields.size()), &crc);
+    const DWORD count = 1;
+    return "SVAR" + std::string(reinterpret_cast<const char*>(&count), 4) + fields +
+           static_cast<char>(crc >> 8) + static_cast<char>(crc & 0xFF);
+}
+
+TEST_F(ScenarioVariableTest, ReadingEndsAtTheBlocksLastByte) {
+    const struct {
+        const char* name;
+        std::u16string stored;
+        HRESULT hr;
+    } cases[] = {
+        {"the name", u"nBootMovie", S_OK},
+        {"the name padded with zero units", std::u16string(u"rv\0\0x", 5), S_OK},
+        {"a name not in the list", u"nBoot", MakeHr(0x8007049C)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string block = OneNameBlock(c.stored, 42);
+        m_dir.Write("svar.bin", block + "next");
+        CScenarioVariable read;
+        ASSERT_EQ(read.Init(50, &m_names), S_OK);
+        CRWFile file;
+        ASSERT_EQ(file.Open(Path().c_str(), true, false, false), S_OK);
+        DWORD consumed = 0;
+        ASSERT_EQ(read.Read(file.GetHandle(), &consumed), c.hr);
+        if (FAILED(c.hr)) continue;
+        EXPECT_EQ(consumed, block.size());
+        EXPECT_EQ(*read.GetValuePtr(c.stored[0] == u'r' ? 0 : 5), 42u);
+        // The block's reader leaves the file where its last byte ends.
+        char next[4];
+        ASSERT_EQ(file.Read(next, sizeof next), S_OK);
+        EXPECT_EQ(std::string(next, sizeof next), "next");
+    }
+
+    // A block cut anywhere is the file's end: nothing changes.
+    const std::string block = OneNameBlock(u"rv", 42);
+    for (size_t cut = 1; cut < block.size(); ++cut) {
+        m_dir.Write("svar.bin", block.substr(0, cut));
+        CScenarioVariable read;
+        ASSERT_EQ(read.Init(50, &m_names), S_OK);
+        EXPECT_EQ(Read(&read, nullptr), MakeHr(0x80070026)) << "cut at " << cut;
+        EXPECT_EQ(*read.GetValuePtr(0), 0u);
+    }
+}
+
+TEST_F(ScenarioVariableTest, NameListForgetsEveryNameOnClear) {
+    EXPECT_EQ(m_names.Find(u"nBootMovie"), 5);
+    EXPECT_EQ(m_names.Find(std::u16string_view(u"nBootMovieX", 10)), 5);
+    EXPECT_EQ(m_names.Add(u"rv", 9), E_FAIL);
+    EXPECT_EQ(m_names.Find(u"rv"), 0);  // the first index stays
+    m_names.Clear();
+    EXPECT_EQ(m_names.Find(u"rv"), -1);
+    EXPECT_TRUE(m_names.Names().empty());
+    EXPECT_EQ(m_names.Add(u"rv", 3), S_OK);
+    EXPECT_EQ(m_names.Find(u"rv"), 3);
 }
 
 TEST_F(ScenarioVariableTest, CopyFromNeedsASetOfTheSameCount) {

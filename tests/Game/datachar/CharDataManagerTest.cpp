@@ -87,6 +87,32 @@ TEST_F(CharDataManagerTest, IdsRunInOrderAreReusedAndEndAt254) {
     EXPECT_EQ(Manager()->AllocateId(), 1);
 }
 
+TEST_F(CharDataManagerTest, GrowthTablesAreReadOncePerDataSet) {
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    m_world.RemoveTable("G2.bin");
+    CCharData* character = nullptr;
+    EXPECT_TRUE(FAILED(GetCharacterData(u"蓮", &character)));
+    // A table that failed is not kept: it is read again once it is there.
+    m_world.WriteTable("G2.bin", Table({GrowthRow(1, 80, 90), GrowthRow(2, 90, 95)}));
+    ASSERT_EQ(GetCharacterData(u"蓮", &character), S_OK);
+    EXPECT_EQ(character->GetMaxHp(), 80);
+
+    ASSERT_EQ(GetCharacterData(u"灯", &character), S_OK);
+    const auto otherTable = Table({GrowthRow(1, 999, 100), GrowthRow(2, 998, 110), GrowthRow(3, 997, 120)});
+    m_world.WriteTable("G1.bin", otherTable);
+    // Later characters of the data set take the table read first, every level of it.
+    ASSERT_EQ(GetCharacterData(u"灯", &character), S_OK);
+    EXPECT_EQ(character->GetMaxHp(), 100);
+    ASSERT_EQ(character->SetLevel(3), S_OK);
+    EXPECT_EQ(character->GetMaxHp(), 200);
+
+    // The tables go with the game data; the next data set reads its own.
+    ResetGameData();
+    ASSERT_EQ(m_world.Boot(), S_OK);
+    ASSERT_EQ(GetCharacterData(u"灯", &character), S_OK);
+    EXPECT_EQ(character->GetMaxHp(), 999);
+}
+
 TEST_F(CharDataManagerTest, PresetsAndAcquiredSkillsCarryOver) {
     ASSERT_EQ(m_world.Boot(), S_OK);
     CCharData* akari = nullptr;

@@ -33,9 +33,9 @@ TEST(Crc16Test, RunningStateEqualsOneCall) {
     EXPECT_EQ(state, 0x31C3);
 }
 
-// Runs of four bytes at a time against the bitwise definition: every length up to 40 from a
-// running state, so each tail of one to three bytes follows whole runs.
-TEST(Crc16Test, FourByteRunsEqualTheBitwiseDefinition) {
+// Runs of eight bytes at a time against the bitwise definition: every length up to 40 from a
+// running state, so each tail of one to seven bytes follows whole runs.
+TEST(Crc16Test, EightByteRunsEqualTheBitwiseDefinition) {
     BYTE data[40];
     for (DWORD i = 0; i < sizeof data; ++i)
         data[i] = static_cast<BYTE>(i * 37 + 11);

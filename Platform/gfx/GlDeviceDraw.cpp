@@ -823,8 +823,9 @@ bool CGlDevice::InrKeepsDraw() const {
 HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride,
                                    UINT vertexCount) {
     if (InrKeepsDraw()) {
-        const size_t bytes = vertexCount ? static_cast<size_t>(vertexCount) * stride + primitiveCount * 6u
-                                         : static_cast<size_t>(primitiveCount) * 3 * stride;
+        const size_t bytes = vertexCount
+                                 ? static_cast<size_t>(vertexCount) * stride + size_t{primitiveCount} * 6
+                                 : static_cast<size_t>(primitiveCount) * 3 * stride;
         InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf, vertexCount}, vertices, bytes);
         return D3D_OK;
     }

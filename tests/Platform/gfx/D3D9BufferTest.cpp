@@ -176,7 +176,8 @@ TEST_F(D3D9BufferTest, DrawsFromTheMiddleOfTheStreamsDrawTheVerticesTheyReach) {
         BindFiveStreams(static_cast<UINT>(c.indices.size()));
         ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
         ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
-        ASSERT_EQ(m_dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, c.minIndex, 4, c.startIndex, 2), D3D_OK)
+        ASSERT_EQ(m_dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, c.minIndex, 4, c.startIndex, 2),
+                  D3D_OK)
             << c.name;
         ASSERT_EQ(m_dev->EndScene(), D3D_OK);
         EXPECT_TRUE(m_dev.ReadTarget() == fromMemory) << c.name;

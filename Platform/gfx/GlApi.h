@@ -90,7 +90,8 @@
     X(PFNGLBINDSAMPLERPROC, BindSampler)                                       \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                           \
     X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf)                           \
-    X(PFNGLDRAWARRAYSPROC, DrawArrays)
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                         \
+    X(PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC, DrawRangeElementsBaseVertex)
 
 namespace Platform::Gfx {
 

@@ -926,11 +926,21 @@ void CGlDevice::ApplyStates(const SDeviceStates& states) {
         if (states.textures[s]) states.textures[s]->BindRef();
         if (m_states.textures[s]) m_states.textures[s]->UnbindRef();
     }
+    // A replayed frame applies a state set before each of its draws, and consecutive sets mostly
+    // differ in a few states: OpenGL is told again only of what changed.
+    for (UINT s = 0; s < kStages; ++s) {
+        if (std::memcmp(states.sampler[s], m_states.sampler[s], sizeof states.sampler[s]) != 0)
+            m_samplerDirty[s] = true;
+    }
+    if (std::memcmp(&states.viewport, &m_states.viewport, sizeof states.viewport) != 0) ++m_viewportStamp;
+    if (std::memcmp(states.render, m_states.render, sizeof states.render) != 0 ||
+        std::memcmp(states.transforms, m_states.transforms, sizeof states.transforms) != 0 ||
+        std::memcmp(&states.light, &m_states.light, sizeof states.light) != 0 ||
+        states.lightEnabled != m_states.lightEnabled ||
+        std::memcmp(&states.material, &m_states.material, sizeof states.material) != 0) {
+        ++m_fixedStamp;
+    }
     m_states = states;
-    for (bool& dirty : m_samplerDirty)
-        dirty = true;
-    ++m_viewportStamp;
-    ++m_fixedStamp;
 }
 
 void CGlDevice::ReleaseStateTextures(SDeviceStates* states) {

@@ -250,7 +250,7 @@ private:
         GLuint name;
     };
 
-    // The vertices of an indexed draw, laid out in index order.
+    // The vertices of an indexed draw and its indices, or those of a user-memory one in index order.
     CByteBuffer m_indexedScratch;
     struct SStreamSource {
         CGlVertexBuffer* buffer = nullptr;
@@ -262,8 +262,6 @@ private:
     SStreamSource m_streamSources[kStreamSources];
     CGlIndexBuffer* m_indexBuffer = nullptr;
     CGlVertexDeclaration* m_declaration = nullptr;
-    // The vertex numbers of a buffer draw, in index order.
-    std::vector<UINT> m_indexedVertices;
     void InrUnbindBuffers();
 
     explicit CGlDevice(CGlDirect3D* d3d);
@@ -322,11 +320,14 @@ private:
                     GLenum filter);
     // Device thread, validated calls with the context current.
     HRESULT InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z);
-    // Records or draws a triangle list of vertices in fvf's layout.
-    HRESULT InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride);
+    // Records or draws a triangle list of vertices in fvf's layout. With vertexCount 0 the vertices
+    // are the list's corners in order; else `vertices` holds that many vertices followed by the
+    // list's 16-bit indices into them.
+    HRESULT InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride,
+                            UINT vertexCount = 0);
     // Whether a draw now would be kept in the frame record rather than drawn.
     bool InrKeepsDraw() const;
-    HRESULT InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride);
+    HRESULT InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride, UINT vertexCount);
 
     // The frame record (GlFrameRecord.cpp): from a clear of the whole back buffer and its depth up to
     // Present, clears and draws into the back buffer are kept rather than drawn. A frame whose record
@@ -346,6 +347,7 @@ private:
         UINT stride;
         size_t vertices;  // offset into m_recordVertices
         DWORD fvf;
+        UINT vertexCount;  // indexed: the vertices before the indices; 0 for a plain list
     };
     // The context current on the device thread, without touching the record.
     bool InrEnterContext();

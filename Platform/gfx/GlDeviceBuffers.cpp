@@ -134,12 +134,12 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
         strides[a] = s.stride;
     }
 
-    // The vertices in index order, packed as an FVF vertex, so that they stream as user vertices do.
+    // The draw stays indexed: the vertices it reaches, from the lowest to the highest, packed as FVF
+    // vertices, then its indices counted from the lowest. A mesh's vertices are each gathered once
+    // however many triangles share them, and OpenGL shades them once.
     const UINT packed = layout.PackedSize();
-    if (primitiveCount > 0x7FFFFFFFu / 3u / packed) return D3DERR_INVALIDCALL;
-    m_indexedVertices.resize(count);
-    UINT* const vertexOf = m_indexedVertices.data();
     const BYTE* indexBytes = indexData.Bytes() + static_cast<size_t>(startIndex) * 2;
+    LONGLONG lowest = std::numeric_limits<LONGLONG>::max(), highest = -1;
     for (UINT i = 0; i < count; ++i) {
         WORD index;
         std::memcpy(&index, indexBytes + static_cast<size_t>(i) * 2, 2);
@@ -148,10 +148,14 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
             static_cast<ULONGLONG>(vertex) >= readable) {
             return D3DERR_INVALIDCALL;
         }
-        vertexOf[i] = static_cast<UINT>(vertex);
+        lowest = std::min(lowest, vertex);
+        highest = std::max(highest, vertex);
     }
-    // Gathered straight into the frame record when the draw is kept there, else into scratch.
-    const size_t bytes = static_cast<size_t>(count) * packed;
+    // At most 65536 vertices, as the indices are 16-bit.
+    const UINT vertexCount = static_cast<UINT>(highest - lowest + 1);
+    const size_t vertexBytes = static_cast<size_t>(vertexCount) * packed;
+    const size_t bytes = vertexBytes + static_cast<size_t>(count) * 2;
+    // Placed straight into the frame record when the draw is kept there, else into scratch.
     const bool keep = InrKeepsDraw();
     CByteBuffer& into = keep ? m_recordVertices : m_indexedScratch;
     const size_t start = keep ? into.size() : 0;
@@ -163,14 +167,14 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
         BYTE* out = scratch + at;
         at += kSize;
         if (!layout.present[a]) {
-            for (UINT i = 0; i < count; ++i, out += packed)
+            for (UINT v = 0; v < vertexCount; ++v, out += packed)
                 std::memset(out, 0, kSize);
             return;
         }
-        const BYTE* const from = base[a];
         const size_t stride = strides[a];
-        for (UINT i = 0; i < count; ++i, out += packed)
-            std::memcpy(out, from + vertexOf[i] * stride, kSize);
+        const BYTE* from = base[a] + static_cast<size_t>(lowest) * stride;
+        for (UINT v = 0; v < vertexCount; ++v, out += packed, from += stride)
+            std::memcpy(out, from, kSize);
     };
     gather.operator()<12>(SDeclLayout::kPosition);
     if (layout.present[SDeclLayout::kNormal]) gather.operator()<12>(SDeclLayout::kNormal);
@@ -179,12 +183,19 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     if (layout.present[SDeclLayout::kTex0] || layout.present[SDeclLayout::kTex1])
         gather.operator()<8>(SDeclLayout::kTex0);
     if (layout.present[SDeclLayout::kTex1]) gather.operator()<8>(SDeclLayout::kTex1);
+    BYTE* const indicesOut = scratch + vertexBytes;
+    for (UINT i = 0; i < count; ++i) {
+        WORD index;
+        std::memcpy(&index, indexBytes + static_cast<size_t>(i) * 2, 2);
+        const WORD rebased = static_cast<WORD>(baseVertex + index - lowest);
+        std::memcpy(indicesOut + static_cast<size_t>(i) * 2, &rebased, 2);
+    }
     const DWORD fvf = layout.Fvf();
     if (keep) {
-        InrRecordPlaced({false, 0, 0, 0, 0.0f, primitiveCount, packed, 0, fvf}, bytes);
+        InrRecordPlaced({false, 0, 0, 0, 0.0f, primitiveCount, packed, 0, fvf, vertexCount}, bytes);
         return D3D_OK;
     }
-    return InrDrawVertices(fvf, primitiveCount, scratch, packed);
+    return InrDrawVertices(fvf, primitiveCount, scratch, packed, vertexCount);
 }
 
 }  // namespace Platform::Gfx

@@ -771,6 +771,7 @@ void CGlDevice::InrBindVertexLayout(DWORD fvf, UINT stride) {
         // The attribute pointers name one vertex stream: each stream has its own array per layout.
         gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
         m_cache.arrayBuffer = buffer;
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
         const GLsizei s = static_cast<GLsizei>(stride);
         const bool transformed = (fvf & D3DFVF_XYZ) != 0;
         gl.EnableVertexAttribArray(0);
@@ -819,17 +820,21 @@ bool CGlDevice::InrKeepsDraw() const {
     return true;
 }
 
-HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride) {
+HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride,
+                                   UINT vertexCount) {
     if (InrKeepsDraw()) {
-        const size_t bytes = static_cast<size_t>(primitiveCount) * 3 * stride;
-        InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf}, vertices, bytes);
+        const size_t bytes = vertexCount
+                                 ? static_cast<size_t>(vertexCount) * stride + size_t{primitiveCount} * 6
+                                 : static_cast<size_t>(primitiveCount) * 3 * stride;
+        InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf, vertexCount}, vertices, bytes);
         return D3D_OK;
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;
-    return InrDrawNow(fvf, primitiveCount, vertices, stride);
+    return InrDrawNow(fvf, primitiveCount, vertices, stride, vertexCount);
 }
 
-HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride) {
+HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride,
+                              UINT vertexCount) {
     // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
     if (!InrBindStages(fvf) || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     InrApplyDrawStates();
@@ -838,7 +843,10 @@ HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertic
     // takes over from its start. By the time a stream comes round again, the draws that read it are
     // long done, so neither a wait for them nor a fresh store (which a software driver clears) is
     // paid.
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
+    // An indexed draw's indices follow its vertices in the same stream, which each layout's array
+    // also has as its index buffer.
+    const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(vertexCount ? vertexCount : count) * stride;
+    const GLsizeiptr bytes = vertexBytes + (vertexCount ? static_cast<GLsizeiptr>(count) * 2 : 0);
     GLsizeiptr offset = (m_vertexOffset + stride - 1) / stride * stride;
     if (offset + bytes > m_vertexStreams[m_vertexStream].capacity) {
         m_vertexStream = (m_vertexStream + 1) % kVertexStreams;
@@ -856,7 +864,15 @@ HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertic
     gl.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
     m_vertexOffset = offset + bytes;
     InrBindVertexLayout(fvf, stride);
-    gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
+    if (vertexCount) {
+        // The range spares OpenGL a pass over the indices to find it.
+        gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, vertexCount - 1, static_cast<GLsizei>(count),
+                                       GL_UNSIGNED_SHORT,
+                                       reinterpret_cast<void*>(static_cast<uintptr_t>(offset + vertexBytes)),
+                                       static_cast<GLint>(offset / stride));
+    } else {
+        gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));
+    }
     InrMarkWritten(m_renderTarget);
     return D3D_OK;
 }
@@ -894,7 +910,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
             m_recordHash = 0;
             m_recordKeys.clear();
         }
-        InrRecord({true, 0, flags, color, z, 0, 0, 0, 0}, nullptr, 0);
+        InrRecord({true, 0, flags, color, z, 0, 0, 0, 0, 0}, nullptr, 0);
         return D3D_OK;
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;

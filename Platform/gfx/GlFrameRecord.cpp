@@ -122,14 +122,16 @@ void CGlDevice::InrRecordPlaced(SRecordedCommand command, size_t bytes) {
         key.command = HashBytes(0, from, bytes);
         // Pre-transformed positions are back-buffer pixels once the viewport is the whole of it.
         const D3DVIEWPORT9& v = m_states.viewport;
-        key.bounded = !command.clear && (command.fvf & D3DFVF_XYZRHW) && v.X == 0 && v.Y == 0 &&
-                      v.Width == m_params.BackBufferWidth && v.Height == m_params.BackBufferHeight &&
-                      DrawBounds(from, bytes, command.stride, &key.bounds);
+        key.bounded =
+            !command.clear && (command.fvf & D3DFVF_XYZRHW) && v.X == 0 && v.Y == 0 &&
+            v.Width == m_params.BackBufferWidth && v.Height == m_params.BackBufferHeight &&
+            DrawBounds(from, command.vertexCount ? size_t{command.vertexCount} * command.stride : bytes,
+                       command.stride, &key.bounds);
     }
     std::uint64_t zBits = 0;
     std::memcpy(&zBits, &command.z, sizeof command.z);
-    const std::uint64_t own[] = {command.clear,  command.flags, command.color, command.primitiveCount,
-                                 command.stride, command.fvf,   zBits};
+    const std::uint64_t own[] = {command.clear,  command.flags, command.color,       command.primitiveCount,
+                                 command.stride, command.fvf,   command.vertexCount, zBits};
     key.command = HashBytes(key.command, own, sizeof own);
     // Where the command's states and vertices sit in the record tells two frames apart as well.
     const std::uint64_t place[] = {key.command, command.states, command.vertices};
@@ -161,7 +163,8 @@ void CGlDevice::InrReplayRecord() {
         if (c.clear) {
             InrClearNow(0, nullptr, c.flags, c.color, c.z);
         } else {
-            InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride);
+            InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride,
+                       c.vertexCount);
         }
     }
     m_lastReplayed = m_record.size() - begin;

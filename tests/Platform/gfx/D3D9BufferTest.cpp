@@ -147,6 +147,44 @@ TEST_F(D3D9BufferTest, FiveStreamsThroughIndicesDrawAsTheSameVerticesFromMemory)
     EXPECT_EQ(Platform::GfxGlErrorCount(m_dev.Device()), 0u);
 }
 
+// Draws that reach only vertices further into the streams, by a base vertex or by their indices,
+// draw as the fan drawn from memory: the vertices before them take no part.
+TEST_F(D3D9BufferTest, DrawsFromTheMiddleOfTheStreamsDrawTheVerticesTheyReach) {
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetFVF(kFullFvf), D3D_OK);
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, m_indices.data(), D3DFMT_INDEX16,
+                                            m_vertices.data(), sizeof(SFullVertex)),
+              D3D_OK);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    const std::vector<DWORD> fromMemory = m_dev.ReadTarget();
+
+    // Two vertices ahead of the fan that would cover the whole target in black.
+    const SFullVertex junk{-9, -9, 0.5f, 0, 0, -1, 0xFF000000, 0, 0, 0, 0};
+    m_vertices.insert(m_vertices.begin(), {junk, {9, -9, 0.5f, 0, 0, -1, 0xFF000000, 0, 0, 0, 0}});
+    const struct {
+        const char* name;
+        std::vector<WORD> indices;
+        INT base;
+        UINT minIndex, startIndex;
+    } cases[] = {
+        {"base vertex", {0, 1, 2, 2, 1, 3}, 2, 0, 0},
+        {"indices past the first vertices", {0, 1, 2, 2, 3, 4, 4, 3, 5}, 0, 2, 3},
+    };
+    for (const auto& c : cases) {
+        m_indices = c.indices;
+        BindFiveStreams(static_cast<UINT>(c.indices.size()));
+        ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, c.minIndex, 4, c.startIndex, 2),
+                  D3D_OK)
+            << c.name;
+        ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+        EXPECT_TRUE(m_dev.ReadTarget() == fromMemory) << c.name;
+    }
+    EXPECT_EQ(Platform::GfxGlErrorCount(m_dev.Device()), 0u);
+}
+
 TEST_F(D3D9BufferTest, DrawsOutsideTheBuffersAreRefused) {
     BindFiveStreams(6);
     ASSERT_EQ(m_dev->BeginScene(), D3D_OK);

@@ -24,7 +24,9 @@
 #include "Platform/ui/DialogOverlay.h"
 #include "Platform/win/MessageBox.h"
 #include "Lib/app/ExitError.h"
+#include "Game/datachar/CharDataManager.h"
 #include "tests/support/AdventureKit.h"
+#include "tests/support/GameDataKit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SkinKit.h"
@@ -770,6 +772,47 @@ TEST_F(AdventureStatesTest, ATutorialNeedsAFileAndALabel) {
     EXPECT_EQ(Work()->StartTutorial(nullptr, u"intro"), E_INVALIDARG);
     EXPECT_EQ(Work()->StartTutorial(u"tut", nullptr), E_INVALIDARG);
     EXPECT_EQ(State(), AdvRunning) << "nothing changed";
+}
+
+// The menu a script opens for a character: a character made for it goes when the menu closes, one
+// that was there before (a party member) stays.
+struct SMenuCharacterWorld {
+    static bool Boot(TestSupport::CGameDataWorld& data) {
+        data.WriteCast();
+        return data.Boot() == S_OK;
+    }
+    SMenuCharacterWorld() {
+        // The characters' tables are read when a character is made: the adventure's data folder
+        // holds them too.
+        std::filesystem::copy(data.Dir().Path(), world.ui.dir.Path(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    }
+    TestSupport::CGameDataWorld data;
+    bool booted = Boot(data);
+    CAdvWorld world;
+};
+
+TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
+    SMenuCharacterWorld w;
+    ASSERT_TRUE(w.booted);
+    w.world.WriteScript("main2", kMain2);
+    ASSERT_EQ(w.world.Start(), S_OK);
+    ASSERT_TRUE(w.world.RunUntilRunning());
+    const auto openAndClose = [&] {
+        ASSERT_EQ(w.world.Work()->RequestGameMenu(0, u"蓮_1", nullptr, 0), S_OK);
+        w.world.Frame();
+        w.world.Frame();
+        EXPECT_NE(FindCharacterData(u"蓮", 0), nullptr) << "the menu has the character";
+        ASSERT_TRUE(w.world.ui.FrameUntil([&] { return w.world.adventure->GetMoveFunc() == AdvRunning; }, 40));
+    };
+    ASSERT_EQ(FindCharacterData(u"蓮", 0), nullptr);
+    openAndClose();
+    EXPECT_EQ(FindCharacterData(u"蓮", 0), nullptr) << "made for the menu, deleted after it";
+
+    CCharData* member = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &member), S_OK);
+    openAndClose();
+    EXPECT_EQ(FindCharacterData(u"蓮", 0), member) << "the existing character stays";
 }
 
 }  // namespace

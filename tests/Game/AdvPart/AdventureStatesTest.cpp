@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Common/Initial/AppEnvironment.h"
+#include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
@@ -24,6 +25,8 @@
 #include "Platform/ui/DialogOverlay.h"
 #include "Platform/win/MessageBox.h"
 #include "Lib/app/ExitError.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Game/AdvPart/TextWait.h"
 #include "Game/datachar/CharDataManager.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/GameDataKit.h"
@@ -813,6 +816,87 @@ TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
     ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &member), S_OK);
     openAndClose();
     EXPECT_EQ(FindCharacterData(u"蓮", 0), member) << "the existing character stays";
+}
+
+// The bar's screens over a playing scenario: a quick save on the third line, reading on, a quick
+// load back to the third line with its voice, then the save screen and the settings, after which
+// the same line waits again.
+TEST(AdventureRoundTripTest, QuickLoadFindsTheSavedLineAndTheScreensReturnToIt) {
+    CAdvWorld world;
+    TestSupport::CTempDir documents;
+    TestSupport::CScopedEnv documentsEnv{"XDG_DOCUMENTS_DIR", documents.Path().string()};
+    ASSERT_TRUE(MakeSaveFolderPath() && PrepareSaveFolder());
+    ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_SAVE, false);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, false);
+    world.WriteScript("main2", R"(*start
+Text 1, 0, "一行目"
+Text 2, 0, "二行目"
+Text 3, 200003, "三行目"
+Text 4, 0, "四行目"
+Wait 600000, 0
+)");
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    const auto line = [] { return CurrentTextInfoPacks ? CurrentTextInfoPacks->GetMessageNumber() : 0u; };
+    // Clicks until the line waits for the next click.
+    const auto readTo = [&](DWORD number) {
+        return world.ui.FrameUntil(
+            [&] {
+                CTWork_Scenario* scenario = world.Scenario();
+                if (line() == number && scenario && scenario->GetFrameHandler() == TextPageEndWait) return true;
+                world.ui.Press(INPUT_LEFT_CLICK);
+                return false;
+            },
+            200);
+    };
+    const auto atTheThirdLine = [&] {
+        EXPECT_EQ(line(), 3u);
+        EXPECT_EQ(CurrentTextInfoPacks->GetVoiceCount(), 1u);
+        EXPECT_EQ(CurrentTextInfoPacks->GetVoice(0), 200003u);
+    };
+    world.ui.Pointer(400, 300);
+    ASSERT_TRUE(readTo(3));
+
+    world.ui.Press(INPUT_QUICK_SAVE);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return GetLatestQuickSave() == 111; }, 20));
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
+    ASSERT_TRUE(readTo(4));
+
+    world.ui.Press(INPUT_QUICK_LOAD);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 60));
+    ASSERT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{ADV_END_LOAD, 111}));
+    world.Frame();
+    // What the adventure part does with kind 0: the slot restored, a new adventure over it.
+    ASSERT_EQ(LoadLocalSave(111), S_OK);
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    // No click: the loaded game is at the third line by itself.
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 60));
+    atTheThirdLine();
+
+    world.ui.Press(INPUT_SAVE);
+    world.Frame();
+    ASSERT_EQ(world.adventure->GetMoveFunc(), AdvSaveStep);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
+    world.Frame();
+    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TextPageEndWait);
+    atTheThirdLine();
+
+    {
+        TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
+        world.ui.Press(INPUT_SETTINGS);
+        ASSERT_TRUE(world.ui.FrameUntil([] { return IsSettingDialogOpen(); }, 10));
+        ASSERT_TRUE(g_SettingLPDialog.m_frame.GetDialog()->Click(IDCANCEL));
+        Platform::Ui::DrawOverlayDialog(world.ui.gfx.Device());
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 10));
+    }
+    world.Frame();
+    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TextPageEndWait);
+    atTheThirdLine();
+    g_QuickSaveDeque.Clear();
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_SAVE, true);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, true);
 }
 
 }  // namespace

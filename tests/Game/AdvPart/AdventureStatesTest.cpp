@@ -30,7 +30,6 @@
 #include "Game/datachar/CharDataManager.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/GameDataKit.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SkinKit.h"
 
@@ -486,11 +485,10 @@ TEST_F(AdventureStatesTest, SaveScreenResultWithoutAResumeHandlerIsFatal) {
     ResetExitErrorReport();
 }
 
-// The quick rotation in a save folder of the world's own documents folder.
+// The quick rotation in the world's save folder.
 class QuickSaveTest : public AdventureStatesTest {
 protected:
     QuickSaveTest() {
-        EXPECT_TRUE(MakeSaveFolderPath() && PrepareSaveFolder());
         EXPECT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
         WriteDialogPictures();
     }
@@ -498,8 +496,6 @@ protected:
         g_QuickSaveDeque.Clear();
         ReleaseDialogTextures();
     }
-    TestSupport::CTempDir documents;
-    TestSupport::CScopedEnv documentsEnv{"XDG_DOCUMENTS_DIR", documents.Path().string()};
 };
 
 TEST_F(QuickSaveTest, QuickSaveWritesTheNewestSlotAndResumesWithTheBarRecomputed) {
@@ -550,7 +546,7 @@ TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
         Wait();
         g_QuickSaveDeque.Clear();
         if (!row.haveSave) {  // the earlier rows' saves go
-            std::filesystem::remove_all(documents.Path());
+            std::filesystem::remove_all(world.documents.Path());
             ASSERT_TRUE(PrepareSaveFolder());
         }
         ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
@@ -823,9 +819,6 @@ TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
 // the same line waits again.
 TEST(AdventureRoundTripTest, QuickLoadFindsTheSavedLineAndTheScreensReturnToIt) {
     CAdvWorld world;
-    TestSupport::CTempDir documents;
-    TestSupport::CScopedEnv documentsEnv{"XDG_DOCUMENTS_DIR", documents.Path().string()};
-    ASSERT_TRUE(MakeSaveFolderPath() && PrepareSaveFolder());
     ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
     g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_SAVE, false);
     g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, false);

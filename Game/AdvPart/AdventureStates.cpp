@@ -11,12 +11,17 @@
 #include "Common/EffectControl/Shake.h"
 #include "Common/EffectControl/Smooth.h"
 #include "Common/EffectControl/Vibrate.h"
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
+#include "Common/SoundControl/SoundStack.h"
 #include "Common/SystemOption/ConfigMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
@@ -32,6 +37,8 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/GameMenu/GameMenu.h"
+#include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Game/datachar/StdPartyInfo.h"
 #include "Lib/app/ExitError.h"
@@ -49,6 +56,7 @@ constexpr DWORD kEffectMovePriority = 10;
 constexpr ULONGLONG kShowWindowsActions = 0x10183;
 constexpr ULONGLONG kLeaveFadeEndActions = 0x183;
 constexpr DWORD kBarClickSe = 1;
+constexpr DWORD kQuickLoadSe = 8;
 
 // The state's work; a failed cast is the fatal report, and the state answers the error result.
 CTWork_Adventure* InrWork(const SSrcLoc* location, CTaskInfo* task) {
@@ -111,6 +119,26 @@ HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
     param.hasViewRect = 0;
     return StartEsoEffect(&work->handlerTasks[ADV_SLOT_ESO_EFFECT], work->task, kEffectMovePriority,
                           save.esoEffectValue, &param);
+}
+
+// The first state of a function the adventure offers now; null (refused) otherwise.
+TaskFunc InrIfAvailable(const CTWork_Adventure* work, DWORD function, TaskFunc first) {
+    if (work->AvailableFunctions() & function) return first;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : function 0x%x not available", function);
+    return nullptr;
+}
+
+// The choice window takes no input while a save screen is up.
+void InrEnableChoiceInput(CTWork_Adventure* work, bool on) {
+    if (IsTaskAlive(work->choiceWindow)) EnableDestInput(work->choiceWindow, on);
+}
+
+// 200 ms to black, or at once with interface animation off or fast-forward held; not over a cover.
+HRESULT InrFadeToBlack(CTWork_Adventure* work, const WCHAR* what) {
+    if (work->leaveCover) return S_OK;
+    const DWORD ms = g_SystemInf.IsInterfaceAnimation() && !InrFastForwardHeld() ? ADV_LEAVE_FADE_MS : 0;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : %s fade %u ms", what, ms);
+    return StartFade(&work->startFade, work->task, ms, 0, false, 0, 0, ADV_START_FADE_PRIORITY);
 }
 
 STaskResult InrResumeState(const SSrcLoc* location, CTaskInfo* task) {
@@ -185,20 +213,31 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
         return true;
     case TRAY_SAVE:
     case TRAY_SAVE_CLICK:
+        first = InrIfAvailable(work, ADV_CAN_SAVE, AdvSaveStep);
+        break;
     case TRAY_LOAD:
     case TRAY_LOAD_CLICK:
+        first = InrIfAvailable(work, ADV_CAN_LOAD, AdvLoadStep);
+        break;
     case TRAY_QUICK_SAVE:
     case TRAY_QUICK_SAVE_CLICK:
+        first = InrIfAvailable(work, ADV_CAN_QUICK_SAVE, AdvQuickSaveCapture);
+        break;
     case TRAY_QUICK_LOAD:
     case TRAY_QUICK_LOAD_CLICK:
+        first = InrIfAvailable(work, ADV_CAN_QUICK_LOAD, AdvQuickLoadQuery);
+        break;
     case TRAY_MENU:
     case TRAY_RIGHT_CLICK:
-        // The save screens and the game menu do not open over the adventure yet: the press is
-        // refused as an unavailable function is.
-        Log(SRC_LOC, LOG_WARNING, u"adventure : bar %d : the screen is not available", code);
-        StopAutoSkipBySettings();
-        return true;
+        work->gameMenuMode = 0;
+        work->gameMenuCharName.clear();
+        first = AdvGameMenuStep;
+        break;
     default:
+        return true;
+    }
+    if (!first) {
+        StopAutoSkipBySettings();
         return true;
     }
     work->resumeHandler = resumeHandler;
@@ -596,12 +635,8 @@ STaskResult AdvLeaveFade(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(false);
-    if (!work->leaveCover) {
-        const DWORD ms = g_SystemInf.IsInterfaceAnimation() && !InrFastForwardHeld() ? ADV_LEAVE_FADE_MS : 0;
-        Log(SRC_LOC, LOG_REPORT, u"adventure : leave fade %u ms", ms);
-        const HRESULT hr = StartFade(&work->startFade, task, ms, 0, false, 0, 0, ADV_START_FADE_PRIORITY);
-        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    }
+    const HRESULT hr = InrFadeToBlack(work, u"leave");
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvLeaveFadeWait, nullptr);
     return TASK_DONE;
 }
@@ -619,6 +654,323 @@ STaskResult AdvLeaveFadeWait(CTaskInfo* task) {
     work->EndAllTasks(false);
     work->SendEnd(work->startType == 1 ? ADV_END_SCENE_SELECT : ADV_END_TITLE, 0);
     return TASK_DONE;
+}
+
+// The save and load screen.
+
+namespace {
+
+STaskResult InrSaveScreenStep(const SSrcLoc* location, CTaskInfo* task, DWORD mode) {
+    CTWork_Adventure* work = InrWork(location, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    work->saveScreen = SSaveWindowParam{};
+    work->saveScreen.mode = mode;
+    work->saveScreen.flags = SAVE_WINDOW_FADE_OUT;
+    if (mode == SAVE_WINDOW_LOAD && IsTaskAlive(work->theater)) work->saveScreen.flags |= SAVE_WINDOW_NO_SAVE;
+    work->saveScreen.inputFlag = &work->openedByKey;
+    InrEnableChoiceInput(work, false);
+    task->SetMoveFunc(AdvSaveScreenCapture, nullptr);
+    return TASK_DONE;
+}
+
+}  // namespace
+
+STaskResult AdvSaveStep(CTaskInfo* task) {
+    return InrSaveScreenStep(SRC_LOC, task, SAVE_WINDOW_SAVE);
+}
+
+STaskResult AdvLoadStep(CTaskInfo* task) {
+    return InrSaveScreenStep(SRC_LOC, task, SAVE_WINDOW_LOAD);
+}
+
+STaskResult AdvSaveScreenCapture(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    const DWORD available = work->AvailableFunctions();
+    if (!(available & ADV_CAN_SAVE)) work->saveScreen.flags |= SAVE_WINDOW_NO_SAVE;
+    if (!(available & ADV_CAN_LOAD)) work->saveScreen.flags |= SAVE_WINDOW_NO_LOAD;
+    if (!(work->saveScreen.flags & SAVE_WINDOW_NO_SAVE)) {
+        const HRESULT hr = CaptureScreenForSave();
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    }
+    task->SetMoveFunc(AdvOpenSaveScreen, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvOpenSaveScreen(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    HRESULT hr = OpenSaveDataWindow(&work->saveScreen);
+    if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : save screen opened (mode %u, options 0x%08x)", work->saveScreen.mode,
+        work->saveScreen.flags);
+    task->SetMoveFunc(AdvSaveScreenRestore, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvSaveScreenRestore(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    HRESULT hr = work->RestoreTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    const SSaveWindowParam& screen = work->saveScreen;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : save screen closed (result %u, slot %d)", screen.mode, screen.slot);
+    const bool leave = (screen.flags & SAVE_WINDOW_FADE_OUT) && screen.mode == SAVE_WINDOW_RETURN;
+    const bool load = screen.mode == SAVE_WINDOW_LOAD && screen.slot >= 0;
+    if (leave || load) {
+        hr = StartFadeOutImmediate(&work->leaveCover, task);
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    }
+    task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvSaveScreenClosed(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (work->saveScreen.mode != SAVE_WINDOW_LOAD) work->saveScreen.slot = -1;
+    task->SetMoveFunc(AdvSaveScreenResult, nullptr);
+    return TASK_AGAIN;
+}
+
+STaskResult AdvSaveScreenResult(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    const SSaveWindowParam& screen = work->saveScreen;
+    if (screen.mode == SAVE_WINDOW_LOAD && screen.slot >= 0) {
+        const HRESULT hr = InrFadeToBlack(work, u"load");
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+        task->SetMoveFunc(AdvLoadFadeWait, nullptr);
+        return TASK_DONE;
+    }
+    if (screen.mode == SAVE_WINDOW_RETURN) {
+        work->busy = true;
+        task->SetMoveFunc(AdvLeaveStep, nullptr);
+        return TASK_DONE;
+    }
+    if (!work->resumeHandler) return InrFail(SRC_LOC, E_FAIL);
+    const HRESULT hr = InrResume(work);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    InrEnableChoiceInput(work, true);
+    return TASK_DONE;
+}
+
+STaskResult AdvLoadFadeWait(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (work->startFade && IsFadeRunning(work->startFade) && !IsInterruptInput()) return TASK_DONE;
+    EndTask(work->startFade);
+    work->TearDownScene();
+    work->SendEnd(ADV_END_LOAD, static_cast<DWORD>(work->saveScreen.slot));
+    work->SetScenarioStopped(true);
+    SystemTraySetEnabled(work->systemTray, false);
+    return TASK_DONE;
+}
+
+// Quick save and quick load.
+
+STaskResult AdvQuickSaveCapture(CTaskInfo* task) {
+    if (!InrWork(SRC_LOC, task)) return TASK_ERROR;
+    const HRESULT hr = CaptureScreenForSave();
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvQuickSave, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvQuickSave(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    HRESULT hr = MakeSaveThumbnail(nullptr);
+    if (SUCCEEDED(hr)) hr = QuickSave(nullptr);  // shows its own failure
+    if (SUCCEEDED(hr)) hr = ShowQuickSaveDone(&work->openedByKey);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : quick save (newest slot %d)", GetLatestQuickSave());
+    task->SetMoveFunc(AdvQuickSaveResume, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvQuickSaveResume(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    HRESULT hr = InrResume(work);
+    if (SUCCEEDED(hr) && IsTaskAlive(work->systemTray))
+        hr = SystemTraySetAvailableButtons(work->systemTray, work->AvailableFunctions());
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    return TASK_AGAIN;
+}
+
+STaskResult AdvQuickLoadQuery(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    work->queryResult = 0;
+    const HRESULT hr = ShowQuickLoadQuery(&work->queryResult, &work->openedByKey);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    if (hr == S_FALSE) work->queryResult = 1;  // the confirmation is off: no dialog
+    task->SetMoveFunc(AdvQuickLoadAnswer, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvQuickLoadAnswer(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    // Without a quick save there is nothing to load: slot 0 would start a new game and lose the
+    // one in progress, so the waiting command resumes as after a declined query.
+    const INT slot = work->queryResult == 1 ? GetLatestQuickSave() : 0;
+    if (slot <= 0) {
+        if (work->queryResult == 1) Log(SRC_LOC, LOG_WARNING, u"adventure : quick load : no quick save to load");
+        task->SetMoveFunc(AdvQuickLoadCancelled, nullptr);
+        return TASK_DONE;
+    }
+    PlaySystemSe(kQuickLoadSe);
+    work->saveScreen.mode = SAVE_WINDOW_LOAD;
+    work->saveScreen.slot = slot;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : quick load of slot %d", slot);
+    task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvQuickLoadCancelled(CTaskInfo* task) {
+    return InrResumeState(SRC_LOC, task);
+}
+
+// The game menu.
+
+STaskResult AdvGameMenuStep(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    work->SetScenarioStopped(true);
+    SystemTraySetEnabled(work->systemTray, false);
+    task->SetMoveFunc(AdvOpenGameMenu, nullptr);
+    return TASK_DONE;
+}
+
+namespace {
+
+DWORD InrGameMenuOptions(const CTWork_Adventure* work) {
+    DWORD options = 0;
+    if (work->gameMenuMode == 1) options |= GAME_MENU_BATTLE_PREPARE;
+    if (work->startType == 1) options |= GAME_MENU_SCENE_SELECT;
+    if (work->startType == 2) options |= GAME_MENU_TUTORIAL;
+    const DWORD available = work->AvailableFunctions();
+    if (available & ADV_CAN_SAVE) options |= GAME_MENU_CAPTURE | GAME_MENU_CAN_SAVE;
+    if (available & ADV_CAN_LOAD) options |= GAME_MENU_CAN_LOAD;
+    return options;
+}
+
+}  // namespace
+
+STaskResult AdvOpenGameMenu(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    work->gameMenuResult = SGameMenuResult{};
+    work->gameMenuResult.mouseDecision = work->openedByKey;
+    work->gameMenuCharacter = nullptr;
+    CCharData* enemy = nullptr;
+    if (!work->gameMenuCharName.empty()) {
+        // Only a character made here is deleted when the menu closes: one of that name may be a
+        // party member.
+        const SCharSetting* preset = g_CharSettingTable.FindPreset(work->gameMenuCharName.c_str());
+        CCharData* existing = preset ? FindCharacterData(preset->charName, 0) : nullptr;
+        const HRESULT hr = GetPresetCharacter(work->gameMenuCharName.c_str(), &enemy);
+        if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+        if (enemy != existing) work->gameMenuCharacter = enemy;
+        Log(SRC_LOC, LOG_REPORT, u"adventure : game menu with \"%s\"", enemy ? enemy->GetNameText() : u"");
+    }
+    const SGameMenuRequest request{&work->gameMenuResult, InrGameMenuOptions(work), enemy};
+    HRESULT hr = StartGameMenu(&work->gameMenu, task, &request);
+    if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    task->SetMoveFunc(AdvGameMenuClosed, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvGameMenuClosed(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    RequestZeroFrameDelta();
+    HRESULT hr = work->RestoreTextures(false);
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    if (work->gameMenuCharacter) {
+        RemoveCharacterEntry(work->gameMenuCharacter);
+        work->gameMenuCharacter = nullptr;
+    }
+    const SGameMenuResult result = work->gameMenuResult;
+    const bool menuMode = work->gameMenuMode == 1;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : game menu closed (result %u)", result.code);
+    switch (result.code) {
+    case GAME_MENU_LOAD:
+    case GAME_MENU_TITLE:
+        hr = StartFadeOutImmediate(&work->leaveCover, task);
+        if (FAILED(hr)) break;
+        if (result.code == GAME_MENU_LOAD) {
+            work->KillSceneTasks();
+            work->SendEnd(ADV_END_LOAD, static_cast<DWORD>(result.value));
+        } else {
+            work->TearDownScene();
+            work->SendEnd(ADV_END_TITLE, 0);
+        }
+        break;
+    case GAME_MENU_SCENE_SELECTION:
+        if (work->startType == 2) {
+            hr = work->EndTutorial();
+        } else if (work->startType == 1) {
+            work->TearDownScene();
+            work->SendEnd(ADV_END_SCENE_SELECT, 0);
+        } else {
+            hr = InrResume(work);  // not offered outside scene selection and tutorial play
+        }
+        break;
+    case GAME_MENU_JUMP:
+        hr = work->StartTutorial(reinterpret_cast<const WCHAR*>(result.value),
+                                 static_cast<const WCHAR*>(result.pointer));
+        break;
+    default:
+        hr = InrResume(work);
+        if (SUCCEEDED(hr) && menuMode) {
+            hr = work->HideWindow(false);
+            g_AdvObjectManager.DeleteAllObjects();
+            g_AdvObjectManager.DeleteAllPresetSets();
+            if (SUCCEEDED(hr)) hr = work->ClearMessageText();
+            work->KillSceneTasks();
+        }
+        break;
+    }
+    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    work->gameMenuMode = 0;
+    work->resumeHandler = nullptr;
+    work->resumeValue = 0;
+    work->openedByKey = result.mouseDecision;
+    return TASK_DONE;
+}
+
+// The tutorial's restarts.
+
+STaskResult AdvJumpRelease(CTaskInfo* task) {
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    work->KillSceneTasks();
+    g_SndManager.DeleteAllObjects();
+    g_SndManager.DeleteAllPresets();
+    g_SoundStack.ReleaseAll();
+    task->SetMoveFunc(AdvEndScenarioRestart, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvTutorialRestart(CTaskInfo* task) {
+    if (!InrWork(SRC_LOC, task)) return TASK_ERROR;
+    task->SetMoveFunc(AdvTutorialEndRestart, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult AdvTutorialEndRestart(CTaskInfo* task) {
+    return AdvEndScenarioRestart(task);
 }
 
 // Roll-back and restarts.

@@ -1,9 +1,10 @@
 // The adventure task's states: one move function runs at a time and each installs the next. The
 // start chain restores the scene and lets the scenario run; the running state keeps the wait
-// icon; system screens (back log, settings, window hiding) stop the scenario, open the screen,
-// wait for it and resume the command that was waiting; a battle or the battle ranking takes the
-// scene down, runs as the adventure's child and builds the scene again; the leave chain fades out and tells the
-// parent how the adventure ended. Every state starts with the checked cast of the work; a failed
+// icon; system screens (save and load screen, quick save and load, back log, settings, window
+// hiding, game menu) stop the scenario, open the screen, wait for it and resume the command that
+// was waiting; a battle or the battle ranking takes the scene down, runs as the adventure's child
+// and builds the scene again; the leave and load chains fade out and tell the parent how the
+// adventure ended. Every state starts with the checked cast of the work; a failed
 // step is a fatal report. Main thread only.
 #pragma once
 
@@ -35,6 +36,23 @@ STaskResult AdvBackLogResume(CTaskInfo* task);
 STaskResult AdvConfigStep(CTaskInfo* task);
 STaskResult AdvOpenConfig(CTaskInfo* task);
 STaskResult AdvConfigResume(CTaskInfo* task);
+STaskResult AdvSaveStep(CTaskInfo* task);
+STaskResult AdvLoadStep(CTaskInfo* task);
+STaskResult AdvSaveScreenCapture(CTaskInfo* task);
+STaskResult AdvOpenSaveScreen(CTaskInfo* task);
+STaskResult AdvSaveScreenRestore(CTaskInfo* task);
+STaskResult AdvSaveScreenClosed(CTaskInfo* task);
+STaskResult AdvSaveScreenResult(CTaskInfo* task);
+STaskResult AdvLoadFadeWait(CTaskInfo* task);
+STaskResult AdvQuickSaveCapture(CTaskInfo* task);
+STaskResult AdvQuickSave(CTaskInfo* task);
+STaskResult AdvQuickSaveResume(CTaskInfo* task);
+STaskResult AdvQuickLoadQuery(CTaskInfo* task);
+STaskResult AdvQuickLoadAnswer(CTaskInfo* task);
+STaskResult AdvQuickLoadCancelled(CTaskInfo* task);
+STaskResult AdvGameMenuStep(CTaskInfo* task);
+STaskResult AdvOpenGameMenu(CTaskInfo* task);
+STaskResult AdvGameMenuClosed(CTaskInfo* task);
 STaskResult AdvHideWindows(CTaskInfo* task);
 STaskResult AdvWindowHiddenWait(CTaskInfo* task);
 STaskResult AdvWindowShowResume(CTaskInfo* task);
@@ -52,5 +70,8 @@ STaskResult AdvLeaveFadeWait(CTaskInfo* task);
 STaskResult AdvRollBack(CTaskInfo* task);
 STaskResult AdvRestartPart(CTaskInfo* task);
 STaskResult AdvEndScenarioRestart(CTaskInfo* task);
+STaskResult AdvJumpRelease(CTaskInfo* task);
+STaskResult AdvTutorialRestart(CTaskInfo* task);
+STaskResult AdvTutorialEndRestart(CTaskInfo* task);
 
 }  // namespace AdvPart

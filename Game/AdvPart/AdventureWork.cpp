@@ -12,9 +12,11 @@
 #include "Common/EffectControl/Vibrate.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptUtility.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundStack.h"
+#include "Common/TaskSystem/TaskController.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/UserInterface/GsUIFItem.h"
@@ -634,6 +636,64 @@ HRESULT CTWork_Adventure::PrepareRanking(LONG field, LONG resumeValue) {
     battleParam.SetResult(resumeValue);
     busy = true;
     if (task) task->SetMoveFunc(AdvRankingPrepare, nullptr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::RequestGameMenu(DWORD mode, const WCHAR* characterName, ScriptCommandHandler handler,
+                                          DWORD value) {
+    gameMenuMode = mode;
+    gameMenuCharName = characterName ? characterName : u"";
+    resumeHandler = handler;
+    resumeValue = value;
+    SetScenarioStopped(true);
+    SystemTraySetEnabled(systemTray, false);
+    if (task) task->SetMoveFunc(AdvGameMenuStep, nullptr);
+    StopAutoSkipBySettings();
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::StartTutorial(const WCHAR* file, const WCHAR* label) {
+    if (!file || !label || !file[0] || !label[0])
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : the tutorial needs a file and a label");
+    CLocalSavePrivateData* block = InrCurrentBlock();
+    if (!block) return E_LOCAL_SAVE_NOT_SET;
+    // Copied before the current block is reset: the names may point into the menu's result.
+    const std::u16string fileName = file;
+    const std::u16string labelName = label;
+    SetScenarioStopped(true);
+    SystemTraySetEnabled(systemTray, false);
+    HRESULT hr = g_SparePrivateData.Init();
+    if (SUCCEEDED(hr) && g_pTaskController) hr = g_pTaskController->NotifySave();
+    if (SUCCEEDED(hr)) hr = g_SparePrivateData.CopyFrom(block);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : setting the game aside : hr=0x%08x", hr);
+    g_SparePrivateData.GetTextInfoPack().Reset();
+    TearDownScene();
+    hr = block->Reset();
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new game for the tutorial : hr=0x%08x", hr);
+    CLocalSceneParam& scene = block->GetSceneParam();
+    block->GetAdvSaveData().startMode = 4;
+    hr = scene.SetScenarioName(fileName.c_str());
+    scene.SetScriptOffset(0);
+    if (SUCCEEDED(hr)) hr = scene.SetRecoveryName(labelName.c_str());
+    if (SUCCEEDED(hr)) hr = block->GetVariables().CopyFrom(&g_SparePrivateData.GetVariables());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : tutorial start \"%s\" : hr=0x%08x", label, hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : tutorial \"%s\" at \"%s\"", fileName.c_str(), labelName.c_str());
+    if (task) task->SetMoveFunc(AdvJumpRelease, nullptr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::EndTutorial() {
+    CLocalSavePrivateData* block = InrCurrentBlock();
+    if (!block) return E_LOCAL_SAVE_NOT_SET;
+    SetScenarioStopped(true);
+    SystemTraySetEnabled(systemTray, false);
+    TearDownScene();
+    g_SndManager.DeleteAllObjects();
+    g_SoundStack.ReleaseAll();
+    const HRESULT hr = block->CopyFrom(&g_SparePrivateData);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the game set aside : hr=0x%08x", hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : tutorial ended");
+    if (task) task->SetMoveFunc(AdvTutorialRestart, nullptr);
     return S_OK;
 }
 

@@ -10,15 +10,18 @@
 #include <string>
 
 #include "Common/AdvObject/ImageBuffer.h"
+#include "Common/SaveControl/SaveDataWindow.h"
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/AdvPart/AdvSaveData.h"
 #include "Game/battlepart/BattleParam.h"
+#include "Game/GameMenu/GameMenu.h"
 #include "Lib/user/PadVibration.h"
 
 namespace GsUIF {
 class CItem;
 }
+class CCharData;
 
 namespace AdvPart {
 
@@ -152,6 +155,14 @@ public:
     HRESULT PrepareBattle(LONG field, const WCHAR* presetName, LONG kindValue, LONG resumeValue);
     // The ranking display: the result field is resumeValue; sets busy and installs its states.
     HRESULT PrepareRanking(LONG field, LONG resumeValue);
+    // A script opens the game menu: mode 1 is the script's menu mode (the scene is cleared when the
+    // menu closes), a character name is handed to the menu; the handler resumes when it closes.
+    HRESULT RequestGameMenu(DWORD mode, const WCHAR* characterName, ScriptCommandHandler handler, DWORD value);
+    // The game in progress is set aside (g_SparePrivateData) and the adventure restarts on a new
+    // game at the label of the file, keeping the scenario variables; both required (E_INVALIDARG).
+    HRESULT StartTutorial(const WCHAR* file, const WCHAR* label);
+    // The game set aside comes back and the adventure restarts over it.
+    HRESULT EndTutorial();
     // The text-style byte of the save block (0 or 1).
     HRESULT SetTextMode(BYTE mode);
     BYTE GetTextMode() const { return save.textMode; }
@@ -206,6 +217,12 @@ public:
     ScriptCommandHandler resumeHandler = nullptr;
     DWORD resumeValue = 0;
     INT queryResult = 0;
+    // The save screen's parameters; once it has closed, `mode` is its result (1 load, 5 leave).
+    SSaveWindowParam saveScreen{};
+    SGameMenuResult gameMenuResult{};
+    DWORD gameMenuMode = 0;              // the script's menu mode
+    std::u16string gameMenuCharName;     // the script's character name for the menu
+    CCharData* gameMenuCharacter = nullptr;  // made for the open menu; deleted when it closes
     bool windowsHidden = false;
     // Shown before hiding: message window, bar, wait icon, choice, question, block indicator.
     bool shownBeforeHide[6] = {};

@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/EffectControl/TransManager.h"
+#include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SndManager.h"
@@ -115,6 +116,7 @@ CAdvWorld::CAdvWorld() {
     EXPECT_EQ(SetupTransManager(), S_OK);                      // transitions keep the previous screen there
     EXPECT_EQ(g_AdvObjectManager.Setup(800, 600, g_pTaskController, &g_Graphics, 10), S_OK);
     EXPECT_EQ(g_SndManager.Attach(g_pTaskController, true), S_OK);
+    EXPECT_TRUE(MakeSaveFolderPath() && PrepareSaveFolder());
     EXPECT_EQ(SetLocalSaveData(&g_LocalSaveData), S_OK);
     ResetLocalGameState();
     CTaskInfo* task = CreateTask(SRC_LOC, &parent, u"adventure parent");

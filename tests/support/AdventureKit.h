@@ -1,5 +1,5 @@
 // The adventure tests' one builder: a window world (fake clock, injected input, captured log) with
-// a data folder that holds the window skin "Normal", the bar's picture, the variable definitions
+// a save folder of its own (a documents folder of its own, in multi-user mode); a data folder that holds the window skin "Normal", the bar's picture, the variable definitions
 // (globals "g0".."g48" and "nCheat", locals "l0".."l498" and "rv"), the choice window's picture and the
 // compiled scripts a test gives; the
 // game's local save data installed as a new game; a parent task that records what the adventure
@@ -13,6 +13,8 @@
 
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/SaveData/PrivateSaveData.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 #include "tools/lib/TevaWriter.h"
@@ -57,6 +59,9 @@ public:
     std::vector<std::pair<DWORD, DWORD>> ends;
     CTaskInfo* parent = nullptr;
     CTaskInfo* adventure = nullptr;
+    // The documents folder that holds the save folder.
+    CTempDir documents;
+    CScopedEnv documentsEnv{"XDG_DOCUMENTS_DIR", documents.Path().string()};
 };
 
 }  // namespace TestSupport

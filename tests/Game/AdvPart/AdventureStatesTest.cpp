@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "Common/Initial/AppEnvironment.h"
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/main/FrameTimer.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
@@ -14,7 +24,12 @@
 #include "Lib/dx/InputActions.h"
 #include "Platform/ui/DialogOverlay.h"
 #include "Platform/win/MessageBox.h"
+#include "Lib/app/ExitError.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
+#include "Game/AdvPart/TextWait.h"
+#include "Game/datachar/CharDataManager.h"
 #include "tests/support/AdventureKit.h"
+#include "tests/support/GameDataKit.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SkinKit.h"
 
@@ -105,6 +120,22 @@ protected:
             if (SystemTrayButtons[i].clickCode == clickCode) return i;
         }
         return TRAY_BUTTON_COUNT;
+    }
+
+    // Frames until the adventure runs its running state again, at most limit.
+    bool BackToRunning(int limit = 40) {
+        return world.ui.FrameUntil([&] { return world.adventure && State() == AdvRunning; }, limit);
+    }
+    // The dialogs' pictures, for the screens that ask or tell.
+    void WriteDialogPictures() {
+        world.ui.dir.Write("wnd/dialog.vyk", [] {
+            const Tools::Bytes set = TestSupport::SkinImageSet(
+                {TestSupport::SkinBoxPng(128, 192, 0x203040), TestSupport::SkinBoxPng(256, 256, 0xFFFFFF)},
+                "dialog.vyk");
+            return std::string(set.begin(), set.end());
+        }());
+        ASSERT_EQ(InitDialogResources(), S_OK);
+        ASSERT_EQ(InitQueryDialogResources(), S_OK);
     }
 
     CAdvWorld world;
@@ -302,12 +333,7 @@ TEST_F(AdventureStatesTest, LeavingFadesThenTellsTheParent) {
 }
 
 TEST_F(AdventureStatesTest, LeaveQueryNamesWhereTheGameGoesAndCancelResumes) {
-    world.ui.dir.Write("wnd/dialog.vyk", [] {
-        const Tools::Bytes set = TestSupport::SkinImageSet(
-            {TestSupport::SkinBoxPng(16, 16, 0x203040), TestSupport::SkinBoxPng(256, 8, 0xFFFFFF)}, "dialog.vyk");
-        return std::string(set.begin(), set.end());
-    }());
-    ASSERT_EQ(InitQueryDialogResources(), S_OK);
+    WriteDialogPictures();
     struct SCase {
         DWORD startType;
         const char* text;
@@ -336,6 +362,534 @@ TEST_F(AdventureStatesTest, LeaveQueryNamesWhereTheGameGoesAndCancelResumes) {
         EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc) << "the waiting command again";
     }
     ReleaseDialogTextures();
+}
+
+// A task standing in for a running theater.
+struct SFakeTheater {
+    explicit SFakeTheater(CTaskInfo* parent) {
+        CreateTask(SRC_LOC, &task, u"theater");
+        task->SetMoveFunc(TaskDoneFunc, nullptr);
+        EXPECT_TRUE(AddTaskToParent(parent, task, 0));
+    }
+    ~SFakeTheater() { EndTask(task); }
+    CTaskInfo* task = nullptr;
+};
+
+TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackTheWaitingCommand) {
+    struct SRow {
+        const char* what;
+        ULONGLONG key;
+        DWORD unavailable;  // an ADV_FUNCTION_* switched off, or ADV_FUNCTION_COUNT
+        bool theater;
+        DWORD mode;
+        DWORD options;
+        bool capture;
+    };
+    const SRow rows[] = {
+        {"save", INPUT_SAVE, ADV_FUNCTION_COUNT, false, 0, 0x20000000, true},
+        {"load", INPUT_LOAD, ADV_FUNCTION_COUNT, false, 1, 0x20000000, true},
+        {"load under the theater", INPUT_LOAD, ADV_FUNCTION_COUNT, true, 1, 0x20000001, false},
+        {"load, saving off", INPUT_LOAD, ADV_FUNCTION_SAVE, false, 1, 0x20000001, false},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        Wait();
+        std::unique_ptr<SFakeTheater> theater;
+        if (row.theater) {
+            theater = std::make_unique<SFakeTheater>(Work()->task);
+            Work()->theater = theater->task;
+        }
+        if (row.unavailable != ADV_FUNCTION_COUNT) Work()->save.SetFunctionAvailable(row.unavailable, false);
+        SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].Release();
+        char opened[80];
+        std::snprintf(opened, sizeof opened, "adventure : save screen opened (mode %u, options 0x%08x)", row.mode,
+                      row.options);
+        const int before = world.CountLog(opened);
+        const int calls = g_wait.calls;
+        world.ui.Press(row.key);
+        world.Frame();
+        ASSERT_EQ(State(), row.mode == 0 ? AdvSaveStep : AdvLoadStep);
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvSaveScreenRestore; }, 10));
+        EXPECT_EQ(world.CountLog(opened), before + 1);
+        EXPECT_TRUE(Work()->texturesReleased) << "released while the screen is up";
+        EXPECT_EQ(SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth() != 0, row.capture);
+        ASSERT_TRUE(BackToRunning());
+        ExpectBackInTheWaitingCommand(calls);
+        EXPECT_EQ(Work()->saveScreen.slot, -1) << "nothing chosen";
+        Work()->theater = nullptr;
+        Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, true);
+    }
+    // Saving off refuses the save button: nothing opens and the command keeps waiting.
+    Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, false);
+    world.ui.Press(INPUT_SAVE);
+    world.Frame();
+    EXPECT_EQ(State(), AdvRunning);
+    EXPECT_EQ(Work()->resumeHandler, nullptr);
+}
+
+TEST_F(AdventureStatesTest, SaveScreenResultsLoadLeaveOrResume) {
+    struct SRow {
+        const char* what;
+        DWORD result;
+        INT slot;
+        bool resumeHandler;
+        bool cover;
+        int endKind;  // -1: resumes
+        DWORD endValue;
+    };
+    const SRow rows[] = {
+        {"load slot 3", 1, 3, true, true, ADV_END_LOAD, 3},
+        {"leave the game", 5, -1, true, true, ADV_END_TITLE, 0},
+        {"saved", 0, 4, true, false, -1, 0},
+        {"load closed without a choice", 1, -1, true, false, -1, 0},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        world.ends.clear();
+        if (!world.adventure) {
+            ASSERT_EQ(world.Start(), S_OK);
+            ASSERT_TRUE(world.RunUntilRunning());
+        }
+        Wait();
+        ASSERT_EQ(Work()->ReleaseTextures(false), S_OK);
+        Work()->saveScreen = SSaveWindowParam{};
+        Work()->saveScreen.mode = row.result;
+        Work()->saveScreen.slot = row.slot;
+        Work()->saveScreen.flags = SAVE_WINDOW_FADE_OUT;
+        Work()->resumeHandler = TestWaitProc;
+        Work()->SetScenarioStopped(true);
+        Work()->task->SetMoveFunc(AdvSaveScreenRestore, nullptr);
+        world.Frame();
+        EXPECT_FALSE(Work()->texturesReleased);
+        EXPECT_EQ(Work()->leaveCover != nullptr, row.cover) << "a load or a leave covers the screen at once";
+        if (row.endKind < 0) {
+            ASSERT_TRUE(BackToRunning());
+            EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+            EXPECT_EQ(Work()->saveScreen.slot, row.result == 1 ? row.slot : -1);
+            continue;
+        }
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 40));
+        EXPECT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{static_cast<DWORD>(row.endKind), row.endValue}));
+        world.Frame();
+    }
+}
+
+TEST_F(AdventureStatesTest, SaveScreenResultWithoutAResumeHandlerIsFatal) {
+    ResetExitErrorReport();
+    Work()->saveScreen = SSaveWindowParam{};
+    Work()->saveScreen.slot = -1;
+    Work()->resumeHandler = nullptr;
+    Work()->task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
+    world.Frame();
+    EXPECT_TRUE(HasExitError());
+    ResetExitErrorReport();
+}
+
+// The quick rotation in the world's save folder.
+class QuickSaveTest : public AdventureStatesTest {
+protected:
+    QuickSaveTest() {
+        EXPECT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+        WriteDialogPictures();
+    }
+    ~QuickSaveTest() override {
+        g_QuickSaveDeque.Clear();
+        ReleaseDialogTextures();
+    }
+};
+
+TEST_F(QuickSaveTest, QuickSaveWritesTheNewestSlotAndResumesWithTheBarRecomputed) {
+    ASSERT_EQ(GetLatestQuickSave(), 0);
+    CTWork_SystemTray* bar = nullptr;
+    ASSERT_EQ(CastTaskWork(&bar, Work()->systemTray->GetWork()), S_OK);
+    bar->m_AvailableButtons = 0;
+    const int calls = g_wait.calls;
+    world.ui.Press(INPUT_QUICK_SAVE);
+    world.Frame();
+    EXPECT_EQ(State(), AdvQuickSaveCapture);
+    // The notice waits for a click.
+    ASSERT_TRUE(world.ui.FrameUntil(
+        [&] {
+            world.ui.Press(INPUT_DECIDE);
+            return world.adventure && State() == AdvRunning;
+        },
+        60));
+    EXPECT_EQ(GetLatestQuickSave(), 111);
+    EXPECT_EQ(world.CountLog("adventure : quick save (newest slot 111)"), 1);
+    EXPECT_EQ(bar->m_AvailableButtons & 0xF, Work()->AvailableFunctions()) << "the bar's buttons recomputed";
+    ExpectBackInTheWaitingCommand(calls);
+}
+
+TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
+    struct SRow {
+        const char* what;
+        bool haveSave;
+        INT answer;
+        bool animation;
+        bool fastForward;
+        int fadeMs;  // -1: resumes
+    };
+    const SRow rows[] = {
+        {"confirmed", true, 1, true, false, 200},
+        {"interface animation off", true, 1, false, false, 0},
+        {"fast-forward held", true, 1, true, true, 0},
+        {"declined", true, 0, true, false, -1},
+        {"confirmed without a quick save", false, 1, true, false, -1},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        world.ends.clear();
+        if (!world.adventure) {
+            ASSERT_EQ(world.Start(), S_OK);
+            ASSERT_TRUE(world.RunUntilRunning());
+        }
+        Wait();
+        g_QuickSaveDeque.Clear();
+        if (!row.haveSave) {  // the earlier rows' saves go
+            std::filesystem::remove_all(world.documents.Path());
+            ASSERT_TRUE(PrepareSaveFolder());
+        }
+        ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+        if (row.haveSave) ASSERT_EQ(QuickSave(nullptr), S_OK);
+        ASSERT_EQ(GetLatestQuickSave() != 0, row.haveSave);
+        const INT newest = GetLatestQuickSave();
+        g_SystemInf.SetInterfaceAnimation(row.animation);
+        Work()->queryResult = row.answer;
+        Work()->resumeHandler = TestWaitProc;
+        Work()->SetScenarioStopped(true);
+        Work()->task->SetMoveFunc(AdvQuickLoadAnswer, nullptr);
+        const std::string fade = "adventure : load fade " + std::to_string(row.fadeMs) + " ms";
+        const int before = world.CountLog(fade);
+        for (int i = 0; i < 2; ++i) {  // the answer, then the load's fade
+            if (row.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
+            world.Frame();
+        }
+        if (row.fadeMs < 0) {
+            ASSERT_TRUE(BackToRunning());
+            EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+            EXPECT_TRUE(world.ends.empty()) << "the game in progress stays";
+            continue;
+        }
+        EXPECT_EQ(world.CountLog(fade), before + 1);
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 40));
+        EXPECT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{ADV_END_LOAD, static_cast<DWORD>(newest)}));
+        world.Frame();
+    }
+    g_SystemInf.SetInterfaceAnimation(true);
+}
+
+TEST_F(QuickSaveTest, AnInterruptingInputEndsTheLoadFade) {
+    ASSERT_EQ(QuickSave(nullptr), S_OK);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, false);
+    world.ui.Press(INPUT_QUICK_LOAD);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvLoadFadeWait; }, 5))
+        << "no dialog with the confirmation off";
+    world.ui.Press(INPUT_DECIDE);
+    world.Frame(1);
+    ASSERT_EQ(world.ends.size(), 1u) << "well before the 200 ms";
+    EXPECT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{ADV_END_LOAD, 111}));
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, true);
+}
+
+TEST_F(QuickSaveTest, ADeclinedQuickLoadQueryResumesTheWaitingCommand) {
+    ASSERT_EQ(QuickSave(nullptr), S_OK);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, true);
+    const int calls = g_wait.calls;
+    world.ui.Press(INPUT_QUICK_LOAD);
+    world.Frame();
+    ASSERT_TRUE(world.ui.FrameUntil(
+        [&] {
+            world.ui.Press(INPUT_CANCEL);
+            return State() == AdvRunning;
+        },
+        100));
+    EXPECT_TRUE(world.ends.empty());
+    ExpectBackInTheWaitingCommand(calls);
+}
+
+TEST_F(AdventureStatesTest, TheMenuButtonClearsTheScriptsMenuModeAndName) {
+    Work()->gameMenuMode = 1;
+    Work()->gameMenuCharName = u"敵";
+    world.ui.Press(INPUT_MENU);
+    world.Frame();
+    EXPECT_EQ(State(), AdvGameMenuStep);
+    EXPECT_EQ(Work()->gameMenuMode, 0u);
+    EXPECT_TRUE(Work()->gameMenuCharName.empty());
+    EXPECT_TRUE(BackToRunning()) << "the menu closes and the command waits again";
+    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+}
+
+TEST_F(AdventureStatesTest, GameMenuOptionWord) {
+    struct SRow {
+        const char* what;
+        DWORD menuMode;
+        DWORD startType;
+        DWORD unavailable;
+        DWORD options;
+    };
+    const SRow rows[] = {
+        {"the script's menu mode", 1, 0, ADV_FUNCTION_COUNT, 0x10 | 0x10000001 | 2},
+        {"scene selection", 0, 1, ADV_FUNCTION_COUNT, 0x20},
+        {"tutorial", 0, 2, ADV_FUNCTION_COUNT, 0x40},
+        {"saving off", 0, 0, ADV_FUNCTION_SAVE, 2},
+        {"loading off", 0, 0, ADV_FUNCTION_LOAD, 0x10000001},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        Wait();
+        Work()->startType = row.startType;
+        for (DWORD f = 0; f < ADV_FUNCTION_COUNT; ++f)
+            Work()->save.SetFunctionAvailable(f, f != row.unavailable);
+        char line[64];
+        std::snprintf(line, sizeof line, "game menu : opened (flags 0x%08x)", row.options);
+        const int before = world.CountLog(line);
+        ASSERT_EQ(Work()->RequestGameMenu(row.menuMode, nullptr, TestWaitProc, 0), S_OK);
+        EXPECT_EQ((Work()->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED) != 0, true);
+        world.Frame();
+        world.Frame();
+        EXPECT_EQ(world.CountLog(line), before + 1);
+        EXPECT_TRUE(Work()->texturesReleased);
+        ASSERT_TRUE(BackToRunning());
+        EXPECT_FALSE(Work()->texturesReleased);
+        EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+        EXPECT_EQ(Work()->gameMenuMode, 0u);
+    }
+}
+
+TEST_F(AdventureStatesTest, ClosingTheScriptsMenuClearsTheScene) {
+    ASSERT_EQ(AdvWindow::ShowWindow(Work()->messageWindow, false), S_OK);
+    ASSERT_EQ(Work()->RequestGameMenu(1, nullptr, TestWaitProc, 0), S_OK);
+    ASSERT_TRUE(BackToRunning());
+    EXPECT_FALSE(AdvWindow::IsWindowShown(Work()->messageWindow)) << "hidden at once";
+    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+}
+
+TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
+    struct SRow {
+        const char* what;
+        DWORD startType;
+        DWORD code;
+        DWORD value;
+        bool cover;
+        int endKind;  // -1: resumes
+        DWORD endValue;
+    };
+    const SRow rows[] = {
+        {"load", 0, GAME_MENU_LOAD, 9, true, ADV_END_LOAD, 9},
+        {"title", 0, GAME_MENU_TITLE, 0, true, ADV_END_TITLE, 0},
+        {"scene selection", 1, GAME_MENU_SCENE_SELECTION, 0, false, ADV_END_SCENE_SELECT, 0},
+        {"closed", 0, GAME_MENU_CLOSED, 0, false, -1, 0},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        world.ends.clear();
+        if (!world.adventure) {
+            ASSERT_EQ(world.Start(), S_OK);
+            ASSERT_TRUE(world.RunUntilRunning());
+        }
+        Wait();
+        Work()->startType = row.startType;
+        Work()->gameMenuResult = SGameMenuResult{1, row.code, row.value, nullptr};
+        Work()->resumeHandler = TestWaitProc;
+        Work()->SetScenarioStopped(true);
+        // Run in place, so that the work can be looked at before the task ends.
+        EXPECT_EQ(AdvGameMenuClosed(world.adventure), TASK_DONE);
+        EXPECT_EQ(Work()->openedByKey, 1) << "from the menu's first result byte";
+        EXPECT_EQ(Work()->leaveCover != nullptr, row.cover);
+        if (row.endKind < 0) {
+            ASSERT_TRUE(BackToRunning());
+            EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+            continue;
+        }
+        ASSERT_FALSE(world.ends.empty());
+        EXPECT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{static_cast<DWORD>(row.endKind), row.endValue}));
+        world.Frame();
+    }
+}
+
+// The states around the system screens: a long screen's time does not count as game time.
+TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
+    const TaskFunc listed[] = {AdvSaveStep,         AdvLoadStep,     AdvSaveScreenCapture, AdvOpenSaveScreen,
+                               AdvSaveScreenRestore, AdvGameMenuStep, AdvOpenGameMenu,      AdvGameMenuClosed};
+    std::vector<TaskFunc> seen;
+    const auto run = [&](ULONGLONG key) {
+        world.ui.Press(key);
+        for (int i = 0; i < 20; ++i) {
+            const TaskFunc before = State();
+            g_FrameTimer.m_zeroDeltaRequest = 0;
+            world.Frame();
+            // A parked adventure did not run its state; every listed state installs the next.
+            if (State() == before) continue;
+            if (std::find(std::begin(listed), std::end(listed), before) == std::end(listed)) continue;
+            seen.push_back(before);
+            EXPECT_EQ(g_FrameTimer.m_zeroDeltaRequest, 1u) << "state " << seen.size();
+        }
+    };
+    run(INPUT_SAVE);
+    run(INPUT_LOAD);
+    run(INPUT_MENU);
+    for (TaskFunc state : listed)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end());
+}
+
+// The tutorial sets the game aside, plays another scenario over a new game with the variables
+// of the game, and brings the game back when it ends.
+TEST_F(AdventureStatesTest, TutorialStartsAtItsLabelAndEndingItBringsTheGameBack) {
+    world.WriteScript("tut", "*intro\nSet g2, 5\nWait 600000, 0\n");
+    DWORD* local = world.Variable(u"l3");
+    ASSERT_NE(local, nullptr);
+    *local = 42;
+    ASSERT_EQ(Work()->StartTutorial(u"tut", u"intro"), S_OK);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 20));
+    EXPECT_EQ(world.ends[0].first, ADV_END_RESTART);
+    world.Frame();
+    world.ends.clear();
+    ASSERT_EQ(world.Start(), S_OK);  // as the adventure part does on kind 1
+    ASSERT_TRUE(world.RunUntilRunning());
+    world.Frame();
+    EXPECT_EQ(Work()->startType, 2u);
+    EXPECT_EQ(Work()->AvailableFunctions(), 0u);
+    EXPECT_EQ(*world.Variable(u"g2"), 5u) << "the tutorial's label runs";
+    EXPECT_EQ(*world.Variable(u"l3"), 42u) << "the variables survive";
+    *world.Variable(u"l3") = 7;
+
+    // Its end from the menu: the game as it was.
+    Work()->gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
+    Work()->task->SetMoveFunc(AdvGameMenuClosed, nullptr);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 20));
+    EXPECT_EQ(world.ends[0].first, ADV_END_RESTART);
+    world.Frame();
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    EXPECT_EQ(Work()->startType, 0u);
+    EXPECT_EQ(*world.Variable(u"l3"), 42u);
+    EXPECT_EQ(std::u16string(world.Block().GetSceneParam().GetScenarioName()), u"main2");
+    EXPECT_EQ(Work()->AvailableFunctions(), 15u);
+}
+
+TEST_F(AdventureStatesTest, ATutorialNeedsAFileAndALabel) {
+    EXPECT_EQ(Work()->StartTutorial(nullptr, u"intro"), E_INVALIDARG);
+    EXPECT_EQ(Work()->StartTutorial(u"tut", nullptr), E_INVALIDARG);
+    EXPECT_EQ(State(), AdvRunning) << "nothing changed";
+}
+
+// The menu a script opens for a character: a character made for it goes when the menu closes, one
+// that was there before (a party member) stays.
+struct SMenuCharacterWorld {
+    static bool Boot(TestSupport::CGameDataWorld& data) {
+        data.WriteCast();
+        return data.Boot() == S_OK;
+    }
+    SMenuCharacterWorld() {
+        // The characters' tables are read when a character is made: the adventure's data folder
+        // holds them too.
+        std::filesystem::copy(data.Dir().Path(), world.ui.dir.Path(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    }
+    TestSupport::CGameDataWorld data;
+    bool booted = Boot(data);
+    CAdvWorld world;
+};
+
+TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
+    SMenuCharacterWorld w;
+    ASSERT_TRUE(w.booted);
+    w.world.WriteScript("main2", kMain2);
+    ASSERT_EQ(w.world.Start(), S_OK);
+    ASSERT_TRUE(w.world.RunUntilRunning());
+    const auto openAndClose = [&] {
+        ASSERT_EQ(w.world.Work()->RequestGameMenu(0, u"蓮_1", nullptr, 0), S_OK);
+        w.world.Frame();
+        w.world.Frame();
+        EXPECT_NE(FindCharacterData(u"蓮", 0), nullptr) << "the menu has the character";
+        ASSERT_TRUE(w.world.ui.FrameUntil([&] { return w.world.adventure->GetMoveFunc() == AdvRunning; }, 40));
+    };
+    ASSERT_EQ(FindCharacterData(u"蓮", 0), nullptr);
+    openAndClose();
+    EXPECT_EQ(FindCharacterData(u"蓮", 0), nullptr) << "made for the menu, deleted after it";
+
+    CCharData* member = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &member), S_OK);
+    openAndClose();
+    EXPECT_EQ(FindCharacterData(u"蓮", 0), member) << "the existing character stays";
+}
+
+// The bar's screens over a playing scenario: a quick save on the third line, reading on, a quick
+// load back to the third line with its voice, then the save screen and the settings, after which
+// the same line waits again.
+TEST(AdventureRoundTripTest, QuickLoadFindsTheSavedLineAndTheScreensReturnToIt) {
+    CAdvWorld world;
+    ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_SAVE, false);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, false);
+    world.WriteScript("main2", R"(*start
+Text 1, 0, "一行目"
+Text 2, 0, "二行目"
+Text 3, 200003, "三行目"
+Text 4, 0, "四行目"
+Wait 600000, 0
+)");
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    const auto line = [] { return CurrentTextInfoPacks ? CurrentTextInfoPacks->GetMessageNumber() : 0u; };
+    // Clicks until the line waits for the next click.
+    const auto readTo = [&](DWORD number) {
+        return world.ui.FrameUntil(
+            [&] {
+                CTWork_Scenario* scenario = world.Scenario();
+                if (line() == number && scenario && scenario->GetFrameHandler() == TextPageEndWait) return true;
+                world.ui.Press(INPUT_LEFT_CLICK);
+                return false;
+            },
+            200);
+    };
+    const auto atTheThirdLine = [&] {
+        EXPECT_EQ(line(), 3u);
+        EXPECT_EQ(CurrentTextInfoPacks->GetVoiceCount(), 1u);
+        EXPECT_EQ(CurrentTextInfoPacks->GetVoice(0), 200003u);
+    };
+    world.ui.Pointer(400, 300);
+    ASSERT_TRUE(readTo(3));
+
+    world.ui.Press(INPUT_QUICK_SAVE);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return GetLatestQuickSave() == 111; }, 20));
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
+    ASSERT_TRUE(readTo(4));
+
+    world.ui.Press(INPUT_QUICK_LOAD);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 60));
+    ASSERT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{ADV_END_LOAD, 111}));
+    world.Frame();
+    // What the adventure part does with kind 0: the slot restored, a new adventure over it.
+    ASSERT_EQ(LoadLocalSave(111), S_OK);
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    // No click: the loaded game is at the third line by itself.
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 60));
+    atTheThirdLine();
+
+    world.ui.Press(INPUT_SAVE);
+    world.Frame();
+    ASSERT_EQ(world.adventure->GetMoveFunc(), AdvSaveStep);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
+    world.Frame();
+    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TextPageEndWait);
+    atTheThirdLine();
+
+    {
+        TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
+        world.ui.Press(INPUT_SETTINGS);
+        ASSERT_TRUE(world.ui.FrameUntil([] { return IsSettingDialogOpen(); }, 10));
+        ASSERT_TRUE(g_SettingLPDialog.m_frame.GetDialog()->Click(IDCANCEL));
+        Platform::Ui::DrawOverlayDialog(world.ui.gfx.Device());
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 10));
+    }
+    world.Frame();
+    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TextPageEndWait);
+    atTheThirdLine();
+    g_QuickSaveDeque.Clear();
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_SAVE, true);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, true);
 }
 
 }  // namespace

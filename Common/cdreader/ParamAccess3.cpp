@@ -251,7 +251,8 @@ const char* CParamAccess3::GetString(DWORD i, const SParamStackFactor* level) co
         case PARAM_TYPE_DATA:
             return reinterpret_cast<const char*>(value->data);
         default:
-            return reinterpret_cast<const char*>(&value->number);
+            Log(SRC_LOC, LOG_ERROR, u"parameter %u is no text : type %u", i, value->type);
+            return nullptr;
     }
 }
 

@@ -96,8 +96,9 @@ public:
     // The integer of value i: an immediate, a variable, or an argument followed down the
     // stack to a variable or immediate. 0, logged, for anything else.
     LONG GetInt(DWORD i, const SParamStackFactor* level) const;
-    // The payload of value i: a string's text, the bytes of a record or data value, else the
-    // 4-byte number. Null, logged, for an index outside the level.
+    // The payload of value i: a string's text, the bytes of a record or data value. Null, logged,
+    // for an index outside the level and for a number, variable or argument, whose 4 bytes carry
+    // no terminator for a caller that reads them as text.
     const char* GetString(DWORD i, const SParamStackFactor* level) const;
     // The u32 that a reference stands for: a variable's slot, a writable integer's own
     // payload, or for an argument index, value a of the level `depth` levels below the front,

@@ -76,6 +76,8 @@ endfunction
         EXPECT_EQ(params.GetVarRef(i), e.reference);
         if (!e.payload.empty()) {
             EXPECT_EQ(std::memcmp(params.GetString(i), e.payload.data(), e.payload.size()), 0);
+        } else {
+            EXPECT_EQ(params.GetString(i), nullptr) << "a number is no text";
         }
     }
     // The data value reaches to the end of the block, its masked string included.

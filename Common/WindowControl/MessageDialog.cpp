@@ -144,6 +144,9 @@ void ReleaseDialogTextures() {
         g_pTextures[i] = nullptr;
         g_Images[i].Release();
     }
+    // The frames point into the textures: a dialog made after this draws nothing rather than
+    // from freed textures, until the resources are set up again.
+    g_WindowFrames[0] = g_WindowFrames[1] = SPolyWindowDesc{};
     g_Loaded = false;
 }
 

@@ -265,6 +265,10 @@ TEST(MessageDialogSampleTest, TheSampleArtCarriesTheFrameAndTheBox) {
     world.Press(INPUT_CANCEL);
     EXPECT_TRUE(world.FrameUntil([&es] { return es == nullptr; }));
     ReleaseDialogTextures();
+    // A dialog set up after the release has no frame texture to draw from, not a freed one.
+    SMessageDialogParam param{};
+    ASSERT_EQ(SetDefaultMessageDialogParam(&param), S_OK);
+    EXPECT_EQ(param.windowFrames[0].texture, nullptr);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ CAdvWorld::CAdvWorld() {
     ui.WriteWindowPicture("advskin.vyk", 520, 128, 0xFF304060);  // a texture of 1024, as the window's
     ui.WriteWindowPicture("SystemTray.vyk", 200, 160, 0xFFFFFFFF);
     ui.WriteWindowPicture("Log.vyk", 1024, 620, 0xFF203040);
+    ui.WriteWindowPicture("SaveDataWindow.vyk", 1024, 1024, 0xFF203040);
     ui.WriteWindowPicture("Dest.vyk", 320, 200, 0xFFFFFFFF);  // the choice window
     EXPECT_TRUE(WriteVarArchive(ui.dir.Path(), AdvVariables()));
     EXPECT_EQ(LoadScenarioVariableDefs(), S_OK);

@@ -116,7 +116,9 @@ protected:
             dialog = es && es->m_pDialog ? dynamic_cast<CTWork_QueryDialog*>(es->m_pDialog->GetWork()) : nullptr;
             return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT;
         }));
-        if (yes) ASSERT_TRUE(dialog->m_Buttons[0].item->SetFocus(0));
+        if (yes) {
+            ASSERT_TRUE(dialog->m_Buttons[0].item->SetFocus(0));
+        }
         kit.world.Press(yes ? INPUT_DECIDE : INPUT_CANCEL);
         kit.world.Frame();
     }

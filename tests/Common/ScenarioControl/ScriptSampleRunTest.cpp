@@ -1,7 +1,7 @@
 // End to end: the sample game's compiled scripts, as the build packs them into "qav.arc" with
 // their variable definitions, run headless through the engine's own standard, arithmetic and
-// screen-object command handlers (the adventure's own commands only read), from the prologue
-// through the lamp square and back.
+// screen-object command handlers (the adventure's own commands only read; the battle is won),
+// from the prologue through the lamp square and back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +9,19 @@
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "tests/support/ObjectScriptKit.h"
 
 namespace {
+
+// The battle before the square is won: "rv" 1, as the battle's end gives it to the script.
+HRESULT WonBattleHandler(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    DWORD* rv = GetScenarioVariable(u"rv");
+    if (!rv) return E_FAIL;
+    *rv = 1;
+    return TestSupport::TestReadStepHandler(task, work, more);
+}
 
 TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
     TestSupport::CObjectScriptWorld objects;
@@ -24,6 +33,7 @@ TEST(ScriptSampleRunTest, TheSampleLightsTheSquareThroughEveryCommand) {
     std::vector<ScriptCommandHandler> table = TestSupport::ObjectScriptCommandTable();
     for (const SScriptCommandInfo& command : SCRIPT_COMMANDS)
         if (!table[command.id]) table[command.id] = TestSupport::TestReadStepHandler;
+    table[SCMD_BATTLE_START] = WonBattleHandler;
     ASSERT_EQ(w.Create(table, &g_GlobalVariables, &locals), S_OK);
     ASSERT_EQ(StartScenarioAtOffset(w.task, u"main2", 0), S_OK);
 

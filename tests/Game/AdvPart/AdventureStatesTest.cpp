@@ -126,6 +126,16 @@ protected:
     bool BackToRunning(int limit = 40) {
         return world.ui.FrameUntil([&] { return world.adventure && State() == AdvRunning; }, limit);
     }
+    // The save and load screen stays until the player closes it: cancel until the adventure runs.
+    bool CancelBackToRunning(int limit = 200) {
+        return world.ui.FrameUntil(
+            [&] {
+                if (world.adventure && State() == AdvRunning) return true;
+                world.ui.Press(INPUT_CANCEL);
+                return false;
+            },
+            limit);
+    }
     // The dialogs' pictures, for the screens that ask or tell.
     void WriteDialogPictures() {
         world.ui.dir.Write("wnd/dialog.vyk", [] {
@@ -413,7 +423,7 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
         EXPECT_EQ(world.CountLog(opened), before + 1);
         EXPECT_TRUE(Work()->texturesReleased) << "released while the screen is up";
         EXPECT_EQ(SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth() != 0, row.capture);
-        ASSERT_TRUE(BackToRunning());
+        ASSERT_TRUE(CancelBackToRunning());
         ExpectBackInTheWaitingCommand(calls);
         EXPECT_EQ(Work()->saveScreen.slot, -1) << "nothing chosen";
         Work()->theater = nullptr;
@@ -714,8 +724,10 @@ TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
     std::vector<TaskFunc> seen;
     const auto run = [&](ULONGLONG key) {
         world.ui.Press(key);
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const TaskFunc before = State();
+            // The save and load screen stays until the player closes it.
+            if (i > 0 && before != AdvRunning) world.ui.Press(INPUT_CANCEL);
             g_FrameTimer.m_zeroDeltaRequest = 0;
             world.Frame();
             // A parked adventure did not run its state; every listed state installs the next.
@@ -871,7 +883,14 @@ Wait 600000, 0
     world.ui.Press(INPUT_SAVE);
     world.Frame();
     ASSERT_EQ(world.adventure->GetMoveFunc(), AdvSaveStep);
-    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
+    // The screen stays until the player closes it.
+    ASSERT_TRUE(world.ui.FrameUntil(
+        [&] {
+            if (world.adventure->GetMoveFunc() == AdvRunning) return true;
+            world.ui.Press(INPUT_CANCEL);
+            return false;
+        },
+        200));
     world.Frame();
     EXPECT_EQ(world.Scenario()->GetFrameHandler(), TextPageEndWait);
     atTheThirdLine();

@@ -33,6 +33,10 @@ using TestSupport::ReadScreenshot;
 // The input step that closes Saku's item-get notice, which holds the prologue until a key: once
 // it has faded in, Enter.
 const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
+// The input steps before the lamp square: Enter answers Akari's query, the battle is won, and Enter
+// closes the message that follows it.
+const std::string kFaceTheWolf =
+    "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,frames:60,key:13";
 
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
@@ -120,6 +124,7 @@ std::string ClickThrough(size_t last, const std::string& after = "",
             if (index == i) steps += extra;
         steps += "frames:120,key:13,";
         if (kTextsToTheQuestion[i] == 5) steps += kCloseItemNotice + ",";
+        if (i == 7) steps += kFaceTheWolf + ",";  // after the third street lamp
     }
     return steps + after;
 }
@@ -159,7 +164,7 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // range aside from where the frame it started in showed it.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3400");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : SE 23 play");
@@ -223,7 +228,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
 // bust-ups of Akari and Ren stood before they left, the sky and no face.
 TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsItsThumbnail) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
@@ -295,7 +300,7 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
 // the wipe began, and the other the square.
 TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddleFrame) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", middle = app.ModuleDir() / "middle.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2400");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : transition 10 over 1200 ms");
@@ -343,7 +348,7 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 // no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     const std::string flameShots = "shot:400:350,shot:392:330,";
@@ -507,7 +512,7 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     d3d->Release();
 
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2600");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");

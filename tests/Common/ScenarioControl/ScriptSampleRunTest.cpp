@@ -15,7 +15,7 @@
 
 namespace {
 
-// The battle before the square is won: "rv" 1, as the battle's end gives it to the script.
+// The battle after the lamp square's question is won: "rv" 1, as the battle's end gives it to the script.
 HRESULT WonBattleHandler(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     DWORD* rv = GetScenarioVariable(u"rv");
     if (!rv) return E_FAIL;

@@ -72,7 +72,7 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
     ASSERT_TRUE(std::filesystem::exists(sample / "lamp_square.vgs")) << "the sample data is built with the program";
     std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
     const std::filesystem::path first = app.ModuleDir() / "first.ppm", second = app.ModuleDir() / "second.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", first.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
@@ -85,8 +85,6 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
         // Saku's item-get notice holds the prologue after his line until a key closes it.
         if (std::string_view(text) == "5") steps += "on:item notice : open,frames:12,key:13,";
     }
-    // Before the square Enter answers Akari's query and closes the message after the won battle.
-    steps += "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,frames:60,key:13,";
     app.SetEnv("TALVONEX_TEST_INPUT", steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     EXPECT_FALSE(app.LogHas("lamp square : not drawn"));

@@ -33,10 +33,6 @@ using TestSupport::ReadScreenshot;
 // The input step that closes Saku's item-get notice, which holds the prologue until a key: once
 // it has faded in, Enter.
 const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
-// The input steps before the lamp square: Enter answers Akari's query, the battle is won, and Enter
-// closes the message that follows it.
-const std::string kFaceTheWolf =
-    "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,frames:60,key:13";
 
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
@@ -124,7 +120,6 @@ std::string ClickThrough(size_t last, const std::string& after = "",
             if (index == i) steps += extra;
         steps += "frames:120,key:13,";
         if (kTextsToTheQuestion[i] == 5) steps += kCloseItemNotice + ",";
-        if (i == 7) steps += kFaceTheWolf + ",";  // after the third street lamp
     }
     return steps + after;
 }
@@ -158,22 +153,24 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 }
 
 // Clicking through the prologue to the lamp square's question and picking the second answer
-// ("まだ待とう") shows the line of waiting for dawn, not the other; the back log opened over it holds
-// the three spoken lines' voices. On the way the chime, the growl and the relit lamp were asked
+// ("まだ待とう") shows the line of waiting for dawn, not the other; the back log opened over the
+// question's text holds the three spoken lines' voices. On the way the chime, the growl and the relit lamp were asked
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3400");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3600");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : SE 23 play");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", peak.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "50");
-    // Down, then Enter picks the second answer; Backspace opens the back log.
+    // At the question's text Backspace opens the back log and Escape closes it; Enter moves on,
+    // then Down and Enter pick the second answer.
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 1,
-                            "frames:120,key:40,frames:10,key:13,on:script : text 12 shown,frames:30,key:8"));
+               ClickThrough(std::size(kTextsToTheQuestion) - 2,
+                            "on:script : text 10 shown,frames:30,key:8,frames:400,key:27,"
+                            "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.push_back(12);
@@ -228,7 +225,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
 // bust-ups of Akari and Ren stood before they left, the sky and no face.
 TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsItsThumbnail) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
@@ -300,7 +297,7 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
 // the wipe began, and the other the square.
 TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddleFrame) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", middle = app.ModuleDir() / "middle.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2400");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : transition 10 over 1200 ms");
@@ -348,7 +345,7 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 // no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     const std::string flameShots = "shot:400:350,shot:392:330,";
@@ -512,7 +509,7 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     d3d->Release();
 
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");

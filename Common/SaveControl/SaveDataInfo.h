@@ -49,6 +49,7 @@ public:
     bool m_Selectable = true;
     SaveSelectableFunc m_pSelectability = nullptr;
     bool m_NeedsReading = false;
+    // While set the read job owns the fields above: the main thread looks at them only when clear.
     bool m_ReadPosted = false;
 };
 

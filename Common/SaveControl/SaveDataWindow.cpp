@@ -282,7 +282,7 @@ HRESULT CTWork_SaveDataWindow::InrSave(bool* waitForComment) {
         return InrMessage(Platform::Format(u"%s のデータは上書きが禁止されています。", label.c_str()));
     UpdateSaveSceneTitle();
     if (!g_SystemInf.IsSaveCommentInput()) return InrSaveWrite();
-    const WCHAR* comment = record.m_Exists && record.m_Loaded ? record.m_Header.comment : u"";
+    const WCHAR* comment = !record.m_ReadPosted && record.m_Exists && record.m_Loaded ? record.m_Header.comment : u"";
     HRESULT hr = m_Comment.Open(record.m_Slot, g_LocalSaveHeader.title, comment);
     if (FAILED(hr)) return hr;
     m_CommentOpen = *waitForComment = true;
@@ -353,7 +353,7 @@ HRESULT CTWork_SaveDataWindow::InrLoad(bool* closed) {
         // caller's slot.
         SendErrorMsgBox(SRC_LOC, GetMainWindowHandle(), MB_ICONERROR, nullptr,
                         u"セーブファイルの読み込みに失敗しました。\nファイルが壊れている可能性があります。\nfile=%u\n", slot);
-        record.m_Loaded = false;
+        if (!record.m_ReadPosted) record.m_Loaded = false;
         record.m_NeedsReading = true;
         return InrShowPage();
     }

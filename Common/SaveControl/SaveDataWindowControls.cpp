@@ -245,7 +245,7 @@ std::u16string CTWork_SaveDataWindow::HelpText(WORD id) const {
         if (m_Mode == SAVE_WINDOW_SAVE) {
             const CSaveDataInfo2& record = const_cast<CSaveSlotList&>(m_List).RecordOnPage(k);
             return Platform::Format(u"データ %s に今迄のプレイ内容を%s保存します。", label.c_str(),
-                                    record.m_Exists ? u"上書き" : u"");
+                                    !record.m_ReadPosted && record.m_Exists ? u"上書き" : u"");
         }
         if (m_Mode == SAVE_WINDOW_LOAD) return Platform::Format(u"データ %s からプレイを再開します。", label.c_str());
         return Platform::Format(u"データ %s を削除します。", label.c_str());

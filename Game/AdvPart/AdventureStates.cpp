@@ -11,7 +11,6 @@
 #include "Common/EffectControl/Shake.h"
 #include "Common/EffectControl/Smooth.h"
 #include "Common/EffectControl/Vibrate.h"
-#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/SaveDataWindow.h"

@@ -17,6 +17,7 @@
 #include "tools/lib/FileBytes.h"
 #include "tools/lib/LumaviWriter.h"
 #include "Lib/dx/InputActions.h"
+#include "tests/support/AdvScriptTest.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/VykKit.h"
@@ -24,7 +25,6 @@
 namespace {
 
 using namespace AdvPart;
-using TestSupport::CAdvWorld;
 
 constexpr DWORD kPanel0 = 0xFF2040A0;
 constexpr DWORD kPanel1 = 0xFF20A040;
@@ -57,20 +57,10 @@ void WriteBlockPicture(const TestSupport::CTempDir& dir) {
                           TestSupport::CImageLoadWorld::Container({TestSupport::RgbaPng(512, 256, rgba)}));
 }
 
-class BlockIndicatorTest : public ::testing::Test {
+class BlockIndicatorTest : public TestSupport::CAdvScriptTest {
 protected:
     BlockIndicatorTest() { WriteBlockPicture(world.ui.dir); }
 
-    // The script as "main2" after a start that waits; the adventure running.
-    void Load(const std::string& source) {
-        offsets = world.WriteScript("main2", "*start\nWait 600000, 0\n" + source + "Wait 600000, 0\n");
-        ASSERT_EQ(world.Start(), S_OK);
-        ASSERT_TRUE(world.RunUntilRunning());
-        world.Frame();
-    }
-    // The command at index i (the first Wait is 0) runs from the next frame.
-    void At(size_t i) { ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[i]), S_OK); }
-    DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
     CTWork_BlockIndicator* Panel() const {
         CTaskInfo* task = world.Work()->blockIndicator;
         return task ? dynamic_cast<CTWork_BlockIndicator*>(task->GetWork()) : nullptr;
@@ -83,9 +73,6 @@ protected:
         }
         return -1;
     }
-
-    CAdvWorld world;
-    std::vector<DWORD> offsets;
 };
 
 TEST_F(BlockIndicatorTest, ShowingSlidesInWhileFadingAndTheWaitEndsOnceSteady) {

@@ -9,23 +9,15 @@
 #include "Common/ScenarioControl/ScriptUtility.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/battlepart/BattleDrawMode.h"
+#include "tests/support/AdvScriptTest.h"
 #include "tests/support/AdventureKit.h"
 
 namespace {
 
 using namespace AdvPart;
-using TestSupport::CAdvWorld;
 
-class DebugPartSignTest : public ::testing::Test {
+class DebugPartSignTest : public TestSupport::CAdvScriptTest {
 protected:
-    void Load(const std::string& source) {
-        offsets = world.WriteScript("main2", "*start\nWait 600000, 0\n" + source + "Wait 600000, 0\n");
-        ASSERT_EQ(world.Start(), S_OK);
-        ASSERT_TRUE(world.RunUntilRunning());
-        world.Frame();
-    }
-    void At(size_t i) { ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[i]), S_OK); }
-    DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
     CQavWork_DebugPartSign* Wait() const {
         return dynamic_cast<CQavWork_DebugPartSign*>(world.Scenario() ? world.Scenario()->GetWork() : nullptr);
     }
@@ -33,9 +25,6 @@ protected:
         CQavWork_DebugPartSign* wait = Wait();
         return wait && wait->sign ? dynamic_cast<CTWork_DebugPartSign*>(wait->sign->GetWork()) : nullptr;
     }
-
-    CAdvWorld world;
-    std::vector<DWORD> offsets;
 };
 
 TEST_F(DebugPartSignTest, KindsStartTheirDisplaysAndTheScriptWaitsUntilTheDisplayHasEnded) {

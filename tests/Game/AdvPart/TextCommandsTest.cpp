@@ -26,6 +26,7 @@
 #include "Game/AdvPart/TextWait.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/win/CodePage.h"
+#include "tests/support/AdvScriptTest.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/ParamKit.h"
 #include "tests/support/ScenarioKit.h"
@@ -37,7 +38,6 @@
 namespace {
 
 using namespace AdvPart;
-using TestSupport::CAdvWorld;
 
 std::string Sjis(const char16_t* text) {
     return Platform::Utf16ToCp932(text);
@@ -184,7 +184,7 @@ TEST(ReadTextCommandTest, SpeakerFromAKnownNameElseFromTheVoice) {
 
 // ----- the commands and their waits in the adventure ------------------------------------------
 
-class TextCommandsTest : public ::testing::Test {
+class TextCommandsTest : public TestSupport::CAdvScriptTest {
 protected:
     TextCommandsTest() {
         ScenarioAutoMode = 0;
@@ -200,18 +200,6 @@ protected:
         g_ReadTextFlags.Clear();
     }
 
-    // The script as "main2", the adventure running and waiting at its start.
-    void Load(const std::string& source) {
-        offsets = world.WriteScript("main2", "*start\nWait 600000, 0\n" + source + "Wait 600000, 0\n");
-        ASSERT_EQ(world.Start(), S_OK);
-        ASSERT_TRUE(world.RunUntilRunning());
-        world.Frame();
-    }
-    // The command at index i (the first Wait is 0) runs from the next frame.
-    void At(size_t i) {
-        ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[i]), S_OK);
-    }
-    DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
     ScriptCommandHandler Frame() const { return world.Scenario()->GetFrameHandler(); }
     CAdvTextInfoPack* Pack() const { return GetCurrentTextInfoPack(); }
     CTaskInfo* Window() const { return world.Work()->messageWindow; }
@@ -227,9 +215,6 @@ protected:
         world.ui.Press(INPUT_LEFT_CLICK);
         world.Frame();
     }
-
-    CAdvWorld world;
-    std::vector<DWORD> offsets;
 };
 
 TEST_F(TextCommandsTest, FontStyleKeepsWhatIsUnchangedAndStillSetsValidColours) {

@@ -1,32 +1,41 @@
-// Replays every file of the folders or files given on the command line through the fuzz target,
-// so that the seeds run as ordinary tests under the sanitizer build.
+// Replays every file of the folders or files given on the command line through the fuzz target
+// named first, so that the seeds run as ordinary tests under the sanitizer build.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "FuzzTargets.h"
 
 namespace {
 
-bool Replay(const std::filesystem::path& file) {
+bool Replay(const SFuzzTarget& target, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return false;
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    target.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const SFuzzTarget* target = nullptr;
+    for (size_t i = 0; argc > 1 && i < kFuzzTargetCount; ++i)
+        if (std::strcmp(kFuzzTargets[i].name, argv[1]) == 0) target = &kFuzzTargets[i];
+    if (target == nullptr) {
+        std::fprintf(stderr, "usage: %s TARGET SEED-FOLDER-OR-FILE...; no target named %s\n", argv[0],
+                     argc > 1 ? argv[1] : "(none)");
+        return 2;
+    }
     size_t count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::filesystem::path arg = argv[i];
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(arg)) {
@@ -36,7 +45,7 @@ int main(int argc, char** argv) {
             files.push_back(arg);
         }
         for (const auto& file : files) {
-            if (!Replay(file)) return 1;
+            if (!Replay(*target, file)) return 1;
             ++count;
         }
     }

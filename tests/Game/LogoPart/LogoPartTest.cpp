@@ -213,9 +213,11 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                 bestY = dy;
             }
     // Sideways, where the picture's upright shapes pin it down; the pad's vibration, started with
-    // it, may move the screen by up to 3 more.
+    // it, may move the screen by up to 3 more. The scene's own motion between the two frames leaves
+    // about half of the unshifted mismatch whatever the shift: a screen only partly moved leaves
+    // far more.
     EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
-    EXPECT_LT(best * 2, unshifted) << "the whole screen moved";
+    EXPECT_LT(best * 3, unshifted * 2) << "the whole screen moved";
 }
 
 // Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot

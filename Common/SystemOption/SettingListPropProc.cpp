@@ -963,12 +963,24 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
 
 // ----- controllers
 
-// The pads of a pad list: "なし" first when asked, then the 16 pads by their own pad objects.
+// The pads of a pad list: "なし" first when asked, then the 16 pads by their own pad objects. A
+// listed pad is taken over by the settings window (the window the sheet is drawn in), exclusively
+// and in the background; its next poll acquires it again.
 void InrFillPadList(CDialogState& page, WORD id, CSettingWork& work, bool none) {
     if (none) page.AddListEntry(id, u"なし", 0);
+    const CDialogState* sheet = work.m_frame ? work.m_frame->GetDialog() : nullptr;
+    const HWND sheetWindow = sheet ? sheet->Owner() : nullptr;
     for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
         IDirectInputDevice8* device = work.m_pads[n].GetDevice();
         DIDEVICEINSTANCEW instance{};
+        if (device) {
+            device->Unacquire();
+            const HRESULT hr = device->SetCooperativeLevel(sheetWindow, DISCL_EXCLUSIVE | DISCL_BACKGROUND);
+            if (FAILED(hr))
+                Log(SRC_LOC, LOG_ERROR,
+                    u"setting : game controller %u : its cooperative level on the settings window could not be set : hr=0x%08X",
+                    n + 1, static_cast<unsigned>(hr));
+        }
         if (device && SUCCEEDED(device->GetDeviceInfo(&instance)))
             page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u - %s", n + 1,
                                                    static_cast<const WCHAR*>(instance.tszInstanceName)), n + 1);

@@ -23,6 +23,7 @@
 #include "tests/support/PadKit.h"
 #include "tests/support/WindowKit.h"
 #include "tests/support/DialogLogicKit.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundManagerKit.h"
@@ -35,7 +36,8 @@ using Platform::Ui::CDialogState;
 // The sheet over a target record, opened on a dialog state of its own (no host window).
 class CSheet {
 public:
-    explicit CSheet(CSystemInf* target, bool outsideGame = true, LONG initialPage = -1) {
+    explicit CSheet(CSystemInf* target, bool outsideGame = true, LONG initialPage = -1, HWND owner = nullptr)
+        : m_owner(owner) {
         work.m_frame = &frame;
         work.m_target = target;
         work.m_outsideGame = outsideGame;
@@ -45,7 +47,7 @@ public:
     }
     ~CSheet() { frame.Destroy(); }
     void Open() {
-        dialog = std::make_unique<CDialogState>(*FindSettingDialogForm(IDD_SETTING), &frame, nullptr);
+        dialog = std::make_unique<CDialogState>(*FindSettingDialogForm(IDD_SETTING), &frame, m_owner);
         dialog->Init();
     }
     // Selects the page of the key through its tree entry.
@@ -59,6 +61,9 @@ public:
     CSettingLPFrame frame;
     CSettingWork work;
     std::unique_ptr<CDialogState> dialog;
+
+private:
+    HWND m_owner;
 };
 
 class SettingDialogTest : public ::testing::Test {
@@ -607,6 +612,32 @@ TEST_F(SettingDialogTest, NoForceFeedbackPadDisablesBothTestsAndNoEffectOnlyItsO
     EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_LOW));
     EXPECT_FALSE(page.IsItemEnabled(1180));
     EXPECT_EQ(sheet.work.m_data.forceFeedbackDevice, 0u);
+}
+
+// The force-feedback list names a pad by its device, which the window the sheet is drawn in takes
+// over; without such a window that fails, is logged, and the pad is listed all the same and polls.
+TEST_F(SettingDialogTest, AListedPadIsTakenOverByTheSheetsWindowOrLoggedWithoutOne) {
+    TestSupport::CPadScope pads;
+    TestSupport::CRecordingWindow window;
+    const auto stick = TestSupport::MakeJoystick();
+    CDI di;
+    ASSERT_EQ(di.Init(nullptr, 0), S_OK);
+    for (const bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow ? "drawn in a window" : "no window");
+        TestSupport::LogCapture log;
+        CSheet sheet(&target, true, -1, withWindow ? window.Handle() : nullptr);
+        ASSERT_TRUE(sheet.work.m_pads[0].Setup(di.GetDevice(0), window.Handle(), 0, 0));
+        sheet.Page(16);
+        CDialogState::SListEntry entry;
+        ASSERT_TRUE(sheet.PageDialog().GetListEntry(IDC_DI_FORCE_PAD, 1, &entry));
+        EXPECT_EQ(entry.text.rfind(u"ゲームコントローラ 1 - ", 0), 0u);
+        EXPECT_EQ(log.HasRecord("game controller 1 : its cooperative level on the settings window could not be set"),
+                  !withWindow);
+        DIJOYSTATE state{};
+        EXPECT_TRUE(sheet.work.m_pads[0].PollState(&state)) << "acquired again by its poll";
+        sheet.work.m_pads[0].Release();
+    }
+    di.Release();
 }
 
 // The XInput test runs pad 1's motors at strength × 65535 for 1000 ms, and stops early when the

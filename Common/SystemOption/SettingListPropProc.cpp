@@ -973,6 +973,7 @@ void InrFillPadList(CDialogState& page, WORD id, CSettingWork& work, bool none) 
     for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
         IDirectInputDevice8* device = work.m_pads[n].GetDevice();
         DIDEVICEINSTANCEW instance{};
+        instance.dwSize = sizeof(instance);
         if (device) {
             device->Unacquire();
             const HRESULT hr = device->SetCooperativeLevel(sheetWindow, DISCL_EXCLUSIVE | DISCL_BACKGROUND);

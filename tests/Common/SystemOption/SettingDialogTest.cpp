@@ -582,7 +582,9 @@ TEST_F(SettingDialogTest, TheCharacterPageListsUnmetCharactersAsUnknownAndEditsT
     EXPECT_EQ(page.IsItemEnabled(1267), speaker.colourOn);
     EXPECT_TRUE(sheet.work.IsModified());
 
-    if (!speaker.voiceOn) ASSERT_TRUE(page.Click(IDC_CHARACTER_VOICE_ON));
+    if (!speaker.voiceOn) {
+        ASSERT_TRUE(page.Click(IDC_CHARACTER_VOICE_ON));
+    }
     ASSERT_TRUE(page.Slide(IDC_CHARACTER_VOLUME, 51));
     ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
     EXPECT_EQ(row.cells[1], u"20.0%");
@@ -649,7 +651,9 @@ TEST_F(SettingDialogTest, TheXInputTestVibratesAtFullStrengthForASecond) {
     CSheet sheet(&target);
     sheet.Page(17);
     CDialogState& page = sheet.PageDialog();
-    if (!page.IsItemChecked(1321)) ASSERT_TRUE(page.Click(1321));
+    if (!page.IsItemChecked(1321)) {
+        ASSERT_TRUE(page.Click(1321));
+    }
     ASSERT_TRUE(page.Slide(1343, 10));
     EXPECT_EQ(page.GetItemText(1344), u"100%");
     auto last = [&] { return controller->Rumbles().empty() ? Platform::CVirtualPad::SRumble{1, 1} : controller->Rumbles().back(); };

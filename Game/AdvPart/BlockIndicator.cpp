@@ -276,7 +276,8 @@ HRESULT CTWork_BlockIndicator::Draw() {
     }
     for (DWORD i = 0; i < 3 && SUCCEEDED(hr); ++i) {
         hr = SpriteAddNumberTransformed(&m_Sprite, numberX, y0 + kFlashNumberY, 0, kFlashNumberOriginY, scales[i],
-                                        scales[i], 0, 0xFFFFFF, alphas[i], kDigits, kNumberFlags, m_Number, kMinimumDigits);
+                                        scales[i], 0, 0xFFFFFF, alphas[i], kDigits, kNumberFlags, m_Number,
+                                        kMinimumDigits);
     }
     if (SUCCEEDED(hr)) hr = m_Sprite.Draw(&g_Graphics, nullptr);
     g_Graphics.SetPointFilter(0);

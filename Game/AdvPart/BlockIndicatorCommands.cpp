@@ -29,7 +29,8 @@ HRESULT InrCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCH
     if (FAILED(hr)) return hr;
     const DWORD value = static_cast<DWORD>(params.GetInt(0));
     hr = act(context.adventure, value);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator %s %u : hr=0x%08x", what, value, hr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator %s %u : hr=0x%08x", what, value, hr);
     Log(SRC_LOC, LOG_REPORT, u"script : block indicator %s %u", what, value);
     work->SetFrameHandler(BlockIndicatorWaitProc, nullptr);
     *more = true;
@@ -52,7 +53,8 @@ HRESULT InrSetNumber(CTWork_Adventure* adventure, DWORD number) {
 }  // namespace
 
 HRESULT BlockIndicatorShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"show", [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 0); });
+    return InrCommand(task, work, more, u"show",
+                      [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 0); });
 }
 
 HRESULT BlockIndicatorShowWideProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {

@@ -1,10 +1,14 @@
-# gd.arc: the control guide's picture, drawn by picgen from its shape list.
+# gd.arc: the control guide's picture and the block indicator's image set, drawn by picgen from
+# their shape lists; the block indicator's picture is packed by vykpack.
 add_custom_command(
   OUTPUT ${sample_data}/gd.arc
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${sample_work}/gd
   COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_work}/gd
   COMMAND picgen ${sample_work}/gd/ControlGuide.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
+  COMMAND picgen ${sample_work}/DebugPartBlock.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
+  COMMAND vykpack pack ${sample_work}/gd/DebugPartBlock.vyk ${sample_work}/DebugPartBlock.png
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
-  DEPENDS picgen pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
+  DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
+          ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

@@ -25,6 +25,9 @@ constexpr DWORD kFastFactor = 4;
 constexpr UINT kMinimumDigits = 2;
 constexpr INT kFlashNumberY = 38;
 constexpr float kFlashNumberOriginY = 25.5f;
+// The number ends at its x rather than starting there: from 757 even the two digits the panel
+// always shows would run past the screen's right edge at 800.
+constexpr DWORD kNumberFlags = SPRITE_NUMBER_ALIGN_RIGHT;
 
 const SSpritePart kPanels[2] = {
     {0, 0, 1, 1, 198, 92, 0},
@@ -253,7 +256,7 @@ HRESULT CTWork_BlockIndicator::Draw() {
     m_Sprite.Add(x0 + panel.offsetX, y0 + panel.offsetY, &panelSource, m_PanelAlpha);
     const WORD numberAlpha = static_cast<WORD>(m_PanelAlpha * m_NumberAlpha / 255);
     HRESULT hr = SpriteAddNumber(&m_Sprite, numberX, y0 + BLOCK_INDICATOR_NUMBER_Y, InrColorRef(m_Colour), numberAlpha,
-                                 kDigits, 0, m_Number, kMinimumDigits);
+                                 kDigits, kNumberFlags, m_Number, kMinimumDigits);
     if (SUCCEEDED(hr)) hr = m_Sprite.Draw(&g_Graphics, nullptr);
     if (FAILED(hr) || m_FlashAlpha == 0) return hr;
 
@@ -273,7 +276,8 @@ HRESULT CTWork_BlockIndicator::Draw() {
     }
     for (DWORD i = 0; i < 3 && SUCCEEDED(hr); ++i) {
         hr = SpriteAddNumberTransformed(&m_Sprite, numberX, y0 + kFlashNumberY, 0, kFlashNumberOriginY, scales[i],
-                                        scales[i], 0, 0xFFFFFF, alphas[i], kDigits, 0, m_Number, kMinimumDigits);
+                                        scales[i], 0, 0xFFFFFF, alphas[i], kDigits, kNumberFlags, m_Number,
+                                        kMinimumDigits);
     }
     if (SUCCEEDED(hr)) hr = m_Sprite.Draw(&g_Graphics, nullptr);
     g_Graphics.SetPointFilter(0);

@@ -18,7 +18,7 @@ namespace AdvPart {
 
 constexpr DWORD BLOCK_INDICATOR_DRAW_PRIORITY = 0x0600276C;
 constexpr INT BLOCK_INDICATOR_X = 602;  // the variant-0 panel's left edge at rest
-constexpr INT BLOCK_INDICATOR_NUMBER_X = 757;
+constexpr INT BLOCK_INDICATOR_NUMBER_X = 757;  // where the number ends, at rest
 constexpr INT BLOCK_INDICATOR_NUMBER_Y = 13;
 constexpr DWORD BLOCK_INDICATOR_SPRITES = 100;
 constexpr DWORD BLOCK_INDICATOR_SE_FLASH = 10;

@@ -14,8 +14,8 @@ namespace AdvPart {
 namespace {
 
 // Every command: the interrupt check, the adventure work, the wait work, its one parameter, the
-// action, then the wait in this same frame.
-HRESULT InrCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more,
+// action, then the wait in this same frame. `what` names the action in the log.
+HRESULT InrCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* what,
                    const std::function<HRESULT(CTWork_Adventure*, DWORD)>& act) {
     CheckScenarioInterrupt();
     SAdvHandlerContext context{};
@@ -27,8 +27,11 @@ HRESULT InrCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more,
     CParamCtrl3 params(&work->GetParamAccess());
     hr = ReadScriptParams(work, &params, 1);
     if (FAILED(hr)) return hr;
-    hr = act(context.adventure, static_cast<DWORD>(params.GetInt(0)));
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator : hr=0x%08x", hr);
+    const DWORD value = static_cast<DWORD>(params.GetInt(0));
+    hr = act(context.adventure, value);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator %s %u : hr=0x%08x", what, value, hr);
+    Log(SRC_LOC, LOG_REPORT, u"script : block indicator %s %u", what, value);
     work->SetFrameHandler(BlockIndicatorWaitProc, nullptr);
     *more = true;
     return S_OK;
@@ -50,30 +53,32 @@ HRESULT InrSetNumber(CTWork_Adventure* adventure, DWORD number) {
 }  // namespace
 
 HRESULT BlockIndicatorShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 0); });
+    return InrCommand(task, work, more, u"show",
+                      [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 0); });
 }
 
 HRESULT BlockIndicatorShowWideProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 1); });
+    return InrCommand(task, work, more, u"show wide",
+                      [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 1); });
 }
 
 HRESULT BlockIndicatorBlinkProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, InrBlink);
+    return InrCommand(task, work, more, u"blink", InrBlink);
 }
 
 HRESULT BlockIndicatorSetNumberProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, InrSetNumber);
+    return InrCommand(task, work, more, u"number", InrSetNumber);
 }
 
 HRESULT BlockIndicatorCountToProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, [](CTWork_Adventure* a, DWORD number) {
+    return InrCommand(task, work, more, u"count to", [](CTWork_Adventure* a, DWORD number) {
         a->save.blockIndicatorValue = number;
         return CountBlockIndicatorTo(a->blockIndicator, number);
     });
 }
 
 HRESULT BlockIndicatorSetColourProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, [](CTWork_Adventure* a, DWORD colour) {
+    return InrCommand(task, work, more, u"colour", [](CTWork_Adventure* a, DWORD colour) {
         a->save.blockIndicatorColour = colour;
         return SetBlockIndicatorColour(a->blockIndicator, colour);
     });

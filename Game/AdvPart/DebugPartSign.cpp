@@ -84,9 +84,10 @@ HRESULT DebugPartSignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     hr = ReadScriptParams(work, &params, 1);
     if (FAILED(hr)) return hr;
-    hr = CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY,
-                                 static_cast<DWORD>(params.GetInt(0)));
+    const DWORD kind = static_cast<DWORD>(params.GetInt(0));
+    hr = CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY, kind);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : part sign : hr=0x%08x", hr);
+    Log(SRC_LOC, LOG_REPORT, u"script : part sign %u", kind);
     work->SetFrameHandler(DebugPartSignWaitProc, nullptr);
     *more = true;
     return S_OK;
@@ -97,6 +98,7 @@ HRESULT DebugPartSignWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
     if (FAILED(hr)) return hr;
     if (IsTaskAlive(wait->sign)) return S_OK;
+    Log(SRC_LOC, LOG_REPORT, u"script : part sign over");
     hr = StepScenario(task, nullptr, wait->paramCount);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
     return S_OK;

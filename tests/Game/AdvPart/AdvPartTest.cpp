@@ -82,7 +82,9 @@ TEST_F(AdvPartTest, EndKindChoosesTheNextStateAndLeavesOnlyOutOfTheAdventure) {
         Send(adventure, c.kind, 7);
         EXPECT_EQ(work->nextState, c.next);
         EXPECT_EQ(root->GetMoveFunc(), AdvPartLeave);
-        if (c.kind != AdvPart::ADV_END_TITLE) EXPECT_EQ(restoreSlot, c.slot);
+        if (c.kind != AdvPart::ADV_END_TITLE) {
+            EXPECT_EQ(restoreSlot, c.slot);
+        }
         EXPECT_EQ(AdvPartLeave(root), TASK_DONE);
         EXPECT_EQ(root->GetMoveFunc(), c.next);
         EXPECT_EQ(root->GetWork(), nullptr) << "the part's work is gone before the next state runs";

@@ -196,7 +196,9 @@ TEST_F(AdventureStatesTest, BarResultsChooseTheSystemScreen) {
         EXPECT_EQ(Work()->openedByKey, row.openedByKey);
         const bool opened = row.state != AdvRunning;
         EXPECT_EQ((Work()->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED) != 0, opened);
-        if (opened) EXPECT_EQ(Work()->resumeHandler, TestWaitProc);
+        if (opened) {
+            EXPECT_EQ(Work()->resumeHandler, TestWaitProc);
+        }
         ShowTask(Work()->systemTray);
     }
 }
@@ -560,7 +562,9 @@ TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
             ASSERT_TRUE(PrepareSaveFolder());
         }
         ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
-        if (row.haveSave) ASSERT_EQ(QuickSave(nullptr), S_OK);
+        if (row.haveSave) {
+            ASSERT_EQ(QuickSave(nullptr), S_OK);
+        }
         ASSERT_EQ(GetLatestQuickSave() != 0, row.haveSave);
         const INT newest = GetLatestQuickSave();
         g_SystemInf.SetInterfaceAnimation(row.animation);

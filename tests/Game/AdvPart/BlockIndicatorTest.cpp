@@ -225,7 +225,8 @@ TEST_F(BlockIndicatorTest, AStartFromTheSaveBringsThePanelBackAndAClearByteRemov
 }
 
 // On screen: the panel ends at the right edge, from x 602 (variant 0) or 569 (variant 1); the
-// number's first digit stands at (757, 13) in the set colour, zero-padded to two digits.
+// number, zero-padded to two digits, ends at x 757 from y 13 in the set colour, every digit on
+// the screen.
 TEST_F(BlockIndicatorTest, ThePanelEndsAtTheRightEdgeWithItsDigitsInTheSetColour) {
     Load("BlockIndicatorSetColour 0x20E0C0\nBlockIndicatorSetNumber 5\nBlockIndicatorShow 1\nBlockIndicatorShow 0\n"
          "BlockIndicatorSetNumber 123\nBlockIndicatorShowWide 1\n");
@@ -233,8 +234,8 @@ TEST_F(BlockIndicatorTest, ThePanelEndsAtTheRightEdgeWithItsDigitsInTheSetColour
         size_t command;  // the show command
         LONG left;
         DWORD colour;
-        DWORD digit;  // the first digit drawn at 757
-    } rows[] = {{3, 602, kPanel0, 0}, {6, 569, kPanel1, 1}};
+        std::vector<DWORD> digits;  // as shown, left to right
+    } rows[] = {{3, 602, kPanel0, {0, 5}}, {6, 569, kPanel1, {1, 2, 3}}};
     At(1);
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.left);
@@ -246,12 +247,20 @@ TEST_F(BlockIndicatorTest, ThePanelEndsAtTheRightEdgeWithItsDigitsInTheSetColour
         EXPECT_NE(at(row.left - 1, 50), row.colour & 0xFFFFFF);
         EXPECT_EQ(at(799, 90), row.colour & 0xFFFFFF) << "to the screen's right edge";
         EXPECT_NE(at(799, 92), row.colour & 0xFFFFFF) << "92 rows high";
-        // The first digit: lit in its top 4 (d + 1) rows, in the set colour.
-        const LONG x = 757 + BlockIndicatorDigits()[row.digit].offsetX + 2;
-        const LONG lit = 13 + 4 * static_cast<LONG>(row.digit + 1);
-        EXPECT_EQ(at(x, 13), 0x20E0C0u);
-        EXPECT_EQ(at(x, lit - 1), 0x20E0C0u);
-        EXPECT_EQ(at(x, lit), row.colour & 0xFFFFFF) << "digit " << row.digit;
+        // Each digit d lit in its top 4 (d + 1) rows, in the set colour; the last one's advance
+        // ends just past 757.
+        LONG x = 758;
+        for (const DWORD d : row.digits)
+            x -= BlockIndicatorDigits()[d].advance;
+        for (const DWORD d : row.digits) {
+            const LONG column = x + BlockIndicatorDigits()[d].offsetX + 2;
+            const LONG lit = 13 + 4 * static_cast<LONG>(d + 1);
+            ASSERT_LT(column, 800) << "digit " << d << " off the screen";
+            EXPECT_EQ(at(column, 13), 0x20E0C0u) << "digit " << d;
+            EXPECT_EQ(at(column, lit - 1), 0x20E0C0u) << "digit " << d;
+            EXPECT_EQ(at(column, lit), row.colour & 0xFFFFFF) << "digit " << d;
+            x += BlockIndicatorDigits()[d].advance;
+        }
         if (row.command == 3) {
             ASSERT_GT(FramesTo(5, 60), 0) << "hidden again";
         }

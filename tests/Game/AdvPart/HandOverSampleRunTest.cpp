@@ -1,7 +1,8 @@
 // End-to-end: the sample game hands the stage over from its script: the opening movie, skipped by
-// a click, Akari's question, and the battle with the shadow wolf, whose victory the script branches
-// on. The prologue's own lines run up to the lamp square's question, so the square's block runs
-// here as a new game's scenario of its own, over the sample's data.
+// a click, Akari's question, the part sign announcing the battle, and the battle with the shadow
+// wolf, whose victory the script branches on. The prologue's own lines run up to the lamp square's
+// question, so the square's block runs here as a new game's scenario of its own, over the sample's
+// data.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,7 @@ TEST(HandOverSampleRunTest, TheMovieIsSkippedTheQueryAnsweredAndTheWolfDrivenOff
     const Tools::STevaImage script = TestSupport::CompileScript(R"(*start
 Movie 0, 1
 Query "本当に行くの？"
+DebugPartSign 0
 BattleStart 0, "影狼_戦闘", 0
 IfEq rv, 1, *wolf_driven_off, -
 Message "灯たちは霧の中へ逃げ帰った……"
@@ -45,7 +47,8 @@ Goto *rest, -
     // The movie hook clicks at once; Enter answers the question with its first button.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT", "on:adventure : query \"本当に行くの？\",frames:60,key:13");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "400");
+    // The part sign's display takes 3 s of them.
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "600");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
     const std::vector<std::string> order = {
         "adventure : movie 0 (skippable 1)",
@@ -53,6 +56,11 @@ Goto *rest, -
         "adventure : movie over",
         "adventure : query \"本当に行くの？\"",
         "adventure : query answered 1",
+        // The part sign announces the battle with the mode display of kind 0, and the script
+        // waits for it to end.
+        "script : part sign 0",
+        "battle mode display : mode 4",
+        "script : part sign over",
         "adventure : battle against \"影狼_戦闘\" prepared",
         "battle : victory over \"影狼\"",
         "adventure : battle over : result 1",

@@ -488,7 +488,9 @@ TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
 
 // The lamp square as the whole program draws it, in the frame of the scene's first draw: the great
 // lamp's lantern, found through WorldToScreen, is lit, and the bloom's glow spreads a few pixels
-// past its outline into the sky, which keeps its own colour further out.
+// past its outline into the sky, which keeps its own colour further out. Over it, top right, the
+// block indicator has counted from 01 to 02: its panel's rim runs from x 602 to the screen's right
+// edge, and the number "02" ends at x 757, from y 13, in the lamp's colour the script set.
 TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
@@ -547,4 +549,31 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     EXPECT_GT(glowNear, glowFar + 20) << "the glow fades away from the outline";
     EXPECT_GT(glowFar, skyRed + 10) << "and spreads past it";
     EXPECT_NEAR(red(lantern.x - 15, top - 30, lantern.x + 15, top - 20), skyRed, 15) << "the sky further out";
+
+    const auto records = app.LogRecords();
+    const auto logged = [&](const char* line) {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (Platform::Utf16ToUtf8(records[i].Text()).find(line) != std::string::npos) return i;
+        return records.size();
+    };
+    EXPECT_LT(logged("script : block indicator show 1"), logged("script : block indicator count to 2"));
+    EXPECT_LT(logged("script : block indicator count to 2"), logged("lamp square : scene shown"));
+    // The panel's rim 2 pixels wide and its plate; the "0" from x 676 and the "2" from x 717 as
+    // seven segments 7 pixels thick: the "0" open in the middle, the "2" without its lower right.
+    constexpr DWORD kRim = 0xD0A050, kDigits = 0xFFC860;
+    const struct {
+        const char* what;
+        LONG x, y;
+        DWORD colour;
+        bool is;
+    } points[] = {{"left rim", 602, 45, kRim, true},         {"left of the panel", 600, 45, kRim, false},
+                  {"right rim", 799, 45, kRim, true},        {"top rim", 700, 0, kRim, true},
+                  {"bottom rim", 700, 91, kRim, true},       {"below the panel", 700, 93, kRim, false},
+                  {"0 top", 695, 16, kDigits, true},         {"0 left", 679, 30, kDigits, true},
+                  {"0 middle", 695, 38, kDigits, false},     {"2 top", 736, 16, kDigits, true},
+                  {"2 middle", 736, 38, kDigits, true},      {"2 lower left", 720, 52, kDigits, true},
+                  {"2 lower right", 752, 52, kDigits, false}, {"2 bottom", 736, 59, kDigits, true}};
+    for (const auto& p : points)
+        EXPECT_EQ(static_cast<bool>(TestSupport::RgbNear(at(p.x, p.y), p.colour, 24)), p.is)
+            << p.what << std::hex << " 0x" << (at(p.x, p.y) & 0xFFFFFF);
 }

@@ -37,7 +37,7 @@ public:
     // after the timeout, 128 + n when signal n ended it. The timeout only catches a hang: a
     // sanitised run on a busy machine takes minutes.
     int Run(const std::vector<std::string>& args = {},
-            std::chrono::seconds timeout = std::chrono::seconds(180));
+            std::chrono::seconds timeout = std::chrono::seconds(600));
 
     // Records of the log file the run left beside the "executable"; empty when there is none.
     std::vector<Tools::SLogRecord> LogRecords() const;

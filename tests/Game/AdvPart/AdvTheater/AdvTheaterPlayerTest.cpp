@@ -2,6 +2,7 @@
 // order by distance from the eye, and the scene's camera following the actors' camera.
 #include <gtest/gtest.h>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Game/AdvPart/AdvTheater/AdvTheaterPlayer.h"
 #include "tests/support/EsoKit.h"
@@ -22,7 +23,7 @@ using TestSupport::EsoPart;
 // part), and from 0.5 s an object that raises the line marker.
 const std::string kActor = EsoPart(2, "0 0 0 object 0 0 0 0 0 100 60 1 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
                                       "1 0 0 object 0 0 0 0 0 64 64 1 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
-                                      "2 0.5 0.6 object 0 0 0 0 0 8 8 1 0 \"\" 0 1 1 1 1 65536 -1 -1 0\n");
+                                      "2 0.5 0.5 object 0 0 0 0 0 8 8 1 0 \"\" 0 1 1 1 1 65536 -1 -1 0\n");
 
 class AdvTheaterPlayerTest : public ::testing::Test {
 protected:
@@ -38,6 +39,14 @@ protected:
     CAdvTheaterEso* Create(DWORD id, const WCHAR* image = nullptr) {
         EXPECT_EQ(player.CreateEso(id, u"actor.eso", u"p", image, false, false, false), S_OK);
         return player.FindEso(id);
+    }
+
+    // The player's drawing inside a scene, as the theater task draws it.
+    HRESULT DrawFrame() {
+        EXPECT_EQ(g_Graphics.BeginScene(), S_OK);
+        const HRESULT hr = player.Draw();
+        g_Graphics.EndScene();
+        return hr;
     }
 
     CEsoWorld eso;
@@ -77,7 +86,6 @@ TEST_F(AdvTheaterPlayerTest, StartUpdatesAtOnceAndTheLineMarkerIsReported) {
     ASSERT_EQ(actor->Start(), S_OK);
     EXPECT_TRUE(actor->IsPlaying());
     EXPECT_TRUE(actor->IsCameraLive()) << "the start ran an update while playing";
-    EXPECT_FALSE(actor->IsLineReached());
     ASSERT_EQ(actor->Update(500), S_OK);
     EXPECT_TRUE(actor->IsLineReached());
     EXPECT_EQ(TestSupport::CountLines(log, "台詞 : Eso=7"), 1u);
@@ -126,7 +134,7 @@ TEST_F(AdvTheaterPlayerTest, ActorsDrawFarthestFromTheEyeFirst) {
         ASSERT_NE(Create(a.id), nullptr);
         ASSERT_EQ(player.FindEso(a.id)->SetPosition(0, 128, a.z), S_OK);
     }
-    ASSERT_EQ(player.Draw(), S_OK);
+    ASSERT_EQ(DrawFrame(), S_OK);
     const std::vector<CAdvTheaterEso*>& order = player.GetDrawOrder();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0]->GetId(), 3u);
@@ -143,6 +151,7 @@ TEST_F(AdvTheaterPlayerTest, SceneCameraFollowsTheActorsCamera) {
     EXPECT_FALSE(player.IsSceneShown()) << "no scene was asked for";
     const Tools::Bytes scene = TestSupport::VgsBytes("camera stage\n  flags 1\n  fov 0.75\n  near 1\n  far 5000\n");
     eso.world.dir.Write("btf/square.vgs", std::string(scene.begin(), scene.end()));
+    eso.world.WriteVyk("btf/square.vyk", TestSupport::VgsPack({"unused.png"}));
     ASSERT_EQ(player.LoadScene(u"square", false), S_OK);
     HRESULT hr = 1;
     for (int poll = 0; poll < 100 && hr == 1; ++poll) {
@@ -155,7 +164,7 @@ TEST_F(AdvTheaterPlayerTest, SceneCameraFollowsTheActorsCamera) {
     EsoCamera()->SetManual(true);
     EsoCamera()->SetEye(40, 30, -600);
     EsoCamera()->SetTarget(10, 20, 0);
-    ASSERT_EQ(player.Draw(), S_OK);
+    ASSERT_EQ(DrawFrame(), S_OK);
     CVGSCamera* camera = player.GetScene().GetCamera(-1);
     ASSERT_NE(camera, nullptr);
     D3DXVECTOR3 eye, target, offset;

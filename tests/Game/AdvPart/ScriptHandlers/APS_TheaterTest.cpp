@@ -58,11 +58,12 @@ TEST(APS_TheaterTest, StartAndEndWaitWhileTheAdventureIsBusy) {
     for (const char* command : {"TheaterStart", "TheaterEnd"}) {
         SCOPED_TRACE(command);
         CAdvSceneWorld w;
-        w.world.WriteScript("main2", "*start\nWait 600000, 0\n" + std::string(command) + "\n" + kRest);
+        const std::vector<DWORD> offsets =
+            w.world.WriteScript("main2", "*start\nWait 600000, 0\n" + std::string(command) + "\n" + kRest);
         ASSERT_EQ(w.world.Start(), S_OK);
         ASSERT_TRUE(w.world.RunUntilRunning());
         w.world.Work()->busy = true;
-        ASSERT_EQ(StartScenarioAtOffset(w.world.Work()->scenarioTask, u"main2", 0), S_OK);
+        ASSERT_EQ(StartScenarioAtOffset(w.world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
         ASSERT_FALSE(w.RunUntil(u"g1", 1, 20));
         w.world.Work()->busy = false;
         ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -80,7 +81,7 @@ TEST(APS_TheaterTest, CommandsWithoutATheaterLogAndGoOn) {
 TEST(APS_TheaterTest, ScriptThatDoesNotLoadIsReportedAndTheScenarioGoesOn) {
     CAdvSceneWorld w;
     WriteTheaterScript(w, "stage");
-    ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nSet g1, 1\n"
+    ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nSet g1, 1\nWait 500, 0\n"
                       "TheaterScriptLoad 0, \"missing\"\nSet g2, 1\nWait 600000, 0\n"));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
     ASSERT_NE(Player(w), nullptr);

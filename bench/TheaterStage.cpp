@@ -5,7 +5,6 @@
 // give both times and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 
 #include "Common/Initial/AppEnvironment.h"
 #include "Game/AdvPart/AdvTheater/AdvTheaterPlayer.h"
-#include "Platform/gfx/GfxTestHooks.h"
 #include "bench/BenchDevice.h"
 #include "tests/support/RegistryText.h"
 #include "tools/lib/EsoWriter.h"
@@ -94,18 +92,7 @@ private:
     bool m_ok = false;
 };
 
-// Seconds of the calling thread's work of one frame; OpenGL is waited for afterwards.
-template <class F>
-double CpuFrame(F draw) {
-    g_Graphics.ClearScreen();
-    const auto start = std::chrono::steady_clock::now();
-    g_Graphics.BeginScene();
-    draw();
-    g_Graphics.EndScene();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Platform::GfxWaitIdle(g_Graphics.m_pDevice);
-    return seconds;
-}
+using Bench::CpuFrame;
 
 void BM_EightActorsOnTheStage(benchmark::State& state) {
     CTheaterBenchWorld world(state);

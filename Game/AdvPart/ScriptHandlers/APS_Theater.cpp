@@ -33,6 +33,12 @@ HRESULT InrStartEnd(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool sta
     return S_OK;
 }
 
+// The context and the command's parameters, at least `need` of them.
+HRESULT InrRead(CTaskInfo* task, CTWork_Scenario* work, CParamCtrl3* params, DWORD need, SAdvHandlerContext* context) {
+    const HRESULT hr = InrContext(task, context);
+    return FAILED(hr) ? hr : ReadScriptParams(work, params, need);
+}
+
 HRESULT InrStep(CTaskInfo* task, bool* more) {
     const HRESULT hr = StepScriptAndContinue(task, more);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
@@ -62,10 +68,8 @@ HRESULT TheaterStartEndWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 HRESULT TheaterScriptLoadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 2);
+    HRESULT hr = InrRead(task, work, &params, 2, &context);
     if (FAILED(hr)) return hr;
     params.GetInt(0);
     WCHAR name[CP932_TO_WIDE_CHARS];
@@ -87,10 +91,8 @@ HRESULT TheaterScriptLoadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 
 HRESULT TheaterScriptUnloadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 1);
+    HRESULT hr = InrRead(task, work, &params, 1, &context);
     if (FAILED(hr)) return hr;
     if (IAdvTheater* player = GetTheaterPlayer(context.adventure->theater)) player->UnloadScript();
     return InrStep(task, more);
@@ -98,10 +100,8 @@ HRESULT TheaterScriptUnloadProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
 
 HRESULT TheaterAnchorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 2);
+    HRESULT hr = InrRead(task, work, &params, 2, &context);
     if (FAILED(hr)) return hr;
     params.GetInt(0);
     const DWORD anchor = static_cast<DWORD>(params.GetInt(1));

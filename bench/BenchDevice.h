@@ -2,9 +2,11 @@
 // benchmarks that draw through the engine's device object.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/WinGdi.h"
 #include "Platform/win/WinWindow.h"
 #include "tests/support/HeadlessDevice.h"
@@ -68,5 +70,19 @@ private:
     CGraphics* m_pGraphics;
     bool m_Ready = false;
 };
+
+// Seconds of the calling thread's work of one frame of the program's device object, between
+// BeginScene and EndScene; OpenGL is waited for afterwards, outside the timing.
+template <class F>
+double CpuFrame(F draw) {
+    g_Graphics.ClearScreen();
+    const auto start = std::chrono::steady_clock::now();
+    g_Graphics.BeginScene();
+    draw();
+    g_Graphics.EndScene();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Platform::GfxWaitIdle(g_Graphics.m_pDevice);
+    return seconds;
+}
 
 }  // namespace Bench

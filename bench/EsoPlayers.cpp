@@ -95,18 +95,7 @@ private:
     bool m_ok = false;
 };
 
-// Seconds of the calling thread's work of one frame; OpenGL is waited for afterwards.
-template <class F>
-double CpuFrame(F draw) {
-    g_Graphics.ClearScreen();
-    const auto start = std::chrono::steady_clock::now();
-    g_Graphics.BeginScene();
-    draw();
-    g_Graphics.EndScene();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Platform::GfxWaitIdle(g_Graphics.m_pDevice);
-    return seconds;
-}
+using Bench::CpuFrame;
 
 void BM_FourPlayersOf100Objects(benchmark::State& state) {
     CEsoBenchWorld world(state);

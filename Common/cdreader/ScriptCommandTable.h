@@ -165,6 +165,11 @@ enum EScriptCommandId : WORD {
     SCMD_VALUE = 199,
     SCMD_TEXT_FEED_MODE = 200,
     SCMD_AUTO_PLAY_SUSPEND = 237,
+    SCMD_THEATER_START = 190,
+    SCMD_THEATER_END = 191,
+    SCMD_THEATER_SCRIPT_LOAD = 192,
+    SCMD_THEATER_SCRIPT_UNLOAD = 193,
+    SCMD_THEATER_ANCHOR_WAIT = 194,
     SCMD_BLOCK_INDICATOR_SHOW = 250,
     SCMD_BLOCK_INDICATOR_BLINK = 251,
     SCMD_BLOCK_INDICATOR_SET_NUMBER = 252,
@@ -533,6 +538,13 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {231, "Nop231", 0, 0, 1, 0, 0},
     {232, "Nop232", 0, 0, 1, 0, 0},
     {236, "Nop236", 0, 0, 1, 0, 0},
+    // The theater: start, end; [0] any number, [1] the theater script's name; [0] any number;
+    // [0] any number, [1] the anchor id the scenario waits at.
+    {SCMD_THEATER_START, "TheaterStart", 0, 0, 1, 0, 0},
+    {SCMD_THEATER_END, "TheaterEnd", 0, 0, 1, 0, 0},
+    {SCMD_THEATER_SCRIPT_LOAD, "TheaterScriptLoad", 2, 2, 1, 0, 0},
+    {SCMD_THEATER_SCRIPT_UNLOAD, "TheaterScriptUnload", 1, 1, 1, 0, 0},
+    {SCMD_THEATER_ANCHOR_WAIT, "TheaterAnchorWait", 2, 2, 1, 0, 0},
     // The block indicator: [0] on (1) or off (0); [0] any number (read, not used); [0] the
     // number; [0] colour 0xRRGGBB. Each passes its parameter record when its wait ends.
     {SCMD_BLOCK_INDICATOR_SHOW, "BlockIndicatorShow", 1, 1, 1, 0, 0},

@@ -269,3 +269,9 @@ INT EsoChooseCamera(bool* lastRandom, INT cameraCount, INT firstPreset, const IN
     }
     return firstPreset;
 }
+
+INT CEsoFileImage::ReadCameraPresets(CEsoCamera* presets) const {
+    if (!presets || !m_pSelected) return 0;
+    INT layers[ESO_CAMERA_PRESET_COUNT];
+    return EsoBuildCameraPresets(*m_pSelected, presets, layers);
+}

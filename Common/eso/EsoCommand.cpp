@@ -206,6 +206,7 @@ void CTestESOPlay::InrPosition(const SContext& c, float x, float y, float z) {
 
 void CTestESOPlay::InrPivot(const SContext& c, float x, float y, float z) {
     CTest3DObject* object = c.object;
+    if (object->m_PivotFixed) return;
     const float halfW = object->m_HalfWidth, halfH = object->m_HalfHeight;
     const float py = object->m_ScreenPlane && z == 0 ? y - halfH : halfH - y;
     object->m_Matrix.SetPivot(x - halfW, py, z);

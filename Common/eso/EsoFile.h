@@ -130,6 +130,9 @@ public:
 
     // Frees every part and its commands; nothing is selected afterwards.
     void Release();
+    // The camera presets of the selected part (Count ESO_CAMERA_PRESET_COUNT at most, built as a
+    // player builds them at load); 0 without a selected part.
+    INT ReadCameraPresets(class CEsoCamera* presets) const;
     // The substitution lists applied to texture and sound names while reading (null: empty).
     void SetSubstitution(const WCHAR* from, const WCHAR* to);
 

@@ -416,6 +416,7 @@ void CTest3DObject::Release() {
     m_TextureIndex = -1;
     m_pVideoTexture = nullptr;
     m_Borrowed = false;
+    m_PivotFixed = false;
     for (int v = 0; v < 4; ++v) m_Quad[v] = m_WorkQuad[v] = SEsoVertex{};
     m_Matrix.Reset();
     SetColor(255, 255, 255, 255);

@@ -181,6 +181,7 @@ public:
     bool m_Clip = false;
     D3DVIEWPORT9 m_ClipViewport{};
     bool m_NoColorInherit = false;
+    bool m_PivotFixed = false;  // an image rectangle placed the picture: pivot commands don't move it
 };
 
 // The shared object pool: object 0 is the scene root (in use, visible, white). Create does

@@ -117,6 +117,10 @@ const WCHAR* GetEsoArchive() {
     return g_Eso.archive.c_str();
 }
 
+const WCHAR* GetEsoFolder() {
+    return g_Eso.folder.c_str();
+}
+
 void ShutdownEso() {
     ResetEsoGlobals();
     // Objects first: their video textures go back before the images they were made from.
@@ -562,6 +566,76 @@ CTest3DObject* CTestESOPlay::InrCompositeObject(INT composite) const {
 
 INT CTestESOPlay::GetLayerObject(INT layer) const {
     return layer >= 0 && layer < ESO_LAYER_COUNT ? InrSlot(0, layer) : -1;
+}
+
+namespace {
+
+constexpr HRESULT kNoPartObject = MakeHr(0x80070103);
+
+}  // namespace
+
+HRESULT CTestESOPlay::SetPartTexture(const WCHAR* name, INT part) {
+    if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"eso : no texture name for part %d", part);
+    CTest3DObject* object = EsoGetObject(GetLayerObject(part));
+    if (!object) return LogHr(kNoPartObject, SRC_LOC, LOG_ERROR, u"eso : part %d has no object", part);
+    const INT index = EsoLoadTextureByName(name, GetEsoArchive(), &m_TextureList, false, nullptr, nullptr);
+    CTestTexture* texture = EsoGetTexture(index);
+    if (!texture) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"eso : texture \"%s\" of part %d not loaded", name, part);
+    if (!object->m_Borrowed) object->ReleaseTexture();
+    object->m_pVideoTexture = nullptr;
+    object->m_Borrowed = false;
+    object->m_TextureIndex = index;
+    HRESULT hr = texture->CreateVideoTexture(&object->m_pVideoTexture, false);
+    if (SUCCEEDED(hr)) hr = texture->Upload(object->m_pVideoTexture);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"eso : texture \"%s\" of part %d not shown : hr=0x%08x", name, part, hr);
+    const float side = static_cast<float>(texture->m_Pow2Size > 0 ? texture->m_Pow2Size : 1);
+    object->MakeCenteredQuad(static_cast<float>(texture->m_Size[0]), static_cast<float>(texture->m_Size[1]), side, side,
+                             object->m_ScreenPlane);
+    object->SetImageSize(static_cast<INT>(side), static_cast<INT>(side));
+    object->m_TextureMode = ESO_TEXMODE_MODULATE;
+    return S_OK;
+}
+
+HRESULT CTestESOPlay::SetPartImageRect(const D3DXVECTOR3& offset, INT part) {
+    CTest3DObject* object = EsoGetObject(GetLayerObject(part));
+    if (!object) return LogHr(kNoPartObject, SRC_LOC, LOG_ERROR, u"eso : part %d has no object", part);
+    CTestTexture* texture = EsoGetTexture(object->m_TextureIndex);
+    if (!texture) return LogHr(kNoPartObject, SRC_LOC, LOG_ERROR, u"eso : part %d has no texture", part);
+    const float w = static_cast<float>(texture->m_Size[0]), h = static_cast<float>(texture->m_Size[1]);
+    const float side = static_cast<float>(texture->m_Pow2Size > 0 ? texture->m_Pow2Size : 1);
+    object->MakeCenteredQuad(w, h, side, side, object->m_ScreenPlane);
+    for (SEsoVertex& v : object->m_Quad) {
+        v.x += offset.x;
+        v.y += offset.y;
+        v.z += offset.z;
+    }
+    object->m_Matrix.SetPivot(0, 0, 0);
+    object->m_PivotFixed = true;
+    return S_OK;
+}
+
+HRESULT CTestESOPlay::SetPartExtraY(float value, INT part) {
+    CTest3DObject* object = EsoGetObject(GetLayerObject(part));
+    if (!object) return LogHr(kNoPartObject, SRC_LOC, LOG_ERROR, u"eso : part %d has no object", part);
+    object->m_Matrix.m_ExtraY = value;
+    return S_OK;
+}
+
+HRESULT CTestESOPlay::SetPartExtraZ(float value, INT part) {
+    CTest3DObject* object = EsoGetObject(GetLayerObject(part));
+    if (!object) return LogHr(kNoPartObject, SRC_LOC, LOG_ERROR, u"eso : part %d has no object", part);
+    object->m_Matrix.m_ExtraZ = value;
+    return S_OK;
+}
+
+void CTestESOPlay::SetAnchorPosition(float x, float y, float z) {
+    CTest3DObject* anchor = EsoGetObject(m_Anchor);
+    if (!anchor) return;
+    anchor->m_Matrix.SetPosition(x, y, z);
+    for (INT follower : m_Followers) {
+        if (CTest3DObject* f = EsoGetObject(follower)) f->m_Matrix.SetPosition(x, y, z);
+    }
 }
 
 bool CTestESOPlay::InrApplyPart(INT partIndex, INT group, INT frame, INT composite) {

@@ -32,6 +32,7 @@ constexpr DWORD ESO_SWITCH_BITS = (1u << 5) | (1u << 8) | (1u << 9) | (1u << 10)
 // Selects the archive ("dgsg.arc") and folder ("dgcp") that files and textures are read from.
 void SetEsoArchive(const WCHAR* archiveName, const WCHAR* folderName);
 const WCHAR* GetEsoArchive();
+const WCHAR* GetEsoFolder();
 // Releases the shared pools, the texture cache, the sound slots and the round shadow, and resets
 // the shared state (the game hook calls it at shutdown).
 void ShutdownEso();
@@ -115,6 +116,9 @@ public:
     // The pool index of the object of layer n of the part (-1: none).
     INT GetLayerObject(INT layer) const;
     CTest3DObject* GetRootObject() const { return EsoGetObject(m_Root); }
+    // The object the round shadows hang from (null before a load).
+    CTest3DObject* GetShadowRootObject() const { return EsoGetObject(m_Ground); }
+    const CEsoFileImage& GetFileImage() const { return m_Image; }
 
     // Camera.
     INT GetCameraPresetCount() const { return m_CameraCount; }
@@ -129,6 +133,29 @@ public:
     float GetCameraZoom() const { return EsoCamera()->GetZoom(); }
     void SetCameraZoom(float zoom) { EsoCamera()->SetZoom(zoom); }
     void UpdateCamera() { EsoCamera()->Update(); }
+
+    // The shared camera's computed eye and target (as of its last Update).
+    D3DXVECTOR3 GetCameraEye() const { return EsoCamera()->m_ComputedEye; }
+    D3DXVECTOR3 GetCameraTarget() const { return EsoCamera()->m_ComputedTarget; }
+
+    // Parts: the object of layer `part` of the selected part (and its round shadow). Without that
+    // object: 0x80070103, logged. The texture is the named picture of the archive, drawn whole
+    // around the object; an image rectangle places that picture's centre at the offset, with no
+    // pivot, and the part's pivot commands no longer move it.
+    HRESULT SetPartTexture(const WCHAR* name, INT part);
+    HRESULT SetPartImageRect(const D3DXVECTOR3& offset, INT part);
+    // Values the transforms don't use, kept for the callers.
+    HRESULT SetPartExtraY(float value, INT part);
+    HRESULT SetPartExtraZ(float value, INT part);
+    // The anchor object (and its followers) at the position; nothing without an anchor.
+    void SetAnchorPosition(float x, float y, float z);
+    // The line marker (marker 3) was reached in the last step.
+    bool HasMarker3() const { return m_Marker[2]; }
+    // Whom the player plays for (the theater's actor id); the player itself doesn't read it.
+    void SetOwnerId(DWORD id) { m_OwnerId = id; }
+    DWORD GetOwnerId() const { return m_OwnerId; }
+    // Ends the animation as if it had run out (a looping one too).
+    void ForceEnd() { m_Ended = true; }
 
     // Textures.
     void ReleaseTextureList() { EsoReleaseTextureList(&m_TextureList); }
@@ -217,6 +244,7 @@ private:
     INT m_MarkedObject = -1;
     D3DXVECTOR3 m_MarkerPositions[3];
     DWORD m_Option[2] = {};
+    DWORD m_OwnerId = 0;
     INT m_LayerSound[ESO_LAYER_COUNT];
     std::vector<bool> m_WantsShadow;  // by pool index: option bit 0 of its object set
     CESOTextureNameList m_TextureList;

@@ -245,11 +245,16 @@ HRESULT CVGScene::SelectBloomByName(bool run, const WCHAR* name) {
     return index < 0 ? S_FALSE : SelectBloom(run, index);
 }
 
+void CVGScene::SetScreenSize(UINT width, UINT height) {
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+}
+
 void CVGScene::SetBloomTargets(CVGSTexture* textureA, CVGSTexture* textureB) {
     m_pBloomTextures[0] = textureA;
     m_pBloomTextures[1] = textureB;
-    m_BloomSourceWidth = VGS_BLOOM_SOURCE_WIDTH;
-    m_BloomSourceHeight = VGS_BLOOM_SOURCE_HEIGHT;
+    m_BloomSourceWidth = m_ScreenWidth;
+    m_BloomSourceHeight = m_ScreenHeight;
     m_pCaptureTexture = nullptr;
     m_BloomAllowed = true;
     if (g_Graphics.m_MultiSampleType != D3DMULTISAMPLE_NONE) {

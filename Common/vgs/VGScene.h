@@ -40,6 +40,9 @@ public:
     // Keeps the device (not owned) and its capabilities.
     void SetDevice(IDirect3DDevice9* device, bool hardwareVertexProcessing, bool mipFilter);
     void SetTextureFilter(DWORD mag, DWORD min);
+    // The size of the screen the scene draws on (800 x 600 until set): the bloom's source size
+    // from the next SetBloomTargets on.
+    void SetScreenSize(UINT width, UINT height);
     // Counts below 1 become 1; without valid bounds all three are 1.
     void SetRepeatCount(INT x, INT y, INT z);
     // Loads the chunks of `size` bytes from where the handle stands, then links. E_INVALIDARG for
@@ -129,6 +132,8 @@ private:
     bool m_BoundsValid = false;
     SVGSBoundingBox m_Bounds;
     bool m_BloomAllowed = true;
+    UINT m_ScreenWidth = VGS_BLOOM_SOURCE_WIDTH;
+    UINT m_ScreenHeight = VGS_BLOOM_SOURCE_HEIGHT;
     UINT m_BloomSourceWidth = VGS_BLOOM_SOURCE_WIDTH;
     UINT m_BloomSourceHeight = VGS_BLOOM_SOURCE_HEIGHT;
     CVGSTexture* m_pBloomTextures[2] = {};

@@ -14,6 +14,7 @@
 #include "Game/AdvPart/TextCommands.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
+#include "Game/AdvPart/ScriptHandlers/APS_Theater.h"
 #include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct SAdvCommands {
         SetBlockIndicatorScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetDebugPartSignScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetTheaterScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "Game/AdvPart/AdventureWork.h"
 
+#include "Game/AdvPart/AdvTheater/AdvTheaterTask.h"
+
 #include "Game/AdvPart/BlockIndicator.h"
 
 #include "Common/AdvObject/AdvObjectManager.h"
@@ -387,14 +389,47 @@ HRESULT CTWork_Adventure::SyncBlockIndicator() {
 }
 
 HRESULT CTWork_Adventure::SetUpImageBuffer(DWORD pages) {
+    return InrBuildImageBuffer(pages, true);
+}
+
+HRESULT CTWork_Adventure::ResizeImageBuffer(DWORD pages) {
+    return InrBuildImageBuffer(pages, false);
+}
+
+HRESULT CTWork_Adventure::InrBuildImageBuffer(DWORD pages, bool fromSaveData) {
     HRESULT hr = imageBuffer.Create(&g_Graphics, kImageCellSize, kImageCellsPerSide, pages);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : image buffer : hr=0x%08x", hr);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : image buffer of %u pages : hr=0x%08x", pages, hr);
     if (!g_AdvObjectManager.SetImageBuffer(&imageBuffer)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    CLocalSavePrivateData* block = InrCurrentBlock();
-    if (!block) return E_LOCAL_SAVE_NOT_SET;
-    hr = g_AdvObjectManager.CopyFrom(&block->GetObjectManager());
+    if (fromSaveData) {
+        CLocalSavePrivateData* block = InrCurrentBlock();
+        if (!block) return E_LOCAL_SAVE_NOT_SET;
+        hr = g_AdvObjectManager.CopyFrom(&block->GetObjectManager());
+    }
     if (SUCCEEDED(hr)) hr = g_AdvObjectManager.RestoreAllObjects();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : screen objects : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::BeginTheater() {
+    if (IsTaskAlive(theater)) return S_OK;
+    g_AdvObjectManager.DeleteAllObjects();
+    g_AdvObjectManager.DeleteAllPresetSets();
+    // The save data's copy of the objects is what a rebuilt scene would restore.
+    if (CLocalSavePrivateData* block = InrCurrentBlock()) block->GetObjectManager().ClearSnapshot();
+    HRESULT hr = ResizeImageBuffer(ADV_THEATER_IMAGE_PAGES);
+    if (SUCCEEDED(hr)) hr = CreateTheaterTask(&theater, task, THEATER_MOVE_PRIORITY, THEATER_DRAW_PRIORITY);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : theater not started : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::EndTheater() {
+    if (!IsTaskAlive(theater)) return S_OK;
+    EndTask(theater);
+    g_AdvObjectManager.DeleteAllObjects();
+    g_AdvObjectManager.DeleteAllPresetSets();
+    const HRESULT hr = ResizeImageBuffer(ADV_IMAGE_PAGES);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : theater not ended : hr=0x%08x", hr);
+    Log(SRC_LOC, LOG_REPORT, u"theater : ended");
     return S_OK;
 }
 
@@ -427,6 +462,7 @@ bool CTWork_Adventure::IsQuickSaveAllowedNow() const {
 
 HRESULT CTWork_Adventure::SetBarButtons(DWORD mask) {
     if (!IsTaskAlive(systemTray)) return S_OK;
+    if (IsTaskAlive(theater)) mask &= ~ADV_THEATER_BAR_BUTTONS;
     return SystemTraySetWindowButtons(systemTray, task, mask);
 }
 

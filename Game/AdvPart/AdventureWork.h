@@ -36,6 +36,8 @@ constexpr DWORD ADV_LEAVE_FADE_MS = 200;
 constexpr DWORD ADV_WAIT_ICON_MOVE_PRIORITY = 20;
 constexpr DWORD ADV_WAIT_ICON_DRAW_PRIORITY = 0x60027D8;
 constexpr DWORD ADV_IMAGE_PAGES = 4;
+constexpr DWORD ADV_THEATER_IMAGE_PAGES = 1;
+constexpr DWORD ADV_THEATER_BAR_BUTTONS = 0x28;
 // The scenario task's move-suspended flag.
 constexpr DWORD ADV_TASK_STOPPED = 4;
 
@@ -170,12 +172,21 @@ public:
     void SetScenarioStopped(bool stopped);
     // Message 16 to the parent, then done for ever.
     void SendEnd(DWORD kind, DWORD value);
-    // The bar buttons the adventure task allows (bits of the bar's buttons).
+    // The bar buttons the adventure task allows (bits of the bar's buttons); while the theater runs
+    // the bits ADV_THEATER_BAR_BUTTONS are taken away.
     HRESULT SetBarButtons(DWORD mask);
+    // The theater: unless one runs, every screen object and preset set goes, the image buffer
+    // shrinks to one page and the theater task starts. Ending it (when one runs) ends the task,
+    // deletes the objects and preset sets again and gives the image buffer its pages back.
+    HRESULT BeginTheater();
+    HRESULT EndTheater();
+    // A new image buffer of the pages under the object manager, its objects restored into it.
+    HRESULT ResizeImageBuffer(DWORD pages);
     // The auto-play flag of the adventure state, unless a script command suspends it.
     bool IsAutoPlayActive() const { return autoPlay && !autoPlaySuspended; }
     void SetTextFeedMode(DWORD mode) { textFeedMode = static_cast<BYTE>(mode); }
     void InrShowWindows(bool show);
+    HRESULT InrBuildImageBuffer(DWORD pages, bool fromSaveData);
 
     CAdvSaveData save;  // the adventure block, copied from the save data at the start
     CBattleParam battleParam;  // the next battle's; its side-1 member 0 is the enemy built for it

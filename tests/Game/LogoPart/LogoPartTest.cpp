@@ -235,6 +235,10 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("script : text 11 shown"));
     EXPECT_FALSE(app.LogHas("script : text 12 shown"));
+    // The theater ran at the square with the screen objects cleared; the sky below is the picture
+    // the script set again after it.
+    EXPECT_TRUE(app.LogHas("script : theater running, 0 screen objects"));
+    EXPECT_TRUE(app.LogHas("script : theater gone, 0 screen objects"));
     EXPECT_FALSE(app.LogHas("Save failed"));
     EXPECT_FALSE(app.LogHas("choice point"));
     const std::filesystem::path file = app.SaveDir() / "Talvonex101.bin";

@@ -1,0 +1,13 @@
+# btf.arc: the stages of battles and the theater. The lamp square's scene is written again by
+# vgswrite and packed with its textures (lamp_square.vyk, made for the title) into the archive.
+set(btf_work ${sample_work}/btf)
+add_custom_command(
+  OUTPUT ${sample_data}/btf.arc
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${btf_work}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${btf_work}
+  COMMAND vgswrite ${btf_work}/lamp_square.vgs ${CMAKE_CURRENT_SOURCE_DIR}/scenes/lamp_square.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_data}/lamp_square.vyk ${btf_work}/lamp_square.vyk
+  COMMAND pavo pack ${sample_data}/btf.arc ${btf_work}
+  DEPENDS vgswrite pavo ${CMAKE_CURRENT_SOURCE_DIR}/scenes/lamp_square.txt ${sample_data}/lamp_square.vyk
+  COMMENT "Sample game: btf.arc")
+list(APPEND sample_outputs ${sample_data}/btf.arc)

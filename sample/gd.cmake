@@ -1,10 +1,14 @@
-# gd.arc: the control guide's picture, drawn by picgen from its shape list.
+# gd.arc: the control guide's picture and the question scene's Inquiry.vyk, drawn by picgen from
+# their shape lists (the latter packed by vykpack).
 add_custom_command(
   OUTPUT ${sample_data}/gd.arc
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${sample_work}/gd
   COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_work}/gd
   COMMAND picgen ${sample_work}/gd/ControlGuide.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
+  COMMAND picgen ${sample_work}/gd_inquiry.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
+  COMMAND vykpack pack ${sample_work}/gd/Inquiry.vyk ${sample_work}/gd_inquiry.png
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
-  DEPENDS picgen pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
+  DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
+          ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

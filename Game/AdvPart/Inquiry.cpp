@@ -8,7 +8,6 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/ThreadJob.h"
-#include "Common/Utilitys/Utility.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
@@ -369,19 +368,10 @@ HRESULT CTWork_AdvInquiry::PhaseLoad(DWORD) {
 }
 
 HRESULT CTWork_AdvInquiry::PhaseWaitImage(DWORD) {
-    DWORD r1 = 0, r2 = 0;
-    const DWORD result = g_ThreadWorker.Query(m_JobId, &r1, &r2);
-    if (result != TJ_OK) {
-        m_JobId = INQUIRY_NO_JOB;
-        const HRESULT hr = WorkerResultToHr(result);
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s job : hr=0x%08x", kImageName, hr);
-    }
-    if (r1 == TJR_PENDING) return S_OK;
+    const HRESULT job = QueryThreadJob(m_JobId);
+    if (job == S_FALSE) return S_OK;
     m_JobId = INQUIRY_NO_JOB;
-    if (r1 != TJR_SUCCESS) {
-        const HRESULT hr = FAILED(static_cast<HRESULT>(r2)) ? static_cast<HRESULT>(r2) : E_FAIL;
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s not loaded : hr=0x%08x", kImageName, hr);
-    }
+    if (FAILED(job)) return LogHr(job, SRC_LOC, LOG_ERROR, u"error : %s not loaded : hr=0x%08x", kImageName, job);
     const HRESULT hr = g_Graphics.CreateTexture(&m_pTexture, m_Image.GetSize(), 1, 0, false, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s texture : hr=0x%08x", kImageName, hr);
     m_Phase = 3;
@@ -660,10 +650,7 @@ int InrItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     if (message == UIF_MSG_FOCUS_ADJUST) {
         auto* adjust = static_cast<SUIFFocusAdjust*>(parameter);
         if (!adjust || adjust->target) return DefaultItemProc(item, message, parameter, user);
-        SWindowFocusMsg record{work->m_pTask, INQUIRY_MSG_FOCUS, FocusDirectionBits(adjust->direction), nullptr};
-        if (work->m_pTask)
-            work->m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&record));
-        adjust->target = record.target;
+        AskParentForFocusTarget(work->m_pTask, adjust);
         return 0;
     }
     if (message != UIF_MSG_NOTIFY) return DefaultItemProc(item, message, parameter, user);
@@ -684,20 +671,13 @@ HRESULT CreateInquiryTask(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriorit
                               .drawPriority = drawPriority};
     bool prepared = false;
     SChildTask<CTWork_AdvInquiry> child;
-    HRESULT hr = CreateChildTask(SRC_LOC, slot, desc, &child, [&](CTaskInfo* task, CTWork_AdvInquiry* work) {
+    const HRESULT hr = CreateChildTask(SRC_LOC, slot, desc, &child, [&](CTaskInfo* task, CTWork_AdvInquiry* work) {
         prepared = true;
         return work->Setup(task, &g_UIControl, nullptr, INQUIRY_ITEM_ID, answer, value0, value1, question, correct,
                            barTask, surface);
     });
     if (FAILED(hr)) return prepared ? hr : E_OUTOFMEMORY;
-    if (barTask) {
-        hr = SystemTrayAttachWindow(barTask, child.task);
-        if (FAILED(hr))
-            Log(SRC_LOC, LOG_ERROR,
-                u"question scene: the system button bar did not take it; the bar's buttons stay as they were "
-                u"(hr=0x%08x)",
-                hr);
-    }
+    SystemTrayAttachWindowOrLog(barTask, child.task, u"question scene");
     return S_OK;
 }
 

@@ -188,6 +188,16 @@ TEST_F(InquiryTest, QuestionTwoHundredIsLoggedAndNeitherReadNorWritten) {
     EXPECT_EQ(world.CountLog("error : question 200"), 3) << "the refused write";
 }
 
+// A result parameter that names no variable: the question still runs and nothing is written.
+TEST_F(InquiryTest, AResultThatIsNoVariableIsLoggedAndTheQuestionStillRuns) {
+    *world.Variable(u"l5") = 77;
+    Ask("Inquiry 5, 7, 9");
+    EXPECT_EQ(world.CountLog("names no variable"), 1);
+    Click(1);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(*world.Variable(u"l5"), 77u);
+}
+
 TEST_F(InquiryTest, ACorrectAnswerOfTwoFailsTheSetUp) {
     Load("");
     DWORD answer = 0;

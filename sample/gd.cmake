@@ -1,5 +1,5 @@
-# gd.arc: the control guide's picture and the block indicator's image set, drawn by picgen from
-# their shape lists; the block indicator's picture is packed by vykpack.
+# gd.arc: the control guide's picture, the block indicator's image set and the question scene's
+# Inquiry.vyk, drawn by picgen from their shape lists; the last two are packed by vykpack.
 add_custom_command(
   OUTPUT ${sample_data}/gd.arc
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${sample_work}/gd
@@ -7,8 +7,11 @@ add_custom_command(
   COMMAND picgen ${sample_work}/gd/ControlGuide.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
   COMMAND picgen ${sample_work}/DebugPartBlock.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
   COMMAND vykpack pack ${sample_work}/gd/DebugPartBlock.vyk ${sample_work}/DebugPartBlock.png
+  COMMAND picgen ${sample_work}/gd_inquiry.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
+  COMMAND vykpack pack ${sample_work}/gd/Inquiry.vyk ${sample_work}/gd_inquiry.png
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
   DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
+          ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

@@ -484,10 +484,7 @@ int InrDestProc(CItem* item, DWORD message, void* parameter, void* user) {
     if (message == UIF_MSG_FOCUS_ADJUST) {
         auto* adjust = static_cast<SUIFFocusAdjust*>(parameter);
         if (!adjust || adjust->target) return DefaultItemProc(item, message, parameter, user);
-        SWindowFocusMsg record{work->m_pTask, 0, FocusDirectionBits(adjust->direction), nullptr};
-        if (work->m_pTask)
-            work->m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&record));
-        adjust->target = record.target;
+        AskParentForFocusTarget(work->m_pTask, adjust);
         return 0;
     }
     if (message != UIF_MSG_NOTIFY) return DefaultItemProc(item, message, parameter, user);
@@ -551,14 +548,7 @@ HRESULT CreateDestWindow(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority
         return work->Setup(task, count, choices, &g_UIControl, buffer, result, barTask, surface);
     });
     if (FAILED(hr)) return hr;
-    if (barTask) {
-        hr = SystemTrayAttachWindow(barTask, child.task);
-        if (FAILED(hr))
-            Log(SRC_LOC, LOG_ERROR,
-                u"choice window: the system button bar did not take it; the bar's buttons stay as they were "
-                u"(hr=0x%08x)",
-                hr);
-    }
+    SystemTrayAttachWindowOrLog(barTask, child.task, u"choice window");
     return S_OK;
 }
 

@@ -182,6 +182,21 @@ HRESULT SystemTrayAttachWindow(CTaskInfo* bar, CTaskInfo* window) {
     return S_OK;
 }
 
+void SystemTrayAttachWindowOrLog(CTaskInfo* bar, CTaskInfo* window, const WCHAR* what) {
+    if (!bar) return;
+    const HRESULT hr = SystemTrayAttachWindow(bar, window);
+    if (FAILED(hr))
+        Log(SRC_LOC, LOG_ERROR,
+            u"%s: the system button bar did not take it; the bar's buttons stay as they were (hr=0x%08x)", what, hr);
+}
+
+void AskParentForFocusTarget(CTaskInfo* window, GsUIF::SUIFFocusAdjust* adjust) {
+    if (!adjust) return;
+    SWindowFocusMsg record{window, 0, FocusDirectionBits(adjust->direction), nullptr};
+    if (window) window->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&record));
+    adjust->target = record.target;
+}
+
 HRESULT SystemTrayDetachWindow(CTaskInfo* bar, CTaskInfo* window) {
     HRESULT hr;
     CTWork_SystemTray* work = InrBar(bar, &hr);

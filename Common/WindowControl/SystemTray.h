@@ -14,6 +14,7 @@ class CVTexture;
 namespace GsUIF {
 class CControl;
 class CItem;
+struct SUIFFocusAdjust;
 }  // namespace GsUIF
 
 constexpr HRESULT E_SYSTEM_TRAY_NO_TASK = MakeHr(0x80040201);
@@ -112,6 +113,12 @@ GsUIF::CItem* SystemTrayFindSelectableButton(CTaskInfo* task, bool first);
 // only what every registered window allows.
 HRESULT SystemTrayAttachWindow(CTaskInfo* bar, CTaskInfo* window);
 HRESULT SystemTrayDetachWindow(CTaskInfo* bar, CTaskInfo* window);
+// The registration of a window that works without it: nothing without a bar; a refusal is logged
+// with what the window is, and the bar's buttons stay as they were.
+void SystemTrayAttachWindowOrLog(CTaskInfo* bar, CTaskInfo* window, const WCHAR* what);
+// The focus leaving a window's buttons with no target (focus-adjust message 13): the window's
+// parent is sent an SWindowFocusMsg of code 0 and the item it answers becomes the target.
+void AskParentForFocusTarget(CTaskInfo* window, GsUIF::SUIFFocusAdjust* adjust);
 HRESULT SystemTraySetWindowButtons(CTaskInfo* bar, CTaskInfo* window, DWORD allowed);
 HRESULT SystemTrayRefreshButtons(CTaskInfo* task);
 // Hold the bar shown for 2000 ms when the auto-hide setting is on.

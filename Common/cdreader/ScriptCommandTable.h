@@ -170,6 +170,8 @@ enum EScriptCommandId : WORD {
     SCMD_THEATER_SCRIPT_LOAD = 192,
     SCMD_THEATER_SCRIPT_UNLOAD = 193,
     SCMD_THEATER_ANCHOR_WAIT = 194,
+    SCMD_INQUIRY = 238,
+    SCMD_INQUIRY_NUMBERED = 253,
     SCMD_BLOCK_INDICATOR_SHOW = 250,
     SCMD_BLOCK_INDICATOR_BLINK = 251,
     SCMD_BLOCK_INDICATOR_SET_NUMBER = 252,
@@ -474,6 +476,10 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
     {SCMD_TEXT_FEED_MODE, "TextFeedMode", 1, 1, 1, 0, 0},
     {SCMD_AUTO_PLAY_SUSPEND, "AutoPlaySuspend", 1, 1, 1, 0, 0},
+    // [0] result variable, [1] value of answer 0, [2] value of answer 1.
+    {SCMD_INQUIRY, "Inquiry", 3, 3, 1, 0, 0},
+    // [0] question number, [1] result variable, [2] [3] the answers' values, [4] correct answer.
+    {SCMD_INQUIRY_NUMBERED, "InquiryNumbered", 5, 5, 1, 0, 0},
     // [0] pass-on: auto, skip and held fast-forward may pass.
     {SCMD_CLICK_WAIT, "ClickWait", 1, 1, 1, 0, 0},
     // [0] text, [1] [2] button labels (absent: the dialog's own).

@@ -8,6 +8,7 @@
 #include "Game/AdvPart/DebugPartSign.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/HandOverCommands.h"
+#include "Game/AdvPart/InquiryCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
@@ -37,6 +38,7 @@ struct SAdvCommands {
         SetDebugPartSignScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTheaterScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetInquiryScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

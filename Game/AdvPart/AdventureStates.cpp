@@ -33,6 +33,7 @@
 #include "Common/WindowControl/Dest.h"
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
+#include "Game/AdvPart/Inquiry.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Game/battlepart/BattleTask.h"
@@ -83,6 +84,8 @@ void InrEnterScreen(CTWork_Adventure* work, TaskFunc first) {
     work->task->SetMoveFunc(first, nullptr);
     work->SetScenarioStopped(true);
     SystemTraySetEnabled(work->systemTray, false);
+    // The question's buttons sit above every input level: they are turned off by hand.
+    if (IsTaskAlive(work->inquiryWindow)) SetInquiryButtonsAllowed(work->inquiryWindow, false);
     StopAutoSkipBySettings();
 }
 
@@ -97,6 +100,7 @@ HRESULT InrResume(CTWork_Adventure* work) {
     work->resumeValue = 0;
     work->SetScenarioStopped(false);
     SystemTraySetEnabled(work->systemTray, true);
+    if (IsTaskAlive(work->inquiryWindow)) SetInquiryButtonsAllowed(work->inquiryWindow, true);
     return S_OK;
 }
 
@@ -252,8 +256,10 @@ int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
         const DWORD kind = head->code;
         if (kind == TRAY_FOCUS_HANDOVER) {
             auto* focus = reinterpret_cast<SWindowFocusMsg*>(arg);
-            CTaskInfo* window = work->choiceWindow ? work->choiceWindow : work->inquiryWindow;
-            if (window) focus->target = FindDestSelectableItem(window, true);
+            if (work->choiceWindow)
+                focus->target = FindDestSelectableItem(work->choiceWindow, true);
+            else if (work->inquiryWindow)
+                focus->target = FindInquiryFocusButton(work->inquiryWindow, true);
             return 0;
         }
         if (kind == TRAY_AUTO_MODE) {

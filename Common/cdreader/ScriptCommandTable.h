@@ -191,6 +191,8 @@ enum EScriptCommandId : WORD {
     SCMD_BATTLE_SETUP = 224,
     SCMD_BATTLE_START_EX = 265,
     SCMD_BATTLE_RANKING = 266,
+    SCMD_GAME_MENU = 222,
+    SCMD_GAME_MENU_CHARACTER = 260,
     SCMD_CHAR_NOP = 201,
     SCMD_SKILL_GIVE = 204,
     SCMD_CHAR_FROM_PRESET = 205,
@@ -497,6 +499,9 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     // [0] field, [1] value.
     {SCMD_BATTLE_RANKING, "BattleRanking", 2, 2, 1, 0, 0},
     {SCMD_BATTLE_SETUP, "BattleSetup", 17, 17, 1, 0, 0},
+    // [0] menu mode (1: the scene is cleared when the menu closes); GameMenuCharacter: [1] preset.
+    {SCMD_GAME_MENU, "GameMenu", 1, 1, 1, 0, 0},
+    {SCMD_GAME_MENU_CHARACTER, "GameMenuCharacter", 2, 2, 1, 0, 0},
     // Characters, party and items; names are the definition, preset, skill, deck or item names.
     {SCMD_CHAR_NOP, "CharNop", 0, 0, 1, 0, 0},
     // [0] character, [1] skill, [2] keep the skill's marks.

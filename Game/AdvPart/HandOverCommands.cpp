@@ -35,6 +35,8 @@ constexpr DWORD kBattleExParams = 4;
 constexpr DWORD kRankingParams = 2;
 constexpr DWORD kBattleSetupParams = 17;
 constexpr DWORD kMovieParams = 2;
+constexpr DWORD kGameMenuParams = 1;
+constexpr DWORD kGameMenuCharacterParams = 2;
 
 // The adventure work and the command's own wait work (E_POINTER without one, 0x80040204 for
 // another class; logged).
@@ -390,6 +392,51 @@ HRESULT ScriptBattleSetupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     return StepScriptAndContinue(task, more);
 }
 
+// The game menu.
+
+// Runs again once the menu has closed and the adventure resumed the scenario.
+HRESULT GameMenuWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+    SAdvHandlerContext context{};
+    CQavWork_GameMenu* wait = nullptr;
+    HRESULT hr = InrContext(task, work, &context, &wait);
+    if (FAILED(hr)) return hr;
+    if (context.adventure->busy) return S_OK;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : game menu %u returned", wait->m_Mode);
+    hr = InrStep(task, wait);
+    if (FAILED(hr)) return hr;
+    *more = true;
+    return S_OK;
+}
+
+// [0] menu mode; GameMenuCharacter: [1] the preset whose character the menu is opened for.
+HRESULT InrGameMenu(CTaskInfo* task, CTWork_Scenario* work, bool withCharacter) {
+    ClearSkipAutoModes();
+    SAdvHandlerContext context{};
+    CParamCtrl3 params(&work->GetParamAccess());
+    CQavWork_GameMenu* wait = nullptr;
+    HRESULT hr = InrBegin(task, work, &context, &params, withCharacter ? kGameMenuCharacterParams : kGameMenuParams,
+                          &wait);
+    if (FAILED(hr)) return hr;
+    const DWORD mode = static_cast<DWORD>(params.GetInt(0));
+    std::u16string name;
+    const bool named = withCharacter && InrText(params, 1, &name);
+    if (withCharacter && !named) Log(SRC_LOC, LOG_ERROR, u"error : game menu without a character name");
+    hr = context.adventure->RequestGameMenu(mode, named ? name.c_str() : nullptr, GameMenuWaitProc, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : game menu (mode %u) : hr=0x%08x", mode, hr);
+    wait->m_Mode = mode;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : game menu %u for \"%s\"", mode, name.c_str());
+    work->SetFrameHandler(GameMenuWaitProc, nullptr);
+    return S_OK;
+}
+
+HRESULT ScriptGameMenuProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    return InrGameMenu(task, work, false);
+}
+
+HRESULT ScriptGameMenuCharacterProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+    return InrGameMenu(task, work, true);
+}
+
 }  // namespace
 
 CQavWork_Dialog::~CQavWork_Dialog() {
@@ -446,6 +493,8 @@ void SetHandOverScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {SCMD_BATTLE_START_EX, ScriptBattleStartExProc},
         {SCMD_BATTLE_RANKING, ScriptBattleRankingProc},
         {SCMD_BATTLE_SETUP, ScriptBattleSetupProc},
+        {SCMD_GAME_MENU, ScriptGameMenuProc},
+        {SCMD_GAME_MENU_CHARACTER, ScriptGameMenuCharacterProc},
     };
     for (const auto& command : commands) {
         if (command.id < count) table[command.id] = command.handler;

@@ -1,7 +1,7 @@
 // The commands that hand the stage to the player or to another part and wait until it comes back:
-// the click wait, the query and message dialogs, movies, battles and the battle ranking. Each
-// leaves a wait work of its own and a wait callback that steps the script once the outcome is
-// there; queries and battles put theirs into "rv". Main thread only.
+// the click wait, the query and message dialogs, movies, battles, the battle ranking and the game
+// menu. Each leaves a wait work of its own and a wait callback that steps the script once the
+// outcome is there; queries and battles put theirs into "rv". Main thread only.
 #pragma once
 
 #include <string>
@@ -43,6 +43,12 @@ public:
 
 // A battle command waits.
 class CQavWork_Battle : public CQavWork_HandOver {};
+
+// A game-menu command waits for the menu to close.
+class CQavWork_GameMenu : public CQavWork_HandOver {
+public:
+    DWORD m_Mode = 0;  // the script's menu mode
+};
 
 // A dialog's text as the script writes it: "\\" a backslash, "\n" a line break, "\q" a double
 // quote, a backslash before anything else nothing. Writes at most capacity - 1 characters and a

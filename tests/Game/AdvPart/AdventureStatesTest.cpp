@@ -693,6 +693,8 @@ TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
         {"title", 0, GAME_MENU_TITLE, 0, true, ADV_END_TITLE, 0},
         {"scene selection", 1, GAME_MENU_SCENE_SELECTION, 0, false, ADV_END_SCENE_SELECT, 0},
         {"closed", 0, GAME_MENU_CLOSED, 0, false, -1, 0},
+        // Offered only in scene selection and tutorial play: from a game it resumes, not stuck.
+        {"scene selection in a game", 0, GAME_MENU_SCENE_SELECTION, 0, false, -1, 0},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -713,6 +715,8 @@ TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
         if (row.endKind < 0) {
             ASSERT_TRUE(BackToRunning());
             EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+            EXPECT_EQ(Work()->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED, 0u) << "the scenario runs again";
+            EXPECT_TRUE(world.ends.empty());
             continue;
         }
         ASSERT_FALSE(world.ends.empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
+#include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/battlepart/BattleTask.h"
@@ -331,6 +333,17 @@ TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
     }
 }
 
+// The menu opened for a preset's character has that character; it goes when the menu closes.
+TEST_F(BattleCommandsTest, GameMenuCharacterOpensTheMenuForThePresetsCharacter) {
+    StartWithParty({"GameMenuCharacter 0, \"影狼_戦闘\""});
+    Jump(0);
+    ASSERT_TRUE(Reached(0, 20));
+    EXPECT_EQ(world.CountLog("adventure : game menu 0 for \"影狼_戦闘\""), 1);
+    EXPECT_EQ(world.CountLog("adventure : game menu with \"影狼\""), 1);
+    EXPECT_EQ(FindCharacterData(u"影狼", 0), nullptr) << "made for the menu, deleted after it";
+    EXPECT_NE(FindCharacterData(u"灯", 0), nullptr);
+}
+
 // The failed command is the scenario's fatal error; nothing of a battle was set up.
 TEST_F(BattleCommandsTest, AnUnknownPresetFailsAndEndsTheScenario) {
     StartWithParty({"BattleStart 0, \"無い\", 0"});
@@ -342,6 +355,51 @@ TEST_F(BattleCommandsTest, AnUnknownPresetFailsAndEndsTheScenario) {
     EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->systemTray)) << "the scene stays";
     EXPECT_EQ(world.Work()->battle, nullptr);
     EXPECT_GE(world.CountLog("error : battle preset \"無い\""), 1);
+}
+
+TEST_F(HandOverCommandsTest, GameMenuWaitsWhileTheAdventureIsBusyAndGoesOnInTheFrameItReturns) {
+    Start({"GameMenu 0"});
+    ScenarioSkipMode = 1;
+    Jump(0);
+    world.Frame();
+    EXPECT_EQ(ScenarioSkipMode, 0);
+    ASSERT_NE(Wait<CQavWork_GameMenu>(), nullptr);
+    EXPECT_EQ(world.adventure->GetMoveFunc(), AdvGameMenuStep);
+    world.Work()->busy = true;
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
+    Frames(5);
+    EXPECT_EQ(world.CaseReached(), 0u) << "waits while the adventure is busy";
+    EXPECT_EQ(world.CountLog("adventure : game menu 0 returned"), 0);
+    world.Work()->busy = false;
+    world.Frame();
+    EXPECT_EQ(world.CountLog("adventure : game menu 0 returned"), 1);
+    EXPECT_EQ(world.CaseReached(), 1u) << "the next command runs in the same frame";
+}
+
+TEST_F(HandOverCommandsTest, GameMenuModeOneAsksForTheBattlePreparationAndClearsTheSceneAfter) {
+    const struct {
+        std::string command;
+        DWORD flags;
+        bool windowShownAfter;
+    } rows[] = {
+        {"GameMenu 0", 0x10000003, true},
+        {"GameMenu 1", 0x10000013, false},
+    };
+    std::vector<std::string> cases;
+    for (const auto& row : rows)
+        cases.push_back(row.command);
+    Start(cases);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].command);
+        ASSERT_EQ(AdvWindow::ShowWindow(world.Work()->messageWindow, false), S_OK);
+        char line[64];
+        std::snprintf(line, sizeof line, "game menu : opened (flags 0x%08x)", rows[i].flags);
+        Jump(i);
+        ASSERT_TRUE(Reached(i, 20));
+        EXPECT_EQ(world.CountLog(line), 1);
+        EXPECT_EQ(AdvWindow::IsWindowShown(world.Work()->messageWindow), rows[i].windowShownAfter);
+        EXPECT_EQ(world.Work()->gameMenuMode, 0u) << "the script's mode ends with the menu";
+    }
 }
 
 TEST_F(HandOverCommandsTest, BattleSetupReadsItsValuesAndOnlySteps) {

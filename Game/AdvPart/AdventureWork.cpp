@@ -375,9 +375,9 @@ HRESULT CTWork_Adventure::HideBlockIndicator() {
 
 HRESULT CTWork_Adventure::Create3DObject(DWORD drawPriority, const WCHAR* name, const SAdvWedObjectState* state) {
     if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    save.object3DDrawPriority = drawPriority;
     HRESULT hr = save.Set3DObjectName(name);
     if (FAILED(hr)) return hr;
+    save.object3DDrawPriority = drawPriority;
     save.object3DState = state ? *state : DefaultWedObjectState();
     const SAdvWedObjectCreate record{name, ADV_OBJECT3D_MOVE_PRIORITY, drawPriority, {}, &save.object3DState};
     hr = CreateAdvWedObjectTask(&object3D, task, &record);

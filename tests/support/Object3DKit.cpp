@@ -40,15 +40,16 @@ void WriteObject3DScene(const CTempDir& data, const std::string& name) {
     EXPECT_FALSE(WriteVyk(data, "ef/" + name + ".vyk", VgsPack({"a.png"})).empty());
 }
 
+std::string SubAnimationBytes(const std::string& text, bool compiled) {
+    if (!compiled) return text;
+    std::vector<BYTE> out;
+    std::string error;
+    EXPECT_TRUE(Tools::CompileDefinitionText(text, {}, &out, &error)) << error;
+    return std::string(out.begin(), out.end());
+}
+
 void WriteSubAnimation(const CTempDir& data, const std::string& name, const std::string& text, bool compiled) {
-    std::string bytes = text;
-    if (compiled) {
-        std::vector<BYTE> out;
-        std::string error;
-        EXPECT_TRUE(Tools::CompileDefinitionText(text, {}, &out, &error)) << error;
-        bytes.assign(out.begin(), out.end());
-    }
-    data.Write("ef/anim/" + name + (compiled ? ".dta" : ".def"), bytes);
+    data.Write("ef/anim/" + name + (compiled ? ".dta" : ".def"), SubAnimationBytes(text, compiled));
 }
 
 }  // namespace TestSupport

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Common/Utilitys/ThreadJob.h"
 #include "Lib/app/ThreadWorker.h"
 #include "tests/support/AdventureKit.h"
@@ -157,3 +160,22 @@ TEST_F(AdvWedObjectTest, ASystemScreenReleasesAndRestoresItsTextures) {
 }
 
 }  // namespace
+
+// The sample's lamp square as the adventure's 3D object, with its camera's turn, from the
+// effects archive the build made.
+TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
+    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample is built";
+    CAdvWorld world;
+    std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
+    ASSERT_TRUE(world.StartCases({}));
+    ASSERT_EQ(world.Work()->Create3DObject(0xFFFFFF, u"lamp_square"), S_OK);
+    CTWork_AdvWedObject* object = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return object->loaded; }, 400));
+    ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
+    EXPECT_TRUE(object->subAnimCompiled);
+    EXPECT_EQ(object->subAnimation.GetLength(), 1200);
+    EXPECT_TRUE(object->subAnimation.HasChannel(SUBANIM_CAM_POSITION));
+}

@@ -10,8 +10,8 @@
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Object3DKit.h"
 #include "tests/support/TempDir.h"
-#include "tools/lib/DtfaWriter.h"
 
 namespace {
 
@@ -22,13 +22,7 @@ constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 // Reads the text in the text form, or compiled by the definition compiler.
 HRESULT LoadText(CObject3DSubAnimation* animation, const std::string& text, bool compiled) {
     TestSupport::CTempDir dir;
-    std::string bytes = text;
-    if (compiled) {
-        std::vector<BYTE> out;
-        std::string error;
-        EXPECT_TRUE(Tools::CompileDefinitionText(text, {}, &out, &error)) << error;
-        bytes.assign(out.begin(), out.end());
-    }
+    const std::string bytes = TestSupport::SubAnimationBytes(text, compiled);
     const std::u16string path = Platform::Utf8ToUtf16(dir.Write("a.def", bytes).string());
     CRWFile file;
     EXPECT_EQ(file.Open(path.c_str(), true, false, false), S_OK);

@@ -7,6 +7,8 @@
 //   and the calls into OpenGL that handing them over makes are the frame's cost too);
 // - the bloom pass against one full-screen textured quad: the calling thread's CPU, and the wall
 //   time with OpenGL's wait for the rasteriser.
+// - a frame of the adventure's 3D object holding the same scene (its move with a playing
+//   sub-animation, its draw) against the scene moved and drawn directly: the calling thread's CPU.
 // OpenGL's wait (glFinish) is taken apart from the CPU figures, as in GfxQuads.cpp.
 #include <benchmark/benchmark.h>
 
@@ -17,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/vgs/VGSTexture.h"
 #include "bench/BenchDevice.h"
 #include "Common/vgs/VGScene.h"
+#include "Game/AdvPart/AdvWedObject.h"
 #include "Game/LogoPart/LampSquareScene.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"
@@ -254,5 +258,89 @@ void BM_BloomPass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BloomPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every channel keyed at five points, looping, so that each frame advances and evaluates all.
+constexpr const char* kRoundSubAnimation = R"(
+KeyFrame 0 { BgColor 0 0 0 255 linear; CamPosition 0 9 -26 spline; CamLookAt 0 7 0 spline; CamFov 4500 linear;
+  CamRange 1 2000 linear; FogColor 10 10 40 linear; FogRange 40 160 linear; BloomBlur 4 none;
+  BloomPower 128 linear; BloomShade 0 linear; }
+KeyFrame 1000 { CamPosition 18 9 -18 spline; CamLookAt 0 8 0 spline; BloomPower 160 linear; }
+KeyFrame 2000 { CamPosition 26 9 0 spline; CamFov 5000 linear; }
+KeyFrame 3000 { CamPosition 18 9 18 spline; CamLookAt 0 7 0 spline; BloomPower 128 linear; }
+KeyFrame 4000 { BgColor 0 0 0 255 linear; CamPosition 0 9 26 spline; CamFov 4500 linear; FogRange 40 160 linear; }
+)";
+
+bool LoadSubAnimation(benchmark::State& state, AdvPart::CObject3DSubAnimation* animation) {
+    const std::string path = "/tmp/talvonex_bench_round.def";
+    std::ofstream(path, std::ios::binary) << kRoundSubAnimation;
+    const HANDLE file = CreateFileW(Platform::Utf8ToUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HRESULT hr = animation->SetLoop(true);
+    if (SUCCEEDED(hr)) hr = animation->Load(file, static_cast<DWORD>(std::string(kRoundSubAnimation).size()), false);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    std::remove(path.c_str());
+    if (FAILED(hr)) state.SkipWithError("the sub-animation does not load");
+    return SUCCEEDED(hr);
+}
+
+void BM_WedObjectFrame(benchmark::State& state) {
+    Bench::CBenchDevice bench(&g_Graphics);
+    if (!bench.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    IDirect3DDevice9* device = g_Graphics.m_pDevice;
+    {
+        AdvPart::CTWork_AdvWedObject object;
+        CVGScene direct;
+        if (!LoadSampleScene(state, device, &object.scene) || !LoadSampleScene(state, device, &direct) ||
+            !LoadSubAnimation(state, &object.subAnimation))
+            return;
+        CBenchTexture texture(device, 64, 0xFFC0A080);
+        for (CVGScene* scene : {static_cast<CVGScene*>(&object.scene), &direct})
+            for (const auto& material : scene->m_Materials.elements) material->m_pTexture[0] = &texture;
+        object.loaded = true;
+        object.phase = AdvPart::WED_PHASE_LOADED;
+        object.subAnimPlaying = true;
+        SAdvWedObjectState camera = AdvPart::DefaultWedObjectState();
+        const float eye[] = {0, 9, -26, 0, 7, 0};
+        for (DWORD i = 0; i < 6; ++i) AdvPart::SetWedStateFloat(&camera, AdvPart::WED_STATE_EYE + i, eye[i]);
+        object.SetState(camera);
+        CVGSCamera* directCamera = direct.GetCamera(-1);
+        directCamera->SetEye(0, 9, -26);
+        directCamera->SetTarget(0, 7, 0);
+        double objectCpu = 0, directCpu = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            double cpu = ThreadCpuSeconds();
+            object.Move(16);
+            g_Graphics.DrawScene([&object] { return object.Draw(); });
+            objectCpu += ThreadCpuSeconds() - cpu;
+            const auto objectEnd = std::chrono::steady_clock::now();
+            Platform::GfxSubmit(device);
+            Platform::GfxWaitIdle(device);
+
+            cpu = ThreadCpuSeconds();
+            direct.UpdateMotion(16);
+            g_Graphics.DrawScene([&] {
+                device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0);
+                directCamera->Apply(device);
+                return direct.Draw(true, nullptr);
+            });
+            directCpu += ThreadCpuSeconds() - cpu;
+            Platform::GfxSubmit(device);
+            Platform::GfxWaitIdle(device);
+            state.SetIterationTime(std::chrono::duration<double>(objectEnd - start).count());
+        }
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["object_cpu_ms"] = objectCpu * 1e3 / frames;
+        state.counters["direct_cpu_ms"] = directCpu * 1e3 / frames;
+        state.counters["ratio_object_to_direct"] = directCpu > 0 ? objectCpu / directCpu : 0;
+        object.scene.Clear();
+        direct.Clear();
+    }
+}
+
+BENCHMARK(BM_WedObjectFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -162,6 +162,19 @@ enum EScriptCommandId : WORD {
     SCMD_BUSTUP = 152,
     SCMD_BUSTUP_CLEAR = 153,
     SCMD_BUSTUP_ALIGN = 154,
+    SCMD_UNIMPLEMENTED114 = 114,
+    SCMD_OBJECT3D_CREATE = 155,
+    SCMD_OBJECT3D_LOAD_WAIT = 156,
+    SCMD_OBJECT3D_SHOW = 157,
+    SCMD_OBJECT3D_DELETE = 158,
+    SCMD_OBJECT3D_EYE = 159,
+    SCMD_OBJECT3D_LOOK_AT = 160,
+    SCMD_OBJECT3D_FOV = 161,
+    SCMD_OBJECT3D_SUB_ANIME = 162,
+    SCMD_OBJECT3D_SUB_ANIME_WAIT = 163,
+    SCMD_OBJECT3D_NOP164 = 164,
+    SCMD_OBJECT3D_NOP165 = 165,
+    SCMD_OBJECT3D_SUB_ANIME_END = 166,
     SCMD_VALUE = 199,
     SCMD_TEXT_FEED_MODE = 200,
     SCMD_AUTO_PLAY_SUSPEND = 237,
@@ -474,6 +487,23 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_BUSTUP_CLEAR, "BustupClear", 1, 1, 1, 0, 0},
     // [0] horizontal, [1] vertical.
     {SCMD_BUSTUP_ALIGN, "BustupAlign", 2, 2, 1, 0, 0},
+    // The adventure's 3D object. [0] layer 0..4, [1] priority, [2] scene name, [3] wait for it.
+    {SCMD_OBJECT3D_CREATE, "Object3DCreate", 4, 4, 1, 0, 0},
+    {SCMD_OBJECT3D_LOAD_WAIT, "Object3DLoadWait", 0, 0, 1, 0, 0},
+    {SCMD_OBJECT3D_SHOW, "Object3DShow", 1, 1, 1, 0, 0},
+    {SCMD_OBJECT3D_DELETE, "Object3DDelete", 0, 0, 1, 0, 0},
+    // [0] x, [1] y, [2] z.
+    {SCMD_OBJECT3D_EYE, "Object3DEye", 3, 3, 1, 0, 0},
+    {SCMD_OBJECT3D_LOOK_AT, "Object3DLookAt", 3, 3, 1, 0, 0},
+    {SCMD_OBJECT3D_FOV, "Object3DFov", 1, 1, 1, 0, 0},
+    // [0] name under "anim\", [1] loop.
+    {SCMD_OBJECT3D_SUB_ANIME, "Object3DSubAnime", 2, 2, 1, 0, 0},
+    // [0] skippable.
+    {SCMD_OBJECT3D_SUB_ANIME_WAIT, "Object3DSubAnimeWait", 1, 1, 1, 0, 0},
+    {SCMD_OBJECT3D_NOP164, "Object3DNop164", 0, 0, 1, 0, 0},
+    {SCMD_OBJECT3D_NOP165, "Object3DNop165", 0, 0, 1, 0, 0},
+    {SCMD_OBJECT3D_SUB_ANIME_END, "Object3DSubAnimeEnd", 0, 0, 1, 0, 0},
+    {SCMD_UNIMPLEMENTED114, "Unimplemented114", 0, 0, 1, 0, 0},
     // [0] any value: read, no effect.
     {SCMD_VALUE, "Value", 1, 1, 1, 0, 0},
     {SCMD_TEXT_FEED_MODE, "TextFeedMode", 1, 1, 1, 0, 0},

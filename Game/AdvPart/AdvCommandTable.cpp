@@ -9,6 +9,7 @@
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/HandOverCommands.h"
 #include "Game/AdvPart/InquiryCommands.h"
+#include "Game/AdvPart/Object3DCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
@@ -39,6 +40,7 @@ struct SAdvCommands {
         SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetTheaterScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetInquiryScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetObject3DScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -40,8 +40,9 @@ HRESULT InrCopyName(WCHAR* field, const WCHAR* name) {
     if (length > ADV_TEXT_UNITS)
         return LogHr(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), SRC_LOC, LOG_ERROR,
                      u"error : name of %zu characters, at most %u", length, ADV_TEXT_UNITS);
-    std::memset(field, 0, ADV_NAME_UNITS * sizeof(WCHAR));
-    std::memcpy(field, name, length * sizeof(WCHAR));
+    // The name may be the field itself (a restore passes the stored name back).
+    std::memmove(field, name, length * sizeof(WCHAR));
+    std::memset(field + length, 0, (ADV_NAME_UNITS - length) * sizeof(WCHAR));
     return S_OK;
 }
 
@@ -226,6 +227,16 @@ HRESULT CAdvSaveData::SetEsoEffect(DWORD drawPriority, const WCHAR* fileName, co
     std::memcpy(esoEffectName2, name2, sizeof name2);
     esoEffect = *loop;
     return S_OK;
+}
+
+HRESULT CAdvSaveData::Set3DObjectName(const WCHAR* name) {
+    if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    return InrCopyName(object3DName, name);
+}
+
+HRESULT CAdvSaveData::SetSubAnimName(const WCHAR* name) {
+    if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    return InrCopyName(subAnimName, name);
 }
 
 void CAdvSaveData::ClearEsoEffect() {

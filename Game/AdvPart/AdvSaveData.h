@@ -60,6 +60,10 @@ public:
     HRESULT SetEsoEffect(DWORD drawPriority, const WCHAR* fileName, const WCHAR* componentName,
                          const SEsoEffectParam* loop);
     void ClearEsoEffect();
+    // The 3D object's scene and sub-animation names: at most 260 characters (a longer one
+    // 0x8007007A, nothing changed), E_INVALIDARG for null.
+    HRESULT Set3DObjectName(const WCHAR* name);
+    HRESULT SetSubAnimName(const WCHAR* name);
 
     // The fields, in stored order.
     BYTE startMode;

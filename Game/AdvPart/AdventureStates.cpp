@@ -331,6 +331,28 @@ STaskResult AdvStartWindows(CTaskInfo* task) {
     return TASK_DONE;
 }
 
+namespace {
+
+// The saved 3D object with its draw priority, state and visibility byte. One that can't be made
+// again (a name that leaves the data folder, a scene gone) is logged and left out: the rest of
+// the save restores.
+void InrRestore3DObject(CTWork_Adventure* work) {
+    CAdvSaveData& save = work->save;
+    if (!save.object3DPresent) return;
+    const BYTE shown = save.object3DShown;
+    const HRESULT hr = work->Create3DObject(save.object3DDrawPriority, save.object3DName, &save.object3DState);
+    if (FAILED(hr)) {
+        Log(SRC_LOC, LOG_ERROR, u"error : adventure : saved 3D object \"%s\" not restored : hr=0x%08x",
+            save.object3DName, hr);
+        work->Remove3DObject();
+        return;
+    }
+    save.object3DShown = shown;
+    work->object3DRestored = true;
+}
+
+}  // namespace
+
 STaskResult AdvRestoreScene(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
@@ -355,6 +377,7 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
     if (SUCCEEDED(hr) && save.smoothRunning)
         hr = StartSmooth(&work->smooth, task, kEffectMovePriority, save.smoothDrawPriority, &save.smooth);
     if (SUCCEEDED(hr)) hr = InrRestoreEsoEffect(work);
+    if (SUCCEEDED(hr)) InrRestore3DObject(work);
     if (SUCCEEDED(hr)) hr = work->SyncBlockIndicator();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRestoreWait, nullptr);
@@ -364,6 +387,13 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
 STaskResult AdvRestoreWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
+    if (work->object3DRestored) {
+        const HRESULT loading = IsLoading(work->object3D);
+        if (loading == 1) return TASK_DONE;
+        if (FAILED(loading)) return InrFail(SRC_LOC, loading);
+        SetShown(work->object3D, work->save.object3DShown != 0);
+        work->object3DRestored = false;
+    }
     HRESULT hr = g_SndManager.RestartAll();
     if (SUCCEEDED(hr)) {
         hr = HideWaitScreen(false);

@@ -193,7 +193,9 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
 HRESULT CTWork_Adventure::StoreStateForSave() {
     CLocalSavePrivateData* block = InrCurrentBlock();
     if (!block) return E_LOCAL_SAVE_NOT_SET;
-    HRESULT hr = block->GetAdvSaveData().CopyFrom(&save);
+    HRESULT hr = S_OK;
+    if (save.object3DPresent && IsTaskAlive(object3D)) hr = GetState(object3D, &save.object3DState);
+    if (SUCCEEDED(hr)) hr = block->GetAdvSaveData().CopyFrom(&save);
     if (SUCCEEDED(hr)) hr = block->GetObjectManager().CopyFrom(&g_AdvObjectManager);
     if (SUCCEEDED(hr)) hr = block->GetSndManager().CopyState(&g_SndManager, nullptr, nullptr);
     if (SUCCEEDED(hr)) hr = block->GetSoundStack().CopyFrom(&g_SoundStack);
@@ -218,9 +220,7 @@ void CTWork_Adventure::KillSceneTasks() {
     KillTask(smooth);
     save.smoothRunning = 0;
     ClearMessageText();
-    EndTask(object3D);
-    save.object3DPresent = 0;
-    save.object3DShown = 0;
+    Remove3DObject();
     g_AdvObjectManager.DeleteAllObjects();
     if (CLocalSavePrivateData* block = InrCurrentBlock()) block->GetObjectManager().ClearSnapshot();
     for (CPadVibration& vibration : padVibration)
@@ -238,9 +238,7 @@ void CTWork_Adventure::ReleaseSceneTasks() {
     save.focusLineRunning = 0;
     EndTask(smooth);
     save.smoothRunning = 0;
-    EndTask(object3D);
-    save.object3DPresent = 0;
-    save.object3DShown = 0;
+    Remove3DObject();
     RestoreWindowText();
     g_AdvObjectManager.DeleteAllObjects();
     for (CPadVibration& vibration : padVibration)
@@ -286,6 +284,8 @@ void CTWork_Adventure::EndAllTasks(bool kill) {
 }
 
 void CTWork_Adventure::TearDownScene() {
+    if (IsTaskAlive(object3D)) FinishSubAnimation(object3D);
+    save.SetSubAnimName(u"");
     KillTask(waitIcon);
     KillTask(choiceWindow);
     KillTask(inquiryWindow);
@@ -373,6 +373,44 @@ HRESULT CTWork_Adventure::HideBlockIndicator() {
     const HRESULT hr = CloseBlockIndicator(blockIndicator);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator close : hr=0x%08x", hr);
     return S_OK;
+}
+
+HRESULT CTWork_Adventure::Create3DObject(DWORD drawPriority, const WCHAR* name, const SAdvWedObjectState* state) {
+    if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    HRESULT hr = save.Set3DObjectName(name);
+    if (FAILED(hr)) return hr;
+    save.object3DDrawPriority = drawPriority;
+    save.object3DState = state ? *state : DefaultWedObjectState();
+    const SAdvWedObjectCreate record{name, ADV_OBJECT3D_MOVE_PRIORITY, drawPriority, {}, &save.object3DState};
+    hr = CreateAdvWedObjectTask(&object3D, task, &record);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object \"%s\" : hr=0x%08x", name, hr);
+    save.object3DPresent = 1;
+    save.object3DShown = 0;
+    Log(SRC_LOC, LOG_REPORT, u"adventure : 3D object \"%s\" created", name);
+    return S_OK;
+}
+
+void CTWork_Adventure::Remove3DObject() {
+    EndTask(object3D);
+    save.object3DPresent = 0;
+    save.object3DShown = 0;
+}
+
+HRESULT CTWork_Adventure::Set3DSubAnimation(const WCHAR* name, bool loop) {
+    HRESULT hr = save.SetSubAnimName(name);
+    if (FAILED(hr)) return hr;
+    save.subAnimLoop = loop ? 1 : 0;
+    hr = LoadSubAnimation(object3D, name, loop);
+    if (FAILED(hr)) {
+        Clear3DSubAnimation();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : sub-animation \"%s\" : hr=0x%08x", name, hr);
+    }
+    return S_OK;
+}
+
+void CTWork_Adventure::Clear3DSubAnimation() {
+    if (IsTaskAlive(object3D)) ClearSubAnimation(object3D);
+    save.SetSubAnimName(u"");
 }
 
 HRESULT CTWork_Adventure::SyncBlockIndicator() {
@@ -575,6 +613,7 @@ HRESULT CTWork_Adventure::ReleaseTextures(bool forced) {
     HRESULT hr = imageBuffer.InvalidatePages();
     if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::TempReleaseTextures(messageWindow);
     if (SUCCEEDED(hr) && IsTaskAlive(systemTray)) hr = SystemTrayTempReleaseTextures(systemTray);
+    if (SUCCEEDED(hr) && IsTaskAlive(object3D)) hr = ReleaseObjectTextures(object3D);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture release : hr=0x%08x", hr);
     texturesReleased = true;
     releaseForced = forced;
@@ -588,6 +627,7 @@ HRESULT CTWork_Adventure::RestoreTextures(bool forced) {
     if (IsTaskAlive(systemTray)) hr = SystemTrayRestoreTempReleasedTextures(systemTray);
     if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::RestoreTempReleasedTextures(messageWindow);
     if (SUCCEEDED(hr)) hr = imageBuffer.RestorePages();
+    if (SUCCEEDED(hr) && IsTaskAlive(object3D)) hr = RestoreObjectTextures(object3D);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture restore : hr=0x%08x", hr);
     texturesReleased = false;
     releaseForced = false;

@@ -14,6 +14,7 @@
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/AdvPart/AdvSaveData.h"
+#include "Game/AdvPart/AdvWedObject.h"
 #include "Game/battlepart/BattleParam.h"
 #include "Game/GameMenu/GameMenu.h"
 #include "Lib/user/PadVibration.h"
@@ -71,6 +72,7 @@ constexpr DWORD ADV_SLOT_SURPRISE = 3;
 constexpr DWORD ADV_SLOT_ESO_EFFECT = 4;
 constexpr DWORD ADV_HANDLER_SLOTS = 5;
 constexpr DWORD ADV_PAD_VIBRATIONS = 2;
+constexpr DWORD ADV_OBJECT3D_MOVE_PRIORITY = 10;  // as the screen objects
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 
@@ -144,6 +146,15 @@ public:
     HRESULT ShowBlockIndicator(BYTE variant);
     HRESULT HideBlockIndicator();
     HRESULT SyncBlockIndicator();
+    // The 3D object: created under the adventure task with its name (at most 260 characters, else
+    // 0x8007007A) and draw priority kept in the save block, present and not shown; removed with
+    // both cleared. A saved state is taken when given, else the defaults.
+    HRESULT Create3DObject(DWORD drawPriority, const WCHAR* name, const SAdvWedObjectState* state = nullptr);
+    void Remove3DObject();
+    // The sub-animation of the object, its name and loop flag kept in the save block; a failure
+    // clears the object's sub-animation and the stored name.
+    HRESULT Set3DSubAnimation(const WCHAR* name, bool loop);
+    void Clear3DSubAnimation();
     CTaskInfo*& TransitionSlot() { return handlerTasks[ADV_SLOT_TRANSITION]; }
     CTaskInfo*& FadeSlot() { return handlerTasks[ADV_SLOT_FADE]; }
     // E_FAIL when already hidden / not hidden (a warning).
@@ -234,6 +245,7 @@ public:
     DWORD gameMenuMode = 0;              // the script's menu mode
     std::u16string gameMenuCharName;     // the script's character name for the menu
     CCharData* gameMenuCharacter = nullptr;  // made for the open menu; deleted when it closes
+    bool object3DRestored = false;  // made from the save: shown once it has loaded
     bool windowsHidden = false;
     // Shown before hiding: message window, bar, wait icon, choice, question, block indicator.
     bool shownBeforeHide[6] = {};

@@ -1,0 +1,181 @@
+// The adventure's 3D object: its state and camera, its loading, its sub-animation and what it
+// draws, made through the adventure work as the commands make it.
+#include "Game/AdvPart/AdvWedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Common/Utilitys/ThreadJob.h"
+#include "Lib/app/ThreadWorker.h"
+#include "tests/support/AdventureKit.h"
+#include "tests/support/Object3DKit.h"
+
+namespace {
+
+using namespace AdvPart;
+using TestSupport::CAdvWorld;
+
+class AdvWedObjectTest : public ::testing::Test {
+protected:
+    AdvWedObjectTest() {
+        TestSupport::WriteObject3DScene(world.ui.dir, "sq");
+        EXPECT_TRUE(world.StartCases({}));
+    }
+
+    CTWork_AdvWedObject* Object() const {
+        CTWork_AdvWedObject* work = nullptr;
+        GetTaskWorkAs(world.Work()->object3D, &work);
+        return work;
+    }
+    // Made, shown and drawn once its pack is in.
+    void CreateLoaded(const SAdvWedObjectState* state = nullptr) {
+        ASSERT_EQ(world.Work()->Create3DObject(0x03000000, u"sq", state), S_OK);
+        ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return Object() && Object()->loaded; }));
+    }
+
+    CAdvWorld world;
+};
+
+TEST_F(AdvWedObjectTest, ANewObjectLooksFromAboveTheOriginAtIt) {
+    CreateLoaded();
+    SAdvWedObjectState state{};
+    ASSERT_EQ(GetState(world.Work()->object3D, &state), S_OK);
+    const float expected[] = {0, 0, 1000, 0, 0, 0, 45, 50, 40000};
+    for (DWORD i = 0; i < 9; ++i)
+        EXPECT_EQ(GetWedStateFloat(state, WED_STATE_EYE + i), expected[i]) << i;
+    CVGSCamera* camera = Object()->scene.GetCamera(-1);
+    ASSERT_NE(camera, nullptr);
+    D3DXVECTOR3 eye, target;
+    camera->GetEye(&eye, true);
+    camera->GetTarget(&target, true);
+    EXPECT_EQ(eye.z, 1000.0f);
+    EXPECT_EQ(eye.x + eye.y + target.x + target.y + target.z, 0.0f);
+    EXPECT_EQ(world.Work()->save.object3DPresent, 1);
+    EXPECT_EQ(std::u16string(world.Work()->save.object3DName), u"sq");
+    EXPECT_EQ(world.Work()->save.object3DShown, 0) << "made hidden; the show command sets the byte";
+}
+
+TEST_F(AdvWedObjectTest, IsLoadingAnswersDoneOneFrameBeforeTheSceneIsPrepared) {
+    g_ThreadWorker.Pause();
+    ASSERT_EQ(world.Work()->Create3DObject(0x03000000, u"sq"), S_OK);
+    CTaskInfo* task = world.Work()->object3D;
+    world.Frame();  // the new task's first move
+    EXPECT_EQ(IsLoading(task), 1) << "the pack loads through the job worker";
+    EXPECT_FALSE(Object()->loaded);
+    g_ThreadWorker.Resume();
+    ASSERT_EQ(g_ThreadWorker.Wait(THREAD_JOB_ALL), TJ_OK);
+    IsLoading(task);  // the poll that collects the finished jobs
+    EXPECT_EQ(IsLoading(task), 0);
+    EXPECT_FALSE(Object()->loaded);
+    EXPECT_EQ(Object()->phase, WED_PHASE_LOADING);
+    world.Frame();
+    EXPECT_TRUE(Object()->loaded);
+    EXPECT_EQ(Object()->phase, WED_PHASE_LOADED);
+    WORD x = 0, y = 0, z = 0;
+    Object()->scene.GetRepeatCount(&x, &y, &z);
+    EXPECT_EQ(x * 100 + y * 10 + z, 211);
+}
+
+TEST_F(AdvWedObjectTest, TheCompiledSubAnimationIsTakenOverTheText) {
+    const struct {
+        const char* what;
+        bool text;
+        bool compiled;
+        bool found;
+        LONG length;
+    } cases[] = {
+        {"both", true, true, true, 300},
+        {"the text alone", true, false, true, 500},
+        {"neither", false, false, false, 0},
+    };
+    CreateLoaded();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "a" + std::to_string(n++);
+        if (c.text) TestSupport::WriteSubAnimation(world.ui.dir, name, "KeyFrame 500 { BloomBlur 1 none; }", false);
+        if (c.compiled) TestSupport::WriteSubAnimation(world.ui.dir, name, "KeyFrame 300 { BloomBlur 1 none; }", true);
+        const std::u16string wide(name.begin(), name.end());
+        EXPECT_EQ(SUCCEEDED(LoadSubAnimation(world.Work()->object3D, wide.c_str(), false)), c.found);
+        if (c.found) {
+            EXPECT_EQ(Object()->subAnimation.GetLength(), c.length);
+            EXPECT_EQ(Object()->subAnimCompiled, c.compiled);
+        }
+    }
+}
+
+TEST_F(AdvWedObjectTest, ASubAnimationStopsAtItsEndOrJumpsThere) {
+    CreateLoaded();
+    TestSupport::WriteSubAnimation(world.ui.dir, "round", "KeyFrame 100 { CamFov 1000 linear; }", false);
+    CTaskInfo* task = world.Work()->object3D;
+    EXPECT_EQ(PlaySubAnimation(task), E_ABORT) << "nothing loaded";
+    ASSERT_EQ(LoadSubAnimation(task, u"round", false), S_OK);
+    ASSERT_EQ(PlaySubAnimation(task), S_OK);
+    EXPECT_TRUE(IsSubAnimationPlaying(task));
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return !IsSubAnimationPlaying(task); }, 20));
+    EXPECT_TRUE(Object()->subAnimation.IsFinished());
+    EXPECT_EQ(Object()->lastAnimTime, 100);
+
+    ASSERT_EQ(PlaySubAnimation(task), S_OK);
+    ASSERT_EQ(Object()->subAnimation.Restart(0), S_OK);
+    world.Frame();
+    ASSERT_TRUE(IsSubAnimationPlaying(task));
+    ASSERT_EQ(FinishSubAnimation(task), S_OK);
+    EXPECT_FALSE(IsSubAnimationPlaying(task));
+    EXPECT_TRUE(Object()->subAnimation.IsFinished());
+    EXPECT_EQ(Object()->lastAnimTime, 100) << "at the end at once";
+}
+
+TEST_F(AdvWedObjectTest, FadeColourKeysFillTheScreenWithTheStatesColour) {
+    SAdvWedObjectState state = DefaultWedObjectState();
+    state.values[WED_STATE_FILL_COLOUR] = 0xFF00FF00;  // opaque green, red in the low byte
+    CreateLoaded(&state);
+    world.Frame();
+    const auto at = [&](int x, int y) { return world.ui.Screen()[y * 800 + x] & 0xFFFFFF; };
+    // Regions clear of the message window and the bar.
+    for (int y : {20, 300})
+        EXPECT_EQ(at(30, y), TestSupport::OBJECT3D_SCENE_SCREEN & 0xFFFFFF) << "the scene's background";
+
+    TestSupport::WriteSubAnimation(world.ui.dir, "fade", "KeyFrame 100 { FadeColor 0 0 0 255 none; }", false);
+    ASSERT_EQ(LoadSubAnimation(world.Work()->object3D, u"fade", false), S_OK);
+    world.Frame();
+    for (int y : {20, 300})
+        EXPECT_EQ(at(30, y), 0x00FF00u) << "the state's colour, not the key's";
+}
+
+TEST_F(AdvWedObjectTest, ASystemScreenReleasesAndRestoresItsTextures) {
+    CreateLoaded();
+    CVTexture* video = Object()->scene.GetTextureSet()->Find(u"a.png")->GetVideoTexture();
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(world.Work()->ReleaseTextures(true), S_OK);  // forced: the running state leaves it
+    EXPECT_TRUE(Object()->texturesReleased);
+    world.Frame();
+    EXPECT_TRUE(video->IsTempReleased());
+    ASSERT_EQ(world.Work()->RestoreTextures(true), S_OK);
+    EXPECT_FALSE(Object()->texturesReleased);
+    EXPECT_FALSE(video->IsTempReleased());
+}
+
+}  // namespace
+
+// The sample's lamp square as the adventure's 3D object, with its camera's turn, from the
+// effects archive the build made.
+TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
+    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample is built";
+    CAdvWorld world;
+    std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
+    ASSERT_TRUE(world.StartCases({}));
+    ASSERT_EQ(world.Work()->Create3DObject(0xFFFFFF, u"lamp_square"), S_OK);
+    CTWork_AdvWedObject* object = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return object->loaded; }, 400));
+    ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
+    EXPECT_TRUE(object->subAnimCompiled);
+    EXPECT_EQ(object->subAnimation.GetLength(), 1200);
+    EXPECT_TRUE(object->subAnimation.HasChannel(SUBANIM_CAM_POSITION));
+}

@@ -13,6 +13,7 @@
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/UserInterface/GsUIFItem.h"
 #include "Common/WindowControl/Dest.h"
+#include "Common/WindowControl/SystemTray.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/AdvPart/TextWait.h"
@@ -198,6 +199,7 @@ TEST_F(ChoiceCommandsTest, TheBackLogKeyOpensTheLogAtTheTextAfterTheAnswer) {
         }
         ASSERT_TRUE(Done());
         EXPECT_EQ(Rv(), 2u);
+        EXPECT_TRUE(IsTaskAlive(AutoSaveNoticeTask)) << "the choice point's save shows its notice";
         ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 300));
         world.Frame();
         world.ui.Press(INPUT_BACK_LOG);

@@ -81,6 +81,18 @@ protected:
         return world.ui.FrameUntil([&] { return Offset() == offsets[2]; }, 200);
     }
     DWORD Rv() const { return *world.Variable(u"rv"); }
+    // The back log key opens the log, and the cancel closes it once it has opened, back to running.
+    void OpenAndCloseTheBackLog() {
+        world.ui.Press(INPUT_BACK_LOG);
+        world.Frame();
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+        ASSERT_TRUE(world.ui.FrameUntil(
+            [&] {
+                world.ui.Press(INPUT_CANCEL);
+                return world.adventure->GetMoveFunc() == AdvRunning;
+            },
+            100));
+    }
 
     CAdvWorld world;
     std::vector<DWORD> offsets;
@@ -161,16 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceReturnsToItWithThePickKept) {
     Load("Choice \"はい\", \"いいえ\"");
     ASSERT_TRUE(Opened());
-    world.ui.Press(INPUT_BACK_LOG);
-    world.Frame();
-    ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
-    // The log takes the cancel once it has opened.
-    ASSERT_TRUE(world.ui.FrameUntil(
-        [&] {
-            world.ui.Press(INPUT_CANCEL);
-            return world.adventure->GetMoveFunc() == AdvRunning;
-        },
-        100));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheBackLog());
     ASSERT_TRUE(Opened());
     Click(FindDestSelectableItem(Window(), false));
     ASSERT_TRUE(Done());
@@ -202,15 +205,7 @@ TEST_F(ChoiceCommandsTest, TheBackLogKeyOpensTheLogAtTheTextAfterTheAnswer) {
         EXPECT_TRUE(IsTaskAlive(AutoSaveNoticeTask)) << "the choice point's save shows its notice";
         ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 300));
         world.Frame();
-        world.ui.Press(INPUT_BACK_LOG);
-        world.Frame();
-        ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
-        ASSERT_TRUE(world.ui.FrameUntil(
-            [&] {
-                world.ui.Press(INPUT_CANCEL);
-                return world.adventure->GetMoveFunc() == AdvRunning;
-            },
-            100));
+        ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheBackLog());
         EXPECT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 5))
             << "the text waits again";
         EXPECT_EQ(Offset(), offsets[2]);

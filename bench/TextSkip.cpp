@@ -1,9 +1,10 @@
 // Skip mode through read text against handing the same message to the message window and the
 // back log directly, side by side in one run. Both worlds hold the adventure's window and bar; the
-// first runs a script of one read text in a loop in skip mode (a message takes two frames: shown,
-// then closed), the second sets the same message into the window and the history itself and runs
-// the same two frames. The time is the calling thread's CPU per message; OpenGL's wait for the
-// rasteriser is taken apart. The second benchmark's ratio counter is skip / direct.
+// first runs a script of one read text in a loop in skip mode, where a frame closes the page and
+// shows the next message; the second sets the same message into the window and the history itself,
+// one message a frame as well. The time is the calling thread's CPU per message shown (counted by
+// the log's "shown" lines); OpenGL's wait for the rasteriser is taken apart. The second benchmark's
+// ratio counter is skip / direct.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,19 +37,26 @@ void EnsureHeadless() {
 
 double g_DirectCpuUs = 0;
 
-// Runs `message` once per iteration and answers the CPU microseconds per message.
-template <class F>
-double TimedMessages(benchmark::State& state, F message) {
+// Runs `step` once per iteration and answers the CPU microseconds per message, the messages being
+// what `shown` counts over the timed steps.
+template <class F, class G>
+double TimedMessages(benchmark::State& state, F step, G shown) {
     for (int i = 0; i < 10; ++i)
-        message();
+        step();
+    const int before = shown();
     double cpu = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
-        message();
+        step();
         cpu += ThreadCpuSeconds() - start;
         Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     }
-    return cpu * 1e6 / static_cast<double>(state.iterations());
+    const int messages = shown() - before;
+    if (messages <= 0) {
+        state.SkipWithError("no message was shown");
+        return 0;
+    }
+    return cpu * 1e6 / messages;
 }
 
 TestSupport::CAdvWorld* StartWorld(TestSupport::CAdvWorld& world, const std::string& script) {
@@ -67,19 +75,24 @@ void BM_DirectToWindowAndBackLog(benchmark::State& state) {
     CTaskInfo* window = world.Work()->messageWindow;
     AdvWindow::ShowWindow(window, false);
     const std::string text = Platform::Utf16ToCp932(kLine);
-    g_DirectCpuUs = TimedMessages(state, [&] {
-        CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
-        pack->Reset();
-        pack->GetStream().AppendText(text.c_str());
-        const CQbtsStream& stream = pack->GetStream();
-        AddTextHistory(stream.GetBuffer() + 4, 1, 0, nullptr, 0, 0, 0, false, nullptr, 0, 0);
-        AdvWindow::SetText(window, 1, 0, 0, false, 1, stream.GetBuffer() + 4, &pack->GetFont1(), &pack->GetRuby1(),
-                           &pack->GetHyperlink1(), &pack->GetIndent(), &pack->GetColour(), 0);
-        AdvWindow::FinishTyping(window);
-        world.Frame();
-        AdvWindow::SetNewPagePending(window);
-        world.Frame();
-    });
+    int messages = 0;
+    g_DirectCpuUs = TimedMessages(
+        state,
+        [&] {
+            AdvWindow::SetNewPagePending(window);
+            CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
+            pack->Reset();
+            pack->GetStream().AppendText(text.c_str());
+            const CQbtsStream& stream = pack->GetStream();
+            AddTextHistory(stream.GetBuffer() + 4, 1, 0, nullptr, 0, 0, 0, false, nullptr, 0, 0);
+            if (SUCCEEDED(AdvWindow::SetText(window, 1, 0, 0, false, 1, stream.GetBuffer() + 4, &pack->GetFont1(),
+                                             &pack->GetRuby1(), &pack->GetHyperlink1(), &pack->GetIndent(),
+                                             &pack->GetColour(), 0)))
+                ++messages;
+            AdvWindow::FinishTyping(window);
+            world.Frame();
+        },
+        [&] { return messages; });
     state.counters["direct_cpu_us"] = g_DirectCpuUs;
 }
 
@@ -89,16 +102,16 @@ void BM_SkipThroughReadText(benchmark::State& state) {
     EnsureHeadless();
     TestSupport::CAdvWorld world;
     const std::string line = Platform::Utf16ToUtf8(kLine);
+    // Read before the first text runs: the command takes the text's read state as it starts.
+    g_ReadTextFlags.SetBit(u"main2", 1);
+    ScenarioSkipMode = 1;
     if (!StartWorld(world, "*start\nText 1, 0, \"" + line + "\"\nGoto *start, -\n")) {
+        ScenarioSkipMode = 0;
         state.SkipWithError("the adventure does not run");
         return;
     }
-    g_ReadTextFlags.SetBit(u"main2", 1);
-    ScenarioSkipMode = 1;
-    const double skip = TimedMessages(state, [&] {
-        world.Frame();
-        world.Frame();
-    });
+    const double skip = TimedMessages(state, [&] { world.Frame(); },
+                                      [&] { return world.CountLog("script : text 1 shown"); });
     ScenarioSkipMode = 0;
     state.counters["direct_cpu_us"] = g_DirectCpuUs;
     state.counters["skip_cpu_us"] = skip;

@@ -13,8 +13,10 @@
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/UserInterface/GsUIFItem.h"
 #include "Common/WindowControl/Dest.h"
+#include "Common/WindowControl/SystemTray.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
+#include "Game/AdvPart/TextWait.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/ScenarioKit.h"
@@ -79,6 +81,18 @@ protected:
         return world.ui.FrameUntil([&] { return Offset() == offsets[2]; }, 200);
     }
     DWORD Rv() const { return *world.Variable(u"rv"); }
+    // The back log key opens the log, and the cancel closes it once it has opened, back to running.
+    void OpenAndCloseTheBackLog() {
+        world.ui.Press(INPUT_BACK_LOG);
+        world.Frame();
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+        ASSERT_TRUE(world.ui.FrameUntil(
+            [&] {
+                world.ui.Press(INPUT_CANCEL);
+                return world.adventure->GetMoveFunc() == AdvRunning;
+            },
+            100));
+    }
 
     CAdvWorld world;
     std::vector<DWORD> offsets;
@@ -159,20 +173,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceReturnsToItWithThePickKept) {
     Load("Choice \"はい\", \"いいえ\"");
     ASSERT_TRUE(Opened());
-    world.ui.Press(INPUT_BACK_LOG);
-    world.Frame();
-    ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
-    // The log takes the cancel once it has opened.
-    ASSERT_TRUE(world.ui.FrameUntil(
-        [&] {
-            world.ui.Press(INPUT_CANCEL);
-            return world.adventure->GetMoveFunc() == AdvRunning;
-        },
-        100));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheBackLog());
     ASSERT_TRUE(Opened());
     Click(FindDestSelectableItem(Window(), false));
     ASSERT_TRUE(Done());
     EXPECT_EQ(Rv(), 2u);
+}
+
+// Once answered, the choice hands the bar back to the scenario: at the next text's page end the
+// back log key opens the log, whether the answer was clicked or chosen by keys.
+TEST_F(ChoiceCommandsTest, TheBackLogKeyOpensTheLogAtTheTextAfterTheAnswer) {
+    for (bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "by keys" : "by click");
+        if (offsets.empty()) {
+            Load("Choice \"はい\", \"いいえ\"\nText 20, 0, \"次の行\"");
+        } else {
+            ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+        }
+        ASSERT_TRUE(Opened());
+        if (byKeys) {
+            for (ULONGLONG key : {INPUT_DOWN, INPUT_DECIDE}) {
+                world.ui.Press(key);
+                world.Frame();
+                world.Frame();
+            }
+        } else {
+            Click(FindDestSelectableItem(Window(), false));
+        }
+        ASSERT_TRUE(Done());
+        EXPECT_EQ(Rv(), 2u);
+        EXPECT_TRUE(IsTaskAlive(AutoSaveNoticeTask)) << "the choice point's save shows its notice";
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 300));
+        world.Frame();
+        ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheBackLog());
+        EXPECT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 5))
+            << "the text waits again";
+        EXPECT_EQ(Offset(), offsets[2]);
+    }
 }
 
 DWORD NewestAutoSlot() {

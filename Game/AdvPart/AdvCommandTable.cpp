@@ -8,6 +8,7 @@
 #include "Game/AdvPart/DebugPartSign.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/HandOverCommands.h"
+#include "Game/AdvPart/SceneStateCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
@@ -35,6 +36,7 @@ struct SAdvCommands {
         SetBlockIndicatorScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetDebugPartSignScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetSceneStateScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -69,6 +69,8 @@ constexpr DWORD ADV_SLOT_SURPRISE = 3;
 constexpr DWORD ADV_SLOT_ESO_EFFECT = 4;
 constexpr DWORD ADV_HANDLER_SLOTS = 5;
 constexpr DWORD ADV_PAD_VIBRATIONS = 2;
+// The recovery point whose scene a roll-back brings back.
+constexpr DWORD ADV_ROLL_BACK_POINT = 2;
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 

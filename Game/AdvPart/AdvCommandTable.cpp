@@ -8,6 +8,7 @@
 #include "Game/AdvPart/DebugPartSign.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Game/AdvPart/HandOverCommands.h"
+#include "Game/AdvPart/SaveCommands.h"
 #include "Game/AdvPart/SceneStateCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/CharCommands.h"
@@ -37,6 +38,7 @@ struct SAdvCommands {
         SetDebugPartSignScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetHandOverScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetSceneStateScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetSaveScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

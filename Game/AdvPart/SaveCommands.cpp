@@ -48,14 +48,13 @@ HRESULT AutoSaveWriteProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     return StepScenario(task, nullptr, wait->m_ParamCount);
 }
 
-HRESULT AutoSaveCaptureProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+HRESULT AutoSaveCaptureProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
     CQavWork_AutoSave* wait = nullptr;
     HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
     if (FAILED(hr)) return hr;
     hr = CreateThumbnailSurface(&wait->m_Thumbnail);
     if (SUCCEEDED(hr)) hr = CaptureScreenForSave();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : auto save point capture : hr=0x%08x", hr);
-    (void)task;
     work->SetFrameHandler(AutoSaveWriteProc, nullptr);
     return S_OK;
 }

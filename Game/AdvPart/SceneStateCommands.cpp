@@ -30,6 +30,14 @@ HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params, DWORD need) {
     return ReadScriptParams(work, params, need);
 }
 
+// The commands that reach the adventure: its work, then the parameters.
+HRESULT InrReadWithAdventure(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context,
+                             CParamCtrl3* params, DWORD need) {
+    const HRESULT hr = GetAdventureWork(task, context);
+    if (FAILED(hr)) return hr;
+    return ReadScriptParams(work, params, need);
+}
+
 CLocalSceneParam* InrScene() {
     if (!CurrentSceneParam) Log(SRC_LOC, LOG_ERROR, u"error : no scene state (no game runs)");
     return CurrentSceneParam;
@@ -157,10 +165,8 @@ HRESULT CompletionFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT PadVibrationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 3);
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 3);
     if (FAILED(hr)) return hr;
     const auto motor = static_cast<DWORD>(params.GetInt(0));
     const auto speed = static_cast<DWORD>(params.GetInt(1));
@@ -197,10 +203,8 @@ HRESULT ScriptHaltProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 
 HRESULT AvailabilityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 2);
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 2);
     if (FAILED(hr)) return hr;
     const auto item = static_cast<DWORD>(params.GetInt(0));
     if (item >= AVAILABILITY_ITEMS) {
@@ -221,10 +225,8 @@ HRESULT AdventureCheckProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 HRESULT RestoreLocalVariableProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 1);
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 1);
     if (FAILED(hr)) return hr;
     std::u16string name;
     GetScriptParamText(params, 0, &name);
@@ -258,10 +260,8 @@ HRESULT SongOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT GlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 1);
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 1);
     if (FAILED(hr)) return hr;
     SetGlobalSaveFlag(static_cast<DWORD>(params.GetInt(0)));
     return StepScriptAndContinue(task, more);
@@ -269,10 +269,8 @@ HRESULT GlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT GetGlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 2);
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 2);
     if (FAILED(hr)) return hr;
     if (DWORD* variable = InrVarRef(&params, 0, u"GetGlobalFlag"))
         *variable = IsGlobalSaveFlag(static_cast<DWORD>(params.GetInt(1))) ? 1 : 0;
@@ -281,10 +279,8 @@ HRESULT GetGlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT SaveHeaderFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 1);
+    CParamCtrl3 params(&work->GetParamAccess());
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 1);
     if (FAILED(hr)) return hr;
     g_LocalSaveHeader.headerFlags |= 1u << (static_cast<DWORD>(params.GetInt(0)) & 31);
     ILocalSaveData* data = GetLocalSaveData();

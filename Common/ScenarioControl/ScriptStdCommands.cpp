@@ -159,6 +159,21 @@ HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more) {
     return S_OK;
 }
 
+bool GetScriptParamText(const CParamCtrl3& params, DWORD i, std::u16string* out) {
+    if (i >= params.GetCount() || params.GetType(i) != PARAM_TYPE_STRING) return false;
+    const char* bytes = params.GetString(i);
+    if (!bytes) return false;
+    *out = Platform::Cp932ToUtf16(bytes);
+    return true;
+}
+
+HRESULT SetScriptResult(DWORD value) {
+    DWORD* rv = GetScenarioVariable(u"rv");
+    if (!rv) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no variable \"rv\"");
+    *rv = value;
+    return S_OK;
+}
+
 HRESULT ScriptNopProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     CheckScenarioInterrupt();
     return StepScriptAndContinue(task, more);

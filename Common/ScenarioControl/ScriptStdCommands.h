@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+
 #include "Common/ScenarioControl/ScenarioTask.h"
 
 // The timed wait shared by every scenario task; not saved (a game saved during a wait waits
@@ -61,3 +63,7 @@ HRESULT CheckScriptParamCount(CTWork_Scenario* work, DWORD need);
 HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD need);
 // Steps past the command whose parameters were read and sets the continue flag.
 HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more);
+// Parameter i of those read as UTF-16 text; false when it is missing or not a text.
+bool GetScriptParamText(const CParamCtrl3& params, DWORD i, std::u16string* out);
+// The scenario variable "rv" becomes the value; E_FAIL (logged) when it is not defined.
+HRESULT SetScriptResult(DWORD value);

@@ -10,6 +10,8 @@
 #include "Game/AdvPart/HandOverCommands.h"
 #include "Game/AdvPart/InquiryCommands.h"
 #include "Game/AdvPart/Object3DCommands.h"
+#include "Game/AdvPart/SaveCommands.h"
+#include "Game/AdvPart/SceneStateCommands.h"
 #include "Game/AdvPart/SoundCommands.h"
 #include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
@@ -41,6 +43,8 @@ struct SAdvCommands {
         SetTheaterScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetInquiryScriptCommands(table, SCRIPT_COMMAND_SLOTS);
         SetObject3DScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetSceneStateScriptCommands(table, SCRIPT_COMMAND_SLOTS);
+        SetSaveScriptCommands(table, SCRIPT_COMMAND_SLOTS);
     }
 };
 

@@ -773,6 +773,33 @@ HRESULT CTWork_Adventure::EndTutorial() {
     return S_OK;
 }
 
+HRESULT CTWork_Adventure::ReloadFromPrivateData() {
+    auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
+    if (!data) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : roll-back without save data");
+    HRESULT hr = g_pTaskController ? g_pTaskController->NotifySave() : S_OK;
+    if (SUCCEEDED(hr)) hr = data->GetCurrent().CopySceneFrom(&data->GetSet().GetBlock(ADV_ROLL_BACK_POINT));
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : roll-back to recovery point 2 : hr=0x%08x", hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : roll-back to \"%s\"", data->GetCurrent().GetSceneParam().GetRecoveryName());
+    InrRestart();
+    return S_OK;
+}
+
+HRESULT CTWork_Adventure::RestoreRecoveryPoint3AndRestart() {
+    auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
+    const HRESULT hr = data ? data->RestoreRecoveryPoint3() : E_LOCAL_SAVE_NOT_SET;
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : recovery point 3 : hr=0x%08x", hr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : recovery point 3 restored at \"%s\"",
+        data->GetCurrent().GetSceneParam().GetRecoveryName());
+    InrRestart();
+    return S_OK;
+}
+
+void CTWork_Adventure::InrRestart() {
+    busy = true;
+    EndTask(scenarioTask);
+    if (task) task->SetMoveFunc(AdvRestartPart, nullptr);
+}
+
 HRESULT CTWork_Adventure::SetTextMode(BYTE mode) {
     if (mode > 1) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : text mode %u", static_cast<DWORD>(mode));
     save.textMode = mode;

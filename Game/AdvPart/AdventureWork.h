@@ -73,6 +73,8 @@ constexpr DWORD ADV_SLOT_ESO_EFFECT = 4;
 constexpr DWORD ADV_HANDLER_SLOTS = 5;
 constexpr DWORD ADV_PAD_VIBRATIONS = 2;
 constexpr DWORD ADV_OBJECT3D_MOVE_PRIORITY = 10;  // as the screen objects
+// The recovery point whose scene a roll-back brings back.
+constexpr DWORD ADV_ROLL_BACK_POINT = 2;
 
 constexpr HRESULT E_ADV_FORCED_RELEASE = MakeHr(0x80040202);
 
@@ -176,6 +178,12 @@ public:
     HRESULT StartTutorial(const WCHAR* file, const WCHAR* label);
     // The game set aside comes back and the adventure restarts over it.
     HRESULT EndTutorial();
+    // Recovery point 2's scene (scene state, text, screen objects, sound, adventure block) comes
+    // back over the current block, the variables, history and party staying; then the part
+    // restarts over it. Every task stores its state first.
+    HRESULT ReloadFromPrivateData();
+    // Recovery point 3 becomes the current block whole; then the part restarts over it.
+    HRESULT RestoreRecoveryPoint3AndRestart();
     // The text-style byte of the save block (0 or 1).
     HRESULT SetTextMode(BYTE mode);
     BYTE GetTextMode() const { return save.textMode; }
@@ -198,6 +206,8 @@ public:
     void SetTextFeedMode(DWORD mode) { textFeedMode = static_cast<BYTE>(mode); }
     void InrShowWindows(bool show);
     HRESULT InrBuildImageBuffer(DWORD pages, bool fromSaveData);
+    // The scenario ends and the part restarts over the current block (message 16, kind 1).
+    void InrRestart();
 
     CAdvSaveData save;  // the adventure block, copied from the save data at the start
     CBattleParam battleParam;  // the next battle's; its side-1 member 0 is the enemy built for it
@@ -241,6 +251,9 @@ public:
     INT queryResult = 0;
     // The save screen's parameters; once it has closed, `mode` is its result (1 load, 5 leave).
     SSaveWindowParam saveScreen{};
+    // The save screen a script opens (clear data, SaveScreen) and the byte it is handed.
+    SSaveWindowParam scriptSaveScreen{};
+    BYTE scriptSaveScreenByte = 0;
     SGameMenuResult gameMenuResult{};
     DWORD gameMenuMode = 0;              // the script's menu mode
     std::u16string gameMenuCharName;     // the script's character name for the menu

@@ -18,7 +18,6 @@
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "Lib/user/FormatString.h"
-#include "Platform/win/CodePage.h"
 
 using namespace AdvPart;
 
@@ -87,20 +86,12 @@ HRESULT InrStep(CTaskInfo* task, const CQavWork_HandOver* wait) {
     return StepScenario(task, nullptr, wait->m_ParamCount);
 }
 
-// A text parameter in UTF-16; absent when the parameter is missing or not a text.
 bool InrText(const CParamCtrl3& params, DWORD i, std::u16string* out) {
-    if (i >= params.GetCount() || params.GetType(i) != PARAM_TYPE_STRING) return false;
-    const char* bytes = params.GetString(i);
-    if (!bytes) return false;
-    *out = Platform::Cp932ToUtf16(bytes);
-    return true;
+    return GetScriptParamText(params, i, out);
 }
 
 HRESULT InrSetRv(LONG value) {
-    DWORD* rv = GetScenarioVariable(u"rv");
-    if (!rv) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no variable \"rv\"");
-    *rv = static_cast<DWORD>(value);
-    return S_OK;
+    return SetScriptResult(static_cast<DWORD>(value));
 }
 
 bool InrFastForwardHeld() {

@@ -141,6 +141,22 @@ HRESULT CLocalSavePrivateData::CopyFrom(CLocalSavePrivateData* other) {
     return hr;
 }
 
+HRESULT CLocalSavePrivateData::CopySceneFrom(CLocalSavePrivateData* other) {
+    if (!other) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    if (other == this) return S_OK;
+    HRESULT hr = InrPart(m_SceneParam.CopyFrom(&other->m_SceneParam), SRC_LOC, u"scene parameters");
+    if (SUCCEEDED(hr)) {
+        m_TextInfoPack.Reset();
+        hr = InrPart(m_TextInfoPack.CopyFrom(&other->m_TextInfoPack), SRC_LOC, u"text info pack");
+    }
+    if (SUCCEEDED(hr)) hr = InrPart(m_ObjectManager.CopyFrom(&other->m_ObjectManager), SRC_LOC, u"screen objects");
+    if (SUCCEEDED(hr))
+        hr = InrPart(m_SndManager.CopyState(&other->m_SndManager, nullptr, nullptr), SRC_LOC, u"sound manager");
+    if (SUCCEEDED(hr)) hr = InrPart(m_SoundStack.CopyFrom(&other->m_SoundStack), SRC_LOC, u"sound stack");
+    if (SUCCEEDED(hr)) hr = InrPart(m_AdvSaveData.CopyFrom(&other->m_AdvSaveData), SRC_LOC, u"adventure state");
+    return hr;
+}
+
 HRESULT CLocalSavePrivateData::Read(IRFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     const HANDLE h = file->GetHandle();

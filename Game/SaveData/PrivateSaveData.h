@@ -97,6 +97,10 @@ public:
     HRESULT Reset();
     // The header mirror, then every part in order; E_INVALIDARG for null.
     HRESULT CopyFrom(CLocalSavePrivateData* other);
+    // Only the scene: the scene parameters, the text info pack, the screen objects, the sound
+    // manager and stack and the adventure block; the variables, parameter stacks, text history,
+    // characters and party stay. E_INVALIDARG for null; the first failure returned.
+    HRESULT CopySceneFrom(CLocalSavePrivateData* other);
     // The "LSPD" chunk; another tag 0x8007049C, another version 0x8004020A; a part's failure
     // stops the read (the parts read before keep their new contents).
     HRESULT Read(IRFile* file);

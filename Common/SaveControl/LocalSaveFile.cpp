@@ -13,6 +13,7 @@
 #include "Common/Utilitys/PngUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MD5.h"
+#include "Platform/win/FileCallHold.h"
 #include "Platform/win/WinFile.h"
 
 namespace {
@@ -158,6 +159,8 @@ HRESULT InrDigestOfFile(IRFile* file, ULONGLONG size, BYTE (&computed)[MD5_DIGES
 
 HRESULT InrWriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
     const HANDLE h = file->GetHandle();
+    // Thousands of fields: each call skips the handle table.
+    const Platform::CFileCallHold hold(h);
     if (!thumbnail && data->GetPrivateDataSet()) thumbnail = data->GetPrivateDataSet()->GetThumbnail();
     DWORD format = SLOT_FORMAT_VERSION, headerVersion = SLOT_HEADER_VERSION, bodyOffset = 0;
     SLocalSaveHeader copy = *header;
@@ -252,6 +255,7 @@ HRESULT ReadLocalSaveHeader(HANDLE file, SLocalSaveHeader* header, bool withThum
 HRESULT ReadLocalSave(IRFile* file, SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data) {
     if (!file || !header || !data) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file, header or data");
     const HANDLE h = file->GetHandle();
+    const Platform::CFileCallHold hold(h);
     DWORD bodyOffset = 0;
     HRESULT hr = ReadLocalSaveHeader(h, header, true, thumbnail, &bodyOffset);
     if (FAILED(hr)) return hr;

@@ -141,27 +141,64 @@ uint64_t InrLanes(const WORD* sums) {
     return lanes;
 }
 
-// Each block's row sums go first into a line of 16-bit lanes, one per byte of the f source rows,
-// a loop over contiguous bytes the compiler vectorises; then each f lane groups of that line add
-// up into one block. The factor as a constant where it is known (the thumbnail's 2 and 4) turns
-// the means' divisions into shifts and the loops into straight code.
+// The truncated mean of 2 x 2 pixels, every byte at once and none widened: a pair's floor half
+// drops the low bit of its sum, and the four's mean takes one back where both pairs dropped one
+// and the halves' sum is odd, which gives floor((a + b + c + d) / 4) exactly. Two pixels of each
+// row come as one word, so the loop is plain loads and logic the compiler vectorises.
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x7F7F7F7F7F7F7F7Full;
+
+uint64_t InrFloorHalf(uint64_t a, uint64_t b) {
+    return (a & b) + ((a ^ b) >> 1 & kHighBits);
+}
+
+void InrHalveByteChannels(void* to, INT toPitch, DWORD colour, const void* from, INT fromPitch, UINT width,
+                          UINT height) {
+    for (UINT y = 0; y < height; ++y) {
+        const auto* top = static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * 2 * fromPitch;
+        const BYTE* bottom = top + fromPitch;
+        auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
+        for (UINT x = 0; x < width; ++x) {
+            uint64_t a, b;
+            std::memcpy(&a, top + static_cast<size_t>(x) * 8, sizeof a);
+            std::memcpy(&b, bottom + static_cast<size_t>(x) * 8, sizeof b);
+            const uint64_t halves = InrFloorHalf(a, b), dropped = (a ^ b) & kLowBits;
+            const auto left = static_cast<DWORD>(halves), right = static_cast<DWORD>(halves >> 32);
+            const DWORD mean = static_cast<DWORD>(InrFloorHalf(left, right)) +
+                               ((left ^ right) & static_cast<DWORD>(dropped) & static_cast<DWORD>(dropped >> 32));
+            target[x] = mean & colour;
+        }
+    }
+}
+
+// Each block's rows add up first into a line of 16-bit lanes, one per byte of a source row, a
+// loop over contiguous bytes the compiler vectorises; then each f lane groups of that line add
+// up into one block. The factor as a constant where it is known (the thumbnail's 4) turns the
+// means' divisions into shifts and the loops into straight code.
 template <UINT Factor>
-void InrShrinkByteChannelsBy(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
-                             UINT width, UINT height, UINT factor, WORD* line) {
+void InrShrinkByteChannelsBy(void* to, INT toPitch, DWORD colour, const void* from, INT fromPitch, UINT width,
+                             UINT height, UINT factor, WORD* line) {
     const UINT f = Factor ? Factor : factor;
     const DWORD area = f * f;
     const UINT lineBytes = width * f * 4;
-    // Both formats keep each colour in the same byte (InrIsSameByteChannels): the means go in by
-    // lanes, the alpha lane's dropped.
-    const DWORD colour = out.rgb[0].mask | out.rgb[1].mask | out.rgb[2].mask;
     for (UINT y = 0; y < height; ++y) {
         const auto* first = static_cast<const BYTE*>(from) + static_cast<ptrdiff_t>(y) * f * fromPitch;
-        for (UINT i = 0; i < lineBytes; ++i)
-            line[i] = first[i];
-        for (UINT by = 1; by < f; ++by) {
-            const BYTE* row = first + static_cast<ptrdiff_t>(by) * fromPitch;
+        if (Factor) {
+            // All the block's rows in one sweep: the line is written once.
+            for (UINT i = 0; i < lineBytes; ++i) {
+                WORD sum = 0;
+                for (UINT by = 0; by < Factor; ++by)
+                    sum = static_cast<WORD>(sum + first[static_cast<ptrdiff_t>(by) * fromPitch + i]);
+                line[i] = sum;
+            }
+        } else {
             for (UINT i = 0; i < lineBytes; ++i)
-                line[i] = static_cast<WORD>(line[i] + row[i]);
+                line[i] = first[i];
+            for (UINT by = 1; by < f; ++by) {
+                const BYTE* row = first + static_cast<ptrdiff_t>(by) * fromPitch;
+                for (UINT i = 0; i < lineBytes; ++i)
+                    line[i] = static_cast<WORD>(line[i] + row[i]);
+            }
         }
         auto* target = reinterpret_cast<DWORD*>(InrRow(to, toPitch, y));
         for (UINT x = 0; x < width; ++x) {
@@ -176,15 +213,17 @@ void InrShrinkByteChannelsBy(void* to, INT toPitch, const SChannels& out, const 
     }
 }
 
+// Both formats keep each colour in the same byte (InrIsSameByteChannels): the means go in by
+// bytes, the alpha byte dropped.
 void InrShrinkByteChannels(void* to, INT toPitch, const SChannels& out, const void* from, INT fromPitch,
                            UINT width, UINT height, UINT factor) {
+    const DWORD colour = out.rgb[0].mask | out.rgb[1].mask | out.rgb[2].mask;
+    if (factor == 2) return InrHalveByteChannels(to, toPitch, colour, from, fromPitch, width, height);
     std::vector<WORD> line(static_cast<size_t>(width) * factor * 4);
-    if (factor == 2)
-        InrShrinkByteChannelsBy<2>(to, toPitch, out, from, fromPitch, width, height, factor, line.data());
-    else if (factor == 4)
-        InrShrinkByteChannelsBy<4>(to, toPitch, out, from, fromPitch, width, height, factor, line.data());
+    if (factor == 4)
+        InrShrinkByteChannelsBy<4>(to, toPitch, colour, from, fromPitch, width, height, factor, line.data());
     else
-        InrShrinkByteChannelsBy<0>(to, toPitch, out, from, fromPitch, width, height, factor, line.data());
+        InrShrinkByteChannelsBy<0>(to, toPitch, colour, from, fromPitch, width, height, factor, line.data());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ bool CHandleTable::Remove(std::uintptr_t key) {
     if (it == m_objects.end()) return false;
     released = std::move(it->second);
     m_objects.erase(it);
+    m_removals.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 

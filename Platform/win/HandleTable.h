@@ -3,6 +3,8 @@
 // freed memory. An object lives while a handle or a running operation holds it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -25,13 +27,20 @@ public:
     std::shared_ptr<CKernelObject> Find(std::uintptr_t key) const;
     template <class T>
     std::shared_ptr<T> FindAs(std::uintptr_t key) const {
-        return std::dynamic_pointer_cast<T>(Find(key));
+        std::shared_ptr<CKernelObject> found = Find(key);
+        T* object = dynamic_cast<T*>(found.get());
+        return object ? std::shared_ptr<T>(std::move(found), object) : nullptr;
     }
     // False when the key is not in the table. The object itself goes with its last holder.
     bool Remove(std::uintptr_t key);
+    // Grows with every key removed. A caller that found a key while this read n may take the
+    // key as still present as long as it still reads n: a removal that happened before its
+    // call shows here.
+    std::uint64_t Removals() const { return m_removals.load(std::memory_order_acquire); }
 
 private:
     mutable std::mutex m_mutex;
+    std::atomic<std::uint64_t> m_removals{0};
     std::unordered_map<std::uintptr_t, std::shared_ptr<CKernelObject>> m_objects;
     std::uintptr_t m_next;
 };

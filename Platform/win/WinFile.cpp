@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/win/CodePage.h"
+#include "Platform/win/FileCallHold.h"
 #include "Platform/win/FileTestHooks.h"
 #include "Platform/win/HandleTable.h"
 
@@ -204,10 +205,45 @@ bool InrCheckPath(LPCWSTR path) {
     return true;
 }
 
-std::shared_ptr<CFileObject> InrFile(HANDLE file) {
+// This thread's held file (Platform::CFileCallHold): its handle, its object and the table's
+// removal count when the handle was last seen in the table.
+struct SHeldFile {
+    HANDLE handle = nullptr;
+    std::shared_ptr<CFileObject> object;
+    std::uint64_t removals = 0;
+};
+thread_local SHeldFile t_held;
+
+// A file object found by its handle for one call: borrowed from this thread's hold, or held by
+// the call itself, so that a close on another thread can't free it under the call.
+class CFoundFile {
+public:
+    CFoundFile() = default;
+    explicit CFoundFile(std::shared_ptr<CFileObject> held) : m_held(std::move(held)), m_file(m_held.get()) {}
+    explicit CFoundFile(CFileObject* borrowed) : m_file(borrowed) {}
+    explicit operator bool() const { return m_file != nullptr; }
+    CFileObject* operator->() const { return m_file; }
+    CFileObject& operator*() const { return *m_file; }
+
+private:
+    std::shared_ptr<CFileObject> m_held;
+    CFileObject* m_file = nullptr;
+};
+
+CFoundFile InrFile(HANDLE file) {
+    if (t_held.object && file == t_held.handle) {
+        const Platform::Inr::CHandleTable& table = Platform::Inr::KernelHandles();
+        const std::uint64_t removals = table.Removals();
+        if (removals == t_held.removals) return CFoundFile(t_held.object.get());
+        // Some handle was closed since: the held one is still good if the table still has it.
+        if (table.Find(reinterpret_cast<std::uintptr_t>(file)) == t_held.object) {
+            t_held.removals = removals;
+            return CFoundFile(t_held.object.get());
+        }
+    }
     auto object = FindHandle<CFileObject>(file);
     if (!object) SetLastError(ERROR_INVALID_HANDLE);
-    return object;
+    return CFoundFile(std::move(object));
 }
 
 // The position that method and distance name, checked as Windows checks it; the file is not moved.
@@ -658,6 +694,17 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 namespace Platform {
 HANDLE CreateMemoryFile(std::string bytes) {
     return Platform::Inr::AddHandle(std::make_shared<CFileObject>(std::move(bytes)));
+}
+
+CFileCallHold::CFileCallHold(HANDLE file)
+    : m_outerHandle(t_held.handle), m_outerObject(std::move(t_held.object)), m_outerRemovals(t_held.removals) {
+    // The count is read before the lookup, so a close between the two shows as a change.
+    const std::uint64_t removals = Platform::Inr::KernelHandles().Removals();
+    t_held = {file, FindHandle<CFileObject>(file), removals};
+}
+
+CFileCallHold::~CFileCallHold() {
+    t_held = {m_outerHandle, std::static_pointer_cast<CFileObject>(std::move(m_outerObject)), m_outerRemovals};
 }
 
 const std::string* MemoryFileBytes(HANDLE file) {

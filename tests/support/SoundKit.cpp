@@ -10,7 +10,10 @@
 #include <mutex>
 #include <tuple>
 
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundDevice.h"
 #include "Lib/dx/DirectSound.h"
+#include "tools/lib/FileBytes.h"
 
 namespace TestSupport {
 
@@ -25,6 +28,19 @@ CSoundWorld::CSoundWorld(bool createDirectSound) {
 CSoundWorld::~CSoundWorld() {
     CDS2::ReleaseDirectSound();
     Platform::SndResetTestHooks();
+}
+
+bool StartTestSystemSounds(const std::filesystem::path& dataFolder) {
+    std::vector<std::vector<BYTE>> se(STATIC_SE_COUNT);
+    for (auto& stream : se)
+        if (!Tools::EncodeLumaviStream(MakeTestTone(44100), 0.0f, 0, 0, &stream)) return false;
+    return Tools::WriteFileBytes((dataFolder / "se0000.bin").string(), Tools::MakeLumaviPack(se)) &&
+           StartSoundDevice(nullptr) && LoadStaticSe();
+}
+
+void StopTestSystemSounds() {
+    ReleaseStaticSe();
+    ShutdownSoundDevice();
 }
 
 void CSoundWorld::Advance(ULONGLONG frames, DWORD rate) {

@@ -2,6 +2,7 @@
 // test tones with their reference decoding.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "Platform/snd/SndTestHooks.h"
@@ -21,6 +22,12 @@ public:
     // Moves the test clock by the time of that many frames at the rate.
     static void Advance(ULONGLONG frames, DWORD rate = 44100);
 };
+
+// The system sounds for a test without the sound manager: "se0000.bin" of STATIC_SE_COUNT tones
+// of a second each in the data folder, the sound device started and the sounds loaded. On the
+// test clock a sound played stays playing until it is stopped. StopTestSystemSounds undoes it.
+bool StartTestSystemSounds(const std::filesystem::path& dataFolder);
+void StopTestSystemSounds();
 
 // A sweep in each channel (the right one an octave above), which lossy coding keeps distinct
 // from frame to frame.

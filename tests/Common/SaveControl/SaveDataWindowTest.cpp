@@ -16,6 +16,7 @@
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/SaveControl/SaveThumbnail.h"
+#include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"
@@ -29,6 +30,7 @@
 #include "tests/support/DialogKit.h"
 #include "tests/support/SaveFileKit.h"
 #include "tests/support/SlotKit.h"
+#include "tests/support/SoundKit.h"
 
 namespace {
 
@@ -511,6 +513,79 @@ TEST_F(SaveDataWindowTest, DeletingRefusesMissingAndReadOnlyFiles) {
     EXPECT_FALSE(folder.Exists(SlotName(6)));
     ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
     EXPECT_EQ(w->m_List.m_Contents[5].m_Texts.caption, u"no.06 - はじめから");
+}
+
+// With the sound device and the system sounds: a sound played stays playing on the test clock
+// until Heard() stops it.
+class SaveDataWindowSoundTest : public SaveDataWindowTest {
+protected:
+    SaveDataWindowSoundTest() { EXPECT_TRUE(TestSupport::StartTestSystemSounds(kit.world.dir.Path())); }
+    ~SaveDataWindowSoundTest() override { TestSupport::StopTestSystemSounds(); }
+
+    // The system sounds played since the last call.
+    static std::vector<DWORD> Heard() {
+        std::vector<DWORD> playing;
+        for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)
+            if (IsStaticSePlaying(i)) playing.push_back(i);
+        StopStaticSe(STATIC_SE_ALL);
+        return playing;
+    }
+    // The control focused without a sound heard afterwards.
+    void FocusQuietly(WORD id) {
+        ASSERT_TRUE(Window()->m_Controls[id].item->SetFocus(0));
+        kit.world.Frame();
+        Heard();
+    }
+
+    TestSupport::CSoundWorld sound{false};
+};
+
+// A focus moved by the player plays system sound 0, a decided control 1, cancel 4, a disabled
+// control (the auto and quick tabs in save mode) 5 instead of acting; a save adds 7, a load 8.
+TEST_F(SaveDataWindowSoundTest, FocusClickCancelAndTheOperationsPlayTheirSystemSounds) {
+    g_GlobalVariableNames.Clear();
+    g_GlobalVariableNames.Add(u"nBootMovie", 3);
+    InitGlobalVariables(GLOBAL_VARIABLE_COUNT);
+    g_SystemInf.SetConfirm(2, false);
+    SaveInto(4, 4);
+    ASSERT_NE(Open(SAVE_WINDOW_SAVE), nullptr);
+    struct SStep {
+        const char* what;
+        WORD focus;
+        DWORD input;
+        std::vector<DWORD> sounds;
+    };
+    const SStep steps[] = {
+        {"focus moved by a key", SAVE_CTRL_SLOT + 0, INPUT_DOWN, {0}},
+        {"the auto tab in save mode", SAVE_CTRL_TAB + SAVE_PAGE_AUTO, INPUT_DECIDE, {5}},
+        {"the quick tab in save mode", SAVE_CTRL_TAB + SAVE_PAGE_QUICK, INPUT_DECIDE, {5}},
+        {"another page's tab", SAVE_CTRL_TAB + 1, INPUT_DECIDE, {1}},
+        {"an empty slot saved", SAVE_CTRL_SLOT + 0, INPUT_DECIDE, {1, 7}},
+        {"cancel", SAVE_CTRL_SLOT + 0, INPUT_CANCEL, {4}},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        FocusQuietly(step.focus);
+        kit.world.Press(step.input);
+        kit.world.Frame();
+        if (step.input != INPUT_CANCEL) {
+            ASSERT_TRUE(BackToInput());
+        }
+        EXPECT_EQ(Heard(), step.sounds);
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_SystemInf.GetSaveWindowPage(), 1u) << "only the enabled tab changed the page";
+
+    g_SystemInf.SetSaveWindowPage(0);
+    ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
+    FocusQuietly(SAVE_CTRL_SLOT + 3);
+    kit.world.Press(INPUT_DECIDE);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(param.slot, 4);
+    EXPECT_EQ(Heard(), (std::vector<DWORD>{1, 8}));
+    g_SystemInf.SetConfirm(2, true);
+    g_GlobalVariables.Release();
+    g_GlobalVariableNames.Clear();
 }
 
 TEST_F(SaveDataWindowTest, LinksFlipPagesAtTheSidesAndFollowTheModes) {

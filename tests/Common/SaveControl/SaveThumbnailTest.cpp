@@ -99,6 +99,7 @@ TEST(SaveThumbnailTest, ThirtyTwoBitReductionsEqualEachChannelsTruncatedBlockMea
         {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, 2, 64, 48},  {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, 4, 203, 41},
         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 3, 61, 30},  {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, 16, 48, 32},
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, 17, 34, 17}, {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, 2, 10, 6},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 2, 129, 5},
     };
     DWORD seed = 12345;
     const auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };

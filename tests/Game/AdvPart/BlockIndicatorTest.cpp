@@ -12,10 +12,7 @@
 #include "Game/AdvPart/BlockIndicatorCommands.h"
 #include "Game/AdvPart/EffectCommands.h"
 #include "Common/SoundControl/SoundBank.h"
-#include "Common/SoundControl/SoundDevice.h"
 #include "tests/support/SoundKit.h"
-#include "tools/lib/FileBytes.h"
-#include "tools/lib/LumaviWriter.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/AdvScriptTest.h"
 #include "tests/support/AdventureKit.h"
@@ -270,18 +267,8 @@ TEST_F(BlockIndicatorTest, ThePanelEndsAtTheRightEdgeWithItsDigitsInTheSetColour
 // With the sound device and system sounds of a second each.
 class BlockIndicatorSoundTest : public BlockIndicatorTest {
 protected:
-    BlockIndicatorSoundTest() {
-        std::vector<std::vector<BYTE>> se(STATIC_SE_COUNT);
-        for (auto& stream : se)
-            EXPECT_TRUE(Tools::EncodeLumaviStream(TestSupport::MakeTestTone(44100), 0.0f, 0, 0, &stream));
-        EXPECT_TRUE(Tools::WriteFileBytes(world.ui.dir.File("se0000.bin").string(), Tools::MakeLumaviPack(se)));
-        EXPECT_TRUE(StartSoundDevice(nullptr));
-        EXPECT_TRUE(LoadStaticSe());
-    }
-    ~BlockIndicatorSoundTest() override {
-        ReleaseStaticSe();
-        ShutdownSoundDevice();
-    }
+    BlockIndicatorSoundTest() { EXPECT_TRUE(TestSupport::StartTestSystemSounds(world.ui.dir.Path())); }
+    ~BlockIndicatorSoundTest() override { TestSupport::StopTestSystemSounds(); }
 
     TestSupport::CSoundWorld sound{false};
 };

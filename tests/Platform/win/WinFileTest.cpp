@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 
+#include "Platform/win/FileCallHold.h"
 #include "Platform/win/FileTestHooks.h"
 #include "tests/support/TempDir.h"
 
@@ -420,4 +422,36 @@ TEST_F(WinFileTest, MemoryFileAnswersAsADiskFile) {
     const HANDLE filled = Platform::CreateMemoryFile("given");
     EXPECT_EQ(ReadAll(filled), "given");
     EXPECT_TRUE(CloseHandle(filled));
+}
+
+// A hold spares its calls the handle table, never a close: the held handle closed here, or on
+// another thread before the call, answers ERROR_INVALID_HANDLE while the hold stands, and a
+// nested hold gives the outer one back.
+TEST_F(WinFileTest, AHeldFileStillAnswersItsClose) {
+    auto refused = [](HANDLE file) {
+        char byte = 0;
+        DWORD read = 1;
+        SetLastError(0);
+        return !ReadFile(file, &byte, 1, &read, nullptr) && read == 0 && GetLastError() == ERROR_INVALID_HANDLE;
+    };
+    const HANDLE held = Platform::CreateMemoryFile("held bytes");
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), held, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    {
+        const Platform::CFileCallHold hold(held);
+        EXPECT_TRUE(CloseHandle(Platform::CreateMemoryFile("other")));
+        EXPECT_EQ(ReadAll(held, 4), "held") << "another handle's close leaves it";
+        {
+            const Platform::CFileCallHold inner(copy);
+            EXPECT_EQ(ReadAll(copy, 1), " ") << "one position with its duplicate";
+            EXPECT_TRUE(CloseHandle(copy));
+            EXPECT_TRUE(refused(copy));
+        }
+        EXPECT_EQ(ReadAll(held, 5), "bytes");
+        std::thread([held] { EXPECT_TRUE(CloseHandle(held)); }).join();
+        EXPECT_TRUE(refused(held));
+        EXPECT_EQ(SetFilePointer(held, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    }
+    const Platform::CFileCallHold closed(held);
+    EXPECT_TRUE(refused(held));
 }

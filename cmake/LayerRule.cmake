@@ -38,10 +38,11 @@ endfunction()
 # The files that may include from the start-up and the main loop. The root task's states that the
 # game-start chain enters and hands back to (the adventure part, the title) read the slot it restores,
 # the game hook and the command line's cheat word; the logo part's prologue, standing in for a new
-# game until the title exists, installs the game's save data through the hook.
+# game until the title exists, installs the game's save data through the hook; the script's game
+# clear tells the hook.
 set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/"
                      "^Game/AdvPart/AdvPart\\.cpp$" "^Game/AdvPart/AdventureWork\\.cpp$" "^Game/TitlePart/"
-                     "^Game/LogoPart/LogoPart\\.cpp$")
+                     "^Game/LogoPart/LogoPart\\.cpp$" "^Game/AdvPart/SaveCommands\\.cpp$")
 
 # Headers that only the platform layer may include.
 set(platform_only_headers

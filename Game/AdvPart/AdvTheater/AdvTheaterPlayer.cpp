@@ -5,7 +5,6 @@
 #include <new>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/MainWindow.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
@@ -214,7 +213,10 @@ HRESULT CAdvTheaterPlayer::LoadScene(const WCHAR* name, bool) {
     g_Graphics.ResetViewport();
     g_Graphics.EnableMultiSampleAntiAlias(true);
     const bool hardware = g_Graphics.IsHardwareVertexProcessing();
-    m_Scene.SetScreenSize(MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
+    // The reset viewport is the whole back buffer: the stage's screen.
+    D3DVIEWPORT9 screen{0, 0, 800, 600, 0.0f, 1.0f};
+    if (g_Graphics.m_pDevice) g_Graphics.m_pDevice->GetViewport(&screen);
+    m_Scene.SetScreenSize(screen.Width, screen.Height);
     WCHAR entry[kSceneNameChars];
     HRESULT hr = FormatString(entry, kSceneNameChars, u"%s.vgs", name);
     if (SUCCEEDED(hr)) hr = m_Scene.Load(u"btf.arc", entry, hardware, false);

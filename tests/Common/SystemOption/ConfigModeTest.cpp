@@ -73,6 +73,8 @@ protected:
     void TearDown() override {
         if (CDialogState* sheet = g_SettingLPDialog.m_frame.GetDialog()) sheet->Click(IDCANCEL);
         Platform::Ui::DrawOverlayDialog(world.gfx.Device());
+        // The mode ends some frames after the sheet: a later test would find it still on.
+        EXPECT_TRUE(world.FrameUntil([] { return !IsConfigMode(); }, 10));
         Platform::SetMessageBoxHook(nullptr);
     }
     using CDialogState = Platform::Ui::CDialogState;

@@ -156,10 +156,12 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // ("まだ待とう") shows the line of waiting for dawn, not the other; the back log opened over the
 // question's text holds the three spoken lines' voices. On the way the chime, the growl and the relit lamp were asked
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
-// range aside from where the frame it started in showed it.
+// range aside from where the frame it started in showed it. The road goes on: Saku's question on
+// the lamp's oil is answered with its second button (the right one), Akari's "本当に行くの？" with
+// yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "5200");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : SE 23 play");
@@ -170,11 +172,18 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     app.SetEnv("TALVONEX_TEST_INPUT",
                ClickThrough(std::size(kTextsToTheQuestion) - 2,
                             "on:script : text 10 shown,frames:30,key:8,frames:400,key:27,"
-                            "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13"));
+                            "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13,"
+                            "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
+                            "on:script : question 1 asked,frames:120,"
+                            "key:40,frames:10,key:13,on:script : text 16 shown,frames:120,key:13,"
+                            "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
-    expected.push_back(12);
+    expected.insert(expected.end(), {12, 14, 16});
     EXPECT_EQ(TextsShown(app), expected);
+    EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
+    EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
+    EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
     EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
     EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
     EXPECT_FALSE(app.LogHas("の再生を開始できませんでした")) << "the voices played";

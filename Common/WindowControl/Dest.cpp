@@ -481,15 +481,9 @@ namespace {
 int InrDestProc(CItem* item, DWORD message, void* parameter, void* user) {
     auto* work = static_cast<CTWork_Dest*>(user);
     if (!work) return DefaultItemProc(item, message, parameter, user);
-    if (message == UIF_MSG_FOCUS_ADJUST) {
-        auto* adjust = static_cast<SUIFFocusAdjust*>(parameter);
-        if (!adjust || adjust->target) return DefaultItemProc(item, message, parameter, user);
-        AskParentForFocusTarget(work->m_pTask, adjust);
-        return 0;
-    }
-    if (message != UIF_MSG_NOTIFY) return DefaultItemProc(item, message, parameter, user);
-    const auto* notify = static_cast<const SUIFNotify*>(parameter);
-    if (!notify || !notify->sender || notify->sender->GetParent() != item) return 0;
+    int result = 0;
+    const SUIFNotify* notify = TakeButtonNotify(work->m_pTask, item, message, parameter, user, &result);
+    if (!notify) return result;
     const DWORD index = notify->sender->GetDesc().id;
     if (index >= work->m_Count) return 0;
     CTWork_Dest::SItem& entry = work->m_Items[index];

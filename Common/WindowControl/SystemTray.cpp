@@ -197,6 +197,24 @@ void AskParentForFocusTarget(CTaskInfo* window, GsUIF::SUIFFocusAdjust* adjust) 
     adjust->target = record.target;
 }
 
+const GsUIF::SUIFNotify* TakeButtonNotify(CTaskInfo* window, GsUIF::CItem* item, DWORD message, void* parameter,
+                                          void* user, int* result) {
+    *result = 0;
+    if (message == GsUIF::UIF_MSG_FOCUS_ADJUST) {
+        auto* adjust = static_cast<GsUIF::SUIFFocusAdjust*>(parameter);
+        if (!adjust || adjust->target) *result = GsUIF::DefaultItemProc(item, message, parameter, user);
+        else AskParentForFocusTarget(window, adjust);
+        return nullptr;
+    }
+    if (message != GsUIF::UIF_MSG_NOTIFY) {
+        *result = GsUIF::DefaultItemProc(item, message, parameter, user);
+        return nullptr;
+    }
+    const auto* notify = static_cast<const GsUIF::SUIFNotify*>(parameter);
+    if (!notify || !notify->sender || notify->sender->GetParent() != item) return nullptr;
+    return notify;
+}
+
 HRESULT SystemTrayDetachWindow(CTaskInfo* bar, CTaskInfo* window) {
     HRESULT hr;
     CTWork_SystemTray* work = InrBar(bar, &hr);

@@ -15,6 +15,7 @@ namespace GsUIF {
 class CControl;
 class CItem;
 struct SUIFFocusAdjust;
+struct SUIFNotify;
 }  // namespace GsUIF
 
 constexpr HRESULT E_SYSTEM_TRAY_NO_TASK = MakeHr(0x80040201);
@@ -119,6 +120,11 @@ void SystemTrayAttachWindowOrLog(CTaskInfo* bar, CTaskInfo* window, const WCHAR*
 // The focus leaving a window's buttons with no target (focus-adjust message 13): the window's
 // parent is sent an SWindowFocusMsg of code 0 and the item it answers becomes the target.
 void AskParentForFocusTarget(CTaskInfo* window, GsUIF::SUIFFocusAdjust* adjust);
+// The preface of a window's button-group procedure: a focus leaving the buttons with no target
+// asks the window's parent (above); other messages but notifies go the default way. Gives the
+// notify of one of the group's own buttons, else null with *result the procedure's answer.
+const GsUIF::SUIFNotify* TakeButtonNotify(CTaskInfo* window, GsUIF::CItem* item, DWORD message, void* parameter,
+                                          void* user, int* result);
 HRESULT SystemTraySetWindowButtons(CTaskInfo* bar, CTaskInfo* window, DWORD allowed);
 HRESULT SystemTrayRefreshButtons(CTaskInfo* task);
 // Hold the bar shown for 2000 ms when the auto-hide setting is on.

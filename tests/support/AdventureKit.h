@@ -13,6 +13,7 @@
 
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/SaveData/PrivateSaveData.h"
+#include "Common/Utilitys/ThreadJob.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextFieldKit.h"
@@ -52,6 +53,15 @@ public:
     // Lines of the log containing the fragment.
     int CountLog(const std::string& fragment) const;
     bool Frame(DWORD ms = 16) { return ui.Frame(ms); }
+    // Frames until the predicate holds, each after the job worker's queue has run dry: what loads
+    // in the background takes as many frames on a loaded machine as on an idle one.
+    template <class F>
+    bool FrameUntilJobsDone(F done, int limit = 200) {
+        return ui.FrameUntil([&] {
+            g_ThreadWorker.Wait(THREAD_JOB_ALL);
+            return done();
+        }, limit);
+    }
 
     CWindowUiWorld ui;
     CTextFonts fonts;

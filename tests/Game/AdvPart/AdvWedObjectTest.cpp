@@ -33,16 +33,7 @@ protected:
     void CreateLoaded(const SAdvWedObjectState* state = nullptr) {
         ASSERT_EQ(world.Work()->Create3DObject(0x03000000, u"sq", state), S_OK);
         ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
-        ASSERT_TRUE(FrameUntilLoaded([&] { return Object() && Object()->loaded; }));
-    }
-    // The pack loads on the job worker: each frame waits for its queue, so that a loaded machine
-    // takes no more frames than an idle one.
-    template <class F>
-    bool FrameUntilLoaded(F loaded) {
-        return world.ui.FrameUntil([&] {
-            g_ThreadWorker.Wait(THREAD_JOB_ALL);
-            return loaded();
-        });
+        ASSERT_TRUE(world.FrameUntilJobsDone([&] { return Object() && Object()->loaded; }));
     }
 
     CAdvWorld world;
@@ -182,10 +173,7 @@ TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
     ASSERT_EQ(world.Work()->Create3DObject(0xFFFFFF, u"lamp_square"), S_OK);
     CTWork_AdvWedObject* object = nullptr;
     ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
-    ASSERT_TRUE(world.ui.FrameUntil([&] {
-        g_ThreadWorker.Wait(THREAD_JOB_ALL);
-        return object->loaded;
-    }));
+    ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
     ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
     EXPECT_TRUE(object->subAnimCompiled);
     EXPECT_EQ(object->subAnimation.GetLength(), 1200);

@@ -87,11 +87,7 @@ TEST_F(Object3DCommandsTest, LoadWaitPollsItselfWhileThePackLoads) {
     EXPECT_EQ(world.CaseReached(), 0u);
     EXPECT_EQ(IsLoading(Object()), 1);
     g_ThreadWorker.Resume();
-    // Each frame waits for the worker's queue: a loaded machine takes no more frames.
-    ASSERT_TRUE(world.ui.FrameUntil([&] {
-        g_ThreadWorker.Wait(THREAD_JOB_ALL);
-        return world.CaseReached() == 1;
-    }));
+    ASSERT_TRUE(world.FrameUntilJobsDone([&] { return world.CaseReached() == 1; }));
     EXPECT_EQ(IsLoading(Object()), 0);
 }
 

@@ -56,7 +56,6 @@ constexpr INT kTrailOffsets[2][2] = {{-282, -279}, {-146, -241}};
 struct SButtonLayout {
     INT x, y, width, height;
     INT answer;  // -1: the back log
-    SInquiryImage state;
     const SInquiryImage* base;
     DWORD baseFrames;
     DWORD basePeriod;
@@ -72,8 +71,7 @@ constexpr SInquiryImage kMark = {0, 16, 423, 1, 57, 53};
 constexpr float kMarkPivotX = 28;
 constexpr float kMarkPivotY = 26;
 
-// Every state of a button shows the same picture; the states are three entries so that a
-// button record reads as the layout table.
+// Every state of a button shows the same picture, one entry a state (normal, focused, pressed).
 constexpr SInquiryImage kStates[INQUIRY_BUTTONS][3] = {
     {{0, 0, 232, 34, 190, 32}, {0, 0, 232, 34, 190, 32}, {0, 0, 232, 34, 190, 32}},
     {{0, 0, 232, 67, 190, 32}, {0, 0, 232, 67, 190, 32}, {0, 0, 232, 67, 190, 32}},
@@ -83,9 +81,9 @@ constexpr SInquiryImage kStates[INQUIRY_BUTTONS][3] = {
 // Up from answer 0 is the back-log button above it; down from answer 1 and sideways leave the
 // scene for the bar.
 const SButtonLayout kLayout[INQUIRY_BUTTONS] = {
-    {489, 371, 190, 32, 0, kStates[0][0], kAnswerBase, 1, 0, &kAnswerGlow, 2, 1},
-    {489, 408, 190, 32, 1, kStates[1][0], kAnswerBase, 1, 0, &kAnswerGlow, 0, UIF_LINK_NONE},
-    {651, 242, 142, 100, -1, kStates[2][0], kBackLogBase, 2, 500, &kBackLogGlow, UIF_LINK_NONE, 0},
+    {489, 371, 190, 32, 0, kAnswerBase, 1, 0, &kAnswerGlow, 2, 1},
+    {489, 408, 190, 32, 1, kAnswerBase, 1, 0, &kAnswerGlow, 0, UIF_LINK_NONE},
+    {651, 242, 142, 100, -1, kBackLogBase, 2, 500, &kBackLogGlow, UIF_LINK_NONE, 0},
 };
 
 RECT InrRect(const SInquiryImage& image) {

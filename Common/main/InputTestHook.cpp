@@ -11,11 +11,12 @@
 #include "Common/main/ScreenTestHook.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/WinTime.h"
 #include "Platform/win/WindowTestHooks.h"
 
 namespace {
 
-enum class EStep { On, Frames, Key, Shot };
+enum class EStep { On, Frames, Ms, Key, Shot };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -36,6 +37,8 @@ std::vector<SInputStep> InrParse(const char* text) {
             step.text = Platform::Utf8ToUtf16(entry.substr(3));
         } else if (std::sscanf(entry.c_str(), "frames:%u", &step.value) == 1) {
             step.kind = EStep::Frames;
+        } else if (std::sscanf(entry.c_str(), "ms:%u", &step.value) == 1) {
+            step.kind = EStep::Ms;
         } else if (entry.rfind("key:", 0) == 0 && (step.value = std::strtoul(entry.c_str() + 4, nullptr, 0)) > 0 &&
                    step.value < 256) {
             step.kind = EStep::Key;
@@ -63,6 +66,8 @@ void StepInputTestHook() {
     static std::vector<SInputStep> steps = script ? InrParse(script) : std::vector<SInputStep>{};
     static size_t next = 0;
     static UINT waited = 0;
+    static DWORD since = 0;  // the clock when an "ms" step began
+    static bool timing = false;
     static UINT held = 0;
     if (steps.empty()) return;
     HWND window = GetMainWindowHandle();
@@ -81,6 +86,13 @@ void StepInputTestHook() {
         } else if (step.kind == EStep::Frames) {
             if (waited++ < step.value) return;
             waited = 0;
+        } else if (step.kind == EStep::Ms) {
+            if (!timing) {
+                since = timeGetTime();
+                timing = true;
+            }
+            if (timeGetTime() - since < step.value) return;
+            timing = false;
         } else if (step.kind == EStep::Key) {
             Log(SRC_LOC, LOG_REPORT, u"test hook : input key 0x%02x", step.value);
             Platform::InjectKey(window, step.value, true);

@@ -354,8 +354,9 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 }
 
 // At the lamp square the flame burns over the 3D scene: its region read as the square's first line
-// shows, one frame later, and on the relit lamp's line, after its flash (seconds later: the 2 s
-// part has looped). Once the square is over, the mosaic brings back the night sky,
+// shows, a tenth of a second later (frames run as fast as they draw: a frame later can be too
+// soon for the breath to show), and on the relit lamp's line, after its flash (seconds later: the
+// 2 s part has looped). Once the square is over, the mosaic brings back the night sky,
 // under the lamp square's question: the run's last frame by regions, away from the windows, with
 // no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
@@ -366,7 +367,7 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     const std::string flameShots = "shot:400:350,shot:392:330,";
     app.SetEnv("TALVONEX_TEST_INPUT",
                ClickThrough(std::size(kTextsToTheQuestion) - 1, "",
-                            {{8, "frames:3," + flameShots + "frames:1," + flameShots},
+                            {{8, "frames:3," + flameShots + "ms:100," + flameShots},
                              {10, "frames:25," + flameShots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> flame = InputShots();

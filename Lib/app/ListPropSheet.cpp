@@ -310,3 +310,7 @@ void CListPropSheet::CPageHandler::OnEditUpdate(CDialogState& page, WORD id) {
 void CListPropSheet::CPageHandler::OnDoubleClick(CDialogState& page, WORD id) {
     if (const SListPropPage* p = InrPage()) p->proc->OnDoubleClick(page, p->user, id);
 }
+
+void CListPropSheet::CPageHandler::OnListClick(CDialogState& page, WORD id, const Platform::Ui::SListClick& click) {
+    if (const SListPropPage* p = InrPage()) p->proc->OnListClick(page, p->user, id, click);
+}

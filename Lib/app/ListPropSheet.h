@@ -51,6 +51,10 @@ public:
     virtual void OnDoubleClick(Platform::Ui::CDialogState& page, void* user, WORD id) {
         (void)page, (void)user, (void)id;
     }
+    virtual void OnListClick(Platform::Ui::CDialogState& page, void* user, WORD id,
+                             const Platform::Ui::SListClick& click) {
+        (void)page, (void)user, (void)id, (void)click;
+    }
     // The sheet's notification to the current page; non-zero vetoes a page change.
     virtual LRESULT OnSheetNotify(Platform::Ui::CDialogState& page, void* user, const struct SListPropNotify& n) {
         (void)page, (void)user, (void)n;
@@ -140,6 +144,7 @@ private:
         void OnScroll(Platform::Ui::CDialogState& page, WORD id) override;
         void OnEditUpdate(Platform::Ui::CDialogState& page, WORD id) override;
         void OnDoubleClick(Platform::Ui::CDialogState& page, WORD id) override;
+        void OnListClick(Platform::Ui::CDialogState& page, WORD id, const Platform::Ui::SListClick& click) override;
 
     private:
         const SListPropPage* InrPage() const;

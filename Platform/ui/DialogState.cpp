@@ -6,6 +6,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/MessageBox.h"
 #include "Platform/win/WindowPos.h"
 
 namespace Platform::Ui {
@@ -244,7 +245,72 @@ void CDialogState::Tick(DWORD now) {
         if (m_ended) return;
         if (IsControlTimerSet(control, id)) SendControlMessage(control, WM_TIMER, id, 0);
     }
+    for (CDialogState* popup : Popups())
+        if (!m_ended) popup->Tick(now);
+    std::erase_if(m_popups, [](const SPopup& p) { return p.dialog->HasEnded(); });
     if (m_child && !m_ended) m_child->Tick(now);
+}
+
+CDialogState* CDialogState::OpenPopup(const SDialogTemplate& form, IDialogHandler* handler, bool modal) {
+    if (m_ended) {
+        OutputDebugStringW(u"dialog : a pop-up of an ended dialog is not opened\n");
+        return nullptr;
+    }
+    auto popup = std::make_unique<CDialogState>(form, handler, nullptr);
+    popup->m_modal = modal;
+    popup->SetClock(m_now);
+    popup->Init();
+    if (popup->HasEnded()) return nullptr;
+    m_popups.push_back(SPopup{nullptr, std::move(popup)});
+    return m_popups.back().dialog.get();
+}
+
+CDialogState* CDialogState::OpenPopup(const SDialogTemplate& form, std::unique_ptr<IDialogHandler> handler,
+                                      bool modal) {
+    IDialogHandler* raw = handler.get();
+    CDialogState* popup = OpenPopup(form, raw, modal);
+    // Kept with the pop-up; one that ended in its OnInitDialog is done with its handler.
+    if (popup) m_popups.back().handler = std::move(handler);
+    return popup;
+}
+
+std::vector<CDialogState*> CDialogState::Popups() const {
+    std::vector<CDialogState*> open;
+    for (const SPopup& p : m_popups)
+        if (!p.dialog->HasEnded()) open.push_back(p.dialog.get());
+    return open;
+}
+
+void CDialogState::Deactivate() {
+    if (!m_ended && m_handler) m_handler->OnActivate(*this, false);
+}
+
+void CDialogState::PassScroll(WORD id) {
+    if (!m_ended && m_handler) m_handler->OnScroll(*this, id);
+}
+
+bool CDialogState::ClickList(WORD id, const SListClick& click) {
+    if (CDialogState* child = InrRoute(id)) return !m_ended && child->ClickList(id, click);
+    const SControl* c = InrFindList(id, "click list");
+    if (m_ended || !c || c->form.kind != EControlKind::ListView || !c->visible || !c->enabled) return false;
+    if (click.row < -1 || click.row >= static_cast<int>(c->entries.size())) return false;
+    if (click.row != c->selection && !Select(id, click.row)) return false;
+    if (m_handler && !m_ended) m_handler->OnListClick(*this, id, click);
+    return true;
+}
+
+bool CDialogState::SetTrackbarPageSize(WORD id, int pageSize) {
+    SControl* c = InrFindTrackbar(id, "page size");
+    if (!c || pageSize < 0) return false;
+    c->pageSize = pageSize;
+    return true;
+}
+
+bool CDialogState::SetItemColour(WORD id, COLORREF colour) {
+    SControl* c = InrFind(id, "colour");
+    if (!c) return false;
+    c->fill = colour;
+    return true;
 }
 
 bool CDialogState::SetItemText(WORD id, std::u16string_view text) {
@@ -338,6 +404,15 @@ void CDialogState::MoveWindowTo(LONG x, LONG y) {
     const LONG width = m_window.right - m_window.left;
     const LONG height = m_window.bottom - m_window.top;
     m_window = RECT{x, y, x + width, y + height};
+    if (m_child) m_child->MoveWindowTo(x + m_childOffset.x, y + m_childOffset.y);
+}
+
+void CDialogState::SetChild(CDialogState* child, POINT offset) {
+    m_child = child;
+    m_childOffset = offset;
+    if (!child) return;
+    child->SetClock(m_now);
+    child->MoveWindowTo(m_window.left + offset.x, m_window.top + offset.y);
 }
 
 void CDialogState::SetTimer(UINT_PTR timer, DWORD interval) {
@@ -448,6 +523,9 @@ bool CDialogState::SetListColumns(WORD id, std::vector<SColumn> columns) {
 
 void CDialogState::EndDialog(LONG_PTR result) {
     if (m_ended) return;
+    // Pop-ups first: their handlers may belong to this dialog's handler.
+    for (CDialogState* popup : Popups())
+        popup->EndDialog(IDCANCEL);
     m_ended = true;
     m_result = result;
     m_timers.clear();

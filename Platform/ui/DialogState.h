@@ -4,6 +4,7 @@
 // and tests make, so that the logic runs the same with or without a window. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,15 @@ LONG DialogUnitsToPixelsY(LONG units);
 
 class CDialogState;
 
+// A click on a list view (NM_CLICK): the row (-1 for empty space) and column under the pointer,
+// the point and the cell's rectangle in screen pixels.
+struct SListClick {
+    int row = -1;
+    int column = 0;
+    POINT point{};
+    RECT cell{};
+};
+
 // What stands in a control's window procedure: it sees the control's messages first (as a
 // subclassing procedure does) and answers true when it consumed one.
 class IControlHook {
@@ -95,6 +105,17 @@ public:
     }
     // The dialog has ended (its window goes): the last call the handler gets for it.
     virtual void OnDestroy(CDialogState& dialog) { (void)dialog; }
+    // A click on a list view, after the selection has followed it.
+    virtual void OnListClick(CDialogState& dialog, WORD id, const SListClick& click) {
+        (void)dialog;
+        (void)id;
+        (void)click;
+    }
+    // The dialog's window lost (false) the activation: a click landed outside it.
+    virtual void OnActivate(CDialogState& dialog, bool active) {
+        (void)dialog;
+        (void)active;
+    }
     // A tree's selection is about to move to the index; false keeps the old one.
     virtual bool OnSelectionChanging(CDialogState& dialog, WORD id, int index) {
         (void)dialog;
@@ -112,6 +133,7 @@ public:
         int depth = 0;  // tree entries
         std::vector<std::u16string> cells;  // list views: the texts of the columns after the first
         COLORREF cellColour = CELL_COLOUR_DEFAULT;  // list views: the text colour of those cells
+        std::vector<COLORREF> cellFills;  // list views: a cell's background, CELL_COLOUR_DEFAULT for none
     };
     static constexpr COLORREF CELL_COLOUR_DEFAULT = 0xFF000000;
     struct SColumn {
@@ -131,6 +153,8 @@ public:
         int position = 0;
         int selectionMin = 0;  // trackbars: the selected range, shown over the track
         int selectionMax = 0;
+        int pageSize = 0;
+        COLORREF fill = CELL_COLOUR_DEFAULT;  // buttons: the face painted in this colour (owner-drawn)
         std::vector<SColumn> columns;  // list views
         IControlHook* hook = nullptr;
     };
@@ -156,6 +180,9 @@ public:
     // Moves a trackbar to the position, clamped to its range.
     bool Slide(WORD id, int position);
     void MouseMove(WORD id);
+    // A list view click: the row is selected (or the selection cleared) as Select does, then the
+    // handler hears OnListClick. Routed to the child like Click.
+    bool ClickList(WORD id, const SListClick& click);
     // Fires every timer due at now (ms, as timeGetTime), each once, then rearms it.
     void Tick(DWORD now);
 
@@ -187,6 +214,9 @@ public:
     bool SetTrackbarRange(WORD id, int min, int max);
     bool SetTrackbarPos(WORD id, int position);
     int GetTrackbarPos(WORD id) const;
+    bool SetTrackbarPageSize(WORD id, int pageSize);
+    // Owner-drawn buttons: the colour of their face.
+    bool SetItemColour(WORD id, COLORREF colour);
     // The selected range of a trackbar (clamped to its range; max below min is refused).
     bool SetTrackbarSelection(WORD id, int min, int max);
 
@@ -198,11 +228,8 @@ public:
     // A child dialog (a page) drawn at the offset (pixels) within this one; null removes it. A
     // click, selection, slide or pointer move for an id that this dialog lacks goes to the child,
     // and the child's timers run with this dialog's.
-    void SetChild(CDialogState* child, POINT offset) {
-        m_child = child;
-        m_childOffset = offset;
-        if (child) child->SetClock(m_now);
-    }
+    // The child's window moves with this one's.
+    void SetChild(CDialogState* child, POINT offset);
     CDialogState* Child() const { return m_child; }
     POINT ChildOffset() const { return m_childOffset; }
 
@@ -227,6 +254,21 @@ public:
     void SetControlTimer(WORD id, UINT_PTR timer, DWORD interval);
     void KillControlTimer(WORD id, UINT_PTR timer);
     bool IsControlTimerSet(WORD id, UINT_PTR timer) const;
+
+    // Pop-up windows of this dialog, drawn above it at their own window rectangles (screen pixels):
+    // the handler's OnInitDialog runs at once, and one that ends there is not kept. A modal pop-up
+    // takes the player's input from its owner. When the dialog ends its pop-ups end first; an ended
+    // pop-up is dropped on the next Tick. The handler, when owned, goes with the pop-up.
+    CDialogState* OpenPopup(const SDialogTemplate& form, IDialogHandler* handler, bool modal = false);
+    CDialogState* OpenPopup(const SDialogTemplate& form, std::unique_ptr<IDialogHandler> handler, bool modal);
+    // The pop-ups still open, oldest first.
+    std::vector<CDialogState*> Popups() const;
+    bool IsModal() const { return m_modal; }
+    // The host's word that the window lost the activation.
+    void Deactivate();
+    // A scroll from a window that is not one of the dialog's controls (a pop-up's trackbar that
+    // passes its scrolls to its owner): the handler's OnScroll with that id.
+    void PassScroll(WORD id);
 
     void SetTitle(std::u16string_view title) { m_title = title; }
     const std::u16string& GetTitle() const { return m_title; }
@@ -276,6 +318,12 @@ private:
     LONG_PTR m_result = 0;
     CDialogState* m_child = nullptr;
     POINT m_childOffset{};
+    struct SPopup {
+        std::unique_ptr<IDialogHandler> handler;  // when owned
+        std::unique_ptr<CDialogState> dialog;
+    };
+    std::vector<SPopup> m_popups;
+    bool m_modal = false;
 };
 
 // The text without access-key marks: "&&" becomes '&', a single '&' goes.

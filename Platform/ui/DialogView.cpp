@@ -22,9 +22,28 @@
 
 namespace Platform::Ui::Inr {
 
+std::vector<CDialogState*> OpenPopups(const CDialogState& dialog) {
+    std::vector<CDialogState*> out;
+    for (const CDialogState* d = &dialog; d; d = d->Child()) {
+        for (CDialogState* p : d->Popups()) {
+            out.push_back(p);
+            const std::vector<CDialogState*> inner = OpenPopups(*p);
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+    }
+    return out;
+}
+
 namespace {
 
 constexpr float kFontPixels = 12.0f;  // 9 points at 96 dpi
+
+// Screen pixels minus ImGui's pixels of the dialog being drawn (DrawDialogWindow sets it).
+ImVec2 g_screenOffset;
+
+ImU32 InrColour(COLORREF rgb) {
+    return IM_COL32(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF, 0xFF);
+}
 
 void InrCollect(std::u16string_view text, std::set<char32_t>* out, bool* added) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -75,6 +94,12 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
     }
     const std::string_view verb = parts[0];
     const size_t count = numbers.size();
+    // A step for a control of an open pop-up goes to the pop-up.
+    if (!numbers.empty()) {
+        const std::vector<CDialogState*> popups = OpenPopups(dialog);
+        for (auto p = popups.rbegin(); p != popups.rend(); ++p)
+            if ((*p)->FindOwner(static_cast<WORD>(numbers[0]))) return InrApplyStep(**p, step);
+    }
     if (verb == "click" && count == 1 && parts.size() == 2) {
         if (!dialog.Click(static_cast<WORD>(numbers[0])))
             InrDebug(Format(u"dialog step \"%s\" : the control takes no click\n", Utf8ToUtf16(step)));
@@ -128,7 +153,14 @@ bool CDialogFont::Update(const CDialogState& dialog) {
     }
     bool added = false;
     InrCollect(dialog.GetTitle(), &m_characters, &added);
-    for (const CDialogState* d = &dialog; d; d = d->Child()) {
+    std::vector<const CDialogState*> states;
+    for (const CDialogState* d = &dialog; d; d = d->Child())
+        states.push_back(d);
+    for (const CDialogState* p : OpenPopups(dialog))
+        for (const CDialogState* d = p; d; d = d->Child())
+            states.push_back(d);
+    for (const CDialogState* d : states) {
+        InrCollect(d->GetTitle(), &m_characters, &added);
         for (const auto& control : d->Controls()) {
             InrCollect(control.text, &m_characters, &added);
             for (const auto& entry : control.entries)
@@ -207,9 +239,24 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                 break;
             }
             case EControlKind::Button:
-            case EControlKind::DefaultButton:
+            case EControlKind::DefaultButton: {
+                const bool filled = control.fill != CDialogState::CELL_COLOUR_DEFAULT;
+                if (filled) {
+                    // Owner-drawn: the face in its colour, whatever the pointer does.
+                    for (ImGuiCol c : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive})
+                        ImGui::PushStyleColor(c, InrColour(control.fill));
+                }
                 if (ImGui::Button(InrLabel(control.text, id).c_str(), size)) dialog.Click(id);
+                if (filled) {
+                    ImGui::PopStyleColor(3);
+                    const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
+                    ImGui::GetWindowDrawList()->AddRect(low, high, ImGui::GetColorU32(ImGuiCol_BorderShadow));
+                    if (dialog.GetFocus() == id)
+                        ImGui::GetWindowDrawList()->AddRect(ImVec2(low.x + 3, low.y + 3), ImVec2(high.x - 3, high.y - 3),
+                                                            IM_COL32(0, 0, 0, 0xFF));
+                }
                 break;
+            }
             case EControlKind::CheckBox: {
                 bool checked = control.checked;
                 if (ImGui::Checkbox(InrLabel(control.text, id).c_str(), &checked)) dialog.Click(id);
@@ -287,6 +334,24 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                     }
                     ImGui::TableHeadersRow();
                     bool rowClicked = false;
+                    const ImVec2 mouse = ImGui::GetIO().MousePos;
+                    // Where a click lands: the column under the pointer and its cell, in screen pixels.
+                    auto click = [&](int row, ImVec2 low, ImVec2 high) {
+                        SListClick c;
+                        c.row = row;
+                        for (int n = 0; n < columns; ++n)
+                            if (ImGui::TableGetColumnFlags(n) & ImGuiTableColumnFlags_IsHovered) c.column = n;
+                        float left = ImGui::GetItemRectMin().x;
+                        for (int n = 0; n < c.column && n < static_cast<int>(control.columns.size()); ++n)
+                            left += static_cast<float>(control.columns[n].width);
+                        const float width = c.column < static_cast<int>(control.columns.size())
+                                                ? static_cast<float>(control.columns[c.column].width)
+                                                : high.x - low.x;
+                        c.point = POINT{LONG(mouse.x + g_screenOffset.x), LONG(mouse.y + g_screenOffset.y)};
+                        c.cell = RECT{LONG(left + g_screenOffset.x), LONG(low.y + g_screenOffset.y),
+                                      LONG(left + width + g_screenOffset.x), LONG(high.y + g_screenOffset.y)};
+                        return c;
+                    };
                     for (int i = 0; i < static_cast<int>(control.entries.size()); ++i) {
                         const auto& entry = control.entries[i];
                         ImGui::PushID(i);
@@ -298,11 +363,14 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                             rowClicked = true;
                             if (ImGui::IsMouseDoubleClicked(0))
                                 dialog.DoubleClick(id, i);
-                            else if (i != control.selection)
-                                dialog.Select(id, i);
+                            else
+                                dialog.ClickList(id, click(i, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
                         }
                         for (int c = 1; c < columns && c - 1 < static_cast<int>(entry.cells.size()); ++c) {
                             ImGui::TableSetColumnIndex(c);
+                            if (c - 1 < static_cast<int>(entry.cellFills.size()) &&
+                                entry.cellFills[c - 1] != CDialogState::CELL_COLOUR_DEFAULT)
+                                ImGui::TableSetBgColor(ImGuiTableBgTarget_CellBg, InrColour(entry.cellFills[c - 1]));
                             const std::string cell = Utf16ToUtf8(entry.cells[c - 1]);
                             if (entry.cellColour != CDialogState::CELL_COLOUR_DEFAULT) {
                                 const COLORREF rgb = entry.cellColour;
@@ -315,9 +383,10 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                         }
                         ImGui::PopID();
                     }
-                    if (!rowClicked && ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0) &&
-                        control.selection >= 0)
-                        dialog.Select(id, -1);
+                    if (!rowClicked && ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0)) {
+                        const ImVec2 low = ImGui::GetWindowPos();
+                        dialog.ClickList(id, click(-1, low, low));
+                    }
                     ImGui::EndTable();
                 }
                 break;
@@ -408,6 +477,21 @@ void DrawDialogControls(CDialogState& dialog) {
 namespace Platform::Ui::Inr {
 
 void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height) {
+    const RECT at = dialog.GetWindowRect();
+    g_screenOffset = ImVec2(static_cast<float>(at.left - x), static_cast<float>(at.top - y));
+    const std::vector<CDialogState*> popups = OpenPopups(dialog);
+    // A click outside a modeless pop-up takes the activation from it, before the click acts.
+    if (ImGui::IsMouseClicked(0)) {
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        for (CDialogState* popup : popups) {
+            const RECT r = popup->GetWindowRect();
+            const float left = static_cast<float>(r.left) - g_screenOffset.x, top = static_cast<float>(r.top) - g_screenOffset.y;
+            if (!popup->IsModal() && !(mouse.x >= left && mouse.y >= top && mouse.x < left + float(r.right - r.left) &&
+                                       mouse.y < top + float(r.bottom - r.top)))
+                popup->Deactivate();
+        }
+    }
+    const bool modal = std::any_of(popups.begin(), popups.end(), [](CDialogState* p) { return p->IsModal(); });
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -415,9 +499,28 @@ void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height)
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar();
+    ImGui::BeginDisabled(modal);  // a modal pop-up takes the owner's input
     DrawDialogControls(dialog);
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) CancelDialog(dialog);
+    ImGui::EndDisabled();
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+    if (escape && popups.empty()) CancelDialog(dialog);
     ImGui::End();
+    for (CDialogState* popup : popups) {
+        if (popup->HasEnded()) continue;
+        const RECT r = popup->GetWindowRect();
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left) - g_screenOffset.x, static_cast<float>(r.top) - g_screenOffset.y));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+        ImGui::Begin(("##popup" + std::to_string(reinterpret_cast<uintptr_t>(popup))).c_str(), nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar(2);
+        ImGui::SetWindowFocus();  // above the dialog, the newest on top
+        DrawDialogControls(*popup);
+        ImGui::End();
+    }
+    // Escape closes the newest pop-up first.
+    if (escape && !popups.empty() && !popups.back()->HasEnded()) CancelDialog(*popups.back());
 }
 
 ImGuiContext* CreateDialogImGuiContext() {

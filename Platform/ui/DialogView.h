@@ -29,6 +29,9 @@ private:
     std::vector<unsigned short> m_ranges;  // ImWchar
 };
 
+// The open pop-ups of the dialog, of its page and of those pop-ups, oldest (lowest) first.
+std::vector<CDialogState*> OpenPopups(const CDialogState& dialog);
+
 // Draws the controls into the current ImGui window, whose content starts at the dialog's (0, 0),
 // and hands clicks, selections and pointer moves to the dialog.
 void DrawDialogControls(CDialogState& dialog);

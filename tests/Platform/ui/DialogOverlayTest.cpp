@@ -111,4 +111,89 @@ TEST(DialogOverlayTest, ScriptedStepsDriveTheOverlayFrameByFrame) {
     EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
 }
 
+// A check box that opens a pop-up: one green button at (10, 10) of the screen, ending when it loses
+// the activation.
+class CPopupOpener final : public Platform::Ui::IDialogHandler {
+public:
+    class CPopup final : public Platform::Ui::IDialogHandler {
+    public:
+        void OnInitDialog(Platform::Ui::CDialogState& d) override {
+            d.MoveWindowTo(10, 10);
+            d.SetItemColour(1, RGB(0, 0xFF, 0));
+        }
+        void OnCommand(Platform::Ui::CDialogState&, WORD) override {}
+        void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
+        void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
+        void OnTimer(Platform::Ui::CDialogState&, UINT_PTR) override {}
+        void OnActivate(Platform::Ui::CDialogState& d, bool active) override {
+            if (!active) d.EndDialog(0);
+        }
+    };
+    void OnInitDialog(Platform::Ui::CDialogState& d) override { dialog = &d; }
+    void OnCommand(Platform::Ui::CDialogState& d, WORD id) override {
+        static const Platform::Ui::SDialogTemplate form{
+            u"", {40, 20}, {{1, Platform::Ui::EControlKind::Button, u"", {0, 0, 40, 20}}}};
+        if (id == 5) popup = d.OpenPopup(form, &logic);
+        if (id == IDCANCEL) d.EndDialog(IDCANCEL);
+    }
+    void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
+    void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
+    void OnTimer(Platform::Ui::CDialogState&, UINT_PTR) override {}
+    Platform::Ui::CDialogState* dialog = nullptr;
+    Platform::Ui::CDialogState* popup = nullptr;
+    CPopup logic;
+};
+
+TEST(DialogOverlayTest, APopUpDrawsAboveTheDialogAndAClickOutsideOrEscapeClosesItFirst) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "click:5,wait:60000");
+    CGfxTestDevice dev;
+    CPopupOpener opener;
+    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(TestSupport::ButtonsDialogForm(), &opener, nullptr));
+    DrawGameFrame(dev);  // shown, then the step opens the pop-up
+    ASSERT_NE(opener.popup, nullptr);
+    DrawGameFrame(dev);
+    std::vector<DWORD> picture = dev.ReadTarget();
+    auto at = [&](LONG x, LONG y) { return picture[size_t(y * 800 + x)] & 0xFFFFFF; };
+    const LONG w = Platform::Ui::DialogUnitsToPixelsX(40), h = Platform::Ui::DialogUnitsToPixelsY(20);
+    EXPECT_EQ(at(10 + w / 2, 10 + h / 2), 0x00FF00u) << "the pop-up's button in its colour, at its place";
+    EXPECT_EQ(at(10 + w + 4, 10 + h / 2), kFrame & 0xFFFFFF) << "the game's frame beside it";
+
+    // A click outside it: it goes, the dialog stays.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event click{};
+        click.type = type;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.x = 5;
+        click.button.y = 590;
+        Platform::Inr::HandleSdlEvent(click);
+    }
+    DrawGameFrame(dev);
+    EXPECT_TRUE(opener.popup->HasEnded());
+    EXPECT_TRUE(Platform::Ui::IsOverlayDialogOpen());
+    DrawGameFrame(dev);
+    picture = dev.ReadTarget();
+    EXPECT_EQ(at(10 + w / 2, 10 + h / 2), kFrame & 0xFFFFFF) << "no longer drawn";
+
+    // Escape closes an open pop-up before its dialog.
+    ASSERT_TRUE(opener.dialog->Click(5));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    DrawGameFrame(dev);
+    Platform::Inr::HandleSdlEvent(key);
+    DrawGameFrame(dev);
+    EXPECT_TRUE(opener.popup->HasEnded());
+    EXPECT_TRUE(Platform::Ui::IsOverlayDialogOpen());
+    key.type = SDL_KEYUP;
+    Platform::Inr::HandleSdlEvent(key);
+    DrawGameFrame(dev);
+    key.type = SDL_KEYDOWN;
+    Platform::Inr::HandleSdlEvent(key);
+    DrawGameFrame(dev);
+    EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
+    EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
+    EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+}
+
 }  // namespace

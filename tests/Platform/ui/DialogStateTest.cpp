@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,6 +154,124 @@ TEST(DialogStateTest, AChildTakesWhatItsParentLacksAndRunsItsTimers) {
     EXPECT_EQ(parent.Find(20), nullptr);
     parent.SetChild(nullptr, POINT{});
     EXPECT_FALSE(parent.Click(2));
+}
+
+// Records its calls in a log it shares with other handlers, each line led by its name.
+class CNamedHandler final : public Platform::Ui::IDialogHandler {
+public:
+    CNamedHandler(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+    void OnInitDialog(CDialogState& dialog) override {
+        Put("init");
+        if (endAtInit) dialog.EndDialog(1);
+        dialog.AddListEntry(7, u"a", 10);
+        dialog.AddListEntry(7, u"b", 20);
+    }
+    void OnCommand(CDialogState&, WORD id) override { Put("command " + std::to_string(id)); }
+    void OnSelectionChange(CDialogState& dialog, WORD id) override {
+        Put("select " + std::to_string(id) + " " + std::to_string(dialog.GetListSelection(id)));
+    }
+    void OnMouseMove(CDialogState&, WORD) override {}
+    void OnTimer(CDialogState&, UINT_PTR timer) override { Put("timer " + std::to_string(timer)); }
+    void OnScroll(CDialogState&, WORD id) override { Put("scroll " + std::to_string(id)); }
+    void OnListClick(CDialogState&, WORD id, const Platform::Ui::SListClick& click) override {
+        Put("list click " + std::to_string(id) + " " + std::to_string(click.row) + " " + std::to_string(click.column));
+    }
+    void OnActivate(CDialogState& dialog, bool active) override {
+        Put(active ? "active" : "inactive");
+        if (!active && endWhenInactive) dialog.EndDialog(0);
+    }
+    void OnDestroy(CDialogState&) override { Put("destroy"); }
+    bool endAtInit = false;
+    bool endWhenInactive = false;
+
+private:
+    void Put(const std::string& what) { m_log->push_back(m_name + " " + what); }
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+const SDialogTemplate& ListForm() {
+    using K = EControlKind;
+    static const SDialogTemplate form{u"l", {60, 40}, {{7, K::ListView, u"", {0, 0, 60, 40}}}};
+    return form;
+}
+
+TEST(DialogStateTest, PopUpsRunOverTheirOwnerAndEndBeforeIt) {
+    std::vector<std::string> log;
+    CNamedHandler owner("owner", &log), popup("popup", &log), refused("refused", &log);
+    refused.endAtInit = true;
+    popup.endWhenInactive = true;
+    CDialogState dialog(Form(), &owner, nullptr);
+    dialog.Init();
+    dialog.SetClock(100);
+    EXPECT_EQ(dialog.OpenPopup(ListForm(), &refused), nullptr) << "ended in its initialisation";
+    CDialogState* open = dialog.OpenPopup(ListForm(), &popup);
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->IsModal());
+    EXPECT_EQ(dialog.Popups(), std::vector<CDialogState*>{open});
+    open->SetTimer(4, 10);
+    dialog.Tick(110);  // a pop-up's timers run with its owner's
+    open->Deactivate();
+    EXPECT_TRUE(dialog.Popups().empty()) << "it ended when it lost the activation";
+    dialog.Tick(120);
+
+    std::vector<std::string> second;
+    CNamedHandler later("later", &second);
+    auto owned = std::make_unique<CNamedHandler>("owned", &second);
+    ASSERT_NE(dialog.OpenPopup(ListForm(), &later), nullptr);
+    CDialogState* modal = dialog.OpenPopup(ListForm(), std::move(owned), true);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_TRUE(modal->IsModal());
+    dialog.EndDialog(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"owner init", "refused init", "refused destroy", "popup init", "popup timer 4",
+                                             "popup inactive", "popup destroy", "owner destroy"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"later init", "owned init", "later destroy", "owned destroy"}))
+        << "the pop-ups end before their owner";
+    EXPECT_EQ(dialog.OpenPopup(ListForm(), &popup), nullptr) << "an ended dialog opens none";
+}
+
+TEST(DialogStateTest, AListClickSelectsItsRowFirstAndPassedScrollsReachTheHandler) {
+    struct SCase {
+        int row;
+        bool taken;
+        std::vector<std::string> calls;
+    };
+    const SCase cases[] = {
+        {1, true, {"d select 7 1", "d list click 7 1 2"}},
+        {-1, true, {"d list click 7 -1 2"}},  // empty space with nothing selected: no change
+        {2, false, {}},                       // past the last row
+        {-2, false, {}},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> log;
+        CNamedHandler logic("d", &log);
+        CDialogState dialog(ListForm(), &logic, nullptr);
+        dialog.Init();
+        log.clear();
+        Platform::Ui::SListClick click;
+        click.row = c.row;
+        click.column = 2;
+        EXPECT_EQ(dialog.ClickList(7, click), c.taken) << c.row;
+        EXPECT_EQ(log, c.calls) << c.row;
+    }
+    std::vector<std::string> log;
+    CNamedHandler logic("d", &log);
+    CDialogState dialog(ListForm(), &logic, nullptr);
+    dialog.PassScroll(1324);
+    EXPECT_EQ(log, std::vector<std::string>{"d scroll 1324"});
+}
+
+TEST(DialogStateTest, AChildsWindowMovesWithItsParent) {
+    CControlsHandler parentLogic, childLogic;
+    CDialogState parent(Form(), &parentLogic, nullptr);
+    CDialogState child(ControlsForm(), &childLogic, nullptr);
+    parent.MoveWindowTo(100, 50);
+    parent.SetChild(&child, POINT{10, 20});
+    EXPECT_EQ(child.GetWindowRect().left, 110);
+    EXPECT_EQ(child.GetWindowRect().top, 70);
+    parent.MoveWindowTo(200, 0);
+    EXPECT_EQ(child.GetWindowRect().left, 210);
+    EXPECT_EQ(child.GetWindowRect().top, 20);
 }
 
 TEST(DialogStateTest, AccessMarksAreStripped) {

@@ -233,6 +233,9 @@ const SDialogTemplate kCharacterPage{
         {1273, K::Label, u"最大", {262, 98, 284, 108}},
     }};
 
+// The character page's pop-up volume slider.
+const SDialogTemplate kPopupVolume{u"", {91, 17}, {{IDC_POPUP_VOLUME, K::Trackbar, u"", {2, 2, 89, 15}}}};
+
 const SDialogTemplate kPadTypePage{
     u"",
     {287, 209},
@@ -321,6 +324,7 @@ const SDialogTemplate* FindSettingDialogForm(WORD id) {
         case 206: return &kScreenPage;
         case 165: return &kKeyPage;
         case 197: return &kCharacterPage;
+        case IDD_POPUP_VOLUME: return &kPopupVolume;
         case 216: return &kPadTypePage;
         case 220: return &kDInputVibrationPage;
         case 221: return &kXInputVibrationPage;

@@ -17,6 +17,8 @@
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/Log.h"
+#include "Platform/ui/ColourChooser.h"
+#include "Platform/win/WinError.h"
 #include "Platform/win/Format.h"
 
 using Platform::Ui::CDialogState;
@@ -312,6 +314,9 @@ public:
     void OnDoubleClick(CDialogState& page, void* user, WORD id) final {
         if (CSettingWork* work = InrWork(user)) DoubleClick(page, *work, id);
     }
+    void OnListClick(CDialogState& page, void* user, WORD id, const Platform::Ui::SListClick& click) final {
+        if (CSettingWork* work = InrWork(user)) ListClick(page, *work, id, click);
+    }
     void OnMouseMove(CDialogState&, void* user, WORD id) final {
         CSettingWork* work = InrWork(user);
         if (!work || !work->m_pageWork || !work->m_frame) return;
@@ -331,6 +336,7 @@ protected:
     virtual void SelectionChange(CDialogState&, CSettingWork&, WORD) {}
     virtual void EditUpdate(CDialogState&, CSettingWork&, WORD) {}
     virtual void DoubleClick(CDialogState&, CSettingWork&, WORD) {}
+    virtual void ListClick(CDialogState&, CSettingWork&, WORD, const Platform::Ui::SListClick&) {}
     virtual void Destroyed(CDialogState&, CSettingWork&) {}
 };
 
@@ -653,6 +659,49 @@ class CScreenPage final : public CPageProc<SPage13Work> {
 
 }  // namespace
 
+CPopupVolumeSlider::~CPopupVolumeSlider() {
+    if (m_window) m_window->EndDialog(0);
+}
+
+HRESULT CPopupVolumeSlider::Open(CDialogState* owner, LONG x, LONG y, int min, int max, int pageSize, int position) {
+    if (m_window) m_window->EndDialog(0);
+    m_owner = owner;
+    m_at = POINT{x, y};
+    m_min = min;
+    m_max = max;
+    m_pageSize = pageSize;
+    m_position = position;
+    const Platform::Ui::SDialogTemplate* form = FindSettingDialogForm(IDD_POPUP_VOLUME);
+    if (!owner || !form || !owner->OpenPopup(*form, this)) {
+        const HRESULT hr = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+        Log(SRC_LOC, LOG_ERROR, u"volume slider : dialog %u could not be made over its page : hr=0x%08X",
+            IDD_POPUP_VOLUME, static_cast<unsigned>(hr));
+        return hr;
+    }
+    return S_OK;
+}
+
+void CPopupVolumeSlider::OnInitDialog(CDialogState& dialog) {
+    m_window = &dialog;
+    const RECT r = dialog.GetWindowRect();
+    dialog.MoveWindowTo(m_at.x - (r.right - r.left) / 2, m_at.y);
+    dialog.SetTrackbarRange(IDC_POPUP_VOLUME, m_min, m_max);
+    dialog.SetTrackbarPageSize(IDC_POPUP_VOLUME, m_pageSize);
+    dialog.SetTrackbarPos(IDC_POPUP_VOLUME, m_position);
+}
+
+void CPopupVolumeSlider::OnScroll(CDialogState&, WORD id) {
+    if (m_owner) m_owner->PassScroll(id);
+}
+
+void CPopupVolumeSlider::OnActivate(CDialogState& dialog, bool active) {
+    if (!active) dialog.EndDialog(0);
+}
+
+void CPopupVolumeSlider::OnDestroy(CDialogState&) {
+    m_window = nullptr;
+}
+
 COLORREF PlaceholderKeyColour() {
     auto mix = [](DWORD shift) {
         const DWORD background = (KEY_PAGE_WINDOW_COLOUR >> shift) & 0xFF, text = (KEY_PAGE_TEXT_COLOUR >> shift) & 0xFF;
@@ -662,6 +711,33 @@ COLORREF PlaceholderKeyColour() {
 }
 
 namespace {
+
+// The pads of a pad list: "なし" first when asked, then the 16 pads by their own pad objects. A
+// listed pad is taken over by the settings window (the window the sheet is drawn in), exclusively
+// and in the background; its next poll acquires it again.
+void InrFillPadList(CDialogState& page, WORD id, CSettingWork& work, bool none) {
+    if (none) page.AddListEntry(id, u"なし", 0);
+    const CDialogState* sheet = work.m_frame ? work.m_frame->GetDialog() : nullptr;
+    const HWND sheetWindow = sheet ? sheet->Owner() : nullptr;
+    for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
+        IDirectInputDevice8* device = work.m_pads[n].GetDevice();
+        DIDEVICEINSTANCEW instance{};
+        instance.dwSize = sizeof(instance);
+        if (device) {
+            device->Unacquire();
+            const HRESULT hr = device->SetCooperativeLevel(sheetWindow, DISCL_EXCLUSIVE | DISCL_BACKGROUND);
+            if (FAILED(hr))
+                Log(SRC_LOC, LOG_ERROR,
+                    u"setting : game controller %u : its cooperative level on the settings window could not be set : hr=0x%08X",
+                    n + 1, static_cast<unsigned>(hr));
+        }
+        if (device && SUCCEEDED(device->GetDeviceInfo(&instance)))
+            page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u - %s", n + 1,
+                                                   static_cast<const WCHAR*>(instance.tszInstanceName)), n + 1);
+        else
+            page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u", n + 1), n + 1);
+    }
+}
 
 class CKeyPage final : public CPageProc<SPage05Work> {
     static SPage05Work& Work(CSettingWork& work) { return static_cast<SPage05Work&>(*work.m_pageWork); }
@@ -735,16 +811,9 @@ class CKeyPage final : public CPageProc<SPage05Work> {
         page.ShowItem(IDC_KEY_NOTICE_ICON, off);
         if (w.m_sub == 1) {
             CJoyStick* pads[KEY_EDIT_PADS];
-            for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
+            for (DWORD n = 0; n < KEY_EDIT_PADS; ++n)
                 pads[n] = &work.m_pads[n];
-                IDirectInputDevice8* device = work.m_pads[n].GetDevice();
-                DIDEVICEINSTANCEW instance{};
-                if (device && SUCCEEDED(device->GetDeviceInfo(&instance)))
-                    page.AddListEntry(IDC_KEY_PAD, Platform::Format(u"ゲームコントローラ %u - %s", n + 1,
-                                                                    static_cast<const WCHAR*>(instance.tszInstanceName)), n);
-                else
-                    page.AddListEntry(IDC_KEY_PAD, Platform::Format(u"ゲームコントローラ %u", n + 1), n);
-            }
+            InrFillPadList(page, IDC_KEY_PAD, work, false);
             page.SetListSelection(IDC_KEY_PAD, 0);
             work.m_keyEdit.Attach(&page, IDC_KEY_EDIT, 0, pads);
         } else {
@@ -879,6 +948,9 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
         row.text = category >= 3 && !IsSpeakerKnown(category) ? u"？？？" : GetSpeakerCategoryName(category);
         row.data = category;
         row.cells.push_back(sp.colourOn ? u"" : u"×");
+        // The colour cell is painted in the colour; the voice cell keeps the window's background.
+        row.cellFills = {sp.colourOn ? sp.colour & 0xFFFFFF : CDialogState::CELL_COLOUR_DEFAULT,
+                         CDialogState::CELL_COLOUR_DEFAULT};
         row.cells.push_back(SpeakerCategoryHasVoice(category) && sp.voiceOn
                                 ? Platform::Format(u"%.1f%%", sp.voiceVolume * 100.0 / 255.0)
                                 : std::u16string(u"×"));
@@ -887,6 +959,31 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
     static void UpdateRow(CDialogState& page, CSettingWork& work) {
         const SPage12Work& w = Work(work);
         if (w.m_row >= 0) page.SetListEntry(IDC_CHARACTER_LIST, w.m_row, Row(work.m_data, w.m_category));
+    }
+    // The colour button's face: the current category's colour, the button face without a row.
+    static void ShowColourButton(CDialogState& page, CSettingWork& work) {
+        const SPage12Work& w = Work(work);
+        page.SetItemColour(IDC_CHARACTER_COLOUR, w.m_row >= 0 ? work.m_data.speakers[w.m_category].colour & 0xFFFFFF
+                                                              : CDialogState::CELL_COLOUR_DEFAULT);
+    }
+    static void ChooseColour(CDialogState& page, CSettingWork& work) {
+        // One set of custom colours for the whole run of the program.
+        static COLORREF custom[Platform::Ui::COLOUR_CHOOSER_CUSTOM] = {};
+        const SPage12Work& w = Work(work);
+        if (w.m_row < 0) return;
+        const DWORD category = w.m_category;
+        const Platform::Ui::SChooseColour ask{work.m_data.speakers[category].colour, custom,
+                                              Platform::Ui::CC_RGBINIT | Platform::Ui::CC_FULLOPEN};
+        // The chooser is the page's pop-up: it is gone before the page and the working copy are.
+        if (!Platform::Ui::ChooseColour(page, ask, [&page, &work, category](COLORREF colour) {
+                work.m_data.speakers[category].colour = colour & 0xFFFFFF;
+                if (Work(work).m_category == category) {
+                    UpdateRow(page, work);
+                    ShowColourButton(page, work);
+                }
+                work.SetModified();
+            }))
+            Log(SRC_LOC, LOG_ERROR, u"character page : the colour chooser of category %u could not be opened", category);
     }
     static void ShowCurrent(CDialogState& page, CSettingWork& work) {
         SPage12Work& w = Work(work);
@@ -903,6 +1000,7 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
             for (WORD id : kCharacterVoiceControls)
                 page.EnableItem(id, false);
             page.SetTrackbarPos(IDC_CHARACTER_VOLUME, 0);
+            ShowColourButton(page, work);
             return;
         }
         w.m_category = static_cast<DWORD>(entry.data);
@@ -917,6 +1015,7 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
         for (WORD id : kCharacterVoiceControls)
             page.EnableItem(id, voices && sp.voiceOn);
         page.SetTrackbarPos(IDC_CHARACTER_VOLUME, voices ? static_cast<int>(sp.voiceVolume) : 0);
+        ShowColourButton(page, work);
     }
 
     void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow*) override {
@@ -934,10 +1033,24 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
     void SelectionChange(CDialogState& page, CSettingWork& work, WORD id) override {
         if (id == IDC_CHARACTER_LIST) ShowCurrent(page, work);
     }
+    void ListClick(CDialogState& page, CSettingWork& work, WORD id, const Platform::Ui::SListClick& click) override {
+        SPage12Work& w = Work(work);
+        if (id != IDC_CHARACTER_LIST || click.row < 0 || w.m_row < 0) return;
+        if (click.column == CHARACTER_COLUMN_COLOUR) {
+            ChooseColour(page, work);
+        } else if (click.column == CHARACTER_COLUMN_VOICE) {
+            const int volume = static_cast<int>(work.m_data.speakers[w.m_category].voiceVolume);
+            w.m_slider.Open(&page, click.point.x, click.cell.bottom, 0, 255, 51, volume);
+        }
+    }
     void Command(CDialogState& page, CSettingWork& work, WORD id) override {
         SPage12Work& w = Work(work);
         if (w.m_row < 0) return;
         auto& sp = work.m_data.speakers[w.m_category];
+        if (id == IDC_CHARACTER_COLOUR) {
+            ChooseColour(page, work);
+            return;
+        }
         if (id == IDC_CHARACTER_COLOUR_ON) {
             sp.colourOn = page.IsItemChecked(id);
             for (WORD c : kCharacterColourControls)
@@ -954,41 +1067,22 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
     }
     void Scroll(CDialogState& page, CSettingWork& work, WORD id) override {
         SPage12Work& w = Work(work);
-        if (id != IDC_CHARACTER_VOLUME || w.m_row < 0) return;
-        work.m_data.speakers[w.m_category].voiceVolume = static_cast<DWORD>(page.GetTrackbarPos(id));
+        if (w.m_row < 0) return;
+        DWORD& volume = work.m_data.speakers[w.m_category].voiceVolume;
+        if (id == IDC_CHARACTER_VOLUME) {
+            volume = static_cast<DWORD>(page.GetTrackbarPos(id));
+        } else if (id == IDC_POPUP_VOLUME && w.m_slider.Window()) {
+            volume = static_cast<DWORD>(w.m_slider.Window()->GetTrackbarPos(id));
+            page.SetTrackbarPos(IDC_CHARACTER_VOLUME, static_cast<int>(volume));
+        } else {
+            return;
+        }
         UpdateRow(page, work);
         work.SetModified();
     }
 };
 
 // ----- controllers
-
-// The pads of a pad list: "なし" first when asked, then the 16 pads by their own pad objects. A
-// listed pad is taken over by the settings window (the window the sheet is drawn in), exclusively
-// and in the background; its next poll acquires it again.
-void InrFillPadList(CDialogState& page, WORD id, CSettingWork& work, bool none) {
-    if (none) page.AddListEntry(id, u"なし", 0);
-    const CDialogState* sheet = work.m_frame ? work.m_frame->GetDialog() : nullptr;
-    const HWND sheetWindow = sheet ? sheet->Owner() : nullptr;
-    for (DWORD n = 0; n < KEY_EDIT_PADS; ++n) {
-        IDirectInputDevice8* device = work.m_pads[n].GetDevice();
-        DIDEVICEINSTANCEW instance{};
-        instance.dwSize = sizeof(instance);
-        if (device) {
-            device->Unacquire();
-            const HRESULT hr = device->SetCooperativeLevel(sheetWindow, DISCL_EXCLUSIVE | DISCL_BACKGROUND);
-            if (FAILED(hr))
-                Log(SRC_LOC, LOG_ERROR,
-                    u"setting : game controller %u : its cooperative level on the settings window could not be set : hr=0x%08X",
-                    n + 1, static_cast<unsigned>(hr));
-        }
-        if (device && SUCCEEDED(device->GetDeviceInfo(&instance)))
-            page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u - %s", n + 1,
-                                                   static_cast<const WCHAR*>(instance.tszInstanceName)), n + 1);
-        else
-            page.AddListEntry(id, Platform::Format(u"ゲームコントローラ %u", n + 1), n + 1);
-    }
-}
 
 void InrShowPadNotice(CDialogState& page, bool off) {
     page.ShowItem(IDC_PAD_NOTICE, off);

@@ -69,10 +69,48 @@ constexpr WORD IDC_CHARACTER_VOICE_ON = 1269;
 constexpr WORD IDC_CHARACTER_VOLUME = 1028;
 constexpr WORD kCharacterColourControls[] = {1270, 1267};
 constexpr WORD kCharacterVoiceControls[] = {1271, 1272, 1273, 1028};
+constexpr WORD IDC_CHARACTER_COLOUR = 1267;
+constexpr int CHARACTER_COLUMN_COLOUR = 1;
+constexpr int CHARACTER_COLUMN_VOICE = 2;
+
+// The pop-up volume slider: dialog 217, a borderless pop-up holding trackbar 1324, over its owner
+// page. It closes as soon as it loses the activation and passes every scroll to the page.
+constexpr WORD IDD_POPUP_VOLUME = 217;
+constexpr WORD IDC_POPUP_VOLUME = 1324;
+class CPopupVolumeSlider : private Platform::Ui::IDialogHandler {
+public:
+    CPopupVolumeSlider() = default;
+    CPopupVolumeSlider(const CPopupVolumeSlider&) = delete;
+    CPopupVolumeSlider& operator=(const CPopupVolumeSlider&) = delete;
+    virtual ~CPopupVolumeSlider();
+    // Closes an open pop-up and opens a new one over the owner page, its horizontal centre at x and
+    // its top at y (screen pixels), the trackbar at the position in min..max. A pop-up that cannot be
+    // made is logged and answers the system error.
+    HRESULT Open(Platform::Ui::CDialogState* owner, LONG x, LONG y, int min, int max, int pageSize, int position);
+    // Null while closed.
+    Platform::Ui::CDialogState* Window() const { return m_window; }
+
+private:
+    void OnInitDialog(Platform::Ui::CDialogState& dialog) override;
+    void OnCommand(Platform::Ui::CDialogState&, WORD) override {}
+    void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
+    void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
+    void OnTimer(Platform::Ui::CDialogState&, UINT_PTR) override {}
+    void OnScroll(Platform::Ui::CDialogState& dialog, WORD id) override;
+    void OnActivate(Platform::Ui::CDialogState& dialog, bool active) override;
+    void OnDestroy(Platform::Ui::CDialogState& dialog) override;
+
+    Platform::Ui::CDialogState* m_window = nullptr;
+    Platform::Ui::CDialogState* m_owner = nullptr;
+    POINT m_at{};
+    int m_min = 0, m_max = 0, m_pageSize = 0, m_position = 0;
+};
+
 class SPage12Work final : public CSettingPageWork {
 public:
     int m_row = -1;
     DWORD m_category = 3;
+    CPopupVolumeSlider m_slider;
 };
 
 // The controller pages.

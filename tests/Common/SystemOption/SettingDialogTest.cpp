@@ -12,6 +12,7 @@
 #include "Common/SystemOption/SettingListPropProc.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/TaskSystem/TaskInfo.h"
+#include "Platform/ui/ColourChooser.h"
 #include "Platform/ui/DialogHost.h"
 #include "Platform/win/CodePage.h"
 #include "Common/GameRes/GameLabels.h"
@@ -595,6 +596,103 @@ TEST_F(SettingDialogTest, TheCharacterPageListsUnmetCharactersAsUnknownAndEditsT
     EXPECT_EQ(speaker.voiceVolume, 51u);
 }
 
+// The colour cell and the colour button open the colour chooser over the page; the voice cell opens
+// the pop-up volume slider under the cell, whose scrolls reach the page.
+TEST_F(SettingDialogTest, TheCharacterPagesColourChooserAndPopUpVolumeSlider) {
+    CSheet sheet(&target);
+    sheet.Page(11);
+    CDialogState& page = sheet.PageDialog();
+    auto& speaker = sheet.work.m_data.speakers[3];
+    if (!speaker.colourOn) {
+        ASSERT_TRUE(page.Click(IDC_CHARACTER_COLOUR_ON));
+    }
+    if (SpeakerCategoryHasVoice(3) && !speaker.voiceOn) {
+        ASSERT_TRUE(page.Click(IDC_CHARACTER_VOICE_ON));
+    }
+    sheet.work.m_modified = false;
+    const COLORREF before = speaker.colour;
+    EXPECT_EQ(page.Find(IDC_CHARACTER_COLOUR)->fill, before) << "the button shows the colour";
+    CDialogState::SListEntry row;
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    ASSERT_EQ(row.cellFills.size(), 2u);
+    EXPECT_EQ(row.cellFills[0], before) << "the colour cell is painted in it";
+    EXPECT_EQ(row.cellFills[1], CDialogState::CELL_COLOUR_DEFAULT);
+
+    // The button: Cancel changes nothing.
+    ASSERT_TRUE(page.Click(IDC_CHARACTER_COLOUR));
+    ASSERT_EQ(page.Popups().size(), 1u);
+    CDialogState* chooser = page.Popups()[0];
+    EXPECT_TRUE(chooser->IsModal());
+    EXPECT_EQ(chooser->Find(Platform::Ui::IDC_COLOUR_PREVIEW)->fill, before) << "starts at the category's colour";
+    ASSERT_TRUE(chooser->Click(IDCANCEL));
+    EXPECT_EQ(speaker.colour, before);
+    EXPECT_FALSE(sheet.work.IsModified());
+    page.Tick(1);
+
+    // The cell: OK stores the colour, the row and the button follow.
+    Platform::Ui::SListClick click;
+    click.row = 0;
+    click.column = CHARACTER_COLUMN_COLOUR;
+    ASSERT_TRUE(page.ClickList(IDC_CHARACTER_LIST, click));
+    ASSERT_EQ(page.Popups().size(), 1u);
+    chooser = page.Popups()[0];
+    ASSERT_TRUE(chooser->Slide(Platform::Ui::IDC_COLOUR_RED, 0x12));
+    ASSERT_TRUE(chooser->Slide(Platform::Ui::IDC_COLOUR_GREEN, 0x34));
+    ASSERT_TRUE(chooser->Slide(Platform::Ui::IDC_COLOUR_BLUE, 0x56));
+    ASSERT_TRUE(chooser->Click(IDOK));
+    EXPECT_EQ(speaker.colour, RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(page.Find(IDC_CHARACTER_COLOUR)->fill, RGB(0x12, 0x34, 0x56));
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    EXPECT_EQ(row.cellFills[0], RGB(0x12, 0x34, 0x56));
+    EXPECT_TRUE(sheet.work.IsModified());
+    page.Tick(2);
+    EXPECT_TRUE(page.Popups().empty());
+
+    // The voice cell: the slider centred on the click, its top at the cell's bottom.
+    sheet.work.m_modified = false;
+    click.column = CHARACTER_COLUMN_VOICE;
+    click.point = POINT{300, 180};
+    click.cell = RECT{260, 170, 320, 186};
+    ASSERT_TRUE(page.ClickList(IDC_CHARACTER_LIST, click));
+    ASSERT_EQ(page.Popups().size(), 1u);
+    CDialogState* slider = page.Popups()[0];
+    EXPECT_FALSE(slider->IsModal());
+    const RECT at = slider->GetWindowRect();
+    EXPECT_EQ(at.right - at.left, Platform::Ui::DialogUnitsToPixelsX(91));
+    EXPECT_LE(std::abs((at.left + at.right) / 2 - 300), 1);
+    EXPECT_EQ(at.top, 186);
+    const auto* track = slider->Find(IDC_POPUP_VOLUME);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->rangeMin, 0);
+    EXPECT_EQ(track->rangeMax, 255);
+    EXPECT_EQ(track->pageSize, 51);
+    EXPECT_EQ(track->position, static_cast<int>(speaker.voiceVolume));
+    ASSERT_TRUE(slider->Slide(IDC_POPUP_VOLUME, 102));
+    EXPECT_EQ(speaker.voiceVolume, 102u);
+    EXPECT_EQ(page.GetTrackbarPos(IDC_CHARACTER_VOLUME), 102) << "the page's trackbar follows";
+    ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
+    if (SpeakerCategoryHasVoice(3)) {
+        EXPECT_EQ(row.cells[1], u"40.0%");
+    }
+    EXPECT_TRUE(sheet.work.IsModified());
+    slider->Deactivate();
+    EXPECT_TRUE(slider->HasEnded()) << "it closes when it loses the activation";
+    page.Tick(3);
+
+    // A second click replaces an open slider; leaving the page closes it (its handler goes with the page).
+    ASSERT_TRUE(page.ClickList(IDC_CHARACTER_LIST, click));
+    ASSERT_TRUE(page.ClickList(IDC_CHARACTER_LIST, click));
+    EXPECT_EQ(page.Popups().size(), 1u);
+    sheet.Page(15);
+    // A click on empty space opens nothing.
+    sheet.Page(11);
+    click.row = -1;
+    ASSERT_TRUE(sheet.PageDialog().ClickList(IDC_CHARACTER_LIST, click));
+    EXPECT_TRUE(sheet.PageDialog().Popups().empty());
+    EXPECT_EQ(sheet.PageDialog().GetListSelection(IDC_CHARACTER_LIST), -1);
+    EXPECT_FALSE(sheet.PageDialog().IsItemEnabled(IDC_CHARACTER_COLOUR_ON));
+}
+
 TEST_F(SettingDialogTest, NoForceFeedbackPadDisablesBothTestsAndNoEffectOnlyItsOwn) {
     CSheet sheet(&target);
     sheet.Page(16);
@@ -624,14 +722,22 @@ TEST_F(SettingDialogTest, AListedPadIsTakenOverByTheSheetsWindowOrLoggedWithoutO
     const auto stick = TestSupport::MakeJoystick();
     CDI di;
     ASSERT_EQ(di.Init(nullptr, 0), S_OK);
+    // The vibration page lists "なし" first; the DirectInput key page has no such entry.
+    const struct {
+        LONG page;
+        WORD list;
+        int entry;
+    } lists[] = {{16, IDC_DI_FORCE_PAD, 1}, {21, IDC_KEY_PAD, 0}};
+    for (const auto& list : lists)
     for (const bool withWindow : {true, false}) {
         SCOPED_TRACE(withWindow ? "drawn in a window" : "no window");
+        SCOPED_TRACE(list.page);
         TestSupport::LogCapture log;
         CSheet sheet(&target, true, -1, withWindow ? window.Handle() : nullptr);
         ASSERT_TRUE(sheet.work.m_pads[0].Setup(di.GetDevice(0), window.Handle(), 0, 0));
-        sheet.Page(16);
+        sheet.Page(list.page);
         CDialogState::SListEntry entry;
-        ASSERT_TRUE(sheet.PageDialog().GetListEntry(IDC_DI_FORCE_PAD, 1, &entry));
+        ASSERT_TRUE(sheet.PageDialog().GetListEntry(list.list, list.entry, &entry));
         EXPECT_EQ(entry.text.rfind(u"ゲームコントローラ 1 - ", 0), 0u);
         EXPECT_EQ(log.HasRecord("game controller 1 : its cooperative level on the settings window could not be set"),
                   !withWindow);

@@ -30,7 +30,10 @@
 #include "Lib/app/ExitError.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Game/AdvPart/TextWait.h"
+#include "Game/GameMain/GameObjects.h"
+#include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
+#include "Game/datachar/StdPartyInfo.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/ScopedEnv.h"
@@ -881,6 +884,46 @@ TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
     ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &member), S_OK);
     openAndClose();
     EXPECT_EQ(FindCharacterData(u"蓮", 0), member) << "the existing character stays";
+}
+
+// The party goes into the tutorial's new game with the rest of the game set aside, and comes back
+// with it when the tutorial ends.
+TEST(AdventureGameMenuTest, EndingTheTutorialBringsThePartyBack) {
+    SMenuCharacterWorld w;
+    ASSERT_TRUE(w.booted);
+    w.world.WriteScript("main2", kMain2);
+    w.world.WriteScript("tut", "*intro\nWait 600000, 0\n");
+    const auto restart = [&] {
+        ASSERT_TRUE(w.world.ui.FrameUntil([&] { return !w.world.ends.empty(); }, 20));
+        EXPECT_EQ(w.world.ends[0].first, ADV_END_RESTART);
+        w.world.Frame();
+        w.world.ends.clear();
+        ASSERT_EQ(w.world.Start(), S_OK);  // as the adventure part does on kind 1
+        ASSERT_TRUE(w.world.RunUntilRunning());
+    };
+    const auto member = [] {
+        const CCharData* first = g_StdPartyInfo.GetMember(0);
+        return std::u16string(first ? first->GetNameText() : u"");
+    };
+    ASSERT_EQ(w.world.Start(), S_OK);
+    ASSERT_TRUE(w.world.RunUntilRunning());
+    CCharData* ren = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &ren), S_OK);
+    ASSERT_EQ(g_StdPartyInfo.AddMember(ren), S_OK);
+
+    // The save notice the tutorial's start broadcasts under the default root, which the world's
+    // adventure does not stand under.
+    ASSERT_EQ(w.world.adventure->SendMessage(TASKMSG_SAVE, 0), S_OK);
+    ASSERT_EQ(w.world.Work()->StartTutorial(u"tut", u"intro"), S_OK);
+    restart();
+    EXPECT_EQ(w.world.Work()->startType, 2u);
+    EXPECT_EQ(member(), u"") << "a new game's party";
+
+    w.world.Work()->gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
+    w.world.Work()->task->SetMoveFunc(AdvGameMenuClosed, nullptr);
+    restart();
+    EXPECT_EQ(w.world.Work()->startType, 0u);
+    EXPECT_EQ(member(), u"蓮") << "the game's party again";
 }
 
 // The bar's screens over a playing scenario: a quick save on the third line, reading on, a quick

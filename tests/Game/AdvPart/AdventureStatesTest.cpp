@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "Common/AdvObject/AdvObjectManager.h"
@@ -504,6 +505,7 @@ TEST_F(AdventureStatesTest, SaveScreenResultWithoutAResumeHandlerIsFatal) {
     Work()->task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
     world.Frame();
     EXPECT_TRUE(HasExitError());
+    EXPECT_EQ(world.CountLog("error : hr=0x80004005 [E_FAIL]"), 1);
     ResetExitErrorReport();
 }
 
@@ -711,7 +713,7 @@ TEST_F(AdventureStatesTest, ClosingTheScriptsMenuClearsTheScene) {
         ASSERT_EQ(Work()->RequestGameMenu(mode, nullptr, TestWaitProc, 0), S_OK);
         ASSERT_TRUE(BackToRunning());
         const bool cleared = mode == 1;
-        EXPECT_NE(AdvWindow::IsWindowShown(Work()->messageWindow), cleared) << "hidden at once";
+        EXPECT_EQ(!AdvWindow::IsWindowShown(Work()->messageWindow), cleared) << "hidden at once";
         EXPECT_EQ(g_AdvObjectManager.GetObjects().empty(), cleared);
         EXPECT_EQ(CurrentTextInfoPacks->GetStream().GetRecordCount() == 0, cleared);
         EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
@@ -776,10 +778,10 @@ TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
     const TaskFunc listed[] = {AdvSaveStep,       AdvLoadStep,       AdvSaveScreenCapture, AdvOpenSaveScreen,
                                AdvSaveScreenRestore, AdvBackLogStep,  AdvOpenBackLog,       AdvBackLogRestore,
                                AdvConfigStep,     AdvOpenConfig,     AdvConfigResume,      AdvGameMenuStep,
-                               AdvOpenGameMenu,   AdvGameMenuClosed};
+                               AdvOpenGameMenu,   AdvGameMenuClosed, AdvRankingPrepare,    AdvOpenRanking};
     std::vector<TaskFunc> seen;
-    const auto run = [&](ULONGLONG key) {
-        world.ui.Press(key);
+    const auto run = [&](const std::function<void()>& open) {
+        open();
         for (int i = 0; i < 200; ++i) {
             const TaskFunc before = State();
             // The save and load screen stays until the player closes it.
@@ -795,11 +797,10 @@ TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
             EXPECT_EQ(g_FrameTimer.m_zeroDeltaRequest, 1u) << "state " << seen.size();
         }
     };
-    run(INPUT_SAVE);
-    run(INPUT_LOAD);
-    run(INPUT_BACK_LOG);
-    run(INPUT_SETTINGS);
-    run(INPUT_MENU);
+    for (const ULONGLONG key : {INPUT_SAVE, INPUT_LOAD, INPUT_BACK_LOG, INPUT_SETTINGS, INPUT_MENU})
+        run([&] { world.ui.Press(key); });
+    // The ranking a script's command asks for; it closes by itself.
+    run([&] { ASSERT_EQ(Work()->PrepareRanking(0, 0), S_OK); });
     for (TaskFunc state : listed)
         EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end());
 }
@@ -886,8 +887,8 @@ TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
     EXPECT_EQ(FindCharacterData(u"蓮", 0), member) << "the existing character stays";
 }
 
-// The party goes into the tutorial's new game with the rest of the game set aside, and comes back
-// with it when the tutorial ends.
+// The game's party is set aside with the rest of the game while the tutorial plays a new game
+// without it, and comes back when the tutorial ends.
 TEST(AdventureGameMenuTest, EndingTheTutorialBringsThePartyBack) {
     SMenuCharacterWorld w;
     ASSERT_TRUE(w.booted);

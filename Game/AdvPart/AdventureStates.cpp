@@ -846,6 +846,7 @@ STaskResult AdvQuickLoadQuery(CTaskInfo* task) {
     const HRESULT hr = ShowQuickLoadQuery(&work->queryResult, &work->openedByKey);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     if (hr == S_FALSE) work->queryResult = 1;  // the confirmation is off: no dialog
+    Log(SRC_LOC, LOG_REPORT, u"adventure : quick load query%s", hr == S_FALSE ? u" off" : u"");
     task->SetMoveFunc(AdvQuickLoadAnswer, nullptr);
     return TASK_DONE;
 }

@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/SaveThumbnail.h"
+#include "Common/SoundControl/SoundBank.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/main/FrameTimer.h"
 #include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
+#include "Common/TaskSystem/TaskController.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
@@ -27,16 +31,22 @@
 #include "Lib/app/ExitError.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Game/AdvPart/TextWait.h"
+#include "Game/GameMain/GameObjects.h"
+#include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
+#include "Game/datachar/StdPartyInfo.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SkinKit.h"
+#include "tests/support/SoundKit.h"
 
 namespace {
 
 using namespace AdvPart;
 using TestSupport::CAdvWorld;
+
+constexpr DWORD kQuickLoadSe = 8;
 
 constexpr char kMain2[] = R"(*start
 Wait 600000, 0
@@ -402,6 +412,7 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
         {"load", INPUT_LOAD, ADV_FUNCTION_COUNT, false, 1, 0x20000000, true},
         {"load under the theater", INPUT_LOAD, ADV_FUNCTION_COUNT, true, 1, 0x20000001, false},
         {"load, saving off", INPUT_LOAD, ADV_FUNCTION_SAVE, false, 1, 0x20000001, false},
+        {"save, loading off", INPUT_SAVE, ADV_FUNCTION_LOAD, false, 0, 0x20000002, true},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -429,7 +440,7 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
         ExpectBackInTheWaitingCommand(calls);
         EXPECT_EQ(Work()->saveScreen.slot, -1) << "nothing chosen";
         Work()->theater = nullptr;
-        Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, true);
+        if (row.unavailable != ADV_FUNCTION_COUNT) Work()->save.SetFunctionAvailable(row.unavailable, true);
     }
     // Saving off refuses the save button: nothing opens and the command keeps waiting.
     Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, false);
@@ -494,20 +505,25 @@ TEST_F(AdventureStatesTest, SaveScreenResultWithoutAResumeHandlerIsFatal) {
     Work()->task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
     world.Frame();
     EXPECT_TRUE(HasExitError());
+    EXPECT_EQ(world.CountLog("error : hr=0x80004005 [E_FAIL]"), 1);
     ResetExitErrorReport();
 }
 
-// The quick rotation in the world's save folder.
+// The quick rotation in the world's save folder, with the system sounds of a second each.
 class QuickSaveTest : public AdventureStatesTest {
 protected:
     QuickSaveTest() {
         EXPECT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
         WriteDialogPictures();
+        EXPECT_TRUE(TestSupport::StartTestSystemSounds(world.ui.dir.Path()));
     }
     ~QuickSaveTest() override {
+        TestSupport::StopTestSystemSounds();
         g_QuickSaveDeque.Clear();
         ReleaseDialogTextures();
     }
+
+    TestSupport::CSoundWorld sound{false};
 };
 
 TEST_F(QuickSaveTest, QuickSaveWritesTheNewestSlotAndResumesWithTheBarRecomputed) {
@@ -515,10 +531,20 @@ TEST_F(QuickSaveTest, QuickSaveWritesTheNewestSlotAndResumesWithTheBarRecomputed
     CTWork_SystemTray* bar = nullptr;
     ASSERT_EQ(CastTaskWork(&bar, Work()->systemTray->GetWork()), S_OK);
     bar->m_AvailableButtons = 0;
+    for (CSSurface& surface : SaveThumbnailSurfaces) surface.Release();
     const int calls = g_wait.calls;
     world.ui.Press(INPUT_QUICK_SAVE);
     world.Frame();
     EXPECT_EQ(State(), AdvQuickSaveCapture);
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth(), 800u) << "the screen captured";
+    EXPECT_EQ(SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE].GetWidth(), SAVE_THUMBNAIL_WIDTH) << "and shrunk";
+    CTaskInfo* root = g_pTaskController->GetPendingRoot() ? g_pTaskController->GetPendingRoot()
+                                                          : g_pTaskController->GetCurrentRoot();
+    auto* notice = root ? dynamic_cast<CTWork_MessageDialogInter*>(root->GetWork()) : nullptr;
+    ASSERT_NE(notice, nullptr) << "the notice is the scene over the adventure";
+    EXPECT_EQ(notice->m_Text, u"クイックセーブ完了");
     // The notice waits for a click.
     ASSERT_TRUE(world.ui.FrameUntil(
         [&] {
@@ -567,6 +593,7 @@ TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
         }
         ASSERT_EQ(GetLatestQuickSave() != 0, row.haveSave);
         const INT newest = GetLatestQuickSave();
+        StopStaticSe(STATIC_SE_ALL);
         g_SystemInf.SetInterfaceAnimation(row.animation);
         Work()->queryResult = row.answer;
         Work()->resumeHandler = TestWaitProc;
@@ -578,6 +605,7 @@ TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
             if (row.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
             world.Frame();
         }
+        EXPECT_EQ(IsStaticSePlaying(kQuickLoadSe), row.fadeMs >= 0) << "system sound 8 for a load";
         if (row.fadeMs < 0) {
             ASSERT_TRUE(BackToRunning());
             EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
@@ -670,12 +698,27 @@ TEST_F(AdventureStatesTest, GameMenuOptionWord) {
     }
 }
 
+// The menu a script opens in menu mode 1 closes onto an empty scene: no window, no screen object,
+// no text; without the mode the scene stays.
 TEST_F(AdventureStatesTest, ClosingTheScriptsMenuClearsTheScene) {
-    ASSERT_EQ(AdvWindow::ShowWindow(Work()->messageWindow, false), S_OK);
-    ASSERT_EQ(Work()->RequestGameMenu(1, nullptr, TestWaitProc, 0), S_OK);
-    ASSERT_TRUE(BackToRunning());
-    EXPECT_FALSE(AdvWindow::IsWindowShown(Work()->messageWindow)) << "hidden at once";
-    EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+    for (const DWORD mode : {1u, 0u}) {
+        SCOPED_TRACE(mode);
+        Wait();
+        ASSERT_NE(g_AdvObjectManager.CreateObject(AdvObject::MakeObjectId(1, 1), 0, 0x10, u"bg-1"), nullptr);
+        const std::string line = "\x82\xa0";  // あ (cp932)
+        ASSERT_EQ(CurrentTextInfoPacks->GetStream().AppendRecord(reinterpret_cast<const BYTE*>(line.data()),
+                                                                 static_cast<DWORD>(line.size()), true),
+                  S_OK);
+        ASSERT_EQ(AdvWindow::ShowWindow(Work()->messageWindow, false), S_OK);
+        ASSERT_EQ(Work()->RequestGameMenu(mode, nullptr, TestWaitProc, 0), S_OK);
+        ASSERT_TRUE(BackToRunning());
+        const bool cleared = mode == 1;
+        EXPECT_EQ(!AdvWindow::IsWindowShown(Work()->messageWindow), cleared) << "hidden at once";
+        EXPECT_EQ(g_AdvObjectManager.GetObjects().empty(), cleared);
+        EXPECT_EQ(CurrentTextInfoPacks->GetStream().GetRecordCount() == 0, cleared);
+        EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
+        g_AdvObjectManager.DeleteAllObjects();
+    }
 }
 
 TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
@@ -683,18 +726,21 @@ TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
         const char* what;
         DWORD startType;
         DWORD code;
-        DWORD value;
+        DWORD_PTR value;
+        const void* pointer;
         bool cover;
         int endKind;  // -1: resumes
         DWORD endValue;
     };
     const SRow rows[] = {
-        {"load", 0, GAME_MENU_LOAD, 9, true, ADV_END_LOAD, 9},
-        {"title", 0, GAME_MENU_TITLE, 0, true, ADV_END_TITLE, 0},
-        {"scene selection", 1, GAME_MENU_SCENE_SELECTION, 0, false, ADV_END_SCENE_SELECT, 0},
-        {"closed", 0, GAME_MENU_CLOSED, 0, false, -1, 0},
+        {"load", 0, GAME_MENU_LOAD, 9, nullptr, true, ADV_END_LOAD, 9},
+        {"title", 0, GAME_MENU_TITLE, 0, nullptr, true, ADV_END_TITLE, 0},
+        {"scene selection", 1, GAME_MENU_SCENE_SELECTION, 0, nullptr, false, ADV_END_SCENE_SELECT, 0},
+        {"closed", 0, GAME_MENU_CLOSED, 0, nullptr, false, -1, 0},
         // Offered only in scene selection and tutorial play: from a game it resumes, not stuck.
-        {"scene selection in a game", 0, GAME_MENU_SCENE_SELECTION, 0, false, -1, 0},
+        {"scene selection in a game", 0, GAME_MENU_SCENE_SELECTION, 0, nullptr, false, -1, 0},
+        // The tutorial from the menu's two strings: the adventure restarts over it.
+        {"tutorial", 0, GAME_MENU_JUMP, reinterpret_cast<DWORD_PTR>(u"tut"), u"intro", false, ADV_END_RESTART, 0},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -705,7 +751,7 @@ TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
         }
         Wait();
         Work()->startType = row.startType;
-        Work()->gameMenuResult = SGameMenuResult{1, row.code, row.value, nullptr};
+        Work()->gameMenuResult = SGameMenuResult{1, row.code, row.value, row.pointer};
         Work()->resumeHandler = TestWaitProc;
         Work()->SetScenarioStopped(true);
         // Run in place, so that the work can be looked at before the task ends.
@@ -719,23 +765,29 @@ TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
             EXPECT_TRUE(world.ends.empty());
             continue;
         }
-        ASSERT_FALSE(world.ends.empty());
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 20));
         EXPECT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{static_cast<DWORD>(row.endKind), row.endValue}));
         world.Frame();
     }
+    EXPECT_EQ(world.CountLog("adventure : tutorial \"tut\" at \"intro\""), 1);
+    EXPECT_EQ(world.Block().GetAdvSaveData().startMode, 4u) << "the next start is the tutorial's";
 }
 
 // The states around the system screens: a long screen's time does not count as game time.
 TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
-    const TaskFunc listed[] = {AdvSaveStep,         AdvLoadStep,     AdvSaveScreenCapture, AdvOpenSaveScreen,
-                               AdvSaveScreenRestore, AdvGameMenuStep, AdvOpenGameMenu,      AdvGameMenuClosed};
+    const TaskFunc listed[] = {AdvSaveStep,       AdvLoadStep,       AdvSaveScreenCapture, AdvOpenSaveScreen,
+                               AdvSaveScreenRestore, AdvBackLogStep,  AdvOpenBackLog,       AdvBackLogRestore,
+                               AdvConfigStep,     AdvOpenConfig,     AdvConfigResume,      AdvGameMenuStep,
+                               AdvOpenGameMenu,   AdvGameMenuClosed, AdvRankingPrepare,    AdvOpenRanking};
     std::vector<TaskFunc> seen;
-    const auto run = [&](ULONGLONG key) {
-        world.ui.Press(key);
+    const auto run = [&](const std::function<void()>& open) {
+        open();
         for (int i = 0; i < 200; ++i) {
             const TaskFunc before = State();
             // The save and load screen stays until the player closes it.
             if (i > 0 && before != AdvRunning) world.ui.Press(INPUT_CANCEL);
+            // Without scripted steps the settings sheet cancels itself; the overlay lets it go.
+            if (IsSettingDialogOpen()) Platform::Ui::DrawOverlayDialog(world.ui.gfx.Device());
             g_FrameTimer.m_zeroDeltaRequest = 0;
             world.Frame();
             // A parked adventure did not run its state; every listed state installs the next.
@@ -745,9 +797,10 @@ TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
             EXPECT_EQ(g_FrameTimer.m_zeroDeltaRequest, 1u) << "state " << seen.size();
         }
     };
-    run(INPUT_SAVE);
-    run(INPUT_LOAD);
-    run(INPUT_MENU);
+    for (const ULONGLONG key : {INPUT_SAVE, INPUT_LOAD, INPUT_BACK_LOG, INPUT_SETTINGS, INPUT_MENU})
+        run([&] { world.ui.Press(key); });
+    // The ranking a script's command asks for; it closes by itself.
+    run([&] { ASSERT_EQ(Work()->PrepareRanking(0, 0), S_OK); });
     for (TaskFunc state : listed)
         EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end());
 }
@@ -832,6 +885,46 @@ TEST(AdventureGameMenuTest, OnlyACharacterMadeForTheMenuIsDeletedWhenItCloses) {
     ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &member), S_OK);
     openAndClose();
     EXPECT_EQ(FindCharacterData(u"蓮", 0), member) << "the existing character stays";
+}
+
+// The game's party is set aside with the rest of the game while the tutorial plays a new game
+// without it, and comes back when the tutorial ends.
+TEST(AdventureGameMenuTest, EndingTheTutorialBringsThePartyBack) {
+    SMenuCharacterWorld w;
+    ASSERT_TRUE(w.booted);
+    w.world.WriteScript("main2", kMain2);
+    w.world.WriteScript("tut", "*intro\nWait 600000, 0\n");
+    const auto restart = [&] {
+        ASSERT_TRUE(w.world.ui.FrameUntil([&] { return !w.world.ends.empty(); }, 20));
+        EXPECT_EQ(w.world.ends[0].first, ADV_END_RESTART);
+        w.world.Frame();
+        w.world.ends.clear();
+        ASSERT_EQ(w.world.Start(), S_OK);  // as the adventure part does on kind 1
+        ASSERT_TRUE(w.world.RunUntilRunning());
+    };
+    const auto member = [] {
+        const CCharData* first = g_StdPartyInfo.GetMember(0);
+        return std::u16string(first ? first->GetNameText() : u"");
+    };
+    ASSERT_EQ(w.world.Start(), S_OK);
+    ASSERT_TRUE(w.world.RunUntilRunning());
+    CCharData* ren = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"蓮_1", &ren), S_OK);
+    ASSERT_EQ(g_StdPartyInfo.AddMember(ren), S_OK);
+
+    // The save notice the tutorial's start broadcasts under the default root, which the world's
+    // adventure does not stand under.
+    ASSERT_EQ(w.world.adventure->SendMessage(TASKMSG_SAVE, 0), S_OK);
+    ASSERT_EQ(w.world.Work()->StartTutorial(u"tut", u"intro"), S_OK);
+    restart();
+    EXPECT_EQ(w.world.Work()->startType, 2u);
+    EXPECT_EQ(member(), u"") << "a new game's party";
+
+    w.world.Work()->gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
+    w.world.Work()->task->SetMoveFunc(AdvGameMenuClosed, nullptr);
+    restart();
+    EXPECT_EQ(w.world.Work()->startType, 0u);
+    EXPECT_EQ(member(), u"蓮") << "the game's party again";
 }
 
 // The bar's screens over a playing scenario: a quick save on the third line, reading on, a quick

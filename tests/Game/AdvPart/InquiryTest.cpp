@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
+#include "Common/SystemOption/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"
@@ -20,12 +22,15 @@
 #include "Game/AdvPart/InquiryCommands.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/ui/DialogOverlay.h"
+#include "Platform/win/MessageBox.h"
 #include "Platform/win/Random.h"
 #include "tests/support/AdvScriptTest.h"
 #include "tests/support/EsoKit.h"
 #include "tests/support/GateJob.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/VykKit.h"
 #include "tools/lib/FileBytes.h"
@@ -335,6 +340,56 @@ TEST_F(InquiryTest, TheBackLogButtonOpensTheBackLogAndTheQuestionWaitsAgainAfter
     world.Frame();
     EXPECT_EQ(Phase(), INQUIRY_PHASE_WAIT);
     EXPECT_FALSE(Scene()->m_pItem->IsDisabled());
+    Click(1);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(*world.Variable(u"l5"), 9u);
+}
+
+// The save and load screen, the settings sheet and the game menu take the answers away while they
+// are up; closed, the question waits for its answer again and takes it.
+TEST_F(InquiryTest, TheSystemScreensTurnTheAnswersOffWhileTheyAreUp) {
+    // Scripted steps keep the settings sheet open until the row closes it.
+    TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
+    const auto state = [this] { return world.adventure->GetMoveFunc(); };
+    const auto cancelUntilRunning = [&] {
+        return world.ui.FrameUntil(
+            [&] {
+                if (state() == AdvRunning) return true;
+                world.ui.Press(INPUT_CANCEL);
+                return false;
+            },
+            200);
+    };
+    const auto closeSheet = [&] {
+        if (!g_SettingLPDialog.m_frame.GetDialog()->Click(IDCANCEL)) return false;
+        Platform::Ui::DrawOverlayDialog(world.ui.gfx.Device());  // the overlay lets the sheet go
+        return world.ui.FrameUntil([&] { return state() == AdvRunning; }, 20);
+    };
+    const auto runOn = [&] { return world.ui.FrameUntil([&] { return state() == AdvRunning; }, 40); };
+    struct SRow {
+        const char* what;
+        ULONGLONG key;
+        std::function<bool()> up;  // the screen is up
+        std::function<bool()> close;
+    };
+    const SRow rows[] = {
+        {"save screen", INPUT_SAVE, [&] { return state() == AdvSaveScreenRestore; }, cancelUntilRunning},
+        {"load screen", INPUT_LOAD, [&] { return state() == AdvSaveScreenRestore; }, cancelUntilRunning},
+        {"settings", INPUT_SETTINGS, [] { return IsSettingDialogOpen(); }, closeSheet},
+        {"game menu", INPUT_MENU, [&] { return state() == AdvGameMenuClosed; }, runOn},
+    };
+    Ask("Inquiry l5, 7, 9");
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        world.ui.Press(row.key);
+        ASSERT_TRUE(world.ui.FrameUntil(row.up, 20));
+        EXPECT_TRUE(Scene()->m_pItem->IsDisabled()) << "no answer while the screen is up";
+        EXPECT_EQ(FindInquiryFocusButton(world.Work()->inquiryWindow, true), nullptr);
+        ASSERT_TRUE(row.close());
+        world.Frame();
+        EXPECT_EQ(Phase(), INQUIRY_PHASE_WAIT);
+        EXPECT_FALSE(Scene()->m_pItem->IsDisabled()) << "the answers are back";
+    }
     Click(1);
     ASSERT_TRUE(Answered());
     EXPECT_EQ(*world.Variable(u"l5"), 9u);

@@ -424,28 +424,65 @@ TEST_F(LogoPartTest, TheOpeningMoviePlaysUntilAClickAndThePrologueFollows) {
 
 // The logo part starts a new game: the adventure runs "main2" from its start, and the back-log key
 // the bar takes opens the back log over the waiting first line, which holds until the back log
-// has closed; then Enter moves on to the next.
+// has closed; then Enter moves on to the next. The bar's keys go on over the prologue: on the
+// third line a quick save (its notice closed by Enter), a line read on, a quick load (its query
+// answered "はい", left of the default "キャンセル") back to the third line, shown again with its
+// voice, then the save screen and the settings, both cancelled, after which the same line still
+// waits and Enter moves on to the fourth.
 TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine) {
-    // Backspace opens the back log; Escape closes it; Enter moves on.
+    // Backspace opens the back log; Escape closes it; Enter moves on. F8 quick save, F9 quick
+    // load, F2 the save screen, F1 the settings (without scripted steps the sheet cancels itself).
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
                "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
-               "120,key:13");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"logo part : new game", "adventure part : enter",
-                                            "adventure : running \"main2\" at 0x00000000", "script : text 1 shown",
-                                            "adventure : back log opened", "adventure : back log closed",
-                                            "script : text 2 shown"};
+               "120,key:13,on:script : text 2 shown,frames:120,key:13,"
+               "on:script : text 3 shown,frames:120,key:119,on:adventure : quick save,frames:60,key:13,frames:60,"
+               "key:13,on:script : text 4 shown,frames:120,key:120,on:adventure : quick load query,frames:60,key:37,"
+               "frames:10,key:13,"
+               "on:adventure : running,on:script : text 3 shown,frames:120,key:113,"
+               "on:adventure : save screen opened,frames:120,key:27,on:adventure : save screen closed,frames:30,"
+               "key:112,on:adventure : settings closed,frames:60,key:13");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3600");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"logo part : new game",
+                                            "adventure part : enter",
+                                            "adventure : running \"main2\" at 0x00000000",
+                                            "script : text 1 shown",
+                                            "adventure : back log opened",
+                                            "adventure : back log closed",
+                                            "script : text 2 shown",
+                                            "script : text 3 shown, voice 100001",
+                                            "adventure : quick save (newest slot ",
+                                            "script : text 4 shown",
+                                            "adventure : quick load of slot ",
+                                            "adventure part : ended : kind=0",
+                                            "adventure : running \"main2\"",
+                                            "script : text 3 shown, voice 100001",
+                                            "adventure : save screen opened (mode 0",
+                                            "adventure : save screen closed",
+                                            "adventure : settings opened",
+                                            "adventure : settings closed",
+                                            "script : text 4 shown"};
+    // How many of the lines in order have come once the back log has closed, the loaded line has
+    // shown and the settings have closed.
+    const size_t throughBackLog = 6, throughLoadedLine = 14, throughSettings = 18;
     size_t next = 0;
+    int saved = -1, loaded = -2;
     for (const auto& record : app.LogRecords()) {
         const std::string text = Platform::Utf16ToUtf8(record.Text());
+        const size_t at = next;  // of the lines in order, how many came before this one
         if (next < order.size() && text.find(order[next]) != std::string::npos) ++next;
-        if (next < 6) {
+        std::sscanf(text.c_str(), "adventure : quick save (newest slot %d)", &saved);
+        std::sscanf(text.c_str(), "adventure : quick load of slot %d", &loaded);
+        if (at < throughBackLog) {
             EXPECT_EQ(text.find("script : text 2 shown"), std::string::npos) << "the line holds while the back log is open";
+        }
+        if (at >= throughLoadedLine && at < throughSettings) {
+            EXPECT_EQ(text.find("script : text"), std::string::npos) << "the loaded line holds: " << text;
         }
     }
     EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");
+    EXPECT_EQ(loaded, saved) << "the newest quick save loaded";
     EXPECT_FALSE(app.LogHas("not drawn"));
 }
 

@@ -91,23 +91,11 @@ constexpr SScriptCommandInfo THEATER_COMMANDS[] = {
 
 // Null when the name or id is not a named theater command.
 constexpr const SScriptCommandInfo* FindTheaterCommand(std::string_view name) {
-    for (const SScriptCommandInfo& command : THEATER_COMMANDS)
-        if (name == command.name) return &command;
-    return nullptr;
+    return FindCommandIn(THEATER_COMMANDS, name);
 }
 
 constexpr const SScriptCommandInfo* FindTheaterCommand(WORD id) {
-    for (const SScriptCommandInfo& command : THEATER_COMMANDS)
-        if (command.id == id) return &command;
-    return nullptr;
+    return FindCommandIn(THEATER_COMMANDS, id);
 }
 
-constexpr bool TheaterCommandsAreDistinct() {
-    for (const SScriptCommandInfo& a : THEATER_COMMANDS) {
-        if (a.id >= THEATER_COMMAND_SLOTS || a.minParams > a.maxParams) return false;
-        for (const SScriptCommandInfo& b : THEATER_COMMANDS)
-            if (&a != &b && (a.id == b.id || std::string_view(a.name) == b.name)) return false;
-    }
-    return true;
-}
-static_assert(TheaterCommandsAreDistinct());
+static_assert(CommandsAreDistinct(THEATER_COMMANDS, THEATER_COMMAND_SLOTS));

@@ -1,8 +1,8 @@
 #include "Game/AdvPart/AdvTheater/AdvTheaterEso.h"
 
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/eso/EsoCamera.h"
 #include "Common/Utilitys/VykUtility.h"
+#include "Common/eso/EsoCamera.h"
 #include "Lib/app/Log.h"
 
 namespace AdvPart {

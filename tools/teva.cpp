@@ -1,5 +1,6 @@
 // The script compiler: compiles a scenario script's text form into compiled command data.
-//   teva [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin
+//   teva [--theater] [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin
+//     --theater: a theater script, compiled against the theater's own command table.
 //     LIST: the scenario variables, one "id name" a line (as varfile reads it); scripts name
 //     variables by these names. OUT's file name without extension is the script's name; the
 //     line map goes beside OUT, with the extension ".map".
@@ -42,7 +43,12 @@ int main(int argc, char** argv) {
     }
     std::string vars;
     Tools::STevaFit fit;
+    Tools::ETevaCommands commands = Tools::ETevaCommands::Scenario;
     int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "--theater") == 0) {
+        commands = Tools::ETevaCommands::Theater;
+        ++arg;
+    }
     for (; arg + 1 < argc; arg += 2) {
         if (std::strcmp(argv[arg], "--vars") == 0) {
             vars = argv[arg + 1];
@@ -61,13 +67,13 @@ int main(int argc, char** argv) {
     }
     if (argc - arg != 2) {
         std::fprintf(stderr,
-                     "usage: teva [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin\n"
+                     "usage: teva [--theater] [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin\n"
                      "       teva --where MAP OFFSET\n");
         return 2;
     }
     std::string error;
     std::vector<std::string> warnings;
-    if (!Tools::CompileTevaFile(argv[arg], vars, argv[arg + 1], &error, fit, &warnings)) {
+    if (!Tools::CompileTevaFile(argv[arg], vars, argv[arg + 1], &error, fit, &warnings, commands)) {
         std::fprintf(stderr, "teva: %s\n", error.c_str());
         return 1;
     }

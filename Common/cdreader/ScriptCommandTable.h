@@ -673,26 +673,39 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     {SCMD_DEBUG_PART_SIGN, "DebugPartSign", 1, 1, 1, 0, 0},
 };
 
-// Null when the name or id is not a command.
-constexpr const SScriptCommandInfo* FindScriptCommand(std::string_view name) {
-    for (const SScriptCommandInfo& command : SCRIPT_COMMANDS)
+// Null when the name or id is not a command of the table (this one, or another of the same
+// format such as the theater's).
+template <size_t N>
+constexpr const SScriptCommandInfo* FindCommandIn(const SScriptCommandInfo (&table)[N], std::string_view name) {
+    for (const SScriptCommandInfo& command : table)
         if (name == command.name) return &command;
     return nullptr;
 }
 
-constexpr const SScriptCommandInfo* FindScriptCommand(WORD id) {
-    for (const SScriptCommandInfo& command : SCRIPT_COMMANDS)
+template <size_t N>
+constexpr const SScriptCommandInfo* FindCommandIn(const SScriptCommandInfo (&table)[N], WORD id) {
+    for (const SScriptCommandInfo& command : table)
         if (command.id == id) return &command;
     return nullptr;
 }
 
-// Every id fits the table and no id or name is taken twice.
-constexpr bool ScriptCommandsAreDistinct() {
-    for (const SScriptCommandInfo& a : SCRIPT_COMMANDS) {
-        if (a.id >= SCRIPT_COMMAND_SLOTS || a.minParams > a.maxParams || a.paramStep == 0) return false;
-        for (const SScriptCommandInfo& b : SCRIPT_COMMANDS)
+// Every id fits the slots and no id or name is taken twice.
+template <size_t N>
+constexpr bool CommandsAreDistinct(const SScriptCommandInfo (&table)[N], WORD slots) {
+    for (const SScriptCommandInfo& a : table) {
+        if (a.id >= slots || a.minParams > a.maxParams || a.paramStep == 0) return false;
+        for (const SScriptCommandInfo& b : table)
             if (&a != &b && (a.id == b.id || std::string_view(a.name) == b.name)) return false;
     }
     return true;
 }
-static_assert(ScriptCommandsAreDistinct());
+
+constexpr const SScriptCommandInfo* FindScriptCommand(std::string_view name) {
+    return FindCommandIn(SCRIPT_COMMANDS, name);
+}
+
+constexpr const SScriptCommandInfo* FindScriptCommand(WORD id) {
+    return FindCommandIn(SCRIPT_COMMANDS, id);
+}
+
+static_assert(CommandsAreDistinct(SCRIPT_COMMANDS, SCRIPT_COMMAND_SLOTS));

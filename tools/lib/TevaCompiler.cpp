@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Common/cdreader/TheaterCommandTable.h"
 #include "Lib/user/LineBreakRule.h"
 #include "Platform/win/CodePage.h"
 
@@ -48,7 +49,8 @@ bool IsDigit(char c) {
 
 class CCompiler {
 public:
-    CCompiler(const std::string& fileName, const std::vector<SVarInput>& variables) : m_fileName(fileName) {
+    CCompiler(const std::string& fileName, const std::vector<SVarInput>& variables, ETevaCommands commands)
+        : m_fileName(fileName), m_theater(commands == ETevaCommands::Theater) {
         for (const SVarInput& v : variables)
             m_variables[Platform::Utf16ToUtf8(v.name)] = v.id;
     }
@@ -357,11 +359,18 @@ private:
         if (Accept('#')) {
             const DWORD id = Integer();
             if (id > 0xFFFF) throw SCompileError{m_lineNumber, column, "command number above 65535"};
-            const SScriptCommandInfo* info = FindScriptCommand(static_cast<WORD>(id));
+            const SScriptCommandInfo* info = m_theater ? FindTheaterCommand(static_cast<WORD>(id))
+                                                       : FindScriptCommand(static_cast<WORD>(id));
             Emit(static_cast<WORD>(id), info, ParameterList(), column);
             return;
         }
         const std::string word = Name("command");
+        // A theater script has its own table and none of the scenario's functions or texts.
+        if (m_theater) {
+            const SScriptCommandInfo* info = FindTheaterCommand(word);
+            if (!info) throw SCompileError{m_lineNumber, column, "unknown theater command \"" + word + "\""};
+            return Emit(info->id, info, ParameterList(), column);
+        }
         if (word == "function") return Function(column);
         if (word == "endfunction") {
             ExpectEnd();
@@ -569,10 +578,10 @@ private:
             count = n - info->countBias;
         }
         // A choice's word is its answer count.
-        if (id == SCMD_CHOICE) word = static_cast<DWORD>(n);
-        if (id == SCMD_CHOICE_EX) word = static_cast<DWORD>(n / 2);
+        if (!m_theater && id == SCMD_CHOICE) word = static_cast<DWORD>(n);
+        if (!m_theater && id == SCMD_CHOICE_EX) word = static_cast<DWORD>(n / 2);
         // MessageFormat's word types its arguments: bit i set, argument i is a number.
-        if (id == SCMD_MESSAGE_FORMAT) {
+        if (!m_theater && id == SCMD_MESSAGE_FORMAT) {
             word = 0;
             for (size_t i = 2; i < n && i - 2 < 32; ++i)
                 if (params[i].kind != CD_PARAM_STRING) word |= 1u << (i - 2);
@@ -592,7 +601,7 @@ private:
         if (count > 0xFFFF) throw SCompileError{m_lineNumber, column, "more than 65535 parameters"};
         const DWORD at = m_image.AddRecord(id, static_cast<WORD>(count), word);
         m_lines.push_back({at, m_lineNumber});
-        if (id == SCMD_NOTE && params.size() == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
+        if (!m_theater && id == SCMD_NOTE && params.size() == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
             !params[1].returnPoint)
             m_messages.push_back({m_lineNumber, params[1].column, params[1].text});
         for (SPendingName& pending : m_pending)
@@ -657,6 +666,7 @@ private:
     }
 
     std::string m_fileName;
+    bool m_theater = false;
     std::map<std::string, DWORD> m_variables;
     STevaImage m_image;
     std::string m_line;
@@ -701,10 +711,10 @@ bool ReadText(const std::string& path, std::string* text) {
 
 bool CompileTeva(const std::string& fileName, const std::string& text,
                  const std::vector<SVarInput>& variables, STevaImage* out, std::string* error,
-                 std::vector<STevaLine>* lines, std::vector<STevaMessage>* messages) {
+                 std::vector<STevaLine>* lines, std::vector<STevaMessage>* messages, ETevaCommands commands) {
     const char* taken = nullptr;
     const std::string utf8 = DecodeSource(text, &taken);
-    if (CCompiler(fileName, variables).Compile(utf8, out, lines, messages, error)) return true;
+    if (CCompiler(fileName, variables, commands).Compile(utf8, out, lines, messages, error)) return true;
     if (error) *error += std::string(" (") + taken + ")";
     return false;
 }
@@ -778,7 +788,7 @@ std::vector<std::string> CheckMessageFit(const std::string& fileName, const std:
 
 bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
                      const std::string& outPath, std::string* error, const STevaFit& fit,
-                     std::vector<std::string>* warnings) {
+                     std::vector<std::string>* warnings, ETevaCommands commands) {
     const std::string name = std::filesystem::path(outPath).stem().string();
     if (name.empty() || Platform::Utf8ToUtf16(name).size() > TEVA_MAX_SCRIPT_NAME_CHARS)
         return Fail(error, outPath + ": a script name has 1 to 64 characters");
@@ -793,7 +803,7 @@ bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPa
     STevaImage image;
     std::vector<STevaLine> lines;
     std::vector<STevaMessage> messages;
-    if (!CompileTeva(sourcePath, source, variables, &image, error, &lines, &messages) ||
+    if (!CompileTeva(sourcePath, source, variables, &image, error, &lines, &messages, commands) ||
         !WriteTevaFile(outPath, image, {}, error))
         return false;
     if (warnings) *warnings = CheckMessageFit(sourcePath, messages, fit);

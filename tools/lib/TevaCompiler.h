@@ -76,9 +76,14 @@ struct STevaFit {
 // Compiles the text: UTF-8 when it is valid (with or without a BOM), else cp932. False with
 // "file:line:column: message (read as ...)" in the error, naming the encoding taken. A source
 // without commands is an error. `lines` gets each command's line, `messages` the Notes' texts.
+// Which command table a source is written against: the scenario's, or the theater's own
+// (TheaterCommandTable.h: its commands and "#N" only, no functions or texts).
+enum class ETevaCommands { Scenario, Theater };
+
 bool CompileTeva(const std::string& fileName, const std::string& text,
                  const std::vector<SVarInput>& variables, STevaImage* out, std::string* error = nullptr,
-                 std::vector<STevaLine>* lines = nullptr, std::vector<STevaMessage>* messages = nullptr);
+                 std::vector<STevaLine>* lines = nullptr, std::vector<STevaMessage>* messages = nullptr,
+                 ETevaCommands commands = ETevaCommands::Scenario);
 
 // The lines a message (cp932) takes in that many columns, as the message window lays it out:
 // wrapped on the width by the line-start and line-end rules, and broken at each newline.
@@ -93,7 +98,8 @@ std::vector<std::string> CheckMessageFit(const std::string& fileName, const std:
 // messages that do not fit it.
 bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPath,
                      const std::string& outPath, std::string* error = nullptr, const STevaFit& fit = {},
-                     std::vector<std::string>* warnings = nullptr);
+                     std::vector<std::string>* warnings = nullptr,
+                     ETevaCommands commands = ETevaCommands::Scenario);
 
 // The line map's text: "teva-map SOURCE", "size N" (the stream's bytes), then "OFFSET LINE" for
 // each command in stream order.

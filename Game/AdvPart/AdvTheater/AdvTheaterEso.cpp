@@ -2,6 +2,7 @@
 
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/VykUtility.h"
+#include "Common/eso/EsoCamera.h"
 #include "Lib/app/Log.h"
 
 namespace AdvPart {
@@ -191,9 +192,11 @@ HRESULT CAdvTheaterEso::UseCameraPreset(INT n) {
 }
 
 HRESULT CAdvTheaterEso::GetCamera(D3DXVECTOR3* eye, D3DXVECTOR3* target, float* zoom) const {
+    // The values SetCamera writes, not the ones the next draw computes from them: a preset just
+    // taken must read back at once.
     if (m_CameraLive) {
-        if (eye) *eye = m_Player.GetCameraEye();
-        if (target) *target = m_Player.GetCameraTarget();
+        if (eye) *eye = EsoCamera()->m_Eye;
+        if (target) *target = EsoCamera()->m_Target;
         if (zoom) *zoom = m_Player.GetCameraZoom();
         return S_OK;
     }

@@ -45,11 +45,14 @@ public:
     INT GetCurrentCameraPreset() const { return m_Player.GetCurrentCameraPreset(); }
     // No presets: 0x80070103; n too large: 0x80070490.
     HRESULT UseCameraPreset(INT n);
+    // The shared camera's eye, target and zoom as set (once the actor has played), else the
+    // current preset's from the file.
     HRESULT GetCamera(D3DXVECTOR3* eye, D3DXVECTOR3* target, float* zoom) const;
     void SetCamera(const D3DXVECTOR3* eye, const D3DXVECTOR3* target, const float* zoom);
     // Replaces (deletes) the current motion; the actor owns the new one.
     void SetMotion(IAdvTheaterEsoMotion* motion);
     HRESULT FinishMotion();
+    IAdvTheaterEsoMotion* GetMotion() const { return m_pMotion; }
     bool IsMotionDone() const { return !m_pMotion || !m_pMotion->IsRunning(); }
     void ForceEnd();
     bool HasEnded() const { return m_Player.IsEnded(); }

@@ -85,6 +85,7 @@ HRESULT CAdvTheaterPlayer::UnloadScript() {
 
 HRESULT CAdvTheaterPlayer::Update(DWORD elapsedMs) {
     if (!m_ScriptLoaded) return S_OK;
+    m_FrameMs = elapsedMs;
     HRESULT hr = S_OK;
     if (m_SceneRequested && !m_ScenePrepared) {
         hr = FinishSceneLoad();

@@ -68,6 +68,8 @@ public:
     void ShowScene(bool show);
     void UnloadScene();
     HRESULT StepScript();
+    // The length of the frame the current update runs for, in ms.
+    DWORD GetFrameTime() const { return m_FrameMs; }
     HRESULT GetCameraEye(D3DXVECTOR3* eye) const;
 
     bool IsScriptLoaded() const { return m_ScriptLoaded; }
@@ -97,6 +99,7 @@ private:
     bool m_ScenePrepared = false;
     INT m_Anchor = THEATER_NO_ANCHOR;
     bool m_Skip = false;
+    DWORD m_FrameMs = 0;
     CTestESOPlay m_Stage;  // plays nothing: its Draw draws every actor of the shared pool
     STheaterParam m_Param;
     bool m_UserFlag = false;

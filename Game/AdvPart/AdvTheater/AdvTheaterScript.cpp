@@ -11,28 +11,11 @@ namespace AdvPart {
 
 namespace {
 
-// Commands 0 to 9 hold the script where it stands.
-HRESULT TheaterHoldProc(CAdvTheaterPlayer*, CAdvTheaterScript*, bool*) {
-    return S_OK;
-}
-
 HRESULT InrNoOut(void*, DWORD) {
     return S_OK;
 }
 
-struct STheaterCommands {
-    TheaterCommandHandler table[THEATER_COMMAND_COUNT] = {};
-    STheaterCommands() {
-        for (DWORD id = 0; id < 10; ++id) table[id] = TheaterHoldProc;
-    }
-};
-
 }  // namespace
-
-const TheaterCommandHandler* GetTheaterCommandTable() {
-    static const STheaterCommands commands;
-    return commands.table;
-}
 
 HRESULT TheaterBadCommandProc(CAdvTheaterPlayer*, CAdvTheaterScript* script, bool*) {
     const DWORD offset = script ? script->GetParamAccess().GetCursor().GetOffset() : 0;

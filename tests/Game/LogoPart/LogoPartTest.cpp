@@ -106,7 +106,7 @@ protected:
 
 // The texts of the prologue up to the lamp square's question, in the order the script shows them:
 // the three street lamps' line comes once a lamp.
-constexpr unsigned kTextsToTheQuestion[] = {1, 2, 3, 4, 5, 13, 13, 13, 7, 8, 9, 10};
+constexpr unsigned kTextsToTheQuestion[] = {1, 2, 3, 4, 5, 13, 13, 13, 7, 8, 9, 17, 18, 10};
 
 // Input steps that move on from each text once it has typed out, up to and including the text at
 // `last` of kTextsToTheQuestion, then the `after` steps. `at` puts steps (ending in a comma) into
@@ -248,6 +248,13 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     // the script set again after it.
     EXPECT_TRUE(app.LogHas("script : theater running, 0 screen objects"));
     EXPECT_TRUE(app.LogHas("script : theater gone, 0 screen objects"));
+    // Its script met the two lines at their anchors, Akari walking before the first and Ren
+    // turning in her place before the end.
+    for (const char* line : {"script : theater script \"square\" loaded", "theater : anchor 1 reached",
+                             "theater : anchor 2 reached", "theater : eso 1 swapped for eso 2",
+                             "theater : anchor 3 reached"})
+        EXPECT_TRUE(app.LogHas(line)) << line;
+    EXPECT_FALSE(app.LogHas("存在していません")) << "every actor was there";
     EXPECT_FALSE(app.LogHas("Save failed"));
     EXPECT_FALSE(app.LogHas("choice point"));
     const std::filesystem::path file = app.SaveDir() / "Talvonex101.bin";

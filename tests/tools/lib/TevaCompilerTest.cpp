@@ -397,3 +397,39 @@ TEST(TevaToolTest, WritesAScriptTheReaderLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A theater script takes the theater's own names and ids; the scenario's commands and its text
+// and call forms are unknown there, and the theater's names are unknown to a scenario.
+TEST(TevaCompilerTest, TheaterScriptsCompileAgainstTheTheatersOwnTable) {
+    STevaImage image;
+    std::string error;
+    ASSERT_TRUE(Tools::CompileTeva("stage.teva", "EsoCreate 1, \"a.eso\", \"p\", \"\", 0, 0, 0\nAnchor 2\n#3\n",
+                                   {}, &image, &error, nullptr, nullptr, Tools::ETevaCommands::Theater))
+        << error;
+    const auto records = Records(image);
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records.front()[0], 10u);
+    EXPECT_EQ(records.front()[1], 7u);
+    const struct {
+        const char* source;
+        Tools::ETevaCommands commands;
+        const char* error;
+    } refused[] = {
+        {"Set rv, 1\n", Tools::ETevaCommands::Theater, "unknown theater command \"Set\""},
+        {"Text 1, 0, \"a\"\n", Tools::ETevaCommands::Theater, "unknown theater command \"Text\""},
+        {"call F()\n", Tools::ETevaCommands::Theater, "unknown theater command \"call\""},
+        {"Anchor 1, 2\n", Tools::ETevaCommands::Theater, "Anchor does not take 2 parameters"},
+        {"EsoCreate 1, \"a.eso\", \"p\", \"\", 0, 0, 0\n", Tools::ETevaCommands::Scenario,
+         "unknown command \"EsoCreate\""},
+    };
+    for (const auto& r : refused) {
+        error.clear();
+        EXPECT_FALSE(Tools::CompileTeva("stage.teva", r.source, {}, &image, &error, nullptr, nullptr, r.commands))
+            << r.source;
+        EXPECT_NE(error.find(r.error), std::string::npos) << error;
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Game/AdvPart/AdvTheater/AdvTheaterPlayer.h"
+#include "Game/AdvPart/AdvTheater/AdvTheaterTask.h"
 #include "tests/support/EsoKit.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogCapture.h"
@@ -182,6 +183,37 @@ TEST_F(AdvTheaterPlayerTest, SceneCameraFollowsTheActorsCamera) {
     EXPECT_EQ(offset.z, 0.0f);
     player.UnloadScene();
     EXPECT_FALSE(player.IsSceneShown());
+}
+
+// The theater's end (its task's work going) frees its own actors only: an effect's player of the
+// same animation, sharing the picture's texture, keeps its objects and its reference and draws.
+TEST_F(AdvTheaterPlayerTest, AnotherEsoPlayerSurvivesTheTheatersEnd) {
+    CTestESOPlay effect;
+    ASSERT_EQ(effect.Init(false), S_OK);
+    ASSERT_EQ(effect.Load(u"actor.eso", u"p"), S_OK);
+    effect.Update(0);
+    ASSERT_EQ(effect.SetPartTexture(u"face.png", 1), S_OK);
+    {
+        AdvPart::CTWork_AdvTheater theater;
+        ASSERT_EQ(theater.Setup(nullptr), S_OK);
+        auto* stage = static_cast<CAdvTheaterPlayer*>(theater.player);
+        ASSERT_EQ(stage->CreateEso(1, u"actor.eso", u"p", u"face.png", false, false, false), S_OK);
+        ASSERT_EQ(stage->CreateEso(2, u"actor.eso", u"p", nullptr, false, false, false), S_OK);
+        ASSERT_EQ(stage->FindEso(1)->Start(), S_OK);
+        EXPECT_EQ(EsoTextureCache()->GetRefCount(u"face.png"), 2u);
+    }
+    EXPECT_EQ(EsoTextureCache()->GetRefCount(u"face.png"), 1u) << "the effect's reference stays";
+    CTest3DObject* root = effect.GetRootObject();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->m_InUse);
+    CTest3DObject* part = EsoGetObject(effect.GetLayerObject(1));
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->m_InUse);
+    EXPECT_GE(part->m_TextureIndex, 0);
+    effect.Update(100);
+    EXPECT_EQ(g_Graphics.BeginScene(), S_OK);
+    EXPECT_EQ(effect.Draw(), S_OK);
+    g_Graphics.EndScene();
 }
 
 }  // namespace

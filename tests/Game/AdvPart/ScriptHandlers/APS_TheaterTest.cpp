@@ -8,6 +8,8 @@
 #include "Game/AdvPart/AdvTheater/AdvTheaterTask.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "tests/support/AdvSceneKit.h"
+#include "tools/lib/TevaCompiler.h"
+#include "tools/lib/TevaWriter.h"
 
 namespace {
 
@@ -140,6 +142,34 @@ TEST(APS_TheaterTest, SkippingScenarioSkipsTheTheaterUntilTheAnchorIsMet) {
     ASSERT_TRUE(w.RunUntil(u"g1", 1, 3));
     EXPECT_FALSE(Player(w)->IsSkipping()) << "cleared when the wait ended";
     ScenarioSkipMode = 0;
+}
+
+// A scenario skipping at its anchors runs the theater through its long waits to the script's end:
+// without the skip the first anchor is still far off.
+TEST(APS_TheaterTest, SkippingAtTheAnchorsRunsTheTheaterToItsEnd) {
+    Tools::STevaImage image;
+    std::string error;
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(Tools::CompileTeva("stage.teva", "Wait 600000\nAnchor 1\nWait 600000\nAnchor 2\n", {}, &image,
+                                   &error, nullptr, nullptr, Tools::ETevaCommands::Theater))
+        << error;
+    ASSERT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipping" : "not skipping");
+        CAdvSceneWorld w;
+        w.world.ui.dir.Write("qav/stage.bin", std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nTheaterAnchorWait 0, 1\n"
+                          "TheaterAnchorWait 0, 2\nSet g1, 1\nWait 600000, 0\n"));
+        ScenarioSkipMode = skip ? 1 : 0;
+        EXPECT_EQ(w.RunUntil(u"g1", 1, 60), skip);
+        ScenarioSkipMode = 0;
+        if (!skip) continue;
+        AdvPart::CAdvTheaterPlayer* player = Player(w);
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->IsScriptEnded());
+        EXPECT_FALSE(player->IsSkipping()) << "the skip ends with the anchor's wait";
+        EXPECT_EQ(w.world.CountLog("script : theater anchor met"), 2);
+    }
 }
 
 }  // namespace

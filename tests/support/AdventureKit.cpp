@@ -125,7 +125,9 @@ CAdvWorld::CAdvWorld() {
     work->world = this;
     task->SetMoveFunc(TaskDoneFunc, nullptr);
     task->SetMessageFunc(ParentMessage);
-    EXPECT_TRUE(AddTaskToParent(nullptr, task, 0));
+    // Under the default root, as the adventure part's own task is: the notice before a save reaches
+    // the adventure.
+    EXPECT_TRUE(AddTaskToParent(g_pTaskController->GetDefaultRoot(), task, 0));
 }
 
 CAdvWorld::~CAdvWorld() {

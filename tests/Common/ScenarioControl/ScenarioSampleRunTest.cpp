@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
@@ -16,7 +17,11 @@ TEST(ScenarioSampleRunTest, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereI
     TestSupport::CSampleScripts sample(w);
     ASSERT_TRUE(sample.Ready());
     CScenarioVariable& locals = sample.locals;
-    ASSERT_EQ(w.Create(TestSupport::TestCommandTable(), &g_GlobalVariables, &locals), S_OK);
+    // The adventure's end ends the frame, as the real one hands the adventure over to its leave
+    // states; here it steps on, so that every command runs.
+    std::vector<ScriptCommandHandler> table = TestSupport::TestCommandTable();
+    table[SCMD_ADVENTURE_END] = TestSupport::TestYieldHandler;
+    ASSERT_EQ(w.Create(table, &g_GlobalVariables, &locals), S_OK);
     ASSERT_EQ(StartScenarioAtOffset(w.task, u"main2", 0), S_OK);
 
     const SScenarioFileEntry* entry = w.Work()->GetFileCache().Find(u"main2");
@@ -41,12 +46,20 @@ TEST(ScenarioSampleRunTest, TheSampleScriptRunsThroughEveryCommandAndWaitsWhereI
         EXPECT_EQ(steps[i].offset, commands[i]);
         EXPECT_EQ(steps[i].saved, commands[i]);
         // A frame ends exactly where a command waits.
-        const bool waits = steps[i].id == SCMD_WAIT || steps[i].id == SCMD_YIELD;
+        const bool waits =
+            steps[i].id == SCMD_WAIT || steps[i].id == SCMD_YIELD || steps[i].id == SCMD_ADVENTURE_END;
         if (i + 1 < steps.size()) {
             EXPECT_EQ(steps[i + 1].frame != steps[i].frame, waits);
         }
     }
     EXPECT_GT(w.recorder.frame, 1);
+
+    // The road ends as a game does: the clear data, the staff roll, then the adventure's end.
+    std::vector<WORD> ending;
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (steps[i].id == SCMD_GAME_CLEAR || steps[i].id == SCMD_STAFF_ROLL || steps[i].id == SCMD_ADVENTURE_END)
+            ending.push_back(steps[i].id);
+    EXPECT_EQ(ending, (std::vector<WORD>{SCMD_GAME_CLEAR, SCMD_STAFF_ROLL, SCMD_ADVENTURE_END}));
 
     // The Set commands reached the sample's variables through their definitions.
     bool changed = false;

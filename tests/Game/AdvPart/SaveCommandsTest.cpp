@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/BackLogControl/TextHistory.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/SaveDataWindow.h"
 #include "Common/SaveControl/SaveThumbnail.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SndObject.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
+#include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
@@ -102,8 +109,23 @@ TEST_F(SaveCommandsTest, AutoSavePointCapturesInItsFrameAndSavesInTheNextOnlyWhe
     }
 }
 
+// The clear-data question's confirmation (27) has no switch in the settings: it asks even with
+// every confirmation the player can switch off switched off.
 TEST_F(SaveCommandsTest, GameClearAsksAndOpensTheSaveScreenOnYesWithTheClearTitle) {
     Start({"SceneTitle \"章\"\nGameClear"});
+    struct SConfirmationsOff {
+        SConfirmationsOff() {
+            for (DWORD id = 0; id <= CONFIRM_LAST_ID; ++id) {
+                was[id] = g_SystemInf.IsConfirm(id);
+                g_SystemInf.SetConfirm(id, false);
+            }
+        }
+        ~SConfirmationsOff() {
+            for (DWORD id = 0; id <= CONFIRM_LAST_ID; ++id)
+                g_SystemInf.SetConfirm(id, was[id]);
+        }
+        bool was[CONFIRM_LAST_ID + 1] = {};
+    } confirmationsOff;
     const struct {
         const char* what;
         std::vector<ULONGLONG> keys;
@@ -205,6 +227,60 @@ TEST_F(SaveCommandsTest, RollBackAndRecoveryPoint3RestartFromTheirPoints) {
     world.ends.clear();
     ASSERT_EQ(world.Start(), S_OK);
     EXPECT_TRUE(Reached(2)) << "the restart begins at point 3's label";
+}
+
+// RollBack takes the text, the screen objects and the sound back to recovery point 2, each on its
+// own: what the script showed and played after the point is gone once the part restarts, while
+// the variables and the text history keep it.
+TEST_F(SaveCommandsTest, RollBackTakesTextObjectsAndSoundBackToPoint2AndKeepsTheHistory) {
+    // Without a sound device the registered banks are muted, so a BGM object lives on without a
+    // stream to open.
+    ASSERT_TRUE(RegisterSoundStateInterfaces(&g_SndManager));
+    Start({"BgColor 1, 1, 1, 0x102030\nBgmPlay 3, 0, 256\nText 1, 0, \"戻る所の行\"\nWindowPosition 40, 400\n"
+           "RecoveryPoint2 \"c2\"",
+           "BgColor 2, 1, 2, 0x304050\nBgmPlay 5, 0, 256\nText 2, 0, \"先の行\"\nWindowPosition 60, 300\nSet l7, 5\n"
+           "RollBack",
+           "Nop"});
+    world.ui.Pointer(400, 300);
+    // Runs case i, clicking the texts on, until it has run through or the adventure has ended.
+    const auto run = [&](size_t i) {
+        Jump(i);
+        return world.ui.FrameUntil(
+            [&] {
+                if (world.CaseReached() == i + 1 || !world.ends.empty()) return true;
+                world.ui.Press(INPUT_LEFT_CLICK);
+                return false;
+            },
+            300);
+    };
+    const auto bg = [](DWORD n) {
+        return g_AdvObjectManager.FindObject(AdvObject::MakeObjectId(AdvObject::OBJECT_TYPE_BG, n));
+    };
+    const auto bgm = [](LONG n) { return g_SndManager.FindObject(AdvSound::MakeSoundId(AdvSound::SND_BANK_BGM, n)); };
+    // A closed page leaves no line in the text pack; the window's place is what it carries on.
+    const auto windowAt = [] {
+        const POINT at = CurrentTextInfoPacks->GetWindowPosition();
+        return std::make_pair(at.x, at.y);
+    };
+    ASSERT_TRUE(run(0));
+    ASSERT_EQ(windowAt(), std::make_pair(40, 400));
+    const size_t linesAtThePoint = CurrentTextHistory->GetLineCount();
+    ASSERT_TRUE(run(1));
+    ASSERT_FALSE(world.ends.empty());
+    EXPECT_EQ(world.ends.back(), std::make_pair(ADV_END_RESTART, DWORD{0}));
+    world.ends.clear();
+    world.Frame();
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    ASSERT_TRUE(Reached(2));
+
+    EXPECT_EQ(windowAt(), std::make_pair(40, 400)) << "text: the point's window place";
+    EXPECT_NE(bg(1), nullptr) << "objects: the point's background";
+    EXPECT_EQ(bg(2), nullptr) << "objects: none of the later ones";
+    EXPECT_NE(bgm(3), nullptr) << "sound: the point's BGM";
+    EXPECT_EQ(bgm(5), nullptr) << "sound: not the later one";
+    EXPECT_GT(CurrentTextHistory->GetLineCount(), linesAtThePoint) << "history: kept";
+    EXPECT_EQ(*world.Variable(u"l7"), 5u) << "variables: kept";
 }
 
 TEST_F(SaveCommandsTest, StaffRollClearsTheSceneAndStepsWhenItReturns) {

@@ -124,13 +124,14 @@ std::string ClickThrough(size_t last, const std::string& after = "",
     return steps + after;
 }
 
-// The numbers of the texts shown, in log order.
-std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app) {
+// The numbers of the texts shown, in log order, up to the first line holding `until` if given.
+std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* until = nullptr) {
     std::vector<unsigned> texts;
     for (const auto& record : app.LogRecords()) {
+        const std::string line = Platform::Utf16ToUtf8(record.Text());
+        if (until && line.find(until) != std::string::npos) break;
         unsigned text = 0;
-        if (std::sscanf(Platform::Utf16ToUtf8(record.Text()).c_str(), "script : text %u shown", &text) == 1)
-            texts.push_back(text);
+        if (std::sscanf(line.c_str(), "script : text %u shown", &text) == 1) texts.push_back(text);
     }
     return texts;
 }
@@ -158,10 +159,12 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
 // the lamp's oil is answered with its second button (the right one), Akari's "本当に行くの？" with
-// yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off.
+// yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
+// ending: the clear data's question is declined, the staff roll ends at a key, and the title
+// comes back (it starts a new game, whose movie a key skips).
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "5200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "6000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : SE 23 play");
@@ -176,11 +179,14 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
                             "on:script : question 1 asked,frames:120,"
                             "key:40,frames:10,key:13,on:script : text 16 shown,frames:120,key:13,"
-                            "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13"));
+                            "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
+                            "on:script : game clear,frames:60,key:39,frames:10,key:13,"
+                            "on:staff roll : start,frames:60,key:13,"
+                            "on:title : enter,on:movie : mv0000 playing,frames:5,key:13"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.insert(expected.end(), {12, 14, 16});
-    EXPECT_EQ(TextsShown(app), expected);
+    EXPECT_EQ(TextsShown(app, "title : enter"), expected);
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
     EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
@@ -193,6 +199,18 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                                 "script : SE 19 play, fade 0 ms, volume 256 : hr=0x00000000"})
         EXPECT_TRUE(app.LogHas(request)) << request;
     EXPECT_FALSE(app.LogHas("not drawn"));
+    // The ending, in its order: the clear data declined, the staff roll, the title.
+    const std::vector<std::string> ending = {"script : game clear",       "script : save screen declined",
+                                             "staff roll : start : kind=0", "staff roll : end : kind=0",
+                                             "script : staff roll returned", "script : adventure end",
+                                             "title : enter"};
+    size_t found = 0;
+    for (const auto& record : app.LogRecords())
+        if (found < ending.size() && Platform::Utf16ToUtf8(record.Text()).find(ending[found]) != std::string::npos)
+            ++found;
+    EXPECT_EQ(found, ending.size()) << "the ending stopped before \"" << ending[std::min(found, ending.size() - 1)]
+                                    << "\"";
+    EXPECT_FALSE(app.LogHas("script : save screen opened"));
 
     const std::vector<DWORD> before = ReadScreenshot(start), after = ReadScreenshot(peak);
     ASSERT_EQ(before.size(), 800u * 600u) << "no screenshot as the shake starts";

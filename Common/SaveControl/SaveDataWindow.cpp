@@ -542,7 +542,6 @@ bool CTWork_SaveDataWindow::InrRunPhase(DWORD elapsed, HRESULT* hr) {
                 m_MoveByScreen = false;
             }
             m_Phase = 11;
-            Log(SRC_LOC, LOG_REPORT, u"save screen : taking input (mode %u, page %u)", m_Mode, m_Page);
             return false;
         case 5:
             g_SystemInf.SetSaveWindowPage(m_Page);

@@ -371,8 +371,6 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
     return hovered;
 }
 
-}  // namespace
-
 // The dialog (this one or a child page) whose control has the keyboard focus; null for none.
 CDialogState* InrFocusedDialog(CDialogState& dialog) {
     CDialogState* focused = nullptr;
@@ -391,6 +389,8 @@ bool InrPressDefaultButton(CDialogState& dialog) {
         if (c.form.kind == EControlKind::DefaultButton) return dialog.Click(c.form.id);
     return false;
 }
+
+}  // namespace
 
 void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key) {
     CDialogState* focused = InrFocusedDialog(dialog);

@@ -32,6 +32,7 @@ HRESULT CSaveCommentDialog::Open(DWORD slot, const WCHAR* title, const WCHAR* co
     if (!Platform::Ui::OpenOverlayDialog(GetSaveCommentDialogForm(), this, GetMainWindowHandle()))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save comment : dialog not opened for slot %u", slot);
     m_Open = true;
+    Log(SRC_LOC, LOG_REPORT, u"save comment : dialog opened for slot %u", slot);
     return S_OK;
 }
 

@@ -221,6 +221,9 @@ HRESULT CTWork_SaveDataWindow::InrMessage(const std::u16string& text) {
 }
 
 HRESULT CTWork_SaveDataWindow::InrQuery(const std::u16string& text, DWORD confirmId, DWORD flags) {
+    // Both answers are offered: without the count the dialog shows "はい" alone, and a default of
+    // the second button leaves the keys no button to focus.
+    flags |= 1u << QUERY_COUNT_SHIFT;
     const HRESULT hr = CreateQueryDialogEs(&m_pDialog, m_pTask, kDialogPriority, kDialogPriority, &m_Answer, &m_MouseMode,
                                            text.c_str(), u"はい", u"キャンセル", nullptr, nullptr, flags, nullptr,
                                            confirmId, 0, nullptr);
@@ -653,6 +656,14 @@ HRESULT CTWork_SaveDataWindow::Move(DWORD elapsed) {
         if (FAILED(hr))
             return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : phase %u failed : hr=0x%08x", m_Phase, hr);
         if (!again) break;
+    }
+    // Once a page of a mode takes input with every slot of it read.
+    const bool reading = std::any_of(std::begin(m_List.m_PageJobs), std::end(m_List.m_PageJobs),
+                                     [](DWORD job) { return job != SAVE_NO_JOB; });
+    const DWORD shown = m_Mode << 8 | m_Page;
+    if (m_Phase == 11 && !reading && m_ShownLogged != shown) {
+        m_ShownLogged = shown;
+        Log(SRC_LOC, LOG_REPORT, u"save screen : page %u shown (mode %u)", m_Page, m_Mode);
     }
     return S_OK;
 }

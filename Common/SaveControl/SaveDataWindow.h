@@ -161,6 +161,8 @@ public:
     CSaveCommentDialog m_Comment;
     // The other controls in the order the last frame drew them.
     std::vector<WORD> m_DrawOrder;
+    // Mode and page (mode << 8 | page) last reported as shown with every slot read.
+    DWORD m_ShownLogged = ~0u;
 
 private:
     // One phase's handler; true: the next phase runs in the same frame.

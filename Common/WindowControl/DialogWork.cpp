@@ -9,6 +9,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Lib/app/ExitError.h"
+#include "Lib/app/Log.h"
 #include "Lib/dx/InputPlus.h"
 
 namespace {
@@ -158,6 +159,7 @@ HRESULT CDialogWork::RunPhase(DWORD ms) {
             if (m_pRoot) m_pRoot->Enable(true);
             OnOpened();
             m_Phase = DIALOG_PHASE_WAIT;
+            Log(SRC_LOC, LOG_REPORT, u"dialog : taking input");
             return S_OK;
         case DIALOG_PHASE_WAIT:
             return Wait();

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Shot };
+enum class EStep { On, Frames, Ms, Key, Text, Shot };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -42,6 +42,9 @@ std::vector<SInputStep> InrParse(const char* text) {
         } else if (entry.rfind("key:", 0) == 0 && (step.value = std::strtoul(entry.c_str() + 4, nullptr, 0)) > 0 &&
                    step.value < 256) {
             step.kind = EStep::Key;
+        } else if (entry.rfind("text:", 0) == 0 && entry.size() > 5) {
+            step.kind = EStep::Text;
+            step.text = Platform::Utf8ToUtf16(entry.substr(5));
         } else if (std::sscanf(entry.c_str(), "shot:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Shot;
         } else {
@@ -69,7 +72,13 @@ void StepInputTestHook() {
     static DWORD since = 0;  // the clock when an "ms" step began
     static bool timing = false;
     static UINT held = 0;
+    static CLogLineWatch watch;
     if (steps.empty()) return;
+    // A wait for a line that follows a key or text watches from now: the line may come in the
+    // next frame, before this hook runs again.
+    const auto armNext = [] {
+        if (next < steps.size() && steps[next].kind == EStep::On) watch.Watch(steps[next].text);
+    };
     HWND window = GetMainWindowHandle();
     if (held) {
         Platform::InjectKey(window, held, false);
@@ -78,8 +87,7 @@ void StepInputTestHook() {
     while (next < steps.size()) {
         const SInputStep& step = steps[next];
         if (step.kind == EStep::On) {
-            static CLogLineWatch watch;
-            // Watching starts now.
+            // Watching starts now, unless the step before armed it.
             if (watch.Text() != step.text) watch.Watch(step.text);
             if (!watch.Seen()) return;
             watch.Watch({});
@@ -98,7 +106,15 @@ void StepInputTestHook() {
             Platform::InjectKey(window, step.value, true);
             held = step.value;
             ++next;
+            armNext();
             return;  // one key a frame
+        } else if (step.kind == EStep::Text) {
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input text \"%s\"", step.text);
+            if (!Platform::InjectText(window, step.text))
+                Log(SRC_LOC, LOG_WARNING, u"test hook : input text \"%s\" not typed : no window", step.text);
+            ++next;
+            armNext();
+            return;
         } else {
             InrShot(step);
         }

@@ -168,6 +168,8 @@ LONG_PTR RunModalDialog(const SDialogTemplate& form, IDialogHandler* handler, HW
             ImGui_ImplSDL2_ProcessEvent(&event);
             if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.windowID == host.WindowId())
                 Inr::SendDialogKey(dialog, event.key);
+            if (event.type == SDL_TEXTINPUT && event.text.windowID == host.WindowId())
+                Inr::SendDialogText(dialog, event.text.text);
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                  event.window.windowID == host.WindowId())) {

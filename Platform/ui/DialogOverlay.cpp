@@ -83,6 +83,7 @@ bool InrTakeEvent(const SDL_Event& event) {
                 break;
             case SDL_TEXTINPUT:
                 io.AddInputCharactersUTF8(event.text.text);
+                Inr::SendDialogText(*o.dialog, event.text.text);
                 break;
             case SDL_MOUSEMOTION:
                 io.MousePos = InrToBackBuffer(o, event.motion.windowID, event.motion.x, event.motion.y);

@@ -440,20 +440,47 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
     return hovered;
 }
 
-}  // namespace
-
-void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key) {
+// The dialog (this one or a child page) whose control has the keyboard focus; null for none.
+CDialogState* InrFocusedDialog(CDialogState& dialog) {
     CDialogState* focused = nullptr;
     for (CDialogState* d = &dialog; d; d = d->Child())
         if (d->GetFocus() != 0) focused = d;
-    if (!focused || focused->HasEnded()) return;
+    return focused && !focused->HasEnded() ? focused : nullptr;
+}
+
+// Enter in a focused edit that leaves the key to the dialog: its default button is pressed.
+bool InrPressDefaultButton(CDialogState& dialog) {
+    const WORD focus = dialog.GetFocus();
+    const CDialogState::SControl* control = dialog.Find(focus);
+    if (!control || control->form.kind != EControlKind::Edit) return false;
+    if (dialog.SendControlMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) return false;
+    for (const CDialogState::SControl& c : dialog.Controls())
+        if (c.form.kind == EControlKind::DefaultButton) return dialog.Click(c.form.id);
+    return false;
+}
+
+}  // namespace
+
+void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key) {
+    CDialogState* focused = InrFocusedDialog(dialog);
+    if (!focused) return;
     const BYTE vk = Platform::Inr::MapSdlKey(key.keysym.scancode, key.keysym.sym).vk;
     if (vk == 0) return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0, ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
     UINT message = WM_KEYUP;
     if (key.type == SDL_KEYDOWN) message = (alt && !ctrl) || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    if (message == WM_KEYDOWN && vk == VK_RETURN && !key.repeat && InrPressDefaultButton(*focused)) return;
     const LPARAM lParam = 1 | (key.repeat ? KEY_REPEAT_BIT : 0);
     focused->SendControlMessage(focused->GetFocus(), message, vk, lParam);
+}
+
+void SendDialogText(CDialogState& dialog, const char* utf8) {
+    CDialogState* focused = InrFocusedDialog(dialog);
+    if (!focused || !utf8) return;
+    for (const char16_t unit : Utf8ToUtf16(utf8)) {
+        if (focused->HasEnded()) return;
+        focused->SendControlMessage(focused->GetFocus(), WM_CHAR, unit, 1);
+    }
 }
 
 void DrawDialogControls(CDialogState& dialog) {

@@ -50,7 +50,12 @@ void CancelDialog(CDialogState& dialog);
 // A key event of the host's window for the control that has the keyboard focus (in the dialog or
 // its page): WM_KEYDOWN (WM_SYSKEYDOWN while Alt is held without Ctrl, and for F10) or WM_KEYUP,
 // with the repeat bit. Nothing when no control has the focus or the key has no virtual key.
+// Enter in an edit that does not take every key presses the dialog's default button instead, as
+// the dialog manager does.
 void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key);
+// Typed text (UTF-8, as SDL's text input gives it) for the control that has the keyboard focus:
+// WM_CHAR for each UTF-16 unit. Nothing when no control has the focus.
+void SendDialogText(CDialogState& dialog, const char* utf8);
 
 // Whether SDL shows what is drawn (no headless driver).
 bool HasDisplay();

@@ -1,8 +1,10 @@
 #include "Platform/win/WindowTestHooks.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Platform/input/KeyboardInternal.h"
+#include "Platform/win/CodePage.h"
 #include "Platform/win/WindowInternal.h"
 
 namespace {
@@ -46,6 +48,25 @@ bool InjectScancode(HWND window, int sdlScancode, bool down, bool repeat) {
     event.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
     event.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sdlScancode));
     return InrPush(event);
+}
+
+bool InjectText(HWND window, std::u16string_view text) {
+    Uint32 id = 0;
+    POINT unused{};
+    if (!InrTarget(window, POINT{}, &id, &unused)) return false;
+    for (size_t i = 0; i < text.size();) {
+        // A surrogate pair is one character.
+        const size_t units = i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 ? 2 : 1;
+        const std::string utf8 = Utf16ToUtf8(text.substr(i, units));
+        i += units;
+        SDL_Event event{};
+        event.text.type = SDL_TEXTINPUT;
+        event.text.timestamp = SDL_GetTicks();
+        event.text.windowID = id;
+        utf8.copy(event.text.text, sizeof event.text.text - 1);
+        if (!InrPush(event)) return false;
+    }
+    return true;
 }
 
 bool InjectMouseMove(HWND window, int x, int y) {

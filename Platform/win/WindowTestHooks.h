@@ -6,6 +6,7 @@
 // Each answers false when the window does not exist or SDL refuses the event.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "Platform/win/WinInput.h"
@@ -20,6 +21,8 @@ bool InjectKey(HWND window, UINT virtualKey, bool down, bool repeat = false);
 // A key by SDL scancode, for tests of the key mapping itself: the virtual key follows the keyboard
 // layout for letters and digits, the key's position otherwise.
 bool InjectScancode(HWND window, int sdlScancode, bool down, bool repeat = false);
+// Typed text, as the desktop's text input gives it: one text event a character.
+bool InjectText(HWND window, std::u16string_view text);
 bool InjectMouseMove(HWND window, int x, int y);
 // SDL's button numbers: 1 left, 2 middle, 3 right, 4 and 5 the X buttons.
 bool InjectMouseButton(HWND window, int button, bool down, int x, int y);

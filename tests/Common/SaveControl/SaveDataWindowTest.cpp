@@ -541,13 +541,15 @@ protected:
 };
 
 // A focus moved by the player plays system sound 0, a decided control 1, cancel 4, a disabled
-// control (the auto and quick tabs in save mode) 5 instead of acting; a save adds 7, a load 8.
+// control (the auto and quick tabs in save mode) 5 instead of acting; a save adds 7, a load 8,
+// which a damaged save does not play.
 TEST_F(SaveDataWindowSoundTest, FocusClickCancelAndTheOperationsPlayTheirSystemSounds) {
     g_GlobalVariableNames.Clear();
     g_GlobalVariableNames.Add(u"nBootMovie", 3);
     InitGlobalVariables(GLOBAL_VARIABLE_COUNT);
     g_SystemInf.SetConfirm(2, false);
     SaveInto(4, 4);
+    SaveInto(6, 6);
     ASSERT_NE(Open(SAVE_WINDOW_SAVE), nullptr);
     struct SStep {
         const char* what;
@@ -578,6 +580,16 @@ TEST_F(SaveDataWindowSoundTest, FocusClickCancelAndTheOperationsPlayTheirSystemS
 
     g_SystemInf.SetSaveWindowPage(0);
     ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
+    // A save that fails its digest is reported and loads nothing: no load sound.
+    std::string damaged = folder.Read(SlotName(6));
+    damaged[damaged.size() - 1] ^= 0x55;
+    folder.Write(SlotName(6), damaged);
+    FocusQuietly(SAVE_CTRL_SLOT + 5);
+    kit.world.Press(INPUT_DECIDE);
+    kit.world.Frame();
+    ASSERT_TRUE(BackToInput());
+    EXPECT_EQ(Heard(), std::vector<DWORD>{1});
+    EXPECT_EQ(boxes.size(), 1u);
     FocusQuietly(SAVE_CTRL_SLOT + 3);
     kit.world.Press(INPUT_DECIDE);
     ASSERT_TRUE(Ended());
@@ -657,6 +669,39 @@ TEST_F(SaveDataWindowTest, TheScreenShowsTheModesStripAndTheSlotsWithTheirPictur
         EXPECT_EQ(at(x + 350, y + 90), kSlotLook & 0xFFFFFF);
     }
     EXPECT_EQ(at(20, 80), kBody & 0xFFFFFF) << "the body between the strip and the slots";
+}
+
+// The screen's queries offer "はい" and "キャンセル"; from the keys the second has the focus, so that
+// a decide cancels and a move left then a decide confirms.
+TEST_F(SaveDataWindowTest, TheLoadQueryIsAnsweredWithTheKeys) {
+    SaveInto(4, 4);
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left, then decide" : "decide");
+        ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
+        Decide(SAVE_CTRL_SLOT + 3);
+        CTWork_QueryDialog* dialog = nullptr;
+        ASSERT_TRUE(kit.world.FrameUntil([&] {
+            auto* es = Window() && Window()->m_pDialog
+                           ? dynamic_cast<CTWork_QueryDialogEs*>(Window()->m_pDialog->GetWork())
+                           : nullptr;
+            dialog = es && es->m_pDialog ? dynamic_cast<CTWork_QueryDialog*>(es->m_pDialog->GetWork()) : nullptr;
+            return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT;
+        }));
+        ASSERT_EQ(dialog->m_ButtonCount, 2u);
+        EXPECT_TRUE(dialog->m_Buttons[1].item->HasFocus()) << "キャンセル";
+        if (left) {
+            kit.world.Press(INPUT_LEFT);
+            kit.world.Frame();
+        }
+        kit.world.Press(INPUT_DECIDE);
+        kit.world.Frame();
+        if (!left) {
+            ASSERT_TRUE(BackToInput());
+            kit.world.Press(INPUT_CANCEL);
+        }
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(param.slot, left ? 4 : -1);
+    }
 }
 
 }  // namespace

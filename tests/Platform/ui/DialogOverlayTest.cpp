@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/VirtualKey.h"
 #include "Platform/win/WindowInternal.h"
 #include "tests/support/DialogLogicKit.h"
 #include "tests/support/GfxTestDevice.h"
@@ -135,6 +137,17 @@ public:
             u"", {40, 20}, {{1, Platform::Ui::EControlKind::Button, u"", {0, 0, 40, 20}}}};
         if (id == 5) popup = d.OpenPopup(form, &logic);
         if (id == IDCANCEL) d.EndDialog(IDCANCEL);
+// An edit with the focus, OK as the default button: what the player types reaches the edit, and
+// Enter takes it. An edit whose hook takes every key (a key-assignment box) hears Enter itself.
+class CEditDialogLogic final : public Platform::Ui::IDialogHandler, public Platform::Ui::IControlHook {
+public:
+    void OnInitDialog(Platform::Ui::CDialogState& dialog) override {
+        dialog.SetFocus(kEdit);
+        if (wantsAllKeys) dialog.SetControlHook(kEdit, this);
+    }
+    void OnCommand(Platform::Ui::CDialogState& dialog, WORD id) override {
+        taken = dialog.GetItemText(kEdit);
+        dialog.EndDialog(id);
     }
     void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
     void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
@@ -194,6 +207,66 @@ TEST(DialogOverlayTest, APopUpDrawsAboveTheDialogAndAClickOutsideOrEscapeClosesI
     EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
     EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
     EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+    bool OnControlMessage(Platform::Ui::CDialogState&, WORD, UINT message, WPARAM wParam, LPARAM,
+                          LRESULT* result) override {
+        if (message == WM_GETDLGCODE) *result = DLGC_WANTALLKEYS;
+        if (message == WM_KEYDOWN) keys.push_back(static_cast<BYTE>(wParam));
+        return message != WM_CHAR;
+    }
+
+    static constexpr WORD kEdit = 10;
+    bool wantsAllKeys = false;
+    std::u16string taken;
+    std::vector<BYTE> keys;
+};
+
+const Platform::Ui::SDialogTemplate& EditDialogForm() {
+    using K = Platform::Ui::EControlKind;
+    static const Platform::Ui::SDialogTemplate form{u"edit",
+                                                    {120, 60},
+                                                    {{CEditDialogLogic::kEdit, K::Edit, u"", {10, 10, 110, 24}},
+                                                     {IDOK, K::DefaultButton, u"OK", {10, 40, 50, 54}},
+                                                     {IDCANCEL, K::Button, u"Cancel", {60, 40, 100, 54}}}};
+    return form;
+}
+
+TEST(DialogOverlayTest, TypedTextReachesTheFocusedEditAndEnterPressesTheDefaultButton) {
+    CGfxTestDevice dev;
+    const auto send = [](SDL_Event event) { Platform::Inr::HandleSdlEvent(event); };
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::string("a\xE3\x81\x82\xF0\xA0\x80\x8B").copy(text.text.text, sizeof text.text.text - 1);  // "aあ𠀋"
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    for (const bool wantsAllKeys : {false, true}) {
+        SCOPED_TRACE(wantsAllKeys ? "the edit takes every key" : "a plain edit");
+        // A value of its own for each dialog: the steps start again.
+        TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", wantsAllKeys ? "wait:60001" : "wait:60000");
+        CEditDialogLogic logic;
+        logic.wantsAllKeys = wantsAllKeys;
+        ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(EditDialogForm(), &logic, nullptr));
+        DrawGameFrame(dev);
+        send(text);
+        send(enter);
+        DrawGameFrame(dev);
+        if (!wantsAllKeys) {
+            EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
+            EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDOK));
+            EXPECT_EQ(logic.taken, u"aあ𠀋");
+            continue;
+        }
+        EXPECT_TRUE(Platform::Ui::IsOverlayDialogOpen()) << "Enter stayed with the edit";
+        EXPECT_EQ(logic.keys, std::vector<BYTE>{VK_RETURN});
+        SDL_Event escape = enter;
+        escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        escape.key.keysym.sym = SDLK_ESCAPE;
+        send(escape);
+        DrawGameFrame(dev);
+        EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
+        EXPECT_EQ(logic.taken, u"aあ𠀋");
+    }
 }
 
 }  // namespace

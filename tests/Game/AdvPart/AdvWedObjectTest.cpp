@@ -162,17 +162,28 @@ TEST_F(AdvWedObjectTest, ASystemScreenReleasesAndRestoresItsTextures) {
     EXPECT_FALSE(video->IsTempReleased());
 }
 
+// The adventure over the effects archive the build made for the sample.
+class AdvWedObjectSampleTest : public ::testing::Test {
+protected:
+    bool Start() {
+        const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+        const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
+        if (!std::filesystem::exists(archive)) {
+            ADD_FAILURE() << "the sample is built";
+            return false;
+        }
+        std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
+        return world.StartCases({});
+    }
+
+    CAdvWorld world;
+};
+
 }  // namespace
 
-// The sample's lamp square as the adventure's 3D object, with its camera's turn, from the
-// effects archive the build made.
-TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample is built";
-    CAdvWorld world;
-    std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
-    ASSERT_TRUE(world.StartCases({}));
+// The sample's lamp square as the adventure's 3D object, with its camera's turn.
+TEST_F(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
+    ASSERT_TRUE(Start());
     ASSERT_EQ(world.Work()->Create3DObject(0xFFFFFF, u"lamp_square"), S_OK);
     CTWork_AdvWedObject* object = nullptr;
     ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
@@ -186,13 +197,8 @@ TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
 // The sample's lamp square as the 3D object draws it over the adventure, seen as the prologue's
 // script first sets the camera: the lantern is lit, and around it, past its outline, the bloom's
 // halo lights the sky only while the bloom is on.
-TEST(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample is built";
-    CAdvWorld world;
-    std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
-    ASSERT_TRUE(world.StartCases({}));
+TEST_F(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
+    ASSERT_TRUE(Start());
     ASSERT_EQ(g_BloomTexture[0].Create(), S_OK);
     ASSERT_EQ(g_BloomTexture[1].Create(), S_OK);
     struct SBloomRelease {

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,7 +25,6 @@
 #include "bench/BenchDevice.h"
 #include "Common/vgs/VGScene.h"
 #include "Game/AdvPart/AdvWedObject.h"
-#include "Game/LogoPart/LampSquareScene.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
@@ -32,6 +32,13 @@
 #include "tools/lib/VgsWriter.h"
 
 namespace {
+
+// The camera circles the great lamp once in 40 s at a fixed height, looking at the lantern's foot.
+void OrbitCamera(DWORD ms, D3DXVECTOR3* eye, D3DXVECTOR3* target) {
+    const float angle = static_cast<float>(ms % 40000) / 40000.0f * 6.2831853f;
+    *eye = D3DXVECTOR3(26.0f * std::sin(angle), 9.0f, -26.0f * std::cos(angle));
+    *target = D3DXVECTOR3(0, 7.5f, 0);
+}
 
 using Bench::ThreadCpuSeconds;
 
@@ -157,7 +164,7 @@ void BM_LampSquareFrame(benchmark::State& state) {
             clock += 16;
             scene.UpdateMotion(16);
             D3DXVECTOR3 eye, target;
-            GetLampSquareCamera(clock, &eye, &target);
+            OrbitCamera(clock, &eye, &target);
             camera->SetEyeV(&eye);
             camera->SetTargetV(&target);
             camera->Apply(device);

@@ -87,24 +87,28 @@ void InrWriteScreenshot() {
         Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written", Platform::Utf8ToUtf16(path).c_str());
 }
 
-// The second shot's file and its delay in game milliseconds after the first; false (logged once
-// when only half of it is given or the delay is not a number) when no second shot is asked for.
-bool InrSecondShot(const char** path, DWORD* delay) {
+// The second shot's file and when it comes: a delay in game milliseconds after the first, or the
+// first frame after the first shot in which the log got a line containing `on`. False (logged once
+// when only half of it is given, both are, or the delay is not a number) when none is asked for.
+bool InrSecondShot(const char** path, DWORD* delay, const char** on) {
     const char* file = std::getenv("TALVONEX_SCREENSHOT_AGAIN");
     const char* after = std::getenv("TALVONEX_SCREENSHOT_AFTER");
-    const bool hasFile = file && *file, hasAfter = after && *after;
-    if (!hasFile && !hasAfter) return false;
+    const char* text = std::getenv("TALVONEX_SCREENSHOT_AGAIN_ON");
+    const bool hasFile = file && *file, hasAfter = after && *after, hasText = text && *text;
+    if (!hasFile && !hasAfter && !hasText) return false;
     char* end = nullptr;
     const unsigned long ms = hasAfter ? std::strtoul(after, &end, 10) : 0;
-    if (!hasFile || !hasAfter || *end != '\0' || after[0] == '-' || ms > 0xFFFFFFFFul) {
+    if (!hasFile || hasAfter == hasText || (hasAfter && (*end != '\0' || after[0] == '-' || ms > 0xFFFFFFFFul))) {
         Log(SRC_LOC, LOG_ERROR,
-            u"test hook : a second screenshot needs TALVONEX_SCREENSHOT_AGAIN and TALVONEX_SCREENSHOT_AFTER "
-            u"in milliseconds : \"%s\", \"%s\"",
-            Platform::Utf8ToUtf16(hasFile ? file : "").c_str(), Platform::Utf8ToUtf16(hasAfter ? after : "").c_str());
+            u"test hook : a second screenshot needs TALVONEX_SCREENSHOT_AGAIN and either TALVONEX_SCREENSHOT_AFTER "
+            u"in milliseconds or TALVONEX_SCREENSHOT_AGAIN_ON : \"%s\", \"%s\", \"%s\"",
+            Platform::Utf8ToUtf16(hasFile ? file : "").c_str(), Platform::Utf8ToUtf16(hasAfter ? after : "").c_str(),
+            Platform::Utf8ToUtf16(hasText ? text : "").c_str());
         return false;
     }
     *path = file;
     *delay = static_cast<DWORD>(ms);
+    *on = hasText ? text : nullptr;
     return true;
 }
 
@@ -122,15 +126,17 @@ void StepScreenshotTestHook() {
     // first shot's frame on.
     static const char* againPath = nullptr;
     static DWORD againDelay = 0;
-    static const bool again = awaited && InrSecondShot(&againPath, &againDelay);
+    static const char* againOn = nullptr;
+    static const bool again = awaited && InrSecondShot(&againPath, &againDelay, &againOn);
     static bool againWritten = false;
     static ULONGLONG sinceFirst = 0;
     if (!awaited) return;
     if (written) {
         if (!again || againWritten) return;
         sinceFirst += GetFrameInput().gameDelta;
-        if (sinceFirst < againDelay) return;
+        if (againOn ? !watch.Seen() : sinceFirst < againDelay) return;
         againWritten = true;
+        watch.Watch({});
         if (InrWriteScreenshotTo(againPath))
             Log(SRC_LOC, LOG_REPORT, u"test hook : screenshot \"%s\" written %llu ms after the first",
                 Platform::Utf8ToUtf16(againPath).c_str(), sinceFirst);
@@ -139,6 +145,6 @@ void StepScreenshotTestHook() {
     if (watch.Text().empty()) watch.Watch(Platform::Utf8ToUtf16(awaited));
     if (!watch.Seen()) return;
     written = true;
-    watch.Watch({});
+    watch.Watch(again && againOn ? Platform::Utf8ToUtf16(againOn) : std::u16string());
     InrWriteScreenshot();
 }

@@ -5,7 +5,8 @@
 // containing TEXT, and with TALVONEX_SCREENSHOT_AGAIN=FILE and TALVONEX_SCREENSHOT_AFTER=MS beside it,
 // FILE receives a second frame: the first whose game time since that one reaches MS, logged with
 // the game time that passed, so that a test can compare two frames of anything that moves by game
-// time. Main thread only.
+// time; with TALVONEX_SCREENSHOT_AGAIN_ON=TEXT in place of the delay, FILE receives the first frame
+// after the first shot in which the log got a line containing TEXT. Main thread only.
 #pragma once
 
 #include <vector>

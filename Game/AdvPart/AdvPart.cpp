@@ -6,14 +6,12 @@
 #include "Common/SaveControl/PlayTimeFlag.h"
 #include "Common/main/Game.h"
 #include "Game/AdvPart/AdventureWork.h"
-#include "Game/LogoPart/Prologue.h"
 #include "Game/TitlePart/TitlePart.h"
 #include "Lib/app/ExitError.h"
 
 CTWork_AdvPart::~CTWork_AdvPart() {
     ReleaseBackLogTexture();
     EndTask(adventureTask);
-    EndTask(prologueScene);
 }
 
 HRESULT GetAdvPartWork(CTaskInfo* task, CTWork_AdvPart** out) {
@@ -33,8 +31,6 @@ STaskResult AdvPartEnter(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
     }
-    if (FAILED(StartPrologueScene(&work->prologueScene, task)))
-        Log(SRC_LOC, LOG_WARNING, u"adventure part : no lamp square scene");
     PlayTimeCounting = 1;
     task->SetMoveFunc(TaskDoneFunc, nullptr);
     return TASK_DONE;

@@ -13,8 +13,6 @@ public:
 
     // The child that carries the adventure work; null while none runs.
     CTaskInfo* adventureTask = nullptr;
-    // Shows the sample prologue's lamp square scene while its script asks for it.
-    CTaskInfo* prologueScene = nullptr;
     // The root task's state after the adventure has ended; null while it runs.
     TaskFunc nextState = nullptr;
 };

@@ -172,6 +172,7 @@ HRESULT CTWork_AdvWedObject::LoadStep() {
     scene.Prepare();
     scene.SetRepeatCount(2, 1, 1);
     phase = WED_PHASE_LOADED;
+    Log(SRC_LOC, LOG_REPORT, u"3D object : scene prepared");
     return S_OK;
 }
 

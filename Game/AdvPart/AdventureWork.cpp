@@ -7,6 +7,7 @@
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/GsHelpers.h"
+#include "Common/DirectGraphics/Texture.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/EffectControl/FocusLine.h"
 #include "Common/EffectControl/Shake.h"
@@ -298,6 +299,8 @@ void CTWork_Adventure::TearDownScene() {
     g_AdvObjectManager.DeleteAllObjects();
     g_AdvObjectManager.DeleteAllPresetSets();
     if (g_AdvObjectManager.GetImageBuffer() == &imageBuffer) g_AdvObjectManager.SetImageBuffer(nullptr);
+    g_Graphics.ReleaseTexture(videoTexture);
+    videoTexture = nullptr;
     imageBuffer.Release();
 }
 
@@ -613,6 +616,7 @@ HRESULT CTWork_Adventure::ReleaseTextures(bool forced) {
     HRESULT hr = imageBuffer.InvalidatePages();
     if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::TempReleaseTextures(messageWindow);
     if (SUCCEEDED(hr) && IsTaskAlive(systemTray)) hr = SystemTrayTempReleaseTextures(systemTray);
+    if (SUCCEEDED(hr) && videoTexture) hr = videoTexture->RequestTempRelease();
     if (SUCCEEDED(hr) && IsTaskAlive(object3D)) hr = ReleaseObjectTextures(object3D);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture release : hr=0x%08x", hr);
     texturesReleased = true;
@@ -626,6 +630,7 @@ HRESULT CTWork_Adventure::RestoreTextures(bool forced) {
     HRESULT hr = S_OK;
     if (IsTaskAlive(systemTray)) hr = SystemTrayRestoreTempReleasedTextures(systemTray);
     if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::RestoreTempReleasedTextures(messageWindow);
+    if (SUCCEEDED(hr) && videoTexture) hr = videoTexture->RestoreTempRelease();
     if (SUCCEEDED(hr)) hr = imageBuffer.RestorePages();
     if (SUCCEEDED(hr) && IsTaskAlive(object3D)) hr = RestoreObjectTextures(object3D);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture restore : hr=0x%08x", hr);

@@ -23,6 +23,7 @@ namespace GsUIF {
 class CItem;
 }
 class CCharData;
+class CVTexture;
 
 namespace AdvPart {
 
@@ -237,6 +238,8 @@ public:
     CPadVibration padVibration[ADV_PAD_VIBRATIONS];  // registered at set-up
 
     AdvObject::CImageBuffer imageBuffer;
+    // Made by command handlers; released with the scene, and temporarily around system screens.
+    CVTexture* videoTexture = nullptr;
     GsUIF::CItem* item = nullptr;
     INT messageWindowIndex = -1;
     INT waitIconWindow = -1;

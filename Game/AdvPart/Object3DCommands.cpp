@@ -45,6 +45,8 @@ HRESULT InrVector(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD stat
     if (FAILED(hr)) return InrFailed(hr, what);
     for (DWORD i = 0; i < 3; ++i)
         SetWedStateFloat(&adventure->save.object3DState, stateIndex + i, v[i]);
+    Log(SRC_LOC, LOG_REPORT, u"script : 3D object %s (%d, %d, %d)", what, params.GetInt(0), params.GetInt(1),
+        params.GetInt(2));
     return StepScriptAndContinue(task, more);
 }
 

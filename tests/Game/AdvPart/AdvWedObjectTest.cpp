@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "Common/Utilitys/ThreadJob.h"
+#include "Game/GameMain/GameObjects.h"
 #include "Lib/app/ThreadWorker.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/Object3DKit.h"
@@ -159,17 +162,28 @@ TEST_F(AdvWedObjectTest, ASystemScreenReleasesAndRestoresItsTextures) {
     EXPECT_FALSE(video->IsTempReleased());
 }
 
+// The adventure over the effects archive the build made for the sample.
+class AdvWedObjectSampleTest : public ::testing::Test {
+protected:
+    bool Start() {
+        const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+        const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
+        if (!std::filesystem::exists(archive)) {
+            ADD_FAILURE() << "the sample is built";
+            return false;
+        }
+        std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
+        return world.StartCases({});
+    }
+
+    CAdvWorld world;
+};
+
 }  // namespace
 
-// The sample's lamp square as the adventure's 3D object, with its camera's turn, from the
-// effects archive the build made.
-TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << "the sample is built";
-    CAdvWorld world;
-    std::filesystem::copy_file(archive, world.ui.dir.File("ef.arc"));
-    ASSERT_TRUE(world.StartCases({}));
+// The sample's lamp square as the adventure's 3D object, with its camera's turn.
+TEST_F(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
+    ASSERT_TRUE(Start());
     ASSERT_EQ(world.Work()->Create3DObject(0xFFFFFF, u"lamp_square"), S_OK);
     CTWork_AdvWedObject* object = nullptr;
     ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
@@ -178,4 +192,62 @@ TEST(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive) {
     EXPECT_TRUE(object->subAnimCompiled);
     EXPECT_EQ(object->subAnimation.GetLength(), 1200);
     EXPECT_TRUE(object->subAnimation.HasChannel(SUBANIM_CAM_POSITION));
+}
+
+// The sample's lamp square as the 3D object draws it over the adventure, seen as the prologue's
+// script first sets the camera: the lantern is lit, and around it, past its outline, the bloom's
+// halo lights the sky only while the bloom is on.
+TEST_F(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(g_BloomTexture[0].Create(), S_OK);
+    ASSERT_EQ(g_BloomTexture[1].Create(), S_OK);
+    struct SBloomRelease {
+        ~SBloomRelease() {
+            g_BloomTexture[0].Release();
+            g_BloomTexture[1].Release();
+        }
+    } bloomRelease;
+    SAdvWedObjectState state = DefaultWedObjectState();
+    const float camera[] = {0, 9, -26, 0, 8, 0};
+    for (DWORD i = 0; i < 6; ++i)
+        SetWedStateFloat(&state, WED_STATE_EYE + i, camera[i]);
+    ASSERT_EQ(world.Work()->Create3DObject(0x100, u"lamp_square", &state), S_OK);
+    ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
+    CTWork_AdvWedObject* object = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
+    ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
+    ASSERT_TRUE(world.Frame());
+    const std::vector<DWORD> glowing = world.ui.Screen();
+    ASSERT_FALSE(object->scene.m_Blooms.elements.empty());
+    object->scene.m_Blooms.elements[0]->m_Flags = 0;
+    ASSERT_TRUE(world.Frame(0));
+    const std::vector<DWORD> plain = world.ui.Screen();
+    ASSERT_EQ(plain.size(), 800u * 600u);
+
+    const auto brightness = [](DWORD c) { return static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)); };
+    const auto at = [](const std::vector<DWORD>& frame, POINT p) { return frame.at(static_cast<size_t>(p.y) * 800 + p.x); };
+    const auto brightest = [&](const std::vector<DWORD>& frame, POINT p, int reach) {
+        int best = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                best = std::max(best, brightness(at(frame, POINT{p.x + dx, p.y + dy})));
+        return best;
+    };
+    POINT lantern{};
+    ASSERT_TRUE(object->scene.GetCamera(-1)->WorldToScreen(&lantern, nullptr, nullptr, nullptr, 0, 11.2f, 0,
+                                                           SIZE{800, 600}, nullptr));
+    const POINT sky = {20, 20};
+    EXPECT_GT(brightest(plain, lantern, 8), brightness(at(plain, sky)) + 150);
+    // The band of rows just over the lantern's top is brighter with the bloom than without.
+    POINT top = lantern;
+    while (top.y > 0 && brightest(plain, top, 2) > brightness(at(plain, sky)) + 30) --top.y;
+    long plainBand = 0, glowingBand = 0;
+    for (LONG y = top.y - 8; y < top.y - 2; ++y)
+        for (LONG x = lantern.x - 20; x <= lantern.x + 20; ++x) {
+            plainBand += brightness(at(plain, POINT{x, y}));
+            glowingBand += brightness(at(glowing, POINT{x, y}));
+        }
+    EXPECT_GT(glowingBand, plainBand + 6 * 41 * 4) << plainBand << " then " << glowingBand;
+    // Far from the lamp the bloom adds next to nothing.
+    EXPECT_LT(std::abs(brightness(at(glowing, sky)) - brightness(at(plain, sky))), 12);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/AdvObject/AdvObjectManager.h"
+#include "Common/DirectGraphics/Texture.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SoundControl/SndManager.h"
@@ -241,6 +242,28 @@ TEST_F(AdventureWorkTest, UnforcedReleaseUnderAForcedOneIsRefusedAndChangesNothi
     ASSERT_EQ(work->RestoreTextures(true), S_OK);
     EXPECT_FALSE(work->texturesReleased);
     EXPECT_FALSE(work->releaseForced);
+}
+
+// A handler's video texture goes with the others around a system screen (its release is carried
+// out at the frame's end), and with the scene.
+TEST_F(AdventureWorkTest, TheVideoTextureIsReleasedAroundASystemScreenAndWithTheScene) {
+    ASSERT_EQ(world.Start(), S_OK);
+    ASSERT_TRUE(world.RunUntilRunning());
+    CTWork_Adventure* work = world.Work();
+    CVTexture* video = nullptr;
+    ASSERT_EQ(g_Graphics.CreateTexture(&video, 64, 1, 0, false, u"handler"), S_OK);
+    work->videoTexture = video;
+    ASSERT_EQ(work->ReleaseTextures(false), S_OK);
+    EXPECT_TRUE(video->IsTempReleaseRequested());
+    world.Frame();
+    EXPECT_TRUE(video->IsTempReleased());
+    EXPECT_EQ(video->GetTexture(), nullptr);
+    ASSERT_EQ(work->RestoreTextures(false), S_OK);
+    EXPECT_FALSE(video->IsTempReleased());
+    EXPECT_NE(video->GetTexture(), nullptr);
+    work->TearDownScene();
+    EXPECT_EQ(work->videoTexture, nullptr);
+    EXPECT_FALSE(g_Graphics.IsResourceRegistered(video)) << "released through the graphics object";
 }
 
 TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWaitingCommand) {

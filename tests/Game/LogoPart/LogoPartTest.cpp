@@ -16,14 +16,13 @@
 
 #include "Common/SaveControl/LocalSaveFile.h"
 #include "Common/SaveControl/SaveThumbnail.h"
-#include "Common/vgs/VGSElements.h"
-#include "Game/LogoPart/LampSquareScene.h"
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/HeadlessDevice.h"
+#include "tests/support/Object3DKit.h"
 #include "tests/support/TevaKit.h"
 
 namespace {
@@ -403,8 +402,8 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
         EXPECT_TRUE(lit(flame[i]) || lit(flame[i + 1])) << i << std::hex << " 0x" << flame[i] << " 0x" << flame[i + 1];
     EXPECT_FALSE(std::equal(flame.begin(), flame.begin() + 2, flame.begin() + 2)) << "the flame breathes";
     EXPECT_FALSE(app.LogHas("effect animation : not drawn"));
-    EXPECT_TRUE(app.LogHas("lamp square : scene shown"));
-    EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
+    EXPECT_TRUE(app.LogHas("3D object : scene prepared"));
+    EXPECT_FALSE(app.LogHas("error : 3D object"));
     EXPECT_TRUE(app.LogHas("script : transition 38 over 1000 ms"));
     EXPECT_FALSE(app.LogHas("not drawn"));
     const std::vector<DWORD> screen = ReadScreenshot(shot);
@@ -655,41 +654,39 @@ TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
 
 }  // namespace
 
-// The lamp square as the whole program draws it, in the frame of the scene's first draw: the great
-// lamp's lantern, found through WorldToScreen, is lit, and the bloom's glow spreads a few pixels
-// past its outline into the sky, which keeps its own colour further out. Over it, top right, the
-// block indicator has counted from 01 to 02: its panel's rim runs from x 602 to the screen's right
-// edge, and the number "02" ends at x 757, from y 13, in the lamp's colour the script set.
+// The lamp square as the whole program draws it, in the frame the adventure's 3D object first
+// draws it: the great lamp's lantern, found through WorldToScreen with the camera the script set,
+// is lit, and the bloom's glow spreads a few pixels past its outline into the sky, which keeps its
+// own colour further out. In the frame of the script's second camera the view has changed: the
+// lantern is lit where that camera puts it, and where it stood before is dark. Over the first,
+// top right, the block indicator has counted from 01 to 02: its panel's rim runs from x 602 to the
+// screen's right edge, and the number "02" ends at x 757, from y 13, in the lamp's colour the
+// script set.
 TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
+    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm", turned = app.ModuleDir() / "turned.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "3D object : scene prepared");
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", turned.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "script : 3D object look-at point");
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    ASSERT_TRUE(app.LogHas("3D object : scene prepared"));
+    EXPECT_FALSE(app.LogHas("error : 3D object"));
+    const std::vector<TestSupport::SObject3DCamera> cameras = TestSupport::LoggedObject3DCameras(app);
+    ASSERT_GE(cameras.size(), 2u) << "the script sets the camera twice";
+
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     D3DPRESENT_PARAMETERS params{};
     ASSERT_EQ(TestSupport::CreateHeadlessDevice({}, &d3d, &device, &params), S_OK);
-    CVGSCamera camera;
-    const auto screenOf = [&](DWORD ms, float x, float y, float z) {
-        D3DXVECTOR3 eye, target;
-        GetLampSquareCamera(ms, &eye, &target);
-        camera.SetEyeV(&eye);
-        camera.SetTargetV(&target);
-        EXPECT_EQ(camera.Apply(device), S_OK);
-        POINT at{};
-        EXPECT_TRUE(camera.WorldToScreen(&at, nullptr, nullptr, nullptr, x, y, z, SIZE{800, 600}, nullptr));
-        return at;
-    };
     // The lantern is a box of 2 x 2.4 x 2 standing on (0, 10, 0).
-    const POINT lanternTop = screenOf(0, 0, 12.4f, 0), lantern = screenOf(0, 0, 11.2f, 0);
+    const POINT lanternTop = TestSupport::Object3DScreenOf(device, cameras[0], 0, 12.4f, 0);
+    const POINT lantern = TestSupport::Object3DScreenOf(device, cameras[0], 0, 11.2f, 0);
+    const POINT lanternTurned = TestSupport::Object3DScreenOf(device, cameras[1], 0, 11.2f, 0);
     device->Release();
     d3d->Release();
-
-    const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
-    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    app.SetEnv("TALVONEX_SCREENSHOT_ON", "lamp square : scene shown");
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7));
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    ASSERT_TRUE(app.LogHas("lamp square : scene shown"));
-    EXPECT_FALSE(app.LogHas("lamp square : not drawn"));
 
     const std::vector<DWORD> screen = ReadScreenshot(shot);
     ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
@@ -719,6 +716,23 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     EXPECT_GT(glowFar, skyRed + 10) << "and spreads past it";
     EXPECT_NEAR(red(lantern.x - 15, top - 30, lantern.x + 15, top - 20), skyRed, 15) << "the sky further out";
 
+    // The view changed: the lantern lies well away from where it stood, lit there; its old place
+    // is no longer.
+    const std::vector<DWORD> second = ReadScreenshot(turned);
+    ASSERT_EQ(second.size(), 800u * 600u) << "no screenshot at the second camera";
+    ASSERT_GT(std::abs(lanternTurned.x - lantern.x) + std::abs(lanternTurned.y - lantern.y), 100)
+        << lanternTurned.x << ", " << lanternTurned.y;
+    ASSERT_TRUE(lanternTurned.x >= 10 && lanternTurned.x < 790 && lanternTurned.y >= 10 && lanternTurned.y < 590);
+    const auto brightest = [&](const std::vector<DWORD>& frame, POINT p) {
+        int best = 0;
+        for (LONG dy = -8; dy <= 8; ++dy)
+            for (LONG dx = -8; dx <= 8; ++dx)
+                best = std::max(best, brightness(frame.at(static_cast<size_t>(p.y + dy) * 800 + p.x + dx)));
+        return best;
+    };
+    EXPECT_GT(brightest(second, lanternTurned), brightness(sky) + 400) << "the lantern lit where it turned to";
+    EXPECT_GT(brightest(screen, lantern), brightest(second, lantern) + 300) << "and dark where it stood";
+
     const auto records = app.LogRecords();
     const auto logged = [&](const char* line) {
         for (size_t i = 0; i < records.size(); ++i)
@@ -726,7 +740,7 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
         return records.size();
     };
     EXPECT_LT(logged("script : block indicator show 1"), logged("script : block indicator count to 2"));
-    EXPECT_LT(logged("script : block indicator count to 2"), logged("lamp square : scene shown"));
+    EXPECT_LT(logged("script : block indicator count to 2"), logged("3D object : scene prepared"));
     // The panel's rim 2 pixels wide and its plate; the "0" from x 676 and the "2" from x 717 as
     // seven segments 7 pixels thick: the "0" open in the middle, the "2" without its lower right.
     constexpr DWORD kRim = 0xD0A050, kDigits = 0xFFC860;

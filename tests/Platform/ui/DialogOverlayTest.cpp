@@ -137,17 +137,6 @@ public:
             u"", {40, 20}, {{1, Platform::Ui::EControlKind::Button, u"", {0, 0, 40, 20}}}};
         if (id == 5) popup = d.OpenPopup(form, &logic);
         if (id == IDCANCEL) d.EndDialog(IDCANCEL);
-// An edit with the focus, OK as the default button: what the player types reaches the edit, and
-// Enter takes it. An edit whose hook takes every key (a key-assignment box) hears Enter itself.
-class CEditDialogLogic final : public Platform::Ui::IDialogHandler, public Platform::Ui::IControlHook {
-public:
-    void OnInitDialog(Platform::Ui::CDialogState& dialog) override {
-        dialog.SetFocus(kEdit);
-        if (wantsAllKeys) dialog.SetControlHook(kEdit, this);
-    }
-    void OnCommand(Platform::Ui::CDialogState& dialog, WORD id) override {
-        taken = dialog.GetItemText(kEdit);
-        dialog.EndDialog(id);
     }
     void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
     void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
@@ -207,6 +196,23 @@ TEST(DialogOverlayTest, APopUpDrawsAboveTheDialogAndAClickOutsideOrEscapeClosesI
     EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
     EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
     EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+}
+
+// An edit with the focus, OK as the default button: what the player types reaches the edit, and
+// Enter takes it. An edit whose hook takes every key (a key-assignment box) hears Enter itself.
+class CEditDialogLogic final : public Platform::Ui::IDialogHandler, public Platform::Ui::IControlHook {
+public:
+    void OnInitDialog(Platform::Ui::CDialogState& dialog) override {
+        dialog.SetFocus(kEdit);
+        if (wantsAllKeys) dialog.SetControlHook(kEdit, this);
+    }
+    void OnCommand(Platform::Ui::CDialogState& dialog, WORD id) override {
+        taken = dialog.GetItemText(kEdit);
+        dialog.EndDialog(id);
+    }
+    void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
+    void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
+    void OnTimer(Platform::Ui::CDialogState&, UINT_PTR) override {}
     bool OnControlMessage(Platform::Ui::CDialogState&, WORD, UINT message, WPARAM wParam, LPARAM,
                           LRESULT* result) override {
         if (message == WM_GETDLGCODE) *result = DLGC_WANTALLKEYS;

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Shot };
+enum class EStep { On, Frames, Ms, Key, Click, Shot };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -44,6 +44,8 @@ std::vector<SInputStep> InrParse(const char* text) {
             step.kind = EStep::Key;
         } else if (std::sscanf(entry.c_str(), "shot:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Shot;
+        } else if (std::sscanf(entry.c_str(), "click:%d:%d", &step.x, &step.y) == 2) {
+            step.kind = EStep::Click;
         } else {
             Log(SRC_LOC, LOG_WARNING, u"test hook : input step \"%s\" is not understood", Platform::Utf8ToUtf16(entry));
             continue;
@@ -69,11 +71,16 @@ void StepInputTestHook() {
     static DWORD since = 0;  // the clock when an "ms" step began
     static bool timing = false;
     static UINT held = 0;
+    static const SInputStep* clicked = nullptr;  // the button goes up a frame after it went down
     if (steps.empty()) return;
     HWND window = GetMainWindowHandle();
     if (held) {
         Platform::InjectKey(window, held, false);
         held = 0;
+    }
+    if (clicked) {
+        Platform::InjectMouseButton(window, 1, false, clicked->x, clicked->y);
+        clicked = nullptr;
     }
     while (next < steps.size()) {
         const SInputStep& step = steps[next];
@@ -99,6 +106,14 @@ void StepInputTestHook() {
             held = step.value;
             ++next;
             return;  // one key a frame
+        } else if (step.kind == EStep::Click) {
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input click at (%d, %d)", step.x, step.y);
+            // The pointer comes over the point first, as a player's hand brings it.
+            Platform::InjectMouseMove(window, step.x, step.y);
+            Platform::InjectMouseButton(window, 1, true, step.x, step.y);
+            clicked = &step;
+            ++next;
+            return;
         } else {
             InrShot(step);
         }

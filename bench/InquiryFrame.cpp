@@ -3,7 +3,7 @@
 // against the same quads queued on one sprite batch and the same cut-in on an eso player of its
 // own, updated and drawn directly, measured side by side in one run. The scene is the sample's:
 // its picture and cut-in made from the sample's sources, asked by the adventure as the sample's
-// script asks it, with the answer found before. The time is the calling thread's work between
+// script asks it, with the answer found before. The time is the calling thread's CPU between
 // BeginScene and EndScene; OpenGL is waited for outside it. The counters give both times and their
 // ratio (scene / direct).
 #include <benchmark/benchmark.h>
@@ -171,13 +171,13 @@ void BM_InquirySceneFrame(benchmark::State& state) {
         g_Graphics.SetPointFilter(0);
     };
     Refill(work, &cutIn, &directPlaying);
-    Bench::CpuFrame(sceneFrame);
-    Bench::CpuFrame(directFrame);
+    Bench::CpuFrame(sceneFrame, true);
+    Bench::CpuFrame(directFrame, true);
     double sceneSeconds = 0, directSeconds = 0;
     for (auto _ : state) {
         Refill(work, &cutIn, &directPlaying);
-        directSeconds += Bench::CpuFrame(directFrame);
-        sceneSeconds += Bench::CpuFrame(sceneFrame);
+        directSeconds += Bench::CpuFrame(directFrame, true);
+        sceneSeconds += Bench::CpuFrame(sceneFrame, true);
     }
     if (failed) state.SkipWithError("a frame failed to draw");
     const double frames = static_cast<double>(state.iterations());
@@ -190,6 +190,6 @@ void BM_InquirySceneFrame(benchmark::State& state) {
     cutIn.Clear();
     world.Frame();
 }
-BENCHMARK(BM_InquirySceneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InquirySceneFrame)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace

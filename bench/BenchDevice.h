@@ -9,6 +9,7 @@
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/WinGdi.h"
 #include "Platform/win/WinWindow.h"
+#include "bench/BenchFrame.h"
 #include "tests/support/HeadlessDevice.h"
 
 namespace Bench {
@@ -72,15 +73,19 @@ private:
 };
 
 // Seconds of the calling thread's work of one frame of the program's device object, between
-// BeginScene and EndScene; OpenGL is waited for afterwards, outside the timing.
+// BeginScene and EndScene; OpenGL is waited for afterwards, outside the timing. By the wall clock,
+// or with threadClock by this thread's CPU clock, which a loaded machine's other work leaves out.
 template <class F>
-double CpuFrame(F draw) {
+double CpuFrame(F draw, bool threadClock = false) {
     g_Graphics.ClearScreen();
     const auto start = std::chrono::steady_clock::now();
+    const double startCpu = threadClock ? ThreadCpuSeconds() : 0;
     g_Graphics.BeginScene();
     draw();
     g_Graphics.EndScene();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadClock
+                               ? ThreadCpuSeconds() - startCpu
+                               : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     return seconds;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Text, Shot };
+enum class EStep { On, Frames, Ms, Key, Text, Click, Shot };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -47,6 +47,8 @@ std::vector<SInputStep> InrParse(const char* text) {
             step.text = Platform::Utf8ToUtf16(entry.substr(5));
         } else if (std::sscanf(entry.c_str(), "shot:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Shot;
+        } else if (std::sscanf(entry.c_str(), "click:%d:%d", &step.x, &step.y) == 2) {
+            step.kind = EStep::Click;
         } else {
             Log(SRC_LOC, LOG_WARNING, u"test hook : input step \"%s\" is not understood", Platform::Utf8ToUtf16(entry));
             continue;
@@ -73,6 +75,7 @@ void StepInputTestHook() {
     static bool timing = false;
     static UINT held = 0;
     static CLogLineWatch watch;
+    static const SInputStep* clicked = nullptr;  // the button goes up a frame after it went down
     if (steps.empty()) return;
     // A wait for a line that follows a key or text watches from now: the line may come in the
     // next frame, before this hook runs again.
@@ -83,6 +86,10 @@ void StepInputTestHook() {
     if (held) {
         Platform::InjectKey(window, held, false);
         held = 0;
+    }
+    if (clicked) {
+        Platform::InjectMouseButton(window, 1, false, clicked->x, clicked->y);
+        clicked = nullptr;
     }
     while (next < steps.size()) {
         const SInputStep& step = steps[next];
@@ -112,6 +119,15 @@ void StepInputTestHook() {
             Log(SRC_LOC, LOG_REPORT, u"test hook : input text \"%s\"", step.text);
             if (!Platform::InjectText(window, step.text))
                 Log(SRC_LOC, LOG_WARNING, u"test hook : input text \"%s\" not typed : no window", step.text);
+            ++next;
+            armNext();
+            return;
+        } else if (step.kind == EStep::Click) {
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input click at (%d, %d)", step.x, step.y);
+            // The pointer comes over the point first, as a player's hand brings it.
+            Platform::InjectMouseMove(window, step.x, step.y);
+            Platform::InjectMouseButton(window, 1, true, step.x, step.y);
+            clicked = &step;
             ++next;
             armNext();
             return;

@@ -4,7 +4,8 @@
 // until N milliseconds of the clock have passed (the frames run as fast as they draw, so a count
 // of frames is no length of time), "key:VK" presses
 // the virtual key (decimal or 0x hex) and lets it go in the next frame, "text:TEXT" types TEXT (UTF-8,
-// no comma) as the desktop's text input would, "shot:X:Y" logs the colour
+// no comma) as the desktop's text input would, "click:X:Y" moves the pointer to client point (X, Y)
+// and presses the left button there, letting it go in the next frame, "shot:X:Y" logs the colour
 // of screen pixel (X, Y) as "test hook : input colour 0x%06x at (%d, %d)". Steps run after the
 // frame has drawn.
 #pragma once

@@ -48,8 +48,6 @@ constexpr DWORD kSeShow = 9;
 constexpr DWORD kBarWaiting = TRAY_BUTTONS_ALL;
 constexpr DWORD kBarAfter = 3;
 
-// The panel's two pictures: where they stand (offset) and their rectangles.
-constexpr SInquiryImage kPanels[2] = {{517, 296, 1, 1, 230, 204}, {653, 334, 1, 206, 146, 256}};
 // Where the trails draw relative to their points.
 constexpr INT kTrailOffsets[2][2] = {{-282, -279}, {-146, -241}};
 
@@ -67,9 +65,6 @@ constexpr SInquiryImage kAnswerBase[1] = {{0, 0, 232, 1, 190, 32}};
 constexpr SInquiryImage kAnswerGlow = {-7, -9, 232, 100, 204, 50};
 constexpr SInquiryImage kBackLogBase[2] = {{0, 0, 225, 206, 143, 121}, {0, 0, 369, 206, 143, 121}};
 constexpr SInquiryImage kBackLogGlow = {-2, -3, 366, 328, 146, 128};
-constexpr SInquiryImage kMark = {0, 16, 423, 1, 57, 53};
-constexpr float kMarkPivotX = 28;
-constexpr float kMarkPivotY = 26;
 
 // Every state of a button shows the same picture, one entry a state (normal, focused, pressed).
 constexpr SInquiryImage kStates[INQUIRY_BUTTONS][3] = {
@@ -381,7 +376,7 @@ HRESULT CTWork_AdvInquiry::PhaseUpload(DWORD) {
     if (SUCCEEDED(hr)) hr = m_pTexture->Upload(true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s upload : hr=0x%08x", kImageName, hr);
     for (DWORD i = 0; i < 2; ++i) {
-        SInquiryImage image = kPanels[i];
+        SInquiryImage image = INQUIRY_PANELS[i];
         image.offsetX = kTrailOffsets[i][0];
         image.offsetY = kTrailOffsets[i][1];
         m_Trails[i].Setup(m_pTexture, image, kTrailPoints, kTrailLifetime);
@@ -462,6 +457,7 @@ HRESULT CTWork_AdvInquiry::PhaseReady(DWORD) {
     InrSetBarButtons(kBarWaiting);
     m_Flags &= ~INQUIRY_INTRO_SKIPPED;
     m_Phase = INQUIRY_PHASE_WAIT;
+    Log(SRC_LOC, LOG_REPORT, u"question %d : buttons wait", m_Question);
     return S_OK;
 }
 
@@ -481,7 +477,8 @@ HRESULT CTWork_AdvInquiry::PhaseDecided(DWORD) {
     m_Timer = 0;
     if (m_CutInPlaying) m_CutIn.Stop();
     m_CutInPlaying = false;
-    Log(SRC_LOC, LOG_REPORT, u"question %d : answer %u chosen, value %d", m_Question, m_Chosen, m_Values[m_Chosen]);
+    Log(SRC_LOC, LOG_REPORT, u"question %d : answer %u chosen by %s, value %d", m_Question, m_Chosen,
+        m_DecidedByClick ? u"a click" : u"a key", m_Values[m_Chosen]);
     m_Phase = INQUIRY_PHASE_FADE;
     return S_OK;
 }
@@ -545,13 +542,14 @@ HRESULT CTWork_AdvInquiry::InrDrawButtons() {
         if (FAILED(hr)) return hr;
         if (!button.correct || !button.chosenBefore) continue;
         g_Graphics.SetDefaultFilter(0);
-        const RECT markSource = InrRect(kMark);
+        const RECT markSource = InrRect(INQUIRY_MARK);
         m_Sprite.SetTexture(m_pTexture);
         m_Sprite.SetBlendMode(1);
-        m_Sprite.AddTransformed(x + m_Motion.m_OffsetX + static_cast<INT>(kMarkPivotX),
-                                y + m_Motion.m_OffsetY + kMark.offsetY + static_cast<INT>(kMarkPivotY), &markSource,
-                                kMarkPivotX, kMarkPivotY, m_Motion.m_Scale, m_Motion.m_Scale, m_Motion.m_Rotation,
-                                0xFFFFFF, static_cast<WORD>(button.alpha * m_Motion.m_Alpha / 255));
+        m_Sprite.AddTransformed(
+            x + m_Motion.m_OffsetX + static_cast<INT>(INQUIRY_MARK_PIVOT_X),
+            y + m_Motion.m_OffsetY + INQUIRY_MARK.offsetY + static_cast<INT>(INQUIRY_MARK_PIVOT_Y),
+            &markSource, INQUIRY_MARK_PIVOT_X, INQUIRY_MARK_PIVOT_Y, m_Motion.m_Scale, m_Motion.m_Scale,
+            m_Motion.m_Rotation, 0xFFFFFF, static_cast<WORD>(button.alpha * m_Motion.m_Alpha / 255));
         hr = m_Sprite.Draw(&g_Graphics, nullptr);
         g_Graphics.SetPointFilter(0);
         if (FAILED(hr)) return hr;
@@ -586,7 +584,7 @@ HRESULT CTWork_AdvInquiry::Draw() {
     }
     if (!m_pTexture) return S_OK;
     for (DWORD i = 0; i < 2; ++i) {
-        const SInquiryImage& panel = kPanels[i];
+        const SInquiryImage& panel = INQUIRY_PANELS[i];
         const RECT source = InrRect(panel);
         m_Sprite.SetTexture(m_pTexture);
         m_Sprite.SetBlendMode(0);

@@ -67,6 +67,13 @@ struct SInquiryImage {
     INT width, height;
 };
 
+// The panel's two pictures: where they stand (offset) and their rectangles.
+constexpr SInquiryImage INQUIRY_PANELS[2] = {{517, 296, 1, 1, 230, 204}, {653, 334, 1, 206, 146, 256}};
+// The correct answer's mark, below its button's corner, turning about its pivot.
+constexpr SInquiryImage INQUIRY_MARK = {0, 16, 423, 1, 57, 53};
+constexpr float INQUIRY_MARK_PIVOT_X = 28;
+constexpr float INQUIRY_MARK_PIVOT_Y = 26;
+
 // The after-image trail of a panel picture: points that fade out over their lifetime.
 class CGsSpriteAfterimage {
 public:

@@ -157,10 +157,11 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // question's text holds the three spoken lines' voices. On the way the chime, the growl and the relit lamp were asked
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
-// the lamp's oil is answered with its second button (the right one), Akari's "本当に行くの？" with
-// yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
+// the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
+// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
 // ending: the clear data's question is declined, the staff roll ends at a key, and the title
-// comes back (it starts a new game, whose movie a key skips).
+// comes back (it starts a new game, whose movie a key skips). A second game on the same global
+// save finds the oil question's answer tinted.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "6000");
@@ -176,8 +177,8 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:script : text 10 shown,frames:30,key:8,frames:400,key:27,"
                             "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13,"
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
-                            "on:script : question 1 asked,frames:120,"
-                            "key:40,frames:10,key:13,on:script : text 16 shown,frames:120,key:13,"
+                            "on:question 1 : buttons wait,frames:2,click:584:424,"
+                            "on:script : text 16 shown,frames:120,key:13,"
                             "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
                             "on:script : game clear,frames:60,key:39,frames:10,key:13,"
                             "on:staff roll : start,frames:60,key:13,"
@@ -186,6 +187,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.insert(expected.end(), {12, 14, 16});
     EXPECT_EQ(TextsShown(app, "title : enter"), expected);
+    EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a click, value 2"));
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
     EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
@@ -244,6 +246,46 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     // far more.
     EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
     EXPECT_LT(best * 3, unshifted * 2) << "the whole screen moved";
+
+    // The next game, on the global save the first one left: the oil question's right answer,
+    // clicked there, comes tinted pale yellow (the face's white lines through 0x76F3FE), the other
+    // not; answered again, by keys this time, it takes the same branch.
+    const std::filesystem::path asked = app.ModuleDir() / "asked.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "4200");
+    app.SetEnv("TALVONEX_SCREENSHOT", asked.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "question 1 : buttons wait");
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", "");
+    app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "");
+    std::string steps = ClickThrough(std::size(kTextsToTheQuestion) - 1,
+                                     "frames:120,key:40,frames:10,key:13,on:script : text 12 shown,frames:120,key:13,"
+                                     "on:script : text 14 shown,frames:120,key:13,"
+                                     "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13");
+    // Saku's gift is owned since the first game: no notice comes to close.
+    const size_t notice = steps.find(kCloseItemNotice);
+    ASSERT_NE(notice, std::string::npos);
+    steps.erase(notice, kCloseItemNotice.size() + 1);
+    app.SetEnv("TALVONEX_TEST_INPUT", steps);
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a key, value 2"))
+        << "texts shown: " << ::testing::PrintToString(TextsShown(app));
+    EXPECT_TRUE(app.LogHas("script : text 16 shown"));
+    const std::vector<DWORD> question = ReadScreenshot(asked);
+    ASSERT_EQ(question.size(), 800u * 600u) << "no screenshot of the question";
+    // Pixels of an answer button's face, 190 x 32 from its corner, whose colour is the tint's: red
+    // and green high, blue far below. The focus glow and the mark only add light that is never
+    // that yellow; the untinted lines are white and pale blue.
+    const auto tinted = [&](int left, int top) {
+        int count = 0;
+        for (int y = top; y < top + 32; ++y)
+            for (int x = left; x < left + 190; ++x) {
+                const DWORD c = question[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+                count += r > 150 && g > 150 && b + 80 < r;
+            }
+        return count;
+    };
+    EXPECT_GT(tinted(489, 408), 150) << "the answer clicked before";
+    EXPECT_EQ(tinted(489, 371), 0) << "the other answer";
 }
 
 // Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot

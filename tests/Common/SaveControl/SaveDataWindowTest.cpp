@@ -108,16 +108,22 @@ protected:
         kit.world.Press(INPUT_DECIDE);
         kit.world.Frame();
     }
-    // The screen's query once it waits, answered yes or no.
-    void Answer(bool yes) {
+    // The screen's query once it waits for an answer, or null after frames without one.
+    CTWork_QueryDialog* WaitingQuery() {
         CTWork_QueryDialog* dialog = nullptr;
-        ASSERT_TRUE(kit.world.FrameUntil([&] {
+        kit.world.FrameUntil([&] {
             auto* es = Window() && Window()->m_pDialog
                            ? dynamic_cast<CTWork_QueryDialogEs*>(Window()->m_pDialog->GetWork())
                            : nullptr;
             dialog = es && es->m_pDialog ? dynamic_cast<CTWork_QueryDialog*>(es->m_pDialog->GetWork()) : nullptr;
             return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT;
-        }));
+        });
+        return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT ? dialog : nullptr;
+    }
+    // The screen's query once it waits, answered yes or no.
+    void Answer(bool yes) {
+        CTWork_QueryDialog* dialog = WaitingQuery();
+        ASSERT_NE(dialog, nullptr);
         if (yes) {
             ASSERT_TRUE(dialog->m_Buttons[0].item->SetFocus(0));
         }
@@ -679,14 +685,8 @@ TEST_F(SaveDataWindowTest, TheLoadQueryIsAnsweredWithTheKeys) {
         SCOPED_TRACE(left ? "left, then decide" : "decide");
         ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
         Decide(SAVE_CTRL_SLOT + 3);
-        CTWork_QueryDialog* dialog = nullptr;
-        ASSERT_TRUE(kit.world.FrameUntil([&] {
-            auto* es = Window() && Window()->m_pDialog
-                           ? dynamic_cast<CTWork_QueryDialogEs*>(Window()->m_pDialog->GetWork())
-                           : nullptr;
-            dialog = es && es->m_pDialog ? dynamic_cast<CTWork_QueryDialog*>(es->m_pDialog->GetWork()) : nullptr;
-            return dialog && dialog->m_Phase == DIALOG_PHASE_WAIT;
-        }));
+        CTWork_QueryDialog* dialog = WaitingQuery();
+        ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->m_ButtonCount, 2u);
         EXPECT_TRUE(dialog->m_Buttons[1].item->HasFocus()) << "キャンセル";
         if (left) {

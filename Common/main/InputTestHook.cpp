@@ -77,7 +77,7 @@ void StepInputTestHook() {
     static CLogLineWatch watch;
     static const SInputStep* clicked = nullptr;  // the button goes up a frame after it went down
     if (steps.empty()) return;
-    // A wait for a line that follows a key or text watches from now: the line may come in the
+    // A wait for a line that follows a key, text or click watches from now: the line may come in the
     // next frame, before this hook runs again.
     const auto armNext = [] {
         if (next < steps.size() && steps[next].kind == EStep::On) watch.Watch(steps[next].text);

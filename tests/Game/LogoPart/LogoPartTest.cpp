@@ -553,10 +553,10 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
 }
 
 // A new game's bar saves and loads through the save screen: on the second line the save key opens
-// it, Enter on no.01 asks for a comment, which is typed and taken with Enter, and the save is
-// written. Escape closes the screen and the story reads on; the load key opens the screen again,
-// now in load mode, showing no.01 with its picture and comment; loading it (the query answered
-// yes with the keys) brings the second line back.
+// it, Enter on no.02 (below no.01, where the focus starts) asks for a comment, which is typed and
+// taken with Enter, and the save is written. Escape closes the screen and the story reads on; the
+// load key opens the screen again, now in load mode, showing no.02 with its picture and comment;
+// loading it (the query answered yes with the keys) brings the second line back.
 TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack) {
     const std::filesystem::path shot = app.ModuleDir() / "load.ppm";
     const std::string comment = "灯の広場で";
@@ -564,10 +564,10 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
                "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
-               "frames:2,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
-               "on:save screen : saved into slot 1,frames:10,key:27,on:adventure : save screen closed,frames:10,"
+               "frames:2,key:40,frames:5,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
+               "on:save screen : saved into slot 2,frames:10,key:27,on:adventure : save screen closed,frames:10,"
                "key:13,on:script : text 3 shown,frames:120,key:114,on:save screen : page 0 shown (mode 1),"
-               "frames:2,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13");
+               "frames:2,key:40,frames:5,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13");
     // The boot dialog's OK; the comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
@@ -580,13 +580,13 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
                                             "script : text 1 shown",
                                             "script : text 2 shown",
                                             "adventure : save screen opened (mode 0",
-                                            "save comment : dialog opened for slot 1",
-                                            "save screen : saved into slot 1",
+                                            "save comment : dialog opened for slot 2",
+                                            "save screen : saved into slot 2",
                                             "adventure : save screen closed (result 0",
                                             "script : text 3 shown",
                                             "adventure : save screen opened (mode 1",
-                                            "save screen : load slot 1 (result 1)",
-                                            "adventure : save screen closed (result 1, slot 1)",
+                                            "save screen : load slot 2 (result 2)",
+                                            "adventure : save screen closed (result 1, slot 2)",
                                             "script : text 2 shown"};
     size_t next = 0;
     for (const auto& record : app.LogRecords()) {
@@ -597,20 +597,23 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     EXPECT_FALSE(app.LogHas("not drawn"));
 
     // The slot holds the typed comment and the picture of the line it was saved on.
-    const std::u16string path = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex001.bin").string());
+    EXPECT_FALSE(std::filesystem::exists(app.SaveDir() / "Talvonex001.bin"));
+    const std::u16string path = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex002.bin").string());
     TestSupport::CGfxTestGraphics graphics{{.target = &g_Graphics}};
     CSSurface thumbnail;
     ASSERT_EQ(CreateThumbnailSurface(&thumbnail), S_OK);
     SLocalSaveHeader header{};
     {
         CRWFile in;
-        ASSERT_EQ(in.Open(path.c_str(), true, false, false), S_OK) << "no.01 was written";
+        ASSERT_EQ(in.Open(path.c_str(), true, false, false), S_OK) << "no.02 was written";
         ASSERT_EQ(ReadLocalSaveHeader(in.GetHandle(), &header, true, &thumbnail, nullptr), S_OK);
     }
     EXPECT_EQ(std::u16string(header.comment), Platform::Utf8ToUtf16(comment));
+    EXPECT_EQ(VerifyLocalSaveDigest(path.c_str()), S_OK);
 
-    // The load screen, by regions: no.01 (top left) shows that picture at 1.2 times its size in its
-    // well and its title and comment under its label; no.02 below shows an empty well and one line.
+    // The load screen, by regions: no.02 (below no.01, top left) shows that picture at 1.2 times its
+    // size in its well and its title and comment under its label; no.01 shows an empty well and one
+    // line.
     const std::vector<DWORD> screen = ReadScreenshot(shot);
     ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
     const auto big = [&](int x, int y) { return screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]; };
@@ -620,18 +623,21 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     const auto small = [&](int x, int y) {
         return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x] & 0xFFFFFF;
     };
-    constexpr int kSlotX = 43, kSlotY = 39, kNextSlotY = 39 + 97;
-    // Blocks clear of the last-saved mark over the picture's top left corner.
+    constexpr int kSlotX = 43, kSavedY = 39 + 97, kEmptyY = 39;
+    // Blocks clear of the last-saved mark over the picture's top left corner; the same blocks of
+    // the empty well are all of one colour, where the picture's sky and window are not.
+    const auto wellBlock = [&](int top, int tx, int ty) {
+        const int sx = kSlotX + 3 + tx * 6 / 5, sy = top + 3 + ty * 6 / 5;
+        return BoxMean(big, sx + 1, sy + 1, sx + 11, sy + 11);
+    };
     for (const auto& [tx, ty] : {std::pair{80, 5}, {45, 30}, {10, 40}, {10, 60}, {80, 60}}) {
         SCOPED_TRACE(testing::Message() << "thumbnail block at " << tx << ", " << ty);
-        const DWORD expected = BoxMean(small, tx, ty, tx + 10, ty + 10);
-        const int sx = kSlotX + 3 + tx * 6 / 5, sy = kSlotY + 3 + ty * 6 / 5;
-        EXPECT_TRUE(TestSupport::RgbNear(BoxMean(big, sx + 1, sy + 1, sx + 11, sy + 11), expected, 12));
+        EXPECT_TRUE(TestSupport::RgbNear(wellBlock(kSavedY, tx, ty), BoxMean(small, tx, ty, tx + 10, ty + 10), 12));
+        EXPECT_TRUE(TestSupport::RgbNear(wellBlock(kEmptyY, tx, ty), wellBlock(kEmptyY, 10, 40), 8))
+            << std::hex << wellBlock(kEmptyY, tx, ty);
     }
     thumbnail.UnlockRect();
-    const DWORD picture = BoxMean(big, kSlotX + 3, kSlotY + 3, kSlotX + 123, kSlotY + 93);
-    const DWORD emptyWell = BoxMean(big, kSlotX + 3, kNextSlotY + 3, kSlotX + 123, kNextSlotY + 93);
-    EXPECT_FALSE(TestSupport::RgbNear(picture, emptyWell, 12)) << std::hex << picture << " " << emptyWell;
+    EXPECT_FALSE(TestSupport::RgbNear(wellBlock(kSavedY, 10, 40), wellBlock(kSavedY, 10, 60), 8));
     // Lit text pixels in the caption's lines below the label (the scene has no title: the comment).
     const auto litIn = [&](int top) {
         int lit = 0;
@@ -641,8 +647,8 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
                     ++lit;
         return lit;
     };
-    EXPECT_GT(litIn(kSlotY), 40) << "the title and comment of no.01";
-    EXPECT_EQ(litIn(kNextSlotY), 0) << "no.02 is empty";
+    EXPECT_GT(litIn(kSavedY), 40) << "the title and comment of no.02";
+    EXPECT_EQ(litIn(kEmptyY), 0) << "no.01 is empty";
 }
 
 // The bar's settings button opens the sheet over the adventure (configuration mode): "決定" gets the

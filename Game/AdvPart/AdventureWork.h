@@ -274,7 +274,6 @@ public:
     BYTE textFeedMode = 0;  // 1: a page waits neither for the typing nor for a click
     bool autoPlay = false;  // forces auto mode, hides the wait icon (the adventure state's flag)
     bool autoPlaySuspended = false;
-    bool cleared = false;  // the scenario reached its ending (the game hook sets it)
 };
 
 // What every adventure command handler works with.

@@ -71,7 +71,9 @@ HRESULT CThisGame::OnGameClear(CTaskInfo* scenarioTask) {
     AdvPart::SAdvHandlerContext context{};
     const HRESULT hr = AdvPart::GetAdventureWork(scenarioTask, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    context.adventure->cleared = true;
+    // The clear data starts the next game at the scenario's start, with the variables and the
+    // party it was saved with.
+    context.adventure->save.startMode = 1;
     return S_OK;
 }
 

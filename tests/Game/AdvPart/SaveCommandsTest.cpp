@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Game/AdvPart/AdventureWork.h"
+#include "Game/GameMain/GameObjects.h"
 #include "Game/SaveData/PrivateSaveData.h"
+#include "Game/datachar/CharData.h"
+#include "Game/datachar/StdPartyInfo.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/DialogKit.h"
+#include "tests/support/GameDataKit.h"
 
 namespace {
 
@@ -80,6 +85,9 @@ protected:
             300);
     }
 
+    // Game data only for the cases that make characters (before the world, whose data folder the
+    // adventure reads).
+    TestSupport::CGameDataWorld data;
     CAdvWorld world;
 };
 
@@ -231,15 +239,19 @@ TEST_F(SaveCommandsTest, RollBackAndRecoveryPoint3RestartFromTheirPoints) {
 
 // RollBack takes the text, the screen objects and the sound back to recovery point 2, each on its
 // own: what the script showed and played after the point is gone once the part restarts, while
-// the variables and the text history keep it.
+// the variables, the text history and the party keep it.
 TEST_F(SaveCommandsTest, RollBackTakesTextObjectsAndSoundBackToPoint2AndKeepsTheHistory) {
     // Without a sound device the registered banks are muted, so a BGM object lives on without a
     // stream to open.
     ASSERT_TRUE(RegisterSoundStateInterfaces(&g_SndManager));
+    data.WriteCast();
+    std::filesystem::copy(data.Dir().Path(), world.ui.dir.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    ASSERT_EQ(data.Boot(), S_OK);
     Start({"BgColor 1, 1, 1, 0x102030\nBgmPlay 3, 0, 256\nText 1, 0, \"戻る所の行\"\nWindowPosition 40, 400\n"
-           "RecoveryPoint2 \"c2\"",
+           "CharFromPreset \"灯_1\"\nPartyAdd \"灯\"\nRecoveryPoint2 \"c2\"",
            "BgColor 2, 1, 2, 0x304050\nBgmPlay 5, 0, 256\nText 2, 0, \"先の行\"\nWindowPosition 60, 300\nSet l7, 5\n"
-           "RollBack",
+           "CharFromPreset \"蓮_1\"\nPartyAdd \"蓮\"\nRollBack",
            "Nop"});
     world.ui.Pointer(400, 300);
     // Runs case i, clicking the texts on, until it has run through or the adventure has ended.
@@ -281,6 +293,11 @@ TEST_F(SaveCommandsTest, RollBackTakesTextObjectsAndSoundBackToPoint2AndKeepsThe
     EXPECT_EQ(bgm(5), nullptr) << "sound: not the later one";
     EXPECT_GT(CurrentTextHistory->GetLineCount(), linesAtThePoint) << "history: kept";
     EXPECT_EQ(*world.Variable(u"l7"), 5u) << "variables: kept";
+    const auto member = [](DWORD slot) {
+        const CCharData* character = g_StdPartyInfo.GetMember(slot);
+        return std::u16string(character ? character->GetNameText() : u"-");
+    };
+    EXPECT_EQ(member(0) + member(1), u"灯蓮") << "party: kept";
 }
 
 TEST_F(SaveCommandsTest, StaffRollClearsTheSceneAndStepsWhenItReturns) {

@@ -159,12 +159,17 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
 // with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
-// ending: the clear data's question is declined, the staff roll ends at a key, and the title
-// comes back (it starts a new game, whose movie a key skips). A second game on the same global
-// save finds the oil question's answer tinted.
+// ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
+// the title comes back (it starts a new game, whose movie a key skips). A second game loads the
+// clear data at its first line: "main2" starts again with the variables (the line of a night seen
+// through) and the party of three kept, and on the same global save finds the oil question's
+// answer tinted.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
+    const std::string comment = "夜明けの灯";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "6000");
+    // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : SE 23 play");
@@ -180,10 +185,13 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
                             "on:script : text 16 shown,frames:120,key:13,"
                             "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
-                            "on:script : game clear,frames:60,key:39,frames:10,key:13,"
+                            "on:script : game clear,frames:60,key:13,"
+                            "on:save screen : page 0 shown (mode 0),frames:2,key:13,"
+                            "on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
+                            "on:save screen : saved into slot 1,frames:10,key:27,"
                             "on:staff roll : start,frames:60,key:13,"
                             "on:title : enter,on:movie : mv0000 playing,frames:5,key:13"));
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.insert(expected.end(), {12, 14, 16});
     EXPECT_EQ(TextsShown(app, "title : enter"), expected);
@@ -200,18 +208,29 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                                 "script : SE 19 play, fade 0 ms, volume 256 : hr=0x00000000"})
         EXPECT_TRUE(app.LogHas(request)) << request;
     EXPECT_FALSE(app.LogHas("not drawn"));
-    // The ending, in its order: the clear data declined, the staff roll, the title.
-    const std::vector<std::string> ending = {"script : game clear",       "script : save screen declined",
-                                             "staff roll : start : kind=0", "staff roll : end : kind=0",
-                                             "script : staff roll returned", "script : adventure end",
-                                             "title : enter"};
+    // The ending, in its order: the clear data saved, the staff roll, the title.
+    const std::vector<std::string> ending = {"script : game clear",          "script : save screen opened",
+                                             "save screen : saved into slot 1", "staff roll : start : kind=0",
+                                             "staff roll : end : kind=0",    "script : staff roll returned",
+                                             "script : adventure end",       "title : enter"};
     size_t found = 0;
     for (const auto& record : app.LogRecords())
         if (found < ending.size() && Platform::Utf16ToUtf8(record.Text()).find(ending[found]) != std::string::npos)
             ++found;
     EXPECT_EQ(found, ending.size()) << "the ending stopped before \"" << ending[std::min(found, ending.size() - 1)]
                                     << "\"";
-    EXPECT_FALSE(app.LogHas("script : save screen opened"));
+    // no.01 holds the clear data, marked as the script's save, with its title and the comment.
+    const std::u16string clearData = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex001.bin").string());
+    EXPECT_EQ(VerifyLocalSaveDigest(clearData.c_str()), S_OK);
+    {
+        SLocalSaveHeader header{};
+        CRWFile in;
+        ASSERT_EQ(in.Open(clearData.c_str(), true, false, false), S_OK) << "no.01 was written";
+        ASSERT_EQ(ReadLocalSaveHeader(in.GetHandle(), &header, false, nullptr, nullptr), S_OK);
+        EXPECT_EQ(std::u16string(header.title), u"クリアデータ");
+        EXPECT_EQ(std::u16string(header.comment), Platform::Utf8ToUtf16(comment));
+        EXPECT_EQ(header.headerByte2 & 1, 1) << "marked";
+    }
 
     const std::vector<DWORD> before = ReadScreenshot(start), after = ReadScreenshot(peak);
     ASSERT_EQ(before.size(), 800u * 600u) << "no screenshot as the shake starts";
@@ -247,11 +266,13 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
     EXPECT_LT(best * 3, unshifted * 2) << "the whole screen moved";
 
-    // The next game, on the global save the first one left: the oil question's right answer,
-    // clicked there, comes tinted pale yellow (the face's white lines through 0x76F3FE), the other
-    // not; answered again, by keys this time, it takes the same branch.
+    // The next game, on the global save the first one left. At its first line the bar's load key
+    // opens the screen on no.01, whose load (the query answered yes) starts "main2" again. The oil
+    // question's right answer, clicked in the first game, comes tinted pale yellow (the face's
+    // white lines through 0x76F3FE), the other not; answered again, by keys this time, it takes the
+    // same branch.
     const std::filesystem::path asked = app.ModuleDir() / "asked.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "4200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "4800");
     app.SetEnv("TALVONEX_SCREENSHOT", asked.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "question 1 : buttons wait");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", "");
@@ -259,16 +280,36 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     std::string steps = ClickThrough(std::size(kTextsToTheQuestion) - 1,
                                      "frames:120,key:40,frames:10,key:13,on:script : text 12 shown,frames:120,key:13,"
                                      "on:script : text 14 shown,frames:120,key:13,"
-                                     "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13");
+                                     "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13",
+                                     {{0, "frames:120,key:114,on:save screen : page 0 shown (mode 1),frames:2,key:13,"
+                                          "on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
+                                          "on:script : text 19 shown,frames:120,key:13,on:script : text 1 shown,"}});
     // Saku's gift is owned since the first game: no notice comes to close.
     const size_t notice = steps.find(kCloseItemNotice);
     ASSERT_NE(notice, std::string::npos);
     steps.erase(notice, kCloseItemNotice.size() + 1);
     app.SetEnv("TALVONEX_TEST_INPUT", steps);
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a key, value 2"))
         << "texts shown: " << ::testing::PrintToString(TextsShown(app));
     EXPECT_TRUE(app.LogHas("script : text 16 shown"));
+    // The clear data starts "main2" from its top: the line only a night seen through shows, and
+    // the first member joining finds the party of three.
+    const std::vector<std::string> loaded = {"save screen : load slot 1 (result 1)", "adventure : start mode 1",
+                                             "adventure : running \"main2\" at 0x00000000", "party : add : "};
+    std::string party;
+    size_t next = 0;
+    for (const auto& record : app.LogRecords()) {
+        const std::string text = Platform::Utf16ToUtf8(record.Text());
+        if (next < loaded.size() && text.find(loaded[next]) != std::string::npos && ++next == loaded.size())
+            party = text.substr(text.find(loaded.back()) + loaded.back().size());
+    }
+    EXPECT_EQ(next, loaded.size()) << "missing or out of order: " << (next < loaded.size() ? loaded[next] : "");
+    EXPECT_EQ(party, "灯, 蓮, 朔");
+    const std::vector<unsigned> texts = TextsShown(app);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(std::vector<unsigned>(texts.begin(), texts.begin() + 3), (std::vector<unsigned>{1, 19, 1}))
+        << "the first line, then after the load the night seen through and the first line again";
     const std::vector<DWORD> question = ReadScreenshot(asked);
     ASSERT_EQ(question.size(), 800u * 600u) << "no screenshot of the question";
     // Pixels of an answer button's face, 190 x 32 from its corner, whose colour is the tint's: red
@@ -553,10 +594,10 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
 }
 
 // A new game's bar saves and loads through the save screen: on the second line the save key opens
-// it, Enter on no.01 asks for a comment, which is typed and taken with Enter, and the save is
-// written. Escape closes the screen and the story reads on; the load key opens the screen again,
-// now in load mode, showing no.01 with its picture and comment; loading it (the query answered
-// yes with the keys) brings the second line back.
+// it, Enter on no.02 (below no.01, where the focus starts) asks for a comment, which is typed and
+// taken with Enter, and the save is written. Escape closes the screen and the story reads on; the
+// load key opens the screen again, now in load mode, showing no.02 with its picture and comment;
+// loading it (the query answered yes with the keys) brings the second line back.
 TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack) {
     const std::filesystem::path shot = app.ModuleDir() / "load.ppm";
     const std::string comment = "灯の広場で";
@@ -564,10 +605,10 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
                "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
-               "frames:2,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
-               "on:save screen : saved into slot 1,frames:10,key:27,on:adventure : save screen closed,frames:10,"
+               "frames:2,key:40,frames:5,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
+               "on:save screen : saved into slot 2,frames:10,key:27,on:adventure : save screen closed,frames:10,"
                "key:13,on:script : text 3 shown,frames:120,key:114,on:save screen : page 0 shown (mode 1),"
-               "frames:2,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13");
+               "frames:2,key:40,frames:5,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13");
     // The boot dialog's OK; the comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
@@ -580,13 +621,13 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
                                             "script : text 1 shown",
                                             "script : text 2 shown",
                                             "adventure : save screen opened (mode 0",
-                                            "save comment : dialog opened for slot 1",
-                                            "save screen : saved into slot 1",
+                                            "save comment : dialog opened for slot 2",
+                                            "save screen : saved into slot 2",
                                             "adventure : save screen closed (result 0",
                                             "script : text 3 shown",
                                             "adventure : save screen opened (mode 1",
-                                            "save screen : load slot 1 (result 1)",
-                                            "adventure : save screen closed (result 1, slot 1)",
+                                            "save screen : load slot 2 (result 2)",
+                                            "adventure : save screen closed (result 1, slot 2)",
                                             "script : text 2 shown"};
     size_t next = 0;
     for (const auto& record : app.LogRecords()) {
@@ -597,20 +638,23 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     EXPECT_FALSE(app.LogHas("not drawn"));
 
     // The slot holds the typed comment and the picture of the line it was saved on.
-    const std::u16string path = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex001.bin").string());
+    EXPECT_FALSE(std::filesystem::exists(app.SaveDir() / "Talvonex001.bin"));
+    const std::u16string path = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex002.bin").string());
     TestSupport::CGfxTestGraphics graphics{{.target = &g_Graphics}};
     CSSurface thumbnail;
     ASSERT_EQ(CreateThumbnailSurface(&thumbnail), S_OK);
     SLocalSaveHeader header{};
     {
         CRWFile in;
-        ASSERT_EQ(in.Open(path.c_str(), true, false, false), S_OK) << "no.01 was written";
+        ASSERT_EQ(in.Open(path.c_str(), true, false, false), S_OK) << "no.02 was written";
         ASSERT_EQ(ReadLocalSaveHeader(in.GetHandle(), &header, true, &thumbnail, nullptr), S_OK);
     }
     EXPECT_EQ(std::u16string(header.comment), Platform::Utf8ToUtf16(comment));
+    EXPECT_EQ(VerifyLocalSaveDigest(path.c_str()), S_OK);
 
-    // The load screen, by regions: no.01 (top left) shows that picture at 1.2 times its size in its
-    // well and its title and comment under its label; no.02 below shows an empty well and one line.
+    // The load screen, by regions: no.02 (below no.01, top left) shows that picture at 1.2 times its
+    // size in its well and its title and comment under its label; no.01 shows an empty well and one
+    // line.
     const std::vector<DWORD> screen = ReadScreenshot(shot);
     ASSERT_EQ(screen.size(), 800u * 600u) << "no screenshot";
     const auto big = [&](int x, int y) { return screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]; };
@@ -620,18 +664,21 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     const auto small = [&](int x, int y) {
         return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x] & 0xFFFFFF;
     };
-    constexpr int kSlotX = 43, kSlotY = 39, kNextSlotY = 39 + 97;
-    // Blocks clear of the last-saved mark over the picture's top left corner.
+    constexpr int kSlotX = 43, kSavedY = 39 + 97, kEmptyY = 39;
+    // Blocks clear of the last-saved mark over the picture's top left corner; the same blocks of
+    // the empty well are all of one colour, where the picture's sky and window are not.
+    const auto wellBlock = [&](int top, int tx, int ty) {
+        const int sx = kSlotX + 3 + tx * 6 / 5, sy = top + 3 + ty * 6 / 5;
+        return BoxMean(big, sx + 1, sy + 1, sx + 11, sy + 11);
+    };
     for (const auto& [tx, ty] : {std::pair{80, 5}, {45, 30}, {10, 40}, {10, 60}, {80, 60}}) {
         SCOPED_TRACE(testing::Message() << "thumbnail block at " << tx << ", " << ty);
-        const DWORD expected = BoxMean(small, tx, ty, tx + 10, ty + 10);
-        const int sx = kSlotX + 3 + tx * 6 / 5, sy = kSlotY + 3 + ty * 6 / 5;
-        EXPECT_TRUE(TestSupport::RgbNear(BoxMean(big, sx + 1, sy + 1, sx + 11, sy + 11), expected, 12));
+        EXPECT_TRUE(TestSupport::RgbNear(wellBlock(kSavedY, tx, ty), BoxMean(small, tx, ty, tx + 10, ty + 10), 12));
+        EXPECT_TRUE(TestSupport::RgbNear(wellBlock(kEmptyY, tx, ty), wellBlock(kEmptyY, 10, 40), 8))
+            << std::hex << wellBlock(kEmptyY, tx, ty);
     }
     thumbnail.UnlockRect();
-    const DWORD picture = BoxMean(big, kSlotX + 3, kSlotY + 3, kSlotX + 123, kSlotY + 93);
-    const DWORD emptyWell = BoxMean(big, kSlotX + 3, kNextSlotY + 3, kSlotX + 123, kNextSlotY + 93);
-    EXPECT_FALSE(TestSupport::RgbNear(picture, emptyWell, 12)) << std::hex << picture << " " << emptyWell;
+    EXPECT_FALSE(TestSupport::RgbNear(wellBlock(kSavedY, 10, 40), wellBlock(kSavedY, 10, 60), 8));
     // Lit text pixels in the caption's lines below the label (the scene has no title: the comment).
     const auto litIn = [&](int top) {
         int lit = 0;
@@ -641,8 +688,8 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
                     ++lit;
         return lit;
     };
-    EXPECT_GT(litIn(kSlotY), 40) << "the title and comment of no.01";
-    EXPECT_EQ(litIn(kNextSlotY), 0) << "no.02 is empty";
+    EXPECT_GT(litIn(kSavedY), 40) << "the title and comment of no.02";
+    EXPECT_EQ(litIn(kEmptyY), 0) << "no.01 is empty";
 }
 
 // The bar's settings button opens the sheet over the adventure (configuration mode): "決定" gets the

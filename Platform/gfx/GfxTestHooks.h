@@ -21,6 +21,11 @@ HRESULT GfxFailNextVideoAllocations(IDirect3DDevice9* device, UINT count);
 // default-pool surfaces, D3DX writes).
 ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device);
 
+// Bytes of OpenGL storage the device's surfaces and textures hold now, the back buffer and its depth
+// included. A default-pool object gets its storage, cleared, when first used (drawn with, drawn
+// into, written or read), not when made.
+ULONGLONG GfxGlStorageBytes(IDirect3DDevice9* device);
+
 // Presents that reached the window. A Present of a frame equal to the one on screen (the same
 // clears and draws from a clear of the whole back buffer, nothing else drawn or written meanwhile)
 // answers D3D_OK without reaching it.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/gfx/GlApi.h"
@@ -535,20 +534,10 @@ void CGlDevice::InrRegisterVideo(T* object, ULONGLONG bytes) {
 
 template <class T, class I>
 HRESULT CGlDevice::InrFinishCreate(T* object, I** out) {
+    // The OpenGL storage comes with the first use (a draw, a target, an upload or a read), on
+    // every thread alike: work textures made at start-up and used only by a later effect cost no
+    // memory until then. The storage is cleared when made, so the first use sees zeros all the same.
     object->AddRef();
-    if (OnDeviceThread() && EnterGl()) {
-        // Made at once on the device thread, so that a failure is this call's failure.
-        bool ok;
-        if constexpr (std::is_same_v<T, CGlTexture>) {
-            ok = object->Pool() != D3DPOOL_DEFAULT || EnsureTextureGl(object);
-        } else {
-            ok = !object->IsGl() || EnsureSurfaceGl(object);
-        }
-        if (!ok) {
-            object->Release();
-            return D3DERR_OUTOFVIDEOMEMORY;
-        }
-    }
     *out = object;
     return D3D_OK;
 }
@@ -1079,6 +1068,11 @@ ULONGLONG GfxShownFrames(IDirect3DDevice9* device) {
 ULONGLONG GfxUploadedTexels(IDirect3DDevice9* device) {
     Gfx::CGlDevice* d = OurDevice(device);
     return d ? d->UploadedTexels() : 0;
+}
+
+ULONGLONG GfxGlStorageBytes(IDirect3DDevice9* device) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->GlStorageBytes() : 0;
 }
 
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device) {

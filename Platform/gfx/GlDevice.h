@@ -183,7 +183,8 @@ public:
     void OnResourceDestroyed() { --m_liveVideoResources; }
     // Device thread with EnterGl done: the OpenGL side of surfaces and textures.
     bool EnsureSurfaceGl(CGlSurface* surface);
-    bool EnsureTextureGl(CGlTexture* texture);
+    // written: the caller writes every level at once, so new storage is not cleared.
+    bool EnsureTextureGl(CGlTexture* texture, bool written = false);
     HRESULT ReadGlRect(CGlSurface* surface, const RECT& rect, BYTE* out, UINT pitch);
     HRESULT WriteGlRect(CGlSurface* surface, const RECT& rect, const BYTE* in, UINT pitch);
     // Any thread: deletes the OpenGL objects now or queues them for the device thread.
@@ -199,6 +200,7 @@ public:
     void HookFailResets(UINT count, HRESULT failure);
     void HookFailAllocations(UINT count);
     ULONGLONG UploadedTexels() const { return m_uploadedTexels.load(); }
+    ULONGLONG GlStorageBytes() const { return m_glStorageBytes.load(); }
     ULONGLONG ShownFrames() const { return m_shownFrames.load(); }
     RECT LastRedrawnRect();
     // Recorded commands that the last replay of the frame record drew.
@@ -278,7 +280,7 @@ private:
     // A new default-pool object: its bytes accounted and counted as alive until it is deleted.
     template <class T>
     void InrRegisterVideo(T* object, ULONGLONG bytes);
-    // The first reference; on the device thread the OpenGL object at once. *out only on success.
+    // The first reference; the OpenGL object waits for the first use.
     template <class T, class I>
     HRESULT InrFinishCreate(T* object, I** out);
 
@@ -410,6 +412,8 @@ private:
     UINT m_failAllocations = 0;
 
     std::atomic<ULONGLONG> m_uploadedTexels{0};
+    // Bytes of OpenGL storage made for surfaces and textures and not yet deleted.
+    std::atomic<ULONGLONG> m_glStorageBytes{0};
     std::atomic<ULONGLONG> m_shownFrames{0};
     ULONGLONG m_glErrors = 0;
     std::atomic<LONGLONG> m_videoBytes{0};

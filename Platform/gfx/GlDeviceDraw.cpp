@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Platform/gfx/GlApi.h"
 #include "Platform/gfx/GlDevice.h"
@@ -243,6 +244,7 @@ void CGlDevice::ReleaseSurfaceGl(CGlSurface* surface) {
     InrDeleteGl(kDeleteRenderbuffer, surface->m_rbo);
     surface->m_fbo = surface->m_tex = surface->m_rbo = 0;
     surface->m_attachedDepth = 0;
+    m_glStorageBytes -= std::exchange(surface->m_glBytes, 0);
 }
 
 void CGlDevice::ReleaseTextureGl(CGlTexture* texture) {
@@ -253,6 +255,7 @@ void CGlDevice::ReleaseTextureGl(CGlTexture* texture) {
     }
     InrDeleteGl(kDeleteTexture, texture->m_tex);
     texture->m_tex = 0;
+    m_glStorageBytes -= std::exchange(texture->m_glBytes, 0);
 }
 
 bool CGlDevice::InrDrainGlErrors() {
@@ -341,10 +344,13 @@ bool CGlDevice::EnsureSurfaceGl(CGlSurface* surface) {
         return false;
     }
     InrClearGlImage(surface->m_tex, 0, surface->m_rbo, surface->IsDepth(), StoresOpaque(surface->Format()));
+    surface->m_glBytes = (surface->IsDepth() ? 2ull : 4ull) * desc.Width * desc.Height *
+                         std::max<ULONGLONG>(1, desc.MultiSampleType);
+    m_glStorageBytes += surface->m_glBytes;
     return true;
 }
 
-bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
+bool CGlDevice::EnsureTextureGl(CGlTexture* texture, bool written) {
     if (texture->m_pool != D3DPOOL_DEFAULT) return false;
     if (texture->m_tex) return true;
     InrDrainGlErrors();
@@ -367,8 +373,11 @@ bool CGlDevice::EnsureTextureGl(CGlTexture* texture) {
         return false;
     }
     for (UINT level = 0; level < texture->m_glLevels; ++level) {
-        InrClearGlImage(texture->m_tex, static_cast<GLint>(level), 0, false, StoresOpaque(format));
+        if (!written) InrClearGlImage(texture->m_tex, static_cast<GLint>(level), 0, false, StoresOpaque(format));
+        texture->m_glBytes +=
+            4ull * std::max(1u, texture->m_width >> level) * std::max(1u, texture->m_height >> level);
     }
+    m_glStorageBytes += texture->m_glBytes;
     texture->m_mipsStale = false;
     return true;
 }
@@ -576,16 +585,17 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
 
 bool CGlDevice::InrBindRenderTarget() {
     CGlSurface* target = m_renderTarget;
-    GLuint fbo = InrSurfaceFbo(target);
-    if (!fbo) return false;
-    InrSetDrawFbo(fbo);
-    // A depth surface that does not fit the target (size or samples) is left off, not failed on.
+    // A depth surface that does not fit the target (size or samples) is left off, not failed on. Its
+    // storage is made before the target is bound, since making it clears it through another framebuffer.
     CGlSurface* depth = m_depthSurface;
     if (depth &&
         (depth->Desc().Width < target->Desc().Width || depth->Desc().Height < target->Desc().Height ||
          depth->Desc().MultiSampleType != target->Desc().MultiSampleType || !EnsureSurfaceGl(depth))) {
         depth = nullptr;
     }
+    GLuint fbo = InrSurfaceFbo(target);
+    if (!fbo) return false;
+    InrSetDrawFbo(fbo);
     std::uint64_t want = depth ? depth->Uid() : 0;
     if (target->m_attachedDepth != want) {
         gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -1030,7 +1040,9 @@ HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTex
         s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() || !EnterGl()) {
         return D3DERR_INVALIDCALL;
     }
-    if (!EnsureTextureGl(d)) return D3DERR_OUTOFVIDEOMEMORY;
+    // A whole upload writes every level that can be read before it (automatic mipmaps are made
+    // again from level 0), so new storage need not be cleared first.
+    if (!EnsureTextureGl(d, s->DirtyAll())) return D3DERR_OUTOFVIDEOMEMORY;
     for (UINT level = 0; level < d->GetLevelCount(); ++level) {
         CGlSurface* from = s->LevelSurface(level);
         CGlSurface* to = d->LevelSurface(level);

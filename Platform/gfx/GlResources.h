@@ -109,6 +109,7 @@ private:
     std::uint64_t m_uid;
     std::uint64_t m_attachedDepth = 0;
     ULONGLONG m_videoBytes = 0;
+    ULONGLONG m_glBytes = 0;  // the OpenGL storage made for it
     // Lock state; OpenGL surfaces lock through a CPU shadow.
     bool m_locked = false;
     RECT m_lockRect{};
@@ -169,6 +170,7 @@ private:
     UINT m_glLevels;
     std::vector<std::unique_ptr<CGlSurface>> m_levels;
     GLuint m_tex = 0;
+    ULONGLONG m_glBytes = 0;
     bool m_mipsStale = false;
     bool m_dirtyAll = true;
     std::vector<RECT> m_dirty;

@@ -277,4 +277,59 @@ TEST_F(D3D9TextureTest, AvailableMemoryFollowsTheDefaultPool) {
     EXPECT_EQ(m_dev->GetAvailableTextureMem(), before);
 }
 
+// A default-pool object holds no OpenGL storage until its first use, whichever use that is, and the
+// storage then reads as a new object's: cleared, apart from what the use itself wrote.
+TEST_F(D3D9TextureTest, StorageComesWithTheFirstUse) {
+    const auto storage = [&] { return Platform::GfxGlStorageBytes(m_dev.Device()); };
+    const ULONGLONG idle = storage();
+    ASSERT_GT(idle, 0u) << "the back buffer holds storage";
+    constexpr ULONGLONG kWork = 4ull << 20;  // a 1024 x 1024 work texture
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0), D3D_OK);
+
+    CComRef<IDirect3DTexture9> sampled, target;
+    for (CComRef<IDirect3DTexture9>* t : {&sampled, &target}) {
+        ASSERT_EQ(m_dev->CreateTexture(1024, 1024, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                       t->Out(), nullptr),
+                  D3D_OK);
+    }
+    EXPECT_EQ(storage(), idle);
+    // Drawn with: unblended, its transparent black shows as black.
+    EXPECT_EQ(Sample(sampled.Get(), 1024, 4, 4), 0xFF000000u);
+    EXPECT_EQ(storage(), idle + kWork);
+    // Drawn into: a corner is cleared to red, the rest reads cleared.
+    CComRef<IDirect3DSurface9> level, back;
+    ASSERT_EQ(target->GetSurfaceLevel(0, level.Out()), D3D_OK);
+    ASSERT_EQ(m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderTarget(0, level.Get()), D3D_OK);
+    const D3DRECT corner{0, 0, 4, 4};
+    ASSERT_EQ(m_dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderTarget(0, back.Get()), D3D_OK);
+    EXPECT_EQ(storage(), idle + 2 * kWork);
+    EXPECT_EQ(Sample(target.Get(), 1024, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(Sample(target.Get(), 1024, 8, 8), 0xFF000000u);
+    // Read: a lockable render target reads zeros.
+    CComRef<IDirect3DSurface9> readable;
+    ASSERT_EQ(m_dev->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, readable.Out(),
+                                        nullptr),
+              D3D_OK);
+    EXPECT_EQ(storage(), idle + 2 * kWork);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(readable->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const DWORD*>(locked.pBits)[65], 0u);
+    ASSERT_EQ(readable->UnlockRect(), D3D_OK);
+    EXPECT_EQ(storage(), idle + 2 * kWork + 64 * 64 * 4);
+    // Written whole: what the upload gave, with no clear needed beneath it.
+    CComRef<IDirect3DTexture9> uploaded = m_dev.MakeTexture(2, 2, D3DFMT_A8R8G8B8, {0xFF102030, 0xFF102030,
+                                                                                    0xFF102030, 0xFF102030});
+    EXPECT_EQ(storage(), idle + 2 * kWork + 64 * 64 * 4 + 16);
+    EXPECT_EQ(Sample(uploaded.Get(), 2, 1, 1), 0xFF102030u);
+
+    for (CComRef<IDirect3DTexture9>* t : {&sampled, &target, &uploaded})
+        t->Reset();
+    level.Reset();
+    readable.Reset();
+    EXPECT_EQ(storage(), idle);
+    EXPECT_EQ(Platform::GfxGlErrorCount(m_dev.Device()), 0u);
+}
+
 }  // namespace

@@ -392,18 +392,20 @@ HRESULT CGlDevice::DrawOverlayLayer(bool changed, const RECT& at,
     std::lock_guard lock(m_mutex);
     if (m_lost != ELost::None || !m_backBuffer || !InrEnterContext()) return D3DERR_INVALIDCALL;
     const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
-    const bool fresh = !m_overlayLayer || m_overlayLayer->Width() != width || m_overlayLayer->Height() != height;
+    const bool fresh =
+        !m_overlayLayer || m_overlayLayer->Width() != width || m_overlayLayer->Height() != height;
     if (fresh) {
         InrDropOverlayLayer();
-        m_overlayLayer = new CGlTexture(this, width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                        D3DPOOL_DEFAULT);
+        m_overlayLayer =
+            new CGlTexture(this, width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
         m_overlayLayer->BindRef();
     }
     if (fresh || changed) {
         // Drawing into a texture taints the frame (EnterGl), so the picture on screen is redrawn
         // whenever the layer's picture changes.
         GLuint fbo = 0;
-        if (!EnterGl() || !EnsureTextureGl(m_overlayLayer) || !(fbo = InrSurfaceFbo(m_overlayLayer->LevelSurface(0)))) {
+        if (!EnterGl() || !EnsureTextureGl(m_overlayLayer) ||
+            !(fbo = InrSurfaceFbo(m_overlayLayer->LevelSurface(0)))) {
             InrDropOverlayLayer();
             return D3DERR_OUTOFVIDEOMEMORY;
         }
@@ -462,19 +464,9 @@ HRESULT CGlDevice::DrawOverlayLayer(bool changed, const RECT& at,
     const SVertex a{l - 0.5f, t - 0.5f, 0, 1, l / w, t / h}, bq{rt - 0.5f, t - 0.5f, 0, 1, rt / w, t / h},
         c{l - 0.5f, b - 0.5f, 0, 1, l / w, b / h}, d{rt - 0.5f, b - 0.5f, 0, 1, rt / w, b / h};
     const SVertex quad[] = {a, bq, c, bq, d, c};
-    SDeviceStates saved{};
-    CaptureStates(&saved);
-    CGlSurface* const target = m_renderTarget;
-    CGlSurface* const depth = m_depthSurface;
-    m_renderTarget = m_backBuffer;
-    m_depthSurface = m_autoDepth;
+    const CBackBufferScope scope(*this);
     ApplyStates(layer);
-    const HRESULT hr = InrDrawVertices(layer.fvf, 2, quad, sizeof(SVertex));
-    m_renderTarget = target;
-    m_depthSurface = depth;
-    ApplyStates(saved);
-    ReleaseStateTextures(&saved);
-    return hr;
+    return InrDrawVertices(layer.fvf, 2, quad, sizeof(SVertex));
 }
 
 void CGlDevice::InrDropOverlayLayer() {

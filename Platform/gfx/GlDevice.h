@@ -177,7 +177,8 @@ public:
     bool Destroying() const { return m_destroying; }
     // GlOverlay.h.
     HRESULT DrawOverBackBuffer(const std::function<void(UINT width, UINT height)>& draw);
-    HRESULT DrawOverlayLayer(bool changed, const RECT& at, const std::function<void(UINT width, UINT height)>& draw);
+    HRESULT DrawOverlayLayer(bool changed, const RECT& at,
+                             const std::function<void(UINT width, UINT height)>& draw);
     void CountUpload(ULONGLONG texels) { m_uploadedTexels += texels; }
     void AddVideoBytes(LONGLONG delta) { m_videoBytes += delta; }
     void OnResourceCreated() { ++m_liveVideoResources; }
@@ -372,6 +373,21 @@ private:
     void InrTakeUnderLayer(size_t count);
     void InrDropUnderLayer();
     void InrDropOverlayLayer();
+    // Draws into the back buffer and its depth with states of their own: the caller's targets and
+    // states come back when it goes.
+    class CBackBufferScope {
+    public:
+        explicit CBackBufferScope(CGlDevice& device);
+        ~CBackBufferScope();
+        CBackBufferScope(const CBackBufferScope&) = delete;
+        CBackBufferScope& operator=(const CBackBufferScope&) = delete;
+
+    private:
+        CGlDevice& m_device;
+        CGlSurface* const m_target;
+        CGlSurface* const m_depth;
+        SDeviceStates m_saved{};
+    };
 
     // One recorded command as the next frame compares it.
     struct SCommandKey {

@@ -35,10 +35,10 @@ struct SOverlay {
     bool fontStale = false;  // the atlas was rebuilt since the font texture was made
     Inr::CDialogFont font;
     std::vector<unsigned char> frame, drawn;  // InrFrameBytes of this frame and of the layer's picture
-    RECT bounds{};  // the layer's pixels that the drawn lists can touch
-    ULONGLONG revision = 0;  // CDialogState::Revision() when ImGui last built a frame
-    bool input = false;      // an event reached ImGui since then
-    int settle = 0;          // frames still to build after the picture last changed
+    RECT bounds{};                            // the layer's pixels that the drawn lists can touch
+    ULONGLONG revision = 0;                   // CDialogState::Revision() when ImGui last built a frame
+    bool input = false;                       // an event reached ImGui since then
+    int settle = 0;                           // frames still to build after the picture last changed
     UINT width = 0, height = 0;  // the back buffer's, as last drawn
     DWORD lastFrame = 0;
     bool pressed[kMouseButtons] = {};  // a press and release within one frame still clicks
@@ -183,7 +183,8 @@ RECT InrFrameBounds(const ImDrawData& data, UINT width, UINT height) {
     if (left >= right || top >= bottom) return RECT{};
     // A pixel more on each side for the rasteriser's rounding.
     return RECT{LONG(std::max(std::floor(left) - 1, 0.0f)), LONG(std::max(std::floor(top) - 1, 0.0f)),
-                LONG(std::min(std::ceil(right) + 1, float(width))), LONG(std::min(std::ceil(bottom) + 1, float(height)))};
+                LONG(std::min(std::ceil(right) + 1, float(width))),
+                LONG(std::min(std::ceil(bottom) + 1, float(height)))};
 }
 
 // One frame of the dialog over the game's frame. ImGui builds it every frame (it takes the input
@@ -234,7 +235,8 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
                                {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_Space, SDL_SCANCODE_SPACE},
                                {ImGuiKey_Enter, SDL_SCANCODE_RETURN},   {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},
                                {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE}};
-        for (const auto& key : keys) io.KeyMap[key[0]] = key[1];
+        for (const auto& key : keys)
+            io.KeyMap[key[0]] = key[1];
         o.lastFrame = now;
     } else {
         ImGui::SetCurrentContext(o.imgui);
@@ -278,7 +280,8 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
             const float flip = float(height);
             for (int n = 0; n < data->CmdListsCount; ++n) {
                 ImDrawList* list = data->CmdLists[n];
-                for (ImDrawVert& v : list->VtxBuffer) v.pos.y = flip - v.pos.y;
+                for (ImDrawVert& v : list->VtxBuffer)
+                    v.pos.y = flip - v.pos.y;
                 for (ImDrawCmd& cmd : list->CmdBuffer) {
                     const float top = cmd.ClipRect.y;
                     cmd.ClipRect.y = flip - cmd.ClipRect.w;

@@ -144,21 +144,24 @@ TEST(DialogOverlayTest, AKeptDialogPictureLeavesUnchangedFramesOutAndShowsEveryC
     const LONG w = Platform::Ui::DialogUnitsToPixelsX(120), h = Platform::Ui::DialogUnitsToPixelsY(60);
     const LONG left = (800 - w) / 2, top = (600 - h) / 2;
     // The check box's square: the left end of its box (10, 10)-(100, 20).
-    const RECT square{left + Platform::Ui::DialogUnitsToPixelsX(10), top + Platform::Ui::DialogUnitsToPixelsY(10),
+    const RECT square{left + Platform::Ui::DialogUnitsToPixelsX(10),
+                      top + Platform::Ui::DialogUnitsToPixelsY(10),
                       left + Platform::Ui::DialogUnitsToPixelsX(10) + Platform::Ui::DialogUnitsToPixelsY(10),
                       top + Platform::Ui::DialogUnitsToPixelsY(20)};
     const auto squarePixels = [&] {
         const std::vector<DWORD> picture = dev.ReadTarget();
         std::vector<DWORD> out;
         for (LONG y = square.top; y < square.bottom; ++y)
-            for (LONG x = square.left; x < square.right; ++x) out.push_back(picture[size_t(y * 800 + x)] & 0xFFFFFF);
+            for (LONG x = square.left; x < square.right; ++x)
+                out.push_back(picture[size_t(y * 800 + x)] & 0xFFFFFF);
         return out;
     };
     // ImGui settles within a few frames (hover follows the pointer a frame late); from then on an
     // unchanged frame is left out. (Reading the back buffer has the next frame drawn in full.)
     const auto settles = [&] {
         bool shown = true;
-        for (int i = 0; i < 5 && shown; ++i) shown = frame();
+        for (int i = 0; i < 5 && shown; ++i)
+            shown = frame();
         return !shown && !frame();
     };
     EXPECT_TRUE(frame());
@@ -180,7 +183,8 @@ TEST(DialogOverlayTest, AKeptDialogPictureLeavesUnchangedFramesOutAndShowsEveryC
         click.button.y = motion.motion.y;
         Platform::Inr::HandleSdlEvent(click);
     }
-    for (int i = 0; i < 4 && logic.commands.empty(); ++i) EXPECT_TRUE(frame());
+    for (int i = 0; i < 4 && logic.commands.empty(); ++i)
+        EXPECT_TRUE(frame());
     ASSERT_EQ(logic.commands, std::vector<WORD>{5});
     ASSERT_TRUE(logic.dialog->IsItemChecked(5));
     const std::vector<DWORD> checked = squarePixels();
@@ -208,7 +212,8 @@ TEST(DialogOverlayTest, AKeptDialogPictureLeavesUnchangedFramesOutAndShowsEveryC
     frame();
     EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
     EXPECT_TRUE(frame());
-    for (const DWORD pixel : squarePixels()) ASSERT_EQ(pixel, kFrame & 0xFFFFFF);
+    for (const DWORD pixel : squarePixels())
+        ASSERT_EQ(pixel, kFrame & 0xFFFFFF);
     EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
 }
 

@@ -35,10 +35,10 @@ struct SOverlay {
     bool fontStale = false;  // the atlas was rebuilt since the font texture was made
     Inr::CDialogFont font;
     std::vector<unsigned char> frame, drawn;  // InrFrameBytes of this frame and of the layer's picture
-    RECT bounds{};                            // the layer's pixels that the drawn lists can touch
-    ULONGLONG revision = 0;                   // CDialogState::Revision() when ImGui last built a frame
-    bool input = false;                       // an event reached ImGui since then
-    int settle = 0;                           // frames still to build after the picture last changed
+    RECT bounds{};           // the layer's pixels that the drawn lists can touch
+    ULONGLONG revision = 0;  // CDialogState::Revision() when ImGui last built a frame
+    bool input = false;      // an event reached ImGui since then
+    int settle = 0;          // frames still to build after the picture last changed
     UINT width = 0, height = 0;  // the back buffer's, as last drawn
     DWORD lastFrame = 0;
     bool pressed[kMouseButtons] = {};  // a press and release within one frame still clicks
@@ -187,10 +187,6 @@ RECT InrFrameBounds(const ImDrawData& data, UINT width, UINT height) {
                 LONG(std::min(std::ceil(bottom) + 1, float(height)))};
 }
 
-// One frame of the dialog over the game's frame. ImGui builds it every frame (it takes the input
-// there), but it is drawn into the device's overlay layer only when its draw lists differ from the
-// last ones drawn: an unchanged sheet over an unchanged picture leaves the frame unchanged. False
-// when nothing could be drawn.
 // Whether ImGui must build a frame of the dialog: the last one may no longer be what it would
 // build now. Kept pictures go stale through the player's input (and what ImGui does while a button
 // or key is held), any change to a dialog's state, a new back-buffer size, a text field's blinking

@@ -232,15 +232,27 @@ BENCHMARK(BM_BackLogOverTheAdventure)->Unit(benchmark::kMillisecond);
 
 void BM_ConfigModeOverTheAdventure(benchmark::State& state) {
     EnsureHeadless();
-    // The sheet stays up until the benchmark closes it.
-    TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", "wait:600000"};
+    // The sheet stays up until the benchmark closes it. Google Benchmark runs this more than once,
+    // and steps already taken are not taken again while the variable keeps its value: each run
+    // holds for a time of its own, or every run after the first would time a sheet cancelled at once.
+    static int run = 0;
+    const std::string hold = "wait:" + std::to_string(600000 + run++);
+    TestSupport::CScopedEnv steps{"TALVONEX_DIALOG_STEPS", hold.c_str()};
     TestSupport::CAdvWorld world;
     if (!OpenOverTheAdventure(world, INPUT_SETTINGS, [](TestSupport::CAdvWorld&) { return IsSettingDialogOpen(); })) {
         state.SkipWithError("configuration mode does not open");
         return;
     }
+    // The main loop draws the overlay from the sheet's first frame on: its first draws (the
+    // dialog's fonts and renderer made) are behind it by the time it rests.
+    for (int i = 0; i < 200; ++i) {
+        world.Frame();
+        Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
+    }
+    Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     double sheet = 0;
     const double config = TimedFrames(state, world, &sheet);
+    const bool sheetUp = IsSettingDialogOpen();
     state.counters["back_log_cpu_us"] = g_BackLogCpuUs;
     state.counters["config_cpu_us"] = config;
     state.counters["ratio"] = g_BackLogCpuUs > 0 ? config / g_BackLogCpuUs : 0;
@@ -251,6 +263,7 @@ void BM_ConfigModeOverTheAdventure(benchmark::State& state) {
     Platform::Ui::DrawOverlayDialog(g_Graphics.m_pDevice);
     world.ui.FrameUntil([] { return !IsConfigMode(); }, 10);
     g_AdvObjectManager.DeleteAllObjects();
+    if (!sheetUp) state.SkipWithError("the sheet closed while it was timed");
 }
 
 BENCHMARK(BM_ConfigModeOverTheAdventure)->Unit(benchmark::kMillisecond);

@@ -156,6 +156,7 @@ CGlDevice::~CGlDevice() {
     m_renderTarget = m_depthSurface = nullptr;
     if (m_resolveTemp) m_resolveTemp->UnbindRef();
     InrDropUnderLayer();
+    InrDropOverlayLayer();
     delete m_backBuffer;
     delete m_autoDepth;
     // Deleting the context frees every object made in it.
@@ -356,6 +357,7 @@ HRESULT CGlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     m_renderTarget = m_depthSurface = nullptr;
     // The back buffer's format or size may change with it.
     InrDropUnderLayer();
+    InrDropOverlayLayer();
     delete m_backBuffer;
     delete m_autoDepth;
     m_backBuffer = m_autoDepth = nullptr;
@@ -382,6 +384,93 @@ HRESULT CGlDevice::DrawOverBackBuffer(const std::function<void(UINT, UINT)>& dra
     draw(m_params.BackBufferWidth, m_params.BackBufferHeight);
     InrDrainGlErrors();
     return D3D_OK;
+}
+
+HRESULT CGlDevice::DrawOverlayLayer(bool changed, const RECT& at,
+                                    const std::function<void(UINT, UINT)>& draw) {
+    std::lock_guard lock(m_mutex);
+    if (m_lost != ELost::None || !m_backBuffer || !InrEnterContext()) return D3DERR_INVALIDCALL;
+    const UINT width = m_params.BackBufferWidth, height = m_params.BackBufferHeight;
+    const bool fresh =
+        !m_overlayLayer || m_overlayLayer->Width() != width || m_overlayLayer->Height() != height;
+    if (fresh) {
+        InrDropOverlayLayer();
+        m_overlayLayer =
+            new CGlTexture(this, width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+        m_overlayLayer->BindRef();
+    }
+    if (fresh || changed) {
+        // Drawing into a texture taints the frame (EnterGl), so the picture on screen is redrawn
+        // whenever the layer's picture changes.
+        GLuint fbo = 0;
+        if (!EnterGl() || !EnsureTextureGl(m_overlayLayer) ||
+            !(fbo = InrSurfaceFbo(m_overlayLayer->LevelSurface(0)))) {
+            InrDropOverlayLayer();
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
+        InrSetDrawFbo(fbo);
+        InrSetColorMask(0xF);
+        InrSetScissor(false);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        draw(width, height);
+        InrDrainGlErrors();
+    }
+    const RECT r{std::max<LONG>(at.left, 0), std::max<LONG>(at.top, 0), std::min<LONG>(at.right, LONG(width)),
+                 std::min<LONG>(at.bottom, LONG(height))};
+    if (r.left >= r.right || r.top >= r.bottom) return D3D_OK;
+    // One quad of the premultiplied layer over the back buffer, texel for pixel, drawn as a draw of
+    // the frame (kept in its record when one is kept) with states of its own; the caller's stay.
+    SDeviceStates layer{};
+    std::memcpy(&layer, &m_states, sizeof layer);
+    layer.textures[0] = m_overlayLayer;
+    for (UINT s = 1; s < kStages; ++s) {
+        layer.textures[s] = nullptr;
+        layer.stage[s][D3DTSS_COLOROP] = D3DTOP_DISABLE;
+        layer.stage[s][D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
+    }
+    DWORD* rs = layer.render;
+    rs[D3DRS_ZENABLE] = D3DZB_FALSE;
+    rs[D3DRS_ZWRITEENABLE] = FALSE;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_ALPHATESTENABLE] = FALSE;
+    rs[D3DRS_ALPHABLENDENABLE] = TRUE;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+    rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+    rs[D3DRS_FOGENABLE] = FALSE;
+    rs[D3DRS_LIGHTING] = FALSE;
+    DWORD* st = layer.stage[0];
+    st[D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+    st[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    st[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    DWORD* sp = layer.sampler[0];
+    sp[D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+    sp[D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+    sp[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    sp[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    sp[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    layer.viewport = D3DVIEWPORT9{0, 0, width, height, 0.0f, 1.0f};
+    layer.fvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
+    struct SVertex {
+        float x, y, z, rhw, u, v;
+    };
+    // Pixel centres sit on whole coordinates: the quad's edges lie half a pixel before them.
+    const float l = float(r.left), t = float(r.top), rt = float(r.right), b = float(r.bottom);
+    const float w = float(width), h = float(height);
+    const SVertex a{l - 0.5f, t - 0.5f, 0, 1, l / w, t / h}, bq{rt - 0.5f, t - 0.5f, 0, 1, rt / w, t / h},
+        c{l - 0.5f, b - 0.5f, 0, 1, l / w, b / h}, d{rt - 0.5f, b - 0.5f, 0, 1, rt / w, b / h};
+    const SVertex quad[] = {a, bq, c, bq, d, c};
+    const CBackBufferScope scope(*this);
+    ApplyStates(layer);
+    return InrDrawVertices(layer.fvf, 2, quad, sizeof(SVertex));
+}
+
+void CGlDevice::InrDropOverlayLayer() {
+    if (m_overlayLayer) m_overlayLayer->UnbindRef();
+    m_overlayLayer = nullptr;
 }
 
 RECT CGlDevice::LastRedrawnRect() {
@@ -1044,6 +1133,13 @@ HRESULT GfxDrawOverBackBuffer(IDirect3DDevice9* device, const std::function<void
     Gfx::CGlDevice* d = OurDevice(device);
     if (!d || !draw) return D3DERR_INVALIDCALL;
     return d->DrawOverBackBuffer(draw);
+}
+
+HRESULT GfxDrawOverlayLayer(IDirect3DDevice9* device, bool changed, const RECT& at,
+                            const std::function<void(UINT, UINT)>& draw) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    if (!d || !draw) return D3DERR_INVALIDCALL;
+    return d->DrawOverlayLayer(changed, at, draw);
 }
 
 HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect) {

@@ -177,6 +177,8 @@ public:
     bool Destroying() const { return m_destroying; }
     // GlOverlay.h.
     HRESULT DrawOverBackBuffer(const std::function<void(UINT width, UINT height)>& draw);
+    HRESULT DrawOverlayLayer(bool changed, const RECT& at,
+                             const std::function<void(UINT width, UINT height)>& draw);
     void CountUpload(ULONGLONG texels) { m_uploadedTexels += texels; }
     void AddVideoBytes(LONGLONG delta) { m_videoBytes += delta; }
     void OnResourceCreated() { ++m_liveVideoResources; }
@@ -372,6 +374,22 @@ private:
     // Copies the damage as the commands before `count` left it into the under layer.
     void InrTakeUnderLayer(size_t count);
     void InrDropUnderLayer();
+    void InrDropOverlayLayer();
+    // Draws into the back buffer and its depth with states of their own: the caller's targets and
+    // states come back when it goes.
+    class CBackBufferScope {
+    public:
+        explicit CBackBufferScope(CGlDevice& device);
+        ~CBackBufferScope();
+        CBackBufferScope(const CBackBufferScope&) = delete;
+        CBackBufferScope& operator=(const CBackBufferScope&) = delete;
+
+    private:
+        CGlDevice& m_device;
+        CGlSurface* const m_target;
+        CGlSurface* const m_depth;
+        SDeviceStates m_saved{};
+    };
 
     // One recorded command as the next frame compares it.
     struct SCommandKey {
@@ -463,6 +481,9 @@ private:
     RECT m_underRect{};
     size_t m_underCount = 0;
     bool m_underValid = false;
+    // The overlay layer (GlOverlay.h): a texture of the back buffer's size that the device owns, so
+    // that it neither counts as a default-pool resource for Reset nor outlives one.
+    CGlTexture* m_overlayLayer = nullptr;
     // A swap leaves the window's picture as it was, so a partly redrawn frame reaches it in part.
     bool m_windowKeepsPicture = false;
     // Something outside the record reached OpenGL since the last Present.

@@ -140,38 +140,45 @@ void CGlDevice::InrRecordPlaced(SRecordedCommand command, size_t bytes) {
     m_record.push_back(command);
 }
 
+CGlDevice::CBackBufferScope::CBackBufferScope(CGlDevice& device)
+    : m_device(device), m_target(device.m_renderTarget), m_depth(device.m_depthSurface) {
+    m_device.CaptureStates(&m_saved);
+    m_device.m_renderTarget = m_device.m_backBuffer;
+    m_device.m_depthSurface = m_device.m_autoDepth;
+}
+
+CGlDevice::CBackBufferScope::~CBackBufferScope() {
+    m_device.m_renderTarget = m_target;
+    m_device.m_depthSurface = m_depth;
+    m_device.ApplyStates(m_saved);
+    ReleaseStateTextures(&m_saved);
+}
+
 void CGlDevice::InrReplayRecord() {
     m_recording = false;
-    SDeviceStates current{};
-    CaptureStates(&current);
-    CGlSurface* const target = m_renderTarget;
-    CGlSurface* const depth = m_depthSurface;
-    m_renderTarget = m_backBuffer;
-    m_depthSurface = m_autoDepth;
-    // Only a replay limited to the damage keeps what the under layer holds.
-    const size_t begin = m_damageLimited ? InrRestoreUnderLayer() : 0;
-    if (!m_damageLimited) m_underValid = false;
-    const bool take = m_damageLimited && !m_underValid && InrUnderLayerFits();
-    UINT applied = ~0u;
-    for (size_t i = begin; i < m_record.size(); ++i) {
-        const SRecordedCommand& c = m_record[i];
-        if (take && i == m_firstChanged && i > 0) InrTakeUnderLayer(i);
-        if (c.states != applied) {
-            ApplyStates(m_recordStates[c.states]);
-            applied = c.states;
+    {
+        const CBackBufferScope scope(*this);
+        // Only a replay limited to the damage keeps what the under layer holds.
+        const size_t begin = m_damageLimited ? InrRestoreUnderLayer() : 0;
+        if (!m_damageLimited) m_underValid = false;
+        const bool take = m_damageLimited && !m_underValid && InrUnderLayerFits();
+        UINT applied = ~0u;
+        for (size_t i = begin; i < m_record.size(); ++i) {
+            const SRecordedCommand& c = m_record[i];
+            if (take && i == m_firstChanged && i > 0) InrTakeUnderLayer(i);
+            if (c.states != applied) {
+                ApplyStates(m_recordStates[c.states]);
+                applied = c.states;
+            }
+            if (c.clear) {
+                InrClearNow(0, nullptr, c.flags, c.color, c.z);
+            } else {
+                InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride,
+                           c.vertexCount);
+            }
         }
-        if (c.clear) {
-            InrClearNow(0, nullptr, c.flags, c.color, c.z);
-        } else {
-            InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride,
-                       c.vertexCount);
-        }
+        m_lastReplayed = m_record.size() - begin;
     }
-    m_lastReplayed = m_record.size() - begin;
-    m_renderTarget = target;
-    m_depthSurface = depth;
-    ApplyStates(current);
-    ReleaseStateTextures(&current);
     InrDropRecord();
 }
 

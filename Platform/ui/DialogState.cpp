@@ -60,6 +60,7 @@ const CDialogState::SControl* CDialogState::Find(WORD id) const {
 }
 
 CDialogState::SControl* CDialogState::InrFind(WORD id, const char* what) {
+    InrChanged();  // reached to be changed
     return const_cast<SControl*>(std::as_const(*this).InrFind(id, what));
 }
 
@@ -72,6 +73,7 @@ const CDialogState::SControl* CDialogState::InrFind(WORD id, const char* what) c
 }
 
 CDialogState::SControl* CDialogState::InrFindList(WORD id, const char* what) {
+    InrChanged();
     return const_cast<SControl*>(std::as_const(*this).InrFindList(id, what));
 }
 
@@ -175,12 +177,14 @@ bool CDialogState::AddControl(const SControlTemplate& control) {
     c.visible = !control.hidden;
     c.enabled = !control.disabled;
     m_controls.push_back(std::move(c));
+    InrChanged();
     return true;
 }
 
 bool CDialogState::RemoveControl(WORD id) {
     const auto before = m_controls.size();
     std::erase_if(m_controls, [id](const SControl& c) { return c.form.id == id; });
+    InrChanged();
     return m_controls.size() != before;
 }
 
@@ -262,6 +266,7 @@ CDialogState* CDialogState::OpenPopup(const SDialogTemplate& form, IDialogHandle
     popup->Init();
     if (popup->HasEnded()) return nullptr;
     m_popups.push_back(SPopup{nullptr, std::move(popup)});
+    InrChanged();
     return m_popups.back().dialog.get();
 }
 
@@ -404,12 +409,14 @@ void CDialogState::MoveWindowTo(LONG x, LONG y) {
     const LONG width = m_window.right - m_window.left;
     const LONG height = m_window.bottom - m_window.top;
     m_window = RECT{x, y, x + width, y + height};
+    InrChanged();
     if (m_child) m_child->MoveWindowTo(x + m_childOffset.x, y + m_childOffset.y);
 }
 
 void CDialogState::SetChild(CDialogState* child, POINT offset) {
     m_child = child;
     m_childOffset = offset;
+    InrChanged();
     if (!child) return;
     child->SetClock(m_now);
     child->MoveWindowTo(m_window.left + offset.x, m_window.top + offset.y);
@@ -447,6 +454,7 @@ bool CDialogState::IsControlTimerSet(WORD id, UINT_PTR timer) const {
 bool CDialogState::SetFocus(WORD id) {
     if (id == 0) {
         m_focus = 0;
+        InrChanged();
         return true;
     }
     const SControl* c = InrFind(id, "focus");
@@ -528,6 +536,7 @@ void CDialogState::EndDialog(LONG_PTR result) {
         popup->EndDialog(IDCANCEL);
     m_ended = true;
     m_result = result;
+    InrChanged();
     m_timers.clear();
     if (m_handler) m_handler->OnDestroy(*this);
     // The controls' windows go too: a hook hears WM_DESTROY (and unhooks itself).

@@ -270,7 +270,10 @@ public:
     // passes its scrolls to its owner): the handler's OnScroll with that id.
     void PassScroll(WORD id);
 
-    void SetTitle(std::u16string_view title) { m_title = title; }
+    void SetTitle(std::u16string_view title) {
+        m_title = title;
+        InrChanged();
+    }
     const std::u16string& GetTitle() const { return m_title; }
     // Screen pixels of the dialog's window; starts centred on the owner (or at 0,0 of its size).
     RECT GetWindowRect() const { return m_window; }
@@ -289,7 +292,14 @@ public:
     bool HasEnded() const { return m_ended; }
     LONG_PTR Result() const { return m_result; }
 
+    // Counts the calls that may have changed what any dialog shows (each reach of a control to
+    // change it, a move, a pop-up, a focus, an end), so that a host can keep a drawn picture while
+    // it stays. Main thread, as the dialogs.
+    static ULONGLONG Revision() { return s_revision; }
+
 private:
+    static void InrChanged() { ++s_revision; }
+    static inline ULONGLONG s_revision = 0;
     SControl* InrFind(WORD id, const char* what);
     const SControl* InrFind(WORD id, const char* what) const;
     SControl* InrFindList(WORD id, const char* what);

@@ -413,8 +413,9 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
             }
         }
         // A disabled control gets no pointer messages: its dialog does.
+        // Window flags are refused (asserted) by IsItemHovered: an item is hovered in its own window.
         if (pointable && control.enabled &&
-            ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows))
+            ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
             hovered = id;
         ImGui::PopID();
         ImGui::EndDisabled();

@@ -113,6 +113,110 @@ TEST(DialogOverlayTest, ScriptedStepsDriveTheOverlayFrameByFrame) {
     EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
 }
 
+// The dialog drawn into a kept layer: an unchanged dialog over an unchanged game frame leaves the
+// frame out at Present, and whatever changes it (the player's click, the logic, a reset of the
+// device, its end) is on the very frame that follows.
+TEST(DialogOverlayTest, AKeptDialogPictureLeavesUnchangedFramesOutAndShowsEveryChangeOnTheNextFrame) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60000");
+    CGfxTestDevice dev;
+    struct SLogic final : Platform::Ui::IDialogHandler {
+        void OnInitDialog(Platform::Ui::CDialogState& d) override { dialog = &d; }
+        void OnCommand(Platform::Ui::CDialogState& d, WORD id) override {
+            commands.push_back(id);
+            if (id == IDCANCEL) d.EndDialog(id);
+        }
+        void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
+        void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
+        void OnTimer(Platform::Ui::CDialogState&, UINT_PTR) override {}
+        Platform::Ui::CDialogState* dialog = nullptr;
+        std::vector<WORD> commands;
+    } logic;
+    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(TestSupport::ButtonsDialogForm(), &logic, nullptr));
+    // A game frame presented: whether it reached the window, and the back buffer after it.
+    const auto frame = [&] {
+        const ULONGLONG before = Platform::GfxShownFrames(dev.Device());
+        // Target and depth cleared, as a game's frame starts: the device keeps the frame's record.
+        EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFrame, 1.0f, 0), D3D_OK);
+        Platform::Ui::DrawOverlayDialog(dev.Device());
+        EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        return Platform::GfxShownFrames(dev.Device()) != before;
+    };
+    const LONG w = Platform::Ui::DialogUnitsToPixelsX(120), h = Platform::Ui::DialogUnitsToPixelsY(60);
+    const LONG left = (800 - w) / 2, top = (600 - h) / 2;
+    // The check box's square: the left end of its box (10, 10)-(100, 20).
+    const RECT square{left + Platform::Ui::DialogUnitsToPixelsX(10),
+                      top + Platform::Ui::DialogUnitsToPixelsY(10),
+                      left + Platform::Ui::DialogUnitsToPixelsX(10) + Platform::Ui::DialogUnitsToPixelsY(10),
+                      top + Platform::Ui::DialogUnitsToPixelsY(20)};
+    const auto squarePixels = [&] {
+        const std::vector<DWORD> picture = dev.ReadTarget();
+        std::vector<DWORD> out;
+        for (LONG y = square.top; y < square.bottom; ++y)
+            for (LONG x = square.left; x < square.right; ++x)
+                out.push_back(picture[size_t(y * 800 + x)] & 0xFFFFFF);
+        return out;
+    };
+    // ImGui settles within a few frames (hover follows the pointer a frame late); from then on an
+    // unchanged frame is left out. (Reading the back buffer has the next frame drawn in full.)
+    const auto settles = [&] {
+        bool shown = true;
+        for (int i = 0; i < 5 && shown; ++i)
+            shown = frame();
+        return !shown && !frame();
+    };
+    EXPECT_TRUE(frame());
+    // The pointer rests over the square (the overlay takes events once it has drawn), so that only
+    // the check itself changes it.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = (square.left + square.right) / 2;
+    motion.motion.y = (square.top + square.bottom) / 2;
+    Platform::Inr::HandleSdlEvent(motion);
+    EXPECT_TRUE(settles()) << "an unchanged frame under an unchanged dialog is left out";
+    const std::vector<DWORD> unchecked = squarePixels();
+
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event click{};
+        click.type = type;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.x = motion.motion.x;
+        click.button.y = motion.motion.y;
+        Platform::Inr::HandleSdlEvent(click);
+    }
+    for (int i = 0; i < 4 && logic.commands.empty(); ++i)
+        EXPECT_TRUE(frame());
+    ASSERT_EQ(logic.commands, std::vector<WORD>{5});
+    ASSERT_TRUE(logic.dialog->IsItemChecked(5));
+    const std::vector<DWORD> checked = squarePixels();
+    EXPECT_NE(checked, unchecked) << "the frame that heard the click shows the check";
+    EXPECT_TRUE(settles());
+    EXPECT_EQ(squarePixels(), checked);
+
+    // The logic unchecks it: the next frame shows that.
+    logic.dialog->CheckItem(5, false);
+    frame();
+    EXPECT_EQ(squarePixels(), unchecked);
+
+    // A reset takes the device's kept picture: the next frame draws it again.
+    D3DPRESENT_PARAMETERS params = dev.Params();
+    ASSERT_EQ(dev->Reset(&params), D3D_OK);
+    frame();
+    EXPECT_EQ(squarePixels(), unchecked);
+
+    // Escape ends the dialog in the frame that hears it; the frame after it is the game's alone.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    Platform::Inr::HandleSdlEvent(key);
+    frame();
+    EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
+    EXPECT_TRUE(frame());
+    for (const DWORD pixel : squarePixels())
+        ASSERT_EQ(pixel, kFrame & 0xFFFFFF);
+    EXPECT_EQ(Platform::GfxGlErrorCount(dev.Device()), 0u);
+}
+
 // A check box that opens a pop-up: one green button at (10, 10) of the screen, ending when it loses
 // the activation.
 class CPopupOpener final : public Platform::Ui::IDialogHandler {

@@ -332,6 +332,12 @@ private:
     // Whether a draw now would be kept in the frame record rather than drawn.
     bool InrKeepsDraw() const;
     HRESULT InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride, UINT vertexCount);
+    // Copies bytes into the vertex streams at a multiple of align and leaves that stream bound;
+    // answers their offset in it.
+    GLsizeiptr InrStreamBytes(const void* bytes, GLsizeiptr size, GLsizeiptr align);
+    // Draws what InrDrawNow would from vertices (and indices) already at offset in the bound stream,
+    // with the stages and render target bound.
+    HRESULT InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, UINT vertexCount, GLsizeiptr offset);
 
     // The frame record (GlFrameRecord.cpp): from a clear of the whole back buffer and its depth up to
     // Present, clears and draws into the back buffer are kept rather than drawn. A frame whose record
@@ -358,8 +364,15 @@ private:
     bool InrRecordsBackBuffer() const;
     bool InrStartsRecord(DWORD flags) const;
     void InrRecord(SRecordedCommand command, const void* vertices, size_t bytes);
-    // The same for a draw whose vertices were already placed at the end of m_recordVertices.
+    // Room for a draw's bytes at the end of m_recordVertices, starting at a multiple of its stride
+    // so that the record reaches OpenGL in one upload and each draw still starts on a whole vertex.
+    BYTE* InrRecordSpace(size_t bytes, UINT stride);
+    // The same as InrRecord for a draw whose vertices were already placed by InrRecordSpace.
     void InrRecordPlaced(SRecordedCommand command, size_t bytes);
+    // Uploads the vertices of the record's draws from `begin` on at once; false (nothing uploaded)
+    // when their strides have no common multiple small enough to place them all, and each draw then
+    // streams its own. *base: the stream offset of the record's first byte.
+    bool InrUploadRecord(size_t begin, GLsizeiptr* base);
     void InrReplayRecord();
     void InrDropRecord();
     // The part of the back buffer where the record differs from the one on screen, and the first

@@ -157,10 +157,8 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     const size_t bytes = vertexBytes + static_cast<size_t>(count) * 2;
     // Placed straight into the frame record when the draw is kept there, else into scratch.
     const bool keep = InrKeepsDraw();
-    CByteBuffer& into = keep ? m_recordVertices : m_indexedScratch;
-    const size_t start = keep ? into.size() : 0;
-    into.resize(start + bytes);
-    BYTE* const scratch = into.data() + start;
+    if (!keep) m_indexedScratch.resize(bytes);
+    BYTE* const scratch = keep ? InrRecordSpace(bytes, packed) : m_indexedScratch.data();
     // One attribute at a time, each with its size known here, so that the copies stay small moves.
     size_t at = 0;
     auto gather = [&]<size_t kSize>(int a) {

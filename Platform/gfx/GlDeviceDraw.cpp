@@ -845,20 +845,20 @@ HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* v
 
 HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertices, UINT stride,
                               UINT vertexCount) {
+    const UINT count = primitiveCount * 3;
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(vertexCount ? vertexCount : count) * stride +
+                             (vertexCount ? static_cast<GLsizeiptr>(count) * 2 : 0);
     // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
     if (!InrBindStages(fvf) || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
-    InrApplyDrawStates();
-    const UINT count = primitiveCount * 3;
-    // Vertices go one after the other into a stream; when it is full the next stream of the set
-    // takes over from its start. By the time a stream comes round again, the draws that read it are
-    // long done, so neither a wait for them nor a fresh store (which a software driver clears) is
-    // paid.
-    // An indexed draw's indices follow its vertices in the same stream, which each layout's array
-    // also has as its index buffer.
-    const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(vertexCount ? vertexCount : count) * stride;
-    const GLsizeiptr bytes = vertexBytes + (vertexCount ? static_cast<GLsizeiptr>(count) * 2 : 0);
-    GLsizeiptr offset = (m_vertexOffset + stride - 1) / stride * stride;
-    if (offset + bytes > m_vertexStreams[m_vertexStream].capacity) {
+    return InrDrawStreamed(fvf, primitiveCount, stride, vertexCount, InrStreamBytes(vertices, bytes, stride));
+}
+
+GLsizeiptr CGlDevice::InrStreamBytes(const void* bytes, GLsizeiptr size, GLsizeiptr align) {
+    // Bytes go one after the other into a stream; when it is full the next stream of the set takes
+    // over from its start. By the time a stream comes round again, the draws that read it are long
+    // done, so neither a wait for them nor a fresh store (which a software driver clears) is paid.
+    GLsizeiptr offset = (m_vertexOffset + align - 1) / align * align;
+    if (offset + size > m_vertexStreams[m_vertexStream].capacity) {
         m_vertexStream = (m_vertexStream + 1) % kVertexStreams;
         offset = 0;
     }
@@ -867,18 +867,27 @@ HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertic
         gl.BindBuffer(GL_ARRAY_BUFFER, stream.buffer);
         m_cache.arrayBuffer = stream.buffer;
     }
-    if (bytes > stream.capacity) {  // a draw larger than any before grows its stream once
-        stream.capacity = bytes;
+    if (size > stream.capacity) {  // more than ever before grows its stream once
+        stream.capacity = size;
         gl.BufferData(GL_ARRAY_BUFFER, stream.capacity, nullptr, GL_STREAM_DRAW);
     }
-    gl.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
-    m_vertexOffset = offset + bytes;
+    gl.BufferSubData(GL_ARRAY_BUFFER, offset, size, bytes);
+    m_vertexOffset = offset + size;
+    return offset;
+}
+
+HRESULT CGlDevice::InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, UINT vertexCount,
+                                   GLsizeiptr offset) {
+    InrApplyDrawStates();
+    const UINT count = primitiveCount * 3;
+    // An indexed draw's indices follow its vertices in the same stream, which each layout's array
+    // also has as its index buffer.
     InrBindVertexLayout(fvf, stride);
     if (vertexCount) {
         // The range spares OpenGL a pass over the indices to find it.
+        const GLsizeiptr indices = offset + static_cast<GLsizeiptr>(vertexCount) * stride;
         gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, vertexCount - 1, static_cast<GLsizei>(count),
-                                       GL_UNSIGNED_SHORT,
-                                       reinterpret_cast<void*>(static_cast<uintptr_t>(offset + vertexBytes)),
+                                       GL_UNSIGNED_SHORT, reinterpret_cast<void*>(static_cast<uintptr_t>(indices)),
                                        static_cast<GLint>(offset / stride));
     } else {
         gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / stride), static_cast<GLsizei>(count));

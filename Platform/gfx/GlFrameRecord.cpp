@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "Platform/gfx/GlApi.h"
 #include "Platform/gfx/GlDevice.h"
@@ -90,9 +91,38 @@ bool CGlDevice::InrStartsRecord(DWORD flags) const {
 }
 
 void CGlDevice::InrRecord(SRecordedCommand command, const void* vertices, size_t bytes) {
-    const auto* from = static_cast<const BYTE*>(vertices);
-    m_recordVertices.insert(m_recordVertices.end(), from, from + bytes);
+    if (bytes) std::memcpy(InrRecordSpace(bytes, command.stride), vertices, bytes);
     InrRecordPlaced(command, bytes);
+}
+
+BYTE* CGlDevice::InrRecordSpace(size_t bytes, UINT stride) {
+    const size_t used = m_recordVertices.size();
+    const size_t start = stride ? (used + stride - 1) / stride * stride : used;
+    m_recordVertices.resize(start + bytes);
+    // The gap is uploaded with the rest: zeros, so that the record's bytes are all defined.
+    std::memset(m_recordVertices.data() + used, 0, start - used);
+    return m_recordVertices.data() + start;
+}
+
+bool CGlDevice::InrUploadRecord(size_t begin, GLsizeiptr* base) {
+    // Past this, the gaps that place every draw on a whole vertex would waste more than they save.
+    constexpr size_t kMaxAlign = 4096;
+    size_t align = 1, first = m_recordVertices.size();
+    for (size_t i = begin; i < m_record.size(); ++i) {
+        const SRecordedCommand& c = m_record[i];
+        if (c.clear) continue;
+        first = std::min(first, c.vertices);
+        align = std::lcm(align, size_t{c.stride});
+        if (align > kMaxAlign) return false;
+    }
+    if (first >= m_recordVertices.size()) return false;
+    // Each draw starts at a multiple of its stride in the record, and so in the stream once the
+    // record's first uploaded byte lands on a common multiple of them all.
+    first -= first % align;
+    const GLsizeiptr size = static_cast<GLsizeiptr>(m_recordVertices.size() - first);
+    *base = InrStreamBytes(m_recordVertices.data() + first, size, static_cast<GLsizeiptr>(align)) -
+            static_cast<GLsizeiptr>(first);
+    return true;
 }
 
 void CGlDevice::InrRecordPlaced(SRecordedCommand command, size_t bytes) {
@@ -162,6 +192,10 @@ void CGlDevice::InrReplayRecord() {
         const size_t begin = m_damageLimited ? InrRestoreUnderLayer() : 0;
         if (!m_damageLimited) m_underValid = false;
         const bool take = m_damageLimited && !m_underValid && InrUnderLayerFits();
+        // One upload for the whole record: a software driver pays for each upload far more than
+        // for its bytes.
+        GLsizeiptr base = 0;
+        const bool uploaded = InrUploadRecord(begin, &base);
         UINT applied = ~0u;
         for (size_t i = begin; i < m_record.size(); ++i) {
             const SRecordedCommand& c = m_record[i];
@@ -172,9 +206,12 @@ void CGlDevice::InrReplayRecord() {
             }
             if (c.clear) {
                 InrClearNow(0, nullptr, c.flags, c.color, c.z);
-            } else {
+            } else if (!uploaded) {
                 InrDrawNow(c.fvf, c.primitiveCount, m_recordVertices.data() + c.vertices, c.stride,
                            c.vertexCount);
+            } else if (InrBindStages(c.fvf) && InrBindRenderTarget()) {
+                InrDrawStreamed(c.fvf, c.primitiveCount, c.stride, c.vertexCount,
+                                base + static_cast<GLsizeiptr>(c.vertices));
             }
         }
         m_lastReplayed = m_record.size() - begin;

@@ -162,6 +162,7 @@ public:
     void SetSettingPage(LONG page) { m_settingPage = page; }
     DWORD GetSaveWindowPage() const { return m_saveWindowPage; }
     void SetSaveWindowPage(DWORD page) { m_saveWindowPage = page; }
+    LONG GetLastUsedSlot() const { return m_lastUsedSlot; }
     void SetLastUsedSlot(LONG slot) { m_lastUsedSlot = slot; }
     LONG GetLastSavedSlot() const { return m_lastSavedSlot; }
     void SetLastSavedSlot(LONG slot) { m_lastSavedSlot = slot; }

@@ -289,10 +289,8 @@ void CThreadWorker::InrRunRecord(CThreadJobHandlerInterface* record) {
 }
 
 CThreadJobHandlerInterface* CThreadWorker::InrFind(DWORD id) {
-    for (CThreadJobHandlerInterface* record : m_queue) {
-        if (record->m_id == id) return record;
-    }
-    return nullptr;
+    const auto found = m_byId.find(id);
+    return found == m_byId.end() ? nullptr : found->second;
 }
 
 DWORD CThreadWorker::Post(DWORD* id, IThreadJob* job, DWORD boostThreshold) {
@@ -336,9 +334,11 @@ DWORD CThreadWorker::Post(DWORD* id, IThreadJob* job, DWORD boostThreshold) {
         return TJ_SYSTEM;
     }
     try {
+        m_byId.emplace(newId, record);
         m_queue.push_back(record);
     } catch (const std::bad_alloc&) {
         Log(SRC_LOC, LOG_ERROR, u"out of memory");
+        m_byId.erase(newId);
         delete record;
         m_ids.Free(newId);
         return TJ_SYSTEM;
@@ -363,12 +363,14 @@ DWORD CThreadWorker::Query(DWORD id, DWORD* r1, DWORD* r2) {
     }
     *r1 = record->m_r1;
     if (r2) *r2 = record->m_r2;
-    m_queue.erase(std::find(m_queue.begin(), m_queue.end(), record));
     InrDeleteRecord(record);
     return TJ_OK;
 }
 
 void CThreadWorker::InrDeleteRecord(CThreadJobHandlerInterface* record) {
+    const auto at = std::find(m_queue.begin(), m_queue.end(), record);
+    if (at != m_queue.end()) m_queue.erase(at);
+    m_byId.erase(record->m_id);
     m_ids.Free(record->m_id);
     delete record;
 }
@@ -435,7 +437,6 @@ DWORD CThreadWorker::Remove(DWORD id) {
         running = record == m_running;
         if (!running) {
             // Out of the queue under the lock, so the worker can no longer pick it.
-            m_queue.erase(std::find(m_queue.begin(), m_queue.end(), record));
             InrDeleteRecord(record);
             return TJ_OK;
         }
@@ -443,7 +444,6 @@ DWORD CThreadWorker::Remove(DWORD id) {
     const DWORD result = InrCancelAndWait(record);
     if (result != TJ_OK) return result;
     CInrLock lock(&m_lock);
-    m_queue.erase(std::find(m_queue.begin(), m_queue.end(), record));
     InrDeleteRecord(record);
     return TJ_OK;
 }
@@ -452,6 +452,7 @@ void CThreadWorker::InrDeleteQueue() {
     for (CThreadJobHandlerInterface* record : m_queue)
         delete record;
     m_queue.clear();
+    m_byId.clear();
 }
 
 void CThreadWorker::RemoveAll() {

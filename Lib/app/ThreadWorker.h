@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "Lib/app/HandleList.h"
 #include "Platform/win/WinSync.h"
@@ -145,6 +146,7 @@ private:
     DWORD InrCheckCaller() const;
     DWORD InrCancelAndWait(CThreadJobHandlerInterface* record);
     DWORD InrWaitDone(CThreadJobHandlerInterface* record);
+    // Takes the record out of the queue and the index, and deletes it.
     void InrDeleteRecord(CThreadJobHandlerInterface* record);
     void InrDeleteQueue();
     void InrReleaseStart();
@@ -153,6 +155,9 @@ private:
     std::atomic<DWORD> m_threadId{0xFFFFFFFFu};  // also read by jobs on the worker thread
     CHandleList m_ids;
     std::deque<CThreadJobHandlerInterface*> m_queue;
+    // The same records by id: the owner polls every pending job each frame, so a lookup must not
+    // walk the queue. Changed with the queue, under the lock.
+    std::unordered_map<DWORD, CThreadJobHandlerInterface*> m_byId;
     CRITICAL_SECTION m_lock;
     HANDLE m_startEvent = nullptr;
     DWORD m_flags = 0;  // under the lock

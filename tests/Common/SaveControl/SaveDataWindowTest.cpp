@@ -18,6 +18,7 @@
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/SystemOption/SystemInfFile.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/MessageDialog.h"
@@ -396,13 +397,24 @@ TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
     EXPECT_EQ(folder.Read(SlotName(3)), before) << "nothing written";
     std::filesystem::permissions(path3, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 
-    // An empty slot saves without a query, and becomes the slot saved last.
+    // An empty slot saves without a query, and becomes the slot used and saved last, in the
+    // settings and in their file.
+    ASSERT_FALSE(folder.Exists("TalvonexSys.bin"));
+    ASSERT_FALSE(folder.Exists("Talvonex000.bin"));
+    g_SystemInf.SetLastUsedSlot(9);
     data.mark = 41;
     Decide(SAVE_CTRL_SLOT + 0);
     ASSERT_TRUE(BackToInput());
     EXPECT_TRUE(folder.Exists(SlotName(1)));
+    EXPECT_EQ(g_SystemInf.GetLastUsedSlot(), 1);
     EXPECT_EQ(g_SystemInf.GetLastSavedSlot(), 1);
-    EXPECT_TRUE(folder.Exists("TalvonexSys.bin")) << "the settings rewritten";
+    CSystemInf stored;
+    CKeyAssignInfo keys;
+    CAnalogKeySettingPack analog;
+    const std::u16string settings = folder.Dir().U16() + u"/SaveData/TalvonexSys.bin";
+    ASSERT_EQ(ReadSystemInfFile(settings.c_str(), &stored, &keys, &analog, nullptr), S_OK) << "the settings rewritten";
+    EXPECT_EQ(stored.GetLastUsedSlot(), 1);
+    EXPECT_EQ(stored.GetLastSavedSlot(), 1);
     EXPECT_TRUE(folder.Exists("Talvonex000.bin")) << "the global save rewritten";
     ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
     EXPECT_TRUE(w->m_List.Record(0, 0).m_Loaded) << "read again and shown";
@@ -461,15 +473,17 @@ TEST_F(SaveDataWindowTest, LoadingAndClosingEndWithTheirResultSlots) {
         bool answer;
         INT slot;
         DWORD mode;
+        LONG usedSlot;  // the settings' slot used last afterwards
     };
     const SCase cases[] = {
-        {"empty numbered slot, confirmed", SAVE_CTRL_SLOT + 0, true, 0, SAVE_WINDOW_LOAD},
-        {"a save, confirmed", SAVE_CTRL_SLOT + 3, true, 4, SAVE_WINDOW_LOAD},
-        {"the close button", SAVE_CTRL_CLOSE, false, -1, SAVE_WINDOW_LOAD},
-        {"the cancel action", 0, false, -1, SAVE_WINDOW_LOAD},
+        {"empty numbered slot, confirmed", SAVE_CTRL_SLOT + 0, true, 0, SAVE_WINDOW_LOAD, 1},
+        {"a save, confirmed", SAVE_CTRL_SLOT + 3, true, 4, SAVE_WINDOW_LOAD, 4},
+        {"the close button", SAVE_CTRL_CLOSE, false, -1, SAVE_WINDOW_LOAD, -1},
+        {"the cancel action", 0, false, -1, SAVE_WINDOW_LOAD, -1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
+        g_SystemInf.SetLastUsedSlot(-1);
         ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
         if (c.control == 0) {
             kit.world.Press(INPUT_CANCEL);
@@ -481,6 +495,7 @@ TEST_F(SaveDataWindowTest, LoadingAndClosingEndWithTheirResultSlots) {
         ASSERT_TRUE(Ended());
         EXPECT_EQ(param.slot, c.slot);
         EXPECT_EQ(param.mode, c.mode);
+        EXPECT_EQ(g_SystemInf.GetLastUsedSlot(), c.usedSlot);
     }
 }
 

@@ -139,6 +139,40 @@ TEST_F(ThreadWorkerTest, RemovedQueuedJobNeverRuns) {
     EXPECT_TRUE(m_worker.IsQueued(blocker));
 }
 
+// Each id finds its own job's results, in any order, after neighbours were removed or
+// collected; ids of removed, collected and cleared jobs stay unknown.
+TEST_F(ThreadWorkerTest, EveryIdFindsItsOwnJobAfterOthersLeave) {
+    ASSERT_EQ(m_worker.Pause(), TJ_OK);
+    std::vector<DWORD> ids;
+    for (DWORD n = 0; n < 40; ++n) {
+        ids.push_back(PostJob(nullptr, [n](IThreadJobHandlerInterface* handler) {
+            handler->SetValue(0x100 + n);
+            return TJR_SUCCESS;
+        }));
+    }
+    for (DWORD n = 0; n < ids.size(); n += 3)
+        ASSERT_EQ(m_worker.Remove(ids[n]), TJ_OK);
+    ASSERT_EQ(m_worker.Resume(), TJ_OK);
+    ASSERT_EQ(m_worker.Wait(THREAD_JOB_ALL), TJ_OK);
+    for (DWORD n = static_cast<DWORD>(ids.size()); n-- > 0;) {
+        DWORD r1 = 99, r2 = 0;
+        if (n % 3 == 0) {
+            EXPECT_EQ(m_worker.Query(ids[n], &r1, &r2), TJ_UNKNOWN_ID) << n;
+            continue;
+        }
+        ASSERT_EQ(m_worker.Query(ids[n], &r1, &r2), TJ_OK) << n;
+        EXPECT_EQ(r1, TJR_SUCCESS) << n;
+        EXPECT_EQ(r2, 0x100 + n) << n;
+        EXPECT_EQ(m_worker.Query(ids[n], &r1, &r2), TJ_UNKNOWN_ID) << n;
+    }
+    ASSERT_EQ(m_worker.Pause(), TJ_OK);
+    const DWORD cleared = PostJob(nullptr);
+    m_worker.RemoveAll();
+    DWORD r1 = 0;
+    EXPECT_FALSE(m_worker.IsQueued(cleared));
+    EXPECT_EQ(m_worker.Query(cleared, &r1, nullptr), TJ_UNKNOWN_ID);
+}
+
 TEST_F(ThreadWorkerTest, RemovingTheRunningJobCancelsAndWaitsForIt) {
     SJobTrace trace;
     std::atomic<bool> finished{false};

@@ -189,6 +189,19 @@ TEST_F(AdvTheaterScriptTest, SkippingEndsAnimationMotionAndTimeWaitsAtOnce) {
     EXPECT_FLOAT_EQ(z, 500) << "the move finished";
 }
 
+TEST_F(AdvTheaterScriptTest, SkippingEndsAtTheAnchorItRanTo) {
+    ASSERT_EQ(Load(kCreate1 + "EsoMove 1, 0, 128, 500, 10000\nAnchor 2\nEsoMove 1, 0, 128, 0, 10000\n" + kCreate2),
+              S_OK);
+    player.SetAnchor(2);
+    player.SetSkip(true);
+    ASSERT_EQ(player.Update(16), S_OK);
+    EXPECT_FALSE(player.IsSkipping());
+    EXPECT_EQ(Actor(2), nullptr) << "the move after the anchor still runs";
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(Actor(1)->GetPosition(&x, &y, &z), S_OK);
+    EXPECT_GT(z, 490.0f) << "the move before the anchor finished";
+}
+
 TEST_F(AdvTheaterScriptTest, TimeWaitsEndWhenNoMoreThanAFrameIsLeft) {
     const struct {
         DWORD ms;

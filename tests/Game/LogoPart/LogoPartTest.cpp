@@ -372,12 +372,11 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
 }
 
 // The lamp square's theater. Akari's line moved on before she reaches the lamp, and a key at the
-// anchor's wait, skip her walk: the theater comes to its second anchor only once the scenario waits
-// there, and at once. Then the scene plays
-// to its end, the theater goes and the scenario steps on. At each anchor the actors stand where the
-// script puts them, read against the bare stage at the right, where no actor ever stands: at the
-// first Akari by the gate; at the second Akari at the lamp and the gate bare; once the swap has
-// turned, Ren at the lamp in her place and she gone.
+// anchor's wait, skip her walk: the theater comes to its second anchor as soon as the scenario waits
+// there. Then the scene plays to its end, the theater goes and the scenario steps on. At each anchor
+// the actors stand where the script puts them, read against the bare stage at the right, where no
+// actor ever stands: at the first Akari by the gate; at the second Akari at the lamp and the gate
+// bare; once the swap has turned, Ren at the lamp in her place and she gone.
 TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSceneEnds) {
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");
@@ -387,7 +386,8 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     // Points of the figures' bodies above the message window: the gate, the lamp, the bare stage.
     constexpr int kGate = 160, kLamp = 400, kBare = 640, kBody = 370;
     std::string shots;
-    for (const int x : {kGate, kLamp, kBare}) shots += "shot:" + std::to_string(x) + ":" + std::to_string(kBody) + ",";
+    for (const int x : {kGate, kLamp, kBare})
+        shots += "shot:" + std::to_string(x) + ":" + std::to_string(kBody) + ",";
     app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
                                                        "on:script : theater anchor 2 waits,key:13,"
                                                        "on:script : text 18 shown," + shots + "ms:1500," + shots +
@@ -399,7 +399,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
             if (Platform::Utf16ToUtf8(records[i].Text()).find(text) != std::string::npos) return i;
         return records.size();
     };
-    // Unskipped, the walk would hold the theater from its anchor for 1.7 s more.
+    // Unskipped, the 3 s walk would keep the theater from its anchor well over a second longer.
     const size_t asked = logIndex("script : theater anchor 2 waits"), came = logIndex("theater : anchor 2 waits");
     ASSERT_LT(asked, came);
     ASSERT_LT(came, records.size());

@@ -1,4 +1,5 @@
 #include "Lib/app/Log.h"
+#include "Lib/app/LogScriptAnswer.h"
 
 #include <atomic>
 #include <mutex>
@@ -26,6 +27,11 @@ std::atomic<bool> g_enabled{false};
 std::u16string g_path;  // empty: no file
 std::atomic<LogOutputHook> g_hook{DefaultHook};
 std::atomic<LogOutputHook> g_hook2{DefaultHook};
+
+int DefaultScriptAnswer(const WCHAR*, const WCHAR*) {
+    return IDOK;
+}
+std::atomic<LogScriptAnswerHook> g_scriptAnswer{DefaultScriptAnswer};
 
 // Logging must not disturb the caller's view of the last error.
 class LastErrorKeeper {
@@ -207,6 +213,9 @@ void LogSetOutputHook(LogOutputHook hook) {
 void LogSetOutputHook2(LogOutputHook hook) {
     g_hook2 = hook ? hook : DefaultHook;
 }
+void LogSetScriptAnswerHook(LogScriptAnswerHook hook) {
+    g_scriptAnswer = hook ? hook : DefaultScriptAnswer;
+}
 
 int LogMsgBoxV(const SSrcLoc* location, HWND, UINT type, const WCHAR*, const WCHAR* format,
                Platform::FormatArgs args) {
@@ -222,7 +231,7 @@ int LogScriptMsgBoxV(const SSrcLoc* location, HWND, UINT kind, const WCHAR* capt
     const std::u16string text = InrFormatMessage(format, args, 2047);
     const DWORD level = kind == 1 ? LOG_WARNING : kind == 2 ? LOG_REPORT : LOG_ERROR;
     Log(location, level, u"%s\n%s", caption, text);
-    return IDOK;
+    return g_scriptAnswer.load()(caption ? caption : u"", text.c_str());
 }
 
 void DebugPrintV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args) {

@@ -145,7 +145,9 @@ HRESULT EsoTextureReleaseProc(CAdvTheaterPlayer* player, CAdvTheaterScript* scri
     CParamCtrl3 params(&script->GetParamAccess());
     const HRESULT hr = InrRead(script, &params, 1);
     if (FAILED(hr)) return hr;
-    // The shared pool keeps no owner tags: nothing is released by tag.
+    // Nothing is released by tag: the pool's textures are counted by the players that took them
+    // and go back once the last one lets go (an actor's when it is deleted), while a tag would
+    // also free what a live actor still draws or its animation will show later.
     params.GetInt(0);
     return InrStep(player, more);
 }

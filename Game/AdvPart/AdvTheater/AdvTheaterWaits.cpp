@@ -76,6 +76,8 @@ HRESULT InrAnchorProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool
     if (!player->IsAnchorReached(work->id)) return S_OK;
     Log(SRC_LOC, LOG_REPORT, u"theater : anchor %u reached", work->id);
     player->ClearAnchor();
+    // The scenario's skip was for the way to this anchor: what follows it plays for the next line.
+    player->SetSkip(false);
     return TheaterStepAndContinue(player, more);
 }
 

@@ -412,6 +412,63 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
             EXPECT_FALSE(TestSupport::RgbNear(means[i], face, 40)) << regions[i].what;
 }
 
+// The lamp square's theater. Akari's line moved on before she reaches the lamp, and a key at the
+// anchor's wait, skip her walk: the theater comes to its second anchor as soon as the scenario waits
+// there. Then the scene plays to its end, the theater goes and the scenario steps on. At each anchor
+// the actors stand where the script puts them, read against the bare stage at the right, where no
+// actor ever stands: at the first Akari by the gate; at the second Akari at the lamp and the gate
+// bare; once the swap has turned, Ren at the lamp in her place and she gone.
+TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSceneEnds) {
+    const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", first.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "theater : anchor 1 reached");
+    // Points of the figures' bodies above the message window: the gate, the lamp, the bare stage.
+    constexpr int kGate = 160, kLamp = 400, kBare = 640, kBody = 370;
+    std::string shots;
+    for (const int x : {kGate, kLamp, kBare})
+        shots += "shot:" + std::to_string(x) + ":" + std::to_string(kBody) + ",";
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
+                                                       "on:script : theater anchor 2 waits,key:13,"
+                                                       "on:script : text 18 shown," + shots + "ms:1500," + shots +
+                                                       "key:13"));
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<Tools::SLogRecord> records = app.LogRecords();
+    const auto logIndex = [&](const std::string& text) {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (Platform::Utf16ToUtf8(records[i].Text()).find(text) != std::string::npos) return i;
+        return records.size();
+    };
+    // Unskipped, the 3 s walk would keep the theater from its anchor well over a second longer.
+    const size_t asked = logIndex("script : theater anchor 2 waits"), came = logIndex("theater : anchor 2 waits");
+    ASSERT_LT(asked, came);
+    ASSERT_LT(came, records.size());
+    const auto msOfDay = [](const SYSTEMTIME& t) {
+        return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+    };
+    EXPECT_LT(msOfDay(records[came].time) - msOfDay(records[asked].time), 1000) << "the walk was skipped";
+    EXPECT_LT(logIndex("theater : eso 1 swapped for eso 2"), logIndex("theater : anchor 3 reached"));
+    EXPECT_LT(logIndex("theater : anchor 3 reached"), logIndex("script : theater gone"));
+    EXPECT_LT(logIndex("script : theater gone"), logIndex("script : text 10 shown"));
+    EXPECT_FALSE(app.LogHas("存在していません"));
+    EXPECT_FALSE(app.LogHas("not drawn"));
+
+    const std::vector<DWORD> atFirst = ReadScreenshot(first);
+    ASSERT_EQ(atFirst.size(), 800u * 600u) << "no screenshot at the first anchor";
+    const std::vector<unsigned> later = InputShots();
+    ASSERT_EQ(later.size(), 6u) << "no colours at the second anchor and after the swap";
+    const auto bare = [](DWORD colour, DWORD stage) { return TestSupport::RgbNear(colour, stage, 12); };
+    const DWORD stage = Around(atFirst, kBare, kBody), akari = Around(atFirst, kGate, kBody);
+    EXPECT_FALSE(bare(akari, stage)) << "Akari by the gate at the first anchor";
+    EXPECT_TRUE(bare(Around(atFirst, kLamp, kBody), stage)) << "no one at the lamp yet";
+    EXPECT_TRUE(bare(later[0], later[2])) << "the gate bare at the second anchor";
+    EXPECT_TRUE(TestSupport::RgbNear(later[1], akari, 24)) << "Akari at the lamp at the second anchor";
+    EXPECT_TRUE(bare(later[3], later[5])) << "the gate bare after the swap";
+    EXPECT_FALSE(bare(later[4], later[5])) << "Ren at the lamp after the swap";
+    EXPECT_FALSE(TestSupport::RgbNear(later[4], akari, 40)) << "in Akari's place, not Akari";
+}
+
 // Akari and Ren fade in as bust-ups standing on their pictures' origins (the bottom centre) at x
 // 220 and 580: in the frame of Ren's line, after his cross-fade, each face and clothes are where
 // the picture puts them and the clear ground above shows the sky. The square is wiped in over the

@@ -10,6 +10,7 @@
 #include "tests/support/EsoKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/ScriptAnswer.h"
 #include "tools/lib/TevaCompiler.h"
 #include "tools/lib/TevaWriter.h"
 
@@ -93,24 +94,27 @@ TEST_F(AdvTheaterScriptTest, AnUnknownCommandShowsTheFatalBoxAndFailsTheUpdate) 
     EXPECT_NE(shown.find(u"info : unknown, 0x"), std::u16string::npos);
 }
 
+// The commands that report through a script message box, with actor 1 on the stage.
+const struct {
+    const char* command;
+    const char* report;
+} kReportedCommands[] = {
+    {"Unimplemented29 1, 2, 3, 4", "このコマンドは実装されていません。"},
+    {"Unimplemented30 1, 2, 3, 4", "このコマンドは実装されていません。"},
+    {"Unimplemented31 1, 2", "このコマンドは実装されていません。"},
+    {"Unimplemented32 1, 2, 3, 4", "このコマンドは実装されていません。"},
+    {"EsoCamPresetMove 1, 5, 0, 0, 0", "第２引数：eso 1 にインデックス 5 のカメラは存在していません。"},
+    {"Anchor 0", "第１引数：アンカー番号に 0 を指定できません。"},
+    {"EsoShow 9, 1", "指定された id=9 の eso は存在していません。"},
+    {"EsoMove 9, 0, 0, 0, 100", "指定された id=9 の eso は存在していません。"},
+    {"EsoSwingStop 9", "指定された id=9 の eso は存在していません。"},
+    {"EsoWait 9", "指定された id=9 の eso は存在していません。"},
+    {"EsoRollingSwap 1, 1, 0, 0, 0", "第１引数-第２引数：同じＩＤは指定できません。"},
+    {"EsoRollingSwap 1, 9, 0, 0, 0", "指定された id=9 の eso は存在していません。"},
+};
+
 TEST_F(AdvTheaterScriptTest, ReportedCommandsLogTheirTextAndGoOn) {
-    const struct {
-        const char* command;
-        const char* report;
-    } cases[] = {
-        {"Unimplemented29 1, 2, 3, 4", "このコマンドは実装されていません。"},
-        {"Unimplemented30 1, 2, 3, 4", "このコマンドは実装されていません。"},
-        {"Unimplemented31 1, 2", "このコマンドは実装されていません。"},
-        {"Unimplemented32 1, 2, 3, 4", "このコマンドは実装されていません。"},
-        {"EsoCamPresetMove 1, 5, 0, 0, 0", "第２引数：eso 1 にインデックス 5 のカメラは存在していません。"},
-        {"Anchor 0", "第１引数：アンカー番号に 0 を指定できません。"},
-        {"EsoShow 9, 1", "指定された id=9 の eso は存在していません。"},
-        {"EsoMove 9, 0, 0, 0, 100", "指定された id=9 の eso は存在していません。"},
-        {"EsoSwingStop 9", "指定された id=9 の eso は存在していません。"},
-        {"EsoRollingSwap 1, 1, 0, 0, 0", "第１引数-第２引数：同じＩＤは指定できません。"},
-        {"EsoRollingSwap 1, 9, 0, 0, 0", "指定された id=9 の eso は存在していません。"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kReportedCommands) {
         SCOPED_TRACE(c.command);
         const size_t before = CountLines(log, c.report);
         ASSERT_EQ(Load(kCreate1 + c.command + "\n" + kCreate2), S_OK);
@@ -118,6 +122,19 @@ TEST_F(AdvTheaterScriptTest, ReportedCommandsLogTheirTextAndGoOn) {
         ASSERT_EQ(player.Update(16), S_OK);
         EXPECT_EQ(CountLines(log, c.report) - before, 1u);
         EXPECT_NE(Actor(2), nullptr) << "the script went on";
+    }
+}
+
+TEST_F(AdvTheaterScriptTest, TheAbortAnswerToAReportEndsTheRunWithEAbort) {
+    const TestSupport::CScriptAnswer abort(IDABORT);
+    for (const auto& c : kReportedCommands) {
+        SCOPED_TRACE(c.command);
+        const int asked = abort.Asked();
+        ASSERT_EQ(Load(kCreate1 + c.command + "\n" + kCreate2), S_OK);
+        player.SetAnchor(0);
+        EXPECT_EQ(player.Update(16), E_ABORT);
+        EXPECT_EQ(abort.Asked() - asked, 1);
+        EXPECT_EQ(Actor(2), nullptr) << "the script stopped at the command";
     }
 }
 
@@ -170,6 +187,19 @@ TEST_F(AdvTheaterScriptTest, SkippingEndsAnimationMotionAndTimeWaitsAtOnce) {
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(Actor(1)->GetPosition(&x, &y, &z), S_OK);
     EXPECT_FLOAT_EQ(z, 500) << "the move finished";
+}
+
+TEST_F(AdvTheaterScriptTest, SkippingEndsAtTheAnchorItRanTo) {
+    ASSERT_EQ(Load(kCreate1 + "EsoMove 1, 0, 128, 500, 10000\nAnchor 2\nEsoMove 1, 0, 128, 0, 10000\n" + kCreate2),
+              S_OK);
+    player.SetAnchor(2);
+    player.SetSkip(true);
+    ASSERT_EQ(player.Update(16), S_OK);
+    EXPECT_FALSE(player.IsSkipping());
+    EXPECT_EQ(Actor(2), nullptr) << "the move after the anchor still runs";
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(Actor(1)->GetPosition(&x, &y, &z), S_OK);
+    EXPECT_GT(z, 490.0f) << "the move before the anchor finished";
 }
 
 TEST_F(AdvTheaterScriptTest, TimeWaitsEndWhenNoMoreThanAFrameIsLeft) {

@@ -417,7 +417,9 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
 // there. Then the scene plays to its end, the theater goes and the scenario steps on. At each anchor
 // the actors stand where the script puts them, read against the bare stage at the right, where no
 // actor ever stands: at the first Akari by the gate; at the second Akari at the lamp and the gate
-// bare; once the swap has turned, Ren at the lamp in her place and she gone.
+// bare; once the swap has turned, Ren at the lamp in her place and she gone. The square itself stands
+// on the stage at the first: the paving before the figures' feet and the great lamp beside Akari's
+// mark are not the bare night behind the bodies.
 TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSceneEnds) {
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");
@@ -462,6 +464,14 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     const DWORD stage = Around(atFirst, kBare, kBody), akari = Around(atFirst, kGate, kBody);
     EXPECT_FALSE(bare(akari, stage)) << "Akari by the gate at the first anchor";
     EXPECT_TRUE(bare(Around(atFirst, kLamp, kBody), stage)) << "no one at the lamp yet";
+    const struct {
+        const char* what;
+        int x, y;
+    } square[] = {{"the paving at the right", kBare, 400}, {"the paving at the lamp", kLamp + 100, 400},
+                  {"the great lamp's lantern", 478, 75}};
+    for (const auto& s : square)
+        EXPECT_FALSE(TestSupport::RgbNear(Around(atFirst, s.x, s.y), stage, 24))
+            << s.what << std::hex << " 0x" << Around(atFirst, s.x, s.y) << " against 0x" << stage;
     EXPECT_TRUE(bare(later[0], later[2])) << "the gate bare at the second anchor";
     EXPECT_TRUE(TestSupport::RgbNear(later[1], akari, 24)) << "Akari at the lamp at the second anchor";
     EXPECT_TRUE(bare(later[3], later[5])) << "the gate bare after the swap";

@@ -418,8 +418,8 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
 // the actors stand where the script puts them, read against the bare stage at the right, where no
 // actor ever stands: at the first Akari by the gate; at the second Akari at the lamp and the gate
 // bare; once the swap has turned, Ren at the lamp in her place and she gone. The square itself stands
-// on the stage at the first: the paving before the figures' feet and the great lamp beside Akari's
-// mark are not the bare night behind the bodies.
+// on the stage at the first: the paving before the figures' feet and the lantern of the great lamp by
+// Akari's mark are not the bare night behind the bodies.
 TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSceneEnds) {
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");

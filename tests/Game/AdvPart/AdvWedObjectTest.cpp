@@ -250,4 +250,10 @@ TEST_F(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
     EXPECT_GT(glowingBand, plainBand + 6 * 41 * 4) << plainBand << " then " << glowingBand;
     // Far from the lamp the bloom adds next to nothing.
     EXPECT_LT(std::abs(brightness(at(glowing, sky)) - brightness(at(plain, sky))), 12);
+    // Seen from above, the paving beside the lamp's foot shows in the moonlight, not the sky.
+    POINT paving{};
+    ASSERT_TRUE(object->scene.GetCamera(-1)->WorldToScreen(&paving, nullptr, nullptr, nullptr, -5, 0, 2,
+                                                           SIZE{800, 600}, nullptr));
+    ASSERT_TRUE(paving.x >= 0 && paving.x < 800 && paving.y >= 0 && paving.y < 600) << paving.x << ", " << paving.y;
+    EXPECT_GT(brightness(at(plain, paving)), brightness(at(plain, sky)) + 60) << std::hex << at(plain, paving);
 }

@@ -38,6 +38,10 @@ COLORREF InrClassColour(WORD colourClass) {
 
 HRESULT CSaveDataInfo2::Reset(DWORD slot, SaveSelectableFunc selectability) {
     m_Header = {};
+    m_ReadTexts = {};
+    for (CTextFieldPreparedText& text : m_ReadFields)
+        text.Clear();
+    m_HasReadTexts = false;
     m_Exists = m_Loaded = m_ReadOnly = m_NeedsReading = m_ReadPosted = false;
     m_Selectable = true;
     const HRESULT hr = CreateThumbnailSurface(&m_Thumbnail);
@@ -51,11 +55,37 @@ bool CSaveDataInfo2::AskSelectable(const SLocalSaveHeader* header) const {
     return m_pSelectability ? m_pSelectability(header) : true;
 }
 
-CThreadJob_SaveDataInfoLoad::CThreadJob_SaveDataInfoLoad(CSaveDataInfo2* record) : m_pRecord(record) {
+CThreadJob_SaveDataInfoLoad::CThreadJob_SaveDataInfoLoad(CSaveDataInfo2* record, BYTE quality)
+    : m_pRecord(record), m_Quality(quality) {
     if (record) m_PathMade = MakeLocalSavePath(m_Path, record->m_Slot);
 }
 
 DWORD CThreadJob_SaveDataInfoLoad::Run(IThreadJobHandlerInterface* handler) {
+    CSaveDataInfo2& record = *m_pRecord;
+    record.m_HasReadTexts = false;
+    const DWORD result = InrRead(handler);
+    // The texts as a numbered page shows them; without them the screen lays them out itself.
+    if (result != TJR_SUCCESS || handler->IsCancelRequested() || record.m_Slot == 0) return result;
+    const DWORD page = (record.m_Slot - 1) / SAVE_PAGE_SLOTS, position = (record.m_Slot - 1) % SAVE_PAGE_SLOTS;
+    record.m_ReadTexts = MakeSaveSlotTexts(record, page, position);
+    const std::u16string* texts[SAVE_SLOT_TEXT_COUNT] = {&record.m_ReadTexts.caption, &record.m_ReadTexts.playTime,
+                                                         &record.m_ReadTexts.saveTime};
+    for (DWORD n = 0; n < SAVE_SLOT_TEXT_COUNT; ++n) {
+        CTextFieldPreparedText& text = record.m_ReadFields[n];
+        text.Clear();
+        if (texts[n]->empty()) continue;
+        const STextFieldStyle style = SaveSlotTextStyle(*texts[n], record.m_ReadTexts.colour, m_Quality);
+        if (FAILED(text.Rasterise(&style, SaveSlotTextLayout(n)))) {
+            Log(SRC_LOC, LOG_WARNING, u"save screen : slot %u text %u not made ready", record.m_Slot, n);
+            return TJR_SUCCESS;
+        }
+    }
+    record.m_ReadQuality = m_Quality;
+    record.m_HasReadTexts = true;
+    return TJR_SUCCESS;
+}
+
+DWORD CThreadJob_SaveDataInfoLoad::InrRead(IThreadJobHandlerInterface* handler) {
     CSaveDataInfo2& record = *m_pRecord;
     record.m_Exists = record.m_Loaded = record.m_ReadOnly = false;
     record.m_Selectable = record.AskSelectable(nullptr);
@@ -160,29 +190,44 @@ void CSaveDataContent::ClearTexts() {
     m_Shown = false;
 }
 
+STextFieldStyle SaveSlotTextStyle(const std::u16string& text, COLORREF colour, BYTE quality) {
+    STextFieldStyle style{};
+    InitDefaultTextStyle(&style, 0);
+    style.text = text.c_str();
+    style.size = kTextSize;
+    style.charStyle.colour = colour;
+    style.charStyle.flags = kTextFlags;
+    style.charStyle.quality = quality;
+    return style;
+}
+
+DWORD SaveSlotTextLayout(DWORD index) {
+    return index == 0 ? kCaptionLayout : kTimeLayout;
+}
+
 HRESULT CSaveDataContent::Show(CSaveDataInfo2& record, DWORD page, DWORD position, BYTE quality) {
     if (!m_pVideo) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"save screen : slot content not made");
+    // Only the picture's corner is copied, so only it goes up; the rest of the texture is never drawn.
     const RECT whole{0, 0, static_cast<LONG>(SAVE_THUMBNAIL_WIDTH), static_cast<LONG>(SAVE_THUMBNAIL_HEIGHT)};
     HRESULT hr = CopySurfaceToTexture(m_System.GetTexture(), 0, 0, record.m_Thumbnail.GetSurface(), &whole);
-    if (SUCCEEDED(hr)) hr = m_pVideo->Upload(true);
+    if (SUCCEEDED(hr)) hr = m_pVideo->Upload(false);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : slot %u picture : hr=0x%08x", record.m_Slot, hr);
-    m_Texts = MakeSaveSlotTexts(record, page, position);
-    const std::u16string* texts[3] = {&m_Texts.caption, &m_Texts.playTime, &m_Texts.saveTime};
-    for (DWORD n = 0; n < 3; ++n) {
+    const bool ready = page < SAVE_PAGE_AUTO && record.m_HasReadTexts && record.m_ReadQuality == quality;
+    record.m_HasReadTexts = false;
+    m_Texts = ready ? std::move(record.m_ReadTexts) : MakeSaveSlotTexts(record, page, position);
+    const std::u16string* texts[SAVE_SLOT_TEXT_COUNT] = {&m_Texts.caption, &m_Texts.playTime, &m_Texts.saveTime};
+    for (DWORD n = 0; n < SAVE_SLOT_TEXT_COUNT; ++n) {
         CTextField& field = m_Fields[n];
         field.Clear();
-        STextFieldStyle style{};
-        InitDefaultTextStyle(&style, 0);
-        style.text = texts[n]->c_str();
-        style.size = kTextSize;
-        style.charStyle.colour = m_Texts.colour;
-        style.charStyle.flags = kTextFlags;
-        style.charStyle.quality = quality;
+        const STextFieldStyle style = SaveSlotTextStyle(*texts[n], m_Texts.colour, quality);
         hr = field.SetSize(kFieldWidth, kFieldHeight);
-        if (SUCCEEDED(hr)) hr = field.SetLayoutFlags(n == 0 ? kCaptionLayout : kTimeLayout);
-        if (SUCCEEDED(hr) && !texts[n]->empty()) hr = field.SetText(&style);
+        if (SUCCEEDED(hr)) hr = field.SetLayoutFlags(SaveSlotTextLayout(n));
+        if (SUCCEEDED(hr) && !texts[n]->empty())
+            hr = ready ? field.SetPreparedText(&record.m_ReadFields[n]) : field.SetText(&style);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : slot %u text %u : hr=0x%08x", record.m_Slot, n, hr);
     }
+    for (CTextFieldPreparedText& text : record.m_ReadFields)
+        text.Clear();
     hr = RefreshCharTextureBuffer(&m_Glyphs);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : slot %u glyphs : hr=0x%08x", record.m_Slot, hr);
     m_Shown = true;
@@ -248,7 +293,7 @@ DWORD CSaveSlotList::PostedReads() const {
 }
 
 HRESULT CSaveSlotList::InrPost(DWORD* id, CSaveDataInfo2& record) {
-    auto* job = new (std::nothrow) CThreadJob_SaveDataInfoLoad(&record);
+    auto* job = new (std::nothrow) CThreadJob_SaveDataInfoLoad(&record, m_Quality);
     if (!job) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"save screen : no read job for slot %u", record.m_Slot);
     const HRESULT hr = PostThreadJob(id, job, kReadBoostMs);
     if (FAILED(hr)) {
@@ -285,8 +330,14 @@ HRESULT CSaveSlotList::InrPollTable(DWORD* ids, DWORD count, bool page) {
 }
 
 HRESULT CSaveSlotList::Poll() {
-    const HRESULT hr = InrPollTable(m_PageJobs, SAVE_PAGE_SLOTS, true);
-    return FAILED(hr) ? hr : InrPollTable(m_AllJobs, SAVE_NUMBERED_SLOTS, false);
+    // While nothing has ended on the worker every read still runs: the tables need no walk.
+    const DWORD ends = g_ThreadWorker.GetEndCount();
+    if (m_PollCurrent && ends == m_PolledEnds) return S_OK;
+    HRESULT hr = InrPollTable(m_PageJobs, SAVE_PAGE_SLOTS, true);
+    if (SUCCEEDED(hr)) hr = InrPollTable(m_AllJobs, SAVE_NUMBERED_SLOTS, false);
+    m_PolledEnds = ends;
+    m_PollCurrent = SUCCEEDED(hr);
+    return hr;
 }
 
 void CSaveSlotList::InrCancelTable(DWORD* ids, DWORD count, bool page) {

@@ -2,7 +2,8 @@
 // automatic and of the quick page), the background reads of the numbered slots' headers and
 // thumbnails (one job a slot, the current page first), and the ten contents that show a page: a
 // slot's picture and its caption, play time and save time. Main thread only, except a posted job,
-// which writes only its own record; the main thread leaves a record alone while its read is posted.
+// which writes only its own record (its texts made ready too, so that showing a finished read only
+// places and uploads); the main thread leaves a record alone while its read is posted.
 #pragma once
 
 #include <string>
@@ -25,6 +26,15 @@ constexpr DWORD SAVE_PAGE_QUICK = 11;
 constexpr DWORD SAVE_LOAD_PAGE_COUNT = 12;
 constexpr DWORD SAVE_PAGE_COUNT = 10;
 constexpr DWORD SAVE_NO_JOB = 0xFFFFFFFFu;
+
+struct SSaveSlotTexts {
+    std::u16string caption;
+    std::u16string playTime;
+    std::u16string saveTime;
+    COLORREF colour = 0xFFFFFF;
+};
+
+constexpr DWORD SAVE_SLOT_TEXT_COUNT = 3;  // caption, play time, save time
 
 // One listed slot.
 class CSaveDataInfo2 {
@@ -49,6 +59,12 @@ public:
     bool m_Selectable = true;
     SaveSelectableFunc m_pSelectability = nullptr;
     bool m_NeedsReading = false;
+    // The texts of a numbered page, made ready by the read job for the text quality it was posted
+    // with, until a content takes them.
+    SSaveSlotTexts m_ReadTexts;
+    CTextFieldPreparedText m_ReadFields[SAVE_SLOT_TEXT_COUNT];
+    BYTE m_ReadQuality = 0;
+    bool m_HasReadTexts = false;
     // While set the read job owns the fields above: the main thread looks at them only when clear.
     bool m_ReadPosted = false;
 };
@@ -57,12 +73,16 @@ public:
 // job is, on the main thread.
 class CThreadJob_SaveDataInfoLoad : public IThreadJob {
 public:
-    explicit CThreadJob_SaveDataInfoLoad(CSaveDataInfo2* record);
+    // The record's texts are made ready at the text quality.
+    CThreadJob_SaveDataInfoLoad(CSaveDataInfo2* record, BYTE quality);
     // TJR_SUCCESS, or TJR_CANCELLED when the worker asked it to stop before a step.
     DWORD Run(IThreadJobHandlerInterface* handler) override;
 
 private:
+    DWORD InrRead(IThreadJobHandlerInterface* handler);
+
     CSaveDataInfo2* m_pRecord;
+    BYTE m_Quality;
     WCHAR m_Path[MAX_PATH] = {};
     bool m_PathMade = false;
 };
@@ -74,14 +94,12 @@ std::u16string FormatSaveSlotLabel(const WCHAR* word, DWORD number);
 // The label of a place on a page: the slot number on pages 0 to 9, else the position 1 to 10.
 std::u16string SaveSlotLabelOnPage(DWORD page, DWORD position);
 
-struct SSaveSlotTexts {
-    std::u16string caption;
-    std::u16string playTime;
-    std::u16string saveTime;
-    COLORREF colour = 0xFFFFFF;
-};
 // What a record shows on a page at a position.
 SSaveSlotTexts MakeSaveSlotTexts(const CSaveDataInfo2& record, DWORD page, DWORD position);
+// The style of one of the three texts (SAVE_SLOT_TEXT_COUNT) at the text quality, and its field's
+// layout flags.
+STextFieldStyle SaveSlotTextStyle(const std::u16string& text, COLORREF colour, BYTE quality);
+DWORD SaveSlotTextLayout(DWORD index);
 
 // What one slot button of the page shows: the picture and three text fields on one glyph buffer.
 class CSaveDataContent {
@@ -94,13 +112,14 @@ public:
     HRESULT Create();
     void Release();
     void ClearTexts();
-    // The record's picture uploaded and its texts laid out.
+    // The record's picture uploaded and its texts laid out; on a numbered page the texts its read
+    // made ready are taken when they are of the quality.
     HRESULT Show(CSaveDataInfo2& record, DWORD page, DWORD position, BYTE quality);
 
     CSTexture m_System;
     CVTexture* m_pVideo = nullptr;
     CTextFieldCharTextureBuffer m_Glyphs;
-    CTextField m_Fields[3];  // caption, play time, save time
+    CTextField m_Fields[SAVE_SLOT_TEXT_COUNT];  // caption, play time, save time
     SSaveSlotTexts m_Texts;
     bool m_Shown = false;
 };
@@ -145,4 +164,7 @@ private:
 
     DWORD m_Page = 0;
     bool m_Prepared = false;
+    // The worker's end count read before the last whole poll: while it stays, no read has ended.
+    DWORD m_PolledEnds = 0;
+    bool m_PollCurrent = false;
 };

@@ -2,7 +2,8 @@
 // with is made from this table. An id's top byte is its kind: 0 a system face, 1 a single-byte
 // and 2 a double-byte external-character font, whose file in the data folder is registered for
 // this process only after its MD5 digest, computed from the file, matches the one the
-// external-character definition gives. Main thread only.
+// external-character definition gives. The table is built and changed on the main thread;
+// CreateFontById only reads it and may run on any thread while it is not being changed.
 #pragma once
 
 #include <map>

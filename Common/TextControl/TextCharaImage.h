@@ -5,7 +5,8 @@
 //
 // Coordinates: an image's layers are placed relative to the character position by the image
 // offset; the body lies at the margins inside the image. Colours are GDI-ordered (red in the low
-// byte). Main thread only.
+// byte). An image is used by one thread at a time; rasterising may run on any thread, since the font
+// layer serialises its calls.
 #pragma once
 
 #include <array>

@@ -135,6 +135,10 @@ HRESULT CTextField::EnableLinks(bool enable) {
 }
 
 HRESULT CTextField::GetFontMetrics(HFONT font, TEXTMETRICW* metrics) const {
+    return InrFontMetrics(font, metrics);
+}
+
+HRESULT CTextField::InrFontMetrics(HFONT font, TEXTMETRICW* metrics) {
     // The screen's context: font metrics need no window.
     HDC dc = GetDC(nullptr);
     if (!dc) return LogHr(HResultFromLastError(), SRC_LOC, LOG_ERROR, u"error");
@@ -150,20 +154,34 @@ HRESULT CTextField::GetFontMetrics(HFONT font, TEXTMETRICW* metrics) const {
     return hr;
 }
 
-HRESULT CTextField::AddText(const STextFieldStyle* style) {
+HRESULT CTextFieldPreparedText::Rasterise(const STextFieldStyle* style, DWORD layoutFlags, INT newlineHeight) {
+    Clear();
+    m_Vertical = (layoutFlags & TEXT_FIELD_VERTICAL) != 0;
+    m_NewlineHeight = newlineHeight;
+    return CTextField::InrRasterise(style, this);
+}
+
+void CTextFieldPreparedText::Clear() {
+    m_Chars.clear();
+    m_Paragraphs.clear();
+}
+
+HRESULT CTextField::InrRasterise(const STextFieldStyle* style, CTextFieldPreparedText* text) {
     if (!style || !style->text) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const CPrivateFont font(CreateFontById(style->fontId, style->size,
-                                           (m_LayoutFlags & TEXT_FIELD_VERTICAL) != 0, style->weight));
+    const CPrivateFont font(CreateFontById(style->fontId, style->size, text->m_Vertical, style->weight));
     if (!font.Get()) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     TEXTMETRICW metrics{};
-    HRESULT hr = GetFontMetrics(font.Get(), &metrics);
+    HRESULT hr = InrFontMetrics(font.Get(), &metrics);
     if (FAILED(hr)) return hr;
+    std::vector<std::unique_ptr<CChar>>& chars = text->m_Chars;
+    std::vector<STextParagraph>& paragraphs = text->m_Paragraphs;
     try {
-        if (m_Paragraphs.empty()) m_Paragraphs.push_back(STextParagraph{m_Chars.size(), 0});
+        paragraphs.push_back(STextParagraph{0, 0});
         for (const WCHAR* p = style->text; *p; ++p) {
-            auto character = std::make_unique<CChar>(this);
+            auto character = std::make_unique<CChar>(nullptr);
             if (*p == u'\n') {
-                const SHORT side = static_cast<SHORT>(m_NewlineHeight < 0 ? style->size : m_NewlineHeight);
+                const SHORT side =
+                    static_cast<SHORT>(text->m_NewlineHeight < 0 ? style->size : text->m_NewlineHeight);
                 character->SetCode(u'\n');
                 character->SetWidth(side);
                 character->SetHeight(side);
@@ -177,16 +195,49 @@ HRESULT CTextField::AddText(const STextFieldStyle* style) {
             character->m_BaseColour = style->charStyle.colour;
             // The open paragraph's record is kept up to date as characters arrive, so one that
             // stops halfway leaves the table whole.
-            m_Chars.push_back(std::move(character));
+            chars.push_back(std::move(character));
             if (*p == u'\n') {
-                m_Paragraphs.push_back(STextParagraph{m_Chars.size(), 0});
+                paragraphs.push_back(STextParagraph{chars.size(), 0});
             } else {
-                ++m_Paragraphs.back().count;
+                ++paragraphs.back().count;
             }
         }
     } catch (const std::bad_alloc&) {
         return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     }
+    return S_OK;
+}
+
+HRESULT CTextField::InrAppend(CTextFieldPreparedText* text) {
+    if (text->m_Paragraphs.empty()) return S_OK;
+    try {
+        m_Chars.reserve(m_Chars.size() + text->m_Chars.size());
+        m_Paragraphs.reserve(m_Paragraphs.size() + text->m_Paragraphs.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    }
+    const size_t base = m_Chars.size();
+    if (m_Paragraphs.empty()) m_Paragraphs.push_back(STextParagraph{base, 0});
+    m_Paragraphs.back().count += text->m_Paragraphs.front().count;
+    for (size_t i = 1; i < text->m_Paragraphs.size(); ++i)
+        m_Paragraphs.push_back(STextParagraph{base + text->m_Paragraphs[i].first, text->m_Paragraphs[i].count});
+    for (auto& character : text->m_Chars) {
+        character->m_pOwner = this;
+        m_Chars.push_back(std::move(character));
+    }
+    text->Clear();
+    return S_OK;
+}
+
+HRESULT CTextField::AddText(const STextFieldStyle* style) {
+    CTextFieldPreparedText text;
+    text.m_Vertical = (m_LayoutFlags & TEXT_FIELD_VERTICAL) != 0;
+    text.m_NewlineHeight = m_NewlineHeight;
+    const HRESULT hr = InrRasterise(style, &text);
+    // Characters made before a failure stay, as they would have had they been added one by one.
+    const HRESULT appended = InrAppend(&text);
+    if (FAILED(hr)) return hr;
+    if (FAILED(appended)) return appended;
     MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
     return S_OK;
 }
@@ -194,6 +245,23 @@ HRESULT CTextField::AddText(const STextFieldStyle* style) {
 HRESULT CTextField::SetText(const STextFieldStyle* style) {
     Clear();
     const HRESULT hr = AddText(style);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT CTextField::AddPreparedText(CTextFieldPreparedText* text) {
+    if (!text || text->m_Vertical != ((m_LayoutFlags & TEXT_FIELD_VERTICAL) != 0) ||
+        text->m_NewlineHeight != m_NewlineHeight)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : text prepared for another field");
+    const HRESULT hr = InrAppend(text);
+    if (FAILED(hr)) return hr;
+    MarkDirty(TEXT_FIELD_DIRTY_LAYOUT);
+    return S_OK;
+}
+
+HRESULT CTextField::SetPreparedText(CTextFieldPreparedText* text) {
+    Clear();
+    const HRESULT hr = AddPreparedText(text);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }

@@ -11,7 +11,8 @@
 // The layout breaks the characters into lines (or, in vertical writing, columns leftwards) at the
 // field's width (height), with hanging indents, aligns them, places the block in the field and sets
 // ruby over its base characters. Colour ids resolve through the owner's resolver; hyperlink ranges
-// become button items of the field's "Item" item. Main thread only.
+// become button items of the field's "Item" item. Main thread only; a text's characters can be made
+// beforehand on another thread (CTextFieldPreparedText).
 #pragma once
 
 #include <deque>
@@ -155,6 +156,8 @@ struct STextRubyRequest {
 // Each ruby character takes its base character's style and colour.
 constexpr DWORD TEXT_RUBY_BASE_STYLE = 0x10;
 
+class CTextFieldPreparedText;
+
 class CTextField {
 public:
     class CChar;
@@ -292,6 +295,12 @@ public:
     HRESULT AddText(const STextFieldStyle* style);
     // Clear, then AddText.
     HRESULT SetText(const STextFieldStyle* style);
+    // Appends characters rasterised beforehand, as AddText would have appended them, taking them
+    // (the text is left empty). E_INVALIDARG (logged, nothing changed) for null or a text made for
+    // another writing direction or newline height.
+    HRESULT AddPreparedText(CTextFieldPreparedText* text);
+    // Clear, then AddPreparedText.
+    HRESULT SetPreparedText(CTextFieldPreparedText* text);
     // Deletes every character, ruby character, paragraph, ruby group and link.
     void Clear();
     // The metrics of the font on the main window's device context; the last error as an HRESULT.
@@ -371,6 +380,7 @@ public:
 
 private:
     friend class CTextFieldCharTextureBuffer;
+    friend class CTextFieldPreparedText;
     friend HRESULT DrawTextField(CTextField* field, UINT opacity);
     friend HRESULT DrawTextFieldRange(CTextField* field, DWORD line, DWORD count, UINT opacity);
     friend int TextFieldLinkItemProc(GsUIF::CItem* item, DWORD message, void* parameter, void* user);
@@ -385,6 +395,11 @@ private:
 
     struct SWorkLine;
 
+    static HRESULT InrFontMetrics(HFONT font, TEXTMETRICW* metrics);
+    // The characters of the style's text into the empty text, as the field would make them.
+    static HRESULT InrRasterise(const STextFieldStyle* style, CTextFieldPreparedText* text);
+    // Moves the text's characters to the end, its first paragraph continuing the open one.
+    HRESULT InrAppend(CTextFieldPreparedText* text);
     void MarkBufferDirty();
     void BreakLines(bool vertical, std::vector<SWorkLine>* lines, INT* total);
     void AlignLines(bool vertical, const std::vector<SWorkLine>& lines);
@@ -442,6 +457,32 @@ private:
     CTextFieldCharTextureBuffer* m_pTextureBuffer = nullptr;
     CTextFieldCharRender m_Render;
     std::unique_ptr<CTextFieldCharaEffect> m_pEffect;
+};
+
+// Characters rasterised apart from any field, as AddText would append them to a field of the
+// layout flags: made on any thread (the font layer serialises its own calls), then taken by a field
+// on the main thread, so that a text can be made ready off the frame.
+class CTextFieldPreparedText {
+public:
+    CTextFieldPreparedText() = default;
+    CTextFieldPreparedText(const CTextFieldPreparedText&) = delete;
+    CTextFieldPreparedText& operator=(const CTextFieldPreparedText&) = delete;
+
+    // Clears, then rasterises the style's text for a field of the layout flags (the vertical bit
+    // picks the font's '@' form) and the newline height (-1: the style's size). AddText's answers;
+    // the characters made before a failure stay.
+    HRESULT Rasterise(const STextFieldStyle* style, DWORD layoutFlags, INT newlineHeight = -1);
+    void Clear();
+    bool IsEmpty() const { return m_Chars.empty(); }
+    const std::vector<std::unique_ptr<CTextField::CChar>>& GetChars() const { return m_Chars; }
+
+private:
+    friend class CTextField;
+
+    std::vector<std::unique_ptr<CTextField::CChar>> m_Chars;
+    std::vector<STextParagraph> m_Paragraphs;  // from the first character on; none before the font is had
+    bool m_Vertical = false;
+    INT m_NewlineHeight = -1;
 };
 
 // What a link callback gets: the run's record, the field's characters and ruby, and a result that

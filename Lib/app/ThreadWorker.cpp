@@ -278,6 +278,7 @@ void CThreadWorker::InrRunRecord(CThreadJobHandlerInterface* record) {
             static_cast<DWORD>(reinterpret_cast<UINT_PTR>(job)), className, description);
     }
     record->m_state = CThreadJobHandlerInterface::STATE_FINISHED;
+    InrCountEnd();
     delete record->m_job;
     record->m_job = nullptr;
     SetEvent(record->m_doneEvent);
@@ -402,6 +403,7 @@ DWORD CThreadWorker::InrCancelAndWait(CThreadJobHandlerInterface* record) {
             if (record->m_job) record->m_job->Cancel();
         } else {
             record->m_state = CThreadJobHandlerInterface::STATE_FINISHED;
+            InrCountEnd();
             record->m_r1 = TJR_CANCELLED;
             delete record->m_job;
             record->m_job = nullptr;
@@ -438,6 +440,7 @@ DWORD CThreadWorker::Remove(DWORD id) {
         if (!running) {
             // Out of the queue under the lock, so the worker can no longer pick it.
             InrDeleteRecord(record);
+            InrCountEnd();
             return TJ_OK;
         }
     }
@@ -445,6 +448,7 @@ DWORD CThreadWorker::Remove(DWORD id) {
     if (result != TJ_OK) return result;
     CInrLock lock(&m_lock);
     InrDeleteRecord(record);
+    InrCountEnd();
     return TJ_OK;
 }
 
@@ -453,6 +457,7 @@ void CThreadWorker::InrDeleteQueue() {
         delete record;
     m_queue.clear();
     m_byId.clear();
+    InrCountEnd();
 }
 
 void CThreadWorker::RemoveAll() {
@@ -592,6 +597,7 @@ void CThreadWorker::Stop() {
         m_thread = nullptr;
         m_threadId = 0xFFFFFFFFu;
         m_started = false;
+        InrCountEnd();
         UnlistThreadForExit(this);
         CInrLock lock(&m_lock);
         m_flags = 0;

@@ -123,6 +123,11 @@ public:
     void RemoveAll();
     void Stop();
 
+    // Moves on whenever a Query could answer differently without that Query itself: a job finished,
+    // was removed or dropped, or the worker stopped. An owner that polls its jobs every frame may
+    // skip a poll while the count is the one it read before its last poll. Any thread.
+    DWORD GetEndCount() const { return m_ends.load(std::memory_order_acquire); }
+
     bool IsStarted() const { return m_started.load(); }
     HANDLE GetThreadHandle() const { return m_thread; }
     DWORD GetThreadId() const { return m_threadId.load(); }
@@ -150,6 +155,7 @@ private:
     void InrDeleteRecord(CThreadJobHandlerInterface* record);
     void InrDeleteQueue();
     void InrReleaseStart();
+    void InrCountEnd() { m_ends.fetch_add(1, std::memory_order_release); }
 
     HANDLE m_thread = nullptr;
     std::atomic<DWORD> m_threadId{0xFFFFFFFFu};  // also read by jobs on the worker thread
@@ -168,4 +174,5 @@ private:
     HWND m_notifyWindow = nullptr;
     UINT m_notifyMessage = 0;
     DWORD m_startResult = 0;
+    std::atomic<DWORD> m_ends{0};
 };

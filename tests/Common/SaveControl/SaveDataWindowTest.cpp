@@ -375,6 +375,37 @@ TEST_F(SaveDataWindowTest, TheListShowsSlotsFoldersAndTheAutomaticPage) {
                                  std::filesystem::perm_options::add);
 }
 
+// A read brings its slot's texts made ready at the screen's text quality: the page that shows the
+// slot takes them, and texts made at another quality are laid out again.
+TEST_F(SaveDataWindowTest, ReadsMakeTheSlotTextsReadyAtTheTextQuality) {
+    for (DWORD slot : {5u, 15u, 25u})
+        SaveInto(slot, slot);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_LOAD);
+    ASSERT_NE(w, nullptr);
+    CSaveSlotList& list = w->m_List;
+    EXPECT_FALSE(list.Record(0, 4).m_HasReadTexts) << "taken when shown";
+    for (DWORD page : {1u, 2u})
+        EXPECT_TRUE(list.Record(page, 4).m_HasReadTexts) << page;
+    const BYTE ready = list.m_Quality, other = ready == 6 ? 5 : 6;
+    for (const auto& [page, quality] : {std::pair{1u, ready}, {2u, other}}) {
+        SCOPED_TRACE(page);
+        const std::u16string caption = MakeSaveSlotTexts(list.Record(page, 4), page, 4).caption;
+        list.m_Quality = quality;
+        kit.world.Wheel(-1);
+        kit.world.Frame();
+        ASSERT_EQ(w->m_Page, page);
+        EXPECT_FALSE(list.Record(page, 4).m_HasReadTexts);
+        const CSaveDataContent& shown = list.m_Contents[4];
+        EXPECT_EQ(shown.m_Texts.caption, caption);
+        ASSERT_EQ(shown.m_Fields[0].GetChars().size(), caption.size());
+        EXPECT_EQ(shown.m_Fields[0].GetChars()[3]->GetCode(), u'0' + page);
+        EXPECT_EQ(shown.m_Fields[0].GetChars()[0]->Style().quality, quality);
+        EXPECT_FALSE(shown.m_Fields[1].GetChars().empty());
+    }
+    kit.world.Press(INPUT_CANCEL);
+    ASSERT_TRUE(Ended());
+}
+
 TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
     g_GlobalVariableNames.Clear();
     g_GlobalVariableNames.Add(u"nBootMovie", 3);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "Common/UserInterface/GsUIFControl.h"
 #include "tests/support/GfxDrawKit.h"
@@ -95,6 +97,74 @@ TEST(TextFieldTest, ACharacterRestylesAndRasterisesAgainWithItsBaseColour) {
     EXPECT_EQ(character.GetBaseColour(), RGB(10, 20, 30));
     EXPECT_EQ(character.Style().colour, RGB(1, 2, 3));
     EXPECT_FALSE(character.Rerasterise(nullptr, nullptr, nullptr));
+}
+
+std::vector<BYTE> BodyBytes(const CTextCharaImage& image) {
+    const CAlphaSurface& plane = image.GetBodyPlane();
+    std::vector<BYTE> bytes;
+    for (UINT y = 0; y < plane.GetHeight(); ++y) {
+        const BYTE* row = plane.GetTopRow() + static_cast<std::ptrdiff_t>(y) * plane.GetPitch();
+        bytes.insert(bytes.end(), row, row + plane.GetWidth());
+    }
+    return bytes;
+}
+
+DWORD ResolveSeven(DWORD id, void*) {
+    return id == 7 ? RGB(1, 2, 3) : TEXT_COLOUR_UNRESOLVED;
+}
+
+// A text made on another thread is what AddText would have made, and belongs to the field that
+// takes it.
+TEST(TextFieldTest, APreparedTextMadeOnAnotherThreadIsWhatAddTextMakes) {
+    CTextFonts fonts;
+    STextFieldStyle style = TextStyle(u"あA\nIあ ");
+    style.charStyle.flags |= TEXT_CHAR_EDGE;
+    style.charStyle.edgeX = style.charStyle.edgeY = 1;
+    CTextFieldPreparedText prepared;
+    HRESULT made = E_FAIL;
+    std::thread([&] { made = prepared.Rasterise(&style, 0x300); }).join();
+    ASSERT_EQ(made, S_OK);
+    CTextField direct, taken;
+    ASSERT_EQ(direct.AddText(&style), S_OK);
+    taken.Clear();
+    ASSERT_EQ(taken.Layout(), S_OK);
+    ASSERT_EQ(taken.SetPreparedText(&prepared), S_OK);
+    EXPECT_TRUE(prepared.IsEmpty());
+    EXPECT_TRUE(taken.GetDirtyFlags() & TEXT_FIELD_DIRTY_LAYOUT);
+    ASSERT_EQ(taken.GetChars().size(), direct.GetChars().size());
+    for (size_t i = 0; i < direct.GetChars().size(); ++i) {
+        const CTextField::CChar& a = *direct.GetChars()[i];
+        const CTextField::CChar& b = *taken.GetChars()[i];
+        EXPECT_EQ(b.GetCode(), a.GetCode()) << i;
+        EXPECT_EQ(b.GetAdvance(), a.GetAdvance()) << i;
+        EXPECT_EQ(b.GetBoxHeight(), a.GetBoxHeight()) << i;
+        EXPECT_EQ(b.GetDilatedPlane().GetWidth(), a.GetDilatedPlane().GetWidth()) << i;
+        EXPECT_EQ(BodyBytes(b), BodyBytes(a)) << i;
+    }
+    ASSERT_EQ(taken.GetParagraphs().size(), 2u);
+    EXPECT_EQ(taken.GetParagraphs()[1].first, 3u);
+    EXPECT_EQ(taken.GetParagraphs()[1].count, 3u);
+
+    // More continues the last paragraph; a colour id resolves through the field that took them.
+    const STextFieldStyle more = TextStyle(u"A\nI");
+    ASSERT_EQ(prepared.Rasterise(&more, 0), S_OK);
+    ASSERT_EQ(taken.AddPreparedText(&prepared), S_OK);
+    ASSERT_EQ(taken.GetParagraphs().size(), 3u);
+    EXPECT_EQ(taken.GetParagraphs()[1].count, 4u);
+    EXPECT_EQ(taken.GetParagraphs()[2].first, 8u);
+    taken.SetColourResolver(ResolveSeven, nullptr);
+    const STextColourEntry seven{2, 0, 7};
+    ASSERT_EQ(taken.SetCharColour(&seven), S_OK);
+    ASSERT_EQ(taken.UpdateColours(), S_OK);
+    EXPECT_EQ(taken.GetChars()[8]->Style().colour, RGB(1, 2, 3));
+
+    // A text made for vertical writing is refused by a horizontal field, and kept.
+    TestSupport::LogCapture log;
+    ASSERT_EQ(prepared.Rasterise(&more, TEXT_FIELD_VERTICAL), S_OK);
+    EXPECT_EQ(taken.AddPreparedText(&prepared), E_INVALIDARG);
+    EXPECT_EQ(taken.AddPreparedText(nullptr), E_INVALIDARG);
+    EXPECT_EQ(taken.GetChars().size(), 9u);
+    EXPECT_FALSE(prepared.IsEmpty());
 }
 
 TEST(TextFieldTest, RefusedTextsAndSizesChangeNothing) {

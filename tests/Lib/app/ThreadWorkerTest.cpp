@@ -139,6 +139,35 @@ TEST_F(ThreadWorkerTest, RemovedQueuedJobNeverRuns) {
     EXPECT_TRUE(m_worker.IsQueued(blocker));
 }
 
+// The end count stays while every job is pending and moves when one finishes or leaves unrun, so
+// an owner that skips its polls while it stays misses no answer; collecting changes nothing.
+TEST_F(ThreadWorkerTest, TheEndCountMovesOnlyWhenAQueryCouldAnswerDifferently) {
+    CGate gate;
+    SJobTrace first, second, third;
+    const DWORD running = PostJob(&first, [&](IThreadJobHandlerInterface*) { return gate.Pass() ? 0u : 99u; });
+    const DWORD queued = PostJob(&second);
+    const DWORD removed = PostJob(&third);
+    ASSERT_TRUE(Eventually([&] { return first.ran.load(); }));
+    DWORD ends = m_worker.GetEndCount(), r1 = 0;
+    ASSERT_EQ(m_worker.Query(running, &r1, nullptr), TJ_OK);
+    EXPECT_EQ(r1, TJR_PENDING);
+    EXPECT_EQ(m_worker.GetEndCount(), ends);
+    ASSERT_EQ(m_worker.Remove(removed), TJ_OK);
+    EXPECT_NE(m_worker.GetEndCount(), ends);
+    ends = m_worker.GetEndCount();
+    gate.Open();
+    ASSERT_EQ(m_worker.Wait(queued), TJ_OK);
+    EXPECT_NE(m_worker.GetEndCount(), ends);
+    ends = m_worker.GetEndCount();
+    for (const DWORD id : {running, queued}) {
+        ASSERT_EQ(m_worker.Query(id, &r1, nullptr), TJ_OK);
+        EXPECT_EQ(r1, TJR_SUCCESS);
+    }
+    EXPECT_EQ(m_worker.GetEndCount(), ends);
+    m_worker.Stop();
+    EXPECT_NE(m_worker.GetEndCount(), ends);
+}
+
 // Each id finds its own job's results, in any order, after neighbours were removed or
 // collected; ids of removed, collected and cleared jobs stay unknown.
 TEST_F(ThreadWorkerTest, EveryIdFindsItsOwnJobAfterOthersLeave) {

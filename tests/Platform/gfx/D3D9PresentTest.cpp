@@ -115,6 +115,7 @@ struct SPartScene : SFrameScene {
     SQuad quads[2] = {{99.5f, 99.5f, kRed}, {299.5f, 299.5f, kGreen}};
     D3DCOLOR background = 0xFF404040;
     bool extraDraw = false;
+    std::function<void()> betweenQuads;  // drawn after the first quad
 
     void Draw() {
         EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);
@@ -122,8 +123,10 @@ struct SPartScene : SFrameScene {
         const float width = static_cast<float>(dev.Params().BackBufferWidth);
         const float height = static_cast<float>(dev.Params().BackBufferHeight);
         dev.DrawQuad(-0.5f, -0.5f, width - 0.5f, height - 0.5f, background);
-        for (const SQuad& q : quads)
+        for (const SQuad& q : quads) {
             dev.DrawQuad(q.x, q.y, q.x + 40.0f, q.y + 20.0f, q.colour);
+            if (&q == &quads[0] && betweenQuads) betweenQuads();
+        }
         if (extraDraw) dev.DrawQuad(499.5f, 99.5f, 509.5f, 109.5f, kBlue);
     }
     RECT Redrawn() {
@@ -253,6 +256,83 @@ TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
         EXPECT_TRUE(partly == scene.DrawWhole()) << "the blinking frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
         EXPECT_EQ(replayed, 4u);
+        EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
+    }
+}
+
+// A screen effect's frame: the back buffer captured into a texture after the first quad and drawn
+// back shifted right over it, then the second quad on top.
+struct SCaptureScene : SPartScene {
+    static constexpr float kShift = 200.0f;
+    CComRef<IDirect3DTexture9> screen;
+    CComRef<IDirect3DSurface9> screenLevel;
+    RECT from{};
+
+    SCaptureScene() {
+        const UINT width = dev.Params().BackBufferWidth, height = dev.Params().BackBufferHeight;
+        from = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        EXPECT_EQ(dev->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     screen.Out(), nullptr),
+                  D3D_OK);
+        EXPECT_EQ(screen->GetSurfaceLevel(0, screenLevel.Out()), D3D_OK);
+        betweenQuads = [this, width, height] {
+            CComRef<IDirect3DSurface9> back;
+            EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+            EXPECT_EQ(dev->StretchRect(back.Get(), &from, screenLevel.Get(), &from, D3DTEXF_NONE), D3D_OK);
+            EXPECT_EQ(dev->SetTexture(0, screen.Get()), D3D_OK);
+            dev.DrawQuad(kShift - 0.5f, -0.5f, kShift + static_cast<float>(width) - 0.5f,
+                         static_cast<float>(height) - 0.5f, kWhite);
+            EXPECT_EQ(dev->SetTexture(0, texture.Get()), D3D_OK);
+        };
+    }
+};
+
+// A capture of the back buffer within a frame leaves an unchanged frame out; a change before the
+// capture redraws the whole frame with the capture taken again, one after it only its own box; each
+// reads exactly as the same frame drawn whole.
+TEST(D3D9PresentTest, AFrameThatCapturesTheScreenIsLeftOutOrRedrawnAsItChanged) {
+    constexpr RECT kAll{};  // the whole back buffer
+    struct SCase {
+        const char* name;
+        std::function<void(SCaptureScene&)> change;
+        ULONGLONG shown;
+        RECT covered;         // what the redrawn part must cover (kAll: the whole back buffer)
+        D3DCOLOR shiftedCopy;  // the first quad's, as it and its capture drawn back read
+    };
+    const SCase cases[] = {
+        {"unchanged", [](SCaptureScene&) {}, 0, {}, kRed},
+        {"the quad beneath the capture", [](SCaptureScene& s) { s.quads[0].colour = kBlue; }, 1, kAll, kBlue},
+        {"the quad over the capture", [](SCaptureScene& s) { s.quads[1].colour = kBlue; }, 1, {299, 299, 340, 320},
+         kRed},
+        {"another capture rectangle", [](SCaptureScene& s) { s.from.right /= 2; }, 1, kAll, kRed},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCaptureScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        const RECT whole{0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
+                         static_cast<LONG>(scene.dev.Params().BackBufferHeight)};
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), 1u);
+        }
+        c.change(scene);
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), c.shown);
+        if (c.shown && c.covered.right == 0) {
+            EXPECT_TRUE(Contains(scene.Redrawn(), whole));
+        } else if (c.shown) {
+            const RECT redrawn = scene.Redrawn();
+            EXPECT_TRUE(Contains(redrawn, c.covered));
+            const RECT near{c.covered.left - 4, c.covered.top - 4, c.covered.right + 4, c.covered.bottom + 4};
+            EXPECT_TRUE(Contains(near, redrawn))
+                << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
+        }
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120, 110), c.shiftedCopy));
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120 + static_cast<UINT>(SCaptureScene::kShift), 110),
+                              c.shiftedCopy));
+        const std::vector<DWORD> shown = scene.dev.ReadTarget();
+        EXPECT_TRUE(shown == scene.DrawWhole()) << "the frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }

@@ -151,6 +151,29 @@ bool Contains(const RECT& outer, const RECT& inner) {
            outer.bottom >= inner.bottom;
 }
 
+// Shows the scene's first two frames, which differ from what the window held.
+void ShowFirstFrames(SPartScene& scene) {
+    for (int frame = 0; frame < 2; ++frame) {
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), 1u);
+    }
+}
+
+// The last frame was redrawn over `covered` and little more, or (an empty `covered`) over the whole
+// back buffer.
+void ExpectRedrawn(SPartScene& scene, const RECT& covered) {
+    const RECT redrawn = scene.Redrawn();
+    if (covered.right == 0) {
+        EXPECT_TRUE(Contains(redrawn, {0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
+                                       static_cast<LONG>(scene.dev.Params().BackBufferHeight)}));
+        return;
+    }
+    EXPECT_TRUE(Contains(redrawn, covered));
+    const RECT near{covered.left - 4, covered.top - 4, covered.right + 4, covered.bottom + 4};
+    EXPECT_TRUE(Contains(near, redrawn)) << redrawn.left << "," << redrawn.top << " " << redrawn.right << ","
+                                         << redrawn.bottom;
+}
+
 // A frame that differs from the one on screen only in what or where a few pre-transformed draws put
 // is drawn again only around their old and new boxes, and reads exactly as the same frame drawn
 // whole; any other difference, or one over much of the screen, draws the whole frame.
@@ -183,27 +206,14 @@ TEST(D3D9PresentTest, AFrameChangedInAFewDrawsIsRedrawnOnlyThere) {
         SCOPED_TRACE(c.name);
         SPartScene scene;
         ASSERT_TRUE(scene.dev.Device());
-        const RECT whole{0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
-                         static_cast<LONG>(scene.dev.Params().BackBufferHeight)};
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.Draw();
-            EXPECT_EQ(scene.Present(), 1u);
-        }
+        ShowFirstFrames(scene);
         c.change(scene);
         scene.Draw();
         EXPECT_EQ(scene.Present(), 1u);
-        const RECT redrawn = scene.Redrawn();
-        if (c.covered.right == 0) {
-            EXPECT_TRUE(Contains(redrawn, whole));
-        } else {
-            EXPECT_TRUE(Contains(redrawn, c.covered));
-            const RECT near{c.covered.left - 4, c.covered.top - 4, c.covered.right + 4, c.covered.bottom + 4};
-            EXPECT_TRUE(Contains(near, redrawn))
-                << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
-        }
+        ExpectRedrawn(scene, c.covered);
         const std::vector<DWORD> partly = scene.dev.ReadTarget();
         EXPECT_TRUE(partly == scene.DrawWhole()) << "a partly redrawn frame reads otherwise than drawn whole";
-        EXPECT_TRUE(Contains(scene.Redrawn(), whole));
+        ExpectRedrawn(scene, kAll);
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }
@@ -238,10 +248,7 @@ TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
         EXPECT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE), D3D_OK);
         EXPECT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), D3D_OK);
         c.setUp(scene);
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.Draw();
-            EXPECT_EQ(scene.Present(), 1u);
-        }
+        ShowFirstFrames(scene);
         const D3DCOLOR blink[] = {0x800000FF, 0x80FFFFFF, 0x800000FF};
         for (size_t frame = 0; frame < std::size(blink); ++frame) {
             scene.quads[1].colour = blink[frame];
@@ -310,24 +317,11 @@ TEST(D3D9PresentTest, AFrameThatCapturesTheScreenIsLeftOutOrRedrawnAsItChanged) 
         SCOPED_TRACE(c.name);
         SCaptureScene scene;
         ASSERT_TRUE(scene.dev.Device());
-        const RECT whole{0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
-                         static_cast<LONG>(scene.dev.Params().BackBufferHeight)};
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.Draw();
-            EXPECT_EQ(scene.Present(), 1u);
-        }
+        ShowFirstFrames(scene);
         c.change(scene);
         scene.Draw();
         EXPECT_EQ(scene.Present(), c.shown);
-        if (c.shown && c.covered.right == 0) {
-            EXPECT_TRUE(Contains(scene.Redrawn(), whole));
-        } else if (c.shown) {
-            const RECT redrawn = scene.Redrawn();
-            EXPECT_TRUE(Contains(redrawn, c.covered));
-            const RECT near{c.covered.left - 4, c.covered.top - 4, c.covered.right + 4, c.covered.bottom + 4};
-            EXPECT_TRUE(Contains(near, redrawn))
-                << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
-        }
+        if (c.shown) ExpectRedrawn(scene, c.covered);
         EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120, 110), c.shiftedCopy));
         EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120 + static_cast<UINT>(SCaptureScene::kShift), 110),
                               c.shiftedCopy));

@@ -212,6 +212,15 @@ void CGlDevice::InrReplayRecord() {
         const size_t begin = m_damageLimited ? InrRestoreUnderLayer() : 0;
         if (!m_damageLimited) m_underValid = false;
         const bool take = m_damageLimited && !m_underValid && InrUnderLayerFits();
+        // A copy made inside the damage alone would take the rest of the back buffer as the last
+        // frame left it, not as the commands before the copy leave it: a replay that has a copy to
+        // make draws the whole frame. Its under layer still lets the next frames start past the copies.
+        if (m_damageLimited && std::any_of(m_record.begin() + static_cast<std::ptrdiff_t>(begin), m_record.end(),
+                                           [](const SRecordedCommand& c) { return c.copy != 0; })) {
+            m_damageLimited = false;
+            m_lastRedrawn = {0, 0, static_cast<LONG>(m_params.BackBufferWidth),
+                             static_cast<LONG>(m_params.BackBufferHeight)};
+        }
         // One upload for the whole record: a software driver pays for each upload far more than
         // for its bytes.
         GLsizeiptr base = 0;
@@ -221,10 +230,8 @@ void CGlDevice::InrReplayRecord() {
             const SRecordedCommand& c = m_record[i];
             if (take && i == m_firstChanged && i > 0) InrTakeUnderLayer(i);
             if (c.copy) {
-                // A replay limited to the damage has no copy to make: a copy lies before every
-                // changed command, so its surface still holds what it would copy.
                 const SRecordedCopy& k = m_recordCopies[c.copy - 1];
-                if (!m_damageLimited) InrBlit(m_backBuffer, k.from, k.to, k.rect, k.filter);
+                InrBlit(m_backBuffer, k.from, k.to, k.rect, k.filter);
                 continue;
             }
             if (c.states != applied) {
@@ -303,11 +310,12 @@ void CGlDevice::InrTakeUnderLayer(size_t count) {
     InrSetReadFbo(from);
     InrSetDrawFbo(to);
     // The damage scissor would cut the copy's target, which starts at the layer's origin.
+    const bool limited = m_damageLimited;
     m_damageLimited = false;
     InrSetScissor(false);
     gl.BlitFramebuffer(d.left, d.top, d.right, d.bottom, 0, 0, static_cast<GLint>(width),
                        static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_damageLimited = true;
+    m_damageLimited = limited;
     m_underRect = d;
     m_underCount = count;
     m_underValid = true;

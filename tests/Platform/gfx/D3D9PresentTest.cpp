@@ -267,8 +267,10 @@ TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
     }
 }
 
-// A screen effect's frame: the back buffer captured into a texture after the first quad and drawn
-// back shifted right over it, then the second quad on top.
+// A screen effect's frame, as a blur makes it: after the first quad the back buffer is captured
+// into a texture and drawn back shifted right, captured again into the same texture and drawn back
+// shifted down; then the second quad on top, placed so that the pixels around it show what the
+// first capture (and not the second) holds beneath it.
 struct SCaptureScene : SPartScene {
     static constexpr float kShift = 200.0f;
     CComRef<IDirect3DTexture9> screen;
@@ -278,6 +280,7 @@ struct SCaptureScene : SPartScene {
     SCaptureScene() {
         const UINT width = dev.Params().BackBufferWidth, height = dev.Params().BackBufferHeight;
         from = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        quads[1] = {519.5f, 99.5f, kGreen};
         EXPECT_EQ(dev->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                      screen.Out(), nullptr),
                   D3D_OK);
@@ -285,46 +288,54 @@ struct SCaptureScene : SPartScene {
         betweenQuads = [this, width, height] {
             CComRef<IDirect3DSurface9> back;
             EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
-            EXPECT_EQ(dev->StretchRect(back.Get(), &from, screenLevel.Get(), &from, D3DTEXF_NONE), D3D_OK);
             EXPECT_EQ(dev->SetTexture(0, screen.Get()), D3D_OK);
-            dev.DrawQuad(kShift - 0.5f, -0.5f, kShift + static_cast<float>(width) - 0.5f,
-                         static_cast<float>(height) - 0.5f, kWhite);
+            for (const float shift : {0.0f, 1.0f}) {
+                EXPECT_EQ(dev->StretchRect(back.Get(), &from, screenLevel.Get(), &from, D3DTEXF_NONE), D3D_OK);
+                const float x = kShift * (1.0f - shift) - 0.5f, y = kShift * shift - 0.5f;
+                dev.DrawQuad(x, y, x + static_cast<float>(width), y + static_cast<float>(height), kWhite);
+            }
             EXPECT_EQ(dev->SetTexture(0, texture.Get()), D3D_OK);
         };
     }
 };
 
 // A capture of the back buffer within a frame leaves an unchanged frame out; a change before the
-// capture redraws the whole frame with the capture taken again, one after it only its own box; each
-// reads exactly as the same frame drawn whole.
+// captures redraws the whole frame with them taken again; so does the first change after them,
+// whose next frames are then drawn again only around it; each frame reads exactly as drawn whole.
 TEST(D3D9PresentTest, AFrameThatCapturesTheScreenIsLeftOutOrRedrawnAsItChanged) {
     constexpr RECT kAll{};  // the whole back buffer
+    constexpr RECT kTopQuad{519, 99, 560, 120};
     struct SCase {
         const char* name;
-        std::function<void(SCaptureScene&)> change;
+        std::function<void(SCaptureScene&, int frame)> change;
         ULONGLONG shown;
-        RECT covered;         // what the redrawn part must cover (kAll: the whole back buffer)
-        D3DCOLOR shiftedCopy;  // the first quad's, as it and its capture drawn back read
+        RECT covered[2];      // what the two changed frames redraw at least (kAll: the whole back buffer)
+        D3DCOLOR firstQuad;   // as it and its shifted capture read
     };
     const SCase cases[] = {
-        {"unchanged", [](SCaptureScene&) {}, 0, {}, kRed},
-        {"the quad beneath the capture", [](SCaptureScene& s) { s.quads[0].colour = kBlue; }, 1, kAll, kBlue},
-        {"the quad over the capture", [](SCaptureScene& s) { s.quads[1].colour = kBlue; }, 1, {299, 299, 340, 320},
-         kRed},
-        {"another capture rectangle", [](SCaptureScene& s) { s.from.right /= 2; }, 1, kAll, kRed},
+        {"unchanged", [](SCaptureScene&, int) {}, 0, {}, kRed},
+        {"the quad beneath the captures", [](SCaptureScene& s, int f) { s.quads[0].colour = f ? kBlue : kWhite; },
+         1, {kAll, kAll}, kBlue},
+        {"the quad over the captures", [](SCaptureScene& s, int f) { s.quads[1].colour = f ? kBlue : kWhite; }, 1,
+         {kAll, kTopQuad}, kRed},
+        {"another capture rectangle", [](SCaptureScene& s, int f) { s.from.right = f ? 300 : 400; }, 1,
+         {kAll, kAll}, kRed},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         SCaptureScene scene;
         ASSERT_TRUE(scene.dev.Device());
         ShowFirstFrames(scene);
-        c.change(scene);
-        scene.Draw();
-        EXPECT_EQ(scene.Present(), c.shown);
-        if (c.shown) ExpectRedrawn(scene, c.covered);
-        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120, 110), c.shiftedCopy));
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            c.change(scene, frame);
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), c.shown);
+            if (c.shown) ExpectRedrawn(scene, c.covered[frame]);
+        }
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120, 110), c.firstQuad));
         EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120 + static_cast<UINT>(SCaptureScene::kShift), 110),
-                              c.shiftedCopy));
+                              c.firstQuad));
         const std::vector<DWORD> shown = scene.dev.ReadTarget();
         EXPECT_TRUE(shown == scene.DrawWhole()) << "the frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);

@@ -347,6 +347,13 @@ private:
     // A record that differs from the one on screen only in the vertices of pre-transformed draws is
     // drawn again only inside their old and new bounds: outside them every command writes what it
     // wrote before, and the back buffer still holds that.
+    // A copy of the back buffer into another surface (a screen effect's capture) is kept too: the
+    // surface already holds it when the commands before it are those of the picture on screen.
+    struct SRecordedCopy {
+        CGlSurface* to;  // bound until the record goes
+        RECT from, rect;
+        GLenum filter;
+    };
     struct SRecordedCommand {
         bool clear;
         UINT states;  // index into m_recordStates
@@ -358,6 +365,7 @@ private:
         size_t vertices;  // offset into m_recordVertices
         DWORD fvf;
         UINT vertexCount;  // indexed: the vertices before the indices; 0 for a plain list
+        UINT copy;         // a copy: 1 + its index in m_recordCopies; 0 for a clear or a draw
     };
     // The context current on the device thread, without touching the record.
     bool InrEnterContext();
@@ -369,6 +377,7 @@ private:
     BYTE* InrRecordSpace(size_t bytes, UINT stride);
     // The same as InrRecord for a draw whose vertices were already placed by InrRecordSpace.
     void InrRecordPlaced(SRecordedCommand command, size_t bytes);
+    void InrRecordCopy(CGlSurface* to, const RECT& from, const RECT& rect, GLenum filter);
     // Uploads the vertices of the record's draws from `begin` on at once; false (nothing uploaded)
     // when their strides have no common multiple small enough to place them all, and each draw then
     // streams its own. *base: the stream offset of the record's first byte.
@@ -469,6 +478,7 @@ private:
 
     bool m_recording = false;
     std::vector<SRecordedCommand> m_record;
+    std::vector<SRecordedCopy> m_recordCopies;
     std::vector<SDeviceStates> m_recordStates;
     CByteBuffer m_recordVertices;
     std::uint64_t m_recordHash = 0;

@@ -190,7 +190,7 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     }
     const DWORD fvf = layout.Fvf();
     if (keep) {
-        InrRecordPlaced({false, 0, 0, 0, 0.0f, primitiveCount, packed, 0, fvf, vertexCount}, bytes);
+        InrRecordPlaced({false, 0, 0, 0, 0.0f, primitiveCount, packed, 0, fvf, vertexCount, 0}, bytes);
         return D3D_OK;
     }
     return InrDrawVertices(fvf, primitiveCount, scratch, packed, vertexCount);

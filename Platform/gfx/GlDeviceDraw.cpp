@@ -836,7 +836,7 @@ HRESULT CGlDevice::InrDrawVertices(DWORD fvf, UINT primitiveCount, const void* v
         const size_t bytes = vertexCount
                                  ? static_cast<size_t>(vertexCount) * stride + size_t{primitiveCount} * 6
                                  : static_cast<size_t>(primitiveCount) * 3 * stride;
-        InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf, vertexCount}, vertices, bytes);
+        InrRecord({false, 0, 0, 0, 0.0f, primitiveCount, stride, 0, fvf, vertexCount, 0}, vertices, bytes);
         return D3D_OK;
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;
@@ -929,7 +929,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
             m_recordHash = 0;
             m_recordKeys.clear();
         }
-        InrRecord({true, 0, flags, color, z, 0, 0, 0, 0, 0}, nullptr, 0);
+        InrRecord({true, 0, flags, color, z, 0, 0, 0, 0, 0, 0}, nullptr, 0);
         return D3D_OK;
     }
     if (!EnterGl()) return D3DERR_INVALIDCALL;
@@ -1032,12 +1032,17 @@ HRESULT CGlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect
     }
     RECT from = sourceRect ? *sourceRect : WholeRect(s->Desc());
     RECT to = destRect ? *destRect : WholeRect(d->Desc());
-    if (!RectInside(from, s->Desc().Width, s->Desc().Height) ||
-        !RectInside(to, d->Desc().Width, d->Desc().Height) || !EnterGl()) {
+    if (!RectInside(from, s->Desc().Width, s->Desc().Height) || !RectInside(to, d->Desc().Width, d->Desc().Height))
         return D3DERR_INVALIDCALL;
+    const GLenum glFilter = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
+    // A capture of the frame being recorded joins the record, so that a screen effect over a still
+    // picture leaves the frame unchanged.
+    if (m_recording && s == m_backBuffer && InrRecordsBackBuffer()) {
+        InrRecordCopy(d, from, to, glFilter);
+        return D3D_OK;
     }
-    return InrBlit(s, from, d, to,
-                   filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+    if (!EnterGl()) return D3DERR_INVALIDCALL;
+    return InrBlit(s, from, d, to, glFilter);
 }
 
 HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {

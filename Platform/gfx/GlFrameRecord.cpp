@@ -110,7 +110,7 @@ bool CGlDevice::InrUploadRecord(size_t begin, GLsizeiptr* base) {
     size_t align = 1, first = m_recordVertices.size();
     for (size_t i = begin; i < m_record.size(); ++i) {
         const SRecordedCommand& c = m_record[i];
-        if (c.clear) continue;
+        if (c.clear || c.copy) continue;
         first = std::min(first, c.vertices);
         align = std::lcm(align, size_t{c.stride});
         if (align > kMaxAlign) return false;
@@ -163,11 +163,31 @@ void CGlDevice::InrRecordPlaced(SRecordedCommand command, size_t bytes) {
     const std::uint64_t own[] = {command.clear,  command.flags, command.color,       command.primitiveCount,
                                  command.stride, command.fvf,   command.vertexCount, zBits};
     key.command = HashBytes(key.command, own, sizeof own);
+    if (command.copy) {
+        const SRecordedCopy& c = m_recordCopies[command.copy - 1];
+        const std::uint64_t copy[] = {reinterpret_cast<std::uintptr_t>(c.to),
+                                      static_cast<std::uint32_t>(c.from.left),
+                                      static_cast<std::uint32_t>(c.from.top),
+                                      static_cast<std::uint32_t>(c.from.right),
+                                      static_cast<std::uint32_t>(c.from.bottom),
+                                      static_cast<std::uint32_t>(c.rect.left),
+                                      static_cast<std::uint32_t>(c.rect.top),
+                                      static_cast<std::uint32_t>(c.rect.right),
+                                      static_cast<std::uint32_t>(c.rect.bottom),
+                                      c.filter};
+        key.command = HashBytes(key.command, copy, sizeof copy);
+    }
     // Where the command's states and vertices sit in the record tells two frames apart as well.
     const std::uint64_t place[] = {key.command, command.states, command.vertices};
     m_recordHash = HashBytes(m_recordHash, place, sizeof place);
     m_recordKeys.push_back(key);
     m_record.push_back(command);
+}
+
+void CGlDevice::InrRecordCopy(CGlSurface* to, const RECT& from, const RECT& rect, GLenum filter) {
+    InrBindSurface(to);
+    m_recordCopies.push_back({to, from, rect, filter});
+    InrRecordPlaced({false, 0, 0, 0, 0.0f, 0, 0, 0, 0, 0, static_cast<UINT>(m_recordCopies.size())}, 0);
 }
 
 CGlDevice::CBackBufferScope::CBackBufferScope(CGlDevice& device)
@@ -192,6 +212,15 @@ void CGlDevice::InrReplayRecord() {
         const size_t begin = m_damageLimited ? InrRestoreUnderLayer() : 0;
         if (!m_damageLimited) m_underValid = false;
         const bool take = m_damageLimited && !m_underValid && InrUnderLayerFits();
+        // A copy made inside the damage alone would take the rest of the back buffer as the last
+        // frame left it, not as the commands before the copy leave it: a replay that has a copy to
+        // make draws the whole frame. Its under layer still lets the next frames start past the copies.
+        if (m_damageLimited && std::any_of(m_record.begin() + static_cast<std::ptrdiff_t>(begin), m_record.end(),
+                                           [](const SRecordedCommand& c) { return c.copy != 0; })) {
+            m_damageLimited = false;
+            m_lastRedrawn = {0, 0, static_cast<LONG>(m_params.BackBufferWidth),
+                             static_cast<LONG>(m_params.BackBufferHeight)};
+        }
         // One upload for the whole record: a software driver pays for each upload far more than
         // for its bytes.
         GLsizeiptr base = 0;
@@ -200,6 +229,11 @@ void CGlDevice::InrReplayRecord() {
         for (size_t i = begin; i < m_record.size(); ++i) {
             const SRecordedCommand& c = m_record[i];
             if (take && i == m_firstChanged && i > 0) InrTakeUnderLayer(i);
+            if (c.copy) {
+                const SRecordedCopy& k = m_recordCopies[c.copy - 1];
+                InrBlit(m_backBuffer, k.from, k.to, k.rect, k.filter);
+                continue;
+            }
             if (c.states != applied) {
                 ApplyStates(m_recordStates[c.states]);
                 applied = c.states;
@@ -276,11 +310,12 @@ void CGlDevice::InrTakeUnderLayer(size_t count) {
     InrSetReadFbo(from);
     InrSetDrawFbo(to);
     // The damage scissor would cut the copy's target, which starts at the layer's origin.
+    const bool limited = m_damageLimited;
     m_damageLimited = false;
     InrSetScissor(false);
     gl.BlitFramebuffer(d.left, d.top, d.right, d.bottom, 0, 0, static_cast<GLint>(width),
                        static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_damageLimited = true;
+    m_damageLimited = limited;
     m_underRect = d;
     m_underCount = count;
     m_underValid = true;
@@ -294,6 +329,8 @@ bool CGlDevice::InrDamageSinceShown(RECT* damage, size_t* firstChanged) const {
         const SCommandKey& now = m_recordKeys[i];
         const SCommandKey& shown = m_shownKeys[i];
         if (now.states != shown.states) return false;
+        // A copy after a changed command would take the change into whatever draws from it.
+        if (m_record[i].copy && first < m_recordKeys.size()) return false;
         if (now.command == shown.command) continue;
         if (!now.bounded || !shown.bounded) return false;
         first = std::min(first, i);
@@ -317,6 +354,9 @@ void CGlDevice::InrDropRecord() {
     m_recording = false;
     for (SDeviceStates& states : m_recordStates)
         ReleaseStateTextures(&states);
+    for (const SRecordedCopy& copy : m_recordCopies)
+        InrUnbindSurface(copy.to);
+    m_recordCopies.clear();
     m_recordStates.clear();
     m_record.clear();
     m_recordVertices.clear();

@@ -115,6 +115,7 @@ struct SPartScene : SFrameScene {
     SQuad quads[2] = {{99.5f, 99.5f, kRed}, {299.5f, 299.5f, kGreen}};
     D3DCOLOR background = 0xFF404040;
     bool extraDraw = false;
+    std::function<void()> betweenQuads;  // drawn after the first quad
 
     void Draw() {
         EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);
@@ -122,8 +123,10 @@ struct SPartScene : SFrameScene {
         const float width = static_cast<float>(dev.Params().BackBufferWidth);
         const float height = static_cast<float>(dev.Params().BackBufferHeight);
         dev.DrawQuad(-0.5f, -0.5f, width - 0.5f, height - 0.5f, background);
-        for (const SQuad& q : quads)
+        for (const SQuad& q : quads) {
             dev.DrawQuad(q.x, q.y, q.x + 40.0f, q.y + 20.0f, q.colour);
+            if (&q == &quads[0] && betweenQuads) betweenQuads();
+        }
         if (extraDraw) dev.DrawQuad(499.5f, 99.5f, 509.5f, 109.5f, kBlue);
     }
     RECT Redrawn() {
@@ -146,6 +149,29 @@ struct SPartScene : SFrameScene {
 bool Contains(const RECT& outer, const RECT& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
+}
+
+// Shows the scene's first two frames, which differ from what the window held.
+void ShowFirstFrames(SPartScene& scene) {
+    for (int frame = 0; frame < 2; ++frame) {
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), 1u);
+    }
+}
+
+// The last frame was redrawn over `covered` and little more, or (an empty `covered`) over the whole
+// back buffer.
+void ExpectRedrawn(SPartScene& scene, const RECT& covered) {
+    const RECT redrawn = scene.Redrawn();
+    if (covered.right == 0) {
+        EXPECT_TRUE(Contains(redrawn, {0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
+                                       static_cast<LONG>(scene.dev.Params().BackBufferHeight)}));
+        return;
+    }
+    EXPECT_TRUE(Contains(redrawn, covered));
+    const RECT near{covered.left - 4, covered.top - 4, covered.right + 4, covered.bottom + 4};
+    EXPECT_TRUE(Contains(near, redrawn)) << redrawn.left << "," << redrawn.top << " " << redrawn.right << ","
+                                         << redrawn.bottom;
 }
 
 // A frame that differs from the one on screen only in what or where a few pre-transformed draws put
@@ -180,27 +206,14 @@ TEST(D3D9PresentTest, AFrameChangedInAFewDrawsIsRedrawnOnlyThere) {
         SCOPED_TRACE(c.name);
         SPartScene scene;
         ASSERT_TRUE(scene.dev.Device());
-        const RECT whole{0, 0, static_cast<LONG>(scene.dev.Params().BackBufferWidth),
-                         static_cast<LONG>(scene.dev.Params().BackBufferHeight)};
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.Draw();
-            EXPECT_EQ(scene.Present(), 1u);
-        }
+        ShowFirstFrames(scene);
         c.change(scene);
         scene.Draw();
         EXPECT_EQ(scene.Present(), 1u);
-        const RECT redrawn = scene.Redrawn();
-        if (c.covered.right == 0) {
-            EXPECT_TRUE(Contains(redrawn, whole));
-        } else {
-            EXPECT_TRUE(Contains(redrawn, c.covered));
-            const RECT near{c.covered.left - 4, c.covered.top - 4, c.covered.right + 4, c.covered.bottom + 4};
-            EXPECT_TRUE(Contains(near, redrawn))
-                << redrawn.left << "," << redrawn.top << " " << redrawn.right << "," << redrawn.bottom;
-        }
+        ExpectRedrawn(scene, c.covered);
         const std::vector<DWORD> partly = scene.dev.ReadTarget();
         EXPECT_TRUE(partly == scene.DrawWhole()) << "a partly redrawn frame reads otherwise than drawn whole";
-        EXPECT_TRUE(Contains(scene.Redrawn(), whole));
+        ExpectRedrawn(scene, kAll);
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }
@@ -235,10 +248,7 @@ TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
         EXPECT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE), D3D_OK);
         EXPECT_EQ(scene.dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), D3D_OK);
         c.setUp(scene);
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.Draw();
-            EXPECT_EQ(scene.Present(), 1u);
-        }
+        ShowFirstFrames(scene);
         const D3DCOLOR blink[] = {0x800000FF, 0x80FFFFFF, 0x800000FF};
         for (size_t frame = 0; frame < std::size(blink); ++frame) {
             scene.quads[1].colour = blink[frame];
@@ -253,6 +263,81 @@ TEST(D3D9PresentTest, ABlinkingTopDrawIsRedrawnOverWhatLiesBeneathIt) {
         EXPECT_TRUE(partly == scene.DrawWhole()) << "the blinking frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
         EXPECT_EQ(replayed, 4u);
+        EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
+    }
+}
+
+// A screen effect's frame, as a blur makes it: after the first quad the back buffer is captured
+// into a texture and drawn back shifted right, captured again into the same texture and drawn back
+// shifted down; then the second quad on top, placed so that the pixels around it show what the
+// first capture (and not the second) holds beneath it.
+struct SCaptureScene : SPartScene {
+    static constexpr float kShift = 200.0f;
+    CComRef<IDirect3DTexture9> screen;
+    CComRef<IDirect3DSurface9> screenLevel;
+    RECT from{};
+
+    SCaptureScene() {
+        const UINT width = dev.Params().BackBufferWidth, height = dev.Params().BackBufferHeight;
+        from = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        quads[1] = {519.5f, 99.5f, kGreen};
+        EXPECT_EQ(dev->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     screen.Out(), nullptr),
+                  D3D_OK);
+        EXPECT_EQ(screen->GetSurfaceLevel(0, screenLevel.Out()), D3D_OK);
+        betweenQuads = [this, width, height] {
+            CComRef<IDirect3DSurface9> back;
+            EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+            EXPECT_EQ(dev->SetTexture(0, screen.Get()), D3D_OK);
+            for (const float shift : {0.0f, 1.0f}) {
+                EXPECT_EQ(dev->StretchRect(back.Get(), &from, screenLevel.Get(), &from, D3DTEXF_NONE), D3D_OK);
+                const float x = kShift * (1.0f - shift) - 0.5f, y = kShift * shift - 0.5f;
+                dev.DrawQuad(x, y, x + static_cast<float>(width), y + static_cast<float>(height), kWhite);
+            }
+            EXPECT_EQ(dev->SetTexture(0, texture.Get()), D3D_OK);
+        };
+    }
+};
+
+// A capture of the back buffer within a frame leaves an unchanged frame out; a change before the
+// captures redraws the whole frame with them taken again; so does the first change after them,
+// whose next frames are then drawn again only around it; each frame reads exactly as drawn whole.
+TEST(D3D9PresentTest, AFrameThatCapturesTheScreenIsLeftOutOrRedrawnAsItChanged) {
+    constexpr RECT kAll{};  // the whole back buffer
+    constexpr RECT kTopQuad{519, 99, 560, 120};
+    struct SCase {
+        const char* name;
+        std::function<void(SCaptureScene&, int frame)> change;
+        ULONGLONG shown;
+        RECT covered[2];      // what the two changed frames redraw at least (kAll: the whole back buffer)
+        D3DCOLOR firstQuad;   // as it and its shifted capture read
+    };
+    const SCase cases[] = {
+        {"unchanged", [](SCaptureScene&, int) {}, 0, {}, kRed},
+        {"the quad beneath the captures", [](SCaptureScene& s, int f) { s.quads[0].colour = f ? kBlue : kWhite; },
+         1, {kAll, kAll}, kBlue},
+        {"the quad over the captures", [](SCaptureScene& s, int f) { s.quads[1].colour = f ? kBlue : kWhite; }, 1,
+         {kAll, kTopQuad}, kRed},
+        {"another capture rectangle", [](SCaptureScene& s, int f) { s.from.right = f ? 300 : 400; }, 1,
+         {kAll, kAll}, kRed},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCaptureScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        ShowFirstFrames(scene);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            c.change(scene, frame);
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), c.shown);
+            if (c.shown) ExpectRedrawn(scene, c.covered[frame]);
+        }
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120, 110), c.firstQuad));
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(120 + static_cast<UINT>(SCaptureScene::kShift), 110),
+                              c.firstQuad));
+        const std::vector<DWORD> shown = scene.dev.ReadTarget();
+        EXPECT_TRUE(shown == scene.DrawWhole()) << "the frame reads otherwise than drawn whole";
         EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }

@@ -305,7 +305,15 @@ private:
 
     // Drawing.
     bool InrBindRenderTarget();
-    void InrApplyDrawStates();
+    // indexed: the draw's indices were laid out by InrCullOrder.
+    void InrApplyDrawStates(bool indexed);
+    // An indexed draw with solid fill culls through the order of its indices against one fixed
+    // OpenGL cull state, since a software rasteriser pays dearly for each change of that state:
+    // the Direct3D cull mode such a draw's indices are laid out for (D3DCULL_CCW keeps them as
+    // they are, D3DCULL_CW swaps each triangle's 2nd and 3rd, D3DCULL_NONE gives each triangle in
+    // both windings), or 0 when the draw keeps OpenGL's cull state instead. Lines and points keep
+    // it, as their pixels depend on the direction of their edges.
+    DWORD InrCullOrder() const;
     bool InrBindStages(DWORD fvf);
     void InrSetFixedUniforms(SGlProgram* program);
     void InrBindVertexLayout(DWORD fvf, UINT stride);

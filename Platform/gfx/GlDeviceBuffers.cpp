@@ -108,7 +108,8 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     } else if (!SDeclLayout::FromFvf(m_states.fvf, &layout)) {
         return D3DERR_INVALIDCALL;
     }
-    if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || primitiveCount > 0x7FFFFFFFu / 3u ||
+    // Twice the triangles still count their corners in a GLsizei.
+    if (type != D3DPT_TRIANGLELIST || primitiveCount == 0 || primitiveCount > 0x7FFFFFFFu / 6u ||
         !m_inScene || !m_indexBuffer || m_indexBuffer->Data().Locked()) {
         return D3DERR_INVALIDCALL;
     }
@@ -138,6 +139,9 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     // vertices, then its indices counted from the lowest. A mesh's vertices are each gathered once
     // however many triangles share them, and OpenGL shades them once.
     const UINT packed = layout.PackedSize();
+    // A draw culling nothing goes to OpenGL in both windings, twice its triangles.
+    const DWORD cullOrder = InrCullOrder();
+    const UINT drawn = cullOrder == D3DCULL_NONE ? 2 * primitiveCount : primitiveCount;
     const BYTE* indexBytes = indexData.Bytes() + static_cast<size_t>(startIndex) * 2;
     LONGLONG lowest = std::numeric_limits<LONGLONG>::max(), highest = -1;
     for (UINT i = 0; i < count; ++i) {
@@ -154,7 +158,7 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     // At most 65536 vertices, as the indices are 16-bit.
     const UINT vertexCount = static_cast<UINT>(highest - lowest + 1);
     const size_t vertexBytes = static_cast<size_t>(vertexCount) * packed;
-    const size_t bytes = vertexBytes + static_cast<size_t>(count) * 2;
+    const size_t bytes = vertexBytes + static_cast<size_t>(drawn) * 6;
     // Placed straight into the frame record when the draw is kept there, else into scratch.
     const bool keep = InrKeepsDraw();
     if (!keep) m_indexedScratch.resize(bytes);
@@ -181,19 +185,28 @@ HRESULT CGlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
     if (layout.present[SDeclLayout::kTex0] || layout.present[SDeclLayout::kTex1])
         gather.operator()<8>(SDeclLayout::kTex0);
     if (layout.present[SDeclLayout::kTex1]) gather.operator()<8>(SDeclLayout::kTex1);
-    BYTE* const indicesOut = scratch + vertexBytes;
-    for (UINT i = 0; i < count; ++i) {
-        WORD index;
-        std::memcpy(&index, indexBytes + static_cast<size_t>(i) * 2, 2);
-        const WORD rebased = static_cast<WORD>(baseVertex + index - lowest);
-        std::memcpy(indicesOut + static_cast<size_t>(i) * 2, &rebased, 2);
+    // Each triangle keeps its first corner first, so that flat shading takes the same vertex's colour,
+    // and its place in the draw, so that blended triangles still pile up in the caller's order.
+    BYTE* indicesOut = scratch + vertexBytes;
+    for (UINT t = 0; t < primitiveCount; ++t) {
+        WORD corner[3];
+        std::memcpy(corner, indexBytes + static_cast<size_t>(t) * 6, 6);
+        for (WORD& index : corner)
+            index = static_cast<WORD>(baseVertex + index - lowest);
+        const WORD swapped[3] = {corner[0], corner[2], corner[1]};
+        std::memcpy(indicesOut, cullOrder == D3DCULL_CW ? swapped : corner, 6);
+        indicesOut += 6;
+        if (cullOrder == D3DCULL_NONE) {
+            std::memcpy(indicesOut, swapped, 6);
+            indicesOut += 6;
+        }
     }
     const DWORD fvf = layout.Fvf();
     if (keep) {
-        InrRecordPlaced({false, 0, 0, 0, 0.0f, primitiveCount, packed, 0, fvf, vertexCount, 0}, bytes);
+        InrRecordPlaced({false, 0, 0, 0, 0.0f, drawn, packed, 0, fvf, vertexCount, 0}, bytes);
         return D3D_OK;
     }
-    return InrDrawVertices(fvf, primitiveCount, scratch, packed, vertexCount);
+    return InrDrawVertices(fvf, drawn, scratch, packed, vertexCount);
 }
 
 }  // namespace Platform::Gfx

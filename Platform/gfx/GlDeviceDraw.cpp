@@ -605,7 +605,14 @@ bool CGlDevice::InrBindRenderTarget() {
     return true;
 }
 
-void CGlDevice::InrApplyDrawStates() {
+DWORD CGlDevice::InrCullOrder() const {
+    const DWORD fill = m_states.render[D3DRS_FILLMODE];
+    if (fill == D3DFILL_WIREFRAME || fill == D3DFILL_POINT) return 0;
+    const DWORD cull = m_states.render[D3DRS_CULLMODE];
+    return cull == D3DCULL_CW || cull == D3DCULL_CCW ? cull : D3DCULL_NONE;
+}
+
+void CGlDevice::InrApplyDrawStates(bool indexed) {
     const DWORD* rs = m_states.render;
     const bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
     InrSetEnable(GL_BLEND, blend, m_cache.blend);
@@ -634,7 +641,8 @@ void CGlDevice::InrApplyDrawStates() {
     }
     // Pre-transformed y grows downwards in the same numbers OpenGL uses, which mirrors the winding:
     // Direct3D's clockwise is OpenGL's counter-clockwise.
-    const DWORD cull = rs[D3DRS_CULLMODE];
+    // Indices laid out for a cull mode are all drawn as D3DCULL_CCW's, which keeps OpenGL's state.
+    const DWORD cull = indexed && InrCullOrder() ? D3DCULL_CCW : rs[D3DRS_CULLMODE];
     InrSetEnable(GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW, m_cache.cull);
     if (m_cache.cull) {
         GLenum face = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
@@ -878,7 +886,7 @@ GLsizeiptr CGlDevice::InrStreamBytes(const void* bytes, GLsizeiptr size, GLsizei
 
 HRESULT CGlDevice::InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, UINT vertexCount,
                                    GLsizeiptr offset) {
-    InrApplyDrawStates();
+    InrApplyDrawStates(vertexCount != 0);
     const UINT count = primitiveCount * 3;
     // An indexed draw's indices follow its vertices in the same stream, which each layout's array
     // also has as its index buffer.

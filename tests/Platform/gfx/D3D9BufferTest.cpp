@@ -1,10 +1,14 @@
 // Vertex buffers, 16-bit index buffers and declarations of several streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
+#include "Platform/gfx/D3DX.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/GfxTestDevice.h"
 
@@ -181,6 +185,91 @@ TEST_F(D3D9BufferTest, DrawsFromTheMiddleOfTheStreamsDrawTheVerticesTheyReach) {
             << c.name;
         ASSERT_EQ(m_dev->EndScene(), D3D_OK);
         EXPECT_TRUE(m_dev.ReadTarget() == fromMemory) << c.name;
+    }
+    EXPECT_EQ(Platform::GfxGlErrorCount(m_dev.Device()), 0u);
+}
+
+// The largest difference of one channel between two pictures of the same size, and whether they
+// leave the same pixels at the clear colour.
+int WorstChannelDifference(const std::vector<DWORD>& a, const std::vector<DWORD>& b, bool* sameCoverage) {
+    int worst = 0;
+    *sameCoverage = a.size() == b.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if ((a[i] == kGrey) != (b[i] == kGrey)) *sameCoverage = false;
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                             static_cast<int>((b[i] >> shift) & 0xFF)));
+    }
+    return worst;
+}
+
+// A draw from index buffers culls as the same triangles drawn from memory in every cull mode, flat
+// and smooth, with the faces of a box blended over each other in the order they come: pixel for
+// pixel from outside the box and from its far side. From close by, where the near plane cuts faces,
+// the same pixels are covered, but the rasteriser splits a cut face along another diagonal when its
+// corners come in the other order, and colours along it may round one step apart.
+TEST_F(D3D9BufferTest, CullModesThroughIndicesDrawAsTheSameTrianglesFromMemory) {
+    m_vertices.clear();
+    for (int v = 0; v < 8; ++v) {
+        const float x = (v & 1) ? 1.0f : -1.0f, y = (v & 2) ? 1.0f : -1.0f, z = (v & 4) ? 1.0f : -1.0f;
+        const D3DCOLOR colour = 0x80000000u | ((v & 1) ? 0xFF0000u : 0x400000u) | ((v & 2) ? 0xFF00u : 0x4000u) |
+                                ((v & 4) ? 0xFFu : 0x40u);
+        m_vertices.push_back({x, y, z, 0, 0, -1, colour, 0, 0, 0, 0});
+    }
+    // Six faces, each two triangles of one winding seen from outside.
+    m_indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    BindFiveStreams(36);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 1.2f, 4.0f / 3.0f, 1.0f, 100.0f);
+    ASSERT_EQ(m_dev->SetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+    const D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
+    const struct {
+        D3DXVECTOR3 eye;
+        int tolerance;
+    } views[] = {{{1.5f, 2.0f, -4.0f}, 0}, {{-2.0f, -1.5f, 4.0f}, 0}, {{0.3f, 0.2f, -1.4f}, 1}};
+    for (const DWORD shade : {D3DSHADE_FLAT, D3DSHADE_GOURAUD}) {
+        ASSERT_EQ(m_dev->SetRenderState(D3DRS_SHADEMODE, shade), D3D_OK);
+        for (const auto& view : views) {
+            D3DXMATRIX matrix;
+            D3DXMatrixLookAtLH(&matrix, &view.eye, &at, &up);
+            ASSERT_EQ(m_dev->SetTransform(D3DTS_VIEW, &matrix), D3D_OK);
+            std::vector<DWORD> pictures[3];
+            for (const DWORD cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
+                ASSERT_EQ(m_dev->SetRenderState(D3DRS_CULLMODE, cull), D3D_OK);
+                auto draw = [&](bool indexed) {
+                    EXPECT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+                    EXPECT_EQ(m_dev->BeginScene(), D3D_OK);
+                    if (indexed) {
+                        EXPECT_EQ(m_dev->SetVertexDeclaration(m_declaration.Get()), D3D_OK);
+                        EXPECT_EQ(m_dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 12), D3D_OK);
+                    } else {
+                        EXPECT_EQ(m_dev->SetFVF(kFullFvf), D3D_OK);
+                        EXPECT_EQ(m_dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 8, 12, m_indices.data(),
+                                                                D3DFMT_INDEX16, m_vertices.data(),
+                                                                sizeof(SFullVertex)),
+                                  D3D_OK);
+                    }
+                    EXPECT_EQ(m_dev->EndScene(), D3D_OK);
+                    return m_dev.ReadTarget();
+                };
+                const std::vector<DWORD> fromMemory = draw(false);
+                pictures[cull - D3DCULL_NONE] = draw(true);
+                bool sameCoverage = false;
+                const int worst = WorstChannelDifference(pictures[cull - D3DCULL_NONE], fromMemory, &sameCoverage);
+                const std::string name = "shade " + std::to_string(shade) + " eye " +
+                                         std::to_string(&view - views) + " cull " + std::to_string(cull);
+                EXPECT_TRUE(sameCoverage) << name;
+                EXPECT_LE(worst, view.tolerance) << name;
+            }
+            // The two windings are told apart, and the box covers the middle of the target.
+            EXPECT_NE(pictures[1], pictures[2]);
+            EXPECT_NE(pictures[0][300 * 800 + 400], kGrey);
+        }
     }
     EXPECT_EQ(Platform::GfxGlErrorCount(m_dev.Device()), 0u);
 }

@@ -442,7 +442,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
             if (Platform::Utf16ToUtf8(records[i].Text()).find(text) != std::string::npos) return i;
         return records.size();
     };
-    // Unskipped, the 3 s walk would keep the theater from its anchor well over a second longer.
+    // Unskipped, the 5 s walk would keep the theater from its anchor over three seconds longer.
     const size_t asked = logIndex("script : theater anchor 2 waits"), came = logIndex("theater : anchor 2 waits");
     ASSERT_LT(asked, came);
     ASSERT_LT(came, records.size());

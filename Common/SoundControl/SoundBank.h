@@ -66,12 +66,13 @@ HRESULT LoadCgVoiceFromBank(DWORD index, CDsBaseBuffer* buffer, WCHAR* name);
 // Loads entries 0 to 17 of "se0000.bin" (3 copies each); an entry that fails stays silent. True,
 // loading nothing, while the sound device is off; false only when out of memory.
 bool LoadStaticSe();
-// The same load as a job of the job worker (on this thread when the worker takes no job), so that
-// the first screen need not wait for the decoding. Until StepStaticSeLoad has seen the job finish,
-// a system sound asked for is kept (a stop drops it) and plays then; IsStaticSePlaying answers
-// false meanwhile.
+// The same load as a job of the job worker (on this thread when the worker takes no job), posted by
+// the next StepStaticSeLoad, so that the decoding starts behind the first frame. Until
+// StepStaticSeLoad has seen the job finish, a system sound asked for is kept (a stop drops it) and
+// plays then; IsStaticSePlaying answers false meanwhile.
 bool StartStaticSeLoad();
-// Every frame, on the main thread: once the load job has finished, plays the sounds kept.
+// Every frame after it is presented, on the main thread: posts the load job started, and once it
+// has finished, plays the sounds kept.
 void StepStaticSeLoad();
 // Cancels a load that is still running and waits for it.
 void ReleaseStaticSe();

@@ -25,8 +25,10 @@ std::unique_ptr<CLumaviAudioPlayer[]> g_staticSe;
 bool g_staticSeMuted = false;
 // The job that loads the players in the background, 0 when none runs: until the main thread has
 // seen it finish, the players are the job's, and the plays asked for wait in g_pendingPlays (a
-// bit per index).
+// bit per index). g_loadWaiting: the players are made and the job is posted at the next step, so
+// that the decoding starts once the first frame is on screen.
 DWORD g_loadJob = 0;
+bool g_loadWaiting = false;
 DWORD g_pendingPlays = 0;
 static_assert(STATIC_SE_COUNT <= 32);
 
@@ -119,17 +121,22 @@ bool LoadStaticSe() {
 bool StartStaticSeLoad() {
     if (!IsSoundOn()) return true;
     if (!InrMakePlayers()) return false;
-    auto* job = new (std::nothrow) CThreadJob_StaticSe(g_staticSe.get());
-    if (job && SUCCEEDED(PostThreadJob(&g_loadJob, job, 0))) return true;
-    // Without the worker the sounds load here, as they did before the first frame.
-    g_loadJob = 0;
-    Log(SRC_LOC, LOG_ERROR, u"error : the system sounds load on the main thread");
-    InrLoadEntries(g_staticSe.get(), [] { return false; });
+    g_loadWaiting = true;
     return true;
 }
 
 void StepStaticSeLoad() {
-    if (g_loadJob == 0 || QueryThreadJob(g_loadJob) == S_FALSE) return;
+    if (g_loadWaiting) {
+        g_loadWaiting = false;
+        auto* job = new (std::nothrow) CThreadJob_StaticSe(g_staticSe.get());
+        if (job && SUCCEEDED(PostThreadJob(&g_loadJob, job, 0))) return;
+        // Without the worker the sounds load here; the kept plays follow below.
+        g_loadJob = 0;
+        Log(SRC_LOC, LOG_ERROR, u"error : the system sounds load on the main thread");
+        InrLoadEntries(g_staticSe.get(), [] { return false; });
+    } else if (g_loadJob == 0 || QueryThreadJob(g_loadJob) == S_FALSE) {
+        return;
+    }
     g_loadJob = 0;
     const DWORD pending = std::exchange(g_pendingPlays, 0);
     for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
@@ -143,6 +150,7 @@ void ReleaseStaticSe() {
         if (g_ThreadWorker.IsQueued(g_loadJob)) RemoveThreadJob(g_loadJob);
         g_loadJob = 0;
     }
+    g_loadWaiting = false;
     g_pendingPlays = 0;
     if (!g_staticSe) return;
     for (DWORD i = 0; i < STATIC_SE_COUNT; ++i) {
@@ -153,7 +161,7 @@ void ReleaseStaticSe() {
 }
 
 bool IsStaticSeLoaded() {
-    return g_staticSe != nullptr && g_loadJob == 0;
+    return g_staticSe != nullptr && g_loadJob == 0 && !g_loadWaiting;
 }
 
 bool PlayStaticSe(DWORD index, DWORD flags) {
@@ -162,7 +170,7 @@ bool PlayStaticSe(DWORD index, DWORD flags) {
         return false;
     }
     if (!IsSoundOn() || !g_SystemInf.IsSystemSePlay() || g_staticSeMuted || !g_staticSe) return true;
-    if (g_loadJob != 0) {
+    if (g_loadJob != 0 || g_loadWaiting) {
         if (flags & STATIC_SE_STOP_OTHERS) g_pendingPlays = 0;
         g_pendingPlays |= 1u << index;
         return true;
@@ -195,16 +203,20 @@ bool PlaySystemSe(DWORD index) {
 }
 
 bool IsStaticSePlaying(DWORD index) {
-    return g_staticSe && g_loadJob == 0 && index < STATIC_SE_COUNT && g_staticSe[index].IsPlaying();
+    return IsStaticSeLoaded() && index < STATIC_SE_COUNT && g_staticSe[index].IsPlaying();
 }
 
 void StopStaticSe(LONG index) {
     if (!IsSoundOn() || !g_staticSe) return;
-    if (g_loadJob != 0) {
+    if (g_loadJob != 0 || g_loadWaiting) {
+        // Nothing plays yet and the players are the job's: only the kept plays are dropped.
         if (index == STATIC_SE_ALL)
             g_pendingPlays = 0;
         else if (index >= 0 && static_cast<DWORD>(index) < STATIC_SE_COUNT)
             g_pendingPlays &= ~(1u << index);
+        else
+            Log(SRC_LOC, LOG_ERROR, u"error : static se %d", index);
+        return;
     }
     if (index == STATIC_SE_ALL) {
         for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)

@@ -143,7 +143,6 @@ bool RunFrame() {
     }
     if (g_KeepAwake.Step(raw, foreground, g_InputPlus.GetHeld(), g_InputPlus.GetPressed()))
         InrSendKeepAwakeKey();
-    StepStaticSeLoad();
     UpdateVoiceDucking(delta);
 
     if (!g_pTaskController || !g_pTaskController->Frame(ReadFrameInput())) return false;
@@ -153,6 +152,8 @@ bool RunFrame() {
     if (!IsMoviePlaying() && FAILED(g_Graphics.Present(nullptr, nullptr, nullptr, nullptr))) {
         g_Graphics.TestCooperativeLevel();
     }
+    // After the frame is on screen: the system sounds' decoding starts behind the first frame.
+    StepStaticSeLoad();
     g_FpsCounter.Tick();
     if (g_FpsCounter.m_value != g_LastFpsShown) {
         g_LastFpsShown = g_FpsCounter.m_value;

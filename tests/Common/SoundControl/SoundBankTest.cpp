@@ -138,14 +138,17 @@ TEST_F(SoundBankWorldTest, SystemSoundsPlayByIndexUnlessSwitchedOff) {
 }
 
 // The system sounds load on the job worker (held paused here, so the load ends when the test
-// says): a sound asked for before the load ends plays once it has loaded, one stopped meanwhile
-// does not, and a release cancels a load that has not run.
+// says), posted by the first step after the start, which the frame takes after it presents: a
+// sound asked for before the load ends plays once it has loaded, one stopped meanwhile does not,
+// and a release cancels a load that has not run.
 TEST_F(SoundBankWorldTest, SystemSoundsAskedForDuringTheBackgroundLoadPlayOnceLoaded) {
     ASSERT_EQ(g_ThreadWorker.Start(nullptr, 0), TJ_OK);
-    ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
     ASSERT_TRUE(StartStaticSeLoad());
-    EXPECT_FALSE(IsStaticSeLoaded());
+    ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);  // a job posted by the start would run here
+    ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
     ASSERT_TRUE(PlaySystemSe(3));
+    StepStaticSeLoad();  // posts the job
+    EXPECT_FALSE(IsStaticSeLoaded()) << "the system sounds were decoded before the first step";
     ASSERT_TRUE(PlayStaticSe(7, 0));
     ASSERT_TRUE(PlaySystemSe(9));
     StopStaticSe(9);
@@ -167,6 +170,7 @@ TEST_F(SoundBankWorldTest, SystemSoundsAskedForDuringTheBackgroundLoadPlayOnceLo
     ASSERT_TRUE(StartStaticSeLoad());
     ASSERT_TRUE(PlaySystemSe(1));
     ASSERT_TRUE(PlayStaticSe(2, STATIC_SE_STOP_OTHERS));
+    StepStaticSeLoad();
     ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
     ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);
     StepStaticSeLoad();

@@ -16,6 +16,8 @@ namespace {
 // A full 800x600 screen of sprites is a few hundred quads of 168 bytes, so a stream holds several
 // frames and comes round again long after its draws are done; a larger draw grows its stream.
 constexpr GLsizeiptr kVertexStreamBytes = 256 << 10;
+// The largest copy that an upload of a format without alpha makes at once.
+constexpr size_t kOpaqueBandBytes = 256 << 10;
 
 bool RectInside(const RECT& r, UINT width, UINT height) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
@@ -446,24 +448,30 @@ HRESULT CGlDevice::WriteGlRect(CGlSurface* surface, const RECT& rect, const BYTE
     if (surface->IsDepth() || surface->IsMultisampled() || pitch % format.bytes) return D3DERR_INVALIDCALL;
     if (!EnsureSurfaceGl(surface)) return D3DERR_OUTOFVIDEOMEMORY;
     const UINT w = static_cast<UINT>(rect.right - rect.left), h = static_cast<UINT>(rect.bottom - rect.top);
-    std::vector<BYTE> opaque;
-    if (format.unused) {
-        // Storage keeps alpha 1 for formats without alpha, whatever the unused bits held.
-        UINT rowBytes = w * format.bytes;
-        opaque.resize(static_cast<size_t>(rowBytes) * h);
-        for (UINT y = 0; y < h; ++y)
-            std::memcpy(&opaque[static_cast<size_t>(y) * rowBytes], in + static_cast<size_t>(y) * pitch,
-                        rowBytes);
-        SetUnusedBits(format, opaque.data(), rowBytes, w, h);
-        in = opaque.data();
-        pitch = rowBytes;
-    }
     GLuint texture = surface->m_container ? surface->m_container->m_tex : surface->m_tex;
     InrBindUploadTexture(texture);
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / format.bytes));
-    gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(surface->m_level), rect.left, rect.top,
-                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), format.glFormat, format.glType, in);
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const GLint level = static_cast<GLint>(surface->m_level);
+    if (format.unused) {
+        // Storage keeps alpha 1 for formats without alpha, whatever the unused bits held. The rows go
+        // through a copy a band at a time, so that a screen-sized upload needs no screen-sized copy.
+        const size_t rowBytes = static_cast<size_t>(w) * format.bytes;
+        const UINT band = static_cast<UINT>(std::clamp<size_t>(kOpaqueBandBytes / rowBytes, 1, h));
+        const std::unique_ptr<BYTE[]> opaque(new BYTE[rowBytes * band]);
+        for (UINT top = 0; top < h; top += band) {
+            const UINT rows = std::min(band, h - top);
+            for (UINT y = 0; y < rows; ++y)
+                std::memcpy(&opaque[y * rowBytes], in + static_cast<size_t>(top + y) * pitch, rowBytes);
+            SetUnusedBits(format, opaque.get(), static_cast<UINT>(rowBytes), w, rows);
+            gl.TexSubImage2D(GL_TEXTURE_2D, level, rect.left, rect.top + static_cast<GLint>(top),
+                             static_cast<GLsizei>(w), static_cast<GLsizei>(rows), format.glFormat,
+                             format.glType, opaque.get());
+        }
+    } else {
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / format.bytes));
+        gl.TexSubImage2D(GL_TEXTURE_2D, level, rect.left, rect.top, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), format.glFormat, format.glType, in);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
     CountUpload(static_cast<ULONGLONG>(w) * h);
     InrMarkWritten(surface);
     return D3D_OK;

@@ -1,9 +1,12 @@
 #include "Platform/gfx/GlResources.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Platform/gfx/GlDevice.h"
 
@@ -11,6 +14,9 @@ namespace Platform::Gfx {
 namespace {
 
 std::atomic<std::uint64_t> g_nextUid{1};
+
+// From this size on, the system memory of a surface is a mapping of its own.
+constexpr size_t kOwnMappingBytes = 64 << 10;
 
 // D3D_OK when rect lies inside width x height and is not empty.
 bool RectInside(const RECT& r, UINT width, UINT height) {
@@ -50,13 +56,25 @@ CGlSurface::CGlSurface(CGlDevice* device, EKind kind, const D3DSURFACE_DESC& des
       m_uid(g_nextUid.fetch_add(1)) {
     if (desc.Pool != D3DPOOL_DEFAULT) {
         m_pitch = RowPitch(*m_format, desc.Width);
-        m_cpu.reset(static_cast<BYTE*>(std::calloc(desc.Height, m_pitch)));
-        if (!m_cpu && desc.Height != 0 && m_pitch != 0) throw std::bad_alloc();
+        const size_t bytes = static_cast<size_t>(desc.Height) * m_pitch;
+        if (bytes >= kOwnMappingBytes) {
+            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            m_cpu = std::unique_ptr<BYTE[], SFree>(static_cast<BYTE*>(p), SFree{bytes});
+        } else {
+            m_cpu = std::unique_ptr<BYTE[], SFree>(static_cast<BYTE*>(std::calloc(desc.Height, m_pitch)),
+                                                   SFree{0});
+            if (!m_cpu && bytes != 0) throw std::bad_alloc();
+        }
     }
 }
 
 void CGlSurface::SFree::operator()(BYTE* p) const {
-    std::free(p);
+    if (mappedBytes) {
+        munmap(p, mappedBytes);
+    } else {
+        std::free(p);
+    }
 }
 
 CGlSurface::~CGlSurface() {
@@ -96,13 +114,17 @@ HRESULT CGlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     const UINT bytes = m_format->bytes;
     if (IsGl()) {
         if (!m_device->EnterGl()) return D3DERR_INVALIDCALL;
+        // The surface's own pitch, so that the rows are laid out as a lock of the whole would lay
+        // them; left unset, since the read-back writes every byte of the rect.
         UINT pitch = RowPitch(*m_format, m_desc.Width);
-        m_shadow.resize(static_cast<size_t>(pitch) * m_desc.Height);
-        BYTE* bits =
-            m_shadow.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * bytes;
-        HRESULT hr = m_device->ReadGlRect(this, r, bits, pitch);
-        if (FAILED(hr)) return hr;
-        locked->pBits = bits;
+        const size_t rowBytes = static_cast<size_t>(r.right - r.left) * bytes;
+        m_shadow.reset(new BYTE[static_cast<size_t>(r.bottom - r.top - 1) * pitch + rowBytes]);
+        HRESULT hr = m_device->ReadGlRect(this, r, m_shadow.get(), pitch);
+        if (FAILED(hr)) {
+            m_shadow.reset();
+            return hr;
+        }
+        locked->pBits = m_shadow.get();
         locked->Pitch = static_cast<INT>(pitch);
     } else {
         locked->pBits =
@@ -120,12 +142,11 @@ HRESULT CGlSurface::UnlockRect() {
     std::lock_guard lock(m_device->Mutex());
     if (!m_locked) return D3DERR_INVALIDCALL;
     m_locked = false;
-    if (!IsGl() || (m_lockFlags & D3DLOCK_READONLY)) return D3D_OK;
+    if (!IsGl()) return D3D_OK;
+    const std::unique_ptr<BYTE[]> shadow = std::move(m_shadow);
+    if (m_lockFlags & D3DLOCK_READONLY) return D3D_OK;
     if (!m_device->EnterGl()) return D3DERR_INVALIDCALL;
-    UINT pitch = RowPitch(*m_format, m_desc.Width);
-    const BYTE* bits = m_shadow.data() + static_cast<size_t>(m_lockRect.top) * pitch +
-                       static_cast<size_t>(m_lockRect.left) * m_format->bytes;
-    return m_device->WriteGlRect(this, m_lockRect, bits, pitch);
+    return m_device->WriteGlRect(this, m_lockRect, shadow.get(), RowPitch(*m_format, m_desc.Width));
 }
 
 HRESULT CGlSurface::ReadRect(const RECT& rect, BYTE* out, UINT pitch) {

@@ -94,10 +94,13 @@ private:
     bool m_lockable;
     CGlTexture* m_container;
     UINT m_level;
-    // System memory (own surfaces and the levels of system-memory textures), zeroed by calloc: a
-    // large block comes as fresh pages that are zero already, so no page costs memory before the
-    // surface is written there.
+    // System memory (own surfaces and the levels of system-memory textures), zero-filled. A large
+    // block is a mapping of its own: its pages are zero without being written, so no page costs
+    // memory before the surface is written there, and they go back to the system with the surface.
+    // From malloc a block of that size can be a recycled one, cleared whole, once its threshold for
+    // own mappings has grown past the size (it grows with each such block freed).
     struct SFree {
+        size_t mappedBytes;  // 0: from calloc
         void operator()(BYTE* p) const;
     };
     std::unique_ptr<BYTE[], SFree> m_cpu;
@@ -110,11 +113,13 @@ private:
     std::uint64_t m_attachedDepth = 0;
     ULONGLONG m_videoBytes = 0;
     ULONGLONG m_glBytes = 0;  // the OpenGL storage made for it
-    // Lock state; OpenGL surfaces lock through a CPU shadow.
+    // Lock state; OpenGL surfaces lock through a CPU shadow of the locked rows, which lives only
+    // while the lock does: most surfaces are locked once or seldom, and a kept copy of a screen-sized
+    // target would stay resident for nothing.
     bool m_locked = false;
     RECT m_lockRect{};
     DWORD m_lockFlags = 0;
-    std::vector<BYTE> m_shadow;
+    std::unique_ptr<BYTE[]> m_shadow;
 
     friend class CGlTexture;
     friend class CGlDevice;

@@ -144,13 +144,28 @@ TEST_F(D3D9TextureTest, LocksAreChecked) {
 }
 
 TEST_F(D3D9TextureTest, NewTexturesAreTransparentBlack) {
-    CComRef<IDirect3DTexture9> system;
-    ASSERT_EQ(m_dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
-              D3D_OK);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(system->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(*static_cast<DWORD*>(locked.pBits), 0u);
-    ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+    // Small and large system textures (the large ones are held apart from the heap), each made right
+    // after one of its size was written and released, so that reused memory would show.
+    for (UINT size : {8u, 256u, 1024u}) {
+        for (DWORD fill : {0xFFFFFFFFu, 0u}) {
+            CComRef<IDirect3DTexture9> system;
+            ASSERT_EQ(m_dev->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(),
+                                           nullptr),
+                      D3D_OK);
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(system->LockRect(0, &locked, nullptr, fill ? 0 : D3DLOCK_READONLY), D3D_OK);
+            int nonZero = 0;
+            for (UINT y = 0; y < size; ++y) {
+                auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+                for (UINT x = 0; x < size; ++x) {
+                    nonZero += row[x] != 0;
+                    if (fill) row[x] = fill;
+                }
+            }
+            ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+            EXPECT_EQ(nonZero, 0) << size;
+        }
+    }
     CComRef<IDirect3DTexture9> video;
     ASSERT_EQ(m_dev->CreateTexture(8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                    video.Out(), nullptr),
@@ -239,6 +254,38 @@ INSTANTIATE_TEST_SUITE_P(
                       SFormatCase{"A4R4G4B4", D3DFMT_A4R4G4B4, 2, 0x8F0F, 0x8F0F, 0x88FF00FF},
                       SFormatCase{"X4R4G4B4", D3DFMT_X4R4G4B4, 2, 0x0F0F, 0xFF0F, 0xFFFF00FF}),
     [](const ::testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
+
+TEST_F(D3D9TextureTest, LargeLocksOfOpaqueSurfacesWriteEveryRowOfTheirRect) {
+    // Tall enough that an opaque format's rows reach storage in several bands, the last one short.
+    constexpr UINT kWidth = 256, kHeight = 700;
+    const RECT inner{3, 10, 250, 690};
+    CComRef<IDirect3DSurface9> plain;
+    ASSERT_EQ(m_dev->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                                 plain.Out(), nullptr),
+              D3D_OK);
+    const auto texel = [](LONG x, LONG y) { return static_cast<DWORD>((y << 12) | (x & 0xFFF)); };
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(plain->LockRect(&locked, &inner, 0), D3D_OK);
+    for (LONG y = inner.top; y < inner.bottom; ++y) {
+        auto* row =
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + (y - inner.top) * locked.Pitch);
+        for (LONG x = inner.left; x < inner.right; ++x)
+            row[x - inner.left] = texel(x, y);  // the unused byte left 0
+    }
+    ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int wrong = 0;
+    for (LONG y = 0; y < static_cast<LONG>(kHeight); ++y) {
+        const auto* row =
+            reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (LONG x = 0; x < static_cast<LONG>(kWidth); ++x) {
+            const bool in = x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom;
+            wrong += row[x] != (0xFF000000u | (in ? texel(x, y) : 0u));
+        }
+    }
+    ASSERT_EQ(plain->UnlockRect(), D3D_OK);
+    EXPECT_EQ(wrong, 0);
+}
 
 TEST_F(D3D9TextureTest, AutomaticMipmapsFollowUploads) {
     // A checker of single black and white texels averages to grey in the smaller levels.

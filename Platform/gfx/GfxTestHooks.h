@@ -41,6 +41,11 @@ HRESULT GfxLastRedrawnRect(IDirect3DDevice9* device, RECT* rect);
 // on, the ones beneath it copied in as the previous frame left them.
 HRESULT GfxLastReplayedCommands(IDirect3DDevice9* device, size_t* count);
 
+// The window's picture at client pixel (x, y), row 0 at the top, as 0xAARRGGBB: what the last
+// Present left there, which a headless window keeps. D3DERR_INVALIDCALL outside the window's
+// drawing surface. Device thread only.
+HRESULT GfxWindowPixel(IDirect3DDevice9* device, UINT x, UINT y, D3DCOLOR* pixel);
+
 // OpenGL errors seen so far. The layer should never hand OpenGL a call it refuses, so tests expect 0.
 ULONGLONG GfxGlErrorCount(IDirect3DDevice9* device);
 

@@ -1099,6 +1099,25 @@ HRESULT CGlDevice::WaitIdle() {
     return D3D_OK;
 }
 
+HRESULT CGlDevice::WindowPixel(UINT x, UINT y, D3DCOLOR* pixel) {
+    std::lock_guard lock(m_mutex);
+    if (!InrEnterContext()) return D3DERR_INVALIDCALL;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    if (x >= static_cast<UINT>(std::max(width, 0)) || y >= static_cast<UINT>(std::max(height, 0)))
+        return D3DERR_INVALIDCALL;
+    InrSetReadFbo(0);
+    // A pixel outside the surface is left unwritten: read twice over two marks, it keeps each.
+    D3DCOLOR read[2] = {0x00000000, 0xFFFFFFFF};
+    for (D3DCOLOR& value : read) {
+        gl.ReadPixels(static_cast<GLint>(x), height - 1 - static_cast<GLint>(y), 1, 1, GL_BGRA,
+                      GL_UNSIGNED_BYTE, &value);
+    }
+    if (InrDrainGlErrors() || read[0] != read[1]) return D3DERR_INVALIDCALL;
+    *pixel = read[0];
+    return D3D_OK;
+}
+
 }  // namespace Platform::Gfx
 
 namespace Platform {
@@ -1184,6 +1203,11 @@ ULONGLONG GfxCompiledPrograms(IDirect3DDevice9* device) {
 HRESULT GfxSubmit(IDirect3DDevice9* device) {
     Gfx::CGlDevice* d = OurDevice(device);
     return d ? d->Submit() : D3DERR_INVALIDCALL;
+}
+
+HRESULT GfxWindowPixel(IDirect3DDevice9* device, UINT x, UINT y, D3DCOLOR* pixel) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d && pixel ? d->WindowPixel(x, y, pixel) : D3DERR_INVALIDCALL;
 }
 
 HRESULT GfxWaitIdle(IDirect3DDevice9* device) {

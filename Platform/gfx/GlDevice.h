@@ -212,6 +212,7 @@ public:
     ULONGLONG CompiledPrograms();
     HRESULT Submit();
     HRESULT WaitIdle();
+    HRESULT WindowPixel(UINT x, UINT y, D3DCOLOR* pixel);
 
 private:
     enum class ELost { None, Lost, NotReset };

@@ -339,7 +339,10 @@ bool CGlDevice::EnsureSurfaceGl(CGlSurface* surface) {
         InrBindUploadTexture(surface->m_tex);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         if (StoresOpaque(surface->Format())) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Stored in the textures' and the window's texel order, so that copies between them (the
+        // present's flipped blit above all) need no swizzle: the driver then copies rows instead of
+        // compiling a converting blit shader on the first frame.
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
     if (InrDrainGlErrors()) {
         ReleaseSurfaceGl(surface);

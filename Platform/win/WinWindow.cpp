@@ -6,6 +6,7 @@
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
+#include "Platform/win/SdlVideo.h"
 #include "Platform/win/SdlWindow.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinInput.h"
@@ -44,6 +45,13 @@ SWindowTable& Table() {
 bool InrSameName(std::u16string_view a, std::u16string_view b) {
     return CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
                           b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+// SDL_FilterEvents callback: drops the size events of the SDL window whose id *data holds.
+int InrDropSizeEvents(void* data, SDL_Event* event) {
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != *static_cast<Uint32*>(data)) return 1;
+    const Uint8 kind = event->window.event;
+    return kind != SDL_WINDOWEVENT_SIZE_CHANGED && kind != SDL_WINDOWEVENT_RESIZED;
 }
 
 // Caller holds the table lock.
@@ -269,8 +277,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // A headless driver makes a window's drawing surface once, at the size the window is made with,
+    // and never resizes it: a present into a surface smaller than the client area is clipped (and
+    // costs the driver a converting blit). So the surface is made as large as the whole window,
+    // which a client area later set to the window's first outer size still fits.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && Platform::Inr::IsHeadlessVideoDriver(driver);
+    const int surfaceWidth = headless ? std::max(clientWidth, width) : clientWidth;
+    const int surfaceHeight = headless ? std::max(clientHeight, height) : clientHeight;
     window->sdl = SDL_CreateWindow(Platform::Utf16ToUtf8(window->title).c_str(), x + insets.left,
-                                   y + insets.top, clientWidth, clientHeight, flags);
+                                   y + insets.top, surfaceWidth, surfaceHeight, flags);
     if (!window->sdl) {
         InrDebug(Platform::Format(u"CreateWindowExW: SDL_CreateWindow failed: %s\n",
                                   Platform::Utf8ToUtf16(SDL_GetError())));
@@ -278,6 +294,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
     window->sdlId = SDL_GetWindowID(window->sdl);
+    if (surfaceWidth != clientWidth || surfaceHeight != clientHeight) {
+        SDL_SetWindowSize(window->sdl, clientWidth, clientHeight);
+        // The window already has this size: its size events would only replay it later.
+        SDL_FilterEvents(InrDropSizeEvents, &window->sdlId);
+    }
     {
         std::lock_guard lock(Table().mutex);
         window->handle = reinterpret_cast<HWND>(Table().nextHandle);

@@ -6,13 +6,16 @@
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/win/WindowPos.h"
 #include "tests/support/GfxTestDevice.h"
+#include "tests/support/WindowKit.h"
 
 namespace {
 
 using TestSupport::CComRef;
 using TestSupport::CGfxTestDevice;
 using TestSupport::ColorNear;
+using TestSupport::CRecordingWindow;
 
 constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
                    kWhite = 0xFFFFFFFF;
@@ -369,6 +372,58 @@ TEST(D3D9PresentTest, ProgramsAreCompiledOnlyWhenADrawFirstNeedsThem) {
     scene.Draw();
     EXPECT_EQ(scene.Present(), 1u);
     EXPECT_EQ(compiled(), first + 1);
+}
+
+// A framed window made 800 x 600 in all, then given a client area of 800 x 600, shows the whole
+// picture when a device presents into it: its top, middle, bottom and right edge each reach the
+// window where they belong.
+TEST(D3D9PresentTest, AWindowGivenTheClientSizeOfItsFirstOuterSizeShowsTheWholePicture) {
+    RECT frame{0, 0, 0, 0};
+    ASSERT_TRUE(AdjustWindowRectEx(&frame, TestSupport::WINDOWED_STYLE, FALSE, 0));
+    const int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    ASSERT_GT(frameWidth + frameHeight, 0) << "the style has no frame, so nothing is resized";
+    CRecordingWindow window(TestSupport::WINDOWED_STYLE, 800 - frameWidth, 600 - frameHeight);
+    ASSERT_TRUE(window.Handle());
+    ASSERT_TRUE(SetWindowPos(window.Handle(), nullptr, 0, 0, 800 + frameWidth, 600 + frameHeight,
+                             SWP_NOMOVE | SWP_NOZORDER));
+    window.Pump();
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window.Handle(), &client));
+    ASSERT_EQ(client.right, 800);
+    ASSERT_EQ(client.bottom, 600);
+
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_TRUE(d3d);
+    D3DPRESENT_PARAMETERS params = TestSupport::HeadlessPresentParams({});
+    params.hDeviceWindow = window.Handle();
+    IDirect3DDevice9* raw = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window.Handle(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
+                                &raw),
+              D3D_OK);
+    CComRef<IDirect3DDevice9> device(raw);
+    CComRef<IDirect3DSurface9> back;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+    const RECT top{0, 0, 800, 8}, bottom{0, 592, 800, 600}, right{792, 8, 800, 592};
+    ASSERT_EQ(device->ColorFill(back.Get(), nullptr, kRed), D3D_OK);
+    ASSERT_EQ(device->ColorFill(back.Get(), &top, kBlue), D3D_OK);
+    ASSERT_EQ(device->ColorFill(back.Get(), &bottom, kGreen), D3D_OK);
+    ASSERT_EQ(device->ColorFill(back.Get(), &right, kWhite), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    const struct {
+        UINT x, y;
+        D3DCOLOR colour;
+    } probes[] = {{4, 3, kBlue}, {400, 300, kRed}, {4, 596, kGreen}, {796, 300, kWhite}, {796, 596, kGreen}};
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << "window pixel " << probe.x << ", " << probe.y);
+        D3DCOLOR pixel = 0;
+        ASSERT_EQ(Platform::GfxWindowPixel(device.Get(), probe.x, probe.y, &pixel), D3D_OK);
+        EXPECT_TRUE(ColorNear(pixel, probe.colour));
+    }
+    EXPECT_EQ(Platform::GfxGlErrorCount(device.Get()), 0u);
+    back.Reset();
+    device.Reset();
+    d3d->Release();
 }
 
 }  // namespace

@@ -18,9 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -44,6 +47,25 @@ namespace {
 using Bench::ThreadCpuSeconds;
 
 constexpr DWORD kSlots = 100;
+// Waits for the worker are bounded by the wall clock, not by frames: on a busy machine its
+// low-priority thread may get no CPU for seconds while the main thread runs thousands of frames.
+constexpr auto kReadLimit = std::chrono::seconds(600);
+// A frame of more CPU than this is printed, with its round, index and the reads still posted.
+constexpr double kLongFrameSeconds = 0.05;
+
+using Clock = std::chrono::steady_clock;
+
+double WallSeconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The round is reported as skipped with the reason. The loop is still entered, so that the run
+// counts its iterations as the other repetitions do and the aggregates stay computable.
+void SkipRound(benchmark::State& state, const char* why) {
+    state.SkipWithError(why);
+    for (auto _ : state) {
+    }
+}
 
 void EnsureHeadless() {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -76,15 +98,22 @@ public:
             if (FAILED(SaveLocalSave(slot, &picture))) return;
         param = {SAVE_WINDOW_LOAD, 0, 0, nullptr, nullptr, nullptr};
         if (FAILED(OpenSaveDataWindow(&param))) return;
-        m_Ready = kit.world.FrameUntil(
-            [this] {
-                CTWork_SaveDataWindow* w = Window();
-                return w && w->m_Phase == 11 && w->m_List.PostedReads() == 0;
-            },
-            2000);
+        const Clock::time_point start = Clock::now();
+        for (;;) {
+            CTWork_SaveDataWindow* w = Window();
+            if (w && w->m_Phase == 11 && w->m_List.PostedReads() == 0) break;
+            if (Clock::now() - start > kReadLimit) {
+                std::fprintf(stderr, "save screen set-up: %s after %.0f s, %u reads posted\n",
+                             w ? "reads not done" : "no window", WallSeconds(start), w ? w->m_List.PostedReads() : 0);
+                return;
+            }
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the worker's turn
+        }
+        m_Ready = true;
         g_UIControl.SetFocusItem(nullptr, 0);  // no highlight and no help line
-        for (int i = 0; i < 10 && m_Ready; ++i)
-            kit.world.Frame();
+        for (int i = 0; i < 10; ++i)
+            Frame();
     }
     ~CSaveScreenWorld() {
         kit.world.Press(INPUT_CANCEL);
@@ -119,11 +148,31 @@ public:
         return quads;
     }
 
-    // One frame of the world, this thread's CPU seconds.
-    double TimedFrame() {
+    // One frame of the world, ended as the timed ones are. Without a present the device keeps
+    // recording: frames never waited for would pile up in its record, and the first upload of a
+    // later timed frame would draw them all.
+    void Frame() {
+        kit.world.Frame();
+        Platform::GfxWaitIdle(g_Graphics.m_pDevice);
+    }
+
+    // One frame of the world, this thread's CPU seconds. A long one is printed with its kind, round
+    // and index, its wall time and the reads posted when it began.
+    double TimedFrame(const char* kind, size_t round, size_t index) {
+        CTWork_SaveDataWindow* w = Window();
+        const DWORD posted = w ? w->m_List.PostedReads() : 0;
+        IDirect3DDevice9* device = g_Graphics.m_pDevice;
+        const ULONGLONG programs = Platform::GfxCompiledPrograms(device), texels = Platform::GfxUploadedTexels(device);
+        const Clock::time_point wall = Clock::now();
         const double start = ThreadCpuSeconds();
         kit.world.Frame();
         const double seconds = ThreadCpuSeconds() - start;
+        if (seconds > kLongFrameSeconds)
+            std::fprintf(stderr,
+                         "long %s frame: round %zu frame %zu, cpu %.3f s, wall %.3f s, posted %u, programs linked %llu, "
+                         "texels uploaded %llu\n",
+                         kind, round, index, seconds, WallSeconds(wall), posted,
+                         Platform::GfxCompiledPrograms(device) - programs, Platform::GfxUploadedTexels(device) - texels);
         Platform::GfxWaitIdle(g_Graphics.m_pDevice);
         return seconds;
     }
@@ -152,22 +201,17 @@ double MedianUs(std::vector<double> seconds) {
 void BM_SaveScreenFrameAgainstSpriteBatch(benchmark::State& state) {
     EnsureHeadless();
     CSaveScreenWorld world;
-    if (!world.Ready()) {
-        state.SkipWithError("the save screen did not open over its saves");
-        return;
-    }
+    if (!world.Ready()) return SkipRound(state, "the save screen did not open over its saves");
     CTWork_SaveDataWindow* w = CSaveScreenWorld::Window();
     const size_t quads = CSaveScreenWorld::Quads();
     CGsSprite sprite;
     if (FAILED(sprite.Create(SPRITE_MAX_CAPACITY)) || FAILED(sprite.SetTexture(w->m_pImage)) ||
-        quads > SPRITE_MAX_CAPACITY) {
-        state.SkipWithError("the sprite batcher is not ready");
-        return;
-    }
+        quads > SPRITE_MAX_CAPACITY)
+        return SkipRound(state, "the sprite batcher is not ready");
     const RECT source{0, 0, 32, 32};
     std::vector<double> screen, batch;
     for (auto _ : state) {
-        screen.push_back(world.TimedFrame());
+        screen.push_back(world.TimedFrame("screen", 0, screen.size()));
         const double start = ThreadCpuSeconds();
         g_Graphics.ClearScreen();
         g_Graphics.BeginScene();
@@ -191,13 +235,11 @@ void BM_SaveScreenFrameAgainstSpriteBatch(benchmark::State& state) {
 void BM_SaveScreenFrameWhileReadingHeaders(benchmark::State& state) {
     EnsureHeadless();
     CSaveScreenWorld world;
-    if (!world.Ready()) {
-        state.SkipWithError("the save screen did not open over its saves");
-        return;
-    }
+    if (!world.Ready()) return SkipRound(state, "the save screen did not open over its saves");
     CTWork_SaveDataWindow* w = CSaveScreenWorld::Window();
     std::vector<double> busy, steady;
     double worst = 0;
+    size_t round = 0;
     for (auto _ : state) {
         for (DWORD n = 0; n < kSlots; ++n)
             w->m_List.m_Records[n].m_NeedsReading = true;
@@ -206,8 +248,9 @@ void BM_SaveScreenFrameWhileReadingHeaders(benchmark::State& state) {
             return;
         }
         size_t frames = 0;
-        for (; w->m_List.PostedReads() > 0 && frames < 5000; ++frames) {
-            busy.push_back(world.TimedFrame());
+        const Clock::time_point start = Clock::now();
+        for (; w->m_List.PostedReads() > 0 && Clock::now() - start < kReadLimit; ++frames) {
+            busy.push_back(world.TimedFrame("busy", round, frames));
             worst = std::max(worst, busy.back());
         }
         if (w->m_List.PostedReads() > 0) {
@@ -215,7 +258,8 @@ void BM_SaveScreenFrameWhileReadingHeaders(benchmark::State& state) {
             return;
         }
         for (size_t i = 0; i < std::max<size_t>(frames, 10); ++i)
-            steady.push_back(world.TimedFrame());
+            steady.push_back(world.TimedFrame("steady", round, i));
+        ++round;
     }
     const double busyUs = MeanUs(busy), steadyUs = MeanUs(steady);
     state.counters["busy_frames"] = static_cast<double>(busy.size()) / static_cast<double>(state.iterations());

@@ -62,8 +62,12 @@ STaskResult EsoEffectMoveProc(CTaskInfo* task) {
     CTWork_EsoAnimation* work = GetEffectWork<CTWork_EsoAnimation>(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     if (work->player.Update(static_cast<INT>(GetFrameInput().gameDelta))) {
-        if (work->loop)
+        if (work->loop) {
+            // The end hid the part's objects: the restart's first frame is laid out now, or this
+            // frame would draw nothing and the loop would blink once a round.
             work->player.Restart();
+            work->player.Update(-1);
+        }
         else if (work->endWhenDone)
             task->End();
     }

@@ -30,10 +30,10 @@ protected:
     CTWork_EsoAnimation* Work() {
         return effect ? GetEffectWork<CTWork_EsoAnimation>(SRC_LOC, effect) : nullptr;
     }
-    // One frame drawn over black: the back buffer.
-    std::vector<DWORD> Screen() {
+    // One frame of `ms` drawn over black: the back buffer.
+    std::vector<DWORD> Screen(DWORD ms = 0) {
         eso.world.gfx.Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1, 0);
-        EXPECT_TRUE(Frame(0));
+        EXPECT_TRUE(Frame(ms));
         IDirect3DSurface9* backBuffer = nullptr;
         EXPECT_EQ(eso.world.gfx.Device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), S_OK);
         if (!backBuffer) return std::vector<DWORD>(800 * 600);
@@ -91,6 +91,19 @@ TEST_F(EsoAnimationTest, EndWhenDoneEndsInTheFrameOfTheEndAndALoopNeverEnds) {
         EndTask(effect);
         Frame(0);
     }
+}
+
+// A looping part is drawn in every frame, the one that reaches its end and starts it again too.
+TEST_F(EsoAnimationTest, ALoopShowsItsPartInTheFrameItStartsAgain) {
+    TestSupport::WriteEffectFile(eso, "fx.eso", Part("出力", 0.2f));
+    const SEsoEffectParam param{.loop = 1, .fileName = u"fx"};
+    ASSERT_EQ(StartEsoEffect(&effect, nullptr, 0, 100, &param), S_OK);
+    for (int frame = 0; frame < 20; ++frame)
+        ASSERT_EQ(PixelRgb(Screen(frame ? 34 : 0), 400, 300), 0xFFFFFFu) << frame;
+    ASSERT_NE(Work(), nullptr);
+    EXPECT_FALSE(Work()->player.IsEnded());
+    EndTask(effect);
+    Frame(0);
 }
 
 TEST_F(EsoAnimationTest, AViewRectangleOf400x300DoublesTheAnimation) {

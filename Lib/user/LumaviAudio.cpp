@@ -164,6 +164,11 @@ CLumaviAudioPlayer::~CLumaviAudioPlayer() {
 
 void CLumaviAudioPlayer::Close() {
     CDsBaseBuffer::Close();  // the refill thread ends before the decoder goes
+    InrReleaseDecoder();
+    m_open = false;
+}
+
+void CLumaviAudioPlayer::InrReleaseDecoder() {
     if (m_vorbis) {
         ov_clear(&m_vorbis->file);
         m_vorbis.reset();
@@ -254,6 +259,10 @@ HRESULT CLumaviAudioPlayer::OpenStream(DWORD copies) {
     m_atEnd = false;
     hr = Create(&format, copies, h.length);
     if (FAILED(hr)) return fail(LogHr(hr, SRC_LOC, LOG_ERROR, u"error"));
+    m_open = true;
+    // A static sound is whole in its buffer now and is never decoded again: its decoder (the
+    // stream's codebooks and synthesis buffers, a hundred KiB and more) and its file go.
+    if (copies != 0) InrReleaseDecoder();
     return S_OK;
 }
 

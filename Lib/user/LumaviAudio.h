@@ -65,7 +65,9 @@ public:
     // Closes the buffer, the decoder and the file.
     void Close();
 
-    bool IsOpen() const { return m_vorbis != nullptr; }
+    // Loaded and playable. A static sound keeps only its buffer: its decoder and file are closed
+    // once the buffer is filled, so Fill and Seek then answer as for a closed player.
+    bool IsOpen() const { return m_open; }
     const SLumaviHeader& GetHeader() const { return m_header; }
 
 private:
@@ -74,11 +76,13 @@ private:
     static int InrSeek(void* source, LONGLONG offset, int whence);
     static int InrClose(void* source);
     static long InrTell(void* source);
+    void InrReleaseDecoder();
 
     CPartialFile m_file;
     ULONGLONG m_windowSize = 0;
     SLumaviHeader m_header{};
-    std::unique_ptr<SVorbis> m_vorbis;  // open while set
+    std::unique_ptr<SVorbis> m_vorbis;  // set while the decoder is open
+    bool m_open = false;
     DWORD m_wordSize = 2;
     DWORD m_pcmFrameSize = 0;
     BYTE m_decode[4096];

@@ -228,6 +228,28 @@ TEST_F(LumaviAudioTest, ALoopingStreamCannotBeStaticWithCopies) {
     EXPECT_TRUE(player.IsPlaying());
 }
 
+// A static sound is decoded once into its buffer, which alone plays it from then on: every play
+// is the whole sound, and the decoder is no longer there to be asked.
+TEST_F(LumaviAudioTest, AStaticSoundPlaysWholeFromItsBufferEachTime) {
+    const std::u16string path = Stream(Info());
+    CPlayerProbe player;
+    ASSERT_EQ(player.LoadFile(path.c_str(), 1), S_OK);
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_TRUE(std::filesystem::remove(Platform::Utf16ToUtf8(path)));
+    EXPECT_EQ(player.Seek(0), E_FAIL);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(player.Play(false), S_OK);
+        CSoundWorld::Advance(kFrames + 4410);
+        EXPECT_FALSE(player.IsPlaying()) << round;
+        std::vector<SHORT> out;
+        ASSERT_TRUE(Platform::SndTakeTestOutput(player.Buffer(), &out));
+        ASSERT_GE(out.size(), static_cast<size_t>(kFrames) * 2) << round;
+        EXPECT_EQ(Samples(out, 0, kFrames), Reference(0, kFrames)) << round;
+    }
+    player.Close();
+    EXPECT_FALSE(player.IsOpen());
+}
+
 // The whole chain on the test clock: a stream opened fresh and played looping, with its loop
 // inside the first two seconds that the ring holds before anything plays.
 TEST_F(LumaviAudioTest, AFreshStreamPlayedLoopingLoopsWithinItsFirstRing) {

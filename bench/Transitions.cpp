@@ -3,8 +3,14 @@
 // waited out on the rasteriser, so the ratio of the two is taken side by side. The transition runs
 // just before its half-way point (the mosaic then draws the previous screen, copies the screen
 // twice and draws three times). Counters: plain_us, kind_us and ratio = kind / plain.
+//
+// BM_TransitionStart times a cross-fade's start, its two capture frames, one drawn frame and its
+// end, with the manager's capture texture and surface held by a hidden transition that outlives
+// it (0) and with none, so that each start makes them again and each end releases them (1).
+// Counter: start_us.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -59,40 +65,68 @@ STaskResult SceneDraw(CTaskInfo*) {
     return TASK_DONE;
 }
 
+// The program's device, a task controller with the scene task, the shared screen texture and the
+// transition manager, made as the start-up makes them, for the life of one benchmark.
+class CTransBench {
+public:
+    CTransBench() : m_Device(&g_Graphics) {
+        if (!m_Device.Ready()) return;
+        g_MainThreadId = GetCurrentThreadId();
+        m_Control.Init();
+        g_pTaskController = &controller;
+        controller.Init(&m_Control, &g_Graphics);
+        controller.GetDefaultRoot()->SetMoveFunc(TaskDoneFunc, nullptr);
+        CreateSharedScreenTexture(&g_Graphics);
+        SetupTransManager();
+
+        // The scene: an 800 x 600 picture of coloured cells.
+        m_Picture.CreateSystemMemory(&g_Graphics, 1024, 0);
+        void* bits = nullptr;
+        INT pitch = 0;
+        if (SUCCEEDED(m_Picture.LockRect(0, nullptr, 0, &bits, &pitch))) {
+            for (UINT y = 0; y < 1024; ++y) {
+                auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + y * pitch);
+                for (UINT x = 0; x < 1024; ++x)
+                    row[x] = 0xFF000000u | ((x / 40 + y / 30) & 1 ? 0xC08040u : 0x3060A0u);
+            }
+            m_Picture.UnlockRect(0);
+        }
+        g_Graphics.CreateTextureFrom(&g_Scene, &m_Picture, 1, false, u"scene", true);
+        CreateChildTask<ITaskWork>(SRC_LOC, &m_SceneSlot,
+                                   SChildTaskDesc{.move = TaskDoneFunc, .draw = SceneDraw, .shown = true}, nullptr);
+    }
+    ~CTransBench() {
+        if (!m_Device.Ready()) return;
+        EndTask(m_SceneSlot);
+        controller.Frame({});
+        controller.ReleaseAll();
+        g_pTaskController = nullptr;
+        g_Graphics.ReleaseTexture(g_Scene);
+        g_Scene = nullptr;
+        ReleaseTransManager();
+        ReleaseSharedScreenTexture(&g_Graphics);
+        m_Control.Release();
+    }
+    bool Ready() { return m_Device.Ready(); }
+
+    CTaskController controller;
+
+private:
+    Bench::CBenchDevice m_Device;
+    GsUIF::CControl m_Control;
+    CSTexture m_Picture;
+    CTaskInfo* m_SceneSlot = nullptr;
+};
+
 void BM_TransitionFrame(benchmark::State& state) {
     const SKind& kind = kKinds[state.range(0)];
     state.SetLabel(kind.name);
-    Bench::CBenchDevice device(&g_Graphics);
-    if (!device.Ready()) {
+    CTransBench bench;
+    if (!bench.Ready()) {
         state.SkipWithError("no device");
         return;
     }
-    g_MainThreadId = GetCurrentThreadId();
-    GsUIF::CControl control;
-    control.Init();
-    CTaskController controller;
-    g_pTaskController = &controller;
-    controller.Init(&control, &g_Graphics);
-    controller.GetDefaultRoot()->SetMoveFunc(TaskDoneFunc, nullptr);
-    CreateSharedScreenTexture(&g_Graphics);
-    SetupTransManager();
-
-    // The scene: an 800 x 600 picture of coloured cells.
-    CSTexture picture;
-    picture.CreateSystemMemory(&g_Graphics, 1024, 0);
-    void* bits = nullptr;
-    INT pitch = 0;
-    if (SUCCEEDED(picture.LockRect(0, nullptr, 0, &bits, &pitch))) {
-        for (UINT y = 0; y < 1024; ++y) {
-            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + y * pitch);
-            for (UINT x = 0; x < 1024; ++x) row[x] = 0xFF000000u | ((x / 40 + y / 30) & 1 ? 0xC08040u : 0x3060A0u);
-        }
-        picture.UnlockRect(0);
-    }
-    g_Graphics.CreateTextureFrom(&g_Scene, &picture, 1, false, u"scene", true);
-    CTaskInfo* sceneSlot = nullptr;
-    CreateChildTask<ITaskWork>(SRC_LOC, &sceneSlot,
-                               SChildTaskDesc{.move = TaskDoneFunc, .draw = SceneDraw, .shown = true}, nullptr);
+    CTaskController& controller = bench.controller;
 
     CTaskInfo* slot = nullptr;
     if (FAILED(kind.start(&slot)) || !slot) {
@@ -125,17 +159,54 @@ void BM_TransitionFrame(benchmark::State& state) {
         state.counters["ratio"] = plain > 0 ? step / plain : 0;
         EndTask(slot);
     }
-    EndTask(sceneSlot);
-    controller.Frame({});
-    controller.ReleaseAll();
-    g_pTaskController = nullptr;
-    g_Graphics.ReleaseTexture(g_Scene);
-    g_Scene = nullptr;
-    ReleaseTransManager();
-    ReleaseSharedScreenTexture(&g_Graphics);
-    control.Release();
+}
+
+void BM_TransitionStart(benchmark::State& state) {
+    const bool held = state.range(0) == 0;
+    state.SetLabel(held ? "capture held" : "capture made at each start");
+    CTransBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    CTaskController& controller = bench.controller;
+    IDirect3DDevice9* d3d = g_Graphics.m_pDevice;
+    CTaskInfo* holder = nullptr;
+    if (held) {
+        // Hidden, so it neither captures nor draws; with no game time passing it never ends.
+        StartTransCrossFade(&holder, nullptr, TRANS_DURATION_MAX, kPriority + 1);
+        HideTask(holder);
+    }
+    // One transition first, so that a held capture has its storage before the timing.
+    const auto run = [&controller, d3d]() {
+        CTaskInfo* slot = nullptr;
+        if (FAILED(StartTransCrossFade(&slot, nullptr, kDuration, kPriority)) || !slot) return false;
+        for (int frame = 0; frame < 3; ++frame) controller.Frame({});
+        EndTask(slot);
+        controller.Frame({});
+        Platform::GfxWaitIdle(d3d);
+        return true;
+    };
+    if (!run()) {
+        state.SkipWithError("not started");
+        EndTask(holder);
+        return;
+    }
+    double total = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!run()) {
+            state.SkipWithError("not started");
+            break;
+        }
+        total += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    }
+    state.counters["start_us"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    EndTask(holder);
 }
 
 }  // namespace
 
 BENCHMARK(BM_TransitionFrame)->DenseRange(0, std::size(kKinds) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionStart)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);

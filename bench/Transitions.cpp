@@ -5,9 +5,9 @@
 // twice and draws three times). Counters: plain_us, kind_us and ratio = kind / plain.
 //
 // BM_TransitionStart times a cross-fade's start, its two capture frames, one drawn frame and its
-// end, with the manager's capture texture and surface held by a hidden transition that outlives
-// it (0) and with none, so that each start makes them again and each end releases them (1).
-// Counter: start_us.
+// end, side by side: with the manager's capture texture and surface held by a hidden transition
+// that outlives it, and alone, so that its start makes them again and its end releases them.
+// Counters: held_us, made_us and ratio = made / held.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,8 +162,6 @@ void BM_TransitionFrame(benchmark::State& state) {
 }
 
 void BM_TransitionStart(benchmark::State& state) {
-    const bool held = state.range(0) == 0;
-    state.SetLabel(held ? "capture held" : "capture made at each start");
     CTransBench bench;
     if (!bench.Ready()) {
         state.SkipWithError("no device");
@@ -171,42 +169,49 @@ void BM_TransitionStart(benchmark::State& state) {
     }
     CTaskController& controller = bench.controller;
     IDirect3DDevice9* d3d = g_Graphics.m_pDevice;
-    CTaskInfo* holder = nullptr;
-    if (held) {
-        // Hidden, so it neither captures nor draws; with no game time passing it never ends.
-        StartTransCrossFade(&holder, nullptr, TRANS_DURATION_MAX, kPriority + 1);
-        HideTask(holder);
-    }
-    // One transition first, so that a held capture has its storage before the timing.
+    using Clock = std::chrono::steady_clock;
+    // A cross-fade's start, two capture frames, one drawn frame and its end; its time in us, or a
+    // negative one when it did not start with a capture texture.
     const auto run = [&controller, d3d]() {
+        const auto t0 = Clock::now();
         CTaskInfo* slot = nullptr;
-        if (FAILED(StartTransCrossFade(&slot, nullptr, kDuration, kPriority)) || !slot) return false;
+        if (FAILED(StartTransCrossFade(&slot, nullptr, kDuration, kPriority)) || !slot ||
+            !g_TransManager.GetCaptureTexture())
+            return -1.0;
         for (int frame = 0; frame < 3; ++frame) controller.Frame({});
         EndTask(slot);
         controller.Frame({});
         Platform::GfxWaitIdle(d3d);
-        return true;
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
     };
-    if (!run()) {
-        state.SkipWithError("not started");
+    double held = 0, made = 0;
+    bool ok = run() >= 0;  // the first one gives the driver its shaders and pools
+    for (auto _ : state) {
+        if (!ok) break;
+        // Hidden, so it neither captures nor draws; with no game time passing it never ends.
+        CTaskInfo* holder = nullptr;
+        StartTransCrossFade(&holder, nullptr, TRANS_DURATION_MAX, kPriority + 1);
+        HideTask(holder);
+        controller.Frame({});
+        const double withHolder = run();
         EndTask(holder);
+        controller.Frame({});
+        const double alone = run();
+        ok = withHolder >= 0 && alone >= 0 && !g_TransManager.GetCaptureTexture();
+        held += withHolder;
+        made += alone;
+    }
+    if (!ok) {
+        state.SkipWithError("a transition did not start with its capture texture, or kept it after its end");
         return;
     }
-    double total = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!run()) {
-            state.SkipWithError("not started");
-            break;
-        }
-        total += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    }
-    state.counters["start_us"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    EndTask(holder);
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["held_us"] = held / n;
+    state.counters["made_us"] = made / n;
+    state.counters["ratio"] = held > 0 ? made / held : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_TransitionFrame)->DenseRange(0, std::size(kKinds) - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TransitionStart)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransitionStart)->Unit(benchmark::kMicrosecond);

@@ -55,7 +55,7 @@ HRESULT CTransManager::Setup(CGraphics* device) {
     m_pSetupDevice = device;
     if (m_pTexture && m_pTexture->GetSize() >= side) return S_OK;
 
-    Release();
+    InrReleaseObjects();
     CVTexture* texture = nullptr;
     HRESULT hr = device->CreateTexture(&texture, side, 1, 0, false, u"");
     if (FAILED(hr)) {

@@ -47,7 +47,7 @@ public:
     // later transition makes them again; nothing without one.
     void Release();
     // A transition work starts to use them: when the last user before it released them, they are
-    // made again on the set-up device (the result of Setup, a failure logged); else S_OK.
+    // made again on the set-up device. S_OK, or the error of making them (logged).
     HRESULT AddUser();
     // A work is done with them: the last user's going releases both; the set-up device is kept.
     void RemoveUser();

@@ -52,9 +52,10 @@ HRESULT CTransManager::Setup(CGraphics* device) {
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"transition manager: unusable screen size %u x %u", width,
                      height);
     const UINT side = sideW > sideH ? sideW : sideH;
+    m_pSetupDevice = device;
     if (m_pTexture && m_pTexture->GetSize() >= side) return S_OK;
 
-    Release();
+    InrReleaseObjects();
     CVTexture* texture = nullptr;
     HRESULT hr = device->CreateTexture(&texture, side, 1, 0, false, u"");
     if (FAILED(hr)) {
@@ -77,12 +78,33 @@ HRESULT CTransManager::Setup(CGraphics* device) {
 }
 
 void CTransManager::Release() {
+    m_pSetupDevice = nullptr;
+    InrReleaseObjects();
+}
+
+void CTransManager::InrReleaseObjects() {
     if (!m_pDevice) return;
     if (m_pTexture) m_pDevice->ReleaseTexture(m_pTexture);
     if (m_pSurface) m_pDevice->ReleaseSurface(m_pSurface);
     m_pTexture = nullptr;
     m_pSurface = nullptr;
     m_pDevice = nullptr;
+}
+
+HRESULT CTransManager::AddUser() {
+    ++m_Users;
+    if (m_pTexture || !m_pSetupDevice) return S_OK;
+    const HRESULT hr = Setup(m_pSetupDevice);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"transition manager: capture texture and surface not made again");
+    return S_OK;
+}
+
+void CTransManager::RemoveUser() {
+    if (m_Users == 0 || --m_Users != 0) return;
+    // Nothing draws the previous screen any more: its texture and surface would only hold memory.
+    m_pOwner = nullptr;
+    InrReleaseObjects();
 }
 
 CVTexture* CTransManager::GetTexture(CSTexture* picture) {
@@ -116,6 +138,7 @@ CTWork_TransitionBase::~CTWork_TransitionBase() {
     m_OwnSurface.Release();
     // Unbinds the capture texture when this picture is its upload source.
     m_Picture.Release();
+    if (m_pManager && m_UsesManager) m_pManager->RemoveUser();
 }
 
 CVTexture* CTWork_TransitionBase::GetPrevScreenTexture() {
@@ -146,7 +169,12 @@ HRESULT InitTransitionTask(CTaskInfo* task, const WCHAR* name, TaskFunc move, Ta
     const HRESULT hr = CastTransitionWork(task, &work);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"transition: not a transition's task");
     work->m_pName = name ? name : u"";
+    if (work->m_pManager && work->m_UsesManager) work->m_pManager->RemoveUser();
     work->m_pManager = &g_TransManager;
+    work->m_UsesManager = true;
+    // Without them (a failure is logged) the transition runs all the same and draws no previous
+    // screen, as with a manager that never had them.
+    g_TransManager.AddUser();
     work->m_pCaptured = nullptr;
     task->SetMvPrio(TRANS_MOVE_PRIORITY);
     task->SetMoveFunc(TransitionCaptureMoveProc, move);

@@ -13,7 +13,9 @@
 // first transition to draw in a frame captures into the manager's surface; another one drawing
 // before that one's first move captures into a system surface of its own. Each later draw binds
 // the capture texture to the drawing work's picture, so every transition shows its own previous
-// screen. Main thread only.
+// screen. Both live only while a transition does: the last transition work to go releases them,
+// with their video memory, and the next one to start makes them again on the set-up device, so a
+// screen at rest keeps no screen-sized copy. Main thread only.
 #pragma once
 
 #include "Common/DirectGraphics/Surface.h"
@@ -41,8 +43,15 @@ public:
     // null device or a screen size no power of two reaches, else the creation's error (logged,
     // nothing made).
     HRESULT Setup(CGraphics* device);
-    // Releases both through the device they were made on; nothing without one.
+    // Releases both through the device they were made on and forgets the set-up device, so that no
+    // later transition makes them again; nothing without one.
     void Release();
+    // A transition work starts to use them: when the last user before it released them, they are
+    // made again on the set-up device. S_OK, or the error of making them (logged).
+    HRESULT AddUser();
+    // A work is done with them: the last user's going releases both; the set-up device is kept.
+    void RemoveUser();
+    DWORD GetUserCount() const { return m_Users; }
     // The capture texture bound to the picture and brought up to date with it; null (logged)
     // without either. A failed bind or upload is logged and the texture answered all the same.
     CVTexture* GetTexture(CSTexture* picture);
@@ -57,7 +66,11 @@ private:
     CVTexture* m_pTexture = nullptr;
     CVSurface* m_pSurface = nullptr;
     CGraphics* m_pDevice = nullptr;
+    CGraphics* m_pSetupDevice = nullptr;
     CTWork_TransitionBase* m_pOwner = nullptr;
+    DWORD m_Users = 0;
+
+    void InrReleaseObjects();
 };
 
 extern CTransManager g_TransManager;
@@ -73,6 +86,8 @@ public:
 
     const WCHAR* m_pName = u"";
     CTransManager* m_pManager = nullptr;
+    // Whether this work counts as a user of its manager.
+    bool m_UsesManager = false;
     CSSurface m_OwnSurface;
     IDirect3DSurface9* m_pCaptured = nullptr;
     CSTexture m_Picture;
@@ -91,8 +106,8 @@ void ReleaseTransManager();
 HRESULT CastTransitionWork(CTaskInfo* task, CTWork_TransitionBase** out);
 HRESULT CastTransitionWorkOrNull(CTaskInfo* task, CTWork_TransitionBase** out);
 
-// Makes the task a transition of the kind: the work's name and manager, move priority 10010, the
-// capture steps in front of the kind's move and draw, a lost device ending it.
+// Makes the task a transition of the kind: the work's name and manager (the work becomes its user),
+// move priority 10010, the capture steps in front of the kind's move and draw, a lost device ending it.
 HRESULT InitTransitionTask(CTaskInfo* task, const WCHAR* name, TaskFunc move, TaskFunc draw);
 // Frees the slot for a new transition: S_OK when it is empty or its transition has ended (the
 // ended one's work is released now); 0x80040200 (logged) while its transition runs.

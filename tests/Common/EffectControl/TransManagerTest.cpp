@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/TransFlat.h"
 #include "Common/main/FrameTimer.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/TransKit.h"
 
@@ -119,6 +120,69 @@ TEST(TransManagerTest, BothCaptureFramesAskForAZeroGameDelta) {
         EXPECT_EQ(g_FrameTimer.m_zeroDeltaRequest, expected);
         g_FrameTimer.m_zeroDeltaRequest = 0;
     }
+}
+
+// The capture texture and surface live while a transition does: the last of two overlapping ones
+// to go releases them with their video memory, and the next one makes them again and shows its
+// own previous screen.
+TEST(TransManagerTest, TheCaptureLivesOnlyWhileATransitionRuns) {
+    CTransWorld w;
+    IDirect3DDevice9* d3d = g_Graphics.m_pDevice;
+    ASSERT_EQ(StartTransCrossFade(&w.slots[0], nullptr, 10000, kTransPriority), S_OK);
+    w.Frame();
+    ASSERT_EQ(StartTransDissolve(&w.slots[1], nullptr, 10000, kTransPriority + 1), S_OK);
+    w.Frame();
+    w.Frame();
+    EXPECT_EQ(g_TransManager.GetUserCount(), 2u);
+    const ULONGLONG running = Platform::GfxGlStorageBytes(d3d);
+    EndTransitionTask(w.slots[0]);
+    w.Frame();
+    EXPECT_EQ(g_TransManager.GetUserCount(), 1u);
+    EXPECT_NE(g_TransManager.GetCaptureTexture(), nullptr);
+    EndTransitionTask(w.slots[1]);
+    w.Frame();
+    EXPECT_EQ(g_TransManager.GetUserCount(), 0u);
+    EXPECT_EQ(g_TransManager.GetCaptureTexture(), nullptr);
+    EXPECT_EQ(g_TransManager.GetCaptureSurface(), nullptr);
+    EXPECT_LE(Platform::GfxGlStorageBytes(d3d) + 1024ull * 1024 * 4 + 800ull * 600 * 4, running);
+
+    w.scene = kBlue;
+    w.Frame();
+    ASSERT_EQ(StartTransCrossFade(&w.slots[0], nullptr, 10000, kTransPriority), S_OK);
+    ASSERT_NE(g_TransManager.GetCaptureTexture(), nullptr);
+    EXPECT_EQ(g_TransManager.GetCaptureTexture()->GetSize(), 1024u);
+    ASSERT_NE(g_TransManager.GetCaptureSurface(), nullptr);
+    EXPECT_EQ(g_TransManager.GetCaptureSurface()->GetWidth(), 800u);
+    w.Frame();
+    w.scene = kGreen;
+    w.Frame();
+    w.Frame();
+    EXPECT_TRUE(TestSupport::RgbNear(w.Pixel(400, 300), 0x0000FF, 6));  // still nearly all blue
+}
+
+// A transition whose capture texture can't be made again runs without a previous screen (logged),
+// and once the manager is released at shutdown nothing makes it again.
+TEST(TransManagerTest, ATransitionWithoutItsCaptureRunsAndAReleasedManagerStaysEmpty) {
+    CTransWorld w;
+    ASSERT_EQ(StartTransCrossFade(&w.slots[0], nullptr, 1000, kTransPriority), S_OK);
+    EndTransitionTask(w.slots[0]);
+    w.Frame();
+    ASSERT_EQ(g_TransManager.GetCaptureTexture(), nullptr);
+    ASSERT_EQ(Platform::GfxFailNextVideoAllocations(g_Graphics.m_pDevice, 1), D3D_OK);
+    ASSERT_EQ(StartTransCrossFade(&w.slots[0], nullptr, 1000, kTransPriority), S_OK);
+    EXPECT_TRUE(w.log.HasRecord("not made again"));
+    w.Frame();
+    w.Frame();
+    EXPECT_TRUE(IsTaskAlive(w.slots[0]));
+    EXPECT_TRUE(w.log.HasRecord("no capture texture"));
+    EndTransitionTask(w.slots[0]);
+    w.Frame();
+
+    ReleaseTransManager();
+    ASSERT_EQ(StartTransCrossFade(&w.slots[0], nullptr, 1000, kTransPriority), S_OK);
+    w.Frame();
+    EXPECT_EQ(g_TransManager.GetCaptureTexture(), nullptr);
+    EXPECT_EQ(g_TransManager.GetCaptureSurface(), nullptr);
 }
 
 TEST(TransManagerTest, CastsTellTransitionsFromOtherWorks) {

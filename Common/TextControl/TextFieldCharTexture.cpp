@@ -225,7 +225,8 @@ HRESULT RefreshCharTextureBuffer(CTextFieldCharTextureBuffer* buffer) {
     for (size_t i = 0; i < buffer->m_Fields.size() && SUCCEEDED(hr); ++i)
         hr = buffer->m_Fields[i]->Update(true);
     for (UINT i = 0; i < buffer->m_Count && SUCCEEDED(hr); ++i)
-        hr = buffer->m_pTextures[i].GetVideoTexture()->Upload(true);
+        // What the packing wrote is marked by its locks; below the shelves nothing is drawn.
+        hr = buffer->m_pTextures[i].GetVideoTexture()->Upload(false);
     buffer->m_Busy = false;
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     buffer->m_Dirty = false;

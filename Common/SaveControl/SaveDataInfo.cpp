@@ -309,33 +309,52 @@ HRESULT CSaveSlotList::InrShow(DWORD position) {
     return m_Contents[position].Show(RecordOnPage(position), m_Page, position, m_Quality);
 }
 
+HRESULT CSaveSlotList::InrPollEntry(DWORD* ids, DWORD n, bool page) {
+    const HRESULT hr = QueryThreadJob(ids[n]);
+    if (hr == S_FALSE) return S_OK;
+    CSaveDataInfo2& record = page ? RecordOnPage(n) : m_Records[n];
+    ids[n] = SAVE_NO_JOB;
+    record.m_ReadPosted = false;
+    if (hr == E_JOB_CANCELLED) return S_OK;  // posted again when its page is shown
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : read of slot %u failed : hr=0x%08x", record.m_Slot, hr);
+    record.m_NeedsReading = false;
+    return page ? InrShow(n) : S_OK;
+}
+
 HRESULT CSaveSlotList::InrPollTable(DWORD* ids, DWORD count, bool page) {
     for (DWORD n = 0; n < count; ++n) {
         if (ids[n] == SAVE_NO_JOB) continue;
-        const HRESULT hr = QueryThreadJob(ids[n]);
-        if (hr == S_FALSE) continue;
-        CSaveDataInfo2& record = page ? RecordOnPage(n) : m_Records[n];
-        ids[n] = SAVE_NO_JOB;
-        record.m_ReadPosted = false;
-        if (hr == E_JOB_CANCELLED) continue;  // posted again when its page is shown
-        if (FAILED(hr))
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : read of slot %u failed : hr=0x%08x", record.m_Slot, hr);
-        record.m_NeedsReading = false;
-        if (page) {
-            const HRESULT shown = InrShow(n);
-            if (FAILED(shown)) return shown;
-        }
+        const HRESULT hr = InrPollEntry(ids, n, page);
+        if (FAILED(hr)) return hr;
     }
     return S_OK;
 }
 
+HRESULT CSaveSlotList::InrPollEnded(DWORD id) {
+    for (DWORD n = 0; n < SAVE_PAGE_SLOTS; ++n)
+        if (m_PageJobs[n] == id) return InrPollEntry(m_PageJobs, n, true);
+    for (DWORD n = 0; n < SAVE_NUMBERED_SLOTS; ++n)
+        if (m_AllJobs[n] == id) return InrPollEntry(m_AllJobs, n, false);
+    return S_OK;  // another owner's job, or one of ours collected already
+}
+
 HRESULT CSaveSlotList::Poll() {
-    // While nothing has ended on the worker every read still runs: the tables need no walk.
+    // While nothing has ended on the worker every read still runs: the tables need no walk. Once
+    // something has, only the jobs that finished are asked, unless the worker no longer knows them all.
     const DWORD ends = g_ThreadWorker.GetEndCount();
     if (m_PollCurrent && ends == m_PolledEnds) return S_OK;
-    HRESULT hr = InrPollTable(m_PageJobs, SAVE_PAGE_SLOTS, true);
-    if (SUCCEEDED(hr)) hr = InrPollTable(m_AllJobs, SAVE_NUMBERED_SLOTS, false);
-    m_PolledEnds = ends;
+    DWORD reached = ends;
+    HRESULT hr = S_OK;
+    if (m_PollCurrent && g_ThreadWorker.GetEndedSince(m_PolledEnds, &m_Ended, &reached)) {
+        for (size_t k = 0; k < m_Ended.size() && SUCCEEDED(hr); ++k)
+            hr = InrPollEnded(m_Ended[k]);
+    } else {
+        reached = ends;
+        hr = InrPollTable(m_PageJobs, SAVE_PAGE_SLOTS, true);
+        if (SUCCEEDED(hr)) hr = InrPollTable(m_AllJobs, SAVE_NUMBERED_SLOTS, false);
+    }
+    m_PolledEnds = reached;
     m_PollCurrent = SUCCEEDED(hr);
     return hr;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
@@ -158,8 +159,11 @@ public:
 private:
     HRESULT InrPost(DWORD* id, CSaveDataInfo2& record);
     HRESULT InrShow(DWORD position);
-    // One table's poll: a finished record is shown when show is set.
+    // One posted read's poll: a finished record is shown when it is of the page table.
+    HRESULT InrPollEntry(DWORD* ids, DWORD n, bool page);
     HRESULT InrPollTable(DWORD* ids, DWORD count, bool page);
+    // The read of a job id the worker lists as finished, when it is one of ours.
+    HRESULT InrPollEnded(DWORD id);
     void InrCancelTable(DWORD* ids, DWORD count, bool page);
 
     DWORD m_Page = 0;
@@ -167,4 +171,5 @@ private:
     // The worker's end count read before the last whole poll: while it stays, no read has ended.
     DWORD m_PolledEnds = 0;
     bool m_PollCurrent = false;
+    std::vector<DWORD> m_Ended;  // kept for its room
 };

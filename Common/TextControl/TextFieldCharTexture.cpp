@@ -39,6 +39,7 @@ void CTextFieldCharTexture::Release() {
     m_Staging.Release();
     m_pGraphics = nullptr;
     m_Side = 0;
+    m_TexelBytes = 0;
     ResetShelf();
 }
 
@@ -72,26 +73,31 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = m_Staging.GetSurfaceLevel(0, &surface);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
-    D3DSURFACE_DESC desc{};
-    surface->GetDesc(&desc);
-    SPixelFormat format{};
-    if (!GetFormatMasks(desc.Format, &format) || format.bytes == 0 || format.bytes > 4) {
-        surface->Release();
-        return LogAndPass(SRC_LOC, E_FAIL);
+    // The texel of each coverage, made once: the format stays while the texture lives.
+    if (m_TexelBytes == 0) {
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        SPixelFormat format{};
+        if (!GetFormatMasks(desc.Format, &format) || format.bytes == 0 || format.bytes > 4) {
+            surface->Release();
+            return LogAndPass(SRC_LOC, E_FAIL);
+        }
+        // White in every colour channel; the coverage goes into the alpha channel.
+        struct SChannel {
+            DWORD mask;
+            BYTE right = 0, left = 0;
+            DWORD Place(UINT value) const { return (static_cast<DWORD>(value >> right) << left) & mask; }
+        };
+        SChannel channels[4] = {{format.redMask}, {format.greenMask}, {format.blueMask}, {format.alphaMask}};
+        for (SChannel& c : channels)
+            MaskToShifts(c.mask, format.bytes, &c.right, &c.left, nullptr);
+        const DWORD white = channels[0].Place(0xFF) | channels[1].Place(0xFF) | channels[2].Place(0xFF);
+        for (UINT a = 0; a < 256; ++a)
+            m_Texels[a] = white | channels[3].Place(a);
+        m_TexelBytes = format.bytes;
     }
-    // White in every colour channel; the coverage goes into the alpha channel.
-    struct SChannel {
-        DWORD mask;
-        BYTE right = 0, left = 0;
-        DWORD Place(UINT value) const { return (static_cast<DWORD>(value >> right) << left) & mask; }
-    };
-    SChannel channels[4] = {{format.redMask}, {format.greenMask}, {format.blueMask}, {format.alphaMask}};
-    for (SChannel& c : channels)
-        MaskToShifts(c.mask, format.bytes, &c.right, &c.left, nullptr);
-    const DWORD white = channels[0].Place(0xFF) | channels[1].Place(0xFF) | channels[2].Place(0xFF);
-    DWORD texels[256];
-    for (UINT a = 0; a < 256; ++a)
-        texels[a] = white | channels[3].Place(a);
+    const DWORD* texels = m_Texels;
+    const UINT bytes = m_TexelBytes;
     const RECT rect{x, y, x + width, y + height};
     D3DLOCKED_RECT locked{};
     hr = surface->LockRect(&locked, &rect, 0);
@@ -102,15 +108,14 @@ HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& 
     for (INT row = 0; row < height; ++row) {
         const BYTE* source = plane.GetTopRow() + static_cast<std::ptrdiff_t>(row) * plane.GetPitch();
         BYTE* target = static_cast<BYTE*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch;
-        if (format.bytes == 4) {
+        if (bytes == 4) {
             for (INT col = 0; col < width; ++col) {
                 const DWORD texel = texels[source[col]];
                 std::memcpy(target + static_cast<size_t>(col) * 4, &texel, 4);
             }
         } else {
             for (INT col = 0; col < width; ++col)
-                std::memcpy(target + static_cast<size_t>(col) * format.bytes, &texels[source[col]],
-                            format.bytes);
+                std::memcpy(target + static_cast<size_t>(col) * bytes, &texels[source[col]], bytes);
         }
     }
     surface->UnlockRect();
@@ -225,7 +230,8 @@ HRESULT RefreshCharTextureBuffer(CTextFieldCharTextureBuffer* buffer) {
     for (size_t i = 0; i < buffer->m_Fields.size() && SUCCEEDED(hr); ++i)
         hr = buffer->m_Fields[i]->Update(true);
     for (UINT i = 0; i < buffer->m_Count && SUCCEEDED(hr); ++i)
-        hr = buffer->m_pTextures[i].GetVideoTexture()->Upload(true);
+        // What the packing wrote is marked by its locks; below the shelves nothing is drawn.
+        hr = buffer->m_pTextures[i].GetVideoTexture()->Upload(false);
     buffer->m_Busy = false;
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     buffer->m_Dirty = false;

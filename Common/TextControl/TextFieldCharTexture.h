@@ -65,6 +65,9 @@ private:
     INT m_ShelfY = 0;
     INT m_ShelfBottom = 0;
     UINT m_Side = 0;
+    // The texel for each coverage in the copy's format, and its size; 0 until first written.
+    DWORD m_Texels[256] = {};
+    UINT m_TexelBytes = 0;
 };
 
 class CTextFieldCharTextureBuffer {

@@ -278,7 +278,7 @@ void CThreadWorker::InrRunRecord(CThreadJobHandlerInterface* record) {
             static_cast<DWORD>(reinterpret_cast<UINT_PTR>(job)), className, description);
     }
     record->m_state = CThreadJobHandlerInterface::STATE_FINISHED;
-    InrCountEnd();
+    InrCountFinish(record->m_id);
     delete record->m_job;
     record->m_job = nullptr;
     SetEvent(record->m_doneEvent);
@@ -287,6 +287,47 @@ void CThreadWorker::InrRunRecord(CThreadJobHandlerInterface* record) {
         PostThreadMessageW(m_notifyThread, m_notifyMessage, 0, static_cast<LPARAM>(record->m_id));
     }
     m_running = nullptr;
+}
+
+void CThreadWorker::InrCountFinish(DWORD id) {
+    const DWORD end = m_ends.fetch_add(1, std::memory_order_release) + 1;
+    SEnded& slot = m_ended[m_endedNext];
+    if (m_endedCount == ENDED_KEPT) {
+        m_endedDropped = slot.end;
+        m_hasDropped = true;
+    } else {
+        ++m_endedCount;
+    }
+    slot = {end, id};
+    m_endedNext = (m_endedNext + 1) % ENDED_KEPT;
+}
+
+void CThreadWorker::InrCountLoss() {
+    m_lossEnd = m_ends.fetch_add(1, std::memory_order_release) + 1;
+    m_hasLoss = true;
+}
+
+bool CThreadWorker::GetEndedSince(DWORD since, std::vector<DWORD>* ids, DWORD* ends) {
+    if (!ids || !ends) {
+        Log(SRC_LOC, LOG_ERROR, u"no result pointer");
+        return false;
+    }
+    ids->clear();
+    CInrLock lock(&m_lock);
+    const DWORD now = m_ends.load(std::memory_order_relaxed);
+    *ends = now;
+    // An end e lies in the window when since < e <= now, counted as the count wraps.
+    const DWORD window = now - since;
+    const auto inWindow = [&](DWORD end) { return end - since - 1 < window; };
+    if ((m_hasLoss && inWindow(m_lossEnd)) || (m_hasDropped && inWindow(m_endedDropped))) return false;
+    // The kept finishes are in end order, so those of the window are the newest ones.
+    for (size_t back = 1; back <= m_endedCount; ++back) {
+        const SEnded& ended = m_ended[(m_endedNext + ENDED_KEPT - back) % ENDED_KEPT];
+        if (!inWindow(ended.end)) break;
+        ids->push_back(ended.id);
+    }
+    std::reverse(ids->begin(), ids->end());
+    return true;
 }
 
 CThreadJobHandlerInterface* CThreadWorker::InrFind(DWORD id) {
@@ -403,7 +444,7 @@ DWORD CThreadWorker::InrCancelAndWait(CThreadJobHandlerInterface* record) {
             if (record->m_job) record->m_job->Cancel();
         } else {
             record->m_state = CThreadJobHandlerInterface::STATE_FINISHED;
-            InrCountEnd();
+            InrCountFinish(record->m_id);
             record->m_r1 = TJR_CANCELLED;
             delete record->m_job;
             record->m_job = nullptr;
@@ -457,7 +498,7 @@ void CThreadWorker::InrDeleteQueue() {
         delete record;
     m_queue.clear();
     m_byId.clear();
-    InrCountEnd();
+    InrCountLoss();
 }
 
 void CThreadWorker::RemoveAll() {
@@ -597,11 +638,12 @@ void CThreadWorker::Stop() {
         m_thread = nullptr;
         m_threadId = 0xFFFFFFFFu;
         m_started = false;
-        InrCountEnd();
         UnlistThreadForExit(this);
         CInrLock lock(&m_lock);
+        InrCountLoss();
         m_flags = 0;
     }
+    CInrLock lock(&m_lock);
     InrDeleteQueue();
     m_ids.Release();
     if (m_startEvent) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Lib/app/HandleList.h"
 #include "Platform/win/WinSync.h"
@@ -127,6 +128,12 @@ public:
     // was removed or dropped, or the worker stopped. An owner that polls its jobs every frame may
     // skip a poll while the count is the one it read before its last poll. Any thread.
     DWORD GetEndCount() const { return m_ends.load(std::memory_order_acquire); }
+    // The ids of the jobs that finished (ran, or were cancelled before they ran) while the end
+    // count went on from since, oldest first, and the count they reach: an owner then queries only
+    // those of its jobs. An id is a hint, Query still answers: it may since have been collected,
+    // removed or given to a new job. False when not every such end is kept (too many since, or
+    // every job dropped at once): the owner queries all its jobs. Any thread.
+    bool GetEndedSince(DWORD since, std::vector<DWORD>* ids, DWORD* ends);
 
     bool IsStarted() const { return m_started.load(); }
     HANDLE GetThreadHandle() const { return m_thread; }
@@ -155,7 +162,11 @@ private:
     void InrDeleteRecord(CThreadJobHandlerInterface* record);
     void InrDeleteQueue();
     void InrReleaseStart();
+    // Under the lock. A removal of one job (its owner knows), a job's finish (listed for
+    // GetEndedSince), or every job dropped at once (the list no longer tells them all).
     void InrCountEnd() { m_ends.fetch_add(1, std::memory_order_release); }
+    void InrCountFinish(DWORD id);
+    void InrCountLoss();
 
     HANDLE m_thread = nullptr;
     std::atomic<DWORD> m_threadId{0xFFFFFFFFu};  // also read by jobs on the worker thread
@@ -175,4 +186,18 @@ private:
     UINT m_notifyMessage = 0;
     DWORD m_startResult = 0;
     std::atomic<DWORD> m_ends{0};
+    // The latest finishes as (end count, id), a ring; under the lock. An end count of a finish that
+    // fell out of it, and of the latest loss, tell GetEndedSince which windows it cannot answer.
+    struct SEnded {
+        DWORD end;
+        DWORD id;
+    };
+    static constexpr size_t ENDED_KEPT = 256;
+    SEnded m_ended[ENDED_KEPT] = {};
+    size_t m_endedNext = 0;
+    size_t m_endedCount = 0;
+    DWORD m_endedDropped = 0;
+    bool m_hasDropped = false;
+    DWORD m_lossEnd = 0;
+    bool m_hasLoss = false;
 };

@@ -267,10 +267,22 @@ HRESULT CGlTexture::AddDirtyRect(const RECT* rect) {
 
 void CGlTexture::AddDirty(const RECT* rect) {
     if (m_dirtyAll) return;
-    // Past a handful of regions one whole upload is cheaper than many small ones.
-    if (!rect || m_dirty.size() >= 16) {
+    if (!rect) {
         m_dirtyAll = true;
         m_dirty.clear();
+        return;
+    }
+    // Past a handful of regions one upload of the box around them is cheaper than many small ones;
+    // many small writes near each other (a glyph packing) then send only the part they reached.
+    if (m_dirty.size() >= 16) {
+        RECT box = *rect;
+        for (const RECT& r : m_dirty) {
+            box.left = std::min(box.left, r.left);
+            box.top = std::min(box.top, r.top);
+            box.right = std::max(box.right, r.right);
+            box.bottom = std::max(box.bottom, r.bottom);
+        }
+        m_dirty.assign(1, box);
         return;
     }
     m_dirty.push_back(*rect);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Common/TextControl/TextField.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextFieldKit.h"
 #include "tests/support/TextKit.h"
 
 namespace {
@@ -184,6 +187,39 @@ TEST(CharTextureBufferTest, RefreshUpdatesTheFieldsAndUploadsOnlyWhenDirty) {
     kit.buffer.SetDirty();
     EXPECT_EQ(RefreshCharTextureBuffer(&kit.buffer), S_OK);
     EXPECT_EQ(kit.buffer.GetCharTexture(0)->GetShelfBottom(), 0);
+}
+
+// A refresh sends no more than the rows its shelves used, however many characters it wrote there,
+// and those rows of the video texture are then the system-memory copy's.
+TEST(CharTextureBufferTest, ARefreshUploadsOnlyTheRowsItsShelvesUsed) {
+    TestSupport::STextFieldKit kit;
+    ASSERT_EQ(kit.field.SetSize(256, 60), S_OK);
+    CTextFieldCharTexture& texture = *kit.buffer.GetCharTexture(0);
+    IDirect3DDevice9* device = kit.gfx.Device();
+    // More characters than the marks a texture keeps apart before it counts as dirty all over.
+    for (const WCHAR* text : {u"あIあIあIあIあIあIあIあIあIあIあIあI", u"IあIあIあIあIあIあIあIあIあIあIあIあ"}) {
+        const STextFieldStyle style = TestSupport::TextStyle(text);
+        ASSERT_EQ(kit.field.SetText(&style), S_OK);
+        const ULONGLONG before = Platform::GfxUploadedTexels(device);
+        ASSERT_EQ(UpdateTextField(&kit.field, false), S_OK);
+        const INT bottom = texture.GetShelfBottom();
+        ASSERT_GT(bottom, 0);
+        ASSERT_LT(bottom, 64);
+        const ULONGLONG uploaded = Platform::GfxUploadedTexels(device) - before;
+        // The first upload after the texture was made sends all of it.
+        if (text[0] == u'I') EXPECT_LE(uploaded, 256u * static_cast<ULONGLONG>(bottom));
+        const std::vector<DWORD> video = kit.gfx.ReadTexture(texture.GetVideoTexture()->GetTexture());
+        ASSERT_EQ(video.size(), 256u * 256u);
+        void* bits = nullptr;
+        INT pitch = 0;
+        ASSERT_EQ(texture.GetStagingTexture().LockRect(0, nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
+        int differing = 0;
+        for (INT y = 0; y < bottom; ++y)
+            differing += std::memcmp(&video[static_cast<size_t>(y) * 256], static_cast<BYTE*>(bits) + y * pitch,
+                                     256 * sizeof(DWORD)) != 0;
+        texture.GetStagingTexture().UnlockRect(0);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(CharTextureBufferTest, PlacingACharacterNeedsABufferWithRoom) {

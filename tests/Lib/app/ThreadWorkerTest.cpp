@@ -168,6 +168,49 @@ TEST_F(ThreadWorkerTest, TheEndCountMovesOnlyWhenAQueryCouldAnswerDifferently) {
     EXPECT_NE(m_worker.GetEndCount(), ends);
 }
 
+// The ids handed back are those of the jobs that finished while the count went on from the one
+// given, in the order they finished; a removed job is not among them. A window holding a drop of
+// every job, or more finishes than are kept, is not told, and the owner then asks every job.
+TEST_F(ThreadWorkerTest, EndedIdsAreTheJobsThatFinishedSinceACount) {
+    ASSERT_EQ(m_worker.Pause(), TJ_OK);
+    const DWORD start = m_worker.GetEndCount();
+    const DWORD first = PostJob(nullptr), removed = PostJob(nullptr), second = PostJob(nullptr);
+    ASSERT_EQ(m_worker.Remove(removed), TJ_OK);
+    ASSERT_EQ(m_worker.Resume(), TJ_OK);
+    ASSERT_EQ(m_worker.Wait(THREAD_JOB_ALL), TJ_OK);
+    std::vector<DWORD> ids{99};
+    DWORD ends = 0;
+    ASSERT_TRUE(m_worker.GetEndedSince(start, &ids, &ends));
+    EXPECT_EQ(ends, m_worker.GetEndCount());
+    EXPECT_EQ(ids, (std::vector<DWORD>{first, second}));
+    ASSERT_TRUE(m_worker.GetEndedSince(ends - 1, &ids, &ends));
+    EXPECT_EQ(ids, std::vector<DWORD>{second});
+    ASSERT_TRUE(m_worker.GetEndedSince(ends, &ids, &ends));
+    EXPECT_TRUE(ids.empty());
+    // Collecting a listed job changes nothing listed: the id is a hint, Query still answers.
+    DWORD r1 = 0;
+    ASSERT_EQ(m_worker.Query(first, &r1, nullptr), TJ_OK);
+    ASSERT_TRUE(m_worker.GetEndedSince(start, &ids, &ends));
+    EXPECT_EQ(ids, (std::vector<DWORD>{first, second}));
+
+    const DWORD beforeDrop = ends;
+    ASSERT_EQ(m_worker.Pause(), TJ_OK);
+    PostJob(nullptr);
+    m_worker.RemoveAll();
+    EXPECT_FALSE(m_worker.GetEndedSince(beforeDrop, &ids, &ends));
+    ASSERT_EQ(m_worker.Resume(), TJ_OK);
+
+    const DWORD afterDrop = m_worker.GetEndCount();
+    std::vector<DWORD> posted;
+    for (int n = 0; n < 300; ++n)
+        posted.push_back(PostJob(nullptr));
+    ASSERT_EQ(m_worker.Wait(THREAD_JOB_ALL), TJ_OK);
+    EXPECT_FALSE(m_worker.GetEndedSince(afterDrop, &ids, &ends));
+    ASSERT_TRUE(m_worker.GetEndedSince(ends - 256, &ids, &ends));
+    EXPECT_EQ(ids, std::vector<DWORD>(posted.end() - 256, posted.end()));
+    EXPECT_FALSE(m_worker.GetEndedSince(0, nullptr, &ends));
+}
+
 // Each id finds its own job's results, in any order, after neighbours were removed or
 // collected; ids of removed, collected and cleared jobs stay unknown.
 TEST_F(ThreadWorkerTest, EveryIdFindsItsOwnJobAfterOthersLeave) {

@@ -85,6 +85,18 @@ TEST_F(D3D9TextureTest, SystemTextureFilledOnAnotherThreadUploadsOnlyWhatIsDirty
     const RECT some{0, 0, 4, 2};
     ASSERT_EQ(system->AddDirtyRect(&some), D3D_OK);
     EXPECT_EQ(uploaded(), 8u);
+    // Many small writes, as a glyph packing makes: at most the box around them goes, not the whole
+    // texture.
+    for (LONG n = 0; n < 20; ++n) {
+        const RECT cell{n, 4 + n % 3, n + 1, 5 + n % 3};
+        std::thread([&] { FillRect(system.Get(), &cell, 0xFF405060); }).join();
+    }
+    const ULONGLONG sent = uploaded();
+    EXPECT_GE(sent, 20u);
+    EXPECT_LE(sent, 20u * 3u);
+    EXPECT_EQ(Sample(video.Get(), 64, 19, 5), 0xFF405060u);
+    EXPECT_EQ(Sample(video.Get(), 64, 0, 4), 0xFF405060u);
+    EXPECT_EQ(Sample(video.Get(), 64, 1, 4), 0xFF102030u);
 }
 
 TEST_F(D3D9TextureTest, DefaultPoolObjectsCrossThreads) {

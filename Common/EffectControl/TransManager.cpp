@@ -138,7 +138,7 @@ CTWork_TransitionBase::~CTWork_TransitionBase() {
     m_OwnSurface.Release();
     // Unbinds the capture texture when this picture is its upload source.
     m_Picture.Release();
-    if (m_pManager && m_UsesManager) m_pManager->RemoveUser();
+    if (m_pManager) m_pManager->RemoveUser();
 }
 
 CVTexture* CTWork_TransitionBase::GetPrevScreenTexture() {
@@ -169,9 +169,8 @@ HRESULT InitTransitionTask(CTaskInfo* task, const WCHAR* name, TaskFunc move, Ta
     const HRESULT hr = CastTransitionWork(task, &work);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"transition: not a transition's task");
     work->m_pName = name ? name : u"";
-    if (work->m_pManager && work->m_UsesManager) work->m_pManager->RemoveUser();
+    if (work->m_pManager) work->m_pManager->RemoveUser();
     work->m_pManager = &g_TransManager;
-    work->m_UsesManager = true;
     // Without them (a failure is logged) the transition runs all the same and draws no previous
     // screen, as with a manager that never had them.
     g_TransManager.AddUser();

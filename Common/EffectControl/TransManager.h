@@ -85,9 +85,8 @@ public:
     CVTexture* GetPrevScreenTexture();
 
     const WCHAR* m_pName = u"";
+    // The manager this work is a user of, from InitTransitionTask on.
     CTransManager* m_pManager = nullptr;
-    // Whether this work counts as a user of its manager.
-    bool m_UsesManager = false;
     CSSurface m_OwnSurface;
     IDirect3DSurface9* m_pCaptured = nullptr;
     CSTexture m_Picture;

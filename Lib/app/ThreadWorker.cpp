@@ -640,11 +640,10 @@ void CThreadWorker::Stop() {
         m_started = false;
         UnlistThreadForExit(this);
         CInrLock lock(&m_lock);
-        InrCountLoss();
         m_flags = 0;
     }
     CInrLock lock(&m_lock);
-    InrDeleteQueue();
+    InrDeleteQueue();  // counts the loss of every job
     m_ids.Release();
     if (m_startEvent) {
         CloseHandle(m_startEvent);

@@ -3,6 +3,8 @@
 // Parameter counts are what the compiler checks; handlers check what they read themselves.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "Platform/win/WinTypes.h"
@@ -689,15 +691,22 @@ constexpr const SScriptCommandInfo* FindCommandIn(const SScriptCommandInfo (&tab
     return nullptr;
 }
 
-// Every id fits the slots and no id or name is taken twice.
+// Every id fits the slots and no id or name is taken twice. Linear after a sort of each, so that
+// a compiler's constexpr step limit is far away even for the largest table.
 template <size_t N>
 constexpr bool CommandsAreDistinct(const SScriptCommandInfo (&table)[N], WORD slots) {
-    for (const SScriptCommandInfo& a : table) {
-        if (a.id >= slots || a.minParams > a.maxParams || a.paramStep == 0) return false;
-        for (const SScriptCommandInfo& b : table)
-            if (&a != &b && (a.id == b.id || std::string_view(a.name) == b.name)) return false;
+    std::array<WORD, N> ids{};
+    std::array<std::string_view, N> names{};
+    for (size_t i = 0; i < N; ++i) {
+        const SScriptCommandInfo& c = table[i];
+        if (c.id >= slots || c.minParams > c.maxParams || c.paramStep == 0) return false;
+        ids[i] = c.id;
+        names[i] = c.name;
     }
-    return true;
+    std::sort(ids.begin(), ids.end());
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end() &&
+           std::adjacent_find(names.begin(), names.end()) == names.end();
 }
 
 constexpr const SScriptCommandInfo* FindScriptCommand(std::string_view name) {

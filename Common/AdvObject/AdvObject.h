@@ -62,13 +62,16 @@ public:
     static TaskFunc TaskMoveFunc();
     static TaskFunc TaskDrawFunc();
     // The task is being released by its controller: the object no longer holds it.
-    void SetTaskReleased() { m_pTask = nullptr; }
+    void SetTaskReleased() { m_pTask = nullptr, m_pReleasingTask = nullptr; }
 
     DWORD GetId() const { return m_Id; }
     const std::u16string& GetName() const { return m_Name; }
     DWORD GetStyle() const { return m_Style; }
     DWORD GetPriority() const { return m_Priority; }
     CTaskInfo* GetTask() const { return m_pTask; }
+    // The task whose release function will still reach this object. Ending the task clears
+    // `GetTask()` (its owner slot) at once, but the release runs only at the frame's end.
+    CTaskInfo* GetReleasingTask() const { return m_pReleasingTask; }
     CManager* GetManager() const { return m_pManager; }
 
     void SetPosition(INT x, INT y) { m_X = x, m_Y = y; }
@@ -207,6 +210,7 @@ private:
     std::u16string m_Name;
     CManager* m_pManager = nullptr;
     CTaskInfo* m_pTask = nullptr;
+    CTaskInfo* m_pReleasingTask = nullptr;
 
     std::unique_ptr<CSTexture> m_pSource;
     INT m_PictureW = 0, m_PictureH = 0;

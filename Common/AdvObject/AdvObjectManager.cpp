@@ -96,7 +96,8 @@ DWORD GetLayerDrawPriority(DWORD layer, DWORD defaultLayer) {
 
 bool DeleteObject(CObject* object) {
     if (!object) return false;
-    if (CTaskInfo* task = object->GetTask()) {
+    // An ended task still holds the object until its release runs: cut that link too.
+    if (CTaskInfo* task = object->GetReleasingTask()) {
         task->SetReleaseFunc(NoWorkReleaseFunc);
         task->SetWork(nullptr);
         EndTask(task);
@@ -270,6 +271,7 @@ HRESULT CManager::AttachObject(CObject* object) {
         object->m_pTask = nullptr;
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u task", object->GetId());
     }
+    object->m_pReleasingTask = object->m_pTask;
     const auto at = std::upper_bound(m_Objects.begin(), m_Objects.end(), object->GetId(),
                                      [](DWORD id, const CObject* other) { return id < other->GetId(); });
     m_Objects.insert(at, object);

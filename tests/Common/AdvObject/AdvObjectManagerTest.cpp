@@ -166,6 +166,42 @@ TEST(AdvObjectManagerTest, AnObjectWhoseTaskIsEndedLeavesAtTheEndOfThatFrame) {
     EXPECT_TRUE(w.tasks.DrawRing().empty());
 }
 
+// An object whose task was ended (by others, or by itself as a motion module's end option does)
+// and then deleted in the same frame: the task's release at the frame's end must not reach it.
+TEST(AdvObjectManagerTest, AnObjectDeletedInTheFrameItsTaskEndedIsNotReachedByTheRelease) {
+    const struct {
+        const char* how;
+        bool own;
+        bool all;
+    } cases[] = {{"ended by others, deleted by id", false, false},
+                 {"ended by itself, deleted by id", true, false},
+                 {"ended by others, every object deleted", false, true},
+                 {"ended by itself, every object deleted", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CObjectWorld w;
+        CObject* object = w.Blank(3, 32, 32);
+        ASSERT_NE(object, nullptr);
+        w.Frame();
+        if (c.own) {
+            object->EndOwnTask();
+        } else {
+            EndTask(object->GetTask());
+        }
+        EXPECT_EQ(object->GetTask(), nullptr);
+        if (c.all) {
+            w.manager.DeleteAllObjects();
+        } else {
+            EXPECT_TRUE(w.manager.DeleteObjectById(3));
+        }
+        EXPECT_EQ(w.manager.FindObject(3), nullptr);
+        w.Frame();
+        EXPECT_TRUE(w.tasks.DrawRing().empty());
+        // The id is free again for a new object.
+        EXPECT_NE(w.Blank(3, 32, 32), nullptr);
+    }
+}
+
 TEST(AdvObjectManagerTest, SlotsOfAnotherBufferNeverFreeCellsOfTheNewOne) {
     CObjectWorld w;
     // Built in the reverse of id order, so that each object's slot in the first buffer is the one

@@ -128,6 +128,7 @@ HRESULT CAdvText::StartText(DWORD messageNumber, DWORD count, const BYTE* record
                             DWORD startOffset, DWORD speed, const CTextFontInfoBuffer* font,
                             const CTextRubyInfoBuffer* ruby, const CTextHyperlinkInfoBuffer* hyperlink,
                             const CTextIndentInfoBuffer* indent, const CTextCharDefColorInfoBuffer* colour) {
+    m_TooLong = false;
     if (!records || count == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     if (!(m_StateFlags & ADV_TEXT_SET_UP)) return LogHr(E_ADV_TEXT_NO_WORK, SRC_LOC, LOG_ERROR, u"error");
     m_Field.SetPosition(m_X, m_Y);
@@ -145,6 +146,7 @@ HRESULT CAdvText::StartText(DWORD messageNumber, DWORD count, const BYTE* record
         Clear();
         m_LineCount = 0;
         m_TypingState = ADV_TEXT_DONE;
+        m_TooLong = true;
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR,
                      u"message window : message %u needs %u lines, the window holds %u; it is not shown",
                      messageNumber, lines, m_LineTableSize);

@@ -101,7 +101,7 @@ public:
     // (start record, start offset), typed at `speed` ms a character (0: all at once). The field
     // keeps its text: the owner clears it for a new page. E_INVALIDARG for no records; 0x80040203
     // before Setup; E_FAIL when the text takes more lines than Setup allowed, which leaves the text
-    // empty and finished. Every failure is logged here.
+    // empty and finished (`IsTooLong()` then says so). Every failure is logged here.
     HRESULT StartText(DWORD messageNumber, DWORD count, const BYTE* records, DWORD startRecord,
                       DWORD startOffset, DWORD speed, const CTextFontInfoBuffer* font,
                       const CTextRubyInfoBuffer* ruby, const CTextHyperlinkInfoBuffer* hyperlink,
@@ -125,6 +125,8 @@ public:
     CTextField& GetField() { return m_Field; }
     DWORD GetStateFlags() const { return m_StateFlags; }
     DWORD GetTypingState() const { return m_TypingState; }
+    // The last StartText was refused for more lines than the text holds.
+    bool IsTooLong() const { return m_TooLong; }
     DWORD GetLineCount() const { return m_LineCount; }
     DWORD GetLineChars(DWORD line) const { return line < m_LineCount ? m_pLineTable[line] : 0; }
     DWORD GetCurrentLine() const { return m_CurrentLine; }
@@ -163,6 +165,7 @@ private:
     AdvTextCharCallback m_CharCallback = nullptr;
     void* m_pUser = nullptr;
     DWORD m_TypingState = ADV_TEXT_IDLE;
+    bool m_TooLong = false;
 };
 
 // Applies the five buffers (each only when given) from (line, character), then updates the field.

@@ -181,6 +181,11 @@ CAdvTextInfoPack* GetTextInfoPack(CTaskInfo* task) {
     return work ? work->m_pPack : nullptr;
 }
 
+bool IsTextTooLong(CTaskInfo* task) {
+    const CTWork_AdvWindow* work = InrQuietWork(task);
+    return work && work->m_Message.IsTooLong();
+}
+
 bool IsTextComplete(CTaskInfo* task) {
     const CTWork_AdvWindow* work = InrQuietWork(task);
     return work && !work->m_Message.IsTyping();

@@ -97,6 +97,9 @@ HRESULT SetText(CTaskInfo* task, INT messageNumber, WORD startRecord, DWORD star
 HRESULT RestoreTextFromInfoPack(CTaskInfo* task);
 CAdvTextInfoPack* GetTextInfoPack(CTaskInfo* task);
 bool IsTextComplete(CTaskInfo* task);
+// The last SetText failed only because its message needs more lines than the window holds: logged
+// once, the window shows it empty and finished, and a scenario goes on past it.
+bool IsTextTooLong(CTaskInfo* task);
 HRESULT FinishTyping(CTaskInfo* task);
 HRESULT GetTextCharCount(CTaskInfo* task, DWORD* count);
 // 0 none, 1-3 vibration, 4-6 pump.

@@ -475,7 +475,8 @@ HRESULT InrLineBreak(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD p
                                 stream.GetRecordCount(), stream.GetBuffer() ? stream.GetBuffer() + 4 : nullptr,
                                 &pack->GetFont1(), &pack->GetRuby1(), &pack->GetHyperlink1(), &pack->GetIndent(),
                                 &pack->GetColour(), pack->GetModeOption());
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
+        if (FAILED(hr) && !AdvWindow::IsTextTooLong(window))
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
     }
     pack->SyncTextEnd();
     return InrStepNow(task, more);

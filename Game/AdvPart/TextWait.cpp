@@ -213,7 +213,8 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
                             pack->GetLastRecordLength(), pack->HasName(), stream.GetRecordCount(),
                             stream.GetBuffer() + 4, &pack->GetFont1(), &ruby, &pack->GetHyperlink1(),
                             &pack->GetIndent(), &pack->GetColour(), pack->GetModeOption());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window text : hr=0x%08x", hr);
+    if (FAILED(hr) && !AdvWindow::IsTextTooLong(window))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window text : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : text %u shown, voice %u", text->m_TextNumber, voice);
     pack->SyncTextEnd();
 

@@ -299,6 +299,21 @@ TEST_F(TextCommandsTest, AReadTextInSkipModeShowsAndClosesInTwoFrames) {
     EXPECT_EQ(ScenarioSkipMode, 1);
 }
 
+TEST_F(TextCommandsTest, AMessageTooLongForTheWindowIsPassedOverAndTheStoryGoesOn) {
+    std::string source = "Text 3, 0";
+    for (int i = 0; i < 12; ++i)
+        source += ", \"行\"";
+    Load(source + "\nText 4, 0, \"次の行\"\n");
+    MarkRead(3);
+    MarkRead(4);
+    ScenarioSkipMode = 1;
+    At(1);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.CountLog("script : text 4 shown") == 1; }, 300))
+        << "the scenario ended at the long message";
+    EXPECT_EQ(world.CountLog("needs 12 lines"), 1);
+    EXPECT_EQ(world.CountLog("error : window text"), 0);
+}
+
 TEST_F(TextCommandsTest, FeedModeOneClosesThePageWithoutAClick) {
     Load("TextFeedMode 1\nText 4, 0, \"とても長い行がゆっくりと打たれていく。\"\n");
     At(1);

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tools/lib/DtfaWriter.h"
+#include "tools/lib/FileBytes.h"
 
 namespace {
 
@@ -55,13 +55,12 @@ int main(int argc, char** argv) {
     const char* inPath = argv[i];
     const char* outPath = argv[i + 1];
 
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "dtfa: cannot read %s\n", inPath);
+    std::string text;
+    std::string error;
+    if (!Tools::ReadFileText(inPath, &text, &error)) {
+        std::fprintf(stderr, "dtfa: %s\n", error.c_str());
         return 1;
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::string error;
     if (utf8 && !Tools::DefinitionTextFromUtf8(std::string(text), &text, &error)) {
         std::fprintf(stderr, "dtfa: %s: %s\n", inPath, error.c_str());
         return 1;

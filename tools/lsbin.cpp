@@ -6,10 +6,9 @@
 //   --truncate N        the file cut to N bytes
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tools/lib/FileBytes.h"
 #include "tools/lib/LsBinWriter.h"
 
 namespace {
@@ -52,14 +51,13 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - i != 2) return Usage();
-    std::ifstream in(argv[i + 1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "lsbin: cannot read %s\n", argv[i + 1]);
+    std::string text;
+    std::string error;
+    if (!Tools::ReadFileText(argv[i + 1], &text, &error)) {
+        std::fprintf(stderr, "lsbin: %s\n", error.c_str());
         return 1;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Tools::SLsTable table;
-    std::string error;
     if (!Tools::ParseLsSource(text, &table, &error) || !Tools::WriteLsTable(argv[i], table, faults, &error)) {
         std::fprintf(stderr, "lsbin: %s: %s\n", argv[i + 1], error.c_str());
         return 1;

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Lib/app/PavoArc.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "tools/lib/FileBytes.h"
 #include "tools/lib/PavoWriter.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +19,13 @@ static int Pack(const std::string& out, const fs::path& folder) {
         if (!item.is_regular_file()) continue;
         std::string name = fs::relative(item.path(), folder).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
-        std::ifstream in(item.path(), std::ios::binary);
         Tools::SPavoInput e;
         e.name = Platform::Utf8ToUtf16(name);
-        e.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!Tools::ReadFileBytes(item.path().string(), &e.data, &error)) {
+            std::fprintf(stderr, "pavo: %s\n", error.c_str());
+            return 1;
+        }
         entries.push_back(std::move(e));
     }
     if (entries.empty()) {

@@ -2,8 +2,8 @@
 //   ttfbox OUT.ttf SOURCE.txt
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
+#include "tools/lib/FileBytes.h"
 #include "tools/lib/TrueTypeWriter.h"
 
 int main(int argc, char** argv) {
@@ -11,12 +11,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ttfbox OUT.ttf SOURCE.txt\n");
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "ttfbox: cannot read %s\n", argv[2]);
+    std::string text;
+    std::string readError;
+    if (!Tools::ReadFileText(argv[2], &text, &readError)) {
+        std::fprintf(stderr, "ttfbox: %s\n", readError.c_str());
         return 1;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Tools::STrueTypeFont font;
     std::string error;
     if (!Tools::ParseTrueTypeSource(text, &font, &error)) {

@@ -43,9 +43,10 @@ constexpr SChunk kChunks[] = {
     {kRecollectionTag, offsetof(SGlobalSaveBlock, speakerKnown), sizeof SGlobalSaveBlock::speakerKnown},
 };
 
-// "OTHR" covers the block from name 1 to its end in the file's field order.
-constexpr size_t kOtherOffset = offsetof(SGlobalSaveBlock, name1);
+// "OTHR" covers the block from name 1 to its end in the file's field order: the two names go as
+// one run of bytes.
 constexpr DWORD kOtherNamesSize = sizeof SGlobalSaveBlock::name1 + sizeof SGlobalSaveBlock::name2;
+static_assert(offsetof(SGlobalSaveBlock, name2) == offsetof(SGlobalSaveBlock, name1) + sizeof SGlobalSaveBlock::name1);
 
 HRESULT InrPath(std::u16string* path) {
     *path = std::u16string(GetSaveFolder()) + GLOBAL_SAVE_FILE_NAME;

@@ -40,7 +40,8 @@ HRESULT LoadLocalSave(DWORD slot) {
     if (!g_installed) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error");
     WCHAR path[MAX_PATH];
     if (!MakeLocalSavePath(path, slot)) return E_FAIL;
-    const HRESULT hr = ReadLocalSaveFile(path, &g_LocalSaveHeader, nullptr, g_installed);
+    // The file may have changed since the slot list checked it: its digest is checked again.
+    const HRESULT hr = ReadVerifiedLocalSaveFile(path, &g_LocalSaveHeader, nullptr, g_installed);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : slot %u not loaded : hr=0x%08x", slot, hr);
     return S_OK;
 }

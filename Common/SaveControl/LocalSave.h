@@ -26,7 +26,8 @@ ILocalSaveData* GetLocalSaveData();
 // The installed data's Release; then nothing is installed.
 void ReleaseLocalSaveData();
 // Restores a slot into the game in progress and its header (LocalSaveSlot.h): E_INVALIDARG for
-// slot 0, E_LOCAL_SAVE_NOT_SET without save data, else the slot reader's result.
+// slot 0, E_LOCAL_SAVE_NOT_SET without save data, else the verified slot reader's result (a
+// digest that differs is 0x8007049C, logged, before anything is read).
 HRESULT LoadLocalSave(DWORD slot);
 // A new game: the installed scene parameters and message text pack reset (style "Normal"), the
 // local variables 0, the slot header zero.

@@ -142,7 +142,11 @@ CSaveSync& CSaveSync::Tag(DWORD tag, const WCHAR* field) {
 CSaveSync& CSaveSync::Signature() {
     if (FAILED(m_hr)) return *this;
     const HRESULT hr = m_reading ? ReadSaveSignature(m_file, &m_crc) : WriteSaveSignature(m_file, &m_crc);
-    return FAILED(hr) ? InrFail(hr, u"signature", u"not a save file of this game", static_cast<DWORD>(hr)) : *this;
+    if (SUCCEEDED(hr)) return *this;
+    // Only other bytes make another game's file; a short file or a failed write is the file's.
+    if (m_reading && hr == E_SAVE_CORRUPT)
+        return InrFail(hr, u"signature", u"not a save file of this game", static_cast<DWORD>(hr));
+    return InrFailIo(hr, u"signature");
 }
 
 CSaveSync& CSaveSync::Check(bool ok, const WCHAR* field, DWORD value) {

@@ -151,7 +151,9 @@ HRESULT CScenarioVariable::Read(HANDLE file, DWORD* size) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
 
     // The block's many small fields come through a buffer; the file's position is put back
-    // right after the block's last byte read.
+    // right after the block's last byte read. The CRC state outlives its reader, whose
+    // destructor ends the run on every early return.
+    WORD crc = Crc16Init();
     CBufferedFileReader in(file);
     BYTE tag[4];
     DWORD count = 0;
@@ -169,7 +171,6 @@ HRESULT CScenarioVariable::Read(HANDLE file, DWORD* size) {
     // with the name after the last one found, and looked up only when it is another.
     const auto& ordered = m_names->Names();
     auto expected = ordered.begin();
-    WORD crc = Crc16Init();
     in.BeginCrc(&crc);
     for (DWORD i = 0; i < count; ++i) {
         DWORD bytes = 0;

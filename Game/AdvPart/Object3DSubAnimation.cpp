@@ -158,6 +158,9 @@ HRESULT CObject3DSubAnimation::Load(HANDLE file, DWORD size, bool compiled) {
     Clear();
     HRESULT hr = ReadDefinitionFile(file, size, compiled, SubAnimationKeywords, InrReaderMessage, this);
     if (SUCCEEDED(hr) && m_FrameOpen) hr = kCorrupt;  // the reader closes every block it opened
+    // A definition without a key frame would load as nothing and count as finished though it
+    // loops: it is a wrong or damaged file, not an animation.
+    if (SUCCEEDED(hr) && !m_AnyFrame) hr = LogHr(kCorrupt, SRC_LOC, LOG_ERROR, u"error : no KeyFrame");
     if (SUCCEEDED(hr)) hr = InrFinishLoad();
     if (FAILED(hr)) {
         Clear();

@@ -75,8 +75,8 @@ public:
     // Clears, then reads `size` bytes from the handle's position and builds the sequences (started
     // at 0). Every reader message goes to the debugger. A failure leaves the animation empty and
     // is answered: 0x8007049C for a bad statement (a value out of range, near above far, an
-    // unknown interpolation, key-frame times not rising, a key frame without a channel), the
-    // reader's error otherwise.
+    // unknown interpolation, key-frame times not rising, a key frame without a channel, no key
+    // frame at all), the reader's error otherwise.
     HRESULT Load(HANDLE file, DWORD size, bool compiled);
     void Clear();
     // The same flag restarts every channel at 0; a new one is kept and, when something is

@@ -9,7 +9,12 @@
 class CBufferedFileReader {
 public:
     explicit CBufferedFileReader(HANDLE file) : m_file(file) {}
-    ~CBufferedFileReader() { Finish(); }
+    // Puts the position back as Finish does, but leaves the CRC state alone: a run abandoned on an
+    // early return is incomplete anyway, and its state may already be gone.
+    ~CBufferedFileReader() {
+        m_crc = nullptr;
+        Finish();
+    }
     CBufferedFileReader(const CBufferedFileReader&) = delete;
     CBufferedFileReader& operator=(const CBufferedFileReader&) = delete;
 
@@ -20,7 +25,7 @@ public:
     HRESULT Read(void* buffer, DWORD count) { return ReadCrc(buffer, count, nullptr); }
     // From BeginCrc on, every byte handed out runs into the state as well, in runs as long as the
     // buffer rather than field by field; the state is complete once EndCrc (or Finish) has run.
-    // A failed read leaves it incomplete.
+    // A failed read, or the destructor without either, leaves it incomplete.
     void BeginCrc(WORD* state);
     void EndCrc();
     // Ends the CRC; the file's position goes back over the bytes read ahead; the reader is empty

@@ -139,7 +139,11 @@ bool CListPropSheet::InrInsertTreeEntry(int at, const std::u16string& title, DWO
     if (!tree || tree->form.kind != EControlKind::Tree) return false;
     std::vector<CDialogState::SListEntry> entries = tree->entries;
     const int selection = tree->selection;
-    entries.insert(entries.begin() + at, CDialogState::SListEntry{title, key, depth});
+    CDialogState::SListEntry entry;
+    entry.text = title;
+    entry.data = key;
+    entry.depth = depth;
+    entries.insert(entries.begin() + at, std::move(entry));
     m_host->ResetList(m_treeId);
     for (const auto& e : entries)
         m_host->AddListEntry(m_treeId, e.text, e.data, e.depth);

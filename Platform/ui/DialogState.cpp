@@ -377,7 +377,11 @@ bool CDialogState::ResetList(WORD id) {
 int CDialogState::AddListEntry(WORD id, std::u16string_view text, DWORD_PTR data, int depth) {
     SControl* c = InrFindList(id, "add entry");
     if (!c) return -1;
-    c->entries.push_back({std::u16string(text), data, c->form.kind == EControlKind::Tree ? depth : 0});
+    SListEntry entry;
+    entry.text = std::u16string(text);
+    entry.data = data;
+    entry.depth = c->form.kind == EControlKind::Tree ? depth : 0;
+    c->entries.push_back(std::move(entry));
     return static_cast<int>(c->entries.size()) - 1;
 }
 

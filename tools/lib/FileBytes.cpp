@@ -1,5 +1,6 @@
 #include "tools/lib/FileBytes.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,9 +15,16 @@ bool Fail(std::string* error, const std::string& text) {
 
 template <class Container>
 bool ReadWhole(const std::string& path, Container* out, std::string* error) {
+    // A folder opens as a stream and throws at its first read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return Fail(error, "cannot read " + path + ": it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail(error, "cannot open " + path);
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure& e) {
+        return Fail(error, "cannot read " + path + ": " + e.what());
+    }
     return true;
 }
 

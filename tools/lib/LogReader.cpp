@@ -1,11 +1,9 @@
 #include "tools/lib/LogReader.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
+#include "tools/lib/FileBytes.h"
 
 namespace Tools {
 namespace {
@@ -101,9 +99,8 @@ bool ParseLog(const std::vector<BYTE>& bytes, SLogFile& out) {
 }
 
 bool ReadLogFile(const std::string& path, SLogFile& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<BYTE> bytes;
+    if (!ReadFileBytes(path, &bytes)) return false;
     return ParseLog(bytes, out);
 }
 

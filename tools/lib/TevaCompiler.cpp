@@ -1,9 +1,10 @@
 #include "tools/lib/TevaCompiler.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "Common/cdreader/TheaterCommandTable.h"
 #include "Lib/user/LineBreakRule.h"
 #include "Platform/win/CodePage.h"
+#include "tools/lib/FileBytes.h"
 
 namespace Tools {
 namespace {
@@ -687,24 +689,96 @@ bool Fail(std::string* error, const std::string& text) {
     return false;
 }
 
-// UTF-8 when it is valid (a BOM dropped), else cp932; names the one taken.
-std::string DecodeSource(const std::string& text, const char** taken) {
-    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    const std::string_view body = std::string_view(text).substr(bom ? 3 : 0);
-    // Malformed UTF-8 does not survive the round trip: the conversion replaces it.
-    if (Platform::Utf16ToUtf8(Platform::Utf8ToUtf16(body)) == body) {
-        *taken = "read as UTF-8";
-        return std::string(body);
+// Where a source stops being text of its encoding: the byte, its line and column (in characters,
+// from 1).
+struct SBadByte {
+    size_t at = std::string::npos;
+    int line = 1;
+    int column = 1;
+    std::string Describe(std::string_view text) const {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[at])));
+        return std::string("byte ") + hex + " at line " + std::to_string(line) + ", column " + std::to_string(column);
     }
-    *taken = "read as cp932, not being valid UTF-8";
-    return Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(text));
+};
+
+// The length of the character of the encoding that starts at `at`, 0 when none does.
+using CharLength = size_t (*)(std::string_view text, size_t at);
+
+size_t Utf8CharLength(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range, narrowed against overlong forms and surrogates
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
 }
 
-bool ReadText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+// Whether the bytes read as cp932 with nothing replaced: the conversion puts '?' for a byte it
+// cannot read, so a clean read holds exactly the '?' the bytes hold.
+bool ReadsAsCp932(std::string_view bytes) {
+    const std::u16string wide = Platform::Cp932ToUtf16(bytes);
+    return !wide.empty() && std::count(wide.begin(), wide.end(), u'?') == std::count(bytes.begin(), bytes.end(), '?');
+}
+
+size_t Cp932CharLength(std::string_view text, size_t at) {
+    const unsigned lead = static_cast<unsigned char>(text[at]);
+    const size_t length = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+    if (at + length > text.size()) return 0;
+    return ReadsAsCp932(text.substr(at, length)) ? length : 0;
+}
+
+SBadByte FirstBadByte(std::string_view text, CharLength charLength) {
+    SBadByte bad;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = charLength(text, at);
+        if (length == 0) {
+            bad.at = at;
+            return bad;
+        }
+        if (text[at] == '\n') {
+            ++bad.line;
+            bad.column = 1;
+        } else {
+            ++bad.column;
+        }
+        at += length;
+    }
+    return bad;
+}
+
+// UTF-8 when it is valid (a BOM dropped); else cp932 when it reads cleanly as cp932 and has no
+// BOM; names the one taken. Anything else is refused, naming the first byte that is neither:
+// one bad byte in a UTF-8 file must not turn every string into another script's characters.
+bool DecodeSource(const std::string& fileName, const std::string& text, std::string* utf8, const char** taken,
+                  std::string* error) {
+    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string_view body = std::string_view(text).substr(bom ? 3 : 0);
+    const SBadByte notUtf8 = FirstBadByte(body, Utf8CharLength);
+    if (notUtf8.at == std::string::npos) {
+        *taken = "read as UTF-8";
+        *utf8 = std::string(body);
+        return true;
+    }
+    if (!bom && ReadsAsCp932(text)) {
+        *taken = "read as cp932, not being valid UTF-8";
+        *utf8 = Platform::Utf16ToUtf8(Platform::Cp932ToUtf16(text));
+        return true;
+    }
+    std::string why = "not UTF-8: " + notUtf8.Describe(body);
+    if (!bom) {
+        const SBadByte notCp932 = FirstBadByte(text, Cp932CharLength);
+        why += "; nor cp932" + (notCp932.at == std::string::npos ? std::string() : ": " + notCp932.Describe(text));
+    }
+    return Fail(error, fileName + ":" + std::to_string(notUtf8.line) + ":" + std::to_string(notUtf8.column) +
+                           ": the source is " + why);
 }
 
 }  // namespace
@@ -713,7 +787,8 @@ bool CompileTeva(const std::string& fileName, const std::string& text,
                  const std::vector<SVarInput>& variables, STevaImage* out, std::string* error,
                  std::vector<STevaLine>* lines, std::vector<STevaMessage>* messages, ETevaCommands commands) {
     const char* taken = nullptr;
-    const std::string utf8 = DecodeSource(text, &taken);
+    std::string utf8;
+    if (!DecodeSource(fileName, text, &utf8, &taken, error)) return false;
     if (CCompiler(fileName, variables, commands).Compile(utf8, out, lines, messages, error)) return true;
     if (error) *error += std::string(" (") + taken + ")";
     return false;
@@ -793,10 +868,10 @@ bool CompileTevaFile(const std::string& sourcePath, const std::string& varListPa
     if (name.empty() || Platform::Utf8ToUtf16(name).size() > TEVA_MAX_SCRIPT_NAME_CHARS)
         return Fail(error, outPath + ": a script name has 1 to 64 characters");
     std::string source, list;
-    if (!ReadText(sourcePath, &source)) return Fail(error, "cannot read " + sourcePath);
+    if (!ReadFileText(sourcePath, &source, error)) return false;
     std::vector<SVarInput> variables;
     if (!varListPath.empty()) {
-        if (!ReadText(varListPath, &list)) return Fail(error, "cannot read " + varListPath);
+        if (!ReadFileText(varListPath, &list, error)) return false;
         std::string why;
         if (!ParseVarList(list, &variables, &why)) return Fail(error, varListPath + ": " + why);
     }

@@ -132,10 +132,15 @@ bool RenderScore(const std::string& text, SPcm* pcm, SScoreLoop* loop, std::stri
             w.pop_back();
         }
         const auto num = [&](size_t i) { return i < w.size() ? std::atof(w[i].c_str()) : -1.0; };
+        // Checked before they are narrowed: a value beyond the field's type has no defined result.
         if (w[0] == "rate" && w.size() == 2) {
-            pcm->rate = static_cast<DWORD>(num(1));
+            const double rate = num(1);
+            if (!(rate >= 8000 && rate <= 192000)) return fail("rate " + w[1] + " out of range (8000 to 192000)");
+            pcm->rate = static_cast<DWORD>(rate);
         } else if (w[0] == "channels" && w.size() == 2) {
-            pcm->channels = static_cast<WORD>(num(1));
+            const double channels = num(1);
+            if (channels != 1 && channels != 2) return fail("channels " + w[1] + " is not 1 or 2");
+            pcm->channels = static_cast<WORD>(channels);
         } else if (w[0] == "length" && w.size() == 2) {
             length = num(1);
         } else if (w[0] == "loop" && w.size() == 3) {
@@ -168,16 +173,17 @@ bool RenderScore(const std::string& text, SPcm* pcm, SScoreLoop* loop, std::stri
             return fail("unknown statement " + w[0]);
         }
     }
-    if (pcm->rate < 8000 || pcm->rate > 192000 || (pcm->channels != 1 && pcm->channels != 2))
-        return fail("rate or channels out of range");
+    // Written so that a number that is no number (nan) fails too: times become sample counts.
     for (const SNote& n : notes) {
-        if (n.start < 0 || n.duration <= 0 || n.amplitude < 0 || n.amplitude > 1) return fail("a bad note");
+        if (!(n.start >= 0 && n.duration > 0 && n.amplitude >= 0 && n.amplitude <= 1)) return fail("a bad note");
         if (n.wave != "noise" && n.wave != "sine" && n.wave != "square" && n.wave != "triangle" &&
             n.wave != "saw")
             return fail("unknown wave " + n.wave);
         length = std::max(length, n.start + n.duration);
     }
-    if (length <= 0 || length > kMaxSeconds) return fail("length out of range");
+    if (!(length > 0 && length <= kMaxSeconds)) return fail("length out of range");
+    if (!(loopStart >= 0 && loopStart <= kMaxSeconds && loopEnd >= 0 && loopEnd <= kMaxSeconds))
+        return fail("loop point out of range");
     std::vector<float> mix(static_cast<size_t>(length * pcm->rate) * pcm->channels, 0.0f);
     for (const SNote& n : notes)
         Render(n, pcm->rate, pcm->channels, mix);

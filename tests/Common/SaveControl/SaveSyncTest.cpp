@@ -128,6 +128,46 @@ TEST_F(SaveSyncTest, BadDataIsRefusedOnceWithTheFieldAndValueLogged) {
     }
 }
 
+// Only a signature of other bytes is another game's file: a failed write, or a file that ends
+// inside it, is logged as what it is.
+TEST_F(SaveSyncTest, TheSignatureTellsAFailedWriteFromAnotherGamesFile) {
+    {
+        CRWFile file;
+        ASSERT_EQ(file.Open(Path().c_str(), true, true, true), S_OK);
+        CSaveSync s(file.GetHandle(), SAVE_SYNC_WRITE, u"test");
+        ASSERT_EQ(s.Signature().Result(), S_OK);
+    }
+    const std::string good = m_dir.Read("record.bin");
+    std::string other = good;
+    other[0] ^= 1;
+    const struct {
+        const char* name;
+        ESaveSyncDirection direction;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"a write to a file open for reading", SAVE_SYNC_WRITE, "", "field \"signature\": the file can't be written"},
+        {"another game's file", SAVE_SYNC_READ, other, "field \"signature\": not a save file of this game"},
+        {"a file that ends inside it", SAVE_SYNC_READ, good.substr(0, 3),
+         "field \"signature\": the file ends or can't be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.Write("record.bin", c.bytes);
+        CRWFile file;
+        ASSERT_EQ(file.Open(Path().c_str(), true, false, false), S_OK);
+        const size_t before = m_log.Records().size();
+        CSaveSync s(file.GetHandle(), c.direction, u"test");
+        EXPECT_TRUE(FAILED(s.Signature().Result()));
+        std::string logged;
+        const auto records = m_log.Records();
+        for (size_t i = before; i < records.size(); ++i)
+            logged += records[i].text + "\n";
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("not a save file") != std::string::npos, c.bytes == other) << logged;
+    }
+}
+
 // Text fields of a record's size and larger ones read alike: a text longer than its field is
 // cut to the field, and a stored empty text leaves the text held, cut to the field.
 TEST_F(SaveSyncTest, TextFieldsOfAnySizeReadBackCutToTheirField) {

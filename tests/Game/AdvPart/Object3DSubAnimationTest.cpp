@@ -63,6 +63,7 @@ TEST(Object3DSubAnimationTest, BadStatementsFailAndLeaveItEmpty) {
         {"fog start above end", "KeyFrame 0 { FogRange 7 6 linear; }\n"},
         {"cubic", "KeyFrame 0 { CamFov 4500 cubic; }\n"},
         {"a key frame without a channel", "KeyFrame 0 { BloomBlur 1 none; }\nKeyFrame 10 { }\n"},
+        {"no key frame", "# a comment alone\n"},
     };
     for (const auto& c : cases) {
         for (bool compiled : {false, true}) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/SaveControl/SaveDataChunk.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Game/SaveData/PrivateSaveData.h"
@@ -94,6 +95,23 @@ TEST_F(SlotOperationsTest, SlotZeroWritesNothingAndASavedSlotVerifiesAndLoads) {
     ASSERT_EQ(LoadLocalSave(5), S_OK);
     EXPECT_EQ(m_data.GetCurrent().GetVariables().GetValues()[499], 31u);
     EXPECT_EQ(g_LocalSaveHeader.playTime, 4321u);
+}
+
+// The slot list checks each file's digest; a file changed after that is checked again at load
+// and changes nothing in the game in progress.
+TEST_F(SlotOperationsTest, ASlotChangedAfterTheListIsRefusedAtLoad) {
+    m_data.GetCurrent().GetVariables().GetValues()[499] = 31;
+    ASSERT_EQ(SaveLocalSave(5, nullptr), S_OK);
+    ASSERT_EQ(VerifyLocalSaveFile(5), S_OK);
+    std::string bytes = m_folder.Read("Talvonex005.bin");
+    bytes.back() ^= 1;  // the digest: every record still reads
+    m_folder.Write("Talvonex005.bin", bytes);
+
+    m_data.GetCurrent().GetVariables().GetValues()[499] = 7;
+    EXPECT_EQ(LoadLocalSave(5), E_SAVE_CORRUPT);
+    EXPECT_TRUE(m_tasks.Logged("digest differs"));
+    EXPECT_TRUE(m_tasks.Logged("slot 5 not loaded"));
+    EXPECT_EQ(m_data.GetCurrent().GetVariables().GetValues()[499], 7u);
 }
 
 // A full disk keeps the slot's previous save byte for byte.

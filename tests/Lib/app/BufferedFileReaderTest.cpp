@@ -57,8 +57,8 @@ TEST_P(BufferedFileReaderTest, FieldsAndTheirCrcsAreThoseOfTheFileAndItsPosition
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(bytes);
-        CBufferedFileReader in(m_file.GetHandle());
         WORD crc = Crc16Init(), expectedCrc = Crc16Init(), run = Crc16Init();
+        CBufferedFileReader in(m_file.GetHandle());
         in.BeginCrc(&run);
         size_t at = 0;
         for (const DWORD size : c.fields) {
@@ -79,15 +79,20 @@ TEST_P(BufferedFileReaderTest, FieldsAndTheirCrcsAreThoseOfTheFileAndItsPosition
     }
 }
 
-TEST_P(BufferedFileReaderTest, TheDestructorPutsThePositionBack) {
+// An early return drops the reader with its run open: the position goes back, and the CRC
+// state, which may already be out of scope, is not touched.
+TEST_P(BufferedFileReaderTest, TheDestructorPutsThePositionBackAndLeavesTheCrcState) {
     Open(Pattern(100));
+    WORD run = Crc16Init();
     {
         CBufferedFileReader in(m_file.GetHandle());
+        in.BeginCrc(&run);
         char field[7];
         ASSERT_EQ(in.Read(field, sizeof field), S_OK);
         EXPECT_EQ(Position(), 100u);  // read ahead to the end
     }
     EXPECT_EQ(Position(), 7u);
+    EXPECT_EQ(run, Crc16Init());
 }
 
 TEST_P(BufferedFileReaderTest, TheFileEndAndBadArgumentsAreRefused) {

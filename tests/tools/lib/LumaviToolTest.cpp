@@ -10,17 +10,13 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tools/lib/LumaviWriter.h"
 #include "tools/lib/ToneScore.h"
 
 namespace {
 
-// The build tree: from the environment, else the folder above this test program's.
-std::filesystem::path BinDir() {
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    return binDir ? std::filesystem::path(binDir)
-                  : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
+using TestSupport::BinDir;
 
 TEST(ToneScoreTest, RendersTonesSequencesAndLoopPoints) {
     Tools::SPcm pcm;
@@ -55,6 +51,24 @@ TEST(ToneScoreTest, RendersTonesSequencesAndLoopPoints) {
         error.clear();
         EXPECT_FALSE(Tools::RenderScore(bad, &pcm, &loop, &error)) << bad;
         EXPECT_NE(error.find("line"), std::string::npos) << bad;
+    }
+    // Numbers beyond what their fields hold, or no numbers at all, are refused at their line.
+    const struct {
+        const char* score;
+        const char* error;
+    } refused[] = {
+        {"tone 0 1 sine A4 0.5\nrate 1e10\n", "line 2: rate 1e10 out of range"},
+        {"rate -8000\n", "line 1: rate -8000 out of range"},
+        {"channels 65538\ntone 0 1 sine A4 0.5\n", "line 1: channels 65538 is not 1 or 2"},
+        {"rate nan\n", "line 1: rate nan out of range"},
+        {"tone nan 1 sine A4 0.5\n", "a bad note"},
+        {"length nan\n", "length out of range"},
+        {"loop -1e300 1\ntone 0 1 sine A4 0.5\n", "loop point out of range"},
+    };
+    for (const auto& r : refused) {
+        error.clear();
+        EXPECT_FALSE(Tools::RenderScore(r.score, &pcm, &loop, &error)) << r.score;
+        EXPECT_NE(error.find(r.error), std::string::npos) << r.score << ": " << error;
     }
 }
 
@@ -126,7 +140,7 @@ TEST(LumaviToolTest, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
     TestSupport::CTempDir dir;
     dir.Write("a.score", "rate 22050\nchannels 1\ntone 0 0.2 sine 440 0.5\n");
     dir.Write("b.score", "loop 0.1 0.3\ntone 0 0.4 triangle E5 0.4\n");
-    const std::string tool = (BinDir() / "tools" / "lumavi").string();
+    const std::string tool = TestSupport::ToolPath("lumavi");
     const auto run = [&](const std::string& arguments) {
         return std::system((tool + " " + arguments + " 2>/dev/null").c_str());
     };

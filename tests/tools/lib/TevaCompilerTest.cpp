@@ -12,6 +12,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TevaKit.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -287,6 +288,23 @@ TEST(TevaCompilerTest, SourcesAreUtf8OrCp932) {
     EXPECT_EQ(error, "test.teva:2:1: unknown command \"不明\" (read as cp932, not being valid UTF-8)");
     EXPECT_FALSE(Tools::CompileTeva("test.teva", "不明 1\n", kVariables, &image, &error));
     EXPECT_EQ(error, "test.teva:1:1: unknown command \"不明\" (read as UTF-8)");
+
+    // Text that is neither is refused at its first bad byte, not taken as cp932 garbage; a BOM
+    // says UTF-8 alone.
+    const struct {
+        std::string source;
+        const char* error;
+    } refused[] = {
+        {"Note 1, \"灯り\xFFの下で\"\n", "test.teva:1:12: the source is not UTF-8: byte 0xFF at line 1, column 12; nor cp932"},
+        {"\xEF\xBB\xBFNote 1, \"灯\"\n\xE7\x81 1\n",
+         "test.teva:2:1: the source is not UTF-8: byte 0xE7 at line 2, column 1"},
+    };
+    for (const auto& r : refused) {
+        error.clear();
+        EXPECT_FALSE(Tools::CompileTeva("test.teva", r.source, kVariables, &image, &error));
+        EXPECT_EQ(error.rfind(r.error, 0), 0u) << error;
+    }
+    EXPECT_EQ(error.find("cp932"), std::string::npos) << error;
 }
 
 // The line map beside a compiled script turns a stream offset from a log into file:line.
@@ -314,12 +332,8 @@ TEST(TevaCompilerTest, TheLineMapTurnsAnOffsetIntoItsLine) {
     EXPECT_FALSE(Tools::LocateTevaOffset("not a map", 0, &where, &error));
 }
 
-// The teva program of the build tree: from the environment, else beside this test program's folder.
 std::string TevaTool() {
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    return (binDir ? std::filesystem::path(binDir)
-                   : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
-           "tools" / "teva";
+    return TestSupport::ToolPath("teva");
 }
 
 // Messages laid out as the message window lays them: 8 columns, four full-width characters.

@@ -8,6 +8,7 @@
 #include "Common/ScenarioControl/QavVariableDataBase.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/VarDefsKit.h"
 
 namespace {
@@ -68,12 +69,7 @@ TEST(VarFileToolTest, WritesAFileTheProgramReads) {
     TestSupport::LogCapture log;
     TestSupport::CTempDir dir;
     dir.Write("vars.txt", "3 nBootMovie\n0x8000 rv\n");
-    // The build tree: from the environment, else the folder above this test program's.
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    const std::string tool =
-        (binDir ? std::filesystem::path(binDir)
-                : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path()) /
-        "tools" / "varfile";
+    const std::string tool = TestSupport::ToolPath("varfile");
     const std::string out = dir.File("defs.var").string();
     ASSERT_EQ(std::system((tool + " '" + out + "' '" + dir.File("vars.txt").string() + "'").c_str()), 0);
 

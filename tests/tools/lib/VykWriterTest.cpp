@@ -10,6 +10,7 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/VykKit.h"
 #include "tools/lib/PictureDraw.h"
 
@@ -19,15 +20,8 @@ using namespace TestSupport;
 
 constexpr DWORD kArgb[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 
-// The build tree: from the environment, else the folder above this test program's.
-std::filesystem::path BinDir() {
-    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    return binDir ? std::filesystem::path(binDir)
-                  : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
 int RunTool(const std::string& tool, const std::string& arguments) {
-    return std::system(((BinDir() / "tools" / tool).string() + " " + arguments + " 2>/dev/null").c_str());
+    return std::system((ToolPath(tool) + " " + arguments + " 2>/dev/null").c_str());
 }
 
 std::string Quote(const std::filesystem::path& path) {

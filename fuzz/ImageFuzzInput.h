@@ -54,8 +54,9 @@ inline void Quiet() {
 }
 
 constexpr DWORD kArgb[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-// Pictures above this many pixels are only read to their header, to keep memory bounded.
-constexpr DWORD kMaxPixels = 1u << 22;
+// Pictures above this many pixels are only read to their header, to keep memory and time bounded:
+// a picture's targets are made and cleared before its decode, however short its data.
+constexpr DWORD kMaxPixels = 1u << 18;
 
 // A PNG header's size, read without decoding; false for no readable header.
 inline bool PngSize(const uint8_t* data, size_t size, DWORD* width, DWORD* height) {

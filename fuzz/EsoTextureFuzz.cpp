@@ -5,8 +5,7 @@
 // target's.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/eso/EsoTexture.h"
@@ -21,7 +20,6 @@ constexpr LONGLONG kMaxVideoSide = 256;
 
 bool Prepare() {
     FuzzSupport::Graphics();
-    std::filesystem::create_directories(FuzzSupport::DataFolder() + "ef");
     if (FAILED(EsoCreateTextures())) __builtin_trap();
     return true;
 }
@@ -37,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A picture is made in memory and filled: large ones are left to the decoder's own target.
     if (FuzzImage::PngSize(data, size, &width, &height) && static_cast<uint64_t>(width) * height > FuzzImage::kMaxPixels)
         return 0;
-    std::ofstream(FuzzSupport::DataFolder() + "ef/fuzz.png", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    FuzzSupport::WriteData("ef/fuzz.png", std::string_view(reinterpret_cast<const char*>(data), size));
 
     CESOTextureNameList player;
     bool deferred = false, loaded = false;

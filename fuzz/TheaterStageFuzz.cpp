@@ -4,8 +4,6 @@
 // a frame, loses and restores the device, and unloads. Scene and pack readers themselves are the
 // VgsScene and VykLoader targets'.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -25,16 +23,10 @@ constexpr DWORD kMaxImages = 16;
 // Polls of a load whose jobs are all done; one is enough.
 constexpr int kMaxPolls = 4;
 
-void WriteData(const std::string& name, std::string_view bytes) {
-    std::ofstream(FuzzSupport::DataFolder() + name, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool Prepare() {
     g_MainThreadId = GetCurrentThreadId();
     FuzzSupport::Graphics();
     if (g_ThreadWorker.Start(nullptr, 0) != TJ_OK) __builtin_trap();
-    std::filesystem::create_directories(FuzzSupport::DataFolder() + "btf");
     if (FAILED(EsoCreateTextures()) || FAILED(EsoCreateObjects())) __builtin_trap();
     return true;
 }
@@ -52,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CFuzzFile file(pack);
         if (!FuzzImage::VykWorthDecoding(file.Handle(), 0, kMaxImages)) return 0;
     }
-    WriteData("btf/stage.vgs", parts[0]);
-    WriteData("btf/stage.vyk", pack);
+    FuzzSupport::WriteData("btf/stage.vgs", parts[0]);
+    FuzzSupport::WriteData("btf/stage.vyk", pack);
 
     AdvPart::CAdvTheaterPlayer player;
     if (FAILED(player.Reset())) __builtin_trap();

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     DWORD width = 0, height = 0;
     // A picture is made in memory and filled: large ones are left to the decoder's own target.
-    if (FuzzImage::PngSize(data, size, &width, &height) && static_cast<uint64_t>(width) * height > FuzzImage::kMaxPixels)
+    if (FuzzImage::PngSize(data, size, &width, &height) &&
+        static_cast<uint64_t>(width) * height > FuzzImage::kMaxPixels)
         return 0;
     FuzzSupport::WriteData("ef/fuzz.png", std::string_view(reinterpret_cast<const char*>(data), size));
 
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const LONGLONG side = texture->m_Pow2Size;
         if (side < std::max<LONGLONG>({1, width, height}) || (side & (side - 1)) != 0) __builtin_trap();
         // The second player's load is the cache's.
-        if (EsoLoadTextureByName(u"fuzz.png", u"ef.arc", &player, false, &deferred, &loaded) != index || loaded)
+        if (EsoLoadTextureByName(u"fuzz.png", u"ef.arc", &player, false, &deferred, &loaded) != index ||
+            loaded)
             __builtin_trap();
         if (side <= kMaxVideoSide) {
             CVTexture* video = nullptr;

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const size_t at = text.find("size");
     long long w = 0, h = 0;
-    if (at != std::string::npos && std::sscanf(text.c_str() + at, "size %lld %lld", &w, &h) == 2 && w * h > 1 << 12)
+    if (at != std::string::npos && std::sscanf(text.c_str() + at, "size %lld %lld", &w, &h) == 2 &&
+        w * h > 1 << 12)
         return 0;
     Tools::SPicture picture;
     std::string error;

@@ -17,8 +17,8 @@ namespace {
 HANDLE OpenInput(const std::vector<BYTE>& bytes) {
     const std::u16string path = FuzzSupport::WriteInput(
         "text.bin", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ bool Prepare() {
     Tools::SEsoSource source;
     if (!Tools::ParseEsoSource(kActor, &source, nullptr)) __builtin_trap();
     const Tools::Bytes actor = Tools::BuildEsoFile(source, {});
-    FuzzSupport::WriteData("atcp/actor.eso", std::string_view(reinterpret_cast<const char*>(actor.data()), actor.size()));
+    FuzzSupport::WriteData("atcp/actor.eso",
+                           std::string_view(reinterpret_cast<const char*>(actor.data()), actor.size()));
     if (FAILED(EsoCreateTextures()) || FAILED(EsoCreateObjects())) __builtin_trap();
     SetEsoArchive(u"atsg.arc", u"atcp");
     return true;

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     player.ShowScene(true);
     if (!player.IsSceneShown() || !player.IsScenePrepared()) __builtin_trap();
-    for (INT ms : {0, 16, 1000, 60000}) player.GetScene().UpdateMotion(ms);
+    for (INT ms : {0, 16, 1000, 60000})
+        player.GetScene().UpdateMotion(ms);
     if (SUCCEEDED(g_Graphics.BeginScene())) {
         player.Draw();
         g_Graphics.EndScene();

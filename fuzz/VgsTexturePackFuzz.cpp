@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image->GetTexture() || !texture.CheckLoad(&hr) || hr != S_OK) __builtin_trap();
     // Loaded once: a second load keeps the image.
     const auto* decoded = image->GetTexture();
-    if (texture.LoadFromPack(file.Handle(), kLead, u"fuzz.vyk", u"") != S_OK || image->GetTexture() != decoded)
+    if (texture.LoadFromPack(file.Handle(), kLead, u"fuzz.vyk", u"") != S_OK ||
+        image->GetTexture() != decoded)
         __builtin_trap();
     if (image->GetSize() <= kMaxVideoSide) {
         if (FAILED(texture.CreateVideoTexture()) || !texture.GetD3DTexture()) __builtin_trap();

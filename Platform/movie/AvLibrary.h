@@ -41,8 +41,8 @@ struct SAvApi {
 };
 
 // The loaded functions, shared by every holder; once loaded, the libraries stay open until the
-// process ends. The first load logs only errors, through log (set while no decoder can be logging). Null when a
-// library or a function is missing, with what failed in *error. Any thread.
+// process ends. The first load logs only errors, through log (set while no decoder can be
+// logging). Null when a library or a function is missing, with what failed in *error. Any thread.
 using AvLogFunction = void (*)(void*, int, const char*, va_list);
 std::shared_ptr<const SAvApi> AcquireAvApi(AvLogFunction log, std::string* error);
 

@@ -1,30 +1,24 @@
 // Compiled command data: load a file, look up every name, and walk every command with its
 // parameters as the scenario player would, calls and returns included.
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "Common/cdreader/ParamAccess3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
 // The reader takes a file handle, as an archive entry gives it.
 HANDLE OpenInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("talvonex-fuzz-cdreader-" + std::to_string(::getpid()));
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    return CreateFileW(Platform::Utf8ToUtf16(path.string()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::u16string path =
+        FuzzSupport::WriteInput("commands.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

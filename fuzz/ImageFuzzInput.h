@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "Lib/user/vyk/PixelConverter.h"
+#include "Lib/user/vyk/PngLoader.h"
+#include "Lib/user/vyk/VykKeys.h"
+#include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/DebugOutput.h"
 
 namespace FuzzImage {
@@ -50,7 +54,40 @@ inline void Quiet() {
 }
 
 constexpr DWORD kArgb[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-// Pictures above this many pixels are only read to their header, to keep memory bounded.
-constexpr DWORD kMaxPixels = 1u << 22;
+// Pictures above this many pixels are only read to their header, to keep memory and time bounded:
+// a picture's targets are made and cleared before its decode, however short its data.
+constexpr DWORD kMaxPixels = 1u << 18;
+
+// A PNG header's size, read without decoding; false for no readable header.
+inline bool PngSize(const uint8_t* data, size_t size, DWORD* width, DWORD* height) {
+    SInput in{data, size, 0};
+    CPngLoader loader;
+    loader.Init(ReadExact, Rewind, 0, 0, &in);
+    if (loader.ReadHeader() != 0) return false;
+    *width = loader.GetWidth();
+    *height = loader.GetHeight();
+    return true;
+}
+
+// Whether a decode may be spent on every image of the vyk container that starts at `start` in
+// the file (keyed for "fuzz.vyk"): at most maxImages of them, no part above kMaxPixels. A
+// container the reader refuses passes, since its readers refuse it before decoding. The
+// handle's position is not moved.
+inline bool VykWorthDecoding(HANDLE file, ULONGLONG start, DWORD maxImages) {
+    static const std::vector<BYTE> material = VykKeyBlock("fuzz.vyk");
+    CPim004Loader loader;
+    if (loader.OpenHandleAt(file, start, material.data(), static_cast<DWORD>(material.size())) != PIM_OK)
+        return true;
+    const DWORD count = loader.GetImageCount();
+    if (count > maxImages) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        SPim004ImageInfo info{};
+        info.size = sizeof info;
+        if (loader.GetImageInfo(i, &info) != PIM_OK) continue;
+        for (const SPim004PartInfo& part : {info.picture, info.alpha})
+            if (static_cast<uint64_t>(part.width) * part.height > kMaxPixels) return false;
+    }
+    return true;
+}
 
 }  // namespace FuzzImage

@@ -1,17 +1,14 @@
 // Lumavi streams and sound packs: the input read as a loose stream and as a pack whose first
 // entries are opened; every stream whose header reads is opened in a player and decoded whole,
 // as a static sound (or as the first ring of a streamed one when it has loop points).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "Lib/user/LumaviAudio.h"
 #include "Platform/snd/SndTestHooks.h"
-#include "Platform/win/CodePage.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
@@ -20,16 +17,14 @@ constexpr DWORD kMaxDecodedFrames = 1u << 16;
 constexpr DWORD kPackEntries = 4;
 
 // The output device is the null one and nothing plays: the pump's clock never moves.
-const std::u16string& Setup() {
-    static const std::u16string path = [] {
+void Setup() {
+    static const bool once = [] {
         setenv("ALSOFT_DRIVERS", "null", 0);
         Platform::SndUseTestClock(true);
         CDS2::CreateDirectSound(nullptr);
-        return Platform::Utf8ToUtf16(
-            (std::filesystem::temp_directory_path() / ("talvonex-fuzz-lumavi-" + std::to_string(::getpid())))
-                .string());
+        return true;
     }();
-    return path;
+    (void)once;
 }
 
 bool Decodable(IRFile* file) {
@@ -40,11 +35,9 @@ bool Decodable(IRFile* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::u16string& path = Setup();
-    {
-        std::ofstream out(Platform::Utf16ToUtf8(path), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    Setup();
+    const std::u16string path =
+        FuzzSupport::WriteInput("sound.bin", std::string_view(reinterpret_cast<const char*>(data), size));
 
     CRWFile stream;
     if (SUCCEEDED(stream.Open(path.c_str(), true, false, false)) && Decodable(&stream)) {

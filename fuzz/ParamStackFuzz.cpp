@@ -1,25 +1,20 @@
 // Saved parameter stacks: read a block; what reads back resolves its references against the
 // variables, copies, and writes a block that reads back the same.
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "Common/cdreader/ParamAccess3.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "fuzz/support/FuzzInput.h"
 
 namespace {
 
-std::u16string TempPath(const char* what) {
-    return Platform::Utf8ToUtf16(
-        (std::filesystem::temp_directory_path() /
-         ("talvonex-fuzz-paramstack-" + std::string(what) + std::to_string(::getpid())))
-            .string());
+std::u16string InputPath(const char* name) {
+    return Platform::Utf8ToUtf16(FuzzSupport::InputFolder() + name);
 }
 
 HANDLE Open(const std::u16string& path, bool write) {
@@ -46,12 +41,9 @@ std::string Describe(const CParamStackList& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::u16string input = TempPath("in"), output = TempPath("out");
-    {
-        std::ofstream out(std::filesystem::path(Platform::Utf16ToUtf8(input)),
-                          std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const std::u16string output = InputPath("out.bin");
+    const std::u16string input =
+        FuzzSupport::WriteInput("in.bin", std::string_view(reinterpret_cast<const char*>(data), size));
     CParamAccess3 access;
     std::array<DWORD, 50> globals{};
     std::array<DWORD, 500> locals{};

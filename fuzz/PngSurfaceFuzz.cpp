@@ -29,17 +29,6 @@ constexpr SWay kWays[] = {
     {true, true, D3DFMT_A4R4G4B4, 0},  {false, false, D3DFMT_X8R8G8B8, 4}, {true, false, D3DFMT_A8R8G8B8, 64},
 };
 
-// The header's size, read without decoding; false for no readable header.
-bool PictureSize(const uint8_t* data, size_t size, DWORD* width, DWORD* height) {
-    FuzzImage::SInput in{data, size, 0};
-    CPngLoader loader;
-    loader.Init(FuzzImage::ReadExact, FuzzImage::Rewind, 0, 0, &in);
-    if (loader.ReadHeader() != 0) return false;
-    *width = loader.GetWidth();
-    *height = loader.GetHeight();
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzImage::Quiet();
     CGraphics* graphics = FuzzSupport::Graphics();
     DWORD width = 0, height = 0;
-    if (!PictureSize(data, size, &width, &height)) return 0;
+    if (!FuzzImage::PngSize(data, size, &width, &height)) return 0;
     // A picture the device takes is made in memory and filled: large ones are only refused.
     if (VykTextureSize(width, height) && static_cast<uint64_t>(width) * height > FuzzImage::kMaxPixels)
         return 0;

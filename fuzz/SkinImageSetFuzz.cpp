@@ -8,8 +8,6 @@
 
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/WindowControl/SkinImage.h"
-#include "Lib/user/vyk/VykKeys.h"
-#include "Lib/user/vyk/VykLoader.h"
 #include "fuzz/ImageFuzzInput.h"
 #include "fuzz/support/FuzzFile.h"
 #include "fuzz/support/FuzzGraphics.h"
@@ -20,24 +18,6 @@ constexpr DWORD kMaxImages = 8;
 // Video textures are made for sides up to this; the decoded images of larger ones are only checked.
 constexpr DWORD kMaxBoundSide = 512;
 
-// Whether every image is one the decode may be spent on: few of them, none above the pixel bound.
-// A container the reader refuses is passed on, since the set refuses it before decoding.
-bool WorthDecoding(HANDLE file) {
-    static const std::vector<BYTE> material = VykKeyBlock("fuzz.vyk");
-    CPim004Loader loader;
-    if (loader.OpenHandle(file, material.data(), static_cast<DWORD>(material.size())) != PIM_OK) return true;
-    const DWORD count = loader.GetImageCount();
-    if (count > kMaxImages) return false;
-    for (DWORD i = 0; i < count; ++i) {
-        SPim004ImageInfo info{};
-        info.size = sizeof info;
-        if (loader.GetImageInfo(i, &info) != PIM_OK) continue;
-        for (const SPim004PartInfo& part : {info.picture, info.alpha})
-            if (static_cast<uint64_t>(part.width) * part.height > FuzzImage::kMaxPixels) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzImage::Quiet();
     CGraphics* graphics = FuzzSupport::Graphics();
     CFuzzFile file(data, size);
-    if (!WorthDecoding(file.Handle())) return 0;
-    file.Rewind();
+    if (!FuzzImage::VykWorthDecoding(file.Handle(), 0, kMaxImages)) return 0;
 
     AdvWindow::CSkinImageList images;
     if (FAILED(images.Load(graphics, nullptr, file.Handle(), u"fuzz.vyk", nullptr, nullptr))) {

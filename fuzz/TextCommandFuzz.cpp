@@ -1,31 +1,24 @@
 // A compiled text command with its lines and ruby records: the input is a u32 stream size, the
 // command stream and the data block, made into a script file; every record is then read as a
 // text command, as the text command handler reads the one under the cursor.
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Common/cdreader/ParamAccess3.h"
 #include "Game/AdvPart/TextCommands.h"
-#include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "fuzz/support/FuzzInput.h"
 #include "tools/lib/TevaWriter.h"
 
 namespace {
 
 HANDLE OpenInput(const std::vector<BYTE>& bytes) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("talvonex-fuzz-text-" + std::to_string(::getpid()));
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    return CreateFileW(Platform::Utf8ToUtf16(path.string()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::u16string path = FuzzSupport::WriteInput(
+        "text.bin", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // actors, for a few frames with the scenario's anchor and skip coming and going. Whatever the
 // commands ask, a frame either runs or fails; it never crashes, overruns or hangs.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
 #include "Common/eso/EsoPlayer.h"
 #include "Game/AdvPart/AdvTheater/AdvTheaterPlayer.h"
@@ -18,19 +17,12 @@ constexpr char kActor[] =
     "0 0 0 object 0 0 0 0 0 100 60 1 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
     "2 0.5 0.5 object 0 0 0 0 0 8 8 1 0 \"\" 0 1 1 1 1 65536 -1 -1 0\n";
 
-void WriteData(const std::string& name, std::string_view bytes) {
-    const std::filesystem::path path = FuzzSupport::DataFolder() + name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) __builtin_trap();
-}
-
 bool Prepare() {
     Tools::SEsoSource source;
     if (!Tools::ParseEsoSource(kActor, &source, nullptr)) __builtin_trap();
     const Tools::Bytes actor = Tools::BuildEsoFile(source, {});
-    WriteData("atcp/actor.eso", std::string_view(reinterpret_cast<const char*>(actor.data()), actor.size()));
+    FuzzSupport::WriteData("atcp/actor.eso",
+                           std::string_view(reinterpret_cast<const char*>(actor.data()), actor.size()));
     if (FAILED(EsoCreateTextures()) || FAILED(EsoCreateObjects())) __builtin_trap();
     SetEsoArchive(u"atsg.arc", u"atcp");
     return true;
@@ -43,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::Quiet();
     static const bool ready = Prepare();
     (void)ready;
-    WriteData("qav/stage.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    FuzzSupport::WriteData("qav/stage.bin", std::string_view(reinterpret_cast<const char*>(data), size));
     AdvPart::CAdvTheaterPlayer player;
     if (FAILED(player.Reset())) __builtin_trap();
     if (FAILED(player.LoadScript(u"stage"))) return 0;

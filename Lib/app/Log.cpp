@@ -132,8 +132,16 @@ void InrEndLine(std::u16string& line) {
     if (line.size() + 1 < LOG_MAX_LINE) line += u'\n';
 }
 
+// True when neither a hook nor the file takes the line: the default hook, and no record (a cancel
+// or no log file yet). Such a line is not even formatted, so that a failure nobody listens to
+// costs nothing.
+bool InrUnheard(DWORD level) {
+    return g_hook.load() == DefaultHook && (level == LOG_CANCEL || !g_enabled.load());
+}
+
 void InrLog(const HRESULT* hr, const SSrcLoc* location, DWORD level, const WCHAR* format,
             Platform::FormatArgs args) {
+    if (InrUnheard(level)) return;
     LastErrorKeeper keep;
     const std::u16string path = InrSourcePath(location);
     const DWORD line = location ? location->line : 0;

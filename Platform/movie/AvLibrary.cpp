@@ -32,13 +32,15 @@ struct SLoaded : SAvApi {
 };
 
 std::mutex g_lock;
-std::weak_ptr<const SAvApi> g_loaded;
+// Kept from the first load to the process's end: loading the libraries with their hundred-odd
+// dependencies again for each movie would cost each open far more than the movie's own set-up.
+std::shared_ptr<const SAvApi> g_loaded;
 
 }  // namespace
 
 std::shared_ptr<const SAvApi> AcquireAvApi(AvLogFunction log, std::string* error) {
     std::lock_guard lock(g_lock);
-    if (auto loaded = g_loaded.lock()) return loaded;
+    if (g_loaded) return g_loaded;
     auto loaded = std::make_shared<SLoaded>();
     for (int lib = 0; lib < kAvLibs; ++lib) {
         const std::string name = InrSoname(static_cast<EAvLib>(lib));

@@ -40,9 +40,9 @@ struct SAvApi {
 #undef TALVONEX_AV_MEMBER
 };
 
-// The loaded functions, shared by every holder; the libraries stay open while one holds them.
-// A fresh load logs only errors, through log (set while no decoder can be logging). Null when a
-// library or a function is missing, with what failed in *error. Any thread.
+// The loaded functions, shared by every holder; once loaded, the libraries stay open until the
+// process ends. The first load logs only errors, through log (set while no decoder can be
+// logging). Null when a library or a function is missing, with what failed in *error. Any thread.
 using AvLogFunction = void (*)(void*, int, const char*, va_list);
 std::shared_ptr<const SAvApi> AcquireAvApi(AvLogFunction log, std::string* error);
 

@@ -1,32 +1,25 @@
-// The fuzz input as an open file: the readers under test take file handles. One file per process,
-// removed again when the input is done.
+// The fuzz input as an open file: the readers under test take file handles. The file lies in the
+// input folder (in memory where the machine has one) and is rewritten by the next input.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
-#include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
+#include "fuzz/support/FuzzInput.h"
 
 class CFuzzFile {
 public:
     CFuzzFile(const uint8_t* data, size_t size)
-        : m_path(std::filesystem::temp_directory_path() / ("tvx-fuzz-" + std::to_string(::getpid()))) {
-        {
-            std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        }
-        m_handle = CreateFileW(Platform::Utf8ToUtf16(m_path.string()).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        : CFuzzFile(std::string_view(reinterpret_cast<const char*>(data), size)) {}
+    explicit CFuzzFile(std::string_view bytes) {
+        const std::u16string path = FuzzSupport::WriteInput("input.bin", bytes);
+        m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     ~CFuzzFile() {
         if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
     }
     CFuzzFile(const CFuzzFile&) = delete;
     CFuzzFile& operator=(const CFuzzFile&) = delete;
@@ -36,6 +29,5 @@ public:
     void Rewind() const { SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN); }
 
 private:
-    std::filesystem::path m_path;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };

@@ -92,6 +92,15 @@ const std::string& DataFolder() {
     return folder;
 }
 
+void WriteData(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = DataFolder() + name;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) __builtin_trap();
+}
+
 void RemoveInput(const std::string& name) {
     std::error_code ignored;
     std::filesystem::remove(InputFolder() + name, ignored);

@@ -32,6 +32,9 @@ std::string WrittenBytes(const T& object, const std::string& name) {
 // The input folder's "data/" folder, made the program's install, data and voice folder through a
 // registry file once per process; with the trailing '/'.
 const std::string& DataFolder();
+// Writes the bytes as the file of that name (which may hold folders) under the data folder, the
+// folders made as needed; traps when it fails.
+void WriteData(const std::string& name, std::string_view bytes);
 // Removes a file of the input folder, so that a part an input does not have is missing.
 void RemoveInput(const std::string& name);
 

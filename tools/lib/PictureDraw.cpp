@@ -47,6 +47,17 @@ void Blend(SPicture& p, long long x, long long y, const BYTE colour[4], DWORD al
     d[3] = static_cast<BYTE>(alpha + (d[3] * (255 - alpha) + 127) / 255);
 }
 
+// The part of the rectangle X Y W H that lies on the picture, as half-open ranges: the work of a
+// shape is bounded by the picture, however far the shape reaches past it.
+struct SSpan {
+    long long x0, x1, y0, y1;
+};
+
+SSpan Clip(const SPicture& p, const long long v[4]) {
+    const long long w = p.width, h = p.height;
+    return {std::max(0ll, v[0]), std::min(w, v[0] + v[2]), std::max(0ll, v[1]), std::min(h, v[1] + v[3])};
+}
+
 void Disc(SPicture& p, long long cx, long long cy, long long r, const BYTE colour[4], bool glow) {
     for (long long y = std::max(0ll, cy - r); y <= std::min<long long>(p.height - 1, cy + r); ++y) {
         for (long long x = std::max(0ll, cx - r); x <= std::min<long long>(p.width - 1, cx + r); ++x) {
@@ -244,8 +255,9 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
                 std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide || v[2] < 0 || v[3] < 0 ||
                 v[2] > kMaxSide || v[3] > kMaxSide)
                 return fail("expected: rect X Y W H COLOUR");
-            for (long long y = v[1]; y < v[1] + v[3]; ++y) {
-                for (long long x = v[0]; x < v[0] + v[2]; ++x)
+            const SSpan s = Clip(*out, v);
+            for (long long y = s.y0; y < s.y1; ++y) {
+                for (long long x = s.x0; x < s.x1; ++x)
                     Blend(*out, x, y, c0, c0[3]);
             }
         } else if (item == "frame") {
@@ -253,8 +265,9 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
                 !ParseColour(colour[0], c0) || std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide ||
                 v[2] < 0 || v[3] < 0 || v[2] > kMaxSide || v[3] > kMaxSide || v[4] < 1 || v[4] > kMaxSide)
                 return fail("expected: frame X Y W H T COLOUR");
-            for (long long y = v[1]; y < v[1] + v[3]; ++y) {
-                for (long long x = v[0]; x < v[0] + v[2]; ++x) {
+            const SSpan s = Clip(*out, v);
+            for (long long y = s.y0; y < s.y1; ++y) {
+                for (long long x = s.x0; x < s.x1; ++x) {
                     const bool edge = x < v[0] + v[4] || x >= v[0] + v[2] - v[4] || y < v[1] + v[4] ||
                                       y >= v[1] + v[3] - v[4];
                     if (edge) Blend(*out, x, y, c0, c0[3]);
@@ -265,12 +278,13 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
                 !ParseColour(colour[0], c0) || !ParseColour(colour[1], c1) || std::abs(v[0]) > kMaxSide ||
                 std::abs(v[1]) > kMaxSide || v[2] < 0 || v[3] < 0 || v[2] > kMaxSide || v[3] > kMaxSide)
                 return fail("expected: box X Y W H TOP BOTTOM");
-            for (long long y = v[1]; y < v[1] + v[3]; ++y) {
+            const SSpan s = Clip(*out, v);
+            for (long long y = s.y0; y < s.y1; ++y) {
                 const long long t = v[3] > 1 ? (y - v[1]) * 255 / (v[3] - 1) : 0;
                 BYTE c[4];
                 for (int n = 0; n < 4; ++n)
                     c[n] = static_cast<BYTE>((c0[n] * (255 - t) + c1[n] * t + 127) / 255);
-                for (long long x = v[0]; x < v[0] + v[2]; ++x)
+                for (long long x = s.x0; x < s.x1; ++x)
                     Blend(*out, x, y, c, c[3]);
             }
         } else if (item == "disc" || item == "glow") {

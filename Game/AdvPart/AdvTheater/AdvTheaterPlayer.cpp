@@ -236,9 +236,11 @@ HRESULT CAdvTheaterPlayer::LoadScene(const WCHAR* name, bool) {
 HRESULT CAdvTheaterPlayer::FinishSceneLoad() {
     if (m_ScenePrepared) return S_OK;
     HRESULT loadResult = S_OK;
-    if (!m_Scene.IsTextureLoadDone(&loadResult)) return 1;
+    // A texture that failed ends the poll too: the load is over, not still running.
+    const bool done = m_Scene.IsTextureLoadDone(&loadResult);
     if (FAILED(loadResult))
         return LogHr(loadResult, SRC_LOC, LOG_ERROR, u"theater : scene textures : hr=0x%08x", loadResult);
+    if (!done) return 1;
     m_ScenePrepared = true;
     const HRESULT hr = m_Scene.CreateTextures();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : scene textures : hr=0x%08x", hr);

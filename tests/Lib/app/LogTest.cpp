@@ -181,6 +181,20 @@ TEST_F(LogTest, LoggingKeepsTheCallersLastError) {
     EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
 }
 
+// The game without a hook of its own still writes every record but a cancel.
+TEST_F(LogTest, WithTheDefaultHookRecordsStillReachTheFile) {
+    LogSetOutputHook(nullptr);
+    Log(SRC_LOC, LOG_REPORT, u"to the file %u", 1u);
+    LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"to the file %u", 2u);
+    Log(SRC_LOC, LOG_CANCEL, u"to the hook only");
+    const auto records = m_log.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].level, LOG_REPORT);
+    EXPECT_EQ(records[0].text, "to the file 1");
+    EXPECT_EQ(records[1].level, LOG_ERROR);
+    EXPECT_EQ(records[1].text, "to the file 2");
+}
+
 TEST(LogOffTest, WithoutAFileMessagesStillReachTheHook) {
     static int calls = 0;
     LogSetOutputHook([](DWORD, const WCHAR*) {

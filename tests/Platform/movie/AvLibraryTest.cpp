@@ -58,4 +58,13 @@ TEST(AvLibraryTest, TheProgramStartsWithoutFfmpegAndLoadsItForAMovie) {
     EXPECT_EQ(Platform::AcquireAvApi(quiet, &error), first);  // shared while held
 }
 
+// A movie after another finds the libraries loaded: no second load of FFmpeg for it.
+TEST(AvLibraryTest, TheLibrariesStayLoadedWhenNoMovieHoldsThem) {
+    const Platform::AvLogFunction quiet = [](void*, int, const char*, va_list) {};
+    std::string error;
+    const std::weak_ptr<const Platform::SAvApi> first = Platform::AcquireAvApi(quiet, &error);
+    ASSERT_FALSE(first.expired()) << error;
+    EXPECT_EQ(Platform::AcquireAvApi(quiet, &error), first.lock());
+}
+
 }  // namespace

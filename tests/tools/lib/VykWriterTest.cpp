@@ -174,6 +174,14 @@ TEST(PictureSourceTest, DrawsFramesAndGradientBoxes) {
     EXPECT_EQ(at(2, 2)[3], 0);  // inside the border
     EXPECT_EQ(at(0, 0)[3], 0);  // outside it
     EXPECT_EQ(at(3, 5)[1], 0xFF);  // a one-row box takes its top colour
+    // Shapes reaching past the picture on every side draw their part on it.
+    ASSERT_TRUE(Tools::DrawPicture("size 4 4\nframe -2 -2 8 8 3 #ff0000\n", &p, &error)) << error;
+    auto lit = [&](DWORD x, DWORD y) { return p.rgba[(y * 4 + x) * 4 + 3] != 0; };
+    EXPECT_TRUE(lit(0, 0) && lit(3, 3) && lit(0, 3) && lit(3, 0));
+    EXPECT_FALSE(lit(1, 1) || lit(2, 2) || lit(1, 2) || lit(2, 1));
+    ASSERT_TRUE(Tools::DrawPicture("size 4 2\nbox -1 -2 6 4 #000000 #ffffff\n", &p, &error)) << error;
+    EXPECT_EQ(p.rgba[0], 170);                // row 0 is the box's third of four: t = 2 * 255 / 3
+    EXPECT_EQ(p.rgba[(1 * 4 + 3) * 4], 255);  // row 1 its last
     for (const char* bad : {"size 2 2\nframe 0 0 2 2 0 #ffffff\n", "size 2 2\nbox 0 0 2 2 #ffffff\n"})
         EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
 }

@@ -542,9 +542,9 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 // At the lamp square the flame burns over the 3D scene: its region read as the square's first line
 // shows, a tenth of a second later (frames run as fast as they draw: a frame later can be too
 // soon for the breath to show), and on the relit lamp's line, after its flash (seconds later: the
-// 2 s part has looped). Once the square is over, the mosaic brings back the night sky,
-// under the lamp square's question: the run's last frame by regions, away from the windows, with
-// no face where Akari and Ren stood.
+// 2 s part has looped). Once the square is over, the mosaic brings back the night sky for the
+// lamp square's question: the run ends as the question's line is moved on from, and its last frame
+// is read by regions, away from the windows, with no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
@@ -552,7 +552,7 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     const std::string flameShots = "shot:400:350,shot:392:330,";
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 1, "on:question 1 : buttons wait,end",
+               ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
                             {{8, "frames:3," + flameShots + "ms:100," + flameShots},
                              {10, "frames:25," + flameShots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();

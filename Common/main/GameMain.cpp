@@ -516,12 +516,16 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
                 if (!RunFrame()) RequestAppExit();
                 StepSoundTestHook();
                 StepMovieTestHook();
-                StepInputTestHook();
+                const bool inputEnded = StepInputTestHook();
                 StepScreenshotTestHook();
-                if (frameLimit && ++frames == frameLimit) {
+                ++frames;
+                if ((frameLimit && frames == frameLimit) || inputEnded) {
                     LogSoundTestHook();
                     WriteScreenshotTestHook();
-                    Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);
+                    if (inputEnded)
+                        Log(SRC_LOC, LOG_REPORT, u"test hook : input ended at frame %u", frames);
+                    else
+                        Log(SRC_LOC, LOG_REPORT, u"frame limit : %u", frameLimit);
                     if (HWND window = GetMainWindowHandle()) PostMessageW(window, WM_MAIN_DESTROY, 0, 0);
                 }
             } else {

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Text, Click, Shot };
+enum class EStep { On, Frames, Ms, Key, Text, Click, Shot, End };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -49,6 +49,8 @@ std::vector<SInputStep> InrParse(const char* text) {
             step.kind = EStep::Shot;
         } else if (std::sscanf(entry.c_str(), "click:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Click;
+        } else if (entry == "end") {
+            step.kind = EStep::End;
         } else {
             Log(SRC_LOC, LOG_WARNING, u"test hook : input step \"%s\" is not understood", Platform::Utf8ToUtf16(entry));
             continue;
@@ -66,7 +68,7 @@ void InrShot(const SInputStep& step) {
 
 }  // namespace
 
-void StepInputTestHook() {
+bool StepInputTestHook() {
     static const char* script = std::getenv("TALVONEX_TEST_INPUT");
     static std::vector<SInputStep> steps = script ? InrParse(script) : std::vector<SInputStep>{};
     static size_t next = 0;
@@ -76,7 +78,7 @@ void StepInputTestHook() {
     static UINT held = 0;
     static CLogLineWatch watch;
     static const SInputStep* clicked = nullptr;  // the button goes up a frame after it went down
-    if (steps.empty()) return;
+    if (steps.empty()) return false;
     // A wait for a line that follows a key, text or click watches from now: the line may come in the
     // next frame, before this hook runs again.
     const auto armNext = [] {
@@ -96,17 +98,17 @@ void StepInputTestHook() {
         if (step.kind == EStep::On) {
             // Watching starts now, unless the step before armed it.
             if (watch.Text() != step.text) watch.Watch(step.text);
-            if (!watch.Seen()) return;
+            if (!watch.Seen()) return false;
             watch.Watch({});
         } else if (step.kind == EStep::Frames) {
-            if (waited++ < step.value) return;
+            if (waited++ < step.value) return false;
             waited = 0;
         } else if (step.kind == EStep::Ms) {
             if (!timing) {
                 since = timeGetTime();
                 timing = true;
             }
-            if (timeGetTime() - since < step.value) return;
+            if (timeGetTime() - since < step.value) return false;
             timing = false;
         } else if (step.kind == EStep::Key) {
             Log(SRC_LOC, LOG_REPORT, u"test hook : input key 0x%02x", step.value);
@@ -114,14 +116,14 @@ void StepInputTestHook() {
             held = step.value;
             ++next;
             armNext();
-            return;  // one key a frame
+            return false;  // one key a frame
         } else if (step.kind == EStep::Text) {
             Log(SRC_LOC, LOG_REPORT, u"test hook : input text \"%s\"", step.text);
             if (!Platform::InjectText(window, step.text))
                 Log(SRC_LOC, LOG_WARNING, u"test hook : input text \"%s\" not typed : no window", step.text);
             ++next;
             armNext();
-            return;
+            return false;
         } else if (step.kind == EStep::Click) {
             Log(SRC_LOC, LOG_REPORT, u"test hook : input click at (%d, %d)", step.x, step.y);
             // The pointer comes over the point first, as a player's hand brings it.
@@ -130,10 +132,14 @@ void StepInputTestHook() {
             clicked = &step;
             ++next;
             armNext();
-            return;
+            return false;
+        } else if (step.kind == EStep::End) {
+            next = steps.size();
+            return true;
         } else {
             InrShot(step);
         }
         ++next;
     }
+    return false;
 }

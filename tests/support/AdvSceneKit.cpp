@@ -41,8 +41,12 @@ bool CAdvSceneWorld::Run(const std::string& source) {
     return world.RunUntilRunning();
 }
 
-bool CAdvSceneWorld::RunUntil(const char16_t* marker, DWORD value, int limit, DWORD ms) {
-    return world.ui.FrameUntil([&] { return Marker(marker) == value; }, limit, ms);
+bool CAdvSceneWorld::RunUntil(const char16_t* marker, DWORD value) {
+    return world.ui.FrameUntilEvent([&] { return Marker(marker) == value; });
+}
+
+bool CAdvSceneWorld::RunUntil(const char16_t* marker, DWORD value, int frames) {
+    return world.ui.FrameUntil([&] { return Marker(marker) == value; }, frames);
 }
 
 AdvObject::CObject* CAdvSceneWorld::Bg(DWORD number) const {

@@ -28,8 +28,11 @@ public:
 
     // "main2" from the source, a new game started and run until the adventure runs.
     bool Run(const std::string& source);
-    // Frames until the marker variable holds the value, at most `limit`.
-    bool RunUntil(const char16_t* marker, DWORD value, int limit = 300, DWORD ms = 16);
+    // Frames until the marker variable holds the value: the scene's pictures load on the job
+    // worker, so the wait is bounded by wall time, not frames.
+    bool RunUntil(const char16_t* marker, DWORD value);
+    // The same within a number of frames, for a step the game's frames time once all is loaded.
+    bool RunUntil(const char16_t* marker, DWORD value, int frames);
     DWORD Marker(const char16_t* name) const { return *world.Variable(name); }
     AdvObject::CObject* Bg(DWORD number) const;
     AdvObject::CObject* Bustup(DWORD number) const;

@@ -165,9 +165,9 @@ HRESULT CAdvWorld::Start(const AdvPart::SAdvStartParams* start) {
     return AdvPart::CreateAdventureTask(&adventure, parent, AdvPart::ADV_TASK_MOVE_PRIORITY, start);
 }
 
-bool CAdvWorld::RunUntilRunning(int limit) {
+bool CAdvWorld::RunUntilRunning() {
     const bool running =
-        ui.FrameUntil([this] { return adventure && adventure->GetMoveFunc() == AdvPart::AdvRunning; }, limit);
+        ui.FrameUntilEvent([this] { return adventure && adventure->GetMoveFunc() == AdvPart::AdvRunning; });
     if (!running) {
         for (const auto& line : ui.log.Lines())
             ADD_FAILURE() << "not running; log: " << line.text;

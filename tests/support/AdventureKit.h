@@ -34,9 +34,9 @@ public:
     std::vector<DWORD> WriteScript(const std::string& name, const std::string& source,
                                    const std::function<void(Tools::STevaImage&, const std::vector<DWORD>&)>& patch = {});
     // The adventure task under the parent (CreateAdventureTask's result), then frames until it
-    // runs, at most `limit`.
+    // runs (its windows' pictures load on the job worker: bounded by wall time).
     HRESULT Start(const AdvPart::SAdvStartParams* start = nullptr);
-    bool RunUntilRunning(int limit = 200);
+    bool RunUntilRunning();
     AdvPart::CTWork_Adventure* Work() const;
     CTWork_Scenario* Scenario() const;
     // The current block of the installed save data.

@@ -1,5 +1,7 @@
 #include "tests/support/AppRun.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -40,6 +42,24 @@ void CAppRun::WriteRegistry(const std::string& extraLines) {
     const std::string folder = ModuleDir().string() + "/";
     m_root.Write("registry.reg",
                  ProgramRegistryText(folder, folder + "data/", folder + "voice/", extraLines));
+}
+
+void CAppRun::KeepState(const std::filesystem::path& to) const {
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(to);
+    for (const char* folder : {"docs", "config"})
+        if (std::filesystem::exists(m_root.Path() / folder))
+            std::filesystem::copy(m_root.Path() / folder, to / folder, std::filesystem::copy_options::recursive);
+}
+
+bool CAppRun::TakeState(const std::filesystem::path& from) {
+    if (!std::filesystem::exists(from / "docs")) return false;
+    for (const char* folder : {"docs", "config"}) {
+        std::filesystem::remove_all(m_root.Path() / folder);
+        if (std::filesystem::exists(from / folder))
+            std::filesystem::copy(from / folder, m_root.Path() / folder, std::filesystem::copy_options::recursive);
+    }
+    return true;
 }
 
 int CAppRun::Run(const std::vector<std::string>& args, std::chrono::seconds timeout) {
@@ -88,6 +108,13 @@ int CAppRun::Run(const std::vector<std::string>& args, std::chrono::seconds time
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A script that ends the run ran every step, unless the frame limit cut it short: a line that
+    // one of them waited for never came.
+    if (const auto input = m_env.find("TALVONEX_TEST_INPUT");
+        input != m_env.end() && (input->second == "end" || input->second.ends_with(",end")) &&
+        !LogHas("test hook : input ended")) {
+        ADD_FAILURE() << "the run ended before its input steps did";
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -3;

@@ -35,9 +35,17 @@ public:
 
     // Starts the executable with the arguments and waits for it; -1 when it had to be killed
     // after the timeout, 128 + n when signal n ended it. The timeout only catches a hang: a
-    // sanitised run on a busy machine takes minutes.
+    // sanitised run on a busy machine takes minutes. A run whose input steps end in "end" fails the
+    // test when its frame limit came first.
     int Run(const std::vector<std::string>& args = {},
             std::chrono::seconds timeout = std::chrono::seconds(600));
+
+    // A road of runs, each starting where the one before left off: KeepState copies what a run
+    // leaves for the next (the documents folder: saves and the global save; the config folder) to
+    // `to`, replacing what was there; TakeState puts it in place before a run, false when there is
+    // none.
+    void KeepState(const std::filesystem::path& to) const;
+    bool TakeState(const std::filesystem::path& from);
 
     // Records of the log file the run left beside the "executable"; empty when there is none.
     std::vector<Tools::SLogRecord> LogRecords() const;

@@ -13,6 +13,7 @@
 
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/TaskSystem/TaskUtility.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnv.h"
@@ -44,7 +45,8 @@ public:
     // One frame as the main loop runs it, with a game delta of ms: the input, the controller's
     // frame (input dispatch, moves, draws into the back buffer), the pressed actions cleared.
     bool Frame(DWORD ms = 16);
-    // Frames until the predicate holds, at most limit; false when it never did.
+    // Frames until the predicate holds, at most limit; false when it never did. For steps the
+    // game's own frames time, with nothing left to load.
     template <class F>
     bool FrameUntil(F done, int limit = 200, DWORD ms = 16) {
         for (int i = 0; i < limit; ++i) {
@@ -52,6 +54,12 @@ public:
             Frame(ms);
         }
         return done();
+    }
+    // Frames until the predicate holds, however many: for what the job worker or another thread
+    // brings about, bounded by wall time (EventWait.h).
+    template <class F>
+    bool FrameUntilEvent(F done, DWORD ms = 16) {
+        return StepUntil(done, [&] { Frame(ms); });
     }
     // The back buffer, 800 per row, as 0xAARRGGBB.
     std::vector<DWORD> Screen();

@@ -96,7 +96,7 @@ protected:
     CTWork_SaveDataWindow* Open(DWORD mode, DWORD flags = 0) {
         param = {mode, 77, flags, nullptr, nullptr, nullptr};
         EXPECT_EQ(OpenSaveDataWindow(&param), S_OK);
-        const bool ready = kit.world.FrameUntil([] {
+        const bool ready = kit.world.FrameUntilEvent([] {
             CTWork_SaveDataWindow* w = Window();
             return w && w->m_Phase == 11 && w->m_List.PostedReads() == 0;
         });
@@ -326,7 +326,7 @@ TEST_F(SaveDataWindowTest, LeavingAPageCancelsItsReadsAndComingBackPostsThemAgai
     kit.world.Wheel(1);
     kit.world.Frame();
     EXPECT_FALSE(g_ThreadWorker.IsPaused()) << "a running worker runs on after the page changes";
-    ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
+    ASSERT_TRUE(kit.world.FrameUntilEvent([w] { return w->m_List.PostedReads() == 0; }));
     EXPECT_FALSE(w->m_List.RecordOnPage(0).m_NeedsReading);
     EXPECT_TRUE(w->m_List.m_Contents[0].m_Shown);
     kit.world.Press(INPUT_CANCEL);
@@ -447,7 +447,7 @@ TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
     EXPECT_EQ(stored.GetLastUsedSlot(), 1);
     EXPECT_EQ(stored.GetLastSavedSlot(), 1);
     EXPECT_TRUE(folder.Exists("Talvonex000.bin")) << "the global save rewritten";
-    ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
+    ASSERT_TRUE(kit.world.FrameUntilEvent([w] { return w->m_List.PostedReads() == 0; }));
     EXPECT_TRUE(w->m_List.Record(0, 0).m_Loaded) << "read again and shown";
 
     // A save over one: the query, cancelled, writes nothing; confirmed, writes.
@@ -563,7 +563,7 @@ TEST_F(SaveDataWindowTest, DeletingRefusesMissingAndReadOnlyFiles) {
     Answer(true);
     ASSERT_TRUE(BackToInput());
     EXPECT_FALSE(folder.Exists(SlotName(6)));
-    ASSERT_TRUE(kit.world.FrameUntil([w] { return w->m_List.PostedReads() == 0; }));
+    ASSERT_TRUE(kit.world.FrameUntilEvent([w] { return w->m_List.PostedReads() == 0; }));
     EXPECT_EQ(w->m_List.m_Contents[5].m_Texts.caption, u"no.06 - はじめから");
 }
 

@@ -70,7 +70,7 @@ TEST_F(AdventureWorkTest, SavedGameResumesAtItsCommandAfterAFadeIn) {
     SaveAtRest(u"");
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_NE(world.Work()->startFade, nullptr) << "a resumed game fades in";
-    ASSERT_TRUE(world.RunUntilRunning(300));
+    ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_EQ(*world.Variable(u"g1"), 0u) << "the commands before the stored one do not run again";
     EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), offsets[2]);
     EXPECT_TRUE(world.ends.empty());
@@ -106,7 +106,7 @@ TEST(AdventureStartTest, ChangedScenarioFileRollsBackOnlyWithARecoveryName) {
             EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), at[3]) << "recovery point 1 was restored";
         } else {
             EXPECT_TRUE(world2.ends.empty());
-            EXPECT_TRUE(world2.RunUntilRunning(300));
+            EXPECT_TRUE(world2.RunUntilRunning());
             EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), at[2]);
         }
     }
@@ -310,7 +310,7 @@ TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWa
     const AdvSound::CSndObject* resumed = g_SndManager.FindObject(bgm);
     EXPECT_EQ(resumed->GetVolume(), 200);
     EXPECT_TRUE(resumed->IsLooping());
-    ASSERT_TRUE(world.RunUntilRunning(300));
+    ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_NE(g_AdvObjectManager.FindObject(AdvObject::MakeObjectId(1, 1)), nullptr);
     EXPECT_TRUE(IsTaskAlive(world.Work()->shake));
     CTaskInfo* window = world.Work()->messageWindow;

@@ -78,12 +78,14 @@ TEST_F(BlockIndicatorTest, ShowingSlidesInWhileFadingAndTheWaitEndsOnceSteady) {
     At(1);
     // Loading takes the first frames; then the panel enters from 100 pixels to the right.
     std::vector<std::pair<INT, WORD>> slide;
-    for (int n = 0; n < 40 && Offset() == offsets[1]; ++n) {
+    bool panelEveryFrame = true;
+    TestSupport::StepUntil([&] { return Offset() != offsets[1] || !panelEveryFrame; }, [&] {
         world.Frame();
         const CTWork_BlockIndicator* panel = Panel();
-        ASSERT_NE(panel, nullptr);
-        if (panel->m_Phase >= BLOCK_PHASE_SLIDE_IN) slide.push_back({panel->m_OffsetX, panel->m_PanelAlpha});
-    }
+        panelEveryFrame = panel != nullptr;
+        if (panel && panel->m_Phase >= BLOCK_PHASE_SLIDE_IN) slide.push_back({panel->m_OffsetX, panel->m_PanelAlpha});
+    });
+    ASSERT_TRUE(panelEveryFrame);
     ASSERT_EQ(Offset(), offsets[2]) << "the wait ended";
     EXPECT_EQ(Panel()->m_Phase, static_cast<DWORD>(BLOCK_PHASE_STEADY));
     ASSERT_GE(slide.size(), 9u) << "130 ms in frames of 16";

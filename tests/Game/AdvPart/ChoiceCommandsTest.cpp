@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,12 +57,8 @@ protected:
     DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
     CTaskInfo* Window() const { return world.Work()->choiceWindow; }
     bool Opened() {
-        // The window's pictures load on the job worker: under load that takes wall time, not frames.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        const auto shown = [&] { return Window() && !IsDestWindowInTransition(Window()); };
-        while (!shown() && std::chrono::steady_clock::now() < until)
-            world.ui.Frame();
-        const bool opened = shown();
+        // The window's pictures load on the job worker.
+        const bool opened = world.ui.FrameUntilEvent([&] { return Window() && !IsDestWindowInTransition(Window()); });
         if (!opened) {
             for (const auto& line : world.ui.log.Lines())
                 ADD_FAILURE() << "log: " << line.text;
@@ -203,7 +198,7 @@ TEST_F(ChoiceCommandsTest, TheBackLogKeyOpensTheLogAtTheTextAfterTheAnswer) {
         ASSERT_TRUE(Done());
         EXPECT_EQ(Rv(), 2u);
         EXPECT_TRUE(IsTaskAlive(AutoSaveNoticeTask)) << "the choice point's save shows its notice";
-        ASSERT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 300));
+        ASSERT_TRUE(world.ui.FrameUntilEvent([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }));
         world.Frame();
         ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheBackLog());
         EXPECT_TRUE(world.ui.FrameUntil([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }, 5))

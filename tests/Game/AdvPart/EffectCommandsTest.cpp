@@ -390,8 +390,8 @@ TEST_F(EffectCommandsTest, EndlessEffectsAreRecordedClearedByTheirStopsAndRestar
 
     Jump(1);
     world.Frame();
-    world.ui.FrameUntil([&] { return Reached() == 2; }, 200);
-    EXPECT_EQ(Reached(), 2u);
+    // The adventure starts again, loading its windows on the job worker.
+    EXPECT_TRUE(world.ui.FrameUntilEvent([&] { return Reached() == 2; }));
     save = &Save();  // the work of the adventure started again
     EXPECT_EQ(save->shakeRunning + save->vibrateRunning + save->focusLineRunning + save->smoothRunning +
                   save->esoEffectRunning,

@@ -44,9 +44,10 @@ Goto *rest, -
     std::filesystem::create_directories(app.DataDir() / "qav");
     std::string error;
     ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main2.bin").string(), script, {}, &error)) << error;
-    // The movie hook clicks at once; Enter answers the question with its first button.
+    // The movie hook clicks at once; Enter answers the question with its first button. The run ends
+    // with the battle's message.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:adventure : query \"本当に行くの？\",frames:60,key:13");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,end");
     // The part sign's display takes 3 s of them.
     app.SetEnv("TALVONEX_FRAME_LIMIT", "600");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();

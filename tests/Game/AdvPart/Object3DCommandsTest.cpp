@@ -34,10 +34,15 @@ protected:
         ResetExitErrorReport();
     }
 
-    // Runs case i until it has run through, at most `limit` frames.
-    bool Run(size_t i, int limit = 100) {
+    // Runs case i until it has run through: its scene loads on the job worker.
+    bool Run(size_t i) {
         if (world.JumpToCase(i) != S_OK) return false;
-        return world.ui.FrameUntil([&] { return world.CaseReached() == i + 1; }, limit);
+        return world.ui.FrameUntilEvent([&] { return world.CaseReached() == i + 1; });
+    }
+    // Whether case i runs through within the frames.
+    bool RunWithin(size_t i, int frames) {
+        if (world.JumpToCase(i) != S_OK) return false;
+        return world.ui.FrameUntil([&] { return world.CaseReached() == i + 1; }, frames);
     }
     CTWork_Adventure* Work() const { return world.Work(); }
     CTaskInfo* Object() const { return world.Work()->object3D; }
@@ -99,7 +104,7 @@ TEST_F(Object3DCommandsTest, CommandsWithoutAnObjectOrANameEndTheScenario) {
     for (size_t i : {0u, 1u}) {
         SCOPED_TRACE(i);
         ResetExitErrorReport();
-        EXPECT_FALSE(Run(i, 5));
+        EXPECT_FALSE(RunWithin(i, 5));
         EXPECT_TRUE(HasExitError()) << "the scenario ended with the failure";
     }
     EXPECT_EQ(Work()->save.subAnimName[0], 0);
@@ -185,7 +190,7 @@ std::string SavedBlock(const char* sceneName) {
     TestSupport::WriteObject3DScene(world.ui.dir, "sq");
     EXPECT_TRUE(world.StartCases({std::string(kCreate) + "\nObject3DEye 1, 2, 3\nObject3DLookAt 7, 8, 9"}));
     EXPECT_EQ(world.JumpToCase(0), S_OK);
-    EXPECT_TRUE(world.ui.FrameUntil([&] { return world.CaseReached() == 1; }));
+    EXPECT_TRUE(world.ui.FrameUntilEvent([&] { return world.CaseReached() == 1; }));
     EXPECT_EQ(world.Work()->StoreStateForSave(), S_OK);
     CAdvSaveData& saved = world.Block().GetAdvSaveData();
     EXPECT_EQ(saved.Set3DObjectName(Platform::Utf8ToUtf16(sceneName).c_str()), S_OK);
@@ -221,7 +226,7 @@ TEST(Object3DRestoreTest, AfterALoadTheObjectComesBackOnceItHasLoaded) {
         world.Block().GetSceneParam().SetScenarioName(u"main2");
         world.Block().GetSceneParam().SetScriptOffset(offsets[0]);
         ASSERT_EQ(world.Start(), S_OK);
-        ASSERT_TRUE(world.RunUntilRunning(300)) << "the rest of the save restores";
+        ASSERT_TRUE(world.RunUntilRunning()) << "the rest of the save restores";
         CAdvSaveData& save = world.Work()->save;
         if (!c.restored) {
             EXPECT_EQ(world.Work()->object3D, nullptr);

@@ -80,7 +80,7 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
         // Saku's item-get notice holds the prologue after his line until a key closes it.
         if (std::string_view(text) == "5") steps += "on:item notice : open,frames:12,key:13,";
     }
-    app.SetEnv("TALVONEX_TEST_INPUT", steps);
+    app.SetEnv("TALVONEX_TEST_INPUT", steps + "on:ms after the first,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     EXPECT_FALSE(app.LogHas("error : 3D object"));
     // Each shot is under the camera the script had set by then: the last look-at point before it.

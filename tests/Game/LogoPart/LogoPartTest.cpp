@@ -123,6 +123,13 @@ std::string ClickThrough(size_t last, const std::string& after = "",
     return steps + after;
 }
 
+// Where a run of the road leaves its state for the next: ctest runs them in order
+// (tests/CMakeLists.txt).
+std::filesystem::path RoadState(const char* name) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    return std::filesystem::path(binDir ? binDir : ".") / "road" / name;
+}
+
 // The numbers of the texts shown, in log order, up to the first line holding `until` if given.
 std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* until = nullptr) {
     std::vector<unsigned> texts;
@@ -160,10 +167,8 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
 // with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
-// the title comes back (it starts a new game, whose movie a key skips). A second game loads the
-// clear data at its first line: "main2" starts again with the variables (the line of a night seen
-// through) and the party of three kept, and on the same global save finds the oil question's
-// answer tinted.
+// the title comes back (it starts a new game, whose movie a key skips). The run leaves its saves
+// for the next one of the road.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
@@ -190,8 +195,9 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                             "on:save screen : saved into slot 1,frames:10,key:27,"
                             "on:staff roll : start,frames:60,key:13,"
-                            "on:title : enter,on:movie : mv0000 playing,frames:5,key:13"));
+                            "on:title : enter,on:movie : mv0000 playing,frames:5,key:13,on:movie : mv0000 skipped,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
+    app.KeepState(RoadState("clear-data"));
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.insert(expected.end(), {12, 14, 16});
     EXPECT_EQ(TextsShown(app, "title : enter"), expected);
@@ -265,22 +271,27 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     // far more.
     EXPECT_GE(std::abs(bestX), 9) << bestX << ", " << bestY;
     EXPECT_LT(best * 3, unshifted * 2) << "the whole screen moved";
+}
 
-    // The next game, on the global save the first one left. At its first line the bar's load key
-    // opens the screen on no.01, whose load (the query answered yes) starts "main2" again. The oil
-    // question's right answer, clicked in the first game, comes tinted pale yellow (the face's
-    // white lines through 0x76F3FE), the other not; answered again, by keys this time, it takes the
-    // same branch.
+// The next game, on the saves and the global save that the first one left. At its first line the
+// bar's load key opens the screen on no.01 (the clear data), whose load (the query answered yes)
+// starts "main2" again with the variables (the line of a night seen through) and the party of
+// three kept. The oil question's right answer, clicked in the first game, comes tinted pale yellow
+// (the face's white lines through 0x76F3FE), the other not; answered again, by keys this time, it
+// takes the same branch.
+TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTinted) {
+    ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
     const std::filesystem::path asked = app.ModuleDir() / "asked.ppm";
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_FRAME_LIMIT", "4800");
     app.SetEnv("TALVONEX_SCREENSHOT", asked.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "question 1 : buttons wait");
-    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", "");
-    app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "");
     std::string steps = ClickThrough(std::size(kTextsToTheQuestion) - 1,
                                      "frames:120,key:40,frames:10,key:13,on:script : text 12 shown,frames:120,key:13,"
                                      "on:script : text 14 shown,frames:120,key:13,"
-                                     "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13",
+                                     "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13,"
+                                     "on:script : text 16 shown,end",
                                      {{0, "frames:120,key:114,on:save screen : page 0 shown (mode 1),frames:2,key:13,"
                                           "on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
                                           "on:script : text 19 shown,frames:120,key:13,on:script : text 1 shown,"}});
@@ -340,7 +351,8 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13"));
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13,on:script : text 11 shown,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("script : text 11 shown"));
     EXPECT_FALSE(app.LogHas("script : text 12 shown"));
@@ -434,7 +446,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
                                                        "on:script : theater anchor 2 waits,key:13,"
                                                        "on:script : text 18 shown," + shots + "ms:1500," + shots +
-                                                       "key:13"));
+                                                       "key:13,on:script : text 10 shown,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<Tools::SLogRecord> records = app.LogRecords();
     const auto logIndex = [&](const std::string& text) {
@@ -501,7 +513,7 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
     std::string shots = "frames:2,shot:30:130,";
     for (const auto& r : regions)
         shots += "shot:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "", {{3, shots}}));
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> colours = InputShots();
     ASSERT_EQ(colours.size(), std::size(regions) + 1);
@@ -530,9 +542,9 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 // At the lamp square the flame burns over the 3D scene: its region read as the square's first line
 // shows, a tenth of a second later (frames run as fast as they draw: a frame later can be too
 // soon for the breath to show), and on the relit lamp's line, after its flash (seconds later: the
-// 2 s part has looped). Once the square is over, the mosaic brings back the night sky,
-// under the lamp square's question: the run's last frame by regions, away from the windows, with
-// no face where Akari and Ren stood.
+// 2 s part has looped). Once the square is over, the mosaic brings back the night sky for the
+// lamp square's question: the run ends as the question's line is moved on from, and its last frame
+// is read by regions, away from the windows, with no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
@@ -540,7 +552,7 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     const std::string flameShots = "shot:400:350,shot:392:330,";
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 1, "",
+               ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
                             {{8, "frames:3," + flameShots + "ms:100," + flameShots},
                              {10, "frames:25," + flameShots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
@@ -574,6 +586,7 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
 TEST_F(LogoPartTest, TheOpeningMoviePlaysUntilAClickAndThePrologueFollows) {
     app.SetEnv("TALVONEX_FRAME_LIMIT", "520");
     app.SetEnv("TALVONEX_TEST_MOVIE", "shot:500:80:80,shot:4000:80:80,click:4200");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:script : text 1 shown,end");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("movie : mv0000 playing"));
     const auto shots = MovieShots();
@@ -615,7 +628,7 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
                "frames:10,key:13,"
                "on:adventure : running,on:script : text 3 shown,frames:120,key:113,"
                "on:adventure : save screen opened,frames:120,key:27,on:adventure : save screen closed,frames:30,"
-               "key:112,on:adventure : settings closed,frames:60,key:13");
+               "key:112,on:adventure : settings closed,frames:60,key:13,on:script : text 4 shown,end");
     app.SetEnv("TALVONEX_FRAME_LIMIT", "3600");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<std::string> order = {"logo part : new game",
@@ -675,7 +688,8 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
                "frames:2,key:40,frames:5,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                "on:save screen : saved into slot 2,frames:10,key:27,on:adventure : save screen closed,frames:10,"
                "key:13,on:script : text 3 shown,frames:120,key:114,on:save screen : page 0 shown (mode 1),"
-               "frames:2,key:40,frames:5,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13");
+               "frames:2,key:40,frames:5,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
+               "on:script : text 2 shown,end");
     // The boot dialog's OK; the comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
@@ -826,7 +840,7 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "3D object : scene prepared");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", turned.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "script : 3D object look-at point");
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7));
+    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "on:ms after the first,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("3D object : scene prepared"));
     EXPECT_FALSE(app.LogHas("error : 3D object"));

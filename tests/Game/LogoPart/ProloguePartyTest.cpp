@@ -31,7 +31,7 @@ TEST(ProloguePartyTest, FriendsJoinAndTheGiftsNoticeHoldsTheStoryUntilItCloses) 
         steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
     steps += "on:item notice : open,frames:90,key:13,";
     for (int lamp = 0; lamp < 3; ++lamp) steps += "on:script : text 13 shown,frames:120,key:13,";
-    app.SetEnv("TALVONEX_TEST_INPUT", steps);
+    app.SetEnv("TALVONEX_TEST_INPUT", steps + "on:party : recover,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
 
     for (const char* line : {"character : \"蓮\" from preset \"蓮_序章\"", "character : \"朔\" from preset \"朔_序章\"",

@@ -83,7 +83,7 @@ TEST(APS_BustupTest, AShownBustUpStandsOnItsOriginWithTheResetLook) {
 TEST(APS_BustupTest, AFadeAbove30000RunsFor30000WithAWarning) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 40000, 1, 1, 1, 5, 300, 500\n" + std::string(kRest)));
-    ASSERT_TRUE(w.world.ui.FrameUntil([&] { return IsTaskAlive(w.TransitionSlot()); }, 300));
+    ASSERT_TRUE(w.world.ui.FrameUntilEvent([&] { return IsTaskAlive(w.TransitionSlot()); }));
     ASSERT_NE(BustupWork(w), nullptr);
     EXPECT_EQ(BustupWork(w)->fadeTime, 30000u);
     EXPECT_TRUE(w.Logged("warning : fade time 40000 ms runs 30000 ms"));
@@ -147,10 +147,10 @@ TEST(APS_BustupTest, SkipModeNeverFadesBustupButBustupClearStillFades) {
         ASSERT_TRUE(w.Run("Wait 100, 0\n" + std::string(c.command) + "\n" + kRest));
         ScenarioSkipMode = 1;
         bool faded = false;
-        w.world.ui.FrameUntil([&] {
+        w.world.ui.FrameUntilEvent([&] {
             faded |= IsTaskAlive(w.TransitionSlot());
             return w.Marker(u"g1") == 1;
-        }, 300);
+        });
         ScenarioSkipMode = 0;
         EXPECT_EQ(w.Marker(u"g1"), 1u);
         EXPECT_EQ(faded, c.fades);
@@ -162,11 +162,11 @@ TEST(APS_BustupTest, WithScreenEffectsOffAFadingBustupAppliesItsPicturesAndSteps
     g_SystemInf.SetScreenEffect(false);
     ASSERT_TRUE(w.Run("Bustup 500, 1, 1, 1, 0, 300, 500\n" + std::string(kRest)));
     bool shownBeforeStep = false;
-    w.world.ui.FrameUntil([&] {
+    w.world.ui.FrameUntilEvent([&] {
         EXPECT_FALSE(IsTaskAlive(w.TransitionSlot()));
         if (w.Bustup(1) && w.Bustup(1)->IsShown() && w.Marker(u"g1") == 0) shownBeforeStep = true;
         return w.Marker(u"g1") == 1;
-    }, 300);
+    });
     g_SystemInf.SetScreenEffect(true);
     EXPECT_EQ(w.Marker(u"g1"), 1u);
     EXPECT_TRUE(shownBeforeStep);
@@ -178,7 +178,7 @@ TEST(APS_BustupTest, AClickEndsTheCrossFadeAndTheScriptGoesOnNextFrame) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 5000, 1, 1, 1, 0, 300, 500\n" + std::string(kRest)));
     // Load wait, then the apply frame under the running cross-fade.
-    ASSERT_TRUE(w.world.ui.FrameUntil([&] { return IsTaskAlive(w.TransitionSlot()) && w.Bustup(1)->IsShown(); }, 300));
+    ASSERT_TRUE(w.world.ui.FrameUntilEvent([&] { return IsTaskAlive(w.TransitionSlot()) && w.Bustup(1)->IsShown(); }));
     w.world.ui.Press(INPUT_LEFT_CLICK);
     w.world.Frame();
     EXPECT_FALSE(IsTaskAlive(w.TransitionSlot()));

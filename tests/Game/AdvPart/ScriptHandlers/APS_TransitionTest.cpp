@@ -158,7 +158,7 @@ TEST(APS_TransitionTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOnce) 
 TEST(APS_TransitionTest, AFadeLeavesOnlyBackgroundOneFilledWithItsColour) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 2, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 500\nFadeColor 300, 0x123456\n" + std::string(kRest)));
-    ASSERT_TRUE(w.world.ui.FrameUntil([&] { return w.world.Work()->FadeSlot() != nullptr; }, 300));
+    ASSERT_TRUE(w.world.ui.FrameUntilEvent([&] { return w.world.Work()->FadeSlot() != nullptr; }));
     CTaskInfo* fade = w.world.Work()->FadeSlot();
     EXPECT_EQ(fade->GetDrPrio(), 0x06000000u);
     EXPECT_NE(w.Bustup(1), nullptr) << "the scene stays while the fade runs";
@@ -230,11 +230,11 @@ TEST(APS_TransitionScreenTest, AWipeHalfWayShowsTheNewSceneBehindItsFront) {
     ASSERT_TRUE(w.Run("bg 0, 1, 0\nYield\nTransition 0, 0, 12, 0, 1000\nbg 0, 2, 0\nTransitionWait\n" +
                       std::string(kRest)));
     std::vector<DWORD> screen;
-    for (int i = 0; i < 100 && screen.empty(); ++i) {
+    TestSupport::StepUntil([&] { return !screen.empty(); }, [&] {
         w.world.Frame(100);
         auto* wipe = TransitionWork<CTWork_Trans_Wipe>(w.TransitionSlot());
         if (wipe && wipe->m_Elapsed == 500) screen = w.world.ui.Screen();
-    }
+    });
     ASSERT_EQ(screen.size(), 800u * 600u) << "no frame half-way";
     const auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; };
     // Left to right: the front stands at x 400.

@@ -50,6 +50,20 @@ bool CLocalSaveInfo::IsValid() {
 
 // ---- CLocalSaveDeque
 
+namespace {
+
+// The save time in the header of a file that failed its check, 0 when even that does not read.
+ULONGLONG InrDamagedSaveTime(DWORD slot) {
+    CRWFile file;
+    SLocalSaveHeader header{};
+    if (FAILED(OpenLocalSaveFile(&file, slot)) ||
+        FAILED(ReadLocalSaveHeader(file.GetHandle(), &header, false, nullptr, nullptr)))
+        return 0;
+    return header.saveTime;
+}
+
+}  // namespace
+
 HRESULT CLocalSaveDeque::Init(DWORD count, DWORD first, const WCHAR*) {
     if (count == 0 || count > SAVE_SLOT_LIMIT || first == 0 || first >= SAVE_SLOT_LIMIT - count)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : count=%u, first=%u", count, first);
@@ -69,6 +83,13 @@ HRESULT CLocalSaveDeque::Init(DWORD count, DWORD first, const WCHAR*) {
         std::stable_sort(m_Valid.begin(), m_Valid.end(), [](const CLocalSaveInfo* a, const CLocalSaveInfo* b) {
             return a->GetHeader().saveTime > b->GetHeader().saveTime;
         });
+        const ULONGLONG newest = m_Valid.empty() ? 0 : m_Valid.front()->GetHeader().saveTime;
+        for (const CLocalSaveInfo* entry : m_Free) {
+            if (!LocalSaveFileExists(entry->GetSlot())) continue;
+            const ULONGLONG time = InrDamagedSaveTime(entry->GetSlot());
+            Log(SRC_LOC, LOG_WARNING, u"save slot %u is damaged and is taken as free", entry->GetSlot());
+            if (time == 0 || time > newest) m_DamagedNewest = entry->GetSlot();
+        }
     } catch (const std::bad_alloc&) {
         Clear();
         return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : %u slots not made", count);
@@ -82,6 +103,7 @@ HRESULT CLocalSaveDeque::Init(DWORD count, DWORD first, const WCHAR*) {
 }
 
 void CLocalSaveDeque::Clear() {
+    m_DamagedNewest = 0;
     m_Valid.clear();
     m_Free.clear();
     m_Entries.reset();
@@ -111,6 +133,7 @@ HRESULT CLocalSaveDeque::SaveNext(DWORD* slot) {
     else
         m_Valid.pop_back();
     m_Valid.push_front(entry);
+    m_DamagedNewest = 0;
     return S_OK;
 }
 
@@ -139,6 +162,14 @@ CSSurface* InrThumbnailOrGlobal(CSSurface* thumbnail) {
     return global->GetWidth() != 0 ? global : nullptr;
 }
 
+// The box gives the code; the cause, where the save screen's text names one, follows on a line of
+// its own.
+void InrShowSaveFailure(const WCHAR* what, HRESULT hr) {
+    const WCHAR* cause = SaveWriteReason(hr);
+    MsgBox(GetMainWindowHandle(), MB_OK | MB_ICONERROR, nullptr, u"%sできませんでした。[0x%08x]%s%s", what, hr,
+           *cause ? u"\n" : u"", cause);
+}
+
 }  // namespace
 
 HRESULT DoAutoSave(CSSurface* thumbnail) {
@@ -151,20 +182,21 @@ HRESULT DoQuickSave(CSSurface* thumbnail) {
 
 HRESULT AutoSave(CSSurface* thumbnail) {
     const HRESULT hr = DoAutoSave(InrThumbnailOrGlobal(thumbnail));
-    if (FAILED(hr))
-        MsgBox(GetMainWindowHandle(), MB_OK | MB_ICONERROR, nullptr, u"オートセーブできませんでした。[0x%08x]", hr);
+    if (FAILED(hr)) InrShowSaveFailure(u"オートセーブ", hr);
     return S_OK;
 }
 
 HRESULT QuickSave(CSSurface* thumbnail) {
     const HRESULT hr = DoQuickSave(InrThumbnailOrGlobal(thumbnail));
-    if (FAILED(hr))
-        MsgBox(GetMainWindowHandle(), MB_OK | MB_ICONERROR, nullptr, u"クイックセーブできませんでした。[0x%08x]", hr);
+    if (FAILED(hr)) InrShowSaveFailure(u"クイックセーブ", hr);
     return S_OK;
 }
 
 INT GetLatestQuickSave() {
-    if (g_QuickSaveDeque.GetValidCount() == 0) return 0;
-    const CLocalSaveInfo* newest = g_QuickSaveDeque.GetAt(0);
-    return newest ? static_cast<INT>(newest->GetSlot()) : 0;
+    const CLocalSaveInfo* newest = g_QuickSaveDeque.GetValidCount() != 0 ? g_QuickSaveDeque.GetAt(0) : nullptr;
+    const INT slot = newest ? static_cast<INT>(newest->GetSlot()) : 0;
+    if (const DWORD damaged = g_QuickSaveDeque.GetDamagedNewest())
+        Log(SRC_LOC, LOG_WARNING, u"QuickLoad : the newest quick save, slot %u, is damaged : slot %d is taken",
+            damaged, slot);
+    return slot;
 }

@@ -60,6 +60,10 @@ public:
     // The game in progress into the next slot of the group, which *slot names (also on failure);
     // 0x80040203 for a group not set up. A failed save leaves both lists as they were.
     HRESULT SaveNext(DWORD* slot);
+    // A slot of the group whose file Init found damaged and that may be newer than every valid
+    // save (its header still reads with a later time, or does not read), else 0. A save of the
+    // group is newer than it.
+    DWORD GetDamagedNewest() const { return m_DamagedNewest; }
 
 private:
     DWORD m_Count = 0;
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<CLocalSaveInfo[]> m_Entries;
     std::deque<CLocalSaveInfo*> m_Valid;  // newest save first
     std::deque<CLocalSaveInfo*> m_Free;   // ascending slot
+    DWORD m_DamagedNewest = 0;
 };
 
 // The automatic-save and the quick-save rotations.

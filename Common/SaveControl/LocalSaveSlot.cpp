@@ -149,17 +149,21 @@ bool DeleteLocalSave(DWORD slot) {
     return DeleteFileW(path) != FALSE;
 }
 
-std::u16string FormatSaveWriteError(HRESULT hr, DWORD slot) {
-    const WCHAR* reason = u"";
+const WCHAR* SaveWriteReason(HRESULT hr) {
     switch (static_cast<DWORD>(hr)) {
-    case 0x80070005: reason = u"保存先ファイルのアクセス権がありません。\n"; break;
-    case 0x80070020: reason = u"ファイルが他のアプリケーションによって使用されている為に書き込めません。\n"; break;
-    case 0x80070070: reason = u"保存先ディスクの容量が足りません。\n"; break;
-    case 0x80071779: reason = u"保存先ファイルは読み取り専用です。\n"; break;
-    default: break;
+    case 0x80070005: return u"保存先ファイルのアクセス権がありません。";
+    case 0x80070020: return u"ファイルが他のアプリケーションによって使用されている為に書き込めません。";
+    case 0x80070070: return u"保存先ディスクの容量が足りません。";
+    case 0x80071779: return u"保存先ファイルは読み取り専用です。";
+    default: return u"";
     }
-    if (slot == 0) return Platform::Format(u"セーブファイルの書き込みに失敗しました。\n%s", reason);
-    return Platform::Format(u"セーブファイルの書き込みに失敗しました。\n%sfile=%u\n", reason, slot);
+}
+
+std::u16string FormatSaveWriteError(HRESULT hr, DWORD slot) {
+    const WCHAR* reason = SaveWriteReason(hr);
+    const WCHAR* end = *reason ? u"\n" : u"";
+    if (slot == 0) return Platform::Format(u"セーブファイルの書き込みに失敗しました。\n%s%s", reason, end);
+    return Platform::Format(u"セーブファイルの書き込みに失敗しました。\n%s%sfile=%u\n", reason, end, slot);
 }
 
 void ShowSaveWriteError(HRESULT hr, DWORD slot) {

@@ -45,6 +45,9 @@ HRESULT AddLocalSaveHistory(CSSurface* thumbnail);
 // The system settings' slot saved last becomes -1 when it is this one, even when the file can't be
 // deleted; then the file is deleted. False for slot 0 or a file not deleted.
 bool DeleteLocalSave(DWORD slot);
+// The cause of a failed write as the save screen names it (access denied, sharing violation, disk
+// full, read-only), without a line end; empty for any other.
+const WCHAR* SaveWriteReason(HRESULT hr);
 // The error text for a failed write (a reason line for access denied, sharing violation, disk full
 // and read-only), with "file=%u" when a slot is given (not 0).
 std::u16string FormatSaveWriteError(HRESULT hr, DWORD slot);

@@ -5,6 +5,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/SaveControl/GlobalSave.h"
+#include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScriptInput.h"
@@ -687,8 +688,12 @@ HRESULT OpenSaveDataWindow(SSaveWindowParam* param) {
 }
 
 HRESULT ShowQuickLoadQuery(INT* answer, BYTE* callerData) {
-    return CreateQueryDialogInter(0, answer, callerData, u"クイックロードします。よろしいですか？", u"はい",
-                                  u"キャンセル", nullptr, nullptr, kQuickLoadQueryFlags, SAVE_CONFIRM_QUICK_LOAD);
+    // A damaged newest quick save is passed over: the player hears of it before an older one loads.
+    const WCHAR* text = g_QuickSaveDeque.GetDamagedNewest() != 0
+                            ? u"クイックロードします。よろしいですか？\n最新のクイックセーブは破損しているため、その前のセーブをロードします。"
+                            : u"クイックロードします。よろしいですか？";
+    return CreateQueryDialogInter(0, answer, callerData, text, u"はい", u"キャンセル", nullptr, nullptr,
+                                  kQuickLoadQueryFlags, SAVE_CONFIRM_QUICK_LOAD);
 }
 
 HRESULT ShowQuickSaveDone(BYTE*) {

@@ -275,6 +275,13 @@ INT CEsoFileReader::InrRead(CEsoFileImage* image, const WCHAR* component) {
         }
         if (std::u16string_view(part.name) == std::u16string_view(component)) image->m_pSelected = &part;
     }
+    // The parts the cap left out could not hold a record in what is left: bytes there are a cut one.
+    if (count < image->m_Header[5] && InrLeft() > 0) {
+        Log(SRC_LOC, LOG_ERROR, u"animation file \"%s\" ends at byte %u inside the record of part %u", m_pName,
+            static_cast<DWORD>(m_Size), count);
+        image->Release();
+        return ESO_ERR_SHORT;
+    }
 
     if (image->m_Parts.size() > 1 && m_Version == 0) {
         // Dense layer numbers in order of first appearance; a number met in an earlier part keeps
@@ -368,7 +375,8 @@ INT CEsoFileReader::InrReadPart(CEsoFileImage* image, SEsoPart* part) {
     part->commandCount = 0;
     if (declared == 0) return ESO_OK;
 
-    // Every command takes at least its header, so no more than that many can be in the data.
+    // Every command takes at least its header, so no more than that many can be in the data. The
+    // reading is not bounded by it: the data's end bounds it, and a cut command is a short read.
     const DWORD room = static_cast<DWORD>(std::min<ULONGLONG>(declared, InrLeft() / ESO_COMMAND_HEADER_BYTES));
     try {
         part->commands.reserve(room);
@@ -376,12 +384,12 @@ INT CEsoFileReader::InrReadPart(CEsoFileImage* image, SEsoPart* part) {
         return ESO_ERR_MEMORY;
     }
     DWORD read = 0;
-    while (read < declared && InrLeft() >= 4) {
+    while (read < declared && InrLeft() > 0) {
         const ULONGLONG blockStart = m_Position;
         DWORD blockLength = 0;
         if ((r = InrBytes(&blockLength, 4)) != ESO_OK) return r;
         const ULONGLONG blockEnd = blockStart + blockLength;
-        while (m_Position < blockEnd && read < declared && InrLeft() > 0 && read < room) {
+        while (m_Position < blockEnd && read < declared && InrLeft() > 0) {
             SEsoCommand command{};
             if ((r = InrReadCommand(image, &command)) != ESO_OK) return r;
             part->commands.push_back(command);

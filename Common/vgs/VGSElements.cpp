@@ -142,7 +142,8 @@ HRESULT SerializeMotionList(SVGSIOContext* context, DWORD mode, VGSNumberFieldFu
     HRESULT hr = number(context, &count, 4);
     if (FAILED(hr)) return hr;
     if (mode == VGS_MODE_READ) {
-        if (!VGSCountFits(context, count, sizeof(SMotionRecord), u"motion records")) return HR_VGS_CORRUPT;
+        hr = VGSCountFits(context, count, sizeof(SMotionRecord), u"motion records");
+        if (FAILED(hr)) return hr;
         list->assign(count, SMotionRecord{});
     }
     for (SMotionRecord& record : *list) {

@@ -42,12 +42,11 @@ DWORD CountStoredSize(CVGSIO* element) {
     return context.counted + 2;
 }
 
-bool VGSCountFits(const SVGSIOContext* context, DWORD count, DWORD unitBytes, const WCHAR* what) {
-    if (unitBytes == 0) return true;
-    if (count <= context->remaining / unitBytes) return true;
+HRESULT VGSCountFits(const SVGSIOContext* context, DWORD count, DWORD unitBytes, const WCHAR* what) {
+    if (unitBytes == 0 || count <= context->remaining / unitBytes) return S_OK;
     Log(SRC_LOC, LOG_ERROR, u"scene element: %u %s of %u bytes each do not fit the %u bytes left in its chunk",
         count, what, unitBytes, context->remaining);
-    return false;
+    return kShortRead;
 }
 
 HRESULT ReadNumberField(SVGSIOContext* context, void* field, DWORD width) {

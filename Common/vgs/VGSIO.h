@@ -67,6 +67,7 @@ HRESULT WriteTextField(SVGSIOContext* context, WCHAR* field, DWORD capacity);
 // Appends the element and its check value.
 HRESULT WriteElement(CVGSIO* element, std::vector<BYTE>* out);
 
-// While reading: whether count items of unitBytes each fit in what is left of the chunk (logged
-// when not).
-bool VGSCountFits(const SVGSIOContext* context, DWORD count, DWORD unitBytes, const WCHAR* what);
+// While reading: S_OK when count items of unitBytes each fit in what is left of the chunk, else
+// the short-read result (0x80070026, logged), as for a field that runs past the chunk: a count
+// beyond the data is data that ends early.
+HRESULT VGSCountFits(const SVGSIOContext* context, DWORD count, DWORD unitBytes, const WCHAR* what);

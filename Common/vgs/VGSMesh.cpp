@@ -64,7 +64,8 @@ HRESULT CVGSMesh::Serialize(SVGSIOContext* context, DWORD mode, VGSNumberFieldFu
     if (FAILED(hr)) return hr;
     if (mode == VGS_MODE_READ) {
         m_Subsets.clear();
-        if (!VGSCountFits(context, vertexCount, VGS_VERTEX_BYTES, u"vertices")) return HR_VGS_CORRUPT;
+        hr = VGSCountFits(context, vertexCount, VGS_VERTEX_BYTES, u"vertices");
+        if (FAILED(hr)) return hr;
         m_LoadedPositions.assign(vertexCount, {});
         m_LoadedNormals.assign(vertexCount, {});
         m_LoadedColors.assign(vertexCount, 0);
@@ -82,7 +83,8 @@ HRESULT CVGSMesh::Serialize(SVGSIOContext* context, DWORD mode, VGSNumberFieldFu
         if (FAILED(hr)) return hr;
         if (mode == VGS_MODE_READ) {
             // A subset stores at least its triangle count and its material name's length.
-            if (!VGSCountFits(context, subsetCount, 8, u"subsets")) return HR_VGS_CORRUPT;
+            hr = VGSCountFits(context, subsetCount, 8, u"subsets");
+            if (FAILED(hr)) return hr;
             m_Subsets.resize(subsetCount);
         }
         for (SVGSSubset& subset : m_Subsets) {
@@ -90,7 +92,8 @@ HRESULT CVGSMesh::Serialize(SVGSIOContext* context, DWORD mode, VGSNumberFieldFu
             hr = number(context, &triangles, 4);
             if (FAILED(hr)) return hr;
             if (mode == VGS_MODE_READ) {
-                if (!VGSCountFits(context, triangles, 6, u"triangles")) return HR_VGS_CORRUPT;
+                hr = VGSCountFits(context, triangles, 6, u"triangles");
+                if (FAILED(hr)) return hr;
                 subset.indices.assign(static_cast<size_t>(triangles) * 3, 0);
             }
             hr = SerializeArray(context, number, &subset.indices);

@@ -55,7 +55,9 @@ HRESULT CVGSQWScene::Open(const WCHAR* fileName, bool synchronous) {
 
 HRESULT CVGSQWScene::LoadFromFile(HANDLE file, LONGLONG size, bool synchronous) {
     HRESULT hr = Parse(file, size);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"scene file \"%s\" (archive \"%s\") can't be read : hr=0x%08x",
+                     m_FileName.c_str(), m_ArchiveName.c_str(), hr);
     hr = m_TextureSet.CreateFromScene(this);
     if (FAILED(hr)) return hr;
     m_TextureSet.SetNames(m_ArchiveName.c_str(), VGSPackName(m_FileName.c_str()).c_str());

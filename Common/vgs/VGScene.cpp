@@ -131,10 +131,13 @@ HRESULT CVGScene::InrLoadKind(CMMChankList* chunks, DWORD tag, SVGSTable<T>* tab
 
 HRESULT CVGScene::Parse(HANDLE file, LONGLONG size) {
     if (!IsValidFileHandle(file)) return E_INVALIDARG;
-    if (size <= 0) return S_OK;
     m_Loaded = false;
     CMMChankList chunks;
-    HRESULT hr = chunks.Build(file, size);
+    HRESULT hr = size > 0 ? chunks.Build(file, size) : S_OK;
+    // A file without a single chunk header is data that ended before it began, not an empty scene.
+    if (SUCCEEDED(hr) && chunks.Chunks().empty())
+        return LogHr(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), SRC_LOC, LOG_ERROR,
+                     u"scene: %I64d bytes hold no chunk", size);
     if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("BAGR"), &m_BackGrounds);
     if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("BLOM"), &m_Blooms);
     if (SUCCEEDED(hr)) hr = InrLoadKind(&chunks, VgsTag("LIGT"), &m_Lights);

@@ -46,8 +46,9 @@ public:
     // Counts below 1 become 1; without valid bounds all three are 1.
     void SetRepeatCount(INT x, INT y, INT z);
     // Loads the chunks of `size` bytes from where the handle stands, then links. E_INVALIDARG for
-    // an invalid handle; a size of 0 or less loads nothing. The first element that fails stops
-    // the load: its kind's table is emptied, the kinds before it stay, the scene is not loaded.
+    // an invalid handle; bytes that hold no whole chunk header (a size of 0 or less among them)
+    // are a short read, 0x80070026 (logged). The first element that fails stops the load: its
+    // kind's table is emptied, the kinds before it stay, the scene is not loaded.
     HRESULT Parse(HANDLE file, LONGLONG size);
     // Every mesh's box, then the scene's box over the objects' meshes as placed; bounds valid.
     void Prepare();

@@ -104,8 +104,16 @@ HRESULT CTWork_AdvWedObject::Init(CTaskInfo* task, const SAdvWedObjectCreate* re
     const std::u16string file = std::u16string(record->name) + u".vgs";
     state = record->state ? *record->state : DefaultWedObjectState();
     InrPrepareDevice();
-    HRESULT hr = scene.Load(WED_OBJECT_ARCHIVE, file.c_str(), g_Graphics.IsHardwareVertexProcessing(), false);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object \"%s\" not loaded", file.c_str());
+    // A scene that is not there (or a name the data folder refuses) fails the object; one that is
+    // there but damaged costs only the scene.
+    HRESULT hr = DataEntryExists(WED_OBJECT_ARCHIVE, file.c_str());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object \"%s\" not found", file.c_str());
+    hr = scene.Load(WED_OBJECT_ARCHIVE, file.c_str(), g_Graphics.IsHardwareVertexProcessing(), false);
+    if (FAILED(hr)) {
+        texturesReleased = false;
+        DropScene(hr, u"scene");
+        return S_OK;
+    }
     scene.SetTextureFilter(g_Graphics.m_MagFilter, g_Graphics.m_MinFilter);
     SetState(state);
     scene.SetBloomTargets(&g_BloomTexture[0], &g_BloomTexture[1]);
@@ -160,15 +168,26 @@ HRESULT CTWork_AdvWedObject::RunPhase() {
     return kPhases[phase] ? (this->*kPhases[phase])() : S_OK;
 }
 
+void CTWork_AdvWedObject::DropScene(HRESULT hr, const WCHAR* what) {
+    Log(SRC_LOC, LOG_ERROR, u"error : 3D object \"%s\" : its %s did not load, the story goes on without it : hr=0x%08x",
+        scene.GetFileName().c_str(), what, hr);
+    scene.Unload();
+    loaded = false;
+    phase = WED_PHASE_LOADED;
+}
+
 HRESULT CTWork_AdvWedObject::LoadStep() {
     HRESULT hr = S_OK;
     if (!scene.IsTextureLoadDone(&hr)) {
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object textures : hr=0x%08x", hr);
+        if (FAILED(hr)) DropScene(hr, u"texture pack");
         return S_OK;
     }
     loaded = true;
     hr = scene.CreateTextures();
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object textures : hr=0x%08x", hr);
+    if (FAILED(hr)) {
+        DropScene(hr, u"textures");
+        return S_OK;
+    }
     scene.Prepare();
     scene.SetRepeatCount(2, 1, 1);
     phase = WED_PHASE_LOADED;
@@ -230,10 +249,13 @@ HRESULT CreateAdvWedObjectTask(CTaskInfo** slot, CTaskInfo* parent, const SAdvWe
 HRESULT IsLoading(CTaskInfo* task) {
     CTWork_AdvWedObject* work = nullptr;
     if (const HRESULT got = InrGet(task, &work); FAILED(got)) return got;
-    if (work->loaded) return 0;
+    if (work->loaded || work->phase == WED_PHASE_LOADED) return 0;
     HRESULT hr = S_OK;
     if (work->scene.IsTextureLoadDone(&hr)) return 0;
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object textures : hr=0x%08x", hr);
+    if (FAILED(hr)) {
+        work->DropScene(hr, u"texture pack");
+        return 0;
+    }
     return 1;
 }
 

@@ -42,11 +42,16 @@ struct SAdvWedObjectCreate {
 class CTWork_AdvWedObject : public ITaskWork {
 public:
     // Clears the scene and the sub-animation, installs the move and draw functions, takes the
-    // state, starts loading the scene and its pack, and sets the camera from the state.
+    // state, starts loading the scene and its pack, and sets the camera from the state. A scene
+    // that is not there fails; one that does not load is dropped (DropScene): the object stays,
+    // without a scene.
     HRESULT Init(CTaskInfo* task, const SAdvWedObjectCreate* record);
     // Phase 1 each frame: once the pack has finished, its textures are made and the scene
-    // prepared (drawn twice along x), phase 2.
+    // prepared (drawn twice along x), phase 2; a pack that does not load drops the scene.
     HRESULT LoadStep();
+    // Damaged scene data costs the scene, not the story: logged with the scene's file and what
+    // failed, the scene unloaded, the object loaded-phase with nothing to draw.
+    void DropScene(HRESULT hr, const WCHAR* what);
     HRESULT RunPhase();
     // A frame's move: the scene's scripts (once loaded), the playing sub-animation (stopped at its
     // end unless it loops), then the phase.

@@ -311,7 +311,10 @@ HRESULT SceneLoadProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool
     WCHAR name[CP932_TO_WIDE_CHARS];
     const WCHAR* text = InrText(params, 0, name);
     hr = player->LoadScene(text, params.GetInt(1) != 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : scene not loaded : hr=0x%08x", hr);
+    // A stage that does not load costs the stage only: the actors play on without it.
+    if (FAILED(hr))
+        Log(SRC_LOC, LOG_ERROR, u"theater : scene \"%s\" not loaded, the stage goes on without it : hr=0x%08x",
+            text ? text : u"", hr);
     return InrStep(player, more);
 }
 

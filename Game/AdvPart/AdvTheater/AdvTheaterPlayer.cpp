@@ -89,11 +89,23 @@ HRESULT CAdvTheaterPlayer::Update(DWORD elapsedMs) {
     HRESULT hr = S_OK;
     if (m_SceneRequested && !m_ScenePrepared) {
         hr = FinishSceneLoad();
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            // Damaged stage data costs the stage, not the game: the actors play on the bare screen.
+            Log(SRC_LOC, LOG_ERROR, u"theater : scene \"%s\" dropped, the stage goes on without it : hr=0x%08x",
+                m_Scene.GetFileName().c_str(), hr);
+            UnloadScene();
+        }
     }
     if (!m_ScriptFinished) {
         hr = m_Script.Run();
-        if (FAILED(hr)) return hr;
+        // A command the theater has no handler for ends the program, as its box says, and so does
+        // the player's abort; any other failure ends this script only, and the scenario's anchor
+        // waits see it ended.
+        if (FAILED(hr) && (hr == E_ABORT || m_Script.IsAtBadCommand())) return hr;
+        if (FAILED(hr)) {
+            Log(SRC_LOC, LOG_ERROR, u"theater : script \"%s\" stopped : hr=0x%08x", m_Script.GetFileName(), hr);
+            m_ScriptFinished = true;
+        }
     }
     hr = m_Scene.UpdateMotion(static_cast<INT>(elapsedMs));
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : scene motion : hr=0x%08x", hr);
@@ -221,7 +233,10 @@ HRESULT CAdvTheaterPlayer::LoadScene(const WCHAR* name, bool) {
     WCHAR entry[kSceneNameChars];
     HRESULT hr = FormatString(entry, kSceneNameChars, u"%s.vgs", name);
     if (SUCCEEDED(hr)) hr = m_Scene.Load(u"btf.arc", entry, hardware, false);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : scene \"%s\" not loaded : hr=0x%08x", name, hr);
+    if (FAILED(hr)) {
+        UnloadScene();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : scene \"%s\" not loaded : hr=0x%08x", name, hr);
+    }
     if (CVGSCamera* camera = m_Scene.GetCamera(-1)) {
         camera->SetEye(0, 100, -100);
         camera->SetTarget(0, 0, 0);
@@ -234,7 +249,7 @@ HRESULT CAdvTheaterPlayer::LoadScene(const WCHAR* name, bool) {
 }
 
 HRESULT CAdvTheaterPlayer::FinishSceneLoad() {
-    if (m_ScenePrepared) return S_OK;
+    if (m_ScenePrepared || !m_SceneRequested) return S_OK;
     HRESULT loadResult = S_OK;
     // A texture that failed ends the poll too: the load is over, not still running.
     const bool done = m_Scene.IsTextureLoadDone(&loadResult);

@@ -29,7 +29,8 @@ public:
     HRESULT Release() override;
     HRESULT LoadScript(const WCHAR* name) override;
     HRESULT UnloadScript() override;
-    bool IsScriptEnded() override { return m_Script.IsEnded(); }
+    // Also true without a script, or once a script stopped on an error: no anchor comes then.
+    bool IsScriptEnded() override { return !m_ScriptLoaded || m_ScriptFinished || m_Script.IsEnded(); }
     HRESULT NotImplementedA() override { return E_NOTIMPL; }
     HRESULT NotImplementedB(DWORD, DWORD) override { return E_NOTIMPL; }
     INT GetAnchor() override { return m_Anchor; }
@@ -62,7 +63,7 @@ public:
     void DeleteAllEso();
     // Starts loading "<name>.vgs" of "btf.arc"; the flag is not used.
     HRESULT LoadScene(const WCHAR* name, bool flag);
-    // 0 prepared, 1 textures still loading, else the error.
+    // 0 prepared (or no scene asked for), 1 textures still loading, else the error.
     HRESULT FinishSceneLoad();
     // Only once a scene load was asked for.
     void ShowScene(bool show);

@@ -59,6 +59,8 @@ public:
     void SetOutCallback(TheaterOutCallback out, void* data);
     CParamAccess3& GetParamAccess() { return m_access; }
     bool IsEnded() const { return m_Ended; }
+    // The command at the cursor is one the table has no handler for (or none was fetched).
+    bool IsAtBadCommand() const { return m_pfnCurrent == TheaterBadCommandProc; }
     DWORD GetCommandOffset() const { return m_CommandOffset; }
     const WCHAR* GetFileName() const { return m_FileName; }
 

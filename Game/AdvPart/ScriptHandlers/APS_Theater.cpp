@@ -127,13 +127,21 @@ HRESULT TheaterAnchorWaitFrameProc(CTaskInfo* task, CTWork_Scenario*, bool* more
     // A theater that has gone meanwhile can't meet the anchor: the scenario goes on.
     IAdvTheater* player = IsTaskAlive(context.adventure->theater) ? GetTheaterPlayer(context.adventure->theater)
                                                                    : nullptr;
+    // Nor can a theater whose script never started, stopped on an error or ended before it.
+    const bool ended = player && player->IsScriptEnded();
     if (player) {
         if (IsScenarioSkipping() && !IsModalTaskRunning()) player->SetSkip(true);
-        const bool waiting = player->GetAnchor() != 0 ? player->HasAnchor() : !player->IsScriptEnded();
+        const bool waiting = !ended && (player->GetAnchor() == 0 || player->HasAnchor());
         if (waiting) return S_OK;
         player->SetSkip(false);
     }
-    Log(SRC_LOC, LOG_REPORT, u"script : theater anchor %s", player ? u"met" : u"without a theater");
+    if (ended && player->GetAnchor() != 0 && player->HasAnchor()) {
+        Log(SRC_LOC, LOG_WARNING, u"script : theater anchor %d not met : the theater's script is not running",
+            player->GetAnchor());
+        player->ClearAnchor();
+    } else {
+        Log(SRC_LOC, LOG_REPORT, u"script : theater anchor %s", player ? u"met" : u"without a theater");
+    }
     return InrStep(task, more);
 }
 

@@ -136,6 +136,32 @@ TEST_F(SaveRotationTest, TheLatestQuickSaveIsTheSlotJustWrittenAndADamagedSlotIs
     EXPECT_EQ(VerifyLocalSaveFile(111), S_OK);
 }
 
+// A damaged quick save newer than every valid one (by the time its header still gives) is passed
+// over with a word; one older than the newest valid save, or overtaken by a new save, is not.
+TEST_F(SaveRotationTest, ADamagedNewestQuickSaveIsPassedOverWithAWord) {
+    const struct {
+        const char* damaged;
+        INT latest;
+        DWORD damagedNewest;
+    } cases[] = {{"Talvonex111.bin", 112, 0}, {"Talvonex112.bin", 111, 112}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        SaveInto(111, 1);
+        SaveInto(112, 2);
+        std::string bytes = m_folder.Read(c.damaged);
+        bytes.back() ^= 0x01;
+        m_folder.Write(c.damaged, bytes);
+        ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+        EXPECT_EQ(g_QuickSaveDeque.GetDamagedNewest(), c.damagedNewest);
+        EXPECT_EQ(GetLatestQuickSave(), c.latest);
+        EXPECT_EQ(m_tasks.Logged("the newest quick save, slot 112, is damaged : slot 111 is taken"),
+                  c.damagedNewest != 0);
+    }
+    m_data.mark = 3;
+    ASSERT_EQ(DoQuickSave(nullptr), S_OK);
+    EXPECT_EQ(g_QuickSaveDeque.GetDamagedNewest(), 0u);
+}
+
 // A save that can't be written keeps the slot's old save and both lists, and the player is told.
 TEST_F(SaveRotationTest, AFailedSaveKeepsTheListsAndIsShownToThePlayer) {
     SaveInto(111, 1);
@@ -150,8 +176,10 @@ TEST_F(SaveRotationTest, AFailedSaveKeepsTheListsAndIsShownToThePlayer) {
         const char* logged;
         const char* box;
     } kinds[] = {
-        {"quick", QuickSave, &g_QuickSaveDeque, "QuickSave : Save failed! : FileIndex=111", "クイックセーブできませんでした。[0x80070070]"},
-        {"auto", AutoSave, &g_AutoSaveDeque, "AutoSave : Save failed! : FileIndex=101", "オートセーブできませんでした。[0x80070070]"},
+        {"quick", QuickSave, &g_QuickSaveDeque, "QuickSave : Save failed! : FileIndex=111",
+         "クイックセーブできませんでした。[0x80070070]\n保存先ディスクの容量が足りません。"},
+        {"auto", AutoSave, &g_AutoSaveDeque, "AutoSave : Save failed! : FileIndex=101",
+         "オートセーブできませんでした。[0x80070070]\n保存先ディスクの容量が足りません。"},
     };
     for (const auto& k : kinds) {
         const std::vector<DWORD> valid = Valid(*k.group);

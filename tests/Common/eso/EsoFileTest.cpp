@@ -3,12 +3,14 @@
 // works out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Common/eso/EsoFile.h"
 #include "tests/support/EsoKit.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
 
 namespace {
@@ -166,6 +168,51 @@ TEST(EsoFileTest, BadFilesGiveTheirCodesAndAnEmptyImage) {
     CEsoFileReader reader;
     EXPECT_EQ(reader.ReadFrom(&none, nullptr, u"a"), ESO_ERR_NO_IMAGE);
     EXPECT_EQ(reader.Open(u"ef\\a.eso", nullptr, u"a", u"ef.arc"), ESO_ERR_NO_IMAGE);
+}
+
+// Every cut of a two-part file: where the data ends between records (after the header, a part
+// record, a block's length or a command) the reading stops quietly and the result is whether part
+// "b" was reached; a cut anywhere inside a record is a short read, whatever the caps on the
+// part and command arrays allowed for.
+TEST(EsoFileTest, EveryCutIsAShortReadUnlessItFallsBetweenRecords) {
+    CTempDir dir;
+    TestSupport::LogCapture log;
+    Tools::Bytes file;
+    std::vector<size_t> between;
+    const auto word = [&](DWORD v) {
+        for (int b = 0; b < 4; ++b) file.push_back(static_cast<BYTE>(v >> (8 * b)));
+    };
+    const auto part = [&](char name, DWORD markers) {
+        Tools::Bytes record(ESO_PART_NAME_BYTES, 0);
+        record[0] = static_cast<BYTE>(name);
+        file.insert(file.end(), record.begin(), record.end());
+        for (DWORD v : {0u, markers, 0u, 0u, 0u, 0x3F800000u, 8u, 8u, 0u}) word(v);
+        between.push_back(file.size());
+        word(4 + markers * 20);  // one block: its length, then markers of 16 + 4 bytes
+        between.push_back(file.size());
+        for (DWORD m = 0; m < markers; ++m) {
+            for (DWORD v : {0u, 0u, ESO_CMD_MARKER, 0x3F800000u, m}) word(v);
+            between.push_back(file.size());
+        }
+    };
+    file.assign(ESO_LEAD_BYTES, 0xEE);
+    file.insert(file.end(), {'E', 'S', 'O', 0});
+    for (DWORD v : {0x11u, 0x22u, 0x33u, 0x44u, 2u}) word(v);
+    between.push_back(file.size());
+    part('a', 2);
+    const size_t partB = file.size();
+    part('b', 1);
+
+    CEsoFileImage image;
+    ASSERT_EQ(ReadEsoBytes(dir, file, &image, u"b"), ESO_OK);
+    ASSERT_EQ(image.m_pSelected->commandCount, 1u);
+    for (size_t cut = 0; cut < file.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const bool clean = std::find(between.begin(), between.end(), cut) != between.end();
+        const INT expected = !clean ? ESO_ERR_SHORT : cut > partB ? ESO_OK : ESO_ERR_NO_PART;
+        ASSERT_EQ(ReadEsoBytes(dir, Tools::Bytes(file.begin(), file.begin() + cut), &image, u"b"), expected);
+        EXPECT_EQ(image.m_Parts.empty(), expected != ESO_OK);
+    }
 }
 
 TEST(EsoFileTest, TheLaterOfTwoPartsOfTheNameIsSelected) {

@@ -286,11 +286,11 @@ TEST(VGSFormatTest, ReadsStayInsideTheirFieldsAndChunks) {
          "longer than its field"},
         {"a vertex count beyond the chunk", kScene,
          [](Tools::Bytes* b, const Tools::SVgsLayout& l) { Patch(b, l.data[2] + 8 + 4 + 2 * 6, 0x10000000); },
-         HR_VGS_CORRUPT, "vertices"},
+         kShortRead, "vertices"},
         {"a motion count beyond the chunk", "material m\n  motion 0 wait 1\n",
          // head 8 + name 6, stage flags 4, colours 16, power 4, alpha ref 2, two empty texts 8
          [](Tools::Bytes* b, const Tools::SVgsLayout& l) { Patch(b, l.data[0] + 14 + 34, 0x00FFFFFF); },
-         HR_VGS_CORRUPT, "motion records"},
+         kShortRead, "motion records"},
         {"a triangle index at the vertex count", std::string(kScene).replace(std::string(kScene).find("0 1 2"), 5, "0 1 3"),
          nullptr, HR_VGS_CORRUPT, "triangle index 3"},
         {"a material command outside its table", "material m\n  motion 1 #8 1\n", nullptr, HR_VGS_CORRUPT,
@@ -298,6 +298,10 @@ TEST(VGSFormatTest, ReadsStayInsideTheirFieldsAndChunks) {
         {"the last object command", "object o\n  motion 2 #9 1\n", nullptr, S_OK, nullptr},
         {"an object command outside its table", "object o\n  motion 2 #10 1\n", nullptr, HR_VGS_CORRUPT,
          "command 10 of a table of 10"},
+        {"an empty file", kScene, [](Tools::Bytes* b, const Tools::SVgsLayout&) { b->clear(); }, kShortRead,
+         "0 bytes hold no chunk"},
+        {"a file shorter than a chunk header", kScene, [](Tools::Bytes* b, const Tools::SVgsLayout&) { b->resize(7); },
+         kShortRead, "7 bytes hold no chunk"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,7 +11,9 @@
 
 #include "Common/Utilitys/ThreadJob.h"
 #include "Game/GameMain/GameObjects.h"
+#include "Lib/app/ExitError.h"
 #include "Lib/app/ThreadWorker.h"
+#include "Platform/win/CodePage.h"
 #include "tests/support/AdventureKit.h"
 #include "tests/support/Object3DKit.h"
 
@@ -80,6 +82,30 @@ TEST_F(AdvWedObjectTest, IsLoadingAnswersDoneOneFrameBeforeTheSceneIsPrepared) {
     WORD x = 0, y = 0, z = 0;
     Object()->scene.GetRepeatCount(&x, &y, &z);
     EXPECT_EQ(x * 100 + y * 10 + z, 211);
+}
+
+// Damaged scene data costs the 3D object its scene, not the story: the object is made, answers
+// loaded, draws nothing and the log names the file and what failed.
+TEST_F(AdvWedObjectTest, DamagedSceneDataCostsTheSceneNotTheStory) {
+    const std::string whole = world.ui.dir.Read("ef/sq.vgs");
+    world.ui.dir.Write("ef/empty.vgs", "");
+    world.ui.dir.Write("ef/cut.vgs", whole.substr(0, whole.size() - 5));
+    world.ui.dir.Write("ef/badpack.vgs", whole);
+    world.ui.dir.Write("ef/badpack.vyk", "not a picture pack");
+    for (const char16_t* name : {u"empty", u"cut", u"badpack"}) {
+        const std::string file = Platform::Utf16ToUtf8(name) + ".vgs";
+        SCOPED_TRACE(file);
+        ASSERT_EQ(world.Work()->Create3DObject(0x03000000, name), S_OK);
+        ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
+        ASSERT_TRUE(world.FrameUntilJobsDone([&] { return Object()->phase == WED_PHASE_LOADED; }));
+        EXPECT_FALSE(Object()->loaded);
+        EXPECT_EQ(IsLoading(world.Work()->object3D), 0);
+        EXPECT_TRUE(world.Frame());
+        EXPECT_EQ(world.CountLog("3D object \"" + file + "\" : its "), 1);
+        EXPECT_FALSE(HasExitError());
+        world.Work()->Remove3DObject();
+        world.Frame();
+    }
 }
 
 TEST_F(AdvWedObjectTest, TheCompiledSubAnimationIsTakenOverTheText) {

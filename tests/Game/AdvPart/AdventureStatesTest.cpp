@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
@@ -27,6 +31,7 @@
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/ui/DialogOverlay.h"
+#include "Platform/win/CodePage.h"
 #include "Platform/win/MessageBox.h"
 #include "Lib/app/ExitError.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
@@ -631,6 +636,43 @@ TEST_F(QuickSaveTest, AnInterruptingInputEndsTheLoadFade) {
     ASSERT_EQ(world.ends.size(), 1u) << "well before the 200 ms";
     EXPECT_EQ(world.ends[0], (std::pair<DWORD, DWORD>{ADV_END_LOAD, 111}));
     g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, true);
+}
+
+// The newest quick save damaged: the query says the one before it loads, and that is the one named.
+TEST_F(QuickSaveTest, ADamagedNewestQuickSaveIsNamedInTheQuickLoadQuery) {
+    ASSERT_EQ(QuickSave(nullptr), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // a later save time
+    ASSERT_EQ(QuickSave(nullptr), S_OK);
+    ASSERT_EQ(GetLatestQuickSave(), 112);
+    WCHAR path[MAX_PATH];
+    ASSERT_TRUE(MakeLocalSavePath(path, 112));
+    std::string native = Platform::Utf16ToUtf8(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    const std::filesystem::path file = native;
+    std::string bytes(std::filesystem::file_size(file), '\0');
+    std::fstream(file, std::ios::in | std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.back() ^= 0x01;
+    std::fstream(file, std::ios::out | std::ios::binary | std::ios::trunc).write(bytes.data(),
+                                                                               static_cast<std::streamsize>(bytes.size()));
+    g_QuickSaveDeque.Clear();
+    ASSERT_EQ(g_QuickSaveDeque.Init(10, 111, u""), S_OK);
+    g_SystemInf.SetConfirm(SAVE_CONFIRM_QUICK_LOAD, true);
+    world.ui.Press(INPUT_QUICK_LOAD);
+    CTaskWork_QueryDialogInter* query = nullptr;
+    ASSERT_TRUE(world.ui.FrameUntil([&] {
+        CTaskInfo* root = g_pTaskController->GetPendingRoot() ? g_pTaskController->GetPendingRoot()
+                                                              : g_pTaskController->GetCurrentRoot();
+        query = root ? dynamic_cast<CTaskWork_QueryDialogInter*>(root->GetWork()) : nullptr;
+        return query != nullptr;
+    }));
+    EXPECT_EQ(query->m_Text, u"クイックロードします。よろしいですか？\n"
+                             u"最新のクイックセーブは破損しているため、その前のセーブをロードします。");
+    EXPECT_EQ(GetLatestQuickSave(), 111);
+    EXPECT_EQ(world.CountLog("the newest quick save, slot 112, is damaged : slot 111 is taken"), 1);
+    ASSERT_TRUE(world.ui.FrameUntil([&] {
+        world.ui.Press(INPUT_CANCEL);
+        return State() == AdvRunning;
+    }));
 }
 
 TEST_F(QuickSaveTest, ADeclinedQuickLoadQueryResumesTheWaitingCommand) {

@@ -433,6 +433,15 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
 // on the stage at the first: the paving before the figures' feet and the lantern of the great lamp by
 // Akari's mark are not the bare night behind the bodies.
 TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSceneEnds) {
+    // The actors and everything else come from the archives the code names: no theater folder, and
+    // no loose folder beside an archive.
+    std::vector<std::filesystem::path> loose{app.DataDir() / "atcp", app.DataDir() / "atsg"};
+    for (const auto& entry : std::filesystem::directory_iterator(app.DataDir())) {
+        std::filesystem::path archive = entry.path();
+        if (entry.is_directory() && std::filesystem::exists(archive.replace_extension(".arc")))
+            loose.push_back(entry.path());
+    }
+    for (const auto& folder : loose) std::filesystem::remove_all(folder);
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");

@@ -94,6 +94,38 @@ TEST_F(AdvTheaterScriptTest, AnUnknownCommandShowsTheFatalBoxAndFailsTheUpdate) 
     EXPECT_NE(shown.find(u"info : unknown, 0x"), std::u16string::npos);
 }
 
+// Damaged or missing stage data: a stage that does not load is left out and the script goes on; an
+// actor that does not load stops the script, which then counts as ended, and the update goes on.
+TEST_F(AdvTheaterScriptTest, DamagedStageDataCostsTheStageOrTheScriptNotTheGame) {
+    const Tools::Bytes actor = TestSupport::EsoBytes(kActor);
+    eso.world.dir.Write("atcp/cut.eso", std::string(actor.begin(), actor.begin() + actor.size() / 2));
+    eso.world.dir.Write("btf/empty.vgs", "");
+    const struct {
+        const char* what;
+        std::string command;
+        bool goesOn;
+        const char* logged;
+    } cases[] = {
+        {"an empty scene", "SceneLoad \"empty\", 0\nSceneLoadWait\n", true,
+         "scene \"empty\" not loaded, the stage goes on without it"},
+        {"a missing scene", "SceneLoad \"nowhere\", 0\nSceneLoadWait\n", true,
+         "scene \"nowhere\" not loaded, the stage goes on without it"},
+        {"a cut actor", "EsoCreate 3, \"cut.eso\", \"p\", \"\", 0, 0, 0\n", false, "script \"stage\" stopped"},
+        {"a missing actor", "EsoCreate 3, \"none.eso\", \"p\", \"\", 0, 0, 0\n", false, "script \"stage\" stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = CountLines(log, c.logged);
+        ASSERT_EQ(Load(kCreate1 + c.command + kCreate2 + "#0\n"), S_OK);
+        ASSERT_EQ(player.Update(16), S_OK);
+        ASSERT_EQ(player.Update(16), S_OK);
+        EXPECT_EQ(CountLines(log, c.logged) - before, 1u);
+        EXPECT_EQ(Actor(2) != nullptr, c.goesOn);
+        EXPECT_EQ(player.IsScriptEnded(), !c.goesOn);
+        EXPECT_FALSE(player.IsSceneRequested());
+    }
+}
+
 // The commands that report through a script message box, with actor 1 on the stage.
 const struct {
     const char* command;

@@ -80,17 +80,21 @@ TEST(APS_TheaterTest, CommandsWithoutATheaterLogAndGoOn) {
     EXPECT_EQ(w.world.CountLog("theater : no theater task"), 3);
 }
 
+// A script that does not load leaves a theater that can't meet an anchor: the wait on it says so
+// and the scenario goes on.
 TEST(APS_TheaterTest, ScriptThatDoesNotLoadIsReportedAndTheScenarioGoesOn) {
     CAdvSceneWorld w;
     WriteTheaterScript(w, "stage");
     ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nSet g1, 1\nWait 500, 0\n"
-                      "TheaterScriptLoad 0, \"missing\"\nSet g2, 1\nWait 600000, 0\n"));
+                      "TheaterScriptLoad 0, \"missing\"\nTheaterAnchorWait 0, 3\nSet g2, 1\nWait 600000, 0\n"));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
     ASSERT_NE(Player(w), nullptr);
     EXPECT_TRUE(Player(w)->IsScriptLoaded());
     ASSERT_TRUE(w.RunUntil(u"g2", 1));
     EXPECT_TRUE(w.Logged("スクリプト \"missing\" をロードできませんでした。"));
+    EXPECT_TRUE(w.Logged("script : theater anchor 3 not met : the theater's script is not running"));
     EXPECT_FALSE(Player(w)->IsScriptLoaded()) << "the previous script went first";
+    EXPECT_FALSE(Player(w)->HasAnchor());
 }
 
 TEST(APS_TheaterTest, AnchorOfAllBitsIsReportedAndDoesNotWait) {

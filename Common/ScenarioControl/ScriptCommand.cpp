@@ -1,0 +1,35 @@
+#include "Common/ScenarioControl/ScriptCommand.h"
+
+#include "Common/ScenarioControl/ScriptStdCommands.h"
+
+HRESULT ScriptArg<SScriptText>::Take(CScriptCall& call, DWORD* index, SScriptText* out) {
+    out->given = GetScriptParamText(call.Params(), (*index)++, &out->text) && !out->text.empty();
+    if (!out->given) out->text.clear();
+    return S_OK;
+}
+
+HRESULT ScriptArg<SScriptVarRef>::Take(CScriptCall& call, DWORD* index, SScriptVarRef* out) {
+    const DWORD i = (*index)++;
+    out->slot = call.Params().GetVarRef(i);
+    if (out->slot) return S_OK;
+    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : parameter %u at 0x%08x of \"%s\" names no variable", i,
+                 call.Offset(), call.Work()->GetFileName());
+}
+
+HRESULT ReadScriptCall(CScriptCall& call) {
+    const HRESULT hr = call.Params().Setup(call.Work()->GetParamAccess().GetCursor().GetParamCount());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : parameters : hr=0x%08x", hr);
+    return S_OK;
+}
+
+HRESULT FinishScriptCall(CScriptCall& call, bool* more) {
+    if (call.Next() == EScriptNext::Wait) return S_OK;
+    if (call.Next() == EScriptNext::Jumped) {
+        *more = true;
+        return S_OK;
+    }
+    const HRESULT hr = StepScenario(call.Task(), nullptr, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (call.Next() == EScriptNext::Continue) *more = true;
+    return S_OK;
+}

@@ -8,14 +8,6 @@ HRESULT ScriptArg<SScriptText>::Take(CScriptCall& call, DWORD* index, SScriptTex
     return S_OK;
 }
 
-HRESULT ScriptArg<SScriptVarRef>::Take(CScriptCall& call, DWORD* index, SScriptVarRef* out) {
-    const DWORD i = (*index)++;
-    out->slot = call.Params().GetVarRef(i);
-    if (out->slot) return S_OK;
-    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : parameter %u at 0x%08x of \"%s\" names no variable", i,
-                 call.Offset(), call.Work()->GetFileName());
-}
-
 HRESULT ReadScriptCall(CScriptCall& call) {
     const HRESULT hr = call.Params().Setup(call.Work()->GetParamAccess().GetCursor().GetParamCount());
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : parameters : hr=0x%08x", hr);

@@ -1,16 +1,15 @@
-// The one base of script command handlers. A handler is a function of its call and of its
-// parameters' types:
+// The one base of script command handlers. A handler is a function of its call, its contexts
+// and its parameters' types, e.g.
 //
-//     HRESULT ScriptBgColorProc(CScriptCall& call, SAdvHandlerContext& context, LONG colour, ...);
+//     HRESULT ScriptWindowPositionProc(CScriptCall& call, SAdvHandlerContext& context, LONG x, LONG y);
 //
-// and its slot of a command table is ScriptCommand<ScriptBgColorProc> (flags after it). The dispatcher has checked
-// the record's parameter count against the command's row before the slot runs (see
-// CTWork_Scenario::FetchHandler); the base then runs the interrupt check, reads the command's
-// parameters, converts them to the declared types in order, fetches the declared contexts, calls
-// the handler and, when it succeeded, does what the handler asked for: by default it steps past
-// the command and runs the next one in the same frame. A conversion that fails (a variable
-// reference that names no variable, a context that cannot be found) is logged and answered before
-// the handler runs. Main thread only.
+// and its slot of a command table is ScriptCommand<ScriptWindowPositionProc> (flags after it). The
+// dispatcher has checked the record's parameter count against the command's row before the slot
+// runs (see CTWork_Scenario::FetchHandler); the base then runs the interrupt check, reads the
+// command's parameters, converts them to the declared types in order, fetches the declared
+// contexts, calls the handler and, when it succeeded, does what the handler asked for: by default
+// it steps past the command and runs the next one in the same frame. A context that cannot be
+// found is logged and answered before the handler runs. Main thread only.
 #pragma once
 
 #include <string>
@@ -67,11 +66,6 @@ struct SScriptText {
     const WCHAR* Get() const { return text.c_str(); }
 };
 
-// A variable reference parameter: the variable's slot, never null.
-struct SScriptVarRef {
-    DWORD* slot;
-};
-
 // How a declared type is taken: ScriptArg<T>::Take(call, &index, &value) converts parameter
 // `index` (and moves it on) or, for a context, fetches it (leaving the index). Failures are
 // logged and answered. Other layers add their contexts by specialising it.
@@ -105,11 +99,6 @@ struct ScriptArg<bool> {
 template <>
 struct ScriptArg<SScriptText> {
     static HRESULT Take(CScriptCall& call, DWORD* index, SScriptText* out);
-};
-
-template <>
-struct ScriptArg<SScriptVarRef> {
-    static HRESULT Take(CScriptCall& call, DWORD* index, SScriptVarRef* out);
 };
 
 // Reads every parameter of the command under the cursor into the call: E_FAIL (logged) when the

@@ -11,7 +11,7 @@
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/EffectControl/TransFlat.h"
-#include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
+#include "Game/AdvPart/BustupCommands.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "bench/BenchFrame.h"
 #include "tests/support/AdvSceneKit.h"

@@ -72,10 +72,9 @@ HRESULT InrApplyAndStep(CTaskInfo* task, bool* more, const WCHAR* caption, const
 }
 
 template <class F>
-HRESULT InrSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption, DWORD count,
-                  F effect) {
+HRESULT InrSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption, F effect) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, count);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     return InrApplyAndStep(task, more, caption, params, effect);
 }
@@ -83,7 +82,7 @@ HRESULT InrSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHA
 // A setter of two values, [3] and [4], which [2] adds to the current ones.
 HRESULT InrPairSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption,
                       POINT (CObject::*get)() const, void (CObject::*set)(INT, INT)) {
-    return InrSetter(task, work, more, caption, 5, [get, set](CObject* object, const CParamCtrl3& params) {
+    return InrSetter(task, work, more, caption, [get, set](CObject* object, const CParamCtrl3& params) {
         const POINT base = params.GetInt(2) != 0 ? (object->*get)() : POINT{0, 0};
         (object->*set)(base.x + params.GetInt(3), base.y + params.GetInt(4));
         return S_OK;
@@ -141,7 +140,7 @@ HRESULT InrMotionCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
     CheckScenarioInterrupt();
     const WCHAR* caption = move ? u"script ObjectMove" : u"script ObjectFade";
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, move ? 7 : 6);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const STarget target = InrTarget(params);
     const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
@@ -183,7 +182,7 @@ bool InrScreenEffectsOff() {
 
 HRESULT ScriptObjectCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 12);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const STarget target = InrTarget(params);
     if (target.localId == 0) {
@@ -214,7 +213,7 @@ HRESULT ScriptObjectCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
 
 HRESULT ScriptObjectDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 2);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const STarget target = InrTarget(params);
     if (target.localId != 0 && !g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId)))
@@ -234,7 +233,7 @@ HRESULT ScriptObjectDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
 }
 
 HRESULT ScriptObjectShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectShow", 3, [](CObject* object, const CParamCtrl3& params) {
+    return InrSetter(task, work, more, u"script ObjectShow", [](CObject* object, const CParamCtrl3& params) {
         const HRESULT hr = object->CheckImageLoad(true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u", object->GetId());
         object->SetShow(params.GetInt(2) != 0);
@@ -244,7 +243,7 @@ HRESULT ScriptObjectShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 
 HRESULT ScriptObjectAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 4);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD horizontal = static_cast<DWORD>(params.GetInt(2));
     const DWORD vertical = static_cast<DWORD>(params.GetInt(3));
@@ -270,7 +269,7 @@ HRESULT ScriptObjectScaleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 }
 
 HRESULT ScriptObjectRotationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectRotation", 4, [](CObject* object, const CParamCtrl3& params) {
+    return InrSetter(task, work, more, u"script ObjectRotation", [](CObject* object, const CParamCtrl3& params) {
         const LONG base = params.GetInt(2) != 0 ? object->GetRotation() : 0;
         object->SetRotation(static_cast<SHORT>((base + params.GetInt(3)) % 3600));
         return S_OK;
@@ -280,7 +279,7 @@ HRESULT ScriptObjectRotationProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
 HRESULT ScriptObjectOpacityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     constexpr const WCHAR* kCaption = u"script ObjectOpacity";
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 4);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const LONG mode = params.GetInt(2);
     if (mode != 0 && mode != 1) {
@@ -300,7 +299,7 @@ HRESULT ScriptObjectOpacityProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
 }
 
 HRESULT ScriptObjectColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectColor", 3, [](CObject* object, const CParamCtrl3& params) {
+    return InrSetter(task, work, more, u"script ObjectColor", [](CObject* object, const CParamCtrl3& params) {
         object->SetColor(static_cast<COLORREF>(params.GetInt(2)));
         return S_OK;
     });
@@ -308,7 +307,7 @@ HRESULT ScriptObjectColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 
 HRESULT ScriptObjectBlendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 3);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const BYTE blend = static_cast<BYTE>(params.GetInt(2));
     if (blend >= OBJECT_MAX_BLEND) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : blend mode %u", blend);
@@ -321,7 +320,7 @@ HRESULT ScriptObjectBlendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 HRESULT ScriptObjectImageProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     constexpr const WCHAR* kCaption = u"script ObjectImage";
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 5);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const INT bank = static_cast<BYTE>(params.GetInt(2));
     INT index = params.GetInt(3);
@@ -344,7 +343,7 @@ HRESULT ScriptObjectImageProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 }
 
 HRESULT ScriptObjectPatternProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectPattern", 3, [](CObject* object, const CParamCtrl3& params) {
+    return InrSetter(task, work, more, u"script ObjectPattern", [](CObject* object, const CParamCtrl3& params) {
         object->SetPattern(static_cast<BYTE>(params.GetInt(2)));
         return S_OK;
     });
@@ -352,7 +351,7 @@ HRESULT ScriptObjectPatternProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
 
 HRESULT ScriptObjectImageLoadWaitProc(CTaskInfo*, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 3);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const STarget target = InrTarget(params);
     if (target.localId != 0 && !g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId)))
@@ -403,7 +402,7 @@ HRESULT ScriptObjectFadeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 HRESULT ScriptObjectMoveWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 4);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const STarget target = InrTarget(params);
     const DWORD motionId = static_cast<DWORD>(params.GetInt(2));

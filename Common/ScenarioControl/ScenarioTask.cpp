@@ -1,9 +1,12 @@
 #include "Common/ScenarioControl/ScenarioTask.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/Utilitys/AppTitle.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/MessageBox.h"
@@ -23,6 +26,51 @@ void InrStorePosition(CTWork_Scenario* work) {
     if (!CurrentSceneParam) return;
     CurrentSceneParam->SetScriptOffset(work->GetParamAccess().GetCursor().GetOffset());
     CurrentSceneParam->SetScriptTaskValue(work->GetSourceLine());
+}
+
+// The command list's row of each id, null for an id the list does not hold.
+constexpr std::array<const SScriptCommandInfo*, SCRIPT_COMMAND_SLOTS> kCommandRows = [] {
+    std::array<const SScriptCommandInfo*, SCRIPT_COMMAND_SLOTS> rows{};
+    for (const SScriptCommandInfo& command : SCRIPT_COMMANDS)
+        rows[command.id] = &command;
+    return rows;
+}();
+
+const SScriptCommandInfo* InrCommandRow(DWORD id) {
+    return id < kCommandRows.size() ? kCommandRows[id] : nullptr;
+}
+
+// "6", "2 to 34", "1 or more", "3 plus groups of 3": the counts the row allows.
+std::u16string InrAllowedCounts(const SScriptCommandInfo& c) {
+    const auto number = [](DWORD n) {
+        const std::string text = std::to_string(n);
+        return std::u16string(text.begin(), text.end());
+    };
+    if (c.maxParams == c.minParams) return number(c.minParams);
+    if (c.maxParams != SCRIPT_PARAMS_ANY) {
+        std::u16string text = number(c.minParams) + u" to " + number(c.maxParams);
+        return c.paramStep == 1 ? text : text + u" in steps of " + number(c.paramStep);
+    }
+    if (c.paramStep == 1) return number(c.minParams) + u" or more";
+    return number(c.minParams) + u" plus groups of " + number(c.paramStep);
+}
+
+// The frame function of a command whose record holds a parameter count its row refuses: the
+// script ends before any handler reads a parameter. The log names the command, the file and the
+// record's offset, which `teva --where` turns into the source line.
+HRESULT InrBadCountProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
+    const CCdReader31& cursor = work->GetParamAccess().GetCursor();
+    const SScriptCommandInfo& row = *InrCommandRow(cursor.GetCommandId());
+    const std::string name = row.name;
+    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : command \"%s\" at 0x%08x of \"%s\" has %u parameters, needs %s",
+                 std::u16string(name.begin(), name.end()).c_str(), cursor.GetOffset(), work->GetFileName(),
+                 static_cast<DWORD>(CommandParamsOfRecord(row, cursor.GetParamCount())),
+                 InrAllowedCounts(row).c_str());
+}
+
+// The frame function after a fatal error, while the program ends: nothing more runs.
+HRESULT InrStoppedProc(CTaskInfo*, CTWork_Scenario*, bool*) {
+    return S_OK;
 }
 
 }  // namespace
@@ -96,7 +144,14 @@ void CTWork_Scenario::FetchHandler() {
         SetFrameHandler(ScenarioFatalCommandProc, nullptr);
         return;
     }
-    SetFrameHandler(GetCommandHandler(cursor.GetCommandId()), nullptr);
+    ScriptCommandHandler handler = GetCommandHandler(cursor.GetCommandId());
+    // Every command's count is checked here, once, against its row: handlers read what the row
+    // promises. An id the list does not name (written as "#N") has no count to check.
+    const SScriptCommandInfo* row = InrCommandRow(cursor.GetCommandId());
+    if (handler != ScenarioFatalCommandProc && row &&
+        !CommandTakesParams(*row, CommandParamsOfRecord(*row, cursor.GetParamCount())))
+        handler = InrBadCountProc;
+    SetFrameHandler(handler, nullptr);
 }
 
 HRESULT CTWork_Scenario::OpenFile(const WCHAR* name) {
@@ -165,6 +220,9 @@ STaskResult ScenarioFrameProc(CTaskInfo* task) {
         const ScriptCommandHandler frame = work->GetFrameHandler();
         hr = frame ? frame(task, work, &more) : E_POINTER;
         if (FAILED(hr)) {
+            // The script stands still from here: a failed handler may have read past its record,
+            // so running it again would take parameter records for a command.
+            if (IsTaskAlive(task)) work->SetFrameHandler(InrStoppedProc, nullptr);
             ReportExitErrorHr(SRC_LOC, hr);
             return TASK_ERROR;
         }

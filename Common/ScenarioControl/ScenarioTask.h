@@ -77,6 +77,9 @@ public:
     ScriptCommandHandler GetCommandHandler(DWORD id) const;
     // The handler of the record under the cursor becomes the frame function, the resume function
     // none. Without a record (no file, or an empty command stream) it is ScenarioFatalCommandProc.
+    // A record whose parameter count its row of the command list (ScriptCommandTable.h) refuses
+    // gets a frame function that logs the command's name, the file and the record's offset and
+    // answers E_FAIL: no handler runs on a count its row does not allow.
     void FetchHandler();
     // Opens the file through the cache and starts both cursors at its beginning, with the
     // handler of its first record. On failure the message is logged, the error returned, and the
@@ -122,7 +125,7 @@ HRESULT GetScenarioWork(CTaskInfo* task, CTWork_Scenario** out);
 HRESULT SetScenarioHandler(CTaskInfo* task, ScriptCommandHandler frame, ScriptCommandHandler resume);
 
 // The task's move function: the frame functions of one frame (see the top of this file). A
-// failure is reported as a fatal error and answers TASK_ERROR.
+// failure is reported as a fatal error and answers TASK_ERROR; the script then stands still.
 STaskResult ScenarioFrameProc(CTaskInfo* task);
 // Has the main window show that an invalid or forbidden command was used, with the cursor's byte
 // offset, and answers E_FAIL.

@@ -30,7 +30,7 @@ template <EScriptOperator Op>
 HRESULT InrOperatorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 2);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     DWORD* destination = params.GetVarRef(0);
     const LONG value = params.GetInt(1);
@@ -44,7 +44,7 @@ template <EScriptOperator Op>
 HRESULT InrSelectProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 1);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD n = params.GetCount();
     DWORD* destination = params.GetVarRef(0);
@@ -59,16 +59,17 @@ HRESULT InrSelectProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     return StepScriptAndContinue(task, more);
 }
 
+static_assert(FindScriptCommand(SCMD_BIT_SET)->maxParams - FindScriptCommand(SCMD_BIT_SET)->countBias ==
+              SCRIPT_BIT_INDEXES_MAX);
+
 // The bit array of a bit command: c indexes (the record's count), `before` parameters ahead of
 // the array's own, the word count first. Checks everything but the indexes.
 class CBitArray {
 public:
     HRESULT Setup(CTWork_Scenario* work, CParamCtrl3& params, DWORD before) {
         CParamAccess3& access = work->GetParamAccess();
+        // At most SCRIPT_BIT_INDEXES_MAX: the dispatcher checked the count against the row.
         m_count = access.GetCursor().GetParamCount();
-        if (m_count > SCRIPT_BIT_INDEXES_MAX) {
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u bit indexes", m_count);
-        }
         m_first = before + 1;
         HRESULT hr = params.Setup(m_count + m_first);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
@@ -148,7 +149,7 @@ HRESULT InrBitTestProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT InrRandomProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 1);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const LONG n = params.GetInt(0);
     DWORD* rv = InrRv();

@@ -4,6 +4,7 @@
 
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/ScenarioControl/ScriptCommand.h"
 #include "Common/ScenarioControl/ScriptControl.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
@@ -14,77 +15,75 @@ SScriptTimedWait g_ScriptTimedWait{};
 
 namespace {
 
-// Labels and file names as the program uses them: cp932 text of at most 1024 bytes.
-constexpr int kTextMax = 1024;
-
 enum class ECondition { Rv, Eq, Ne, Lt, Gt, Le, Ge };
 
-// A string parameter as UTF-16; another type gives the empty text (an omitted file or label).
-class CParamText {
-public:
-    CParamText(const CParamCtrl3& params, DWORD i) {
-        if (params.GetType(i) != PARAM_TYPE_STRING) return;
-        const int length = MultiByteToWideChar(932, 0, params.GetString(i), -1, m_text, kTextMax + 1);
-        if (length <= 0) m_text[0] = 0;
-        m_given = m_text[0] != 0;
-    }
-    const WCHAR* Get() const { return m_text; }
-    bool Given() const { return m_given; }
-
-private:
-    WCHAR m_text[kTextMax + 1] = {};
-    bool m_given = false;
-};
-
-DWORD InrJumpKind(CTWork_Scenario* work) {
-    return work->GetParamAccess().GetCursor().GetCommandWord() & 0xFFFF;
+DWORD InrJumpKind(CScriptCall& call) {
+    return call.Word() & 0xFFFF;
 }
 
-HRESULT InrBadJumpKind(CTWork_Scenario* work) {
-    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : jump kind %u at 0x%08x", InrJumpKind(work),
-                 work->GetParamAccess().GetCursor().GetOffset());
+HRESULT InrBadJumpKind(CScriptCall& call) {
+    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : jump kind %u at 0x%08x", InrJumpKind(call), call.Offset());
+}
+
+// Parameter i as a label or file name; another type gives the empty text (an omitted file or label).
+SScriptText InrText(CScriptCall& call, DWORD i) {
+    SScriptText text;
+    ScriptArg<SScriptText>::Take(call, &i, &text);
+    return text;
 }
 
 // The return point of a call: it must be named.
-HRESULT InrReturnLabel(const CParamCtrl3& params, DWORD i, const CParamText& text) {
-    if (text.Given()) return S_OK;
+HRESULT InrReturnLabel(CScriptCall& call, DWORD i, SScriptText* text) {
+    *text = InrText(call, i);
+    if (text->given) return S_OK;
     return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : parameter %u names no return point (type %u)", i,
-                 params.GetType(i));
+                 call.Params().GetType(i));
 }
 
-// Goto or call the target, then start at the cursor.
-HRESULT InrJump(CTaskInfo* task, bool call, const CParamText& label, const CParamText& file,
-                const CParamText* returnLabel, bool* more) {
-    HRESULT hr = call ? ScenarioCall(task, CurrentSceneParam, file.Get(), label.Get(), returnLabel->Get())
-                      : ScenarioGoto(task, CurrentSceneParam, file.Get(), label.Get());
+// Goto or call the target (the return point after the target's label and file), then start at
+// the cursor.
+HRESULT InrJump(CScriptCall& call, DWORD target, const SScriptText* returnLabel) {
+    const SScriptText label = InrText(call, target);
+    const SScriptText file = InrText(call, target + 1);
+    CTaskInfo* task = call.Task();
+    HRESULT hr = returnLabel ? ScenarioCall(task, CurrentSceneParam, file.Get(), label.Get(), returnLabel->Get())
+                             : ScenarioGoto(task, CurrentSceneParam, file.Get(), label.Get());
     if (SUCCEEDED(hr)) hr = StartScenarioAtCursor(task);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
 
-HRESULT InrConditional(CTaskInfo* task, CTWork_Scenario* work, bool* more, ECondition condition) {
-    CheckScenarioInterrupt();
-    const DWORD kind = InrJumpKind(work);
-    if (kind != SCRIPT_JUMP_GOTO && kind != SCRIPT_JUMP_CALL) return InrBadJumpKind(work);
-    const bool call = kind == SCRIPT_JUMP_CALL;
-    // The value (or two values) compared, label, file, and the return point of a call.
-    const DWORD first = condition == ECondition::Rv ? 1 : 2;
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, first + 2 + (call ? 1 : 0));
+// A jump to `target` when taken: a goto, or a call returning to the point named last.
+HRESULT InrJumpByKind(CScriptCall& call, DWORD target) {
+    if (InrJumpKind(call) != SCRIPT_JUMP_CALL) return InrJump(call, target, nullptr);
+    SScriptText returnLabel;
+    const HRESULT hr = InrReturnLabel(call, call.Count() - 1, &returnLabel);
     if (FAILED(hr)) return hr;
+    return InrJump(call, target, &returnLabel);
+}
 
-    const LONG left = params.GetInt(0);
+HRESULT InrCheckJumpKind(CScriptCall& call) {
+    const DWORD kind = InrJumpKind(call);
+    return kind == SCRIPT_JUMP_GOTO || kind == SCRIPT_JUMP_CALL ? S_OK : InrBadJumpKind(call);
+}
+
+template <ECondition Condition>
+HRESULT InrConditional(CScriptCall& call, LONG left) {
+    HRESULT hr = InrCheckJumpKind(call);
+    if (FAILED(hr)) return hr;
+    // The value (or two values) compared, label, file, and the return point of a call.
+    const DWORD first = Condition == ECondition::Rv ? 1 : 2;
     LONG right = 0;
-    if (condition == ECondition::Rv) {
+    if (Condition == ECondition::Rv) {
         const DWORD* rv = GetScenarioVariable(u"rv");
         if (!rv) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no \"rv\"");
         right = static_cast<LONG>(*rv);
     } else {
-        right = params.GetInt(1);
+        right = call.Params().GetInt(1);
     }
     bool holds = false;
-    switch (condition) {
+    switch (Condition) {
         case ECondition::Rv:
         case ECondition::Eq:
             holds = left == right;
@@ -105,14 +104,8 @@ HRESULT InrConditional(CTaskInfo* task, CTWork_Scenario* work, bool* more, ECond
             holds = left >= right;
             break;
     }
-    if (!holds) return StepScriptAndContinue(task, more);
-    const CParamText label(params, first);
-    const CParamText file(params, first + 1);
-    if (!call) return InrJump(task, false, label, file, nullptr, more);
-    const CParamText returnLabel(params, first + 2);
-    hr = InrReturnLabel(params, first + 2, returnLabel);
-    if (FAILED(hr)) return hr;
-    return InrJump(task, true, label, file, &returnLabel, more);
+    if (!holds) return S_OK;
+    return InrJumpByKind(call, first);
 }
 
 HRESULT InrTimedWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
@@ -126,88 +119,36 @@ HRESULT InrTimedWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     return StepScriptAndContinue(task, more);
 }
 
-// Reads every parameter of the command and steps.
-HRESULT InrReadAndStep(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD need) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, need);
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
-}
-
-}  // namespace
-
-HRESULT CheckScriptParamCount(CTWork_Scenario* work, DWORD need) {
-    const CCdReader31& cursor = work->GetParamAccess().GetCursor();
-    if (cursor.GetParamCount() >= need) return S_OK;
-    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : command %u at 0x%08x has %u parameters, needs %u",
-                 static_cast<DWORD>(cursor.GetCommandId()), cursor.GetOffset(),
-                 static_cast<DWORD>(cursor.GetParamCount()), need);
-}
-
-HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD need) {
-    HRESULT hr = CheckScriptParamCount(work, need);
-    if (FAILED(hr)) return hr;
-    hr = params->Setup(work->GetParamAccess().GetCursor().GetParamCount());
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+HRESULT InrNop(CScriptCall&) {
     return S_OK;
 }
 
-HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more) {
-    const HRESULT hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    *more = true;
-    return S_OK;
-}
-
-bool GetScriptParamText(const CParamCtrl3& params, DWORD i, std::u16string* out) {
-    if (i >= params.GetCount() || params.GetType(i) != PARAM_TYPE_STRING) return false;
-    const char* bytes = params.GetString(i);
-    if (!bytes) return false;
-    *out = Platform::Cp932ToUtf16(bytes);
-    return true;
-}
-
-HRESULT SetScriptResult(DWORD value) {
-    DWORD* rv = GetScenarioVariable(u"rv");
-    if (!rv) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no variable \"rv\"");
-    *rv = value;
-    return S_OK;
-}
-
-HRESULT ScriptNopProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
-    return StepScriptAndContinue(task, more);
-}
-
-HRESULT ScriptMarkerProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return StepScriptAndContinue(task, more);
-}
-
-HRESULT ScriptReturnProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT InrReturn(CScriptCall& call) {
     if (!CurrentSceneParam || CurrentSceneParam->GetCallStackDepth() == 0) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"",
                         u"コールスタックが空です。これ以上 return/ret を実行することはできません。");
         return E_ABORT;
     }
-    const HRESULT hr = ScenarioReturn(task);
+    const HRESULT hr = ScenarioReturn(call.Task());
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
 
-HRESULT ScriptCallFunctionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
+// Labels and file names as the program uses them: cp932 text of at most 1024 bytes.
+constexpr int kTextMax = 1024;
+
+// The arguments become a parameter level of their own, which the function reads and which the
+// return pops: the parameters are read there, not by the slot.
+HRESULT InrCallFunction(CScriptCall& call) {
     if (!CurrentSceneParam) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : no scene");
-    // The function's name, its file or an omitted one, and the return point last.
-    HRESULT hr = CheckScriptParamCount(work, 3);
-    if (FAILED(hr)) return hr;
+    CTWork_Scenario* work = call.Work();
     CParamAccess3& access = work->GetParamAccess();
-    hr = access.PushParamStack();
+    HRESULT hr = access.PushParamStack();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     const SParamStackFactor* level = access.GetParamStack().front();
     const DWORD n = level->count;
-    // The pushed level holds the parameters now: read them there.
+    // The function's name, its file or an omitted one, and the return point last.
     const auto text = [&](DWORD i, WCHAR(&out)[kTextMax + 1]) {
         out[0] = 0;
         const SParamValue* value = level->At(i);
@@ -241,7 +182,7 @@ HRESULT ScriptCallFunctionProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     }
     if (hasFile) {
-        hr = StartScenarioAtOffset(task, file, 0);
+        hr = StartScenarioAtOffset(call.Task(), file, 0);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
         CurrentSceneParam->SetScenarioDigest(work->GetFileDigest());
     }
@@ -249,169 +190,142 @@ HRESULT ScriptCallFunctionProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : function \"%s\" is not in \"%s\"", function,
                      work->GetFileName());
     }
-    hr = StartScenarioAtCursor(task);
+    hr = StartScenarioAtCursor(call.Task());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    call.Then(EScriptNext::Jumped);
+    return S_OK;
+}
+
+HRESULT InrGoto(CScriptCall& call) {
+    return InrJump(call, 0, nullptr);
+}
+
+HRESULT InrUnimplemented(CScriptCall& call) {
+    // It steps past the command itself; the script goes on next frame.
+    call.Then(EScriptNext::Wait);
+    bool more = false;
+    return ScenarioNotImplementedProc(call.Task(), call.Work(), &more, u"");
+}
+
+// The value, the default label and file, three parameters a case, the return point of a call.
+HRESULT InrSwitch(CScriptCall& call, LONG value) {
+    HRESULT hr = InrCheckJumpKind(call);
+    if (FAILED(hr)) return hr;
+    const DWORD fixed = InrJumpKind(call) == SCRIPT_JUMP_CALL ? 4 : 3;
+    DWORD target = 1;
+    for (DWORD k = 1; k <= (call.Count() - fixed) / 3; ++k) {
+        if (call.Params().GetInt(3 * k) == value) {
+            target = 3 * k + 1;
+            break;
+        }
+    }
+    return InrJumpByKind(call, target);
+}
+
+// [0] return point, [1] label, [2] file.
+HRESULT InrCall(CScriptCall& call) {
+    if (InrJumpKind(call) != SCRIPT_JUMP_CALL) return InrBadJumpKind(call);
+    SScriptText returnLabel;
+    const HRESULT hr = InrReturnLabel(call, 0, &returnLabel);
+    if (FAILED(hr)) return hr;
+    return InrJump(call, 1, &returnLabel);
+}
+
+HRESULT InrWait(CScriptCall& call, DWORD milliseconds, bool inputEnds) {
+    g_ScriptTimedWait = {milliseconds, inputEnds};
+    call.Work()->SetFrameHandler(InrTimedWaitProc, nullptr);
+    call.Then(EScriptNext::Wait);
+    return S_OK;
+}
+
+HRESULT InrYield(CScriptCall& call) {
+    call.Then(EScriptNext::NextFrame);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params) {
+    const HRESULT hr = params->Setup(work->GetParamAccess().GetCursor().GetParamCount());
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
+}
+
+HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more) {
+    const HRESULT hr = StepScenario(task, nullptr, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     *more = true;
     return S_OK;
 }
 
-HRESULT ScriptGotoProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 2);
-    if (FAILED(hr)) return hr;
-    return InrJump(task, false, CParamText(params, 0), CParamText(params, 1), nullptr, more);
+bool GetScriptParamText(const CParamCtrl3& params, DWORD i, std::u16string* out) {
+    if (i >= params.GetCount() || params.GetType(i) != PARAM_TYPE_STRING) return false;
+    const char* bytes = params.GetString(i);
+    if (!bytes) return false;
+    *out = Platform::Cp932ToUtf16(bytes);
+    return true;
 }
 
-HRESULT ScriptIfRvProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Rv);
-}
-HRESULT ScriptIfEqProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Eq);
-}
-HRESULT ScriptIfNeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Ne);
-}
-HRESULT ScriptIfLtProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Lt);
-}
-HRESULT ScriptIfGtProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Gt);
-}
-HRESULT ScriptIfLeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Le);
-}
-HRESULT ScriptIfGeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrConditional(task, work, more, ECondition::Ge);
-}
-
-HRESULT ScriptUnimplementedProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    return ScenarioNotImplementedProc(task, work, more, u"");
-}
-
-HRESULT ScriptSwitchProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    const DWORD kind = InrJumpKind(work);
-    if (kind != SCRIPT_JUMP_GOTO && kind != SCRIPT_JUMP_CALL) return InrBadJumpKind(work);
-    const bool call = kind == SCRIPT_JUMP_CALL;
-    // The value, the default label and file, three parameters a case, the return point of a call.
-    const DWORD fixed = 3 + (call ? 1 : 0);
-    const DWORD n = work->GetParamAccess().GetCursor().GetParamCount();
-    if (n >= fixed && (n - fixed) % 3 != 0) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u parameters leave a case incomplete", n);
-    }
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, fixed);
-    if (FAILED(hr)) return hr;
-    const LONG value = params.GetInt(0);
-    DWORD target = 1;
-    for (DWORD k = 1; k <= (n - fixed) / 3; ++k) {
-        if (params.GetInt(3 * k) == value) {
-            target = 3 * k + 1;
-            break;
-        }
-    }
-    const CParamText label(params, target);
-    const CParamText file(params, target + 1);
-    if (!call) return InrJump(task, false, label, file, nullptr, more);
-    const CParamText returnLabel(params, n - 1);
-    hr = InrReturnLabel(params, n - 1, returnLabel);
-    if (FAILED(hr)) return hr;
-    return InrJump(task, true, label, file, &returnLabel, more);
-}
-
-HRESULT ScriptCallProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    if (InrJumpKind(work) != SCRIPT_JUMP_CALL) return InrBadJumpKind(work);
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 3);
-    if (FAILED(hr)) return hr;
-    const CParamText returnLabel(params, 0);
-    hr = InrReturnLabel(params, 0, returnLabel);
-    if (FAILED(hr)) return hr;
-    return InrJump(task, true, CParamText(params, 1), CParamText(params, 2), &returnLabel, more);
-}
-
-HRESULT ScriptNoteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    return InrReadAndStep(task, work, more, 2);
-}
-
-HRESULT ScriptWaitProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 2);
-    if (FAILED(hr)) return hr;
-    g_ScriptTimedWait = {static_cast<DWORD>(params.GetInt(0)), params.GetInt(1) != 0};
-    work->SetFrameHandler(InrTimedWaitProc, nullptr);
+HRESULT SetScriptResult(DWORD value) {
+    DWORD* rv = GetScenarioVariable(u"rv");
+    if (!rv) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no variable \"rv\"");
+    *rv = value;
     return S_OK;
-}
-
-HRESULT ScriptYieldProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    CheckScenarioInterrupt();
-    const HRESULT hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    return S_OK;
-}
-
-HRESULT ScriptValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrReadAndStep(task, work, more, 1);
 }
 
 void SetStandardScriptCommands(ScriptCommandHandler* table, DWORD count) {
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_NOP, ScriptNopProc},
-        {SCMD_MARKER2, ScriptMarkerProc},
-        {SCMD_MARKER3, ScriptMarkerProc},
-        {SCMD_MARKER4, ScriptMarkerProc},
-        {SCMD_MARKER5, ScriptMarkerProc},
-        {SCMD_MARKER6, ScriptMarkerProc},
-        {SCMD_MARKER7, ScriptMarkerProc},
-        {SCMD_MARKER8, ScriptMarkerProc},
-        {SCMD_MARKER9, ScriptMarkerProc},
-        {SCMD_RETURN, ScriptReturnProc},
-        {SCMD_MARKER11, ScriptMarkerProc},
-        {SCMD_CALL_FUNCTION, ScriptCallFunctionProc},
-        {SCMD_GOTO, ScriptGotoProc},
-        {SCMD_IF_RV, ScriptIfRvProc},
-        {SCMD_IF_EQ, ScriptIfEqProc},
-        {SCMD_IF_NE, ScriptIfNeProc},
-        {SCMD_IF_LT, ScriptIfLtProc},
-        {SCMD_IF_GT, ScriptIfGtProc},
-        {SCMD_IF_LE, ScriptIfLeProc},
-        {SCMD_IF_GE, ScriptIfGeProc},
-        {SCMD_UNIMPLEMENTED21, ScriptUnimplementedProc},
-        {SCMD_SWITCH, ScriptSwitchProc},
-        {SCMD_CALL, ScriptCallProc},
-        {SCMD_CALL_IF_RV, ScriptIfRvProc},
-        {SCMD_CALL_IF_EQ, ScriptIfEqProc},
-        {SCMD_CALL_IF_NE, ScriptIfNeProc},
-        {SCMD_CALL_IF_LT, ScriptIfLtProc},
-        {SCMD_CALL_IF_GT, ScriptIfGtProc},
-        {SCMD_CALL_IF_LE, ScriptIfLeProc},
-        {SCMD_CALL_IF_GE, ScriptIfGeProc},
-        {SCMD_UNIMPLEMENTED31, ScriptUnimplementedProc},
-        {SCMD_CALL_SWITCH, ScriptSwitchProc},
-        {SCMD_NOTE, ScriptNoteProc},
-        {SCMD_WAIT, ScriptWaitProc},
-        {SCMD_YIELD, ScriptYieldProc},
-        {SCMD_VALUE, ScriptValueProc},
-        {202, ScriptNopProc},
-        {203, ScriptNopProc},
-        {207, ScriptNopProc},
-        {208, ScriptNopProc},
-        {209, ScriptNopProc},
-        {210, ScriptNopProc},
-        {211, ScriptNopProc},
-        {216, ScriptNopProc},
-        {217, ScriptNopProc},
-        {218, ScriptNopProc},
-        {225, ScriptNopProc},
-        {230, ScriptNopProc},
-        {231, ScriptNopProc},
-        {232, ScriptNopProc},
-        {236, ScriptNopProc},
+        {SCMD_NOP, ScriptCommand<InrNop>},
+        {SCMD_MARKER2, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER3, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER4, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER5, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER6, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER7, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER8, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_MARKER9, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_RETURN, ScriptCommand<InrReturn>},
+        {SCMD_MARKER11, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_CALL_FUNCTION, ScriptCommand<InrCallFunction, SCRIPT_OWN_READ>},
+        {SCMD_GOTO, ScriptCommand<InrGoto>},
+        {SCMD_IF_RV, ScriptCommand<InrConditional<ECondition::Rv>>},
+        {SCMD_IF_EQ, ScriptCommand<InrConditional<ECondition::Eq>>},
+        {SCMD_IF_NE, ScriptCommand<InrConditional<ECondition::Ne>>},
+        {SCMD_IF_LT, ScriptCommand<InrConditional<ECondition::Lt>>},
+        {SCMD_IF_GT, ScriptCommand<InrConditional<ECondition::Gt>>},
+        {SCMD_IF_LE, ScriptCommand<InrConditional<ECondition::Le>>},
+        {SCMD_IF_GE, ScriptCommand<InrConditional<ECondition::Ge>>},
+        {SCMD_UNIMPLEMENTED21, ScriptCommand<InrUnimplemented>},
+        {SCMD_SWITCH, ScriptCommand<InrSwitch>},
+        {SCMD_CALL, ScriptCommand<InrCall>},
+        {SCMD_CALL_IF_RV, ScriptCommand<InrConditional<ECondition::Rv>>},
+        {SCMD_CALL_IF_EQ, ScriptCommand<InrConditional<ECondition::Eq>>},
+        {SCMD_CALL_IF_NE, ScriptCommand<InrConditional<ECondition::Ne>>},
+        {SCMD_CALL_IF_LT, ScriptCommand<InrConditional<ECondition::Lt>>},
+        {SCMD_CALL_IF_GT, ScriptCommand<InrConditional<ECondition::Gt>>},
+        {SCMD_CALL_IF_LE, ScriptCommand<InrConditional<ECondition::Le>>},
+        {SCMD_CALL_IF_GE, ScriptCommand<InrConditional<ECondition::Ge>>},
+        {SCMD_UNIMPLEMENTED31, ScriptCommand<InrUnimplemented>},
+        {SCMD_CALL_SWITCH, ScriptCommand<InrSwitch>},
+        {SCMD_NOTE, ScriptCommand<InrNop>},
+        {SCMD_WAIT, ScriptCommand<InrWait>},
+        {SCMD_YIELD, ScriptCommand<InrYield>},
+        {SCMD_VALUE, ScriptCommand<InrNop, SCRIPT_NO_INTERRUPT_CHECK>},
+        {202, ScriptCommand<InrNop>},
+        {203, ScriptCommand<InrNop>},
+        {207, ScriptCommand<InrNop>},
+        {208, ScriptCommand<InrNop>},
+        {209, ScriptCommand<InrNop>},
+        {210, ScriptCommand<InrNop>},
+        {211, ScriptCommand<InrNop>},
+        {216, ScriptCommand<InrNop>},
+        {217, ScriptCommand<InrNop>},
+        {218, ScriptCommand<InrNop>},
+        {225, ScriptCommand<InrNop>},
+        {230, ScriptCommand<InrNop>},
+        {231, ScriptCommand<InrNop>},
+        {232, ScriptCommand<InrNop>},
+        {236, ScriptCommand<InrNop>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

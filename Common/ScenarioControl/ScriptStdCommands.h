@@ -1,7 +1,7 @@
 // The script's own control statements as command handlers: no-operations and markers, goto,
 // call and return, calls of script functions with arguments, two-way and multi-way conditional
-// jumps and calls, a timed wait and a one-frame yield. Each checks its parameter count before
-// reading; a bad count, jump kind or label is logged and answers E_FAIL, which ends the script.
+// jumps and calls, a timed wait and a one-frame yield, on the typed command base
+// (ScriptCommand.h). A bad jump kind or label is logged and answers E_FAIL, which ends the script.
 // Main thread only.
 #pragma once
 
@@ -17,27 +17,7 @@ struct SScriptTimedWait {
 };
 extern SScriptTimedWait g_ScriptTimedWait;
 
-HRESULT ScriptNopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptMarkerProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptReturnProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptCallFunctionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptGotoProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfRvProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfEqProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfNeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfLtProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfGtProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfLeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptIfGeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptUnimplementedProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSwitchProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptCallProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptNoteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptYieldProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
-// Puts the handlers above into their slots of an adventure command table (slots at or beyond
+// Puts the handlers into their slots of an adventure command table (slots at or beyond
 // `count` are left out).
 void SetStandardScriptCommands(ScriptCommandHandler* table, DWORD count);
 
@@ -55,12 +35,9 @@ void SetScriptCommandSlots(ScriptCommandHandler* table, DWORD count, const SScri
         if (slot.id < count) table[slot.id] = slot.handler;
 }
 
-// Shared by the command handlers: the record's parameter count is at least `need`, else the
-// command is logged and E_FAIL answered.
-HRESULT CheckScriptParamCount(CTWork_Scenario* work, DWORD need);
-// Checks the count as CheckScriptParamCount, then reads all the command's parameters into
-// `params`; a failed read is logged and answered.
-HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD need);
+// Reads all the command's parameters into `params` (their count was checked against the
+// command's row at dispatch); a failed read is logged and answered.
+HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params);
 // Steps past the command whose parameters were read and sets the continue flag.
 HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more);
 // Parameter i of those read as UTF-16 text; false when it is missing or not a text.

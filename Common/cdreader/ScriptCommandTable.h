@@ -1,6 +1,7 @@
 // The script commands by id: the one list that the engine's handler tables and the script
 // compiler share, so that a command's id, name and parameter shape cannot drift apart.
-// Parameter counts are what the compiler checks; handlers check what they read themselves.
+// Parameter counts are checked twice by one rule (CommandTakesParams): by the compiler as it
+// writes a command, and by the scenario's dispatcher before a command's handler runs.
 #pragma once
 
 #include <algorithm>
@@ -674,6 +675,19 @@ constexpr SScriptCommandInfo SCRIPT_COMMANDS[] = {
     // [0] kind 0..2: the part sign's display; the script waits until it has ended.
     {SCMD_DEBUG_PART_SIGN, "DebugPartSign", 1, 1, 1, 0, 0},
 };
+
+// Whether the command may stand with n parameters as scripts write them.
+constexpr bool CommandTakesParams(const SScriptCommandInfo& c, size_t n) {
+    if (n < c.minParams) return false;
+    if (c.maxParams != SCRIPT_PARAMS_ANY && n > c.maxParams) return false;
+    return (n - c.minParams) % c.paramStep == 0;
+}
+
+// The parameters a record with that count field stands for: the command word holds the first of
+// a word-parameter command (whose record then counts none), and the count leaves out the bias.
+constexpr size_t CommandParamsOfRecord(const SScriptCommandInfo& c, WORD recordCount) {
+    return c.wordParam ? size_t{1} + recordCount : size_t{recordCount} + c.countBias;
+}
 
 // Null when the name or id is not a command of the table (this one, or another of the same
 // format such as the theater's).

@@ -16,10 +16,10 @@
 #include "Game/AdvPart/CharCommands.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
-#include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
-#include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
-#include "Game/AdvPart/ScriptHandlers/APS_Theater.h"
-#include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
+#include "Game/AdvPart/BgCommands.h"
+#include "Game/AdvPart/BustupCommands.h"
+#include "Game/AdvPart/TheaterCommands.h"
+#include "Game/AdvPart/TransitionCommands.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ HRESULT InrCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCH
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : block indicator wait");
     work->SetWork(wait);
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 1);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD value = static_cast<DWORD>(params.GetInt(0));
     hr = act(context.adventure, value);

@@ -45,9 +45,9 @@ CCharData* InrFindNamed(const CParamCtrl3& params, DWORD i) {
     return FindCharacterData(InrName(params, i).c_str(), 0);
 }
 
-HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params, DWORD need) {
+HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params) {
     CheckScenarioInterrupt();
-    return ReadScriptParams(work, params, need);
+    return ReadScriptParams(work, params);
 }
 
 bool InrIsTemporary(const CCharData* character) {
@@ -98,7 +98,7 @@ HRESULT ScriptCharNopProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 HRESULT ScriptSkillGiveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 3);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     const std::u16string skill = InrName(params, 1);
@@ -116,7 +116,7 @@ HRESULT ScriptSkillGiveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
 
 HRESULT ScriptCharFromPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string preset = InrName(params, 0);
     CCharData* character = nullptr;
@@ -133,7 +133,7 @@ HRESULT ScriptCharFromPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
 
 HRESULT ScriptCharDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     // A member deleted while still in the party would leave its slot pointing at nothing: it
@@ -152,7 +152,7 @@ HRESULT ScriptCharDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 
 HRESULT ScriptPartyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
@@ -167,7 +167,7 @@ HRESULT ScriptPartyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 
 HRESULT ScriptPartyAddProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     CCharData* character = FindCharacterData(name.c_str(), 0);
@@ -187,7 +187,7 @@ HRESULT ScriptPartyAddProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT ScriptItemAddProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     CItemDefineLoader* items = GetItemManager();
@@ -219,7 +219,7 @@ HRESULT ScriptPartyRecoverProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 HRESULT ScriptPartyOrderProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, kOrderNames);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     CCharData* remembered[PARTY_SLOTS] = {};
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot)
@@ -248,7 +248,7 @@ HRESULT ScriptPartyOrderProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 
 HRESULT ScriptCharLevelUpProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 2);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     CCharData* character = InrFindNamed(params, 0);
     const LONG level = params.GetInt(1);
@@ -275,7 +275,7 @@ HRESULT InrItemGetNotice(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
     if (FAILED(hr)) return hr;
     ClearSkipAutoModes();
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, withCount ? 2 : 1);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     const LONG extra = withCount ? params.GetInt(1) : kNoticeNoCount;
@@ -313,7 +313,7 @@ HRESULT ScriptItemGetNoticeCountProc(CTaskInfo* task, CTWork_Scenario* work, boo
 
 HRESULT ScriptPartyAddPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 2);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string preset = InrName(params, 0);
     const std::u16string reference = InrName(params, 1);
@@ -362,7 +362,7 @@ HRESULT ScriptPartyRemoveTemporaryProc(CTaskInfo* task, CTWork_Scenario*, bool* 
 
 HRESULT ScriptCharDeckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 2);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     CCharData* character = InrFindNamed(params, 0);
     if (character) {
@@ -382,7 +382,7 @@ HRESULT ScriptCharDeckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT ScriptCharTakeEquipmentProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 2);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     CCharData* character = InrFindNamed(params, 0);
     CCharData* source = InrFindNamed(params, 1);
@@ -398,7 +398,7 @@ HRESULT ScriptCharTakeEquipmentProc(CTaskInfo* task, CTWork_Scenario* work, bool
 
 HRESULT ScriptCharUnequipProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     if (CCharData* character = InrFindNamed(params, 0)) {
         hr = character->EquipItem(0, nullptr);
@@ -409,7 +409,7 @@ HRESULT ScriptCharUnequipProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 
 HRESULT ScriptCharTransferProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 2);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     CCharData* character = InrFindNamed(params, 0);
     CCharData* source = InrFindNamed(params, 1);
@@ -422,7 +422,7 @@ HRESULT ScriptCharTransferProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
 
 HRESULT ScriptPartyLevelTemporaryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 2);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const std::u16string name = InrName(params, 0);
     const CCharData* model = InrFindNamed(params, 1);
@@ -441,7 +441,7 @@ HRESULT ScriptPartyLevelTemporaryProc(CTaskInfo* task, CTWork_Scenario* work, bo
 
 HRESULT ScriptPartyPlacementProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 2);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD slot = static_cast<DWORD>(params.GetInt(0));
     const DWORD value = static_cast<DWORD>(params.GetInt(1));

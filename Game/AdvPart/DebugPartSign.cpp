@@ -82,7 +82,7 @@ HRESULT DebugPartSignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : part sign wait");
     work->SetWork(wait);
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 1);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD kind = static_cast<DWORD>(params.GetInt(0));
     hr = CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY, kind);

@@ -17,6 +17,7 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Lib/dx/InputActions.h"
 
@@ -36,29 +37,25 @@ constexpr DWORD kSmoothSteps = 5;
 constexpr DWORD kSmoothOffset = 1;
 constexpr DWORD kSmoothOpacity = 255;
 
-// Every command's start: the interrupt check, the adventure work and `count` parameters.
-HRESULT InrBegin(CTaskInfo* task, CTWork_Scenario* work, CParamCtrl3* params, DWORD count,
-                 CTWork_Adventure** adventure) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    *adventure = context.adventure;
-    if (count == 0) return S_OK;
-    return ReadScriptParams(work, params, count);
-}
-
 // Steps without the continue flag: the next command runs in the next frame.
-HRESULT InrStep(CTaskInfo* task) {
-    const HRESULT hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+HRESULT InrStep(CScriptCall& call) {
+    call.Then(EScriptNext::NextFrame);
     return S_OK;
 }
 
-HRESULT InrWait(CTWork_Scenario* work, ScriptCommandHandler wait, bool* more, bool now) {
-    work->SetFrameHandler(wait, nullptr);
-    if (now) *more = true;
+// The wait callback takes over (`now`: in this frame already).
+HRESULT InrWait(CScriptCall& call, ScriptCommandHandler wait, bool now) {
+    call.Work()->SetFrameHandler(wait, nullptr);
+    call.Then(now ? EScriptNext::Jumped : EScriptNext::Wait);
     return S_OK;
+}
+
+// An effect without an end is kept in the save block, so that a loaded game starts it again.
+template <class R, class P>
+void InrKeepRunning(R* running, DWORD* drawPriority, P* record, DWORD priority, const P& param) {
+    *running = 1;
+    *drawPriority = priority;
+    *record = param;
 }
 
 HRESULT InrStartFailed(HRESULT hr, const WCHAR* effect) {
@@ -90,6 +87,20 @@ CTaskInfo*& InrSlot(CTWork_Adventure* adventure, DWORD handler) {
     return adventure->handlerTasks[handler];
 }
 
+// The stop of an effect without an end: it stops, its record goes, and its wait runs at once.
+template <class R, class P>
+HRESULT InrStopRunning(CScriptCall& call, CTaskInfo* effect, HRESULT (*stop)(CTaskInfo*), const WCHAR* what,
+                       R* running, DWORD* drawPriority, P* record, ScriptCommandHandler wait) {
+    if (IsTaskAlive(effect)) {
+        const HRESULT hr = stop(effect);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s stop", what);
+    }
+    *running = 0;
+    *drawPriority = 0;
+    *record = {};
+    return InrWait(call, wait, true);
+}
+
 // The wait of the effect in `slot`: ended early (by `end`) when `early` holds; while the task
 // lives the script waits, then it steps (continuing with `thenContinue`).
 HRESULT InrEffectWait(CTaskInfo* task, bool* more, CTaskInfo* CTWork_Adventure::*slot, DWORD handler,
@@ -102,7 +113,9 @@ HRESULT InrEffectWait(CTaskInfo* task, bool* more, CTaskInfo* CTWork_Adventure::
     if (early && effect) end(effect);
     if (IsTaskAlive(effect)) return S_OK;
     if (thenContinue) return StepScriptAndContinue(task, more);
-    return InrStep(task);
+    const HRESULT step = StepScenario(task, nullptr, 0);
+    if (FAILED(step)) return LogHr(step, SRC_LOC, LOG_ERROR, u"error");
+    return S_OK;
 }
 
 bool InrCutShort() {
@@ -126,29 +139,27 @@ SVibrateParam InrVibrateParam(DWORD time, DWORD speed, DWORD rangeX, DWORD range
     return param;
 }
 
-HRESULT InrVibrate(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adventure* adventure,
+HRESULT InrVibrate(CScriptCall& call, CTWork_Adventure* adventure,
                    const SVibrateParam& param, DWORD drawPriority) {
-    if (param.time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(task);
+    if (param.time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(call);
     const HRESULT hr =
         StartVibrate(&adventure->vibrate, adventure->task, &param, kVibrateMovePriority, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"vibrate");
-    if (param.time != 0) return InrWait(work, VibrateWaitProc, more, false);
+    if (param.time != 0) return InrWait(call, VibrateWaitProc, false);
     CAdvSaveData& save = adventure->save;
-    save.vibrateRunning = 1;
-    save.vibrateDrawPriority = drawPriority;
-    save.vibrate = param;
-    return StepScriptAndContinue(task, more);
+    InrKeepRunning(&save.vibrateRunning, &save.vibrateDrawPriority, &save.vibrate, drawPriority, param);
+    return S_OK;
 }
 
-HRESULT InrFlash(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adventure* adventure, DWORD color,
+HRESULT InrFlash(CScriptCall& call, CTWork_Adventure* adventure, DWORD color,
                  DWORD opacity, DWORD blend, DWORD fadeIn, DWORD hold, DWORD fadeOut, DWORD repeat,
                  DWORD drawPriority) {
     if (GetFrameInput().IsDown(INPUT_FAST_FORWARD) || IsScenarioSkipping() || InrEffectsOff())
-        return InrStep(task);
+        return InrStep(call);
     const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_SLOT_FLASH), adventure->task, color, opacity,
                                   blend, fadeIn, hold, fadeOut, repeat, kFlashMovePriority, drawPriority);
     if (FAILED(hr)) return InrStartFailed(hr, u"flash");
-    return InrWait(work, FlashWaitProc, more, false);
+    return InrWait(call, FlashWaitProc, false);
 }
 
 // Swings -1 counts as 0; no swings and no extra half swing is endless.
@@ -165,32 +176,28 @@ SShakeParam InrShakeParam(const CParamCtrl3& params, DWORD first) {
     return param;
 }
 
-HRESULT InrShake(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adventure* adventure,
+HRESULT InrShake(CScriptCall& call, CTWork_Adventure* adventure,
                  const SShakeParam& param, DWORD drawPriority) {
     const bool endless = param.cycles == 0;
-    if (!endless && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(task);
+    if (!endless && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(call);
     const HRESULT hr = StartShake(&adventure->shake, adventure->task, &param, 0, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"shake");
-    if (!endless) return InrWait(work, ShakeWaitProc, more, false);
+    if (!endless) return InrWait(call, ShakeWaitProc, false);
     CAdvSaveData& save = adventure->save;
-    save.shakeRunning = 1;
-    save.shakeDrawPriority = drawPriority;
-    save.shake = param;
-    return StepScriptAndContinue(task, more);
+    InrKeepRunning(&save.shakeRunning, &save.shakeDrawPriority, &save.shake, drawPriority, param);
+    return S_OK;
 }
 
-HRESULT InrFocusLine(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adventure* adventure,
+HRESULT InrFocusLine(CScriptCall& call, CTWork_Adventure* adventure,
                      DWORD time, const SFocusLineParam& param, DWORD drawPriority) {
-    if (time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(task);
+    if (time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(call);
     const HRESULT hr =
         StartFocusLine(&adventure->focusLine, adventure->task, time, &param, 0, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"focus lines");
-    if (time != 0) return InrWait(work, FocusLineWaitProc, more, false);
+    if (time != 0) return InrWait(call, FocusLineWaitProc, false);
     CAdvSaveData& save = adventure->save;
-    save.focusLineRunning = 1;
-    save.focusLineDrawPriority = drawPriority;
-    save.focusLine = param;
-    return StepScriptAndContinue(task, more);
+    InrKeepRunning(&save.focusLineRunning, &save.focusLineDrawPriority, &save.focusLine, drawPriority, param);
+    return S_OK;
 }
 
 struct SEffectAnimeArgs {
@@ -202,12 +209,12 @@ struct SEffectAnimeArgs {
     INT view[4];
 };
 
-HRESULT InrEffectAnime(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWork_Adventure* adventure,
+HRESULT InrEffectAnime(CScriptCall& call, CTWork_Adventure* adventure,
                        const char* name, const SEffectAnimeArgs& args) {
     const size_t bytes = name ? std::char_traits<char>::length(name) : 0;
     if (bytes > EFFECT_NAME_BYTES_MAX) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"エフェクト名が長すぎます。");
-        return InrStep(task);
+        return InrStep(call);
     }
     WCHAR wide[CP932_TO_WIDE_CHARS];
     Cp932ToWide(wide, name ? name : "");
@@ -216,7 +223,7 @@ HRESULT InrEffectAnime(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWor
     SplitEffectName(wide, file, component, ESO_EFFECT_NAME_CHARS);
     CTaskInfo*& slot = InrSlot(adventure, ADV_SLOT_ESO_EFFECT);
     if (slot) KillTask(slot);
-    if (args.skip) return InrStep(task);
+    if (args.skip) return InrStep(call);
     SEsoEffectParam param{};
     param.loop = args.loop ? 1 : 0;
     param.endWhenDone = args.loop ? 0 : 1;
@@ -237,14 +244,14 @@ HRESULT InrEffectAnime(CTaskInfo* task, CTWork_Scenario* work, bool* more, CTWor
         record.endWhenDone = param.endWhenDone;
         hr = adventure->save.SetEsoEffect(drawPriority, file, component, &record);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : effect record \"%s\"", file);
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
-    if (!args.wait) return InrStep(task);
+    if (!args.wait) return InrStep(call);
     auto* wait = new (std::nothrow) CQavWork_EffectWait;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     wait->skippable = args.skippable ? 1 : 0;
-    work->SetWork(wait);
-    return InrWait(work, EffectAnimeWaitProc, more, false);
+    call.Work()->SetWork(wait);
+    return InrWait(call, EffectAnimeWaitProc, false);
 }
 
 // A time the smooth commands check but do not use: reported, and the command goes on.
@@ -262,32 +269,30 @@ bool InrSmoothRadiusOk(DWORD radius) {
     return false;
 }
 
-HRESULT InrSmooth(CTaskInfo* task, bool* more, CTWork_Adventure* adventure, const CParamCtrl3& params,
+HRESULT InrSmooth(CTWork_Adventure* adventure, const CParamCtrl3& params,
                   const SSmoothParam& param, bool checkSteps) {
     const DWORD layer = InrUnsigned(params, 0);
     const DWORD priority = InrUnsigned(params, 1);
     InrCheckSmoothTime(InrUnsigned(params, 2));
     if (layer >= kLayerCount) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"レイヤー指定が不正です。");
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
     if (priority > kPriorityMax) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"優先度指定が不正です。");
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
     if (checkSteps && (param.steps == 0 || param.steps > SMOOTH_STEPS_MAX)) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"ステップ数が不正です。");
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
-    if (checkSteps && !InrSmoothRadiusOk(param.offset)) return StepScriptAndContinue(task, more);
+    if (checkSteps && !InrSmoothRadiusOk(param.offset)) return S_OK;
     const DWORD drawPriority = AdvObject::GetLayerDrawPriority(layer, kDefaultLayer) | priority;
     const HRESULT hr = StartSmooth(&adventure->smooth, adventure->task, 0, drawPriority, &param);
     if (FAILED(hr)) return InrStartFailed(hr, u"smooth");
     CAdvSaveData& save = adventure->save;
-    save.smoothRunning = 1;
-    save.smoothDrawPriority = drawPriority;
-    save.smooth = param;
-    return StepScriptAndContinue(task, more);
+    InrKeepRunning(&save.smoothRunning, &save.smoothDrawPriority, &save.smooth, drawPriority, param);
+    return S_OK;
 }
 
 }  // namespace
@@ -310,21 +315,17 @@ void SplitEffectName(const WCHAR* name, WCHAR* file, WCHAR* component, DWORD cap
     component[j] = 0;
 }
 
-HRESULT ScriptVibrateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 4, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptVibrateProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     const SVibrateParam param = InrVibrateParam(InrUnsigned(params, 0), InrUnsigned(params, 1),
                                                 InrUnsigned(params, 2), InrUnsigned(params, 3));
-    return InrVibrate(task, work, more, adventure, param, InrShortDrawPriority());
+    return InrVibrate(call, adventure, param, InrShortDrawPriority());
 }
 
-HRESULT ScriptVibrateExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 9, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptVibrateExProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     const DWORD drawPriority = InrDrawPriority(params, u"VibrateEx");
     SVibrateParam param = InrVibrateParam(InrUnsigned(params, 2), InrUnsigned(params, 3),
                                           InrUnsigned(params, 4), InrUnsigned(params, 5));
@@ -332,52 +333,39 @@ HRESULT ScriptVibrateExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
     param.scaleX = InrUnsigned(params, 6) * 65536 / 100;
     param.scaleY = InrUnsigned(params, 7) * 65536 / 100;
     param.angle = InrUnsigned(params, 8) * 65536 / 3600;
-    return InrVibrate(task, work, more, adventure, param, drawPriority);
+    return InrVibrate(call, adventure, param, drawPriority);
 }
 
-HRESULT ScriptVibrateStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
-    if (FAILED(hr)) return hr;
-    if (IsTaskAlive(adventure->vibrate)) {
-        const HRESULT stop = StopVibrate(adventure->vibrate);
-        if (FAILED(stop)) return LogHr(stop, SRC_LOC, LOG_ERROR, u"error : vibrate stop");
-    }
+HRESULT ScriptVibrateStopProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CTWork_Adventure* adventure = context.adventure;
     CAdvSaveData& save = adventure->save;
-    save.vibrateRunning = 0;
-    save.vibrateDrawPriority = 0;
-    save.vibrate = {};
-    return InrWait(work, VibrateWaitProc, more, true);
+    return InrStopRunning(call, adventure->vibrate, StopVibrate, u"vibrate", &save.vibrateRunning,
+                          &save.vibrateDrawPriority, &save.vibrate, VibrateWaitProc);
 }
 
-HRESULT ScriptFlashProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
-    if (FAILED(hr)) return hr;
-    return InrFlash(task, work, more, adventure, InrUnsigned(params, 0), 128, 1, 0, 100, 0, 1,
+HRESULT ScriptFlashProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
+    return InrFlash(call, adventure, InrUnsigned(params, 0), 128, 1, 0, 100, 0, 1,
                     InrShortDrawPriority());
 }
 
-HRESULT ScriptFlashExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 9, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptFlashExProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     const DWORD drawPriority = InrDrawPriority(params, u"FlashEx");
     const DWORD repeat = std::min<DWORD>(InrUnsigned(params, 5), 255);
     const DWORD opacity = std::min<DWORD>(InrUnsigned(params, 7), 255);
-    return InrFlash(task, work, more, adventure, InrUnsigned(params, 8), opacity, InrUnsigned(params, 6),
+    return InrFlash(call, adventure, InrUnsigned(params, 8), opacity, InrUnsigned(params, 6),
                     InrUnsigned(params, 2), InrUnsigned(params, 3), InrUnsigned(params, 4), repeat,
                     drawPriority);
 }
 
-HRESULT ScriptSurpriseProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 2, &adventure);
-    if (FAILED(hr)) return hr;
-    if (InrEffectsOff() || IsScenarioSkipping()) return InrStep(task);
+HRESULT ScriptSurpriseProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
+    HRESULT hr = S_OK;
+    if (InrEffectsOff() || IsScenarioSkipping()) return InrStep(call);
     DWORD preset = InrUnsigned(params, 1);
     if (preset >= SURPRISE_COMMAND_PRESETS) {
         Log(SRC_LOC, LOG_WARNING, u"warning : surprise preset %u, preset 0 taken", preset);
@@ -388,36 +376,31 @@ HRESULT ScriptSurpriseProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
                        InrUnsigned(params, 0), row.zoom, row.zoom, row.opacity, row.blend, row.steps,
                        row.overlayColour, row.overlayOpacity, row.overlayBlend);
     if (FAILED(hr)) return InrStartFailed(hr, u"surprise");
-    return InrWait(work, SurpriseWaitProc, more, false);
+    return InrWait(call, SurpriseWaitProc, false);
 }
 
-HRESULT ScriptShakeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 6, &adventure);
-    if (FAILED(hr)) return hr;
-    return InrShake(task, work, more, adventure, InrShakeParam(params, 0), InrShortDrawPriority());
+HRESULT ScriptShakeProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
+    return InrShake(call, adventure, InrShakeParam(params, 0), InrShortDrawPriority());
 }
 
-HRESULT ScriptShakeExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 8, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptShakeExProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     DWORD layer = InrUnsigned(params, 0);
     if (layer >= kLayerCount) {
         Log(SRC_LOC, LOG_WARNING, u"warning : ShakeEx layer %u, the default taken", layer);
         layer = 0;
     }
     const DWORD drawPriority = AdvObject::GetLayerDrawPriority(layer, kDefaultLayer) | InrUnsigned(params, 1);
-    return InrShake(task, work, more, adventure, InrShakeParam(params, 2), drawPriority);
+    return InrShake(call, adventure, InrShakeParam(params, 2), drawPriority);
 }
 
-HRESULT ScriptShakeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptShakeStopProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
+    HRESULT hr = S_OK;
     if (IsTaskAlive(adventure->shake)) {
         hr = SetShakeCycles(adventure->shake, InrUnsigned(params, 0));
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : shake stop");
@@ -425,14 +408,13 @@ HRESULT ScriptShakeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
     // The parameters stay: only the running flag and the priority go.
     adventure->save.shakeRunning = 0;
     adventure->save.shakeDrawPriority = 0;
-    return InrWait(work, ShakeWaitProc, more, false);
+    return InrWait(call, ShakeWaitProc, false);
 }
 
-HRESULT ScriptFocusLineProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 7, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptFocusLineProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
+    HRESULT hr = S_OK;
     DWORD preset = InrUnsigned(params, 1);
     if (preset >= FOCUS_LINE_PRESETS) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"プリセット番号が不正です。");
@@ -443,14 +425,12 @@ HRESULT ScriptFocusLineProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
     hr = MakeFocusLineParam(&param, preset, &centre, InrUnsigned(params, 4), params.GetInt(5) != 0,
                             params.GetInt(6) != 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : focus-line preset %u", preset);
-    return InrFocusLine(task, work, more, adventure, InrUnsigned(params, 0), param, InrShortDrawPriority());
+    return InrFocusLine(call, adventure, InrUnsigned(params, 0), param, InrShortDrawPriority());
 }
 
-HRESULT ScriptFocusLineExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 16, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptFocusLineExProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     const DWORD drawPriority = InrDrawPriority(params, u"FocusLineEx");
     SFocusLineParam param{};
     param.options = FOCUS_LINE_OPTION_BLUR | (params.GetInt(15) != 0 ? FOCUS_LINE_OPTION_FLICKER : 0);
@@ -466,42 +446,30 @@ HRESULT ScriptFocusLineExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     param.lineAlpha = static_cast<BYTE>(params.GetInt(12));
     param.colour = InrUnsigned(params, 13);
     param.blurStrength = static_cast<BYTE>(params.GetInt(14));
-    return InrFocusLine(task, work, more, adventure, InrUnsigned(params, 2), param, drawPriority);
+    return InrFocusLine(call, adventure, InrUnsigned(params, 2), param, drawPriority);
 }
 
-HRESULT ScriptFocusLineStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
-    if (FAILED(hr)) return hr;
-    if (IsTaskAlive(adventure->focusLine)) {
-        hr = StopFocusLine(adventure->focusLine);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : focus-line stop");
-    }
+HRESULT ScriptFocusLineStopProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CTWork_Adventure* adventure = context.adventure;
     CAdvSaveData& save = adventure->save;
-    save.focusLineRunning = 0;
-    save.focusLineDrawPriority = 0;
-    save.focusLine = {};
-    return InrWait(work, FocusLineWaitProc, more, true);
+    return InrStopRunning(call, adventure->focusLine, StopFocusLine, u"focus-line", &save.focusLineRunning,
+                          &save.focusLineDrawPriority, &save.focusLine, FocusLineWaitProc);
 }
 
-HRESULT ScriptEffectAnimeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 3, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptEffectAnimeProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     SEffectAnimeArgs args{};
     args.loop = params.GetInt(1) != 0;
     args.wait = true;
     args.skippable = params.GetInt(2) != 0;
     args.skip = !args.loop && (InrEffectsOff() || (IsScenarioSkipping() && args.skippable));
-    return InrEffectAnime(task, work, more, adventure, params.GetString(0), args);
+    return InrEffectAnime(call, adventure, params.GetString(0), args);
 }
 
-HRESULT ScriptEffectAnimeExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 10, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptEffectAnimeExProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     SEffectAnimeArgs args{};
     args.loop = params.GetInt(1) != 0;
     args.wait = params.GetInt(2) != 0;
@@ -510,68 +478,54 @@ HRESULT ScriptEffectAnimeExProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
     args.hasViewRect = true;
     for (DWORD i = 0; i < 4; ++i)
         args.view[i] = params.GetInt(6 + i);
-    return InrEffectAnime(task, work, more, adventure, params.GetString(0), args);
+    return InrEffectAnime(call, adventure, params.GetString(0), args);
 }
 
-HRESULT ScriptEffectAnimeEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptEffectAnimeEndProc(CScriptCall&, SAdvHandlerContext& context) {
+    CTWork_Adventure* adventure = context.adventure;
     EndTask(InrSlot(adventure, ADV_SLOT_ESO_EFFECT));
     adventure->save.ClearEsoEffect();
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptEffectWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptEffectWaitProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     auto* wait = new (std::nothrow) CQavWork_EffectWait;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     wait->skippable = params.GetInt(0) != 0 ? 1 : 0;
-    work->SetWork(wait);
-    return InrWait(work, EffectAnimeWaitProc, more, false);
+    call.Work()->SetWork(wait);
+    return InrWait(call, EffectAnimeWaitProc, false);
 }
 
-HRESULT ScriptSmoothProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 3, &adventure);
-    if (FAILED(hr)) return hr;
-    return InrSmooth(task, more, adventure, params, {kSmoothSteps, kSmoothOffset, kSmoothOpacity}, false);
+HRESULT ScriptSmoothProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
+    return InrSmooth(adventure, params, {kSmoothSteps, kSmoothOffset, kSmoothOpacity}, false);
 }
 
-HRESULT ScriptSmoothExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 6, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptSmoothExProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     const SSmoothParam param{InrUnsigned(params, 3), InrUnsigned(params, 4), InrUnsigned(params, 5)};
-    return InrSmooth(task, more, adventure, params, param, true);
+    return InrSmooth(adventure, params, param, true);
 }
 
-HRESULT ScriptSmoothCheckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 3, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptSmoothCheckProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const DWORD time = InrUnsigned(params, 0);
     InrCheckSmoothTime(time);
-    if (!InrSmoothRadiusOk(InrUnsigned(params, 1))) return StepScriptAndContinue(task, more);
-    if (time == 0) return StepScriptAndContinue(task, more);
-    return InrStep(task);
+    if (!InrSmoothRadiusOk(InrUnsigned(params, 1))) return S_OK;
+    if (time == 0) return S_OK;
+    return InrStep(call);
 }
 
-HRESULT ScriptSmoothEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptSmoothEndProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Adventure* adventure = context.adventure;
     InrCheckSmoothTime(InrUnsigned(params, 0));
     EndTask(adventure->smooth);
     adventure->save.smoothRunning = 0;
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 HRESULT VibrateWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
@@ -607,26 +561,26 @@ HRESULT EffectAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
 void SetEffectScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_VIBRATE, ScriptVibrateProc},
-        {SCMD_VIBRATE_EX, ScriptVibrateExProc},
-        {SCMD_VIBRATE_STOP, ScriptVibrateStopProc},
-        {SCMD_FLASH, ScriptFlashProc},
-        {SCMD_FLASH_EX, ScriptFlashExProc},
-        {SCMD_SURPRISE, ScriptSurpriseProc},
-        {SCMD_SHAKE, ScriptShakeProc},
-        {SCMD_SHAKE_EX, ScriptShakeExProc},
-        {SCMD_SHAKE_STOP, ScriptShakeStopProc},
-        {SCMD_FOCUS_LINE, ScriptFocusLineProc},
-        {SCMD_FOCUS_LINE_EX, ScriptFocusLineExProc},
-        {SCMD_FOCUS_LINE_STOP, ScriptFocusLineStopProc},
-        {SCMD_EFFECT_ANIME, ScriptEffectAnimeProc},
-        {SCMD_EFFECT_ANIME_EX, ScriptEffectAnimeExProc},
-        {SCMD_EFFECT_ANIME_END, ScriptEffectAnimeEndProc},
-        {SCMD_EFFECT_WAIT, ScriptEffectWaitProc},
-        {SCMD_SMOOTH, ScriptSmoothProc},
-        {SCMD_SMOOTH_EX, ScriptSmoothExProc},
-        {SCMD_SMOOTH_CHECK, ScriptSmoothCheckProc},
-        {SCMD_SMOOTH_END, ScriptSmoothEndProc},
+        {SCMD_VIBRATE, ScriptCommand<ScriptVibrateProc>},
+        {SCMD_VIBRATE_EX, ScriptCommand<ScriptVibrateExProc>},
+        {SCMD_VIBRATE_STOP, ScriptCommand<ScriptVibrateStopProc>},
+        {SCMD_FLASH, ScriptCommand<ScriptFlashProc>},
+        {SCMD_FLASH_EX, ScriptCommand<ScriptFlashExProc>},
+        {SCMD_SURPRISE, ScriptCommand<ScriptSurpriseProc>},
+        {SCMD_SHAKE, ScriptCommand<ScriptShakeProc>},
+        {SCMD_SHAKE_EX, ScriptCommand<ScriptShakeExProc>},
+        {SCMD_SHAKE_STOP, ScriptCommand<ScriptShakeStopProc>},
+        {SCMD_FOCUS_LINE, ScriptCommand<ScriptFocusLineProc>},
+        {SCMD_FOCUS_LINE_EX, ScriptCommand<ScriptFocusLineExProc>},
+        {SCMD_FOCUS_LINE_STOP, ScriptCommand<ScriptFocusLineStopProc>},
+        {SCMD_EFFECT_ANIME, ScriptCommand<ScriptEffectAnimeProc>},
+        {SCMD_EFFECT_ANIME_EX, ScriptCommand<ScriptEffectAnimeExProc>},
+        {SCMD_EFFECT_ANIME_END, ScriptCommand<ScriptEffectAnimeEndProc>},
+        {SCMD_EFFECT_WAIT, ScriptCommand<ScriptEffectWaitProc>},
+        {SCMD_SMOOTH, ScriptCommand<ScriptSmoothProc>},
+        {SCMD_SMOOTH_EX, ScriptCommand<ScriptSmoothExProc>},
+        {SCMD_SMOOTH_CHECK, ScriptCommand<ScriptSmoothCheckProc>},
+        {SCMD_SMOOTH_END, ScriptCommand<ScriptSmoothEndProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

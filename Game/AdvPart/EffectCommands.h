@@ -23,26 +23,6 @@ public:
     BYTE skippable = 1;
 };
 
-HRESULT ScriptVibrateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptVibrateExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptVibrateStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFlashProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFlashExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSurpriseProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptShakeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptShakeExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptShakeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFocusLineProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFocusLineExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFocusLineStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptEffectAnimeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptEffectAnimeExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptEffectAnimeEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptEffectWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSmoothProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSmoothExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSmoothCheckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSmoothEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 
 // The waits: while the effect's task lives the script waits; then it steps.
 HRESULT VibrateWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
@@ -58,6 +38,6 @@ void SplitEffectName(const WCHAR* name, WCHAR* file, WCHAR* component, DWORD cap
 
 }  // namespace AdvPart
 
-// Puts the handlers above into their slots of an adventure command table (slots at or beyond
+// Puts the command handlers into their slots of an adventure command table (slots at or beyond
 // `count` are left out).
 void SetEffectScriptCommands(ScriptCommandHandler* table, DWORD count);

@@ -29,13 +29,6 @@ constexpr DWORD kQueryConfirm = 27;
 constexpr DWORD kQueryConfirmSwitchable = 13;
 constexpr WORD kQueryRootId = 120;
 constexpr DWORD kMessageConfirm = 27;
-constexpr DWORD kBattleParams = 3;
-constexpr DWORD kBattleExParams = 4;
-constexpr DWORD kRankingParams = 2;
-constexpr DWORD kBattleSetupParams = 17;
-constexpr DWORD kMovieParams = 2;
-constexpr DWORD kGameMenuParams = 1;
-constexpr DWORD kGameMenuCharacterParams = 2;
 
 // The adventure work and the command's own wait work (E_POINTER without one, 0x80040204 for
 // another class; logged).
@@ -54,23 +47,22 @@ HRESULT InrAttach(CTWork_Scenario* work, T** out) {
     return S_OK;
 }
 
-// All parameters of the command, at least `least` of them; the count read is kept for the step.
-HRESULT InrReadParams(CTWork_Scenario* work, CParamCtrl3* params, DWORD least, CQavWork_HandOver* wait) {
-    const HRESULT hr = ReadScriptParams(work, params, least);
+// All parameters of the command; the count read is kept for the step.
+HRESULT InrReadParams(CTWork_Scenario* work, CParamCtrl3* params, CQavWork_HandOver* wait) {
+    const HRESULT hr = ReadScriptParams(work, params);
     if (SUCCEEDED(hr)) wait->m_ParamCount = params->GetCount();
     return hr;
 }
 
-// A waiting handler's start: the adventure work, its wait work attached, then all its parameters
-// (at least `least`) read.
+// A waiting handler's start: the adventure work, its wait work attached, then all its parameters read.
 template <class T>
 HRESULT InrBegin(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context, CParamCtrl3* params,
-                 DWORD least, T** wait) {
+                 T** wait) {
     HRESULT hr = GetAdventureWork(task, context);
     if (FAILED(hr)) return hr;
     hr = InrAttach(work, wait);
     if (FAILED(hr)) return hr;
-    return InrReadParams(work, params, least, *wait);
+    return InrReadParams(work, params, *wait);
 }
 
 // The wait work once its dialog or movie has gone: S_OK; S_FALSE while it runs.
@@ -139,7 +131,7 @@ HRESULT ScriptClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     if (FAILED(hr)) return hr;
     CheckScenarioInterrupt();
     CParamCtrl3 params(context.paramAccess);
-    hr = InrReadParams(work, &params, 1, wait);
+    hr = InrReadParams(work, &params, wait);
     if (FAILED(hr)) return hr;
     wait->m_PassOn = params.GetInt(0) != 0;
     if (!wait->m_PassOn) ClearSkipAutoModes();
@@ -180,7 +172,7 @@ HRESULT InrQuery(CTaskInfo* task, CTWork_Scenario* work, DWORD confirmId) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, 1, &wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
     if (FAILED(hr)) return hr;
     std::u16string text;
     std::u16string labels[2];
@@ -223,7 +215,7 @@ HRESULT ScriptMessageProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    const HRESULT hr = InrBegin(task, work, &context, &params, 1, &wait);
+    const HRESULT hr = InrBegin(task, work, &context, &params, &wait);
     if (FAILED(hr)) return hr;
     std::u16string text;
     if (!InrText(params, 0, &text)) Log(SRC_LOC, LOG_ERROR, u"error : message without a text");
@@ -240,7 +232,7 @@ HRESULT ScriptMessageFormatProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, 2, &wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
     if (FAILED(hr)) return hr;
     DWORD buttonSet = static_cast<DWORD>(params.GetInt(0));
     if (buttonSet >= MESSAGE_BUTTON_SETS) {
@@ -301,7 +293,7 @@ HRESULT ScriptMovieProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
     CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, kMovieParams);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD number = static_cast<DWORD>(params.GetInt(0));
     const bool skippable = params.GetInt(1) != 0;
@@ -342,8 +334,7 @@ HRESULT InrBattle(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD kind
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Battle* wait = nullptr;
-    const DWORD need = kind == 0 ? kBattleParams : kind == 1 ? kBattleExParams : kRankingParams;
-    HRESULT hr = InrBegin(task, work, &context, &params, need, &wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
     if (kind == 2) {
@@ -378,7 +369,7 @@ HRESULT ScriptBattleSetupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Battle* wait = nullptr;
-    const HRESULT hr = InrBegin(task, work, &context, &params, kBattleSetupParams, &wait);
+    const HRESULT hr = InrBegin(task, work, &context, &params, &wait);
     if (FAILED(hr)) return hr;
     return StepScriptAndContinue(task, more);
 }
@@ -405,8 +396,7 @@ HRESULT InrGameMenu(CTaskInfo* task, CTWork_Scenario* work, bool withCharacter) 
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_GameMenu* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, withCharacter ? kGameMenuCharacterParams : kGameMenuParams,
-                          &wait);
+    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
     if (FAILED(hr)) return hr;
     const DWORD mode = static_cast<DWORD>(params.GetInt(0));
     std::u16string name;

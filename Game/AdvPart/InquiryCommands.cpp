@@ -45,7 +45,7 @@ HRESULT InrInquiry(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool numb
     work->SetWork(wait);
     const DWORD count = numbered ? 5 : 3;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, count);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD first = numbered ? 1 : 0;
     wait->m_ParamCount = count;

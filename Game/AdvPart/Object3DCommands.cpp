@@ -17,15 +17,14 @@ constexpr DWORD kDefaultLayer = 1;
 constexpr DWORD kLayerMax = 4;
 constexpr DWORD kPriorityMax = 0xFFFFFF;
 
-// Every command's start: the adventure work and `count` parameters.
-HRESULT InrBegin(CTaskInfo* task, CTWork_Scenario* work, CParamCtrl3* params, DWORD count,
-                 CTWork_Adventure** adventure) {
+// Every command's start: the adventure work and its parameters (none without `params`).
+HRESULT InrBegin(CTaskInfo* task, CTWork_Scenario* work, CParamCtrl3* params, CTWork_Adventure** adventure) {
     SAdvHandlerContext context{};
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     *adventure = context.adventure;
-    if (count == 0) return S_OK;
-    return ReadScriptParams(work, params, count);
+    if (!params) return S_OK;
+    return ReadScriptParams(work, params);
 }
 
 HRESULT InrFailed(HRESULT hr, const WCHAR* what) {
@@ -37,7 +36,7 @@ HRESULT InrVector(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD stat
                   HRESULT (*set)(CTaskInfo*, float, float, float), const WCHAR* what) {
     CParamCtrl3 params(&work->GetParamAccess());
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 3, &adventure);
+    HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     const float v[3] = {static_cast<float>(params.GetInt(0)), static_cast<float>(params.GetInt(1)),
                         static_cast<float>(params.GetInt(2))};
@@ -56,7 +55,7 @@ HRESULT Object3DCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 4, &adventure);
+    HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     const DWORD layer = static_cast<DWORD>(params.GetInt(0));
     const DWORD priority = static_cast<DWORD>(params.GetInt(1));
@@ -74,7 +73,7 @@ HRESULT Object3DCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT Object3DLoadWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
+    HRESULT hr = InrBegin(task, work, nullptr, &adventure);
     if (FAILED(hr)) return hr;
     hr = IsLoading(adventure->object3D);
     if (FAILED(hr)) return InrFailed(hr, u"load wait");
@@ -85,7 +84,7 @@ HRESULT Object3DLoadWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 HRESULT Object3DShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
+    HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     const bool shown = params.GetInt(0) != 0;
     adventure->save.object3DShown = shown ? 1 : 0;
@@ -97,7 +96,7 @@ HRESULT Object3DShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT Object3DDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
+    const HRESULT hr = InrBegin(task, work, nullptr, &adventure);
     if (FAILED(hr)) return hr;
     adventure->Remove3DObject();
     return StepScriptAndContinue(task, more);
@@ -114,7 +113,7 @@ HRESULT Object3DLookAtProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT Object3DFovProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
+    HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     hr = SetFieldOfView(adventure->object3D, static_cast<float>(params.GetInt(0)));
     if (FAILED(hr)) return InrFailed(hr, u"field of view");
@@ -124,7 +123,7 @@ HRESULT Object3DFovProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT Object3DSubAnimeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, &params, 2, &adventure);
+    HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     const char* name = params.GetString(0);
     if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : sub-animation without a name");
@@ -140,7 +139,7 @@ HRESULT Object3DSubAnimeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 HRESULT Object3DSubAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, &params, 1, &adventure);
+    const HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     if (IsSubAnimationLooping(adventure->object3D)) return StepScriptAndContinue(task, more);
     auto* wait = new (std::nothrow) CQavWork_Object3DSubAnimWait;
@@ -154,14 +153,14 @@ HRESULT Object3DSubAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
 
 HRESULT Object3DNopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CTWork_Adventure* adventure = nullptr;
-    const HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
+    const HRESULT hr = InrBegin(task, work, nullptr, &adventure);
     if (FAILED(hr)) return hr;
     return StepScriptAndContinue(task, more);
 }
 
 HRESULT Object3DSubAnimeEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CTWork_Adventure* adventure = nullptr;
-    HRESULT hr = InrBegin(task, work, nullptr, 0, &adventure);
+    HRESULT hr = InrBegin(task, work, nullptr, &adventure);
     if (FAILED(hr)) return hr;
     hr = FinishSubAnimation(adventure->object3D);
     if (FAILED(hr)) return InrFailed(hr, u"sub-animation end");

@@ -135,7 +135,7 @@ HRESULT InrRecoveryPoint(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWO
     HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
     CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 1);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const char* bytes = params.GetType(0) == PARAM_TYPE_STRING ? params.GetString(0) : nullptr;
     const std::string cp932 = bytes ? bytes : "";
@@ -211,7 +211,7 @@ HRESULT ScriptStaffRollProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     adventure->HideWindow(false);
     HideTask(adventure->systemTray);
     CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params, 1);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const auto kind = static_cast<DWORD>(params.GetInt(0));
     hr = adventure->ReleaseTextures(true);

@@ -25,17 +25,17 @@ void InrReport(const SSrcLoc* location, const WCHAR* format, const A&... args) {
     LogScriptMsgBox(location, nullptr, 0, u"", format, args...);
 }
 
-HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params, DWORD need) {
+HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params) {
     CheckScenarioInterrupt();
-    return ReadScriptParams(work, params, need);
+    return ReadScriptParams(work, params);
 }
 
 // The commands that reach the adventure: its work, then the parameters.
 HRESULT InrReadWithAdventure(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context,
-                             CParamCtrl3* params, DWORD need) {
+                             CParamCtrl3* params) {
     const HRESULT hr = GetAdventureWork(task, context);
     if (FAILED(hr)) return hr;
-    return ReadScriptParams(work, params, need);
+    return ReadScriptParams(work, params);
 }
 
 CLocalSceneParam* InrScene() {
@@ -52,7 +52,7 @@ DWORD* InrVarRef(CParamCtrl3* params, DWORD i, const WCHAR* command) {
 
 HRESULT SceneTitleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     std::u16string title;
     CLocalSceneParam* scene = InrScene();
@@ -92,7 +92,7 @@ HRESULT SceneTitleClearProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 HRESULT SceneValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     if (CLocalSceneParam* scene = InrScene()) scene->SetSceneValue(static_cast<DWORD>(params.GetInt(0)));
     return StepScriptAndContinue(task, more);
@@ -100,7 +100,7 @@ HRESULT SceneValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT SettingQueryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params, 1);
+    HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const auto setting = static_cast<DWORD>(params.GetInt(0));
     DWORD on = 0;
@@ -118,7 +118,7 @@ HRESULT SettingQueryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT RecollectionOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const auto scene = static_cast<DWORD>(params.GetInt(0));
     if (scene >= RECOLLECTION_SCENES) {
@@ -141,7 +141,7 @@ HRESULT IsSubAdventureProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 
 HRESULT SaveSceneKindProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     SetSaveSceneKind(static_cast<DWORD>(params.GetInt(0)));
     return StepScriptAndContinue(task, more);
@@ -149,7 +149,7 @@ HRESULT SaveSceneKindProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT SaveSceneKindGetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     if (DWORD* variable = InrVarRef(&params, 0, u"SaveSceneKindGet")) *variable = GetSaveSceneKind();
     return StepScriptAndContinue(task, more);
@@ -157,7 +157,7 @@ HRESULT SaveSceneKindGetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
 
 HRESULT CompletionFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     SetCompletionFlags(1u << (static_cast<DWORD>(params.GetInt(0)) & 31));
     return StepScriptAndContinue(task, more);
@@ -166,7 +166,7 @@ HRESULT CompletionFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT PadVibrationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 3);
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
     const auto motor = static_cast<DWORD>(params.GetInt(0));
     const auto speed = static_cast<DWORD>(params.GetInt(1));
@@ -204,7 +204,7 @@ HRESULT ScriptHaltProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 HRESULT AvailabilityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 2);
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
     const auto item = static_cast<DWORD>(params.GetInt(0));
     if (item >= AVAILABILITY_ITEMS) {
@@ -226,7 +226,7 @@ HRESULT AdventureCheckProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 HRESULT RestoreLocalVariableProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 1);
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
     std::u16string name;
     GetScriptParamText(params, 0, &name);
@@ -247,7 +247,7 @@ HRESULT RestoreLocalVariableProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
 
 HRESULT SongOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     const LONG song = params.GetInt(0);
     if (song <= 0) {
@@ -261,7 +261,7 @@ HRESULT SongOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT GlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 1);
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
     SetGlobalSaveFlag(static_cast<DWORD>(params.GetInt(0)));
     return StepScriptAndContinue(task, more);
@@ -270,7 +270,7 @@ HRESULT GlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT GetGlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 2);
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
     if (DWORD* variable = InrVarRef(&params, 0, u"GetGlobalFlag"))
         *variable = IsGlobalSaveFlag(static_cast<DWORD>(params.GetInt(1))) ? 1 : 0;
@@ -280,7 +280,7 @@ HRESULT GetGlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT SaveHeaderFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params, 1);
+    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
     g_LocalSaveHeader.headerFlags |= 1u << (static_cast<DWORD>(params.GetInt(0)) & 31);
     ILocalSaveData* data = GetLocalSaveData();
@@ -291,7 +291,7 @@ HRESULT SaveHeaderFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 HRESULT SaveHeaderByteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params, 1);
+    const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
     g_LocalSaveHeader.headerByte1 = static_cast<BYTE>(params.GetInt(0) & 0xFF);
     return StepScriptAndContinue(task, more);

@@ -49,7 +49,7 @@ HRESULT InrRequestDone(HRESULT hr, CTaskInfo* task, bool* more, const WCHAR* wha
 HRESULT InrBgmPlay(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool loop) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 3);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const LONG track = params.GetInt(0);
     const LONG time = InrLimitTime(params.GetInt(1));
@@ -67,7 +67,7 @@ HRESULT InrVolumeCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more,
                          HRESULT (*control)(LONG, LONG, bool, LONG, LONG), const WCHAR* what) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 3);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const LONG volume = InrVolume(params.GetInt(2));
     StopAutoSkipOnInput();
@@ -89,7 +89,7 @@ HRESULT ScriptBgmPlayOnceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 HRESULT ScriptBgmStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 2);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     StopAutoSkipOnInput();
     const HRESULT request = ControlBgm(SOUND_OP_STOP, params.GetInt(0), false, InrFade(params.GetInt(1)),
@@ -100,7 +100,7 @@ HRESULT ScriptBgmStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT ScriptBgmChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 3);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const LONG oldTrack = params.GetInt(0);
     const LONG newTrack = params.GetInt(1);
@@ -129,7 +129,7 @@ HRESULT ScriptBgmVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
 HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 4);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     LONG number = params.GetInt(0);
     LONG time = InrLimitTime(params.GetInt(1));
@@ -155,7 +155,7 @@ HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT ScriptSeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 2);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const HRESULT request = ControlSe(SOUND_OP_STOP, params.GetInt(0), false, InrLimitTime(params.GetInt(1)),
                                       AdvSound::SND_VOLUME_FULL);
@@ -195,7 +195,7 @@ HRESULT ScriptSoundPushProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 HRESULT ScriptSoundPopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params, 2);
+    const HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     if (g_SoundStack.GetCount() == 0) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script SoundPop",

@@ -8,6 +8,8 @@
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/ScenarioControl/ReadTextFlags.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/ScenarioControl/ScriptCommand.h"
+#include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptUtility.h"
 #include "Common/SoundControl/SoundBank.h"
@@ -20,6 +22,7 @@
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/AdvPart/TextWait.h"
 #include "Lib/dx/InputActions.h"
@@ -42,37 +45,11 @@ bool InrFast() {
     return ScenarioSkipMode != 0 || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
 }
 
-// Steps past the command whose parameters were read and runs the next in this frame.
-HRESULT InrStepNow(CTaskInfo* task, bool* more) {
-    const HRESULT hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return hr;
-    *more = true;
+// Steps past the command; the next runs next frame.
+HRESULT InrNextFrame(CScriptCall& call) {
+    call.Then(EScriptNext::NextFrame);
     return S_OK;
 }
-
-HRESULT InrStepYield(CTaskInfo* task) {
-    return StepScenario(task, nullptr, 0);
-}
-
-// A handler's context and parameters: the adventure work found, the interrupt checked (not by the
-// commands that skip it) and the command's parameters read; every failure logged.
-class CInrCommand : public CParamCtrl3 {
-public:
-    CInrCommand(CTaskInfo* task, CTWork_Scenario* work) : CParamCtrl3(&work->GetParamAccess()), m_task(task) {}
-    HRESULT Begin(bool checkInterrupt, DWORD count) {
-        if (checkInterrupt) CheckScenarioInterrupt();
-        HRESULT hr = GetAdventureWork(m_task, &context);
-        if (FAILED(hr)) return hr;
-        hr = Setup(count);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : parameters : hr=0x%08x", hr);
-        return S_OK;
-    }
-
-    SAdvHandlerContext context{};
-
-private:
-    CTaskInfo* m_task;
-};
 
 bool InrHasWindow() {
     return CurrentSceneParam && CurrentSceneParam->GetWindowIndex() != -1;
@@ -92,25 +69,25 @@ HRESULT InrHideState(CTWork_Adventure* adventure) {
                                      g_InputPlus.IsDown(INPUT_FAST_FORWARD));
 }
 
-HRESULT InrWaitForMotion(CTWork_Scenario* work, IScriptCommandWork* wait, ScriptCommandHandler frame) {
-    work->SetWork(wait);
-    work->SetFrameHandler(frame, nullptr);
+HRESULT InrWaitForMotion(CScriptCall& call, IScriptCommandWork* wait, ScriptCommandHandler frame) {
+    call.Work()->SetWork(wait);
+    call.Work()->SetFrameHandler(frame, nullptr);
+    call.Then(EScriptNext::Wait);
     return S_OK;
 }
 
 // ----- the text command -------------------------------------------------------------------
 
-HRESULT ScriptTextProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+// The text's records are read by ReadTextCommand, which checks their shape against the word.
+HRESULT ScriptTextProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CTWork_Scenario* work = call.Work();
+    call.Then(EScriptNext::Wait);
     auto* text = new (std::nothrow) CQavWork_Text();
     if (!text) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the text");
     work->SetWork(text);
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
-    hr = ReadTextCommand(&work->GetParamAccess(), text);
+    HRESULT hr = ReadTextCommand(&work->GetParamAccess(), text);
     if (FAILED(hr)) return hr;
     const WCHAR* scenario = CurrentSceneParam ? CurrentSceneParam->GetScenarioName() : u"";
     text->m_Read = g_ReadTextFlags.GetBit(scenario, text->m_TextNumber);
@@ -126,7 +103,8 @@ HRESULT ScriptTextProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (fast) {
         if (g_SystemInf.IsFastForwardSimpleText() && adventure->messageWindow)
             AdvWindow::SetPlainTextStyle(adventure->messageWindow, true);
-        *more = true;
+        // The text's wait runs in this frame: fast text passes at once.
+        call.Then(EScriptNext::Jumped);
     } else if (adventure->messageWindow) {
         AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
     }
@@ -135,11 +113,8 @@ HRESULT ScriptTextProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 
 // ----- the message window -----------------------------------------------------------------
 
-HRESULT ScriptWindowOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptWindowOpenProc(CScriptCall& call, SAdvHandlerContext& context) {
+    HRESULT hr = S_OK;
     CTWork_Adventure* adventure = context.adventure;
     ResetTextInfoPack(0);
     if (adventure->messageWindow) {
@@ -149,27 +124,22 @@ HRESULT ScriptWindowOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     }
     adventure->SetBarButtons(3);
     ShowTask(adventure->waitIcon);
-    return InrWaitForMotion(work, nullptr, WindowMotionWait);
+    return InrWaitForMotion(call, nullptr, WindowMotionWait);
 }
 
-HRESULT ScriptWindowCloseProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptWindowCloseProc(CScriptCall& call, SAdvHandlerContext& context) {
+    HRESULT hr = S_OK;
     if (context.adventure->messageWindow) {
         hr = AdvWindow::HideWindow(context.adventure->messageWindow, true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     }
     InrHideState(context.adventure);
-    return InrWaitForMotion(work, nullptr, WindowMotionWait);
+    return InrWaitForMotion(call, nullptr, WindowMotionWait);
 }
 
-HRESULT ScriptWindowShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 3);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
+HRESULT ScriptWindowShowProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CParamCtrl3& p = call.Params();
+    HRESULT hr = S_OK;
     InrCheckWindowNumber(p.GetInt(0));
     CTaskInfo* window = context.adventure->messageWindow;
     const bool animate = p.GetInt(2) != 0;
@@ -180,51 +150,39 @@ HRESULT ScriptWindowShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
         InrHideState(context.adventure);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptWindowMotionWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 2);
-    if (FAILED(hr)) return hr;
-    InrCheckWindowNumber(p.GetInt(0));
+HRESULT ScriptWindowMotionWaitProc(CScriptCall& call, LONG window, bool skippable) {
+    InrCheckWindowNumber(window);
     auto* wait = new (std::nothrow) CQavWork_TextWndAnimWait();
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the wait");
-    wait->m_Skippable = p.GetInt(1) != 0 ? 1 : 0;
-    return InrWaitForMotion(work, wait, TextWndAnimWaitProc);
+    wait->m_Skippable = skippable ? 1 : 0;
+    return InrWaitForMotion(call, wait, TextWndAnimWaitProc);
 }
 
-HRESULT ScriptWindowMotionEndProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
-    InrCheckWindowNumber(p.GetInt(0));
-    hr = AdvWindow::FinishWindowAnimation(context.adventure->messageWindow);
+HRESULT ScriptWindowMotionEndProc(CScriptCall& call, SAdvHandlerContext& context, LONG window) {
+    InrCheckWindowNumber(window);
+    const HRESULT hr = AdvWindow::FinishWindowAnimation(context.adventure->messageWindow);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
-    return InrStepYield(task);
+    return InrNextFrame(call);
 }
 
-HRESULT ScriptSystemBarProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
-    if (p.GetInt(0) != 0) {
+HRESULT ScriptSystemBarProc(CScriptCall& call, SAdvHandlerContext& context, bool show) {
+    if (show) {
         context.adventure->showBarAtStart = true;
     } else {
         context.adventure->showBarAtStart = false;
         HideTask(context.adventure->systemTray);
     }
-    return InrStepYield(task);
+    return InrNextFrame(call);
 }
 
 // ----- ruby ---------------------------------------------------------------------------------
 
-HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 6);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptRubyProc(CScriptCall& call) {
+    CParamCtrl3& p = call.Params();
+    HRESULT hr = S_OK;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     const LONG line = p.GetInt(0);
@@ -243,7 +201,7 @@ HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"ベース文字数は 1 ～ 30000 の間にしてください。");
         valid = false;
     }
-    if (!valid) return InrStepNow(task, more);
+    if (!valid) return S_OK;
     const char* rubyText = p.GetType(4) == PARAM_TYPE_STRING ? p.GetString(4) : "";
     const std::string ruby(rubyText, strnlen(rubyText, TEXT_RUBY_MAX));
     const LONG type = p.GetInt(3);
@@ -261,13 +219,12 @@ HRESULT ScriptRubyProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         return hr;
     }
     pack->GetRuby2().CommitAll();
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptRubyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand params(task, work);
-    HRESULT hr = params.Begin(false, 1);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptRubyRemoveProc(CScriptCall& call) {
+    CParamCtrl3& params = call.Params();
+    HRESULT hr = S_OK;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     const DWORD owner = static_cast<DWORD>(params.GetInt(0));
@@ -285,15 +242,13 @@ HRESULT ScriptRubyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
         return hr;
     }
     ruby.CommitAll();
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
 // ----- fonts ----------------------------------------------------------------------------------
 
-HRESULT ScriptFontStyleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 3);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptFontStyleProc(CScriptCall& call) {
+    CParamCtrl3& p = call.Params();
     if (!CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
     int size = 0;
     if (!ResolveFontSizeCode(&size, 100, 100, p.GetInt(0)))
@@ -311,26 +266,23 @@ HRESULT ScriptFontStyleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
         CurrentSceneParam->SetFontSubColor(colour);
         CurrentSceneParam->SetFontSubColor2(colour);
     }
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptFontFaceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(false, 1);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptFontFaceProc(CScriptCall& call) {
+    CParamCtrl3& p = call.Params();
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     if (p.GetInt(0) != 0)
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"フォントフェイスＩＤが不正です。");
     else
         pack->SetFontOverride(0);
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptFontChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 6);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptFontChangeProc(CScriptCall& call) {
+    CParamCtrl3& p = call.Params();
+    HRESULT hr = S_OK;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     const LONG line = p.GetInt(0);
@@ -348,77 +300,69 @@ HRESULT ScriptFontChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
         LogScriptMsgBox(SRC_LOC, nullptr, kError, u"QavFont", u"フォント設定追加に失敗しました。");
         return hr;
     }
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
 // ----- window state ---------------------------------------------------------------------------
 
-HRESULT ScriptTextOutputProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
+HRESULT ScriptTextOutputProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CParamCtrl3& p = call.Params();
     if (p.GetInt(0) == 1 && CurrentSceneParam) {
         CurrentSceneParam->SetTextOutput(0);
         context.adventure->SelectWindow(0);
     } else {
         Log(SRC_LOC, LOG_WARNING, u"script : text output %d is not the message window", p.GetInt(0));
     }
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptWindowModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
-    const DWORD mode = static_cast<DWORD>(p.GetInt(0));
+HRESULT ScriptWindowModeProc(CScriptCall&, SAdvHandlerContext& context, DWORD mode) {
+    HRESULT hr = S_OK;
     if ((mode & 0xF) >= 3) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"モード指定が不正です。");
-        return InrStepNow(task, more);
+        return S_OK;
     }
     if (!InrHasWindow() || !context.adventure->messageWindow) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"現在のウインドウがありません。");
-        return InrStepNow(task, more);
+        return S_OK;
     }
     hr = AdvWindow::SetWindowMode(context.adventure->messageWindow, mode);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window mode %u : hr=0x%08x", mode, hr);
     ResetTextInfoPack(0);
     AdvWindow::SetNewPagePending(context.adventure->messageWindow);
-    return InrStepNow(task, more);
-}
-
-// Commands whose parameters are read and nothing more.
-template <DWORD N, bool Interrupt>
-HRESULT ScriptIgnoredProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(Interrupt, N);
-    if (FAILED(hr)) return hr;
-    return InrStepNow(task, more);
-}
-
-HRESULT InrNoWindow() {
-    LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"現在のウインドウが設定されていません。");
     return S_OK;
 }
 
-HRESULT ScriptWindowSkinProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
+// Commands whose parameters are read and nothing more.
+HRESULT ScriptIgnoredProc(CScriptCall&) {
+    return S_OK;
+}
+
+void InrNoWindow() {
+    LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"現在のウインドウが設定されていません。");
+}
+
+// The current window's text pack; null, reported, without a current window: the command then
+// does nothing.
+CAdvTextInfoPack* InrWindowPack() {
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
-    if (!InrHasWindow() || !pack) {
-        InrNoWindow();
-        return InrStepNow(task, more);
-    }
+    if (InrHasWindow() && pack) return pack;
+    InrNoWindow();
+    return nullptr;
+}
+
+HRESULT ScriptWindowSkinProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CParamCtrl3& p = call.Params();
+    HRESULT hr = S_OK;
+    CAdvTextInfoPack* pack = InrWindowPack();
+    if (!pack) return S_OK;
     const char* bytes = p.GetType(0) == PARAM_TYPE_STRING ? p.GetString(0) : "";
     WCHAR buffer[CP932_TO_WIDE_CHARS];
     const std::u16string name = Cp932ToWide(buffer, bytes);
     if (AdvWindow::GetSkinIndex(name.c_str()) < 0) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"",
                         u"スキン \"%s\" は未定義のスキンです。\nスキン設定を確認してください。", name.c_str());
-        return InrStepNow(task, more);
+        return S_OK;
     }
     if (name != pack->GetStyleName()) {
         hr = pack->SetStyleName(name.c_str());
@@ -426,41 +370,34 @@ HRESULT ScriptWindowSkinProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
             hr = AdvWindow::SetSkinByName(context.adventure->messageWindow, name.c_str());
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skin \"%s\" : hr=0x%08x", name.c_str(), hr);
     }
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptWindowPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 2);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
-    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
-    if (!InrHasWindow() || !pack) {
-        InrNoWindow();
-        return InrStepNow(task, more);
-    }
-    const POINT at{p.GetInt(0), p.GetInt(1)};
+HRESULT ScriptWindowPositionProc(CScriptCall&, SAdvHandlerContext& context, LONG x, LONG y) {
+    HRESULT hr = S_OK;
+    CAdvTextInfoPack* pack = InrWindowPack();
+    if (!pack) return S_OK;
+    const POINT at{x, y};
     pack->SetWindowPosition(at.x, at.y);
     if (IsTaskAlive(context.adventure->messageWindow)) {
         hr = AdvWindow::MoveWindow(context.adventure->messageWindow, &at, nullptr);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window position : hr=0x%08x", hr);
     }
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
 // Commands 79 to 82: every text mode a command selects breaks lines itself, so these only warn.
-HRESULT InrLineBreak(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD params, const WCHAR* caption) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, params);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
+template <bool PageBreak>
+HRESULT ScriptLineBreakProc(CScriptCall&, SAdvHandlerContext& context) {
+    const WCHAR* caption = PageBreak ? u"script " : u"script n";
+    HRESULT hr = S_OK;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     if (pack->IsAutoNewline()) {
         LogScriptMsgBox(SRC_LOC, nullptr, kWarning, caption, kLineBreakWarning);
-        return InrStepNow(task, more);
+        return S_OK;
     }
-    if (params != 0) {
+    if (PageBreak) {
         // Page breaks of the other text modes: no mode selects them, so none is built.
         return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : page break in text mode %u", pack->GetTextMode());
     }
@@ -479,26 +416,14 @@ HRESULT InrLineBreak(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD p
             return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
     }
     pack->SyncTextEnd();
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptNewLineProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrLineBreak(task, work, more, 0, u"script n");
-}
-
-HRESULT ScriptPageBreakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrLineBreak(task, work, more, 2, u"script ");
-}
-
-HRESULT ScriptTextClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
-    const LONG window = p.GetInt(0);
+HRESULT ScriptTextClearProc(CScriptCall&, SAdvHandlerContext& context, LONG window) {
+    HRESULT hr = S_OK;
     if (window > 1) {
         Log(SRC_LOC, LOG_WARNING, u"script : text clear of window %d: no such window", window);
-        return InrStepNow(task, more);
+        return S_OK;
     }
     ResetTextInfoPack(-1);
     if (IsTaskAlive(context.adventure->messageWindow)) {
@@ -506,63 +431,46 @@ HRESULT ScriptTextClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
         if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(context.adventure->messageWindow);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : text clear : hr=0x%08x", hr);
     }
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
 // Commands 84, 167 and 196: a value of the next message, kept in the pack.
 template <int Which>
-HRESULT ScriptMessageValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptMessageValueProc(CScriptCall&, LONG value) {
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (Which != 0 && !InrHasWindow()) {
         InrNoWindow();
-        return InrStepNow(task, more);
+        return S_OK;
     }
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
-    const LONG value = p.GetInt(0);
     if (Which == 0) pack->SetSpeakerCategory(value < 0 ? -1 : value);
     if (Which == 1) pack->SetFace(static_cast<DWORD>(value));
     if (Which == 2) pack->SetCharaEffect(static_cast<DWORD>(value));
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptMultiSpeakProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    const DWORD voice = work->GetParamAccess().GetCursor().GetCommandWord();
-    CInrCommand p(task, work);
-    const HRESULT hr = p.Begin(false, 0);
-    if (FAILED(hr)) return hr;
-    CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
-    if (!InrHasWindow() || !pack) {
-        InrNoWindow();
-        return InrStepNow(task, more);
-    }
+// The voice is the command word.
+HRESULT ScriptMultiSpeakProc(CScriptCall& call, SAdvHandlerContext&) {
+    const DWORD voice = call.Word();
+    CAdvTextInfoPack* pack = InrWindowPack();
+    if (!pack) return S_OK;
     if (voice != 0 && static_cast<LONG>(voice) >= 0 && FAILED(pack->AddVoice(voice)))
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"これ以上音声を追加することはできません。");
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptTextFeedModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
-    const DWORD mode = static_cast<DWORD>(p.GetInt(0));
+HRESULT ScriptTextFeedModeProc(CScriptCall&, SAdvHandlerContext& context, DWORD mode) {
     if (mode > 1)
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"%u は無効なテキスト送りモード番号です。", mode);
     else
         context.adventure->SetTextFeedMode(mode);
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptAutoPlaySuspendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CInrCommand p(task, work);
-    HRESULT hr = p.Begin(true, 1);
-    if (FAILED(hr)) return hr;
-    SAdvHandlerContext& context = p.context;
+HRESULT ScriptAutoPlaySuspendProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CParamCtrl3& p = call.Params();
     context.adventure->autoPlaySuspended = p.GetInt(0) != 0;
-    return InrStepNow(task, more);
+    return S_OK;
 }
 
 }  // namespace
@@ -656,42 +564,38 @@ HRESULT ReadTextCommand(CParamAccess3* access, CQavWork_Text* work) {
 }
 
 void SetTextScriptCommands(ScriptCommandHandler* table, DWORD count) {
-    const struct {
-        WORD id;
-        ScriptCommandHandler handler;
-    } commands[] = {
-        {SCMD_TEXT, ScriptTextProc},
-        {SCMD_TEXT60, ScriptTextProc},
-        {SCMD_WINDOW_OPEN, ScriptWindowOpenProc},
-        {SCMD_WINDOW_CLOSE, ScriptWindowCloseProc},
-        {SCMD_WINDOW_SHOW, ScriptWindowShowProc},
-        {SCMD_WINDOW_MOTION_WAIT, ScriptWindowMotionWaitProc},
-        {SCMD_WINDOW_MOTION_END, ScriptWindowMotionEndProc},
-        {SCMD_SYSTEM_BAR, ScriptSystemBarProc},
-        {SCMD_RUBY, ScriptRubyProc},
-        {SCMD_RUBY_REMOVE, ScriptRubyRemoveProc},
-        {SCMD_FONT_STYLE, ScriptFontStyleProc},
-        {SCMD_FONT_FACE, ScriptFontFaceProc},
-        {SCMD_FONT_CHANGE, ScriptFontChangeProc},
-        {SCMD_TEXT_OUTPUT, ScriptTextOutputProc},
-        {SCMD_WINDOW_MODE, ScriptWindowModeProc},
-        {SCMD_IGNORED74, ScriptIgnoredProc<2, true>},
-        {SCMD_IGNORED75, ScriptIgnoredProc<1, true>},
-        {SCMD_IGNORED76, ScriptIgnoredProc<0, false>},
-        {SCMD_WINDOW_SKIN, ScriptWindowSkinProc},
-        {SCMD_WINDOW_POSITION, ScriptWindowPositionProc},
-        {SCMD_NEW_LINE, ScriptNewLineProc},
-        {SCMD_PAGE_BREAK, ScriptPageBreakProc},
-        {SCMD_PAGE_BREAK81, ScriptPageBreakProc},
-        {SCMD_PAGE_BREAK82, ScriptPageBreakProc},
-        {SCMD_TEXT_CLEAR, ScriptTextClearProc},
-        {SCMD_SPEAKER, ScriptMessageValueProc<0>},
-        {SCMD_FACE, ScriptMessageValueProc<1>},
-        {SCMD_CHARA_EFFECT, ScriptMessageValueProc<2>},
-        {SCMD_MULTI_SPEAK, ScriptMultiSpeakProc},
-        {SCMD_TEXT_FEED_MODE, ScriptTextFeedModeProc},
-        {SCMD_AUTO_PLAY_SUSPEND, ScriptAutoPlaySuspendProc},
+    static constexpr SScriptCommandSlot kSlots[] = {
+        {SCMD_TEXT, ScriptCommand<ScriptTextProc, SCRIPT_OWN_READ>},
+        {SCMD_TEXT60, ScriptCommand<ScriptTextProc, SCRIPT_OWN_READ>},
+        {SCMD_WINDOW_OPEN, ScriptCommand<ScriptWindowOpenProc>},
+        {SCMD_WINDOW_CLOSE, ScriptCommand<ScriptWindowCloseProc>},
+        {SCMD_WINDOW_SHOW, ScriptCommand<ScriptWindowShowProc>},
+        {SCMD_WINDOW_MOTION_WAIT, ScriptCommand<ScriptWindowMotionWaitProc>},
+        {SCMD_WINDOW_MOTION_END, ScriptCommand<ScriptWindowMotionEndProc>},
+        {SCMD_SYSTEM_BAR, ScriptCommand<ScriptSystemBarProc>},
+        {SCMD_RUBY, ScriptCommand<ScriptRubyProc>},
+        {SCMD_RUBY_REMOVE, ScriptCommand<ScriptRubyRemoveProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_FONT_STYLE, ScriptCommand<ScriptFontStyleProc>},
+        {SCMD_FONT_FACE, ScriptCommand<ScriptFontFaceProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_FONT_CHANGE, ScriptCommand<ScriptFontChangeProc>},
+        {SCMD_TEXT_OUTPUT, ScriptCommand<ScriptTextOutputProc>},
+        {SCMD_WINDOW_MODE, ScriptCommand<ScriptWindowModeProc>},
+        {SCMD_IGNORED74, ScriptCommand<ScriptIgnoredProc>},
+        {SCMD_IGNORED75, ScriptCommand<ScriptIgnoredProc>},
+        {SCMD_IGNORED76, ScriptCommand<ScriptIgnoredProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_WINDOW_SKIN, ScriptCommand<ScriptWindowSkinProc>},
+        {SCMD_WINDOW_POSITION, ScriptCommand<ScriptWindowPositionProc>},
+        {SCMD_NEW_LINE, ScriptCommand<ScriptLineBreakProc<false>>},
+        {SCMD_PAGE_BREAK, ScriptCommand<ScriptLineBreakProc<true>>},
+        {SCMD_PAGE_BREAK81, ScriptCommand<ScriptLineBreakProc<true>>},
+        {SCMD_PAGE_BREAK82, ScriptCommand<ScriptLineBreakProc<true>>},
+        {SCMD_TEXT_CLEAR, ScriptCommand<ScriptTextClearProc>},
+        {SCMD_SPEAKER, ScriptCommand<ScriptMessageValueProc<0>>},
+        {SCMD_FACE, ScriptCommand<ScriptMessageValueProc<1>>},
+        {SCMD_CHARA_EFFECT, ScriptCommand<ScriptMessageValueProc<2>>},
+        {SCMD_MULTI_SPEAK, ScriptCommand<ScriptMultiSpeakProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_TEXT_FEED_MODE, ScriptCommand<ScriptTextFeedModeProc>},
+        {SCMD_AUTO_PLAY_SUSPEND, ScriptCommand<ScriptAutoPlaySuspendProc>},
     };
-    for (const auto& command : commands)
-        if (command.id < count) table[command.id] = command.handler;
+    SetScriptCommandSlots(table, count, kSlots);
 }

@@ -42,6 +42,10 @@ std::vector<Tools::SVarInput> ScriptCommandVariables() {
     return variables;
 }
 
+void SetRecordId(Tools::STevaImage& image, size_t record, WORD id) {
+    std::memcpy(image.stream.data() + record * CD_RECORD_SIZE, &id, sizeof id);
+}
+
 void SetRecordCount(Tools::STevaImage& image, size_t record, WORD count) {
     std::memcpy(image.stream.data() + record * CD_RECORD_SIZE + 2, &count, sizeof count);
 }

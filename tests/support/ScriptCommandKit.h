@@ -18,7 +18,8 @@ void ClearScriptInput();
 // The world's variables with the last local, index 499, named "rv" instead of "l499".
 std::vector<Tools::SVarInput> ScriptCommandVariables();
 
-// Record i of a compiled stream: its parameter count and its command word.
+// Record i of a compiled stream: its command id, its parameter count and its command word.
+void SetRecordId(Tools::STevaImage& image, size_t record, WORD id);
 void SetRecordCount(Tools::STevaImage& image, size_t record, WORD count);
 void SetRecordWord(Tools::STevaImage& image, size_t record, DWORD word);
 

@@ -570,8 +570,7 @@ private:
         DWORD word = 0;
         size_t count = n;
         if (info) {
-            const bool tooMany = info->maxParams != SCRIPT_PARAMS_ANY && n > info->maxParams;
-            if (n < info->minParams || tooMany || (n - info->minParams) % info->paramStep != 0)
+            if (!CommandTakesParams(*info, n))
                 throw SCompileError{
                     m_lineNumber, column,
                     std::string(info->name) + " does not take " + std::to_string(n) + " parameters"};

@@ -168,7 +168,7 @@ TEST(ScriptCalcCommandsTest, BitArraysStayInsideTheirVariableSet) {
     CScriptCommandWorld many;
     EXPECT_FALSE(RunOne(many, "BitSet 1, l0, 0", {},
                         [](Tools::STevaImage& i) { TestSupport::SetRecordCount(i, 0, 33); }));
-    EXPECT_TRUE(many.Logged("33 bit indexes"));
+    EXPECT_TRUE(many.Logged("\"BitSet\" at 0x00000000 of \"main\" has 35 parameters, needs 2 to 34"));
 }
 
 TEST(ScriptCalcCommandsTest, RandomStaysBelowN) {

@@ -86,7 +86,7 @@ TEST(ScriptStdCommandsTest, BadCountsKindsAndTargetsEndTheScript) {
         {"a switch with too few parameters", "Switch l0, *h, -\n*h\nYield\n",
          [](STevaImage& i) { TestSupport::SetRecordCount(i, 0, 2); }, "has 2 parameters, needs 3"},
         {"a switch with a case cut short", "Switch l0, *h, -, 1, *h, -\n*h\nYield\n",
-         [](STevaImage& i) { TestSupport::SetRecordCount(i, 0, 5); }, "leave a case incomplete"},
+         [](STevaImage& i) { TestSupport::SetRecordCount(i, 0, 5); }, "has 5 parameters, needs 3 plus groups of 3"},
         {"a call switch without its return point", "CallSwitch l0, *h, -, ^r\n*h\nYield\n",
          [](STevaImage& i) { TestSupport::SetRecordCount(i, 0, 3); }, "has 3 parameters, needs 4"},
         {"a conditional with too few parameters", "IfEq 1, 1, *h, -\n*h\nYield\n",

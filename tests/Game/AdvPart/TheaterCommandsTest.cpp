@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Theater.h"
+#include "Game/AdvPart/TheaterCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ void WriteTheaterScript(CAdvSceneWorld& w, const std::string& name) {
     w.world.WriteScript(name, "Nop\n");
 }
 
-TEST(APS_TheaterTest, StartTwiceMakesOneTheaterOnOnePageAndEndBringsFourBack) {
+TEST(TheaterCommandsTest, StartTwiceMakesOneTheaterOnOnePageAndEndBringsFourBack) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("BgColor 1, 1, 1, 0x102030\nTheaterStart\nTheaterStart\nSet g1, 1\n"
                       "BgColor 2, 1, 2, 0x203040\nTheaterEnd\nSet g2, 1\nWait 600000, 0\n"));
@@ -40,7 +40,7 @@ TEST(APS_TheaterTest, StartTwiceMakesOneTheaterOnOnePageAndEndBringsFourBack) {
     EXPECT_EQ(w.world.Work()->theater, nullptr) << "released at the end of the frame";
 }
 
-TEST(APS_TheaterTest, WhileRunningItHasOnePageAndNoSave) {
+TEST(TheaterCommandsTest, WhileRunningItHasOnePageAndNoSave) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("TheaterStart\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -56,7 +56,7 @@ TEST(APS_TheaterTest, WhileRunningItHasOnePageAndNoSave) {
     EXPECT_NE(adventure->AvailableFunctions() & AdvPart::ADV_CAN_SAVE, 0u);
 }
 
-TEST(APS_TheaterTest, StartAndEndWaitWhileTheAdventureIsBusy) {
+TEST(TheaterCommandsTest, StartAndEndWaitWhileTheAdventureIsBusy) {
     for (const char* command : {"TheaterStart", "TheaterEnd"}) {
         SCOPED_TRACE(command);
         CAdvSceneWorld w;
@@ -72,7 +72,7 @@ TEST(APS_TheaterTest, StartAndEndWaitWhileTheAdventureIsBusy) {
     }
 }
 
-TEST(APS_TheaterTest, CommandsWithoutATheaterLogAndGoOn) {
+TEST(TheaterCommandsTest, CommandsWithoutATheaterLogAndGoOn) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("TheaterScriptLoad 0, \"stage\"\nTheaterScriptUnload 0\nTheaterAnchorWait 0, 3\n" +
                       std::string(kRest)));
@@ -82,7 +82,7 @@ TEST(APS_TheaterTest, CommandsWithoutATheaterLogAndGoOn) {
 
 // A script that does not load leaves a theater that can't meet an anchor: the wait on it says so
 // and the scenario goes on.
-TEST(APS_TheaterTest, ScriptThatDoesNotLoadIsReportedAndTheScenarioGoesOn) {
+TEST(TheaterCommandsTest, ScriptThatDoesNotLoadIsReportedAndTheScenarioGoesOn) {
     CAdvSceneWorld w;
     WriteTheaterScript(w, "stage");
     ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nSet g1, 1\nWait 500, 0\n"
@@ -97,7 +97,7 @@ TEST(APS_TheaterTest, ScriptThatDoesNotLoadIsReportedAndTheScenarioGoesOn) {
     EXPECT_FALSE(Player(w)->HasAnchor());
 }
 
-TEST(APS_TheaterTest, AnchorOfAllBitsIsReportedAndDoesNotWait) {
+TEST(TheaterCommandsTest, AnchorOfAllBitsIsReportedAndDoesNotWait) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("TheaterStart\nTheaterAnchorWait 0, 0xFFFFFFFF\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -107,7 +107,7 @@ TEST(APS_TheaterTest, AnchorOfAllBitsIsReportedAndDoesNotWait) {
 
 // The anchor wait ends as the theater side meets it: an anchor command clearing the id, or for
 // anchor 0 also the end of the theater script; or when the theater is gone.
-TEST(APS_TheaterTest, AnchorWaitEndsWhenTheTheaterMeetsIt) {
+TEST(TheaterCommandsTest, AnchorWaitEndsWhenTheTheaterMeetsIt) {
     const struct {
         const char* name;
         DWORD anchor;
@@ -133,7 +133,7 @@ TEST(APS_TheaterTest, AnchorWaitEndsWhenTheTheaterMeetsIt) {
     }
 }
 
-TEST(APS_TheaterTest, SkippingScenarioSkipsTheTheaterUntilTheAnchorIsMet) {
+TEST(TheaterCommandsTest, SkippingScenarioSkipsTheTheaterUntilTheAnchorIsMet) {
     CAdvSceneWorld w;
     WriteTheaterScript(w, "stage");
     ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nTheaterAnchorWait 0, 2\n" + std::string(kRest)));
@@ -150,7 +150,7 @@ TEST(APS_TheaterTest, SkippingScenarioSkipsTheTheaterUntilTheAnchorIsMet) {
 
 // A scenario skipping at its anchors runs the theater through its long waits to the script's end:
 // without the skip the first anchor is still far off.
-TEST(APS_TheaterTest, SkippingAtTheAnchorsRunsTheTheaterToItsEnd) {
+TEST(TheaterCommandsTest, SkippingAtTheAnchorsRunsTheTheaterToItsEnd) {
     Tools::STevaImage image;
     std::string error;
     std::vector<BYTE> bytes;

@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Theater.h"
+#include "Game/AdvPart/TheaterCommands.h"
 
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/ScenarioControl/ScriptInput.h"
@@ -33,10 +33,10 @@ HRESULT InrStartEnd(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool sta
     return S_OK;
 }
 
-// The context and the command's parameters, at least `need` of them.
-HRESULT InrRead(CTaskInfo* task, CTWork_Scenario* work, CParamCtrl3* params, DWORD need, SAdvHandlerContext* context) {
+// The context and the command's parameters.
+HRESULT InrRead(CTaskInfo* task, CTWork_Scenario* work, CParamCtrl3* params, SAdvHandlerContext* context) {
     const HRESULT hr = InrContext(task, context);
-    return FAILED(hr) ? hr : ReadScriptParams(work, params, need);
+    return FAILED(hr) ? hr : ReadScriptParams(work, params);
 }
 
 HRESULT InrStep(CTaskInfo* task, bool* more) {
@@ -69,7 +69,7 @@ HRESULT TheaterStartEndWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 HRESULT TheaterScriptLoadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(task, work, &params, 2, &context);
+    HRESULT hr = InrRead(task, work, &params, &context);
     if (FAILED(hr)) return hr;
     params.GetInt(0);
     WCHAR name[CP932_TO_WIDE_CHARS];
@@ -92,7 +92,7 @@ HRESULT TheaterScriptLoadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 HRESULT TheaterScriptUnloadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(task, work, &params, 1, &context);
+    HRESULT hr = InrRead(task, work, &params, &context);
     if (FAILED(hr)) return hr;
     if (IAdvTheater* player = GetTheaterPlayer(context.adventure->theater)) player->UnloadScript();
     return InrStep(task, more);
@@ -101,7 +101,7 @@ HRESULT TheaterScriptUnloadProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
 HRESULT TheaterAnchorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     SAdvHandlerContext context{};
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(task, work, &params, 2, &context);
+    HRESULT hr = InrRead(task, work, &params, &context);
     if (FAILED(hr)) return hr;
     params.GetInt(0);
     const DWORD anchor = static_cast<DWORD>(params.GetInt(1));

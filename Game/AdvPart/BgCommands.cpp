@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
+#include "Game/AdvPart/BgCommands.h"
 
 #include "Common/AdvObject/AdvObject.h"
 #include "Common/AdvObject/ObjectCommandHelpers.h"
@@ -64,7 +64,7 @@ HRESULT ApplyBackground(DWORD number, DWORD layer, DWORD priority, DWORD image, 
 HRESULT ScriptBgProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 3);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD overlay = static_cast<DWORD>(params.GetInt(0));
     const DWORD image = static_cast<DWORD>(params.GetInt(1));
@@ -90,7 +90,7 @@ HRESULT ScriptBgProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT ScriptBgSetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 6);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD number = static_cast<DWORD>(params.GetInt(0));
     const DWORD layer = static_cast<DWORD>(params.GetInt(1));
@@ -114,7 +114,7 @@ HRESULT ScriptBgSetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 HRESULT ScriptBgColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CheckScenarioInterrupt();
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 4);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD number = static_cast<DWORD>(params.GetInt(0));
     const DWORD layer = static_cast<DWORD>(params.GetInt(1));

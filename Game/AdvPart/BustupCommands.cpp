@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
+#include "Game/AdvPart/BustupCommands.h"
 
 #include <new>
 
@@ -327,7 +327,7 @@ HRESULT ScriptBustupClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     HRESULT hr = AdvPart::GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 1);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD fadeTime = InrClampFade(params.GetInt(0));
     if (fadeTime != 0) {
@@ -350,7 +350,7 @@ HRESULT ScriptBustupAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     HRESULT hr = AdvPart::GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 2);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD mode = VAlignToDrawTextFlags(static_cast<DWORD>(params.GetInt(1))) |
                        HAlignToDrawTextFlags(static_cast<DWORD>(params.GetInt(0)));
@@ -361,7 +361,7 @@ HRESULT ScriptBustupAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
 
 HRESULT ScriptObjectBustupModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params, 2);
+    HRESULT hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD type = static_cast<DWORD>(params.GetInt(0)) & 0xFF;
     const DWORD localId = static_cast<DWORD>(params.GetInt(1));

@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Bg.h"
+#include "Game/AdvPart/BgCommands.h"
 
 #include <atomic>
 
@@ -34,14 +34,14 @@ int CountBackgrounds(const CAdvSceneWorld& w) {
     return count;
 }
 
-TEST(APS_BgTest, MainPictureZeroDeletesAllTenAndIgnoresTheOverlay) {
+TEST(BgCommandsTest, MainPictureZeroDeletesAllTenAndIgnoresTheOverlay) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run(AllTenBackgrounds() + "bg 2, 0, 0\n" + kRest));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
     EXPECT_EQ(CountBackgrounds(w), 0);
 }
 
-TEST(APS_BgTest, UnknownMainPictureIsReportedShowsNothingAndSteps) {
+TEST(BgCommandsTest, UnknownMainPictureIsReportedShowsNothingAndSteps) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 2, 99, 0\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -50,7 +50,7 @@ TEST(APS_BgTest, UnknownMainPictureIsReportedShowsNothingAndSteps) {
     EXPECT_EQ(w.Bg(2), nullptr) << "the overlay is not shown either";
 }
 
-TEST(APS_BgTest, MainPictureAndOverlayStandOnLayerOneAtPriorities0And1) {
+TEST(BgCommandsTest, MainPictureAndOverlayStandOnLayerOneAtPriorities0And1) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 2, 1, 0\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -64,7 +64,7 @@ TEST(APS_BgTest, MainPictureAndOverlayStandOnLayerOneAtPriorities0And1) {
     EXPECT_EQ(w.Bg(1)->GetName(), u"bg-1");
 }
 
-TEST(APS_BgTest, TheCgMarkRecordsGalleryPicturesOneTo374Only) {
+TEST(BgCommandsTest, TheCgMarkRecordsGalleryPicturesOneTo374Only) {
     struct SCase {
         const char* command;
         DWORD picture;  // BgSet's
@@ -91,7 +91,7 @@ TEST(APS_BgTest, TheCgMarkRecordsGalleryPicturesOneTo374Only) {
     }
 }
 
-TEST(APS_BgTest, WithoutNoWaitTheNextCommandRunsOnlyOnceThePictureIsIn) {
+TEST(BgCommandsTest, WithoutNoWaitTheNextCommandRunsOnlyOnceThePictureIsIn) {
     struct SCase {
         const char* command;
         bool waits;
@@ -120,7 +120,7 @@ TEST(APS_BgTest, WithoutNoWaitTheNextCommandRunsOnlyOnceThePictureIsIn) {
     }
 }
 
-TEST(APS_BgTest, BgSetChecksAndDeletesOnlyItsOwnBackground) {
+TEST(BgCommandsTest, BgSetChecksAndDeletesOnlyItsOwnBackground) {
     struct SCase {
         const char* command;
         const char* report;  // null: none
@@ -150,7 +150,7 @@ TEST(APS_BgTest, BgSetChecksAndDeletesOnlyItsOwnBackground) {
     }
 }
 
-TEST(APS_BgTest, BgColorFillsOrDeletesAllAndEndsTheScenarioOnANumberAbove10) {
+TEST(BgCommandsTest, BgColorFillsOrDeletesAllAndEndsTheScenarioOnANumberAbove10) {
     {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run(AllTenBackgrounds() + "BgColor 0, 300, 0xFFFFFF, 5\nSet g2, 1\nBgColor 2, 2, 7, 0x123456\n" +

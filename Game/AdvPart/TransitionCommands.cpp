@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
+#include "Game/AdvPart/TransitionCommands.h"
 
 #include <new>
 
@@ -51,7 +51,7 @@ HRESULT InrFadeCommand(CTaskInfo* task, CTWork_Scenario* work, DWORD command) {
     if (!fade) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the fade wait");
     work->SetWork(fade);
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 2);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD duration = static_cast<DWORD>(params.GetInt(0));
     const DWORD second = static_cast<DWORD>(params.GetInt(1));
@@ -109,7 +109,7 @@ HRESULT ScriptTransitionProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = InrContext(task, &context);
     if (FAILED(hr)) return hr;
     CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params, 5);
+    hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     DWORD layer = static_cast<DWORD>(params.GetInt(0));
     const DWORD priorityBits = static_cast<DWORD>(params.GetInt(1));

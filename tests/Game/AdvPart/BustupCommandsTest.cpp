@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Bustup.h"
+#include "Game/AdvPart/BustupCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,16 @@ bool ScenarioEnded(const CAdvSceneWorld& w) {
     return w.Logged("ExitErrorReprot entry");
 }
 
-TEST(APS_BustupTest, AnEntryCountThatDisagreesWithTheParametersFailsBeforeAnyChange) {
+TEST(BustupCommandsTest, AnEntryCountThatDisagreesWithTheParametersFailsBeforeAnyChange) {
     struct SCase {
         WORD entries;
         int parameters;
+        std::string logged;
     };
-    for (const SCase& c : {SCase{3, 20}, SCase{11, 67}}) {
+    // A count off the command's shape is refused at dispatch; a shape the word disagrees with, by
+    // the handler.
+    for (const SCase& c : {SCase{3, 20, "\"Bustup\" at 0x"}, SCase{11, 67, "\"Bustup\" at 0x"},
+                           SCase{3, 13, "3 bust-ups with 13 parameters"}}) {
         SCOPED_TRACE(c.entries);
         CAdvSceneWorld w;
         // Compiled as a command of no fixed shape, then given Bustup's id and the announced count.
@@ -56,14 +60,16 @@ TEST(APS_BustupTest, AnEntryCountThatDisagreesWithTheParametersFailsBeforeAnyCha
         EXPECT_TRUE(ScenarioEnded(w));
         EXPECT_EQ(w.Marker(u"g2"), 1u);
         EXPECT_EQ(w.Marker(u"g1"), 0u);
-        EXPECT_TRUE(w.Logged("bust-ups with " + std::to_string(c.parameters) + " parameters"));
+        EXPECT_TRUE(w.Logged(c.logged));
+        EXPECT_TRUE(w.Logged(" has " + std::to_string(c.parameters) + " parameters") ||
+                    w.Logged("bust-ups with " + std::to_string(c.parameters) + " parameters"));
         ASSERT_NE(w.Bustup(1), nullptr);
         EXPECT_EQ(w.Bustup(1)->GetImageId(), 20000000) << "no bust-up changed";
         EXPECT_EQ(w.Bustup(2), nullptr);
     }
 }
 
-TEST(APS_BustupTest, AShownBustUpStandsOnItsOriginWithTheResetLook) {
+TEST(BustupCommandsTest, AShownBustUpStandsOnItsOriginWithTheResetLook) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run(std::string(kRedAt300) + kRest));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -80,7 +86,7 @@ TEST(APS_BustupTest, AShownBustUpStandsOnItsOriginWithTheResetLook) {
     EXPECT_EQ(red->GetTask()->GetDrPrio(), 0x04000000u);
 }
 
-TEST(APS_BustupTest, AFadeAbove30000RunsFor30000WithAWarning) {
+TEST(BustupCommandsTest, AFadeAbove30000RunsFor30000WithAWarning) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 40000, 1, 1, 1, 5, 300, 500\n" + std::string(kRest)));
     ASSERT_TRUE(w.world.ui.FrameUntilEvent([&] { return IsTaskAlive(w.TransitionSlot()); }));
@@ -93,7 +99,7 @@ TEST(APS_BustupTest, AFadeAbove30000RunsFor30000WithAWarning) {
     EXPECT_EQ(w.TransitionSlot()->GetDrPrio(), BUSTUP_FADE_DRAW_PRIORITY);
 }
 
-TEST(APS_BustupTest, KeepingTheLookKeepsModulesAndOpacityWhileMovingAndChangingThePicture) {
+TEST(BustupCommandsTest, KeepingTheLookKeepsModulesAndOpacityWhileMovingAndChangingThePicture) {
     struct SCase {
         DWORD flags;
         INT opacity;
@@ -117,7 +123,7 @@ TEST(APS_BustupTest, KeepingTheLookKeepsModulesAndOpacityWhileMovingAndChangingT
     }
 }
 
-TEST(APS_BustupTest, HidingDeletesAnExistingBustUpAndPassesOverAMissingOne) {
+TEST(BustupCommandsTest, HidingDeletesAnExistingBustUpAndPassesOverAMissingOne) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run(std::string(kRedAt300) + "Bustup 0, 0, 7, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0\n" + kRest));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -126,7 +132,7 @@ TEST(APS_BustupTest, HidingDeletesAnExistingBustUpAndPassesOverAMissingOne) {
     EXPECT_FALSE(w.Logged("error"));
 }
 
-TEST(APS_BustupTest, WithATransitionRunningTheChangeShowsAtOnce) {
+TEST(BustupCommandsTest, WithATransitionRunningTheChangeShowsAtOnce) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Transition 0, 0, 0, 0, 5000\nBustup 500, 1, 1, 1, 0, 300, 500\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -136,7 +142,7 @@ TEST(APS_BustupTest, WithATransitionRunningTheChangeShowsAtOnce) {
     EXPECT_EQ(BustupWork(w), nullptr) << "stepped at once";
 }
 
-TEST(APS_BustupTest, SkipModeNeverFadesBustupButBustupClearStillFades) {
+TEST(BustupCommandsTest, SkipModeNeverFadesBustupButBustupClearStillFades) {
     struct SCase {
         const char* command;
         bool fades;
@@ -157,7 +163,7 @@ TEST(APS_BustupTest, SkipModeNeverFadesBustupButBustupClearStillFades) {
     }
 }
 
-TEST(APS_BustupTest, WithScreenEffectsOffAFadingBustupAppliesItsPicturesAndStepsAFrameLater) {
+TEST(BustupCommandsTest, WithScreenEffectsOffAFadingBustupAppliesItsPicturesAndStepsAFrameLater) {
     CAdvSceneWorld w;
     g_SystemInf.SetScreenEffect(false);
     ASSERT_TRUE(w.Run("Bustup 500, 1, 1, 1, 0, 300, 500\n" + std::string(kRest)));
@@ -174,7 +180,7 @@ TEST(APS_BustupTest, WithScreenEffectsOffAFadingBustupAppliesItsPicturesAndSteps
     EXPECT_EQ(w.Bustup(1)->GetPictureSize().cx, 100) << "the held picture was applied";
 }
 
-TEST(APS_BustupTest, AClickEndsTheCrossFadeAndTheScriptGoesOnNextFrame) {
+TEST(BustupCommandsTest, AClickEndsTheCrossFadeAndTheScriptGoesOnNextFrame) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 5000, 1, 1, 1, 0, 300, 500\n" + std::string(kRest)));
     // Load wait, then the apply frame under the running cross-fade.
@@ -187,7 +193,7 @@ TEST(APS_BustupTest, AClickEndsTheCrossFadeAndTheScriptGoesOnNextFrame) {
     EXPECT_EQ(w.Marker(u"g1"), 1u);
 }
 
-TEST(APS_BustupTest, BadEntriesAreReportedAndEndTheScenario) {
+TEST(BustupCommandsTest, BadEntriesAreReportedAndEndTheScenario) {
     struct SCase {
         const char* command;
         const char* report;
@@ -210,7 +216,7 @@ TEST(APS_BustupTest, BadEntriesAreReportedAndEndTheScenario) {
     }
 }
 
-TEST(APS_BustupTest, BustupClearWithoutFadeDeletesEveryBustUp) {
+TEST(BustupCommandsTest, BustupClearWithoutFadeDeletesEveryBustUp) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 0, 1, 1, 1, 0, 300, 500, 1, 100, 2, 0, 500, 500\nBustupClear 0\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -218,7 +224,7 @@ TEST(APS_BustupTest, BustupClearWithoutFadeDeletesEveryBustUp) {
     EXPECT_EQ(w.Bustup(100), nullptr);
 }
 
-TEST(APS_BustupTest, BustupAlignStoresTheModeOfBothAlignments) {
+TEST(BustupCommandsTest, BustupAlignStoresTheModeOfBothAlignments) {
     struct SCase {
         int horizontal, vertical;
         DWORD mode;
@@ -235,7 +241,7 @@ TEST(APS_BustupTest, BustupAlignStoresTheModeOfBothAlignments) {
     }
 }
 
-TEST(APS_BustupTest, ObjectBustupModeAlignsBustUpPicturesOnlyAndRefusesLocalIdZero) {
+TEST(BustupCommandsTest, ObjectBustupModeAlignsBustUpPicturesOnlyAndRefusesLocalIdZero) {
     struct SCase {
         const char* command;
         const char* report;  // null: none
@@ -279,7 +285,7 @@ DWORD At(const std::vector<DWORD>& screen, int x, int y) {
     return screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF;
 }
 
-TEST(APS_BustupScreenTest, BustUpsStandOnTheirPicturesOriginsOverTheBackground) {
+TEST(BustupCommandsScreenTest, BustUpsStandOnTheirPicturesOriginsOverTheBackground) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 0, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 400, 1, 2, 2, 1, 550, 380\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));

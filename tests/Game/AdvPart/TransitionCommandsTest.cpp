@@ -1,4 +1,4 @@
-#include "Game/AdvPart/ScriptHandlers/APS_Transition.h"
+#include "Game/AdvPart/TransitionCommands.h"
 
 #include <cmath>
 #include <functional>
@@ -36,7 +36,7 @@ bool ScenarioEnded(const CAdvSceneWorld& w) {
     return w.Logged("ExitErrorReprot entry");
 }
 
-TEST(APS_TransitionTest, EveryEffectNumberStartsItsTransition) {
+TEST(TransitionCommandsTest, EveryEffectNumberStartsItsTransition) {
     using Check = std::function<void(CTaskInfo*)>;
     const auto rollFlip = [](bool vertical, bool turnIn) -> Check {
         return [=](CTaskInfo* t) {
@@ -105,7 +105,7 @@ TEST(APS_TransitionTest, EveryEffectNumberStartsItsTransition) {
     }
 }
 
-TEST(APS_TransitionTest, BadLayerAndEffectAreReportedAndReplaced) {
+TEST(TransitionCommandsTest, BadLayerAndEffectAreReportedAndReplaced) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Transition 5, 0x10, 39, 0, 1000\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
@@ -116,7 +116,7 @@ TEST(APS_TransitionTest, BadLayerAndEffectAreReportedAndReplaced) {
     EXPECT_EQ(w.TransitionSlot()->GetDrPrio(), 0x06000010u) << "layer 3's base";
 }
 
-TEST(APS_TransitionTest, ASecondTransitionEndsTheFirstAndTransitionWaitWaitsForIt) {
+TEST(TransitionCommandsTest, ASecondTransitionEndsTheFirstAndTransitionWaitWaitsForIt) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Transition 0, 0, 0, 0, 5000\nSet g2, 1\nYield\nTransition 1, 0, 1, 0, 300\nTransitionWait\n" +
                       std::string(kRest)));
@@ -134,7 +134,7 @@ TEST(APS_TransitionTest, ASecondTransitionEndsTheFirstAndTransitionWaitWaitsForI
     EXPECT_FALSE(IsTaskAlive(w.TransitionSlot()));
 }
 
-TEST(APS_TransitionTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOnce) {
+TEST(TransitionCommandsTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOnce) {
     for (const bool skip : {true, false}) {
         SCOPED_TRACE(skip ? "skip" : "effects off");
         CAdvSceneWorld w;
@@ -155,7 +155,7 @@ TEST(APS_TransitionTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOnce) 
     }
 }
 
-TEST(APS_TransitionTest, AFadeLeavesOnlyBackgroundOneFilledWithItsColour) {
+TEST(TransitionCommandsTest, AFadeLeavesOnlyBackgroundOneFilledWithItsColour) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 2, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 500\nFadeColor 300, 0x123456\n" + std::string(kRest)));
     ASSERT_TRUE(w.world.ui.FrameUntilEvent([&] { return w.world.Work()->FadeSlot() != nullptr; }));
@@ -174,7 +174,7 @@ TEST(APS_TransitionTest, AFadeLeavesOnlyBackgroundOneFilledWithItsColour) {
     EXPECT_EQ(g_AdvObjectManager.GetObjects().size(), 1u);
 }
 
-TEST(APS_TransitionTest, AFadeOfNoTimeHidesTheWindowWithoutMotionAndClearsAtOnce) {
+TEST(TransitionCommandsTest, AFadeOfNoTimeHidesTheWindowWithoutMotionAndClearsAtOnce) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 0, 1, 1, 1, 0, 300, 500\nSet g2, 1\nFadeOut 0, 0\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g2", 1));
@@ -188,7 +188,7 @@ TEST(APS_TransitionTest, AFadeOfNoTimeHidesTheWindowWithoutMotionAndClearsAtOnce
     EXPECT_EQ(w.Marker(u"g1"), 1u);
 }
 
-TEST(APS_TransitionTest, FadesToBlackAndWhiteStopBothPadMotors) {
+TEST(TransitionCommandsTest, FadesToBlackAndWhiteStopBothPadMotors) {
     struct SCase {
         const char* command;
         bool stops;
@@ -209,7 +209,7 @@ TEST(APS_TransitionTest, FadesToBlackAndWhiteStopBothPadMotors) {
     }
 }
 
-TEST(APS_TransitionTest, TheFadeCommandsWithoutAFadeEndTheScenarioAsNotImplemented) {
+TEST(TransitionCommandsTest, TheFadeCommandsWithoutAFadeEndTheScenarioAsNotImplemented) {
     for (const char* command : {"#128", "#130", "#132"}) {
         SCOPED_TRACE(command);
         CAdvSceneWorld w;
@@ -225,7 +225,7 @@ TEST(APS_TransitionTest, TheFadeCommandsWithoutAFadeEndTheScenarioAsNotImplement
 
 namespace {
 
-TEST(APS_TransitionScreenTest, AWipeHalfWayShowsTheNewSceneBehindItsFront) {
+TEST(TransitionCommandsScreenTest, AWipeHalfWayShowsTheNewSceneBehindItsFront) {
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("bg 0, 1, 0\nYield\nTransition 0, 0, 12, 0, 1000\nbg 0, 2, 0\nTransitionWait\n" +
                       std::string(kRest)));

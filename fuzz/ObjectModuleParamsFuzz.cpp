@@ -16,16 +16,14 @@ using namespace AdvObject;
 
 void ReadAndRewrite(CModule* module, std::string_view input) {
     const auto* begin = reinterpret_cast<const BYTE*>(input.data());
-    const BYTE* cursor = begin;
-    DWORD remaining = static_cast<DWORD>(input.size());
-    if (FAILED(module->ReadParams(&cursor, &remaining, nullptr))) return;
-    const size_t read = static_cast<size_t>(cursor - begin);
-    std::vector<BYTE> again(module->GetParamSize());
-    BYTE* out = again.data();
-    DWORD room = static_cast<DWORD>(again.size());
-    if (FAILED(module->WriteParams(&out, &room, nullptr)) || room != 0 || again.size() < read) __builtin_trap();
-    // A motion saved before it started has no base block to read back.
-    if (!std::equal(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(read), begin)) __builtin_trap();
+    CSaveSync in(begin, static_cast<DWORD>(input.size()), u"fuzz input");
+    if (FAILED(module->SyncParams(in))) return;
+    const DWORD read = in.GetSize();
+    std::vector<BYTE> again;
+    CSaveSync out(again, u"fuzz output");
+    if (FAILED(module->SyncParams(out)) || again.size() != module->GetParamSize() || again.size() != read)
+        __builtin_trap();
+    if (!std::equal(again.begin(), again.end(), begin)) __builtin_trap();
     if (SUCCEEDED(module->Start()))
         for (DWORD step : {16u, 100u, 0u, 0xFFFFu})
             module->Update(step);

@@ -20,7 +20,7 @@
 #include "Lib/app/MosaicAreaEs.h"
 
 class CSTexture;
-struct SBufferItem;
+class CSaveSync;
 
 namespace AdvObject {
 
@@ -146,18 +146,16 @@ public:
     // Ends the object's task: the object leaves its manager at the end of the frame.
     void EndOwnTask();
 
-    // Saved form: the object record, then one record per module in key order. Writers answer
-    // E_FAIL (logged) when the room runs out; SaveSize is what they take.
-    DWORD SaveSize() const;
-    HRESULT WriteRecord(BYTE** cursor, DWORD* remaining) const;
-    HRESULT WriteModules(BYTE** cursor, DWORD* remaining) const;
-    // A record cut short, changed or of another magic: 0x80040205. The saved cell slot named a
-    // reservation of the buffer it was saved from: it is not taken (the cells are reserved again
-    // at the saved page, column and row).
-    HRESULT ReadRecord(const BYTE** cursor, DWORD* remaining, DWORD* moduleCount);
-    // Replaces the modules: needs a manager (else 0x80040203); a wrong wrapper, kind above 105,
-    // magic or CRC is 0x8007049C, a record cut short, an unregistered kind or a refused key E_FAIL.
-    HRESULT ReadModules(const BYTE** cursor, DWORD* remaining, DWORD count);
+    // Saved form: the object record, then one record per module in key order, each walked once
+    // for both directions. The record carries the module count: written, the caller passes the
+    // object's; read, it comes back. A record read cut short, changed or of another magic is
+    // 0x80040205. The saved cell slot named a reservation of the buffer it was saved from: it is
+    // not taken (the cells are reserved again at the saved page, column and row).
+    HRESULT SyncRecord(CSaveSync& s, DWORD& moduleCount);
+    // Read, replaces the modules: needs a manager (else 0x80040203); a wrong wrapper, kind above
+    // 105, magic or CRC is 0x8007049C, a record cut short, an unregistered kind or a refused key
+    // E_FAIL. Written, `count` is the object's module count.
+    HRESULT SyncModules(CSaveSync& s, DWORD count);
 
     bool IsLoading() const { return m_JobId != OBJECT_JOB_NONE; }
     // A loaded picture waits to be applied (held).
@@ -183,9 +181,6 @@ private:
     void InrReleaseCells();
     void InrCollect();
     POINT InrAlignPoint() const;
-    // The saved fields between the magic and the name, in their stored order; the slot goes to
-    // *slot. Answers the count.
-    DWORD InrSavedFields(SBufferItem* items, WORD* slot);
     static void InrInsertByOrder(std::vector<CModule*>& list, CModule* module, DWORD (CModule::*key)() const);
 
     // Saved fields.

@@ -149,8 +149,12 @@ private:
     friend class CObject;
 
     HRESULT InrRegisterFactories();
-    HRESULT InrLoadPresetSets(const BYTE** cursor, DWORD* remaining);
-    HRESULT InrLoadObjects(const BYTE** cursor, DWORD* remaining);
+    HRESULT InrLoadPresetSets(CSaveSync& s);
+    HRESULT InrLoadObjects(CSaveSync& s);
+    // A list header of a snapshot: another tag or the bytes running out E_FAIL, a wrong CRC
+    // 0x8007049C.
+    static HRESULT InrSyncList(CSaveSync& s, DWORD tag, DWORD& count);
+    static HRESULT InrSyncObject(CSaveSync& s, CObject* object);
     void InrUnlink(CObject* object);
 
     INT m_Width = 0;

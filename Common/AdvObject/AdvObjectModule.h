@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/AdvObject/ImageBuffer.h"
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/Utilitys/Utility.h"
 #include "Lib/app/Log.h"
 
@@ -49,9 +50,9 @@ public:
     CModule& operator=(const CModule&) = delete;
 
     virtual DWORD GetParamSize() const = 0;
-    // Parameters as saved, little-endian, each field checked against the remaining size.
-    virtual HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) = 0;
-    virtual HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) = 0;
+    // The parameters as saved, little-endian, in one walk for both directions. Read, the module
+    // takes them only when the whole walk succeeds; a failed walk answers E_FAIL.
+    virtual HRESULT SyncParams(CSaveSync& s) = 0;
     // After creation and after a restore, once attached.
     virtual HRESULT Start() = 0;
     virtual bool GetDebugText(std::u16string* text) = 0;
@@ -102,8 +103,7 @@ private:
 class CModule_Null : public CModule {
 public:
     DWORD GetParamSize() const override { return 0; }
-    HRESULT ReadParams(const BYTE**, DWORD*, WORD*) override { return S_OK; }
-    HRESULT WriteParams(BYTE**, DWORD*, WORD*) override { return S_OK; }
+    HRESULT SyncParams(CSaveSync&) override { return S_OK; }
     HRESULT Start() override { return S_OK; }
     bool GetDebugText(std::u16string*) override { return true; }
     BYTE GetKind() const override { return static_cast<BYTE>(MODULE_KIND_NULL); }
@@ -130,28 +130,19 @@ CModule* ModuleFactory_Null(CModule* module);
 // The check SetParams and GetParams make: a record of exactly the kind's own size (logged when not).
 bool CheckModuleRecord(const CModule* module, const void* record, DWORD size, DWORD expected);
 
-// A kind's parameter record P saved through its field list (its fields in their saved order):
-// read whole or not at all, written in order. When the bytes or the room run out, E_FAIL is
-// logged at the caller's place, naming the kind.
+// A kind's parameter record P walked through its field list (its fields in their saved order):
+// read whole or not at all. A failed walk answers E_FAIL, logged at the caller's place with the
+// kind.
 template <class P, size_t N>
-HRESULT ReadParamRecord(P* params, void (*fields)(P&, SBufferItem (&)[N]), const BYTE** cursor, DWORD* remaining,
-                        WORD* crc, const SSrcLoc* where, const WCHAR* kind) {
-    P read{};
+HRESULT SyncParamRecord(P* params, void (*fields)(P&, SBufferItem (&)[N]), CSaveSync& s, const SSrcLoc* where,
+                        const WCHAR* kind) {
+    P walked = *params;
     SBufferItem items[N];
-    fields(read, items);
-    if (!ReadItemsFromBuffer(items, N, cursor, remaining, crc))
-        return LogHr(E_FAIL, where, LOG_ERROR, u"error : %s parameters cut short", kind);
-    *params = read;
-    return S_OK;
-}
-
-template <class P, size_t N>
-HRESULT WriteParamRecord(P& params, void (*fields)(P&, SBufferItem (&)[N]), BYTE** cursor, DWORD* remaining,
-                         WORD* crc, const SSrcLoc* where, const WCHAR* kind) {
-    SBufferItem items[N];
-    fields(params, items);
-    if (!WriteItemsToBuffer(items, N, cursor, remaining, crc))
-        return LogHr(E_FAIL, where, LOG_ERROR, u"error : no room for the %s parameters", kind);
+    fields(walked, items);
+    for (const SBufferItem& item : items)
+        s.Bytes(item.data, item.size, kind);
+    if (FAILED(s.Result())) return LogHr(E_FAIL, where, LOG_ERROR, u"error : %s parameters", kind);
+    *params = walked;
     return S_OK;
 }
 

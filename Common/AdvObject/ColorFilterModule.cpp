@@ -19,12 +19,8 @@ void InrItems(SColorFilterParams& params, SBufferItem (&items)[3]) {
 
 }  // namespace
 
-HRESULT CModule_Filter_Color::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    return ReadParamRecord(&m_Params, InrItems, cursor, remaining, crc, SRC_LOC, u"colour filter");
-}
-
-HRESULT CModule_Filter_Color::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    return WriteParamRecord(m_Params, InrItems, cursor, remaining, crc, SRC_LOC, u"colour filter");
+HRESULT CModule_Filter_Color::SyncParams(CSaveSync& s) {
+    return SyncParamRecord(&m_Params, InrItems, s, SRC_LOC, u"colour filter");
 }
 
 bool CModule_Filter_Color::GetDebugText(std::u16string* text) {

@@ -18,8 +18,7 @@ struct SColorFilterParams {
 class CModule_Filter_Color : public CModule {
 public:
     DWORD GetParamSize() const override { return COLOR_FILTER_SAVED_SIZE; }
-    HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) override;
-    HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) override;
+    HRESULT SyncParams(CSaveSync& s) override;
     HRESULT Start() override { return S_OK; }
     bool GetDebugText(std::u16string* text) override;
     BYTE GetKind() const override { return static_cast<BYTE>(MODULE_KIND_FILTER_COLOR); }

@@ -106,58 +106,43 @@ DWORD CModule_Animation_KeyFrameMotion::GetParamSize() const {
     return static_cast<DWORD>(m_Keys.size()) * InrKeySize(m_Params.options) + 6 + MOTION_SAVED_BASE_SIZE;
 }
 
-HRESULT CModule_Animation_KeyFrameMotion::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    SKeyFrameMotionParams params{};
-    const SBufferItem head[] = {{&params.options, 4}, {&params.count, 2}};
-    if (!ReadItemsFromBuffer(head, 2, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion parameters cut short");
-    if (params.count == 0 || params.count > MOTION_MAX_KEYS) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion of %u key frames (1 to %u)",
-                     params.count, MOTION_MAX_KEYS);
-    }
-    const DWORD needed = params.count * InrKeySize(params.options);
-    if (*remaining < needed) {
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion of %u key frames needs %u bytes, %u left",
-                     params.count, needed, *remaining);
-    }
-    std::vector<SMotionKeyFrame> keys;
-    try {
-        keys.assign(params.count, SMotionKeyFrame{});
-    } catch (const std::bad_alloc&) {
-        return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : out of memory for %u key frames", params.count);
+HRESULT CModule_Animation_KeyFrameMotion::SyncParams(CSaveSync& s) {
+    SKeyFrameMotionParams params = m_Params;
+    params.count = static_cast<WORD>(m_Keys.size());
+    s.Value(params.options, u"options").Value(params.count, u"key frame count");
+    if (FAILED(s.Result())) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion parameters");
+    std::vector<SMotionKeyFrame> read;
+    if (s.IsReading()) {
+        if (FAILED(s.Check(params.count != 0 && params.count <= MOTION_MAX_KEYS, u"key frame count", params.count)
+                       .Result())) {
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion of %u key frames (1 to %u)",
+                         params.count, MOTION_MAX_KEYS);
+        }
+        try {
+            read.assign(params.count, SMotionKeyFrame{});
+        } catch (const std::bad_alloc&) {
+            return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : out of memory for %u key frames",
+                         params.count);
+        }
     }
     SBufferItem items[kMaxKeyItems];
-    for (SMotionKeyFrame& key : keys) {
+    for (SMotionKeyFrame& key : s.IsReading() ? read : m_Keys) {
         const DWORD n = InrKeyItems(key, params.options, items);
-        if (!ReadItemsFromBuffer(items, n, cursor, remaining, crc))
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion key frames cut short");
+        for (DWORD i = 0; i < n; ++i)
+            s.Bytes(items[i].data, items[i].size, u"key frame");
     }
-    if (params.options & MOTION_STARTED) {
-        SBufferItem base[kBaseItems];
-        InrBaseItems(params, base);
-        if (!ReadItemsFromBuffer(base, kBaseItems, cursor, remaining, crc))
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion base values cut short");
-    }
-    InrStop();
-    m_Keys.swap(keys);
-    m_Params = params;
-    return S_OK;
-}
-
-HRESULT CModule_Animation_KeyFrameMotion::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    DWORD options = m_Params.options;
-    WORD count = static_cast<WORD>(m_Keys.size());
-    const SBufferItem head[] = {{&options, 4}, {&count, 2}};
-    bool written = WriteItemsToBuffer(head, 2, cursor, remaining, crc);
-    SBufferItem items[kMaxKeyItems];
-    for (size_t i = 0; written && i < m_Keys.size(); ++i) {
-        const DWORD n = InrKeyItems(m_Keys[i], options, items);
-        written = WriteItemsToBuffer(items, n, cursor, remaining, crc);
-    }
+    // The base block is stored whether or not the motion has started; Start replaces the values
+    // of one that has not.
     SBufferItem base[kBaseItems];
-    InrBaseItems(m_Params, base);
-    if (!written || !WriteItemsToBuffer(base, kBaseItems, cursor, remaining, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the key-frame motion parameters");
+    InrBaseItems(params, base);
+    for (const SBufferItem& item : base)
+        s.Bytes(item.data, item.size, u"base values");
+    if (FAILED(s.Result())) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : key-frame motion parameters");
+    if (s.IsReading()) {
+        InrStop();
+        m_Keys.swap(read);
+        m_Params = params;
+    }
     return S_OK;
 }
 

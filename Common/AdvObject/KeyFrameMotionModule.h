@@ -64,8 +64,7 @@ public:
     ~CModule_Animation_KeyFrameMotion() override;
 
     DWORD GetParamSize() const override;
-    HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) override;
-    HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) override;
+    HRESULT SyncParams(CSaveSync& s) override;
     HRESULT Start() override;
     bool GetDebugText(std::u16string* text) override;
     BYTE GetKind() const override { return static_cast<BYTE>(MODULE_KIND_KEYFRAME_MOTION); }

@@ -47,13 +47,12 @@ CModule* InrReplaceModule(CManager* manager, CObject* object, DWORD key, DWORD k
     return module;
 }
 
-// The fill's saved record: opacity 255, blend 0 and the colour, as ReadParams takes it.
+// The fill's saved record: opacity 255, blend 0 and the colour, read as a snapshot's is.
 HRESULT InrStartColorFill(CModule* fill, COLORREF color) {
     BYTE record[COLOR_FILTER_SAVED_SIZE] = {0xFF, 0x00, 0x00};
     for (int i = 0; i < 4; ++i) record[3 + i] = static_cast<BYTE>(color >> (8 * i));
-    const BYTE* cursor = record;
-    DWORD remaining = sizeof record;
-    HRESULT hr = fill->ReadParams(&cursor, &remaining, nullptr);
+    CSaveSync s(record, sizeof record, u"colour fill");
+    HRESULT hr = fill->SyncParams(s);
     if (SUCCEEDED(hr)) hr = fill->Start();
     return hr;
 }

@@ -13,17 +13,11 @@ CPresetModuleSet* CModule_Preset::InrFindSet() const {
     return manager ? manager->FindPresetSet(m_SetId) : nullptr;
 }
 
-HRESULT CModule_Preset::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    DWORD setId = 0;
-    if (!ReadFromBuffer(cursor, remaining, &setId, sizeof setId, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : preset module parameters cut short");
+HRESULT CModule_Preset::SyncParams(CSaveSync& s) {
+    DWORD setId = m_SetId;
+    if (FAILED(s.Value(setId, u"preset set id").Result()))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : preset module parameters");
     m_SetId = setId;
-    return S_OK;
-}
-
-HRESULT CModule_Preset::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    if (!WriteToBuffer(cursor, remaining, &m_SetId, sizeof m_SetId, crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no room for the preset module parameters");
     return S_OK;
 }
 

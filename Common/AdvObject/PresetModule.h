@@ -13,8 +13,7 @@ class CPresetModuleSet;
 class CModule_Preset : public CModule {
 public:
     DWORD GetParamSize() const override { return sizeof m_SetId; }
-    HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) override;
-    HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) override;
+    HRESULT SyncParams(CSaveSync& s) override;
     // Needs an owner in a manager (else 0x80040203); marks the owner wholly dirty.
     HRESULT Start() override;
     bool GetDebugText(std::u16string* text) override;

@@ -63,12 +63,8 @@ INT InrApplyScale(INT scale, LONGLONG s) {
 
 // ---- shake
 
-HRESULT CModule_TempMotion_Shake::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    return ReadParamRecord(&m_Params, InrShakeItems, cursor, remaining, crc, SRC_LOC, u"shake");
-}
-
-HRESULT CModule_TempMotion_Shake::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    return WriteParamRecord(m_Params, InrShakeItems, cursor, remaining, crc, SRC_LOC, u"shake");
+HRESULT CModule_TempMotion_Shake::SyncParams(CSaveSync& s) {
+    return SyncParamRecord(&m_Params, InrShakeItems, s, SRC_LOC, u"shake");
 }
 
 HRESULT CModule_TempMotion_Shake::Start() {
@@ -162,12 +158,8 @@ bool CModule_TempMotion_Shake::GetParams(void* record, DWORD size) {
 
 // ---- vibrate
 
-HRESULT CModule_TempMotion_Vibrate::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    return ReadParamRecord(&m_Params, InrVibrateItems, cursor, remaining, crc, SRC_LOC, u"vibrate");
-}
-
-HRESULT CModule_TempMotion_Vibrate::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) {
-    return WriteParamRecord(m_Params, InrVibrateItems, cursor, remaining, crc, SRC_LOC, u"vibrate");
+HRESULT CModule_TempMotion_Vibrate::SyncParams(CSaveSync& s) {
+    return SyncParamRecord(&m_Params, InrVibrateItems, s, SRC_LOC, u"vibrate");
 }
 
 HRESULT CModule_TempMotion_Vibrate::Start() {

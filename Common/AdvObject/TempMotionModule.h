@@ -40,8 +40,7 @@ struct SVibrateParams {
 class CModule_TempMotion_Shake : public CModule {
 public:
     DWORD GetParamSize() const override { return 29; }
-    HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) override;
-    HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) override;
+    HRESULT SyncParams(CSaveSync& s) override;
     // A mode above 1 or a time below 2 ms is refused (logged): the module then does nothing.
     HRESULT Start() override;
     bool GetDebugText(std::u16string* text) override;
@@ -73,8 +72,7 @@ private:
 class CModule_TempMotion_Vibrate : public CModule {
 public:
     DWORD GetParamSize() const override { return 56; }
-    HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) override;
-    HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) override;
+    HRESULT SyncParams(CSaveSync& s) override;
     // A zero time, interval or speed is refused (logged): the module then does nothing.
     HRESULT Start() override;
     bool GetDebugText(std::u16string* text) override;

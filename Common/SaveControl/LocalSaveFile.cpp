@@ -106,9 +106,9 @@ HRESULT InrSyncFileRecord(HANDLE file, ESaveSyncDirection direction, DWORD* form
 HRESULT InrSyncHeaderRecord(HANDLE file, ESaveSyncDirection direction, SLocalSaveHeader* h) {
     CSaveSync s(file, direction, u"slot header HDR_");
     s.StartCrc().Tag(kHeaderTag, u"tag").Value(h->reserved, u"reserved").Value(h->saveTime, u"save time");
-    s.Value(h->playTime, u"play time").Value(h->sceneKind, u"scene kind").Value(h->headerValue, u"header value");
-    s.Value(h->headerFlags, u"header flags").Value(h->headerByte1, u"header byte 1");
-    s.Value(h->headerByte2, u"header byte 2");
+    s.Value(h->playTime, u"play time").Value(h->sceneKind, u"scene kind").Value(h->colourClass, u"colour class");
+    s.Value(h->flagWord, u"flag word").Value(h->scenarioByte, u"scenario byte");
+    s.Value(h->optionByte, u"option byte");
     SyncStoredName(s, h->title, SLOT_TITLE_UNITS, kTitleStoredUnits, u"title");
     SyncStoredName(s, h->comment, SLOT_COMMENT_UNITS, kCommentStoredUnits, u"comment");
     s.Crc(u"CRC");

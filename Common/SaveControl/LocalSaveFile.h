@@ -5,8 +5,9 @@
 //   0        "VELL" "Talvonex"
 //   12       "LOCL", u32 format 0x10100 (0x10000 read too), u32 header version 0x10000, u32 body
 //            offset, CRC-16 of those 16 bytes
-//   30       "HDR_", reserved (8), save time (8), play time (8), scene kind (1), value (2), flags (4),
-//            bytes 1 and 2, title (its first 18 units), comment (its first 32 units), CRC-16
+//   30       "HDR_", reserved (8), save time (8), play time (8), scene kind (1), colour class (2),
+//            flag word (4), scenario and option bytes, title (its first 18 units), comment (its
+//            first 32 units), CRC-16
 //   169      thumbnail block (u32 size n, PNG)
 //   173 + n  body start (u32, the body offset + 6), CRC-16; then the "LSD_" chunk
 //   end - 16 MD5 of every byte before it
@@ -26,10 +27,10 @@ struct SLocalSaveHeader {
     ULONGLONG saveTime;  // a FILETIME: 100 ns units of local time since 1601
     ULONGLONG playTime;  // ms, at most 35,999,999,999
     BYTE sceneKind;      // 0..3
-    WORD headerValue;
-    DWORD headerFlags;
-    BYTE headerByte1;
-    BYTE headerByte2;
+    WORD colourClass;   // the caption colour of the slot on the save screen
+    DWORD flagWord;     // bits a scenario command sets; the save screen shows bits 0 to 5
+    BYTE scenarioByte;  // a value a scenario command stores
+    BYTE optionByte;    // bit 0 while the save screen writes a save its caller marked
     WCHAR title[SLOT_TITLE_UNITS];
     WCHAR comment[SLOT_COMMENT_UNITS];
     DWORD formatVersion;

@@ -131,7 +131,7 @@ SSaveSlotTexts MakeSaveSlotTexts(const CSaveDataInfo2& record, DWORD page, DWORD
     const WCHAR* word = SaveSlotLabelWord(page);
     const DWORD number = page < SAVE_PAGE_AUTO ? record.m_Slot : position + 1;
     const SLocalSaveHeader& header = record.m_Header;
-    texts.colour = page >= SAVE_PAGE_AUTO ? kRotationColour : InrClassColour(header.headerValue);
+    texts.colour = page >= SAVE_PAGE_AUTO ? kRotationColour : InrClassColour(header.colourClass);
     if (!record.m_Exists || !record.m_Loaded) {
         texts.caption = Platform::Format(u"%s.%02u - はじめから", word, number);
         return texts;
@@ -141,7 +141,7 @@ SSaveSlotTexts MakeSaveSlotTexts(const CSaveDataInfo2& record, DWORD page, DWORD
     std::copy(std::begin(header.title), std::end(header.title), title);
     std::copy(std::begin(header.comment), std::end(header.comment), comment);
     title[SLOT_TITLE_UNITS - 1] = comment[SLOT_COMMENT_UNITS - 1] = 0;
-    if (header.headerFlags != 0)
+    if (header.flagWord != 0)
         texts.caption = Platform::Format(u"%s.%02u [%s]\n%s\n%s", word, number, GetSaveKindLetter(header.sceneKind),
                                          title, comment);
     else

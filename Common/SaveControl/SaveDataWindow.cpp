@@ -299,11 +299,11 @@ HRESULT CTWork_SaveDataWindow::InrSaveWrite() {
     CSSurface* thumbnail = &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
     if (FAILED(MakeSaveThumbnail(nullptr))) thumbnail = nullptr;  // no capture: the save data's own picture
     if (m_pParam->flags & SAVE_WINDOW_MARK_SAVES)
-        g_LocalSaveHeader.headerByte2 |= kMarkedSave;
+        g_LocalSaveHeader.optionByte |= kMarkedSave;
     else
-        g_LocalSaveHeader.headerByte2 &= ~kMarkedSave;
+        g_LocalSaveHeader.optionByte &= ~kMarkedSave;
     const HRESULT hr = SaveLocalSave(slot, thumbnail);
-    g_LocalSaveHeader.headerByte2 &= ~kMarkedSave;
+    g_LocalSaveHeader.optionByte &= ~kMarkedSave;
     InrRereadSelected();
     if (FAILED(hr)) {
         ShowSaveWriteError(hr, slot);

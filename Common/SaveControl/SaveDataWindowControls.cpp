@@ -405,7 +405,7 @@ HRESULT CTWork_SaveDataWindow::InrDrawSlot(DWORD k) {
         const SSaveSpritePart mark{0, 0, kLastSavedMark.left, kLastSavedMark.top, 48, 17, 0};
         InrQueue(mark, x, y, static_cast<WORD>(alpha * m_Pulse.GetValue() / 255));
     }
-    const DWORD flags = record.m_Header.headerFlags;
+    const DWORD flags = record.m_Header.flagWord;
     for (DWORD bit = 0; flags != 0 && bit < 6; ++bit) {
         const POINT from = (flags >> bit & 1) ? kFlagSet[bit / 3] : kFlagClear[bit / 3];
         const SSaveSpritePart icon{0, 0, from.x, from.y, 18, 16, 0};

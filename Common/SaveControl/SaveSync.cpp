@@ -1,6 +1,8 @@
 #include "Common/SaveControl/SaveSync.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string_view>
 
 #include "Lib/app/CRC.h"
@@ -35,9 +37,42 @@ CSaveSync::CSaveSync(HANDLE file, ESaveSyncDirection direction, const WCHAR* rec
     InrTell(&m_start);
 }
 
+CSaveSync::CSaveSync(std::vector<BYTE>& out, const WCHAR* record)
+    : m_reading(false), m_record(record ? record : u"?"), m_out(&out) {
+    m_start = out.size();
+}
+
+CSaveSync::CSaveSync(const BYTE* data, DWORD size, const WCHAR* record)
+    : m_reading(true), m_record(record ? record : u"?"), m_in(data), m_inSize(data ? size : 0) {}
+
 CSaveSync::~CSaveSync() = default;
 
+bool CSaveSync::InrNeedsFile(const WCHAR* field) {
+    if (m_out || m_in) InrFail(E_INVALIDARG, field, u"a walk over memory has no file", 0);
+    return SUCCEEDED(m_hr);
+}
+
+HRESULT CSaveSync::InrMemory(void* data, DWORD size) {
+    if (m_in) {
+        if (size > m_inSize - m_inPosition) return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+        std::memcpy(data, m_in + m_inPosition, size);
+        m_inPosition += size;
+    } else {
+        const BYTE* bytes = static_cast<const BYTE*>(data);
+        try {
+            m_out->insert(m_out->end(), bytes, bytes + size);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    return S_OK;
+}
+
 bool CSaveSync::InrTell(ULONGLONG* position) const {
+    if (m_out || m_in) {
+        *position = m_out ? m_out->size() : m_inPosition;
+        return true;
+    }
     return SUCCEEDED(GetFilePosition(m_file, position));
 }
 
@@ -65,14 +100,12 @@ CSaveSync& CSaveSync::StartCrc() {
 
 CSaveSync& CSaveSync::Crc(const WCHAR* field) {
     if (FAILED(m_hr)) return *this;
-    if (!m_reading) {
-        const HRESULT hr = WriteSaveCrc(m_file, m_crc);
-        return FAILED(hr) ? InrFailIo(hr, field) : *this;
-    }
     const WORD computed = m_crc;
-    BYTE stored[2];
-    const HRESULT hr = ReadSaveBytes(m_file, stored, sizeof stored, nullptr);
-    if (FAILED(hr)) return InrFailIo(hr, field);
+    BYTE stored[2] = {static_cast<BYTE>(computed >> 8), static_cast<BYTE>(computed)};
+    // The stored CRC is outside what it guards.
+    Bytes(stored, sizeof stored, field);
+    m_crc = computed;
+    if (FAILED(m_hr) || !m_reading) return *this;
     const DWORD value = static_cast<DWORD>(stored[0] << 8 | stored[1]);
     if (value != computed) return InrFail(E_SAVE_CORRUPT, field, u"stored CRC differs from the data's", value);
     return *this;
@@ -80,7 +113,13 @@ CSaveSync& CSaveSync::Crc(const WCHAR* field) {
 
 CSaveSync& CSaveSync::Bytes(void* data, DWORD size, const WCHAR* field) {
     if (FAILED(m_hr) || size == 0) return *this;
-    const HRESULT hr = m_reading ? ReadSaveBytes(m_file, data, size, &m_crc) : WriteSaveBytes(m_file, data, size, &m_crc);
+    HRESULT hr;
+    if (m_out || m_in) {
+        hr = InrMemory(data, size);
+        if (SUCCEEDED(hr)) Crc16Update(data, size, &m_crc);
+    } else {
+        hr = m_reading ? ReadSaveBytes(m_file, data, size, &m_crc) : WriteSaveBytes(m_file, data, size, &m_crc);
+    }
     return FAILED(hr) ? InrFailIo(hr, field) : *this;
 }
 
@@ -108,6 +147,7 @@ CSaveSync& CSaveSync::Text(std::string& text, DWORD length, const WCHAR* field) 
 CSaveSync& CSaveSync::Text(std::u16string& text, DWORD maxUnits, const WCHAR* field) {
     if (FAILED(m_hr)) return *this;
     if (maxUnits == 0) return InrFail(E_INVALIDARG, field, u"no room for a text", 0);
+    if (!InrNeedsFile(field)) return *this;
     CTableText io(&m_crc);
     if (!m_reading) {
         const HRESULT hr = io.WriteString(m_file, text.c_str());
@@ -140,7 +180,7 @@ CSaveSync& CSaveSync::Tag(DWORD tag, const WCHAR* field) {
 }
 
 CSaveSync& CSaveSync::Signature() {
-    if (FAILED(m_hr)) return *this;
+    if (FAILED(m_hr) || !InrNeedsFile(u"signature")) return *this;
     const HRESULT hr = m_reading ? ReadSaveSignature(m_file, &m_crc) : WriteSaveSignature(m_file, &m_crc);
     if (SUCCEEDED(hr)) return *this;
     // Only other bytes make another game's file; a short file or a failed write is the file's.
@@ -156,6 +196,7 @@ CSaveSync& CSaveSync::Check(bool ok, const WCHAR* field, DWORD value) {
 
 CSaveSync& CSaveSync::BeginChunk(DWORD tag, DWORD version, DWORD* stored) {
     if (FAILED(m_hr)) return *this;
+    if (!InrNeedsFile(u"chunk")) return *this;
     if (m_inChunk) return InrFail(E_SAVE_BAD_STATE, u"chunk", u"a chunk is already open", tag);
     m_chunkFile = std::make_unique<CRWFile>(m_file);
     if (!m_reading) {
@@ -204,4 +245,24 @@ DWORD CSaveSync::GetSize() const {
     ULONGLONG position = m_start;
     InrTell(&position);
     return static_cast<DWORD>(position - m_start);
+}
+
+HRESULT SyncSaveListHeader(CSaveSync& s, DWORD tag, DWORD& count, HRESULT wrongTag) {
+    DWORD stored = tag;
+    s.StartCrc().Value(stored, u"list tag");
+    if (SUCCEEDED(s.Result()) && stored != tag) {
+        s.Check(false, u"list tag", stored);
+        return wrongTag;
+    }
+    return s.Value(count, u"list count").Crc(u"list CRC").Result();
+}
+
+HRESULT MakeEmptyObjectState(std::vector<BYTE>* out) {
+    std::vector<BYTE> empty;
+    CSaveSync s(empty, u"empty object state");
+    DWORD none = 0;
+    HRESULT hr = SyncSaveListHeader(s, MakeSaveTag("AdPr"), none, E_INVALIDARG);
+    if (SUCCEEDED(hr)) hr = SyncSaveListHeader(s, MakeSaveTag("AdvO"), none, E_INVALIDARG);
+    if (SUCCEEDED(hr)) *out = std::move(empty);
+    return hr;
 }

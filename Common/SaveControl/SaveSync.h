@@ -8,6 +8,9 @@
 //   }
 //   Write: CSaveSync s(file, SAVE_SYNC_WRITE, u"foo"); SyncFoo(s, copyOfRecord);
 //   Read:  CSaveSync s(file, SAVE_SYNC_READ, u"foo"); SyncFoo(s, scratchRecord);
+// The same walk runs over memory (a snapshot held between saves): written, the bytes are appended
+// to a vector; read, they come from a buffer and a walk past its end fails as a short read does.
+// Chunks, the signature and table texts belong to files and are refused there (E_INVALIDARG).
 // A writer walks a record it may touch (a copy of a const one). Where the file holds something
 // the record derives (a count of a list), the walk asks IsReading() and sizes the list between
 // the count and its entries; nothing else depends on the direction.
@@ -31,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Common/SaveControl/SaveDataChunk.h"
 
@@ -40,6 +44,10 @@ class CSaveSync {
 public:
     // `record` names the record in log lines; it must outlive the walk.
     CSaveSync(HANDLE file, ESaveSyncDirection direction, const WCHAR* record);
+    // Writes to the end of `out`, which must outlive the walk.
+    CSaveSync(std::vector<BYTE>& out, const WCHAR* record);
+    // Reads `size` bytes at `data`, which must outlive the walk.
+    CSaveSync(const BYTE* data, DWORD size, const WCHAR* record);
     // An open chunk is left with its placeholder header.
     ~CSaveSync();
     CSaveSync(const CSaveSync&) = delete;
@@ -88,17 +96,26 @@ public:
     CSaveSync& BeginChunk(DWORD tag, DWORD version, DWORD* stored = nullptr);
     CSaveSync& EndChunk();
 
-    // Bytes from construction to the file's position now.
+    // Bytes from construction to the file's position now; in memory, the bytes walked.
     DWORD GetSize() const;
+    // Read from memory: the bytes not yet walked.
+    DWORD GetRemaining() const { return m_inSize - m_inPosition; }
 
 private:
     CSaveSync& InrFail(HRESULT hr, const WCHAR* field, const WCHAR* why, DWORD value);
     CSaveSync& InrFailIo(HRESULT hr, const WCHAR* field);
+    // Refuses a step that needs a file during a walk over memory.
+    bool InrNeedsFile(const WCHAR* field);
     bool InrTell(ULONGLONG* position) const;
+    HRESULT InrMemory(void* data, DWORD size);
 
-    HANDLE m_file;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
     bool m_reading;
     const WCHAR* m_record;
+    std::vector<BYTE>* m_out = nullptr;  // a walk that writes memory
+    const BYTE* m_in = nullptr;          // a walk that reads memory
+    DWORD m_inSize = 0;
+    DWORD m_inPosition = 0;
     DWORD m_entry = NO_ENTRY;
     HRESULT m_hr = S_OK;
     WORD m_crc = 0;
@@ -108,3 +125,11 @@ private:
     bool m_inChunk = false;
     ULONGLONG m_chunkEnd = 0;
 };
+
+// The header of a list of saved object states (tag, u32 count, CRC-16 of those 8 bytes;
+// SaveDataChunk.h). Read, another tag is refused before the CRC is checked and answers
+// `wrongTag`, the codes of the lists differing there; other failures answer the walk's result.
+HRESULT SyncSaveListHeader(CSaveSync& s, DWORD tag, DWORD& count, HRESULT wrongTag);
+// The saved state of a manager of objects (screen objects, sounds) that holds none: an empty
+// list of preset sets "AdPr", then of objects "AdvO" (20 bytes).
+HRESULT MakeEmptyObjectState(std::vector<BYTE>* out);

@@ -20,6 +20,7 @@
 
 class CTaskController;
 class CDsBaseBuffer;
+class CSaveSync;
 
 namespace AdvSound {
 
@@ -147,8 +148,8 @@ public:
     // each merged through the callback (replacing everything without one). Restored objects wait,
     // suspended, for RestartAll.
     HRESULT RestoreState(const std::vector<BYTE>* state, SndMergeCallback callback, void* user);
-    HRESULT ReadPresetsBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback, void* user);
-    HRESULT ReadObjectsBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback, void* user);
+    HRESULT ReadPresetsBlock(CSaveSync& s, SndMergeCallback callback, void* user);
+    HRESULT ReadObjectsBlock(CSaveSync& s, SndMergeCallback callback, void* user);
     // Detached only (0x80040203 attached): the state of an empty manager.
     HRESULT ResetSavedState();
     // Attached: restores the detached other's state through the callback. Detached: takes the
@@ -161,8 +162,7 @@ public:
     const std::vector<BYTE>& GetSavedState() const { return m_SavedState; }
 
 private:
-    HRESULT InrReadListBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback, void* user,
-                             DWORD kind);
+    HRESULT InrReadListBlock(CSaveSync& s, SndMergeCallback callback, void* user, DWORD kind);
     HRESULT InrTake(DWORD kind, CSndObject* object);
     void InrDelete(DWORD kind, CSndObject* object);
     CSndObject* InrFind(DWORD kind, DWORD id) const;

@@ -1,12 +1,9 @@
 // The saved states of the sound manager: serialising, restoring with a merge, and the "AdvM"
 // save block.
-#include <cstring>
 #include <new>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/SoundControl/SndManager.h"
-#include "Common/Utilitys/Utility.h"
-#include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"
 
@@ -14,14 +11,14 @@ namespace AdvSound {
 
 namespace {
 
-constexpr char kPresetBlockTag[5] = "AdPr";
-constexpr char kObjectBlockTag[5] = "AdvO";
+constexpr DWORD kPresetBlockTag = MakeSaveTag("AdPr");
+constexpr DWORD kObjectBlockTag = MakeSaveTag("AdvO");
 constexpr char kSaveBlockTag[5] = "AdvM";
 
-bool InrWriteListHeader(BYTE** cursor, DWORD* remaining, const char (&tag)[5], DWORD count) {
-    BYTE header[SAVE_BLOCK_HEADER_SIZE];
-    MakeSaveBlockHeader(tag, count, header);
-    return WriteToBuffer(cursor, remaining, header, SAVE_BLOCK_HEADER_SIZE, nullptr);
+// A list header; the bytes running out are E_FAIL, another tag or a wrong CRC 0x8007049C.
+HRESULT InrSyncListHeader(CSaveSync& s, DWORD tag, DWORD& count) {
+    const HRESULT hr = SyncSaveListHeader(s, tag, count, SND_E_CORRUPT);
+    return hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? E_FAIL : hr;
 }
 
 }  // namespace
@@ -45,25 +42,25 @@ HRESULT CSndManager::SaveState(std::vector<BYTE>* out) const {
         size += object->GetSaveSize();
         ++objects;
     }
-    out->assign(size, 0);
-    BYTE* cursor = out->data();
-    DWORD remaining = size;
-    const auto writeList = [&](const SndObjectList& list, const char(&tag)[5], DWORD count,
-                               bool persistentOnly) {
-        if (!InrWriteListHeader(&cursor, &remaining, tag, count))
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-        for (const auto* n = list.Head()->Next(); n != list.Head(); n = n->Next()) {
-            const auto* object = static_cast<const CSndObject*>(n);
+    std::vector<BYTE> state;
+    state.reserve(size);
+    CSaveSync s(state, u"sound state");
+    // Written, the walk only reads the objects.
+    const auto writeList = [&](const SndObjectList& list, DWORD tag, DWORD count, bool persistentOnly) {
+        HRESULT hr = InrSyncListHeader(s, tag, count);
+        for (auto* n = list.Head()->Next(); SUCCEEDED(hr) && n != list.Head(); n = n->Next()) {
+            auto* object = const_cast<CSndObject*>(static_cast<const CSndObject*>(n));
             if (persistentOnly && !object->IsPersistent()) continue;
-            const HRESULT hr = object->WriteRecord(&cursor, &remaining);
-            if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+            DWORD modules = 0;
+            hr = object->SyncRecord(s, modules);
+            if (SUCCEEDED(hr)) hr = object->SyncModules(s, modules, nullptr);
         }
-        return S_OK;
+        return FAILED(hr) ? LogHr(hr, SRC_LOC, LOG_ERROR, u"error") : S_OK;
     };
     HRESULT hr = writeList(m_Presets, kPresetBlockTag, presets, false);
     if (SUCCEEDED(hr)) hr = writeList(m_Objects, kObjectBlockTag, objects, true);
     if (FAILED(hr)) return hr;
-    out->resize(size - remaining);  // the zero bytes reserved beyond the null modules' data
+    *out = std::move(state);
     return S_OK;
 }
 
@@ -75,21 +72,18 @@ HRESULT CSndManager::RestoreState(const std::vector<BYTE>* state, SndMergeCallba
     }
     if (state->size() < SAVE_BLOCK_HEADER_SIZE || state->size() > 0xFFFFFFFFull)
         return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error : %zu bytes", state->size());
-    const BYTE* cursor = state->data();
-    DWORD remaining = static_cast<DWORD>(state->size());
-    HRESULT hr = ReadPresetsBlock(&cursor, &remaining, callback, user);
-    if (SUCCEEDED(hr)) hr = ReadObjectsBlock(&cursor, &remaining, callback, user);
+    CSaveSync s(state->data(), static_cast<DWORD>(state->size()), u"sound state");
+    HRESULT hr = ReadPresetsBlock(s, callback, user);
+    if (SUCCEEDED(hr)) hr = ReadObjectsBlock(s, callback, user);
     return hr;
 }
 
-HRESULT CSndManager::ReadPresetsBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback,
-                                      void* user) {
-    return InrReadListBlock(cursor, remaining, callback, user, SND_MERGE_PRESET);
+HRESULT CSndManager::ReadPresetsBlock(CSaveSync& s, SndMergeCallback callback, void* user) {
+    return InrReadListBlock(s, callback, user, SND_MERGE_PRESET);
 }
 
-HRESULT CSndManager::ReadObjectsBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback,
-                                      void* user) {
-    return InrReadListBlock(cursor, remaining, callback, user, SND_MERGE_OBJECT);
+HRESULT CSndManager::ReadObjectsBlock(CSaveSync& s, SndMergeCallback callback, void* user) {
+    return InrReadListBlock(s, callback, user, SND_MERGE_OBJECT);
 }
 
 CSndObject* CSndManager::InrFind(DWORD kind, DWORD id) const {
@@ -113,19 +107,10 @@ void CSndManager::InrMark(CSndObject* object) {
     if (CTaskInfo* task = object->GetTask()) task->SetStateFlag(TASK_SUSPENDED, true);
 }
 
-HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, SndMergeCallback callback,
-                                      void* user, DWORD kind) {
-    const char(&expected)[5] = kind == SND_MERGE_PRESET ? kPresetBlockTag : kObjectBlockTag;
-    BYTE header[SAVE_BLOCK_HEADER_SIZE];
-    if (!cursor || !remaining || !ReadFromBuffer(cursor, remaining, header, 4, nullptr))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(header, expected, 4) != 0) return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
-    if (!ReadFromBuffer(cursor, remaining, header + 4, 6, nullptr))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (Crc16Update(header, SAVE_BLOCK_HEADER_SIZE, nullptr) != 0)
-        return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+HRESULT CSndManager::InrReadListBlock(CSaveSync& s, SndMergeCallback callback, void* user, DWORD kind) {
     DWORD count = 0;
-    std::memcpy(&count, header + 4, 4);
+    const HRESULT header = InrSyncListHeader(s, kind == SND_MERGE_PRESET ? kPresetBlockTag : kObjectBlockTag, count);
+    if (FAILED(header)) return LogHr(header, SRC_LOC, LOG_ERROR, u"error");
 
     SndObjectList& list = InrList(kind);
     if (callback) {
@@ -143,8 +128,8 @@ HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, Snd
             kind == SND_MERGE_PRESET ? new (std::nothrow) CPresetModuleSet : new (std::nothrow) CSndObject;
         if (!restored) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
         DWORD modules = 0;
-        HRESULT hr = restored->ReadRecord(cursor, remaining, &modules);
-        if (SUCCEEDED(hr)) hr = restored->ReadModules(cursor, remaining, modules, this);
+        HRESULT hr = restored->SyncRecord(s, modules);
+        if (SUCCEEDED(hr)) hr = restored->SyncModules(s, modules, this);
         if (FAILED(hr)) {
             delete restored;
             return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : record %u of %u", i, count);
@@ -200,11 +185,8 @@ HRESULT CSndManager::InrReadListBlock(const BYTE** cursor, DWORD* remaining, Snd
 
 HRESULT CSndManager::ResetSavedState() {
     if (m_pController) return LogHr(SND_E_NO_WORK, SRC_LOC, LOG_ERROR, u"error : attached");
-    m_SavedState.assign(SND_EMPTY_STATE_SIZE, 0);
-    BYTE* cursor = m_SavedState.data();
-    DWORD remaining = SND_EMPTY_STATE_SIZE;
-    InrWriteListHeader(&cursor, &remaining, kPresetBlockTag, 0);
-    InrWriteListHeader(&cursor, &remaining, kObjectBlockTag, 0);
+    const HRESULT hr = MakeEmptyObjectState(&m_SavedState);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 

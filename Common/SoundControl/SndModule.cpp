@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/SoundControl/SndObject.h"
 #include "Common/Utilitys/Utility.h"
-#include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
 
@@ -15,7 +15,7 @@ namespace AdvSound {
 
 namespace {
 
-constexpr BYTE kModlTag[4] = {'M', 'o', 'd', 'l'};
+constexpr DWORD kModlTag = MakeSaveTag("Modl");
 
 template <class T>
 CSndModule* InrFactory(CSndModule* module) {
@@ -39,37 +39,16 @@ void CSndModule::Release() {
     release(this);
 }
 
-HRESULT CSndModule::ReadBlock(const BYTE** cursor, DWORD* remaining) {
-    WORD crc = Crc16Init();
-    BYTE tag[4];
-    DWORD key = 0;
-    DWORD order = 0;
-    const SBufferItem items[] = {{tag, 4}, {&key, 4}, {&order, 4}};
-    if (!ReadItemsFromBuffer(items, 3, cursor, remaining, &crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (std::memcmp(tag, kModlTag, 4) != 0) return LogHr(MakeHr(0x8007049C), SRC_LOC, LOG_ERROR, u"error");
-    HRESULT hr = ReadParams(cursor, remaining, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    BYTE stored[2];
-    if (!ReadFromBuffer(cursor, remaining, stored, 2, &crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    if (crc != 0) return LogHr(MakeHr(0x8007049C), SRC_LOC, LOG_ERROR, u"error");
+HRESULT CSndModule::SyncBlock(CSaveSync& s) {
+    DWORD key = m_Key;
+    DWORD order = m_Order;
+    s.StartCrc().Tag(kModlTag, u"module tag").Value(key, u"key").Value(order, u"order");
+    HRESULT hr = s.Result();
+    if (SUCCEEDED(hr)) hr = SyncParams(s);
+    if (SUCCEEDED(hr)) hr = s.Crc(u"module CRC").Result();
+    if (FAILED(hr)) return LogHr(hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? E_FAIL : hr, SRC_LOC, LOG_ERROR, u"error");
     m_Key = key;
     m_Order = order;
-    return S_OK;
-}
-
-HRESULT CSndModule::WriteBlock(BYTE** cursor, DWORD* remaining) const {
-    WORD crc = Crc16Init();
-    const SBufferItem items[] = {
-        {const_cast<BYTE*>(kModlTag), 4}, {const_cast<DWORD*>(&m_Key), 4}, {const_cast<DWORD*>(&m_Order), 4}};
-    if (!WriteItemsToBuffer(items, 3, cursor, remaining, &crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    const HRESULT hr = WriteParams(cursor, remaining, &crc);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
-    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;
 }
 
@@ -78,18 +57,12 @@ bool CSndModule_Null::DebugText(std::u16string* out) const {
     return true;
 }
 
-HRESULT CSndModule_FX_Fade::ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) {
-    SSndFadeParams params{};
-    const SBufferItem items[] = {{&params.begin, 4}, {&params.end, 4}, {&params.time, 4}, {&params.flags, 4}};
-    if (!ReadItemsFromBuffer(items, 4, cursor, remaining, crc)) return E_FAIL;
+HRESULT CSndModule_FX_Fade::SyncParams(CSaveSync& s) {
+    SSndFadeParams params = m_Params;
+    s.Value(params.begin, u"fade begin").Value(params.end, u"fade end").Value(params.time, u"fade time");
+    if (FAILED(s.Value(params.flags, u"fade flags").Result())) return E_FAIL;
     m_Params = params;
     return S_OK;
-}
-
-HRESULT CSndModule_FX_Fade::WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) const {
-    SSndFadeParams params = m_Params;
-    const SBufferItem items[] = {{&params.begin, 4}, {&params.end, 4}, {&params.time, 4}, {&params.flags, 4}};
-    return WriteItemsToBuffer(items, 4, cursor, remaining, crc) ? S_OK : E_FAIL;
 }
 
 HRESULT CSndModule_FX_Fade::Start() {

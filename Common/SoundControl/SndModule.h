@@ -8,6 +8,8 @@
 
 #include "Platform/win/WinError.h"
 
+class CSaveSync;
+
 namespace AdvSound {
 
 class CSndObject;
@@ -36,9 +38,9 @@ public:
 
     // The save space a module reserves beyond its fixed 25 bytes (not always its parameter bytes).
     virtual DWORD GetDataSize() const = 0;
-    // The parameters from a cursor, with the running CRC; E_FAIL when short.
-    virtual HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) = 0;
-    virtual HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) const = 0;
+    // The parameters in one walk for both directions; read, taken only when the walk succeeds.
+    // A failed walk answers E_FAIL.
+    virtual HRESULT SyncParams(CSaveSync& s) = 0;
     // (Re)starts the effect: after attaching and after a restore.
     virtual HRESULT Start() = 0;
     // One line for diagnostics; false when it could not be made.
@@ -53,10 +55,9 @@ public:
 
     // Hands the module to its release function (which destroys it); nothing without one.
     void Release();
-    // The "Modl" block: tag, key, order, the parameters and a CRC of all of them. A wrong tag or
-    // CRC answers 0x8007049C, a short block E_FAIL.
-    HRESULT ReadBlock(const BYTE** cursor, DWORD* remaining);
-    HRESULT WriteBlock(BYTE** cursor, DWORD* remaining) const;
+    // The "Modl" block: tag, key, order, the parameters and a CRC of all of them. Read, a wrong
+    // tag or CRC answers 0x8007049C, a short block E_FAIL.
+    HRESULT SyncBlock(CSaveSync& s);
 
     bool IsFinished() const { return (m_Flags & SND_MODULE_FINISHED) != 0; }
 
@@ -70,8 +71,7 @@ public:
 class CSndModule_Null final : public CSndModule {
 public:
     DWORD GetDataSize() const override { return 0; }
-    HRESULT ReadParams(const BYTE**, DWORD*, WORD*) override { return S_OK; }
-    HRESULT WriteParams(BYTE**, DWORD*, WORD*) const override { return S_OK; }
+    HRESULT SyncParams(CSaveSync&) override { return S_OK; }
     HRESULT Start() override { return S_OK; }
     bool DebugText(std::u16string* out) const override;
     BYTE GetKind() const override { return SND_MODULE_KIND_NULL; }
@@ -93,8 +93,7 @@ constexpr DWORD SND_FADE_PARAMS_SIZE = 16;
 class CSndModule_FX_Fade final : public CSndModule {
 public:
     DWORD GetDataSize() const override { return 12; }
-    HRESULT ReadParams(const BYTE** cursor, DWORD* remaining, WORD* crc) override;
-    HRESULT WriteParams(BYTE** cursor, DWORD* remaining, WORD* crc) const override;
+    HRESULT SyncParams(CSaveSync& s) override;
     // Progress 0 and the owner's volume at the beginning; 0x80040203 without an owner.
     HRESULT Start() override;
     bool DebugText(std::u16string* out) const override;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/Utility.h"
-#include "Lib/app/CRC.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
@@ -17,9 +17,8 @@ namespace AdvSound {
 
 namespace {
 
-constexpr BYTE kObjectTag[4] = {'O', 'B', 'J', 'C'};
-constexpr BYTE kModuleTag[4] = {'O', 'M', 'o', 'd'};
-constexpr DWORD kModuleHeaderSize = 7;
+constexpr DWORD kObjectTag = MakeSaveTag("OBJC");
+constexpr DWORD kModuleTag = MakeSaveTag("OMod");
 constexpr DWORD kReportChars = 2048;
 
 // The node of a module list that holds the module, or null.
@@ -288,82 +287,47 @@ void CSndObject::SetRecord(const SSndObjectRecord& record) {
     m_Name.assign(record.name, end);
 }
 
-HRESULT CSndObject::WriteRecord(BYTE** cursor, DWORD* remaining) const {
-    if (!cursor || !remaining || *remaining < SND_OBJECT_RECORD_SIZE)
-        return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
-    SSndObjectRecord r;
-    GetRecord(&r);
-    WORD crc = Crc16Init();
-    const SBufferItem items[] = {{const_cast<BYTE*>(kObjectTag), 4},
-                                 {&r.id, 4},
-                                 {&r.state, 4},
-                                 {&r.sourceId, 4},
-                                 {&r.category, 4},
-                                 {&r.volume, 4},
-                                 {&r.pan, 4},
-                                 {r.name, sizeof r.name},
-                                 {&r.moduleCount, 4}};
-    if (!WriteItemsToBuffer(items, 9, cursor, remaining, &crc))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    const BYTE stored[2] = {static_cast<BYTE>(crc >> 8), static_cast<BYTE>(crc)};
-    if (!WriteToBuffer(cursor, remaining, stored, 2, nullptr))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-    return WriteModules(cursor, remaining);
-}
-
-HRESULT CSndObject::ReadRecord(const BYTE** cursor, DWORD* remaining, DWORD* moduleCount) {
-    if (!cursor || !remaining || *remaining < SND_OBJECT_RECORD_SIZE)
-        return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
-    if (Crc16Update(*cursor, SND_OBJECT_RECORD_SIZE, nullptr) != 0 ||
-        std::memcmp(*cursor, kObjectTag, 4) != 0)
-        return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error");
+HRESULT CSndObject::SyncRecord(CSaveSync& s, DWORD& moduleCount) {
     SSndObjectRecord r{};
-    BYTE tag[4];
-    BYTE stored[2];
-    const SBufferItem items[] = {
-        {tag, 4},       {&r.id, 4},  {&r.state, 4},           {&r.sourceId, 4},    {&r.category, 4},
-        {&r.volume, 4}, {&r.pan, 4}, {r.name, sizeof r.name}, {&r.moduleCount, 4}, {stored, 2}};
-    if (!ReadItemsFromBuffer(items, 10, cursor, remaining, nullptr))
-        return LogHr(SND_E_INVALID_DATA, SRC_LOC, LOG_ERROR, u"error");
-    SetRecord(r);
-    if (moduleCount) *moduleCount = r.moduleCount;
+    if (!s.IsReading()) {
+        GetRecord(&r);
+        moduleCount = r.moduleCount;
+    }
+    s.StartCrc().Tag(kObjectTag, u"object tag").Value(r.id, u"id").Value(r.state, u"state");
+    s.Value(r.sourceId, u"source id").Value(r.category, u"category").Value(r.volume, u"volume");
+    s.Value(r.pan, u"pan").Value(r.name, u"name").Value(moduleCount, u"module count").Crc(u"object CRC");
+    const HRESULT hr = s.Result();
+    if (FAILED(hr)) return LogHr(hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? SND_E_INVALID_DATA : hr, SRC_LOC, LOG_ERROR, u"error");
+    if (s.IsReading()) SetRecord(r);
     return S_OK;
 }
 
-HRESULT CSndObject::ReadModules(const BYTE** cursor, DWORD* remaining, DWORD count, CSndManager* factories) {
-    if (!factories) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+HRESULT CSndObject::SyncModules(CSaveSync& s, DWORD count, CSndManager* factories) {
+    if (s.IsReading() && !factories) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    const auto* head = m_ModulesByKey.Head();
+    const auto* n = head->Next();
     for (DWORD i = 0; i < count; ++i) {
-        BYTE header[kModuleHeaderSize];
-        if (!ReadFromBuffer(cursor, remaining, header, kModuleHeaderSize, nullptr))
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-        const BYTE kind = header[4];
-        if (std::memcmp(header, kModuleTag, 4) != 0 || kind > SND_MODULE_KIND_MAX ||
-            Crc16Update(header, kModuleHeaderSize, nullptr) != 0)
-            return LogHr(SND_E_CORRUPT, SRC_LOC, LOG_ERROR, u"error : kind=%u", kind);
-        CSndModule* module = factories->CreateModule(kind);
-        if (!module) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : kind=%u", kind);
-        HRESULT hr = module->ReadBlock(cursor, remaining);
+        CSndModule* module = s.IsReading() ? nullptr : n->Value();
+        if (module) n = n->Next();
+        BYTE kind = module ? module->GetKind() : 0;
+        s.StartCrc().Tag(kModuleTag, u"entry tag").Value(kind, u"kind");
+        s.Check(kind <= SND_MODULE_KIND_MAX, u"kind", kind).Crc(u"entry CRC");
+        if (FAILED(s.Result())) {
+            const HRESULT hr = s.Result() == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? E_FAIL : s.Result();
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : kind=%u", kind);
+        }
+        if (!module && !(module = factories->CreateModule(kind)))
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : kind=%u", kind);
+        HRESULT hr = module->SyncBlock(s);
+        if (!s.IsReading()) {
+            if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+            continue;
+        }
         if (SUCCEEDED(hr) && !AddModule(module->m_Key, module)) hr = E_FAIL;
         if (FAILED(hr)) {
             module->Release();
             return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
         }
-    }
-    return S_OK;
-}
-
-HRESULT CSndObject::WriteModules(BYTE** cursor, DWORD* remaining) const {
-    const auto* head = m_ModulesByKey.Head();
-    for (const auto* n = head->Next(); n != head; n = n->Next()) {
-        const CSndModule* module = n->Value();
-        BYTE header[kModuleHeaderSize] = {'O', 'M', 'o', 'd', module->GetKind()};
-        const WORD crc = static_cast<WORD>(Crc16Update(header, 5, nullptr));
-        header[5] = static_cast<BYTE>(crc >> 8);
-        header[6] = static_cast<BYTE>(crc);
-        if (!WriteToBuffer(cursor, remaining, header, kModuleHeaderSize, nullptr))
-            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
-        const HRESULT hr = module->WriteBlock(cursor, remaining);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     }
     return S_OK;
 }

@@ -143,12 +143,12 @@ public:
     DWORD GetSaveSize() const;
     void GetRecord(SSndObjectRecord* record) const;
     void SetRecord(const SSndObjectRecord& record);
-    // The 98-byte record (0x8007000D when short, 0x8007049C for a wrong tag or CRC) and the
-    // module entries, whose modules come from the manager's factories.
-    HRESULT ReadRecord(const BYTE** cursor, DWORD* remaining, DWORD* moduleCount);
-    HRESULT WriteRecord(BYTE** cursor, DWORD* remaining) const;
-    HRESULT ReadModules(const BYTE** cursor, DWORD* remaining, DWORD count, CSndManager* factories);
-    HRESULT WriteModules(BYTE** cursor, DWORD* remaining) const;
+    // The 98-byte record and the module entries, each walked once for both directions. Written,
+    // the record carries the object's module count and is followed by its modules; read, the
+    // count comes back (0x8007000D when short, 0x8007049C for a wrong tag or CRC) and the modules
+    // come from the manager's factories.
+    HRESULT SyncRecord(CSaveSync& s, DWORD& moduleCount);
+    HRESULT SyncModules(CSaveSync& s, DWORD count, CSndManager* factories);
 
     // At most 2047 characters, to the message callback.
     template <class... A>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Common/SaveControl/SaveSync.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
 
@@ -217,9 +218,8 @@ HRESULT StartSoundFade(CSndManager* manager, CSndObject* object, DWORD fade, LON
     }
     const AdvSound::SSndFadeParams params{object->GetVolume(), target, fade,
                                           stopAtEnd ? AdvSound::SND_FADE_STOP_AT_END : 0u};
-    const BYTE* cursor = reinterpret_cast<const BYTE*>(&params);
-    DWORD remaining = AdvSound::SND_FADE_PARAMS_SIZE;
-    HRESULT hr = module->ReadParams(&cursor, &remaining, nullptr);
+    CSaveSync s(reinterpret_cast<const BYTE*>(&params), AdvSound::SND_FADE_PARAMS_SIZE, u"fade parameters");
+    HRESULT hr = module->SyncParams(s);
     if (SUCCEEDED(hr)) hr = module->Start();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     return S_OK;

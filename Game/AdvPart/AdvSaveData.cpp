@@ -35,6 +35,13 @@ void InrFields(CSaveSync& s, CAdvSaveData& d) {
     s.Value(d.textMode, u"textMode").Value(d.availability, u"availability");
 }
 
+HRESULT InrSyncFields(HANDLE file, ESaveSyncDirection direction, CAdvSaveData& d) {
+    CSaveSync s(file, direction, u"adventure block ADVs");
+    s.StartCrc().Tag(kFieldsTag, u"tag");
+    InrFields(s, d);
+    return s.Crc(u"CRC").Result();
+}
+
 HRESULT InrCopyName(WCHAR* field, const WCHAR* name) {
     const size_t length = std::char_traits<WCHAR>::length(name);
     if (length > ADV_TEXT_UNITS)
@@ -57,96 +64,18 @@ HRESULT InrSyncObjectState(HANDLE file, ESaveSyncDirection direction, SAdvWedObj
 }  // namespace
 
 void CAdvSaveData::Reset() {
-    startMode = 1;
-    outsideAdv = subAdv = reserved = jumpRestart = waitRestart = 0;
-    vibrateRunning = shakeRunning = focusLineRunning = smoothRunning = esoEffectRunning = 0;
-    vibrateDrawPriority = shakeDrawPriority = focusLineDrawPriority = smoothDrawPriority = esoEffectValue = 0;
-    std::memset(esoEffectName1, 0, sizeof esoEffectName1);
-    std::memset(esoEffectName2, 0, sizeof esoEffectName2);
-    object3DPresent = object3DShown = subAnimLoop = 0;
-    object3DDrawPriority = 0;
-    std::memset(object3DName, 0, sizeof object3DName);
-    std::memset(subAnimName, 0, sizeof subAnimName);
-    blockIndicatorShown = blockIndicatorOption = 0;
-    blockIndicatorValue = 0;
-    blockIndicatorColour = 0xFFFFFF;
-    std::memset(jumpFile, 0, sizeof jumpFile);
-    std::memset(jumpLabel, 0, sizeof jumpLabel);
-    std::memset(extraText1, 0, sizeof extraText1);
-    std::memset(extraText2, 0, sizeof extraText2);
-    textMode = 0;
-    availability = 0xFFFFFFFF;
-    vibrate = {};
-    shake = {};
-    focusLine = {};
-    smooth = {};
-    esoEffect = {};
-    object3DState = {};
-}
-
-HRESULT CAdvSaveData::CopyFrom(const CAdvSaveData* other) {
-    if (!other) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    if (other == this) return S_OK;
-    // Every member is plain data: the fields and the kept parameters copy as they are.
-    startMode = other->startMode;
-    outsideAdv = other->outsideAdv;
-    subAdv = other->subAdv;
-    reserved = other->reserved;
-    jumpRestart = other->jumpRestart;
-    waitRestart = other->waitRestart;
-    vibrateRunning = other->vibrateRunning;
-    vibrateDrawPriority = other->vibrateDrawPriority;
-    shakeRunning = other->shakeRunning;
-    shakeDrawPriority = other->shakeDrawPriority;
-    focusLineRunning = other->focusLineRunning;
-    focusLineDrawPriority = other->focusLineDrawPriority;
-    smoothRunning = other->smoothRunning;
-    smoothDrawPriority = other->smoothDrawPriority;
-    esoEffectRunning = other->esoEffectRunning;
-    esoEffectValue = other->esoEffectValue;
-    std::memcpy(esoEffectName1, other->esoEffectName1, sizeof esoEffectName1);
-    std::memcpy(esoEffectName2, other->esoEffectName2, sizeof esoEffectName2);
-    object3DPresent = other->object3DPresent;
-    object3DDrawPriority = other->object3DDrawPriority;
-    std::memcpy(object3DName, other->object3DName, sizeof object3DName);
-    object3DShown = other->object3DShown;
-    std::memcpy(subAnimName, other->subAnimName, sizeof subAnimName);
-    subAnimLoop = other->subAnimLoop;
-    blockIndicatorShown = other->blockIndicatorShown;
-    blockIndicatorOption = other->blockIndicatorOption;
-    blockIndicatorValue = other->blockIndicatorValue;
-    blockIndicatorColour = other->blockIndicatorColour;
-    std::memcpy(jumpFile, other->jumpFile, sizeof jumpFile);
-    std::memcpy(jumpLabel, other->jumpLabel, sizeof jumpLabel);
-    std::memcpy(extraText1, other->extraText1, sizeof extraText1);
-    std::memcpy(extraText2, other->extraText2, sizeof extraText2);
-    textMode = other->textMode;
-    availability = other->availability;
-    vibrate = other->vibrate;
-    shake = other->shake;
-    focusLine = other->focusLine;
-    smooth = other->smooth;
-    esoEffect = other->esoEffect;
-    object3DState = other->object3DState;
-    return S_OK;
+    *this = CAdvSaveData();
 }
 
 HRESULT CAdvSaveData::WriteFields(HANDLE file) const {
-    CSaveSync s(file, SAVE_SYNC_WRITE, u"adventure block ADVs");
-    s.StartCrc().Tag(kFieldsTag, u"tag");
     // Written, the walk only reads the fields.
-    InrFields(s, const_cast<CAdvSaveData&>(*this));
-    s.Crc(u"CRC");
-    return s.Result();
+    return InrSyncFields(file, SAVE_SYNC_WRITE, const_cast<CAdvSaveData&>(*this));
 }
 
 HRESULT CAdvSaveData::ReadFields(HANDLE file) {
-    CSaveSync s(file, SAVE_SYNC_READ, u"adventure block ADVs");
-    s.StartCrc().Tag(kFieldsTag, u"tag");
-    InrFields(s, *this);
-    s.Crc(u"CRC");
     // A wrong tag or CRC of the fields is a bad record.
-    return s.Result() == E_SAVE_CORRUPT ? E_SAVE_BAD_CHUNK : s.Result();
+    const HRESULT hr = InrSyncFields(file, SAVE_SYNC_READ, *this);
+    return hr == E_SAVE_CORRUPT ? E_SAVE_BAD_CHUNK : hr;
 }
 
 HRESULT CAdvSaveData::Write3DObjectState(HANDLE file, const SAdvWedObjectState* state) {
@@ -160,38 +89,36 @@ HRESULT CAdvSaveData::Read3DObjectState(HANDLE file, SAdvWedObjectState* state) 
 
 HRESULT CAdvSaveData::Write(IRWFile* file) const {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const HANDLE h = file->GetHandle();
-    CSaveSync chunk(h, SAVE_SYNC_WRITE, u"adventure chunk ADVC");
-    chunk.BeginChunk(kChunkTag, 0);
-    HRESULT hr = chunk.Result();
-    if (SUCCEEDED(hr)) hr = WriteFields(h);
-    if (SUCCEEDED(hr) && vibrateRunning) hr = WriteVibrateParam(h, &vibrate);
-    if (SUCCEEDED(hr) && shakeRunning) hr = WriteShakeParam(h, &shake);
-    if (SUCCEEDED(hr) && focusLineRunning) hr = WriteFocusLineParam(h, &focusLine);
-    if (SUCCEEDED(hr) && smoothRunning) hr = WriteSmoothParam(h, &smooth);
-    if (SUCCEEDED(hr) && esoEffectRunning) hr = WriteEsoEffectParam(h, &esoEffect);
-    if (SUCCEEDED(hr) && object3DPresent) hr = Write3DObjectState(h, &object3DState);
-    if (SUCCEEDED(hr)) hr = chunk.EndChunk().Result();
+    // Written, the walk only reads the record.
+    const HRESULT hr = const_cast<CAdvSaveData*>(this)->InrSyncChunk(file->GetHandle(), SAVE_SYNC_WRITE);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : adventure chunk ADVC not written");
     return S_OK;
 }
 
 HRESULT CAdvSaveData::Read(IRFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const HANDLE h = file->GetHandle();
-    CSaveSync chunk(h, SAVE_SYNC_READ, u"adventure chunk ADVC");
-    chunk.BeginChunk(kChunkTag, 0);
-    HRESULT hr = chunk.Result();
-    if (SUCCEEDED(hr)) hr = ReadFields(h);
-    if (SUCCEEDED(hr) && vibrateRunning) hr = ReadVibrateParam(h, &vibrate);
-    if (SUCCEEDED(hr) && shakeRunning) hr = ReadShakeParam(h, &shake);
-    if (SUCCEEDED(hr) && focusLineRunning) hr = ReadFocusLineParam(h, &focusLine);
-    if (SUCCEEDED(hr) && smoothRunning) hr = ReadSmoothParam(h, &smooth);
-    if (SUCCEEDED(hr) && esoEffectRunning) hr = ReadEsoEffectParam(h, &esoEffect);
-    if (SUCCEEDED(hr) && object3DPresent) hr = Read3DObjectState(h, &object3DState);
-    if (SUCCEEDED(hr)) hr = chunk.EndChunk().Result();
+    const HRESULT hr = InrSyncChunk(file->GetHandle(), SAVE_SYNC_READ);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : adventure chunk ADVC not read");
     return S_OK;
+}
+
+HRESULT CAdvSaveData::InrSyncChunk(HANDLE h, ESaveSyncDirection direction) {
+    const bool read = direction == SAVE_SYNC_READ;
+    CSaveSync chunk(h, direction, u"adventure chunk ADVC");
+    HRESULT hr = chunk.BeginChunk(kChunkTag, 0).Result();
+    if (SUCCEEDED(hr)) hr = read ? ReadFields(h) : WriteFields(h);
+    // The blocks of what was running, each while its flag is set.
+    if (SUCCEEDED(hr) && vibrateRunning) hr = read ? ReadVibrateParam(h, &vibrate) : WriteVibrateParam(h, &vibrate);
+    if (SUCCEEDED(hr) && shakeRunning) hr = read ? ReadShakeParam(h, &shake) : WriteShakeParam(h, &shake);
+    if (SUCCEEDED(hr) && focusLineRunning)
+        hr = read ? ReadFocusLineParam(h, &focusLine) : WriteFocusLineParam(h, &focusLine);
+    if (SUCCEEDED(hr) && smoothRunning) hr = read ? ReadSmoothParam(h, &smooth) : WriteSmoothParam(h, &smooth);
+    if (SUCCEEDED(hr) && esoEffectRunning)
+        hr = read ? ReadEsoEffectParam(h, &esoEffect) : WriteEsoEffectParam(h, &esoEffect);
+    if (SUCCEEDED(hr) && object3DPresent)
+        hr = read ? Read3DObjectState(h, &object3DState) : Write3DObjectState(h, &object3DState);
+    if (SUCCEEDED(hr)) hr = chunk.EndChunk().Result();
+    return hr;
 }
 
 bool CAdvSaveData::IsFunctionAvailable(DWORD i) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Common/EffectControl/EffectSaveBlock.h"
+#include "Common/SaveControl/SaveSync.h"
 #include "Lib/app/File.h"
 
 constexpr DWORD ADV_NAME_UNITS = 261;
@@ -23,24 +24,18 @@ enum EAdvFunction : DWORD { ADV_FUNCTION_SAVE, ADV_FUNCTION_QUICK_SAVE, ADV_FUNC
 // The state record of the adventure's 3D object: 17 values (the first a plain value, then the
 // camera and scene values) and a flag byte.
 struct SAdvWedObjectState {
-    DWORD values[17];
-    BYTE flag;
-    BYTE reserved[3];
+    DWORD values[17] = {};
+    BYTE flag = 0;
+    BYTE reserved[3] = {};
 };
 static_assert(sizeof(SAdvWedObjectState) == 72);
 
+// Plain data: it copies by assignment, and a new one holds the defaults.
 class CAdvSaveData {
 public:
-    CAdvSaveData() { Reset(); }
-    virtual ~CAdvSaveData() = default;
-    CAdvSaveData(const CAdvSaveData&) = delete;
-    CAdvSaveData& operator=(const CAdvSaveData&) = delete;
-
     // Every field and kept parameter to its default: start mode 1, block-indicator colour
     // 0xFFFFFF, all functions available, the rest 0 or empty.
     void Reset();
-    // E_INVALIDARG for null.
-    HRESULT CopyFrom(const CAdvSaveData* other);
     // The chunk at the file's position; the first failure is logged and returned.
     HRESULT Write(IRWFile* file) const;
     // Another chunk tag 0x8007049C, a version other than 0 0x8004020A, a wrong "ADVs" tag or CRC
@@ -66,46 +61,50 @@ public:
     HRESULT SetSubAnimName(const WCHAR* name);
 
     // The fields, in stored order.
-    BYTE startMode;
-    BYTE outsideAdv;
-    BYTE subAdv;
-    BYTE reserved;
-    BYTE jumpRestart;
-    BYTE waitRestart;
-    BYTE vibrateRunning;
-    DWORD vibrateDrawPriority;
-    BYTE shakeRunning;
-    DWORD shakeDrawPriority;
-    BYTE focusLineRunning;
-    DWORD focusLineDrawPriority;
-    BYTE smoothRunning;
-    DWORD smoothDrawPriority;
-    BYTE esoEffectRunning;
-    DWORD esoEffectValue;
-    WCHAR esoEffectName1[ADV_NAME_UNITS];
-    WCHAR esoEffectName2[ADV_NAME_UNITS];
-    BYTE object3DPresent;
-    DWORD object3DDrawPriority;
-    WCHAR object3DName[ADV_NAME_UNITS];
-    BYTE object3DShown;
-    WCHAR subAnimName[ADV_NAME_UNITS];
-    BYTE subAnimLoop;
-    BYTE blockIndicatorShown;
-    BYTE blockIndicatorOption;
-    DWORD blockIndicatorValue;
-    DWORD blockIndicatorColour;
-    WCHAR jumpFile[ADV_TEXT_UNITS];
-    WCHAR jumpLabel[ADV_TEXT_UNITS];
-    WCHAR extraText1[ADV_TEXT_UNITS];
-    WCHAR extraText2[ADV_TEXT_UNITS];
-    BYTE textMode;
-    DWORD availability;
+    BYTE startMode = 1;
+    BYTE outsideAdv = 0;
+    BYTE subAdv = 0;
+    BYTE reserved = 0;
+    BYTE jumpRestart = 0;
+    BYTE waitRestart = 0;
+    BYTE vibrateRunning = 0;
+    DWORD vibrateDrawPriority = 0;
+    BYTE shakeRunning = 0;
+    DWORD shakeDrawPriority = 0;
+    BYTE focusLineRunning = 0;
+    DWORD focusLineDrawPriority = 0;
+    BYTE smoothRunning = 0;
+    DWORD smoothDrawPriority = 0;
+    BYTE esoEffectRunning = 0;
+    DWORD esoEffectValue = 0;
+    WCHAR esoEffectName1[ADV_NAME_UNITS] = {};
+    WCHAR esoEffectName2[ADV_NAME_UNITS] = {};
+    BYTE object3DPresent = 0;
+    DWORD object3DDrawPriority = 0;
+    WCHAR object3DName[ADV_NAME_UNITS] = {};
+    BYTE object3DShown = 0;
+    WCHAR subAnimName[ADV_NAME_UNITS] = {};
+    BYTE subAnimLoop = 0;
+    BYTE blockIndicatorShown = 0;
+    BYTE blockIndicatorOption = 0;
+    DWORD blockIndicatorValue = 0;
+    DWORD blockIndicatorColour = 0xFFFFFF;
+    WCHAR jumpFile[ADV_TEXT_UNITS] = {};
+    WCHAR jumpLabel[ADV_TEXT_UNITS] = {};
+    WCHAR extraText1[ADV_TEXT_UNITS] = {};
+    WCHAR extraText2[ADV_TEXT_UNITS] = {};
+    BYTE textMode = 0;
+    DWORD availability = 0xFFFFFFFF;
 
     // Kept in memory, saved as the blocks after the fields.
-    SVibrateParam vibrate;
-    SShakeParam shake;
-    SFocusLineParam focusLine;
-    SSmoothParam smooth;
-    SEsoEffectParam esoEffect;
-    SAdvWedObjectState object3DState;
+    SVibrateParam vibrate{};
+    SShakeParam shake{};
+    SFocusLineParam focusLine{};
+    SSmoothParam smooth{};
+    SEsoEffectParam esoEffect{};
+    SAdvWedObjectState object3DState{};
+
+private:
+    // The chunk in either direction: the fields, then each running effect's block.
+    HRESULT InrSyncChunk(HANDLE file, ESaveSyncDirection direction);
 };

@@ -130,8 +130,7 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
     } else {
         CLocalSavePrivateData* block = InrCurrentBlock();
         if (!block) return E_LOCAL_SAVE_NOT_SET;
-        hr = save.CopyFrom(&block->GetAdvSaveData());
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+        save = block->GetAdvSaveData();
         startType = 0;
         const BYTE mode = save.startMode;
         Log(SRC_LOC, LOG_REPORT, u"adventure : start mode %u", static_cast<DWORD>(mode));
@@ -196,7 +195,7 @@ HRESULT CTWork_Adventure::StoreStateForSave() {
     if (!block) return E_LOCAL_SAVE_NOT_SET;
     HRESULT hr = S_OK;
     if (save.object3DPresent && IsTaskAlive(object3D)) hr = GetState(object3D, &save.object3DState);
-    if (SUCCEEDED(hr)) hr = block->GetAdvSaveData().CopyFrom(&save);
+    if (SUCCEEDED(hr)) block->GetAdvSaveData() = save;
     if (SUCCEEDED(hr)) hr = block->GetObjectManager().CopyFrom(&g_AdvObjectManager);
     if (SUCCEEDED(hr)) hr = block->GetSndManager().CopyState(&g_SndManager, nullptr, nullptr);
     if (SUCCEEDED(hr)) hr = block->GetSoundStack().CopyFrom(&g_SoundStack);

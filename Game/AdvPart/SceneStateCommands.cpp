@@ -282,7 +282,7 @@ HRESULT SaveHeaderFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
     if (FAILED(hr)) return hr;
-    g_LocalSaveHeader.headerFlags |= 1u << (static_cast<DWORD>(params.GetInt(0)) & 31);
+    g_LocalSaveHeader.flagWord |= 1u << (static_cast<DWORD>(params.GetInt(0)) & 31);
     ILocalSaveData* data = GetLocalSaveData();
     hr = data ? data->StoreHeader(&g_LocalSaveHeader) : E_LOCAL_SAVE_NOT_SET;
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : SaveHeaderFlag : store header : hr=0x%08x", hr);
@@ -293,7 +293,7 @@ HRESULT SaveHeaderByteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     const HRESULT hr = InrRead(work, &params);
     if (FAILED(hr)) return hr;
-    g_LocalSaveHeader.headerByte1 = static_cast<BYTE>(params.GetInt(0) & 0xFF);
+    g_LocalSaveHeader.scenarioByte = static_cast<BYTE>(params.GetInt(0) & 0xFF);
     return StepScriptAndContinue(task, more);
 }
 

@@ -116,86 +116,107 @@ HRESULT CLocalSavePrivateData::Reset() {
     return hr;
 }
 
-HRESULT CLocalSavePrivateData::CopyFrom(CLocalSavePrivateData* other) {
+// The parts in stored order, each with its three operations side by side, so that a part is
+// added once for every direction; `scene` marks the parts a scene copy takes.
+struct CLocalSavePrivateData::SPart {
+    const WCHAR* name;
+    bool scene;
+    HRESULT (*read)(CLocalSavePrivateData& block, IRFile* file);
+    HRESULT (*write)(CLocalSavePrivateData& block, IRWFile* file);
+    HRESULT (*copy)(CLocalSavePrivateData& block, CLocalSavePrivateData& from);
+};
+
+std::span<const CLocalSavePrivateData::SPart> CLocalSavePrivateData::InrParts() {
+    using B = CLocalSavePrivateData;
+    static constexpr SPart kParts[] = {
+        {u"scene parameters", true, [](B& b, IRFile* f) { return b.m_SceneParam.Read(f->GetHandle()); },
+         [](B& b, IRWFile* f) { return b.m_SceneParam.Write(f->GetHandle()); },
+         [](B& b, B& o) { return b.m_SceneParam.CopyFrom(&o.m_SceneParam); }},
+        {u"text info pack", true, [](B& b, IRFile* f) { return b.m_TextInfoPack.Read(f->GetHandle()); },
+         [](B& b, IRWFile* f) { return b.m_TextInfoPack.Write(f->GetHandle()); },
+         [](B& b, B& o) {
+             b.m_TextInfoPack.Reset();
+             return b.m_TextInfoPack.CopyFrom(&o.m_TextInfoPack);
+         }},
+        {u"variables", false, [](B& b, IRFile* f) { return b.m_Variables.Read(f->GetHandle(), nullptr); },
+         [](B& b, IRWFile* f) { return b.m_Variables.Write(f->GetHandle(), nullptr); },
+         [](B& b, B& o) { return b.m_Variables.CopyFrom(&o.m_Variables); }},
+        {u"parameter stacks", false,
+         [](B& b, IRFile* f) {
+             ClearParamStackList(&b.m_ParamStacks);
+             return CParamAccess3::Read(f->GetHandle(), &b.m_ParamStacks);
+         },
+         [](B& b, IRWFile* f) { return CParamAccess3::Write(f->GetHandle(), &b.m_ParamStacks); },
+         [](B& b, B& o) {
+             ClearParamStackList(&b.m_ParamStacks);
+             return CopyParamStackList(&b.m_ParamStacks, &o.m_ParamStacks);
+         }},
+        {u"text history", false, [](B& b, IRFile* f) { return b.m_TextRecord.Read(f->GetHandle()); },
+         [](B& b, IRWFile* f) { return b.m_TextRecord.Write(f->GetHandle()); },
+         [](B& b, B& o) { return b.m_TextRecord.CopyFrom(&o.m_TextRecord); }},
+        {u"screen objects", true, [](B& b, IRFile* f) { return b.m_ObjectManager.ReadSaveBlock(f->GetHandle()); },
+         [](B& b, IRWFile* f) { return b.m_ObjectManager.WriteSaveBlock(f->GetHandle()); },
+         [](B& b, B& o) { return b.m_ObjectManager.CopyFrom(&o.m_ObjectManager); }},
+        {u"sound manager", true,
+         [](B& b, IRFile* f) { return b.m_SndManager.ReadSaveBlock(f->GetHandle(), nullptr, nullptr); },
+         [](B& b, IRWFile* f) { return b.m_SndManager.WriteSaveBlock(f->GetHandle()); },
+         [](B& b, B& o) { return b.m_SndManager.CopyState(&o.m_SndManager, nullptr, nullptr); }},
+        {u"sound stack", true, [](B& b, IRFile* f) { return b.m_SoundStack.Read(f->GetHandle()); },
+         [](B& b, IRWFile* f) { return b.m_SoundStack.Write(f->GetHandle()); },
+         [](B& b, B& o) { return b.m_SoundStack.CopyFrom(&o.m_SoundStack); }},
+        {u"adventure state", true, [](B& b, IRFile* f) { return b.m_AdvSaveData.Read(f); },
+         [](B& b, IRWFile* f) { return b.m_AdvSaveData.Write(f); },
+         [](B& b, B& o) {
+             b.m_AdvSaveData = o.m_AdvSaveData;
+             return S_OK;
+         }},
+        {u"characters", false, [](B& b, IRFile* f) { return b.m_CharData.ReadSave(f); },
+         [](B& b, IRWFile* f) { return b.m_CharData.WriteSave(f); },
+         [](B& b, B& o) { return b.m_CharData.CopyFrom(&o.m_CharData); }},
+        {u"party", false, [](B& b, IRFile* f) { return b.m_Party.Read(f); },
+         [](B& b, IRWFile* f) { return b.m_Party.Write(f); },
+         [](B& b, B& o) { return b.m_Party.CopyFrom(&o.m_Party); }},
+    };
+    return kParts;
+}
+
+HRESULT CLocalSavePrivateData::InrCopyParts(CLocalSavePrivateData* other, bool sceneOnly) {
     if (!other) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
     if (other == this) return S_OK;
-    m_Header = other->m_Header;
-    HRESULT hr = InrPart(m_SceneParam.CopyFrom(&other->m_SceneParam), SRC_LOC, u"scene parameters");
-    if (SUCCEEDED(hr)) {
-        m_TextInfoPack.Reset();
-        hr = InrPart(m_TextInfoPack.CopyFrom(&other->m_TextInfoPack), SRC_LOC, u"text info pack");
+    if (!sceneOnly) m_Header = other->m_Header;
+    HRESULT hr = S_OK;
+    for (const SPart& part : InrParts()) {
+        if (SUCCEEDED(hr) && (part.scene || !sceneOnly)) hr = InrPart(part.copy(*this, *other), SRC_LOC, part.name);
     }
-    if (SUCCEEDED(hr)) hr = InrPart(m_Variables.CopyFrom(&other->m_Variables), SRC_LOC, u"variables");
-    if (SUCCEEDED(hr)) {
-        ClearParamStackList(&m_ParamStacks);
-        hr = InrPart(CopyParamStackList(&m_ParamStacks, &other->m_ParamStacks), SRC_LOC, u"parameter stacks");
-    }
-    if (SUCCEEDED(hr)) hr = InrPart(m_TextRecord.CopyFrom(&other->m_TextRecord), SRC_LOC, u"text history");
-    if (SUCCEEDED(hr)) hr = InrPart(m_ObjectManager.CopyFrom(&other->m_ObjectManager), SRC_LOC, u"screen objects");
-    if (SUCCEEDED(hr))
-        hr = InrPart(m_SndManager.CopyState(&other->m_SndManager, nullptr, nullptr), SRC_LOC, u"sound manager");
-    if (SUCCEEDED(hr)) hr = InrPart(m_SoundStack.CopyFrom(&other->m_SoundStack), SRC_LOC, u"sound stack");
-    if (SUCCEEDED(hr)) hr = InrPart(m_AdvSaveData.CopyFrom(&other->m_AdvSaveData), SRC_LOC, u"adventure state");
-    if (SUCCEEDED(hr)) hr = InrPart(m_CharData.CopyFrom(&other->m_CharData), SRC_LOC, u"characters");
-    if (SUCCEEDED(hr)) hr = InrPart(m_Party.CopyFrom(&other->m_Party), SRC_LOC, u"party");
     return hr;
 }
 
+HRESULT CLocalSavePrivateData::CopyFrom(CLocalSavePrivateData* other) {
+    return InrCopyParts(other, false);
+}
+
 HRESULT CLocalSavePrivateData::CopySceneFrom(CLocalSavePrivateData* other) {
-    if (!other) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    if (other == this) return S_OK;
-    HRESULT hr = InrPart(m_SceneParam.CopyFrom(&other->m_SceneParam), SRC_LOC, u"scene parameters");
-    if (SUCCEEDED(hr)) {
-        m_TextInfoPack.Reset();
-        hr = InrPart(m_TextInfoPack.CopyFrom(&other->m_TextInfoPack), SRC_LOC, u"text info pack");
-    }
-    if (SUCCEEDED(hr)) hr = InrPart(m_ObjectManager.CopyFrom(&other->m_ObjectManager), SRC_LOC, u"screen objects");
-    if (SUCCEEDED(hr))
-        hr = InrPart(m_SndManager.CopyState(&other->m_SndManager, nullptr, nullptr), SRC_LOC, u"sound manager");
-    if (SUCCEEDED(hr)) hr = InrPart(m_SoundStack.CopyFrom(&other->m_SoundStack), SRC_LOC, u"sound stack");
-    if (SUCCEEDED(hr)) hr = InrPart(m_AdvSaveData.CopyFrom(&other->m_AdvSaveData), SRC_LOC, u"adventure state");
-    return hr;
+    return InrCopyParts(other, true);
 }
 
 HRESULT CLocalSavePrivateData::Read(IRFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const HANDLE h = file->GetHandle();
-    CSaveSync chunk(h, SAVE_SYNC_READ, u"private block LSPD");
+    CSaveSync chunk(file->GetHandle(), SAVE_SYNC_READ, u"private block LSPD");
     HRESULT hr = chunk.BeginChunk(kBlockTag, 0).Result();
-    if (SUCCEEDED(hr)) hr = InrPart(m_SceneParam.Read(h), SRC_LOC, u"scene parameters");
-    if (SUCCEEDED(hr)) hr = InrPart(m_TextInfoPack.Read(h), SRC_LOC, u"text info pack");
-    if (SUCCEEDED(hr)) hr = InrPart(m_Variables.Read(h, nullptr), SRC_LOC, u"variables");
-    if (SUCCEEDED(hr)) {
-        ClearParamStackList(&m_ParamStacks);
-        hr = InrPart(CParamAccess3::Read(h, &m_ParamStacks), SRC_LOC, u"parameter stacks");
+    for (const SPart& part : InrParts()) {
+        if (SUCCEEDED(hr)) hr = InrPart(part.read(*this, file), SRC_LOC, part.name);
     }
-    if (SUCCEEDED(hr)) hr = InrPart(m_TextRecord.Read(h), SRC_LOC, u"text history");
-    if (SUCCEEDED(hr)) hr = InrPart(m_ObjectManager.ReadSaveBlock(h), SRC_LOC, u"screen objects");
-    if (SUCCEEDED(hr)) hr = InrPart(m_SndManager.ReadSaveBlock(h, nullptr, nullptr), SRC_LOC, u"sound manager");
-    if (SUCCEEDED(hr)) hr = InrPart(m_SoundStack.Read(h), SRC_LOC, u"sound stack");
-    if (SUCCEEDED(hr)) hr = InrPart(m_AdvSaveData.Read(file), SRC_LOC, u"adventure state");
-    if (SUCCEEDED(hr)) hr = InrPart(m_CharData.ReadSave(file), SRC_LOC, u"characters");
-    if (SUCCEEDED(hr)) hr = InrPart(m_Party.Read(file), SRC_LOC, u"party");
     if (SUCCEEDED(hr)) hr = chunk.EndChunk().Result();
     return hr;
 }
 
 HRESULT CLocalSavePrivateData::Write(IRWFile* file) {
     if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    const HANDLE h = file->GetHandle();
-    CSaveSync chunk(h, SAVE_SYNC_WRITE, u"private block LSPD");
+    CSaveSync chunk(file->GetHandle(), SAVE_SYNC_WRITE, u"private block LSPD");
     HRESULT hr = chunk.BeginChunk(kBlockTag, 0).Result();
-    if (SUCCEEDED(hr)) hr = InrPart(m_SceneParam.Write(h), SRC_LOC, u"scene parameters");
-    if (SUCCEEDED(hr)) hr = InrPart(m_TextInfoPack.Write(h), SRC_LOC, u"text info pack");
-    if (SUCCEEDED(hr)) hr = InrPart(m_Variables.Write(h, nullptr), SRC_LOC, u"variables");
-    if (SUCCEEDED(hr)) hr = InrPart(CParamAccess3::Write(h, &m_ParamStacks), SRC_LOC, u"parameter stacks");
-    if (SUCCEEDED(hr)) hr = InrPart(m_TextRecord.Write(h), SRC_LOC, u"text history");
-    if (SUCCEEDED(hr)) hr = InrPart(m_ObjectManager.WriteSaveBlock(h), SRC_LOC, u"screen objects");
-    if (SUCCEEDED(hr)) hr = InrPart(m_SndManager.WriteSaveBlock(h), SRC_LOC, u"sound manager");
-    if (SUCCEEDED(hr)) hr = InrPart(m_SoundStack.Write(h), SRC_LOC, u"sound stack");
-    if (SUCCEEDED(hr)) hr = InrPart(m_AdvSaveData.Write(file), SRC_LOC, u"adventure state");
-    if (SUCCEEDED(hr)) hr = InrPart(m_CharData.WriteSave(file), SRC_LOC, u"characters");
-    if (SUCCEEDED(hr)) hr = InrPart(m_Party.Write(file), SRC_LOC, u"party");
+    for (const SPart& part : InrParts()) {
+        if (SUCCEEDED(hr)) hr = InrPart(part.write(*this, file), SRC_LOC, part.name);
+    }
     if (SUCCEEDED(hr)) hr = chunk.EndChunk().Result();
     return hr;
 }
@@ -422,10 +443,10 @@ HRESULT CLocalSaveData::StoreHeader(const SLocalSaveHeader* header) {
     SLocalSaveHeaderMirror& mirror = GetCurrent().GetHeader();
     mirror.playTime = header->playTime;
     mirror.sceneKind = header->sceneKind;
-    mirror.headerValue = header->headerValue;
-    mirror.headerFlags = header->headerFlags;
-    mirror.headerByte1 = header->headerByte1;
-    mirror.headerByte2 = header->headerByte2;
+    mirror.colourClass = header->colourClass;
+    mirror.flagWord = header->flagWord;
+    mirror.scenarioByte = header->scenarioByte;
+    mirror.optionByte = header->optionByte;
     return S_OK;
 }
 

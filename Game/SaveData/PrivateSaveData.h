@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "Common/AdvObject/AdvObjectManager.h"
@@ -74,10 +75,10 @@ struct SLocalSaveHeaderMirror {
     ULONGLONG saveTime;
     ULONGLONG playTime;
     BYTE sceneKind;
-    WORD headerValue;
-    DWORD headerFlags;
-    BYTE headerByte1;
-    BYTE headerByte2;
+    WORD colourClass;
+    DWORD flagWord;
+    BYTE scenarioByte;
+    BYTE optionByte;
 };
 static_assert(sizeof(SLocalSaveHeaderMirror) == 32);
 
@@ -120,6 +121,10 @@ public:
     CStdPartySaveData& GetParty() { return m_Party; }
 
 private:
+    struct SPart;
+    static std::span<const SPart> InrParts();
+    HRESULT InrCopyParts(CLocalSavePrivateData* other, bool sceneOnly);
+
     SLocalSaveHeaderMirror m_Header{};
     CLocalSceneParam m_SceneParam;
     CAdvTextInfoPack m_TextInfoPack;

@@ -1,5 +1,7 @@
 #include "tests/support/ObjectKit.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -54,6 +56,20 @@ AdvObject::CObject* CObjectWorld::Picture(DWORD id, INT imageId, DWORD flags, DW
     AdvObject::CObject* object = manager.CreateObject(id, priority, flags, nullptr);
     if (object) object->SetImage(imageId, false);
     return object;
+}
+
+std::vector<BYTE> SavedParams(AdvObject::CModule* module) {
+    std::vector<BYTE> bytes;
+    CSaveSync s(bytes, u"module parameters");
+    EXPECT_EQ(module->SyncParams(s), S_OK);
+    return bytes;
+}
+
+HRESULT LoadParams(AdvObject::CModule* module, const std::vector<BYTE>& bytes, DWORD size, DWORD* walked) {
+    CSaveSync s(bytes.data(), std::min<DWORD>(size, static_cast<DWORD>(bytes.size())), u"module parameters");
+    const HRESULT hr = module->SyncParams(s);
+    if (walked) *walked = s.GetSize();
+    return hr;
 }
 
 }  // namespace TestSupport

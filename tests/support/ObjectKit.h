@@ -39,6 +39,11 @@ public:
 };
 
 // The pixel at (x, y) of a frame read back.
+// A module's parameters as a snapshot holds them.
+std::vector<BYTE> SavedParams(AdvObject::CModule* module);
+// Reads a module's parameters from the first `size` bytes; `walked` (optional) gets the bytes read.
+HRESULT LoadParams(AdvObject::CModule* module, const std::vector<BYTE>& bytes, DWORD size, DWORD* walked = nullptr);
+
 inline DWORD At(const std::vector<DWORD>& screen, int x, int y) {
     return screen.at(static_cast<size_t>(y) * 800 + static_cast<size_t>(x));
 }

@@ -154,38 +154,25 @@ TEST_F(KeyFrameMotionModuleTest, ParametersAreCheckedSavedInTheirPackedFormAndRe
 
     // A started two-key position motion: 4 + 2 + 2 x 13 + 30 bytes.
     ASSERT_EQ(motion->GetParamSize(), 62u);
-    std::vector<BYTE> bytes(64, 0xEE);
-    BYTE* cursor = bytes.data();
-    DWORD remaining = 64;
-    WORD crcOut = 0;
-    ASSERT_EQ(motion->WriteParams(&cursor, &remaining, &crcOut), S_OK);
-    EXPECT_EQ(remaining, 2u);
+    std::vector<BYTE> bytes = TestSupport::SavedParams(motion);
+    ASSERT_EQ(bytes.size(), 62u);
     EXPECT_EQ(bytes[4], 2);     // the count follows the options
     EXPECT_EQ(bytes[6 + 4], 0); // key frame 0's x, after its time
-    EXPECT_EQ(bytes[62], 0xEE);
-    std::vector<BYTE> small(61);
-    cursor = small.data();
-    remaining = 61;
-    EXPECT_EQ(motion->WriteParams(&cursor, &remaining, nullptr), E_FAIL);
+    bytes.push_back(0xEE);
 
     CModule* restored = w.manager.CreateModule(MODULE_KIND_KEYFRAME_MOTION);
     ASSERT_NE(restored, nullptr);
     for (DWORD cut : {0u, 5u, 20u, 61u}) {
-        const BYTE* in = bytes.data();
-        DWORD left = cut;
-        EXPECT_EQ(restored->ReadParams(&in, &left, nullptr), E_FAIL) << cut;
+        EXPECT_EQ(TestSupport::LoadParams(restored, bytes, cut), E_FAIL) << cut;
         EXPECT_EQ(restored->GetParamSize(), 36u);  // still empty
     }
-    std::vector<BYTE> huge = {0x40, 0, 0, 0, 0x31, 0x75};  // 30001 key frames
-    const BYTE* in = huge.data();
-    DWORD left = static_cast<DWORD>(huge.size());
-    EXPECT_EQ(restored->ReadParams(&in, &left, nullptr), E_FAIL);
-    in = bytes.data();
-    left = 62;
-    WORD crcIn = 0;
-    ASSERT_EQ(restored->ReadParams(&in, &left, &crcIn), S_OK);
-    EXPECT_EQ(left, 0u);
-    EXPECT_EQ(crcIn, crcOut);
+    const std::vector<BYTE> huge = {0x40, 0, 0, 0, 0x31, 0x75};  // 30001 key frames
+    EXPECT_EQ(TestSupport::LoadParams(restored, huge, 6), E_FAIL);
+    DWORD walked = 0;
+    ASSERT_EQ(TestSupport::LoadParams(restored, bytes, 63, &walked), S_OK);
+    EXPECT_EQ(walked, 62u);
+    bytes.pop_back();
+    EXPECT_EQ(TestSupport::SavedParams(restored), bytes);
     std::vector<SMotionKeyFrame> back(2, SMotionKeyFrame{});
     SKeyFrameMotionParams read = Params(back, 0);
     ASSERT_TRUE(restored->GetParams(&read, sizeof read));
@@ -206,6 +193,32 @@ TEST_F(KeyFrameMotionModuleTest, ParametersAreCheckedSavedInTheirPackedFormAndRe
     ASSERT_EQ(other->Update(400), S_OK);
     EXPECT_EQ(other->GetPosition().x, 55);
     EXPECT_EQ(other->GetPosition().y, -44);
+}
+
+// A motion saved before it starts has its base block too; it reads back whole and then starts
+// from its owner as any motion does.
+TEST_F(KeyFrameMotionModuleTest, AMotionSavedBeforeItStartsReadsBackAndStarts) {
+    CModule* motion = w.manager.CreateModule(MODULE_KIND_KEYFRAME_MOTION);
+    ASSERT_NE(motion, nullptr);
+    std::vector<SMotionKeyFrame> keys = TwoKeys(400);
+    keys[1].x = 30;
+    const SKeyFrameMotionParams params = Params(keys, MOTION_POSITION | MOTION_RELATIVE);
+    ASSERT_TRUE(motion->SetParams(&params, sizeof params));
+    const std::vector<BYTE> bytes = TestSupport::SavedParams(motion);
+    ASSERT_EQ(bytes.size(), motion->GetParamSize());
+    motion->Release();
+
+    CModule* restored = w.manager.CreateModule(MODULE_KIND_KEYFRAME_MOTION);
+    ASSERT_NE(restored, nullptr);
+    DWORD walked = 0;
+    ASSERT_EQ(TestSupport::LoadParams(restored, bytes, static_cast<DWORD>(bytes.size()), &walked), S_OK);
+    EXPECT_EQ(walked, bytes.size());
+    EXPECT_EQ(TestSupport::SavedParams(restored), bytes);
+    object->SetPosition(5, 6);
+    ASSERT_TRUE(object->AddModule(kMotionKey, restored));
+    ASSERT_EQ(restored->Start(), S_OK);
+    ASSERT_EQ(object->Update(400), S_OK);
+    EXPECT_EQ(object->GetPosition().x, 35);
 }
 
 TEST_F(KeyFrameMotionModuleTest, ASplineChannelFollowsTheHermiteCurveThroughItsNeighbours) {

@@ -98,22 +98,16 @@ TEST(ObjectModulesTest, AColourFilterFillsOpaquelySavesSevenBytesAndDirtiesTheWh
 
     const SColorFilterParams saved{0x0180, 3, 0x00332211};
     ASSERT_TRUE(filter->SetParams(&saved, sizeof saved));
-    BYTE bytes[16] = {};
-    BYTE* cursor = bytes;
-    DWORD remaining = sizeof bytes;
-    ASSERT_EQ(filter->WriteParams(&cursor, &remaining, nullptr), S_OK);
+    std::vector<BYTE> bytes = TestSupport::SavedParams(filter);
     EXPECT_EQ(filter->GetParamSize(), 7u);
     EXPECT_EQ(filter->SaveSize(), 25u);
-    EXPECT_EQ(remaining, 9u);
-    EXPECT_EQ(std::vector<BYTE>(bytes, bytes + 8), (std::vector<BYTE>{0x80, 0x01, 3, 0x11, 0x22, 0x33, 0, 0}));
+    EXPECT_EQ(bytes, (std::vector<BYTE>{0x80, 0x01, 3, 0x11, 0x22, 0x33, 0}));
+    bytes.push_back(0);
     CModule* again = w.manager.CreateModule(MODULE_KIND_FILTER_COLOR);
-    const BYTE* in = bytes;
-    DWORD left = 6;  // one byte short
-    EXPECT_EQ(again->ReadParams(&in, &left, nullptr), E_FAIL);
-    in = bytes;
-    left = 7;
-    ASSERT_EQ(again->ReadParams(&in, &left, nullptr), S_OK);
-    EXPECT_EQ(in, bytes + 7);
+    EXPECT_EQ(TestSupport::LoadParams(again, bytes, 6), E_FAIL);  // one byte short
+    DWORD walked = 0;
+    ASSERT_EQ(TestSupport::LoadParams(again, bytes, 8, &walked), S_OK);
+    EXPECT_EQ(walked, 7u);
     std::u16string text;
     ASSERT_TRUE(again->GetDebugText(&text));
     EXPECT_NE(text.find(u"Opacity=384, Blend="), std::u16string::npos);

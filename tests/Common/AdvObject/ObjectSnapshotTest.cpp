@@ -21,6 +21,7 @@
 #include "Lib/app/File.h"
 #include "tests/support/ObjectKit.h"
 #include "tests/support/SaveFileKit.h"
+#include "tests/support/StoredFixture.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ using TestSupport::StoreCrc;
 constexpr HRESULT kBadRecord = MakeHr(0x80040205);
 constexpr HRESULT kCorrupt = MakeHr(0x8007049C);
 constexpr size_t kFirstRecord = 20;  // after the two list headers of a snapshot without preset sets
+const SShakeParams kShake{TEMP_MOTION_REMOVE, 1, 3, 12, -4, 600, TEMP_SHAKE_INFINITE, 1};
+const SVibrateParams kVibrate{TEMP_VIBRATE_UNIFORM, 5000, 30, 250, 3, 4, 5, 6, 7, -8, -9, -10, -11, -12};
 
 std::string Header(const char* tag, DWORD count) {
     std::string bytes(tag, 4);
@@ -94,6 +97,33 @@ protected:
         CRWFile in;
         EXPECT_EQ(in.Open((dir.U16() + u"/in.bin").c_str(), true, false, false), S_OK);
         return manager.ReadSaveBlock(in.GetHandle());
+    }
+
+    // A preset set and two objects that carry every module kind between them, with keys, orders
+    // and parameters away from their defaults.
+    void BuildEveryModuleKind() {
+        auto* set = new CPresetModuleSet();
+        ASSERT_EQ(w.manager.AddPresetSet(set), S_OK);
+        ASSERT_NE(AddFilter(w.manager, set, 1, RGB(0, 0, 255)), nullptr);
+
+        CObject* sky = w.Blank(MakeObjectId(OBJECT_TYPE_BG, 1), 128, 64);
+        CObject* bust = w.Blank(MakeObjectId(OBJECT_TYPE_BUSTUP, 2), 64, 128, 0x20, 7);
+        ASSERT_NE(sky, nullptr);
+        ASSERT_NE(bust, nullptr);
+        ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_NULL, 4, nullptr, 0, 9, 8), nullptr);
+        const DWORD setId = 0;
+        ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_PRESET, 2, &setId, sizeof setId, 1, 2), nullptr);
+        ASSERT_NE(AddFilter(w.manager, bust, 1, RGB(255, 0, 0)), nullptr);
+        SMotionKeyFrame keys[2] = {};
+        // A motion that holds its object still, so that the placement saved is the one restored.
+        keys[0] = {0, 0, 0, 0, 0, 0, 0, MOTION_LINEAR, 100, 100, 0, 0, 0, 255, 0};
+        keys[1] = {500, 0, 0, 0, 0, 0, 0, MOTION_SPLINE, 100, 100, 0, 0, 0, 255, 0};
+        const SKeyFrameMotionParams motion{2, MOTION_POSITION | 1, 0, 0, 10, 20, 100, 100, 0, 255, keys};
+        ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_KEYFRAME_MOTION, 5, &motion, sizeof motion), nullptr);
+        ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_TEMP_SHAKE, 6, &kShake, sizeof kShake, 4, 4), nullptr);
+        ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_TEMP_VIBRATE, 8, &kVibrate, sizeof kVibrate, 0, 5),
+                  nullptr);
+        ASSERT_TRUE(w.Settle());
     }
 
     CObjectWorld w;
@@ -181,30 +211,8 @@ TEST_F(ObjectSnapshotTest, AnObjectRecordHoldsItsFieldsAtTheirOffsetsAndUnsavabl
 // Every module kind with its keys and parameters goes through a save file's "AdvM" block and an
 // inactive holder and comes back byte for byte, together with a preset set.
 TEST_F(ObjectSnapshotTest, ObjectsWithEveryModuleKindGoThroughTheSaveBlockAndAHolderUnchanged) {
-    auto* set = new CPresetModuleSet();
-    ASSERT_EQ(w.manager.AddPresetSet(set), S_OK);
-    ASSERT_NE(AddFilter(w.manager, set, 1, RGB(0, 0, 255)), nullptr);
-
-    CObject* sky = w.Blank(MakeObjectId(OBJECT_TYPE_BG, 1), 128, 64);
-    CObject* bust = w.Blank(MakeObjectId(OBJECT_TYPE_BUSTUP, 2), 64, 128, 0x20, 7);
-    ASSERT_NE(sky, nullptr);
-    ASSERT_NE(bust, nullptr);
-    ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_NULL, 4, nullptr, 0, 9, 8), nullptr);
-    const DWORD setId = 0;
-    ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_PRESET, 2, &setId, sizeof setId, 1, 2), nullptr);
-    ASSERT_NE(AddFilter(w.manager, bust, 1, RGB(255, 0, 0)), nullptr);
-    SMotionKeyFrame keys[2] = {};
-    // A motion that holds its object still, so that the placement saved is the one restored.
-    keys[0] = {0, 0, 0, 0, 0, 0, 0, MOTION_LINEAR, 100, 100, 0, 0, 0, 255, 0};
-    keys[1] = {500, 0, 0, 0, 0, 0, 0, MOTION_SPLINE, 100, 100, 0, 0, 0, 255, 0};
-    const SKeyFrameMotionParams motion{2, MOTION_POSITION | 1, 0, 0, 10, 20, 100, 100, 0, 255, keys};
-    ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_KEYFRAME_MOTION, 5, &motion, sizeof motion), nullptr);
-    const SShakeParams shake{TEMP_MOTION_REMOVE, 1, 3, 12, -4, 600, TEMP_SHAKE_INFINITE, 1};
-    ASSERT_NE(AddModule(w.manager, bust, MODULE_KIND_TEMP_SHAKE, 6, &shake, sizeof shake, 4, 4), nullptr);
-    const SVibrateParams vibrate{TEMP_VIBRATE_UNIFORM, 5000, 30, 250, 3, 4, 5, 6, 7, -8, -9, -10, -11, -12};
-    ASSERT_NE(AddModule(w.manager, sky, MODULE_KIND_TEMP_VIBRATE, 8, &vibrate, sizeof vibrate, 0, 5),
-              nullptr);
-    ASSERT_TRUE(w.Settle());
+    BuildEveryModuleKind();
+    if (HasFatalFailure()) return;
 
     const std::vector<BYTE> before = Snapshot(w.manager);
     const std::string block = WriteBlock(w.manager);
@@ -233,13 +241,13 @@ TEST_F(ObjectSnapshotTest, ObjectsWithEveryModuleKindGoThroughTheSaveBlockAndAHo
     SShakeParams shakeBack{};
     ASSERT_NE(restored->FindModule(6), nullptr);
     ASSERT_TRUE(restored->FindModule(6)->GetParams(&shakeBack, sizeof shakeBack));
-    EXPECT_EQ(std::memcmp(&shakeBack, &shake, 29), 0);
+    EXPECT_EQ(std::memcmp(&shakeBack, &kShake, 29), 0);
     SVibrateParams vibrateBack{};
     ASSERT_NE(w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))->FindModule(8), nullptr);
     ASSERT_TRUE(w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))
                     ->FindModule(8)
                     ->GetParams(&vibrateBack, sizeof vibrateBack));
-    EXPECT_EQ(std::memcmp(&vibrateBack, &vibrate, sizeof vibrate), 0);
+    EXPECT_EQ(std::memcmp(&vibrateBack, &kVibrate, sizeof kVibrate), 0);
     CModule* preset = w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BG, 1))->FindModule(2);
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->GetApplyOrder(), 1u);
@@ -430,6 +438,30 @@ TEST_F(ObjectSnapshotTest, APresetSetThatLeadsBackToItselfStopsThere) {
 }
 
 // The fuzz target's seeds are the writer's output after the byte that chooses the reader.
+// A block written by an earlier build reads back into live objects and is written again unchanged.
+TEST_F(ObjectSnapshotTest, AStoredBlockWithEveryModuleKindKeepsItsBytes) {
+    BuildEveryModuleKind();
+    if (HasFatalFailure()) return;
+    const std::string stored = TestSupport::StoredFixture("saves/object-block.bin");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(WriteBlock(w.manager), stored);
+
+    CManager holder;
+    ASSERT_EQ(ReadBlock(holder, stored), S_OK);
+    EXPECT_EQ(WriteBlock(holder), stored);
+    ASSERT_EQ(ReadBlock(w.manager, stored), S_OK);
+    ASSERT_EQ(w.manager.RestoreAllObjects(), S_OK);
+    EXPECT_EQ(WriteBlock(w.manager), stored);
+    CObject* bust = w.manager.FindObject(MakeObjectId(OBJECT_TYPE_BUSTUP, 2));
+    ASSERT_NE(bust, nullptr);
+    ASSERT_NE(bust->FindModule(5), nullptr);
+    EXPECT_EQ(bust->FindModule(5)->GetKind(), MODULE_KIND_KEYFRAME_MOTION);
+    SShakeParams shake{};
+    ASSERT_NE(bust->FindModule(6), nullptr);
+    ASSERT_TRUE(bust->FindModule(6)->GetParams(&shake, sizeof shake));
+    EXPECT_EQ(shake.rangeX, kShake.rangeX);
+}
+
 TEST_F(ObjectSnapshotTest, TheFuzzSeedsAreWhatTheWriterWrites) {
     CObject* sky = w.Blank(MakeObjectId(OBJECT_TYPE_BG, 1), 64, 32);
     ASSERT_NE(AddFilter(w.manager, sky, 0, RGB(20, 30, 80)), nullptr);

@@ -194,9 +194,9 @@ TEST(SaveDataWindowTextTest, LabelsCaptionsAndTimes) {
         record.m_Exists = c.exists;
         record.m_Loaded = c.loaded;
         record.m_Header.playTime = c.playTime;
-        record.m_Header.headerFlags = c.flags;
+        record.m_Header.flagWord = c.flags;
         record.m_Header.sceneKind = 1;
-        record.m_Header.headerValue = c.colourClass;
+        record.m_Header.colourClass = c.colourClass;
         record.m_Header.saveTime = fileTime(stamp);
         std::u16string(u"Title").copy(record.m_Header.title, 5);
         std::u16string(u"Note").copy(record.m_Header.comment, 4);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
@@ -201,6 +202,52 @@ TEST_F(SaveSyncTest, TextFieldsOfAnySizeReadBackCutToTheirField) {
         ASSERT_EQ(s.StartCrc().Text(text, c.units, u"name").Crc(u"CRC").Result(), S_OK);
         EXPECT_EQ(text, c.expected);
     }
+}
+
+// The record's fields without the file-only steps, walked over memory.
+HRESULT SyncMemoryRecord(CSaveSync& s, SRecord& r) {
+    s.StartCrc().Value(r.id, u"id").Value(r.pair, u"pair");
+    s.Count(r.textLength, kTextMax, u"text length").Text(r.text, r.textLength, u"text");
+    return s.Crc(u"CRC").Result();
+}
+
+// Over memory the same walk writes the bytes a file gets, and reading stops at the buffer's end
+// as at a file's; the steps that need a file are refused.
+TEST_F(SaveSyncTest, AWalkOverMemoryWritesAndReadsTheSameBytesAndStopsAtTheEnd) {
+    std::vector<BYTE> bytes = {0xAA};
+    SRecord record = Sample();
+    {
+        CSaveSync s(bytes, u"test");
+        ASSERT_EQ(SyncMemoryRecord(s, record), S_OK);
+        EXPECT_EQ(s.GetSize(), bytes.size() - 1);  // appended after what the vector held
+    }
+    // The fields before the name stand in a file's chunk as here.
+    const std::string file = Write(Sample());
+    ASSERT_EQ(bytes.size(), 1 + 4 + 4 + 4 + 5 + 2);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 1 + 17), file.substr(kId, 17));
+
+    SRecord back;
+    CSaveSync whole(bytes.data() + 1, static_cast<DWORD>(bytes.size() - 1), u"test");
+    ASSERT_EQ(SyncMemoryRecord(whole, back), S_OK);
+    EXPECT_EQ(whole.GetRemaining(), 0u);
+    EXPECT_EQ(back.text, "hello");
+    EXPECT_EQ(back.pair[0], 5);
+
+    for (DWORD cut : {0u, 3u, 12u, 18u}) {
+        SRecord partial;
+        CSaveSync s(bytes.data() + 1, cut, u"test");
+        EXPECT_EQ(SyncMemoryRecord(s, partial), HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << cut;
+    }
+    bytes[5] ^= 1;
+    CSaveSync changed(bytes.data() + 1, static_cast<DWORD>(bytes.size() - 1), u"test");
+    EXPECT_EQ(SyncMemoryRecord(changed, back), E_SAVE_CORRUPT);
+
+    std::vector<BYTE> out;
+    CSaveSync chunk(out, u"test");
+    EXPECT_EQ(chunk.BeginChunk(kTag, 0).Result(), E_INVALIDARG);
+    CSaveSync signature(out, u"test");
+    EXPECT_EQ(signature.Signature().Result(), E_INVALIDARG);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/SaveControl/SaveSync.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
@@ -18,6 +19,12 @@ using TestSupport::CSoundManagerWorld;
 
 class SndObjectTest : public ::testing::Test {
 protected:
+    // The fade's parameters read as a saved state's are.
+    static HRESULT LoadFade(CSndModule* fade, const AdvSound::SSndFadeParams& params) {
+        CSaveSync s(reinterpret_cast<const BYTE*>(&params), AdvSound::SND_FADE_PARAMS_SIZE, u"fade parameters");
+        return fade->SyncParams(s);
+    }
+
     // A BGM object with a fade from begin to end over the time, not yet updated.
     CSndModule* Fade(CSndObject* object, LONG begin, LONG end, DWORD time, bool stop) {
         object->SetVolume(begin);
@@ -26,9 +33,7 @@ protected:
         if (time == 0) {
             auto* fade = static_cast<AdvSound::CSndModule_FX_Fade*>(module);
             AdvSound::SSndFadeParams params{begin, end, 0, stop ? AdvSound::SND_FADE_STOP_AT_END : 0u};
-            const BYTE* cursor = reinterpret_cast<const BYTE*>(&params);
-            DWORD remaining = AdvSound::SND_FADE_PARAMS_SIZE;
-            EXPECT_EQ(fade->ReadParams(&cursor, &remaining, nullptr), S_OK);
+            EXPECT_EQ(LoadFade(fade, params), S_OK);
             EXPECT_EQ(fade->Start(), S_OK);
         }
         return module;
@@ -78,9 +83,7 @@ TEST_F(SndObjectTest, AFadeOfHoursFromASavedBlockStepsByItsShareAndEnds) {
         CSndModule* fade = Fade(object, 0, 256, 0, false);
         ASSERT_NE(fade, nullptr);
         AdvSound::SSndFadeParams params{0, 256, c.time, 0};
-        const BYTE* cursor = reinterpret_cast<const BYTE*>(&params);
-        DWORD remaining = AdvSound::SND_FADE_PARAMS_SIZE;
-        ASSERT_EQ(fade->ReadParams(&cursor, &remaining, nullptr), S_OK);
+        ASSERT_EQ(LoadFade(fade, params), S_OK);
         ASSERT_EQ(fade->Start(), S_OK);
         EXPECT_TRUE(fade->Update(c.first));
         EXPECT_EQ(object->GetVolume(), c.volume);

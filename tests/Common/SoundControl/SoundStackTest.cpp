@@ -11,6 +11,7 @@
 #include "Lib/app/CRC.h"
 #include "Lib/app/File.h"
 #include "tests/support/SoundManagerKit.h"
+#include "tests/support/StoredFixture.h"
 
 namespace {
 
@@ -202,6 +203,24 @@ TEST_F(SoundStackTest, StacksAreWrittenAndReadAsBlocks) {
     ASSERT_EQ(copy.CopyFrom(&read), S_OK);
     EXPECT_EQ(copy.GetCount(), 2u);
     EXPECT_EQ(copy.GetSlot(1)->GetSavedState(), m_stack.GetSlot(1)->GetSavedState());
+}
+
+// A state written by an earlier build restores into a live sound and is saved again unchanged.
+// One sound: the order of several in the manager's list is not part of the record.
+TEST_F(SoundStackTest, AStoredStateWithAFadeKeepsItsBytes) {
+    ASSERT_EQ(ControlBgm(SOUND_OP_PLAY, 3, true, 800, 200), S_OK);  // fading in
+    m_world.Frames(3, 100);
+    const std::string text = TestSupport::StoredFixture("saves/sound-state.bin");
+    ASSERT_FALSE(text.empty());
+    const std::vector<BYTE> stored(text.begin(), text.end());
+    EXPECT_EQ(SaveBlock(LiveState()), stored);
+
+    g_SndManager.DeleteAllObjects();
+    ASSERT_EQ(g_SndManager.ReadSaveBlock(OpenFile(stored), nullptr, nullptr), S_OK);
+    ASSERT_NE(m_world.Object(SND_BANK_BGM, 3), nullptr);
+    EXPECT_TRUE(HasFadeModule(&g_SndManager, m_world.Object(SND_BANK_BGM, 3)));
+    EXPECT_EQ(m_world.Object(SND_BANK_BGM, 3)->GetName(), u"BGM-2");
+    EXPECT_EQ(SaveBlock(LiveState()), stored);
 }
 
 // Damaged states and blocks: each read fails with its code and leaves what it read into as it was.

@@ -9,6 +9,7 @@
 #include "tests/support/GameDataKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
+#include "tests/support/StoredFixture.h"
 
 namespace {
 
@@ -110,6 +111,44 @@ TEST_F(AdvSaveDataTest, RunningEffectsAddTheirBlocksInOrder) {
     CAdvSaveData back;
     ASSERT_EQ(Read(back), S_OK);
     ExpectSame(data, back);
+}
+
+// A chunk written by an earlier build, every block present, reads back and is written unchanged.
+TEST_F(AdvSaveDataTest, AStoredChunkWithEveryBlockKeepsItsBytes) {
+    CAdvSaveData data;
+    data.startMode = 2;
+    data.jumpRestart = 1;
+    data.blockIndicatorShown = 1;
+    data.blockIndicatorColour = 0x123456;
+    data.textMode = 1;
+    data.SetFunctionAvailable(ADV_FUNCTION_QUICK_LOAD, false);
+    std::memcpy(data.jumpFile, u"scene03", 14);
+    std::memcpy(data.extraText2, u"余白", 4);
+    data.vibrateRunning = data.shakeRunning = data.focusLineRunning = data.smoothRunning = 1;
+    data.object3DPresent = data.object3DShown = 1;
+    data.vibrateDrawPriority = 0x100;
+    data.vibrate.speed = 0x20000;
+    data.shake = {3, -4, 100, 6, 1, 1};
+    data.focusLine.colour = 0x00FF00;
+    data.focusLine.lineAlpha = 0x80;
+    data.smooth.steps = 3;
+    const SEsoEffectParam loop{0, 0, 1, 1};
+    ASSERT_EQ(data.SetEsoEffect(0x5000, u"ef_star", u"出力", &loop), S_OK);
+    ASSERT_EQ(data.Set3DObjectName(u"room"), S_OK);
+    ASSERT_EQ(data.SetSubAnimName(u"idle"), S_OK);
+    for (DWORD i = 0; i < 17; ++i)
+        data.object3DState.values[i] = i * 7 + 1;
+    data.object3DState.flag = 1;
+    const std::string stored = TestSupport::StoredFixture("saves/adventure-chunk.bin");
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(Write(data), S_OK);
+    EXPECT_EQ(m_file.Bytes(), stored);
+
+    CAdvSaveData back;
+    ASSERT_EQ(Read(back), S_OK);
+    ExpectSame(data, back);
+    ASSERT_EQ(Write(back), S_OK);
+    EXPECT_EQ(m_file.Bytes(), stored);
 }
 
 TEST_F(AdvSaveDataTest, BadChunksAndFieldsAreRefusedWithTheirCodes) {

@@ -82,11 +82,11 @@ TEST_F(SceneStateCommandsTest, EachCommandSetsItsStateOrReportsItsBadParameter) 
          "第１引数：振動タイプの値は 0 ～ 1 の範囲で指定してください。"},
         {"PadVibration speed 11", "PadVibration 0, 11, 100", {}, {}, "第２引数：速度は 0 ～ 10 の範囲で指定してください。"},
         {"SaveHeaderByte 0x1FF", "SaveHeaderByte 0x1FF", {},
-         [](CAdvWorld&) { EXPECT_EQ(g_LocalSaveHeader.headerByte1, 0xFF); }, ""},
+         [](CAdvWorld&) { EXPECT_EQ(g_LocalSaveHeader.scenarioByte, 0xFF); }, ""},
         {"SaveHeaderFlag 33 stores the header", "SaveHeaderFlag 33", {},
          [](CAdvWorld& w) {
-             EXPECT_EQ(g_LocalSaveHeader.headerFlags, 2u);
-             EXPECT_EQ(w.Block().GetHeader().headerFlags, 2u);
+             EXPECT_EQ(g_LocalSaveHeader.flagWord, 2u);
+             EXPECT_EQ(w.Block().GetHeader().flagWord, 2u);
          },
          ""},
         {"SceneTitle of 200 characters", "SceneTitle \"" + LongTitle() + "\"", {},

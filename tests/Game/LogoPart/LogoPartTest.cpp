@@ -235,7 +235,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
         ASSERT_EQ(ReadLocalSaveHeader(in.GetHandle(), &header, false, nullptr, nullptr), S_OK);
         EXPECT_EQ(std::u16string(header.title), u"クリアデータ");
         EXPECT_EQ(std::u16string(header.comment), Platform::Utf8ToUtf16(comment));
-        EXPECT_EQ(header.headerByte2 & 1, 1) << "marked";
+        EXPECT_EQ(header.optionByte & 1, 1) << "marked";
     }
 
     const std::vector<DWORD> before = ReadScreenshot(start), after = ReadScreenshot(peak);

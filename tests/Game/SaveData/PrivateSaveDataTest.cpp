@@ -12,6 +12,7 @@
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"
+#include "tests/support/StoredFixture.h"
 
 namespace {
 
@@ -121,6 +122,24 @@ TEST_F(PrivateSaveDataTest, ASavedGameReadsBackIntoAFreshOneTheSame) {
     EXPECT_EQ(fresh.GetCurrent().GetVariables().GetValues()[499], 7u);
     EXPECT_EQ(fresh.GetSet().GetBlock(3).GetSceneParam().GetScriptOffset(), 32u);
     EXPECT_EQ(Bytes(fresh), saved);
+}
+
+// A block written by an earlier build reads back, part by part, and is written again unchanged.
+TEST_F(PrivateSaveDataTest, AStoredBlockKeepsItsBytes) {
+    CLocalSaveData data;
+    ASSERT_EQ(data.Init(), S_OK);
+    Change(data.GetCurrent(), 7);
+    const std::string stored = TestSupport::StoredFixture("saves/private-block.bin");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(Bytes(data.GetCurrent()), stored);
+
+    CLocalSaveData fresh;
+    ASSERT_EQ(fresh.Init(), S_OK);
+    m_file.SetBytes(stored);
+    ASSERT_EQ(Read(fresh.GetCurrent()), S_OK);
+    EXPECT_EQ(fresh.GetCurrent().GetVariables().GetValues()[499], 7u);
+    EXPECT_EQ(fresh.GetCurrent().GetAdvSaveData().textMode, 1);
+    EXPECT_EQ(Bytes(fresh.GetCurrent()), stored);
 }
 
 TEST_F(PrivateSaveDataTest, ARecoveryPointGivesTheBlockBackByteForByte) {

@@ -27,7 +27,7 @@ protected:
         EXPECT_EQ(m_data.Init(), S_OK);
         m_header.playTime = 123456789;
         m_header.sceneKind = 2;
-        m_header.headerValue = 0x1234;
+        m_header.colourClass = 0x1234;
         for (int i = 0; i < 36; ++i)
             m_header.title[i] = static_cast<WCHAR>(u'ア' + i);
         std::u16string(u"メモ").copy(m_header.comment, 2);
@@ -70,7 +70,7 @@ TEST_F(SlotFileTest, HeadThumbnailAndBodySitWhereTheHeaderSays) {
     EXPECT_EQ(std::u16string(back.title), std::u16string(m_header.title).substr(0, 18));
     EXPECT_EQ(std::u16string(back.comment), u"メモ");
     EXPECT_EQ(back.playTime, 123456789u);
-    EXPECT_EQ(back.headerValue, 0x1234);
+    EXPECT_EQ(back.colourClass, 0x1234);
     EXPECT_EQ(back.formatVersion, SLOT_FORMAT_VERSION);
 }
 

@@ -120,7 +120,7 @@ HRESULT ScriptGameClearProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     CTWork_Adventure* adventure = context.adventure;
     adventure->queryResult = 1;
     hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey, u"クリアデータをセーブしますか？",
-                                u"はい", u"いいえ", nullptr, nullptr, GAME_CLEAR_QUERY_FLAGS, GAME_CLEAR_CONFIRM);
+                                u"はい", u"いいえ", nullptr, nullptr, QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : clear data question : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : game clear");
     work->SetFrameHandler(SaveScreenProc, nullptr);

@@ -41,11 +41,16 @@ struct SGameMenuRequest {
 
 namespace GameMenu {
 
+enum EGameMenuInterPhase : DWORD {
+    GAME_MENU_INTER_PHASE_NONE = 0,
+    GAME_MENU_INTER_PHASE_START,  // the backdrop and the menu start
+};
+
 class CTWrok_GameMenuInter : public ITaskWork {
 public:
     CTaskInfo* m_pTask = nullptr;
     CTaskInfo* m_pCaller = nullptr;
-    DWORD m_Phase = 0;
+    EGameMenuInterPhase m_Phase = GAME_MENU_INTER_PHASE_NONE;
     SGameMenuResult* m_pResult = nullptr;
     DWORD m_Flags = 0;
     CCharData* m_pEnemy = nullptr;

@@ -553,7 +553,8 @@ void InrScrollNotify(CTWork_Record* work, const SUIFNotify* notify) {
             work->m_Scroll.state = 1;
             break;
         case UIF_NOTIFY_PART_PRESSED:
-            if (part != work->m_HoveredPart && part <= 2 && work->m_Scroll.state != 1) PlaySystemSe(SYSTEM_SE_FOCUS);
+            if (part != work->m_HoveredPart && part <= 2 && work->m_Scroll.state != 1)
+                PlaySystemSe(SYSTEM_SE_FOCUS);
             work->m_HoveredPart = part;
             work->m_Scroll.state = 2;
             break;

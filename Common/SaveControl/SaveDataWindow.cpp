@@ -51,7 +51,8 @@ std::u16string InrLabel(DWORD slot) {
 int InrInterMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     auto* work = dynamic_cast<CTWork_SaveDataWindowInter*>(task->GetWork());
     const auto* result = reinterpret_cast<const STaskResultMsg*>(arg);
-    if (msg != TASKMSG_RESULT || !work || !result || result->task != work->m_pDialog || result->code != 0) return 0;
+    if (msg != TASKMSG_RESULT || !work || !result || result->task != work->m_pDialog || result->code != 0)
+        return 0;
     HideTask(work->m_Copy.m_pBgTask);
     return 1;
 }
@@ -216,8 +217,8 @@ HRESULT CTWork_SaveDataWindow::InrSaveConfirm() {
         m_Answer = 1;
         return S_OK;
     }
-    return InrQuery(Platform::Format(u"%s のデータに上書きします。よろしいですか？", label.c_str()), kConfirmSave,
-                    QUERY_NO_SOUND);
+    return InrQuery(Platform::Format(u"%s のデータに上書きします。よろしいですか？", label.c_str()),
+                    kConfirmSave, QUERY_NO_SOUND);
 }
 
 HRESULT CTWork_SaveDataWindow::InrSave(bool* waitForComment) {
@@ -298,10 +299,11 @@ HRESULT CTWork_SaveDataWindow::InrLoadConfirm() {
     }
     if (missing)
         return InrQuery(
-            Platform::Format(u"%s のデータは存在していません。\n初めから始めます。よろしいですか？", label.c_str()),
+            Platform::Format(u"%s のデータは存在していません。\n初めから始めます。よろしいですか？",
+                             label.c_str()),
             kConfirmLoad, QUERY_NO_SOUND);
-    return InrQuery(Platform::Format(u"%s のデータをロードします。よろしいですか？", label.c_str()), kConfirmLoad,
-                    QUERY_NO_SOUND);
+    return InrQuery(Platform::Format(u"%s のデータをロードします。よろしいですか？", label.c_str()),
+                    kConfirmLoad, QUERY_NO_SOUND);
 }
 
 HRESULT CTWork_SaveDataWindow::InrLoad(bool* closed) {
@@ -348,7 +350,8 @@ HRESULT CTWork_SaveDataWindow::InrDeleteConfirm() {
         PlaySystemSe(SYSTEM_SE_DECIDE);
         return S_OK;
     }
-    return InrQuery(Platform::Format(u"%s のデータを削除します。よろしいですか？", label.c_str()), kConfirmDelete, 0);
+    return InrQuery(Platform::Format(u"%s のデータを削除します。よろしいですか？", label.c_str()),
+                    kConfirmDelete, 0);
 }
 
 HRESULT CTWork_SaveDataWindow::InrDelete() {
@@ -473,7 +476,8 @@ ESaveWindowPhase CTWork_SaveDataWindow::InrClosingPhase() const {
 }
 
 bool CTWork_SaveDataWindow::InrQuick() {
-    return !g_SystemInf.IsInterfaceAnimation() || IsInterruptInput() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
+    return !g_SystemInf.IsInterfaceAnimation() || IsInterruptInput() ||
+           GetFrameInput().IsDown(INPUT_FAST_FORWARD);
 }
 
 HRESULT CTWork_SaveDataWindow::OpenWindow() {
@@ -538,7 +542,8 @@ bool CTWork_SaveDataWindow::InrRunWaitPhase(HRESULT* hr) {
         case SAVE_WINDOW_PHASE_FADE_OUT:
             g_SystemInf.SetSaveWindowPage(m_Page);
             m_FadeToBlack = m_WaitPhase == SAVE_WINDOW_PHASE_FADE_OUT;
-            if (m_FadeToBlack) *hr = StartFade(&m_pFade, m_pTask, kFadeMs, 0, false, 0, 0, SAVE_WINDOW_PRIORITY + 100);
+            if (m_FadeToBlack)
+                *hr = StartFade(&m_pFade, m_pTask, kFadeMs, 0, false, 0, 0, SAVE_WINDOW_PRIORITY + 100);
             BeginClose();
             return false;
         case SAVE_WINDOW_PHASE_RESUME:
@@ -588,8 +593,8 @@ bool CTWork_SaveDataWindow::InrRunWaitPhase(HRESULT* hr) {
                 m_pParam->mode = SAVE_WINDOW_RETURN;
                 m_WaitPhase = InrClosingPhase();
             } else {
-                m_WaitPhase =
-                    m_WaitPhase == SAVE_WINDOW_PHASE_SAVE_ANSWER ? SAVE_WINDOW_PHASE_SAVE : SAVE_WINDOW_PHASE_LOAD;
+                m_WaitPhase = m_WaitPhase == SAVE_WINDOW_PHASE_SAVE_ANSWER ? SAVE_WINDOW_PHASE_SAVE
+                                                                           : SAVE_WINDOW_PHASE_LOAD;
             }
             return true;
         case SAVE_WINDOW_PHASE_SAVE: {
@@ -621,8 +626,8 @@ HRESULT CTWork_SaveDataWindow::Move(DWORD elapsed) {
     m_Pulse.Advance(elapsed);
     hr = RunPhase(elapsed);
     if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : phase %u (%u) failed : hr=0x%08x", static_cast<DWORD>(m_Phase),
-                     static_cast<DWORD>(m_WaitPhase), hr);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : phase %u (%u) failed : hr=0x%08x",
+                     static_cast<DWORD>(m_Phase), static_cast<DWORD>(m_WaitPhase), hr);
     // Once a page of a mode takes input with every slot of it read.
     const bool reading = std::any_of(std::begin(m_List.m_PageJobs), std::end(m_List.m_PageJobs),
                                      [](DWORD job) { return job != SAVE_NO_JOB; });
@@ -648,7 +653,8 @@ HRESULT OpenSaveDataWindow(SSaveWindowParam* param) {
     // A parameter the screen would refuse is answered now, not as a fatal error of its first frame.
     if (const HRESULT checked = CheckSaveWindowParam(param); FAILED(checked)) return checked;
     HRESULT hr = CreateDialogInter<CTWork_SaveDataWindowInter>(
-        SRC_LOC, nullptr, u"save screen", [param](CTWork_SaveDataWindowInter* work) { work->m_pParam = param; });
+        SRC_LOC, nullptr, u"save screen",
+        [param](CTWork_SaveDataWindowInter* work) { work->m_pParam = param; });
     if (FAILED(hr)) return hr;
     RequestZeroFrameDelta();
     if ((param->flags & SAVE_WINDOW_CAPTURE) && !(param->flags & SAVE_WINDOW_NO_SAVE)) hr = CaptureScreenForSave();
@@ -657,7 +663,8 @@ HRESULT OpenSaveDataWindow(SSaveWindowParam* param) {
 
 HRESULT ShowQuickLoadQuery(INT* answer, BYTE* callerData) {
     return CreateQueryDialogInter(0, answer, callerData, u"クイックロードします。よろしいですか？", u"はい",
-                                  u"キャンセル", nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, SAVE_CONFIRM_QUICK_LOAD);
+                                  u"キャンセル", nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND,
+                                  SAVE_CONFIRM_QUICK_LOAD);
 }
 
 HRESULT ShowQuickSaveDone(BYTE*) {

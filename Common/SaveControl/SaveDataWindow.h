@@ -132,7 +132,9 @@ public:
     HRESULT Move(DWORD elapsed) override;
     HRESULT Draw() override;
     // Open, and in the input phase.
-    bool IsTakingInput() const { return m_Phase == DIALOG_PHASE_WAIT && m_WaitPhase == SAVE_WINDOW_PHASE_INPUT; }
+    bool IsTakingInput() const {
+        return m_Phase == DIALOG_PHASE_WAIT && m_WaitPhase == SAVE_WINDOW_PHASE_INPUT;
+    }
 
     // What a decided control does.
     void Act(WORD id);
@@ -247,5 +249,5 @@ HRESULT OpenSaveDataWindow(SSaveWindowParam* param);
 // "クイックロードします。よろしいですか？" as the next scene ("はい", "キャンセル"); the answer (1 yes)
 // arrives in *answer. S_FALSE, nothing opened, when the quick-load confirmation is off.
 HRESULT ShowQuickLoadQuery(INT* answer, BYTE* callerData);
-// System sound 7 and "クイックセーブ完了" as the next scene (not when that confirmation is off).
+// The saved sound and "クイックセーブ完了" as the next scene (not when that confirmation is off).
 HRESULT ShowQuickSaveDone(BYTE* callerData);

@@ -19,8 +19,9 @@ namespace {
 constexpr DWORD kDialogMovePriority = 10;
 
 constexpr ESystemFunctionPhase kFirstPhase[SYSFN_COUNT] = {
-    SYSFN_PHASE_SAVE_PARAM,   SYSFN_PHASE_LOAD_PARAM,    SYSFN_PHASE_QUICK_SAVE_CAPTURE, SYSFN_PHASE_QUICK_LOAD_QUERY,
-    SYSFN_PHASE_BACK_LOG_WAIT, SYSFN_PHASE_SETTINGS_WAIT, SYSFN_PHASE_RETURN_QUERY};
+    SYSFN_PHASE_SAVE_PARAM,       SYSFN_PHASE_LOAD_PARAM,    SYSFN_PHASE_QUICK_SAVE_CAPTURE,
+    SYSFN_PHASE_QUICK_LOAD_QUERY, SYSFN_PHASE_BACK_LOG_WAIT, SYSFN_PHASE_SETTINGS_WAIT,
+    SYSFN_PHASE_RETURN_QUERY};
 
 }  // namespace
 
@@ -59,8 +60,9 @@ HRESULT CTWork_SystemCommonFunctions::Move(DWORD elapsed) {
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"system functions : phase %u does not exist",
                      static_cast<DWORD>(m_Phase));
     const HRESULT hr = (this->*kPhases[m_Phase])(elapsed);
-    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"system functions : phase %u failed : hr=0x%08x",
-                            static_cast<DWORD>(m_Phase), hr);
+    if (FAILED(hr))
+        Log(SRC_LOC, LOG_ERROR, u"system functions : phase %u failed : hr=0x%08x",
+            static_cast<DWORD>(m_Phase), hr);
     return hr;
 }
 
@@ -220,9 +222,9 @@ HRESULT CTWork_SystemCommonFunctions::PhaseReturnQuery(DWORD) {
     m_Answer = 0;
     const HRESULT hr = CreateQueryDialogEs(
         &m_pDialog, m_pTask, kDialogMovePriority, m_pTask->GetDrPrio() + 1, &m_Answer, &m_CallerByte,
-        sceneSelect ? u"シーン選択に戻ります。よろしいですか？" : u"タイトルに戻ります。よろしいですか？", u"はい",
-        u"キャンセル", nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, nullptr, sceneSelect ? SYSFN_CONFIRM_SCENE_SELECT : SYSFN_CONFIRM_TO_TITLE,
-        0, nullptr);
+        sceneSelect ? u"シーン選択に戻ります。よろしいですか？" : u"タイトルに戻ります。よろしいですか？",
+        u"はい", u"キャンセル", nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, nullptr,
+        sceneSelect ? SYSFN_CONFIRM_SCENE_SELECT : SYSFN_CONFIRM_TO_TITLE, 0, nullptr);
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) m_Answer = 1;
     m_Phase = SYSFN_PHASE_RETURN_ANSWER;

@@ -25,8 +25,12 @@ constexpr DWORD QUERY_CANCEL_ALLOWED = 0x1;
 constexpr DWORD QUERY_DEFAULT_SHIFT = 4;  // bits 4-7: the default button, 1-based
 constexpr DWORD QUERY_NO_SOUND = 0x100;
 constexpr DWORD QUERY_COUNT_SHIFT = 28;  // bits 28-29: the button count - 1
-constexpr DWORD QueryDefaultButton(DWORD button) { return button << QUERY_DEFAULT_SHIFT; }
-constexpr DWORD QueryButtonCount(DWORD count) { return (count - 1) << QUERY_COUNT_SHIFT; }
+constexpr DWORD QueryDefaultButton(DWORD button) {
+    return button << QUERY_DEFAULT_SHIFT;
+}
+constexpr DWORD QueryButtonCount(DWORD count) {
+    return (count - 1) << QUERY_COUNT_SHIFT;
+}
 // The styles the screens ask in (QUERY_NO_SOUND added where the screen plays its own sound).
 // "はい" / "キャンセル": the keys start on "キャンセル", and cancel answers it.
 constexpr DWORD QUERY_STYLE_CONFIRM = QueryButtonCount(2) | QueryDefaultButton(2) | QUERY_CANCEL_ALLOWED;

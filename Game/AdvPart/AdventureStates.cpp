@@ -637,8 +637,9 @@ STaskResult AdvLeaveQuery(CTaskInfo* task) {
         confirmation = 27;
     }
     Log(SRC_LOC, LOG_REPORT, u"adventure : leave query \"%s\"", text);
-    const HRESULT hr = CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい",
-                                              u"キャンセル", nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, confirmation);
+    const HRESULT hr =
+        CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい", u"キャンセル",
+                               nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, confirmation);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     if (hr == 1) work->queryResult = 1;
     task->SetMoveFunc(AdvLeaveQueryResult, nullptr);

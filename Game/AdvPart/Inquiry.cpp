@@ -40,7 +40,8 @@ constexpr INT kTrailY = 575;
 constexpr DWORD kIdleMs = 1000;
 constexpr DWORD kFlashMs = 600;
 constexpr DWORD kButtonFlags = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
-constexpr ULONGLONG kSkipActions = INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL | INPUT_MENU;
+constexpr ULONGLONG kSkipActions =
+    INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL | INPUT_MENU;
 constexpr DWORD kBarWaiting = TRAY_BUTTONS_ALL;
 constexpr DWORD kBarAfter = 3;
 

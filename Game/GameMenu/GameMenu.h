@@ -62,5 +62,5 @@ public:
 // E_INVALIDARG (logged) for a null request or result record; 0x80040200 (not logged) while another
 // scene waits to open. The entry task, in the slot, becomes the next scene; the result's code and
 // value are cleared; with GAME_MENU_CAPTURE and GAME_MENU_CAN_SAVE the screen is captured for a
-// save (a failure only logged). System sound 1.
+// save (a failure only logged). The decision sound.
 HRESULT StartGameMenu(CTaskInfo** slot, CTaskInfo* caller, const SGameMenuRequest* request);

@@ -90,7 +90,8 @@ protected:
     }
     static CTWork_SaveDataWindow* Window() {
         CTWork_SaveDataWindowInter* inter = Inter();
-        return inter && inter->m_pDialog ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pDialog->GetWork()) : nullptr;
+        return inter && inter->m_pDialog ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pDialog->GetWork())
+                                         : nullptr;
     }
     // Opens the screen and waits until it takes input with every read of its page done.
     CTWork_SaveDataWindow* Open(DWORD mode, DWORD flags = 0) {

@@ -131,8 +131,8 @@ TEST_F(QueryDialogTest, RightClickAndCancelWithAndWithoutCancelAllowed) {
         bool closes;
         BYTE pointer;
     } cases[] = {
-        {kCancellableChoice, INPUT_RIGHT_CLICK, true, 1},  {kCancellableChoice, INPUT_CANCEL, true, 0},
-        {QUERY_STYLE_CHOICE, INPUT_RIGHT_CLICK, false, 9}, {QUERY_STYLE_CHOICE, INPUT_CANCEL, false, 9},
+        {kCancellableChoice, INPUT_RIGHT_CLICK, true, 1},   {kCancellableChoice, INPUT_CANCEL, true, 0},
+        {QUERY_STYLE_CHOICE, INPUT_RIGHT_CLICK, false, 9},  {QUERY_STYLE_CHOICE, INPUT_CANCEL, false, 9},
         {QueryButtonCount(4), INPUT_RIGHT_CLICK, false, 9}, {QueryButtonCount(4), INPUT_CANCEL, false, 9},
     };
     for (const auto& c : cases) {
@@ -195,10 +195,10 @@ TEST_F(QueryDialogTest, ConfirmationsShowTheBoxOrAnswerAtOnce) {
 }
 
 TEST_F(QueryDialogTest, TheEntriesRefuseANullResult) {
-    EXPECT_EQ(
-        CreateQueryDialogEs(&es, kit.parent, 10, 100, nullptr, nullptr, u"A", nullptr, nullptr, nullptr,
-                            nullptr, kCancellableChoice, nullptr, CONFIRM_ALWAYS_ON, QUERY_DIALOG_ROOT_ID, nullptr),
-        E_INVALIDARG);
+    EXPECT_EQ(CreateQueryDialogEs(&es, kit.parent, 10, 100, nullptr, nullptr, u"A", nullptr, nullptr, nullptr,
+                                  nullptr, kCancellableChoice, nullptr, CONFIRM_ALWAYS_ON,
+                                  QUERY_DIALOG_ROOT_ID, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(CreateQueryDialogInter(0, nullptr, nullptr, u"A", nullptr, nullptr, nullptr, nullptr,
                                      kCancellableChoice, CONFIRM_ALWAYS_ON),
               E_INVALIDARG);

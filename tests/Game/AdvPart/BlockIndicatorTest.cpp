@@ -273,7 +273,7 @@ protected:
     TestSupport::CSoundWorld sound{false};
 };
 
-// Counting plays system sound 11 and a new number's flash system sound 10, from the normal panel
+// Counting plays the counting sound and a new number's flash the flash sound, from the normal panel
 // only.
 TEST_F(BlockIndicatorSoundTest, TheNormalPanelPlaysItsSoundsAndTheWideOneNone) {
     Load("BlockIndicatorShow 1\nBlockIndicatorCountTo 2\nBlockIndicatorSetNumber 4\nBlockIndicatorShow 0\n"

@@ -317,8 +317,9 @@ TEST_F(InquiryTest, WithoutInterfaceAnimationEveryTimedPhaseTakesOneFrame) {
         Step();
         if (Scene()) ++frames[Phase()];
     }
-    for (const DWORD phase : {INQUIRY_PHASE_SLIDE_IN, INQUIRY_PHASE_CAPTURE, INQUIRY_PHASE_READY, INQUIRY_PHASE_FADE,
-                              INQUIRY_PHASE_OUTRO_START, INQUIRY_PHASE_SLIDE_OUT, INQUIRY_PHASE_HIDE})
+    for (const DWORD phase :
+         {INQUIRY_PHASE_SLIDE_IN, INQUIRY_PHASE_CAPTURE, INQUIRY_PHASE_READY, INQUIRY_PHASE_FADE,
+          INQUIRY_PHASE_OUTRO_START, INQUIRY_PHASE_SLIDE_OUT, INQUIRY_PHASE_HIDE})
         EXPECT_LE(frames[phase], 1) << phase;
     ASSERT_TRUE(Answered());
     EXPECT_EQ(*world.Variable(u"l5"), 9u);
@@ -425,9 +426,12 @@ TEST_F(InquirySoundTest, ButtonNotificationsSetTheStateAndPlayTheirSounds) {
         INT sound;  // -1 none
         int answer;
     } rows[] = {
-        {GsUIF::UIF_NOTIFY_FOCUS_LOST, 0, -1, 0},   {GsUIF::UIF_NOTIFY_FOCUS_KEY, 1, SYSTEM_SE_FOCUS, 0},
-        {GsUIF::UIF_NOTIFY_PRESSED, 2, -1, 0},      {GsUIF::UIF_NOTIFY_LEFT_PRESSED, 1, -1, 0},
-        {GsUIF::UIF_NOTIFY_CANCEL, 1, SYSTEM_SE_CANCEL, 1},        {GsUIF::UIF_NOTIFY_FOCUS_POINTER, 1, SYSTEM_SE_FOCUS, 0},
+        {GsUIF::UIF_NOTIFY_FOCUS_LOST, 0, -1, 0},
+        {GsUIF::UIF_NOTIFY_FOCUS_KEY, 1, SYSTEM_SE_FOCUS, 0},
+        {GsUIF::UIF_NOTIFY_PRESSED, 2, -1, 0},
+        {GsUIF::UIF_NOTIFY_LEFT_PRESSED, 1, -1, 0},
+        {GsUIF::UIF_NOTIFY_CANCEL, 1, SYSTEM_SE_CANCEL, 1},
+        {GsUIF::UIF_NOTIFY_FOCUS_POINTER, 1, SYSTEM_SE_FOCUS, 0},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.code);

@@ -170,7 +170,7 @@ HRESULT CModule_TempMotion_Vibrate::Start() {
         return S_OK;
     }
     m_Elapsed = m_Accumulator = 0;
-    m_Phase = 0;
+    m_SegmentPos = 0;
     m_Segment = 0;
     std::fill(&m_Position[0][0], &m_Position[0][0] + kPoints * 2, 0);
     std::fill(&m_Scale[0][0], &m_Scale[0][0] + kPoints * 2, 0);
@@ -212,9 +212,9 @@ void CModule_TempMotion_Vibrate::InrStep(DWORD elapsed, SOutput* out) {
         std::min<ULONGLONG>(static_cast<ULONGLONG>(m_Accumulator) + elapsed, 0xFFFFFFFFull));
     if (m_Accumulator >= m_Params.interval) {
         m_Accumulator = 0;
-        m_Phase += static_cast<LONGLONG>(m_Params.speed) * 524288 / 1000;
-        if (m_Phase >= 65536) {
-            m_Phase = 0;
+        m_SegmentPos += static_cast<LONGLONG>(m_Params.speed) * 524288 / 1000;
+        if (m_SegmentPos >= 65536) {
+            m_SegmentPos = 0;
             if (++m_Segment == kSegments) {
                 m_Segment = 0;
                 InrGeneratePoints(true);
@@ -230,7 +230,7 @@ void CModule_TempMotion_Vibrate::InrStep(DWORD elapsed, SOutput* out) {
             m_Range[i] = static_cast<LONGLONG>(begin[i]) * 65536 + ((span * f) >> 8);
         }
     }
-    const auto path = [this](LONGLONG a, LONGLONG b) { return a + (((b - a) * m_Phase) >> 16); };
+    const auto path = [this](LONGLONG a, LONGLONG b) { return a + (((b - a) * m_SegmentPos) >> 16); };
     const int i = m_Segment;
     out->x = InrClamp(out->x + InrScaled(path(m_Position[i][0], m_Position[i + 1][0]), m_Range[0]));
     out->y = InrClamp(out->y + InrScaled(path(m_Position[i][1], m_Position[i + 1][1]), m_Range[1]));

@@ -99,7 +99,7 @@ private:
     bool m_Valid = false;
     DWORD m_Elapsed = 0;
     DWORD m_Accumulator = 0;
-    LONGLONG m_Phase = 0;  // 16.16 within the segment
+    LONGLONG m_SegmentPos = 0;  // 16.16 within the segment
     int m_Segment = 0;
     LONGLONG m_Range[5] = {};  // x, y, scale x, scale y, angle in 16.16
     LONGLONG m_Position[kPoints][2] = {};

@@ -4,7 +4,7 @@
 #include <numbers>
 
 void CCircularBlinkMotion::Reset() {
-    m_Phase = 0;
+    m_PhaseMs = 0;
     m_Value = 0;
     m_Cycles = 0;
 }
@@ -15,13 +15,13 @@ void CCircularBlinkMotion::SetPeriod(DWORD milliseconds) {
 }
 
 WORD CCircularBlinkMotion::Advance(DWORD milliseconds) {
-    m_Phase += milliseconds;
-    if (m_Phase > m_Period) {
+    m_PhaseMs += milliseconds;
+    if (m_PhaseMs > m_Period) {
         ++m_Cycles;
-        m_Phase %= m_Period;
+        m_PhaseMs %= m_Period;
     }
     const double angle =
-        2.0 * std::numbers::pi * static_cast<double>(m_Phase) / static_cast<double>(m_Period);
+        2.0 * std::numbers::pi * static_cast<double>(m_PhaseMs) / static_cast<double>(m_Period);
     m_Value = static_cast<WORD>((1.0 - (0.5 * std::cos(angle) + 0.5)) * 255.0);
     return m_Value;
 }

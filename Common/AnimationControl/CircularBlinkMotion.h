@@ -25,12 +25,12 @@ public:
     WORD SetPhase(float fraction);
 
     WORD GetValue() const { return m_Value; }
-    DWORD GetPhase() const { return m_Phase; }
+    DWORD GetPhase() const { return m_PhaseMs; }
     DWORD GetPeriod() const { return m_Period; }
     DWORD GetCycles() const { return m_Cycles; }
 
 private:
-    DWORD m_Phase = 0;
+    DWORD m_PhaseMs = 0;  // into the period
     WORD m_Value = 0;
     DWORD m_Period = BLINK_PERIOD_DEFAULT;
     DWORD m_Cycles = 0;

@@ -305,7 +305,7 @@ HRESULT CTWork_Record::ScrollBy(INT delta, bool clearFocus) {
     const HRESULT hr = RefreshRows();
     LayoutItems();
     if (CScrollBarForm* form = ScrollForm()) ScrollBarSetValue(form, &m_Scroll.range, m_Top);
-    PlaySystemSe(0);
+    PlaySystemSe(SYSTEM_SE_FOCUS);
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -352,7 +352,7 @@ HRESULT CTWork_Record::MoveFocus(DWORD index, bool next) {
     LayoutItems();
     if (CItem* edge = EdgeItem(next)) edge->SetFocus(0);
     if (CScrollBarForm* form = ScrollForm()) ScrollBarSetValue(form, &m_Scroll.range, m_Top);
-    PlaySystemSe(0);
+    PlaySystemSe(SYSTEM_SE_FOCUS);
     return hr;
 }
 
@@ -405,7 +405,7 @@ HRESULT CTWork_Record::RunPhase(DWORD elapsed) {
         case BACK_LOG_PHASE_CLOSE:
             m_Opacity = 256;
             m_Timer = 0;
-            PlaySystemSe(4);
+            PlaySystemSe(SYSTEM_SE_CLOSE);
             m_Phase = BACK_LOG_PHASE_FADE_OUT;
             return S_OK;
         case BACK_LOG_PHASE_END:
@@ -544,7 +544,7 @@ void InrScrollNotify(CTWork_Record* work, const SUIFNotify* notify) {
             work->m_HoveredPart = -1;
             break;
         case UIF_NOTIFY_PART_OVER:
-            if (part != work->m_HoveredPart && part <= 2) PlaySystemSe(0);
+            if (part != work->m_HoveredPart && part <= 2) PlaySystemSe(SYSTEM_SE_FOCUS);
             work->m_HoveredPart = part;
             work->m_Scroll.state = 1;
             break;
@@ -553,7 +553,8 @@ void InrScrollNotify(CTWork_Record* work, const SUIFNotify* notify) {
             work->m_Scroll.state = 1;
             break;
         case UIF_NOTIFY_PART_PRESSED:
-            if (part != work->m_HoveredPart && part <= 2 && work->m_Scroll.state != 1) PlaySystemSe(0);
+            if (part != work->m_HoveredPart && part <= 2 && work->m_Scroll.state != 1)
+                PlaySystemSe(SYSTEM_SE_FOCUS);
             work->m_HoveredPart = part;
             work->m_Scroll.state = 2;
             break;
@@ -572,7 +573,7 @@ void InrScrollNotify(CTWork_Record* work, const SUIFNotify* notify) {
             work->m_Top = std::clamp(position, 0, work->MaxTop());
             const HRESULT hr = work->RefreshRows();
             work->LayoutItems();
-            PlaySystemSe(0);
+            PlaySystemSe(SYSTEM_SE_FOCUS);
             if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
             break;
         }
@@ -588,7 +589,7 @@ void InrMessageNotify(CTWork_Record* work, CTWork_Record::SMessageItem& record, 
         case UIF_NOTIFY_PRESSED:
             work->m_FocusedLine = record.firstLine;
             record.state = code == UIF_NOTIFY_PRESSED ? 2 : 1;
-            if (code != UIF_NOTIFY_PRESSED) PlaySystemSe(0);
+            if (code != UIF_NOTIFY_PRESSED) PlaySystemSe(SYSTEM_SE_FOCUS);
             work->SetHighlight(record.firstLine);
             break;
         case UIF_NOTIFY_LEFT_PRESSED:

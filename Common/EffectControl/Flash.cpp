@@ -22,7 +22,7 @@ void CTaskWork_Flash::SetupFlashPhases(DWORD fadeIn, DWORD hold, DWORD fadeOut) 
     if (fadeIn > 0) m_Phases[m_PhaseCount++] = {fadeIn, FlashFadeIn};
     if (hold > 0 || fadeIn == 0) m_Phases[m_PhaseCount++] = {hold, FlashHold};
     if (fadeOut > 0) m_Phases[m_PhaseCount++] = {fadeOut, FlashFadeOut};
-    m_Phase = 0;
+    m_PhaseIndex = 0;
     m_Elapsed = 0;
     m_RepeatsDone = 0;
     for (BYTE& entered : m_Entered)
@@ -30,7 +30,7 @@ void CTaskWork_Flash::SetupFlashPhases(DWORD fadeIn, DWORD hold, DWORD fadeOut) 
 }
 
 bool CTaskWork_Flash::FlashUpdate(DWORD ms) {
-    const DWORD i = m_Phase;
+    const DWORD i = m_PhaseIndex;
     const DWORD d = m_Phases[i].duration;
     DWORD t = m_Elapsed + ms;
     if (t < d) {
@@ -41,9 +41,9 @@ bool CTaskWork_Flash::FlashUpdate(DWORD ms) {
             m_Elapsed = d;
         } else {
             m_Elapsed = 0;
-            if (++m_Phase >= m_PhaseCount) {
+            if (++m_PhaseIndex >= m_PhaseCount) {
                 if (++m_RepeatsDone >= m_Repeat) return false;
-                m_Phase = 0;
+                m_PhaseIndex = 0;
                 for (BYTE& entered : m_Entered)
                     entered = 0;
             }

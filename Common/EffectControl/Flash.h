@@ -33,7 +33,7 @@ public:
     DWORD m_PhaseCount = 0;
     BYTE m_Entered[MAX_PHASES] = {};
     DWORD m_Elapsed = 0;
-    DWORD m_Phase = 0;
+    DWORD m_PhaseIndex = 0;  // of m_Phases, the one running
     DWORD m_RepeatsDone = 0;
     DWORD m_Opacity = 0;  // drawn by its low 16 bits, above 255 as 255
 };

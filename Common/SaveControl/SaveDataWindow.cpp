@@ -18,9 +18,7 @@
 #include "Common/Utilitys/MainWindowHandle.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
-#include "Common/WindowControl/WindowTaskDraw.h"
 #include "Lib/app/ErrorMsgBox.h"
-#include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/win/Format.h"
 #include "Platform/win/MessageBox.h"
@@ -28,16 +26,12 @@
 
 namespace {
 
-constexpr DWORD kQuickSaveDoneSe = 7;
-constexpr DWORD kQuickLoadQueryFlags = 0x10000121;  // two buttons, "キャンセル" the default, cancel allowed
 constexpr DWORD kDialogPriority = SAVE_WINDOW_PRIORITY + 10;
 constexpr DWORD kAlwaysShown = 27;
 constexpr DWORD kConfirmSave = 1;
 constexpr DWORD kConfirmLoad = 2;
 constexpr DWORD kConfirmDelete = 6;
 constexpr DWORD kConfirmTitle = 7;
-constexpr DWORD kSaveSe = 7;
-constexpr DWORD kLoadSe = 8;
 constexpr DWORD kFadeMs = 200;
 constexpr BYTE kMarkedSave = 0x1;
 
@@ -54,42 +48,12 @@ std::u16string InrLabel(DWORD slot) {
     return FormatSaveSlotLabel(u"no", slot);
 }
 
-STaskResult InrInterWait(CTaskInfo* task) {
-    CTWork_SaveDataWindowInter* work = nullptr;
-    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
-    if (!work->m_pWindow || !IsTaskAlive(work->m_pWindow)) EndTaskKeepSlot(task);
-    return TASK_DONE;
-}
-
-HRESULT InrCreateWindow(CTaskInfo* parent, CTaskInfo** slot, SSaveWindowParam* param) {
-    const SChildTaskDesc desc{.what = u"save screen",
-                              .parent = parent,
-                              .movePriority = SAVE_WINDOW_PRIORITY,
-                              .drawPriority = SAVE_WINDOW_PRIORITY,
-                              .move = RunWindowTaskMove<CTWork_SaveDataWindow>,
-                              .draw = DrawWindowTaskWork<CTWork_SaveDataWindow>};
-    return CreateChildTask<CTWork_SaveDataWindow>(
-        SRC_LOC, slot, desc, nullptr,
-        [param](CTaskInfo* task, CTWork_SaveDataWindow* work) { return work->Init(task, param); });
-}
-
-STaskResult InrInterFirstMove(CTaskInfo* task) {
-    auto* work = StartInterruptScreenWork<CTWork_SaveDataWindowInter>(task);
-    if (!work) return TASK_ERROR;
-    const HRESULT hr = InrCreateWindow(task, &work->m_pWindow, work->m_pParam);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    task->SetMoveFunc(InrInterWait, nullptr);
-    return TASK_DONE;
-}
-
 // The window's fade to black has ended: the picture below goes too.
 int InrInterMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     auto* work = dynamic_cast<CTWork_SaveDataWindowInter*>(task->GetWork());
     const auto* result = reinterpret_cast<const STaskResultMsg*>(arg);
-    if (msg != TASKMSG_RESULT || !work || !result || result->task != work->m_pWindow || result->code != 0) return 0;
+    if (msg != TASKMSG_RESULT || !work || !result || result->task != work->m_pDialog || result->code != 0)
+        return 0;
     HideTask(work->m_Copy.m_pBgTask);
     return 1;
 }
@@ -146,7 +110,7 @@ HRESULT CTWork_SaveDataWindow::Init(CTaskInfo* task, SSaveWindowParam* param) {
     DWORD page = g_SystemInf.GetSaveWindowPage();
     if (page >= SAVE_LOAD_PAGE_COUNT || (m_Mode != SAVE_WINDOW_LOAD && page >= SAVE_PAGE_AUTO)) page = 0;
     m_Page = m_TargetPage = page;
-    m_Phase = 1;
+    m_Phase = DIALOG_PHASE_OPEN;
     return S_OK;
 }
 
@@ -207,11 +171,11 @@ HRESULT CTWork_SaveDataWindow::InrSwitchMode() {
     InrBuildOtherModes();
     if (target == m_Page) {
         if (m_LastFocused >= 0) ShowHelp(static_cast<WORD>(m_LastFocused));
-        m_Phase = 12;
+        m_WaitPhase = SAVE_WINDOW_PHASE_RESUME;
         return S_OK;
     }
     m_TargetPage = target;
-    m_Phase = 15;
+    m_WaitPhase = SAVE_WINDOW_PHASE_CHANGE_PAGE;
     return S_OK;
 }
 
@@ -221,10 +185,10 @@ HRESULT CTWork_SaveDataWindow::InrMessage(const std::u16string& text) {
     return FAILED(hr) ? LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : message not shown : hr=0x%08x", hr) : S_OK;
 }
 
-HRESULT CTWork_SaveDataWindow::InrQuery(const std::u16string& text, DWORD confirmId, DWORD flags) {
-    // Both answers are offered: without the count the dialog shows "はい" alone, and a default of
-    // the second button leaves the keys no button to focus.
-    flags |= 1u << QUERY_COUNT_SHIFT;
+HRESULT CTWork_SaveDataWindow::InrQuery(const std::u16string& text, DWORD confirmId, DWORD sound) {
+    // Both answers are offered: with "はい" alone a default of the second button would leave the
+    // keys no button to focus.
+    const DWORD flags = (m_MouseMode ? QUERY_STYLE_CONFIRM_BY_POINTER : QUERY_STYLE_CONFIRM) | sound;
     const HRESULT hr = CreateQueryDialogEs(&m_pDialog, m_pTask, kDialogPriority, kDialogPriority, &m_Answer, &m_MouseMode,
                                            text.c_str(), u"はい", u"キャンセル", nullptr, nullptr, flags, nullptr,
                                            confirmId, 0, nullptr);
@@ -254,8 +218,8 @@ HRESULT CTWork_SaveDataWindow::InrSaveConfirm() {
         m_Answer = 1;
         return S_OK;
     }
-    return InrQuery(Platform::Format(u"%s のデータに上書きします。よろしいですか？", label.c_str()), kConfirmSave,
-                    m_MouseMode ? 0x101 : 0x121);
+    return InrQuery(Platform::Format(u"%s のデータに上書きします。よろしいですか？", label.c_str()),
+                    kConfirmSave, QUERY_NO_SOUND);
 }
 
 HRESULT CTWork_SaveDataWindow::InrSave(bool* waitForComment) {
@@ -316,7 +280,7 @@ HRESULT CTWork_SaveDataWindow::InrSaveWrite() {
     if (FAILED(written)) Log(SRC_LOC, LOG_ERROR, u"save screen : settings not written : hr=0x%08x", written);
     written = SaveGlobalSave();
     if (FAILED(written)) Log(SRC_LOC, LOG_ERROR, u"save screen : global save not written : hr=0x%08x", written);
-    PlaySystemSe(kSaveSe);
+    PlaySystemSe(SYSTEM_SE_SAVED);
     Log(SRC_LOC, LOG_REPORT, u"save screen : saved into slot %u", slot);
     return shown;
 }
@@ -328,7 +292,6 @@ HRESULT CTWork_SaveDataWindow::InrLoadConfirm() {
     if (!record.m_Selectable) return S_OK;
     const std::u16string label = SaveSlotLabelOnPage(m_Page, m_Selected);
     const bool confirm = g_SystemInf.IsConfirm(kConfirmLoad);
-    const DWORD flags = m_MouseMode ? 0x101 : 0x121;
     // An empty place of the automatic or quick page has slot 0: no file.
     const bool missing = record.m_Slot == 0 || (GetLocalSaveFileAttributes(record.m_Slot) & FILE_ATTRIBUTE_DIRECTORY);
     if (!confirm) {
@@ -337,9 +300,11 @@ HRESULT CTWork_SaveDataWindow::InrLoadConfirm() {
     }
     if (missing)
         return InrQuery(
-            Platform::Format(u"%s のデータは存在していません。\n初めから始めます。よろしいですか？", label.c_str()),
-            kConfirmLoad, flags);
-    return InrQuery(Platform::Format(u"%s のデータをロードします。よろしいですか？", label.c_str()), kConfirmLoad, flags);
+            Platform::Format(u"%s のデータは存在していません。\n初めから始めます。よろしいですか？",
+                             label.c_str()),
+            kConfirmLoad, QUERY_NO_SOUND);
+    return InrQuery(Platform::Format(u"%s のデータをロードします。よろしいですか？", label.c_str()),
+                    kConfirmLoad, QUERY_NO_SOUND);
 }
 
 HRESULT CTWork_SaveDataWindow::InrLoad(bool* closed) {
@@ -361,7 +326,7 @@ HRESULT CTWork_SaveDataWindow::InrLoad(bool* closed) {
         record.m_NeedsReading = true;
         return InrShowPage();
     }
-    PlaySystemSe(kLoadSe);
+    PlaySystemSe(SYSTEM_SE_LOADED);
     Log(SRC_LOC, LOG_REPORT, u"save screen : load slot %u (result %d)", slot, m_pParam->slot);
     *closed = true;
     return S_OK;
@@ -383,11 +348,11 @@ HRESULT CTWork_SaveDataWindow::InrDeleteConfirm() {
             Platform::Format(u"%s のデータは上書きが禁止されています。\n削除することはできません。", label.c_str()));
     if (!g_SystemInf.IsConfirm(kConfirmDelete)) {
         m_Answer = 1;
-        PlaySystemSe(1);
+        PlaySystemSe(SYSTEM_SE_DECIDE);
         return S_OK;
     }
-    return InrQuery(Platform::Format(u"%s のデータを削除します。よろしいですか？", label.c_str()), kConfirmDelete,
-                    m_MouseMode ? 0x1 : 0x21);
+    return InrQuery(Platform::Format(u"%s のデータを削除します。よろしいですか？", label.c_str()),
+                    kConfirmDelete, 0);
 }
 
 HRESULT CTWork_SaveDataWindow::InrDelete() {
@@ -408,58 +373,58 @@ HRESULT CTWork_SaveDataWindow::InrReturnConfirm() {
         m_Answer = 1;
         return S_OK;
     }
-    return InrQuery(u"タイトルに戻ります。よろしいですか？", kConfirmTitle, m_MouseMode ? 0x101 : 0x121);
+    return InrQuery(u"タイトルに戻ります。よろしいですか？", kConfirmTitle, QUERY_NO_SOUND);
 }
 
 void CTWork_SaveDataWindow::Act(WORD id) {
-    if (id >= SAVE_CONTROL_COUNT || m_Phase != 11) return;
+    if (id >= SAVE_CONTROL_COUNT || !IsTakingInput()) return;
     SSaveControl& control = m_Controls[id];
     if (control.disabled) {
-        PlaySystemSe(5);
+        PlaySystemSe(SYSTEM_SE_REFUSED);
         return;
     }
-    const DWORD before = m_Phase;
+    const ESaveWindowPhase before = m_WaitPhase;
     if (id < SAVE_CTRL_SLOT) {
         if (control.offeredMode != m_Mode) {
-            PlaySystemSe(1);
+            PlaySystemSe(SYSTEM_SE_DECIDE);
             m_TargetMode = control.offeredMode;
-            m_Phase = 13;
+            m_WaitPhase = SAVE_WINDOW_PHASE_MODE_CHOSEN;
         }
     } else if (id < SAVE_CTRL_TAB) {
         const DWORD k = id - SAVE_CTRL_SLOT;
         const CSaveDataInfo2& record = m_List.RecordOnPage(k);
         if (!record.m_NeedsReading && !record.m_ReadPosted) {
             m_Selected = k;
-            PlaySystemSe(1);
+            PlaySystemSe(SYSTEM_SE_DECIDE);
             if (m_Mode == SAVE_WINDOW_SAVE)
-                m_Phase = 18;
+                m_WaitPhase = SAVE_WINDOW_PHASE_SAVE_CONFIRM;
             else if (m_Mode == SAVE_WINDOW_LOAD)
-                m_Phase = 21;
+                m_WaitPhase = SAVE_WINDOW_PHASE_LOAD_CONFIRM;
             else if (record.m_Exists)
-                m_Phase = 24;
+                m_WaitPhase = SAVE_WINDOW_PHASE_DELETE_CONFIRM;
         }
     } else if (id < SAVE_CTRL_QUIT) {
         m_TargetPage = id - SAVE_CTRL_TAB;
         if (m_TargetPage != m_Page) {
-            PlaySystemSe(1);
-            m_Phase = 15;
+            PlaySystemSe(SYSTEM_SE_DECIDE);
+            m_WaitPhase = SAVE_WINDOW_PHASE_CHANGE_PAGE;
         }
     } else if (id == SAVE_CTRL_QUIT) {
-        m_Phase = 26;
+        m_WaitPhase = SAVE_WINDOW_PHASE_QUIT;
     } else if (id == SAVE_CTRL_TITLE) {
-        PlaySystemSe(1);
-        m_Phase = 27;
+        PlaySystemSe(SYSTEM_SE_DECIDE);
+        m_WaitPhase = SAVE_WINDOW_PHASE_TITLE_CONFIRM;
     } else if (id == SAVE_CTRL_CLOSE) {
-        PlaySystemSe(1);
+        PlaySystemSe(SYSTEM_SE_DECIDE);
         m_pParam->slot = -1;
-        m_Phase = 5;
+        m_WaitPhase = SAVE_WINDOW_PHASE_CLOSE;
     } else {
-        PlaySystemSe(1);
+        PlaySystemSe(SYSTEM_SE_DECIDE);
         const DWORD count = PageCount();
         m_TargetPage = id == SAVE_CTRL_PREVIOUS ? (m_Page + count - 1) % count : (m_Page + 1) % count;
-        m_Phase = 15;
+        m_WaitPhase = SAVE_WINDOW_PHASE_CHANGE_PAGE;
     }
-    if (m_Phase == before) {
+    if (m_WaitPhase == before) {
         InrEnableInput(true);
         InrRefocus();
     } else {
@@ -478,18 +443,18 @@ bool CTWork_SaveDataWindow::InrInput(HRESULT* hr) {
     else if (notches > 0 || input.IsPressedOrRepeat(INPUT_PREVIOUS))
         step = notches > 0 ? -notches : -1;
     if (step != 0) {
-        PlaySystemSe(1);
+        PlaySystemSe(SYSTEM_SE_DECIDE);
         if (notches != 0) m_MouseMode = 1;
         m_TargetPage = static_cast<DWORD>(((static_cast<INT>(m_Page) + step) % count + count) % count);
-        m_Phase = 15;
+        m_WaitPhase = SAVE_WINDOW_PHASE_CHANGE_PAGE;
         return true;
     }
     if (input.IsPressed(INPUT_CANCEL | INPUT_RIGHT_CLICK)) {
         m_MouseMode = input.IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
         m_pParam->slot = -1;
-        PlaySystemSe(4);
+        PlaySystemSe(SYSTEM_SE_CLOSE);
         InrEnableInput(false);
-        m_Phase = 5;
+        m_WaitPhase = SAVE_WINDOW_PHASE_CLOSE;
         return true;
     }
     const bool offersSave = m_OtherModeCount > 0 && std::find(m_OtherModes, m_OtherModes + m_OtherModeCount,
@@ -498,148 +463,157 @@ bool CTWork_SaveDataWindow::InrInput(HRESULT* hr) {
                             m_OtherModes + m_OtherModeCount;
     if ((input.IsPressed(INPUT_SAVE) && offersSave) || (input.IsPressed(INPUT_LOAD) && offersLoad)) {
         m_TargetMode = input.IsPressed(INPUT_SAVE) && offersSave ? SAVE_WINDOW_SAVE : SAVE_WINDOW_LOAD;
-        PlaySystemSe(1);
+        PlaySystemSe(SYSTEM_SE_DECIDE);
         InrEnableInput(false);
-        m_Phase = 13;
+        m_WaitPhase = SAVE_WINDOW_PHASE_MODE_CHOSEN;
         return true;
     }
     (void)hr;
     return false;
 }
 
-bool CTWork_SaveDataWindow::InrRunPhase(DWORD elapsed, HRESULT* hr) {
+ESaveWindowPhase CTWork_SaveDataWindow::InrClosingPhase() const {
+    return (m_pParam->flags & SAVE_WINDOW_FADE_OUT) ? SAVE_WINDOW_PHASE_FADE_OUT : SAVE_WINDOW_PHASE_CLOSE;
+}
+
+bool CTWork_SaveDataWindow::InrQuick() {
+    return !g_SystemInf.IsInterfaceAnimation() || IsInterruptInput() ||
+           GetFrameInput().IsDown(INPUT_FAST_FORWARD);
+}
+
+HRESULT CTWork_SaveDataWindow::OpenWindow() {
+    HRESULT hr = InrShowPage();
+    const bool slide = g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
+    m_Clock = slide ? 0 : SAVE_SLIDE_MS;
+    SetSlide(m_Clock, true);
+    if (SUCCEEDED(hr) && m_pParam->openingMessage) hr = InrMessage(m_pParam->openingMessage);
+    BuildLinks();
+    return hr;
+}
+
+// The slide in, then the opening message until the player has dismissed it.
+bool CTWork_SaveDataWindow::StepOpening(DWORD ms) {
+    m_Clock = InrQuick() ? SAVE_SLIDE_MS : std::min(m_Clock + ms, SAVE_SLIDE_MS);
+    SetSlide(m_Clock, true);
+    return m_Clock >= SAVE_SLIDE_MS && !InrDialogRunning();
+}
+
+void CTWork_SaveDataWindow::WindowOpened() {
+    if (!m_MouseMode) {
+        m_MoveByScreen = true;
+        m_Controls[SAVE_CTRL_SLOT].item->SetFocus(0);
+        m_MoveByScreen = false;
+    }
+    m_WaitPhase = SAVE_WINDOW_PHASE_INPUT;
+}
+
+HRESULT CTWork_SaveDataWindow::Wait() {
+    HRESULT hr = S_OK;
+    // A handler that asks for the next one runs it in the same frame; the chain is short.
+    for (int n = 0; n < 8 && m_Phase == DIALOG_PHASE_WAIT; ++n) {
+        if (!InrRunWaitPhase(&hr) || FAILED(hr)) break;
+    }
+    return hr;
+}
+
+void CTWork_SaveDataWindow::CloseWindow() {
+    m_Clock = 0;
+}
+
+bool CTWork_SaveDataWindow::StepClosing(DWORD ms) {
+    if (m_FadeToBlack) return InrQuick() || !IsFadeRunning(m_pFade);
+    m_Clock = InrQuick() ? SAVE_SLIDE_MS : std::min(m_Clock + ms, SAVE_SLIDE_MS);
+    SetSlide(m_Clock, false);
+    return m_Clock >= SAVE_SLIDE_MS;
+}
+
+// The black has come: the scene below may hide its picture.
+void CTWork_SaveDataWindow::WindowClosed() {
+    if (!m_FadeToBlack) return;
+    STaskResultMsg result{m_pTask, 0, 0};
+    m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&result));
+}
+
+bool CTWork_SaveDataWindow::InrRunWaitPhase(HRESULT* hr) {
     *hr = S_OK;
-    const bool quick = !g_SystemInf.IsInterfaceAnimation() || IsInterruptInput() ||
-                       GetFrameInput().IsDown(INPUT_FAST_FORWARD);
-    switch (m_Phase) {
-        case 1: {
-            ShowTask(m_pTask);
-            *hr = InrShowPage();
-            const bool slide = g_SystemInf.IsInterfaceAnimation() || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
-            m_Clock = 0;
-            SetSlide(slide ? 0 : SAVE_SLIDE_MS, true);
-            if (SUCCEEDED(*hr) && m_pParam->openingMessage) *hr = InrMessage(m_pParam->openingMessage);
-            BuildLinks();
-            m_Phase = slide ? 2 : 4;
-            return false;
-        }
-        case 2:
-        case 6:
-            m_Clock = quick ? SAVE_SLIDE_MS : std::min(m_Clock + elapsed, SAVE_SLIDE_MS);
-            SetSlide(m_Clock, m_Phase == 2);
-            if (m_Clock < SAVE_SLIDE_MS) return false;
-            ++m_Phase;
-            return true;
-        case 3:
-        case 7:
-            ++m_Phase;
-            return true;
-        case 4:
-            if (InrDialogRunning()) return false;
-            InrEnableInput(true);
-            if (!m_MouseMode) {
-                m_MoveByScreen = true;
-                m_Controls[SAVE_CTRL_SLOT].item->SetFocus(0);
-                m_MoveByScreen = false;
-            }
-            m_Phase = 11;
-            return false;
-        case 5:
-            g_SystemInf.SetSaveWindowPage(m_Page);
-            InrEnableInput(false);
-            m_Clock = 0;
-            m_Phase = 6;
-            return true;
-        case 8:
-            EndTaskKeepSlot(m_pTask);
-            m_Phase = 0;
-            return false;
-        case 9:
-            g_SystemInf.SetSaveWindowPage(m_Page);
-            InrEnableInput(false);
-            *hr = StartFade(&m_pFade, m_pTask, kFadeMs, 0, false, 0, 0, SAVE_WINDOW_PRIORITY + 100);
-            m_Phase = 10;
-            return false;
-        case 10: {
-            if (!quick && IsFadeRunning(m_pFade)) return false;
-            STaskResultMsg result{m_pTask, 0, 0};
-            m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&result));
-            EndTaskKeepSlot(m_pTask);
-            m_Phase = 0;
-            return false;
-        }
-        case 11:
+    switch (m_WaitPhase) {
+        case SAVE_WINDOW_PHASE_INPUT:
             return InrInput(hr);
-        case 12:
+        case SAVE_WINDOW_PHASE_CLOSE:
+        case SAVE_WINDOW_PHASE_FADE_OUT:
+            g_SystemInf.SetSaveWindowPage(m_Page);
+            m_FadeToBlack = m_WaitPhase == SAVE_WINDOW_PHASE_FADE_OUT;
+            if (m_FadeToBlack)
+                *hr = StartFade(&m_pFade, m_pTask, kFadeMs, 0, false, 0, 0, SAVE_WINDOW_PRIORITY + 100);
+            BeginClose();
+            return false;
+        case SAVE_WINDOW_PHASE_RESUME:
             InrEnableInput(true);
             InrRefocus();
-            m_Phase = 11;
+            m_WaitPhase = SAVE_WINDOW_PHASE_INPUT;
             return false;
-        case 13:
-        case 16:
-            ++m_Phase;
+        case SAVE_WINDOW_PHASE_MODE_CHOSEN:
+            m_WaitPhase = SAVE_WINDOW_PHASE_SWITCH_MODE;
             return true;
-        case 14:
+        case SAVE_WINDOW_PHASE_SWITCH_MODE:
             *hr = InrSwitchMode();
             return true;
-        case 15:
+        case SAVE_WINDOW_PHASE_CHANGE_PAGE:
             *hr = ChangePage(m_TargetPage);
-            m_Phase = 12;
+            m_WaitPhase = SAVE_WINDOW_PHASE_RESUME;
             return true;
-        case 17:
-            m_Phase = 12;
-            return true;
-        case 18:
+        case SAVE_WINDOW_PHASE_SAVE_CONFIRM:
             *hr = InrSaveConfirm();
-            m_Phase = 19;
+            m_WaitPhase = SAVE_WINDOW_PHASE_SAVE_ANSWER;
             return true;
-        case 21:
+        case SAVE_WINDOW_PHASE_LOAD_CONFIRM:
             *hr = InrLoadConfirm();
-            m_Phase = 22;
+            m_WaitPhase = SAVE_WINDOW_PHASE_LOAD_ANSWER;
             return true;
-        case 24:
+        case SAVE_WINDOW_PHASE_DELETE_CONFIRM:
             *hr = InrDeleteConfirm();
-            m_Phase = 25;
+            m_WaitPhase = SAVE_WINDOW_PHASE_DELETE_ANSWER;
             return true;
-        case 27:
+        case SAVE_WINDOW_PHASE_TITLE_CONFIRM:
             *hr = InrReturnConfirm();
-            m_Phase = 28;
+            m_WaitPhase = SAVE_WINDOW_PHASE_TITLE_ANSWER;
             return true;
-        case 19:
-        case 22:
-        case 25:
-        case 28:
+        case SAVE_WINDOW_PHASE_SAVE_ANSWER:
+        case SAVE_WINDOW_PHASE_LOAD_ANSWER:
+        case SAVE_WINDOW_PHASE_DELETE_ANSWER:
+        case SAVE_WINDOW_PHASE_TITLE_ANSWER:
             if (InrDialogRunning()) return false;
             if (m_Answer != 1) {
-                m_Phase = 12;
+                m_WaitPhase = SAVE_WINDOW_PHASE_RESUME;
                 return true;
             }
-            if (m_Phase == 25) {
+            if (m_WaitPhase == SAVE_WINDOW_PHASE_DELETE_ANSWER) {
                 *hr = InrDelete();
-                m_Phase = 12;
-            } else if (m_Phase == 28) {
+                m_WaitPhase = SAVE_WINDOW_PHASE_RESUME;
+            } else if (m_WaitPhase == SAVE_WINDOW_PHASE_TITLE_ANSWER) {
                 m_pParam->mode = SAVE_WINDOW_RETURN;
-                m_Phase = (m_pParam->flags & SAVE_WINDOW_FADE_OUT) ? 9 : 5;
+                m_WaitPhase = InrClosingPhase();
             } else {
-                ++m_Phase;
+                m_WaitPhase = m_WaitPhase == SAVE_WINDOW_PHASE_SAVE_ANSWER ? SAVE_WINDOW_PHASE_SAVE
+                                                                           : SAVE_WINDOW_PHASE_LOAD;
             }
             return true;
-        case 20: {
+        case SAVE_WINDOW_PHASE_SAVE: {
             bool waiting = false;
             *hr = InrSave(&waiting);
             if (waiting) return false;
-            m_Phase = 12;
+            m_WaitPhase = SAVE_WINDOW_PHASE_RESUME;
             return true;
         }
-        case 23: {
+        case SAVE_WINDOW_PHASE_LOAD: {
             bool closed = false;
             *hr = InrLoad(&closed);
-            m_Phase = !closed ? 12 : (m_pParam->flags & SAVE_WINDOW_FADE_OUT) ? 9 : 5;
+            m_WaitPhase = closed ? InrClosingPhase() : SAVE_WINDOW_PHASE_RESUME;
             return true;
         }
-        case 26:
+        case SAVE_WINDOW_PHASE_QUIT:
             if (g_pTaskController) g_pTaskController->RequestQuitQuery();
-            m_Phase = 12;
+            m_WaitPhase = SAVE_WINDOW_PHASE_RESUME;
             return true;
         default:
             return false;
@@ -651,22 +625,27 @@ HRESULT CTWork_SaveDataWindow::Move(DWORD elapsed) {
     if (FAILED(hr)) return hr;
     m_Blink.Advance(elapsed);
     m_Pulse.Advance(elapsed);
-    // A handler that asks for the next one runs it in the same frame; the chain is short.
-    for (int n = 0; n < 8; ++n) {
-        const bool again = InrRunPhase(n == 0 ? elapsed : 0, &hr);
-        if (FAILED(hr))
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : phase %u failed : hr=0x%08x", m_Phase, hr);
-        if (!again) break;
-    }
+    hr = RunPhase(elapsed);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : phase %u (%u) failed : hr=0x%08x",
+                     static_cast<DWORD>(m_Phase), static_cast<DWORD>(m_WaitPhase), hr);
     // Once a page of a mode takes input with every slot of it read.
     const bool reading = std::any_of(std::begin(m_List.m_PageJobs), std::end(m_List.m_PageJobs),
                                      [](DWORD job) { return job != SAVE_NO_JOB; });
     const DWORD shown = m_Mode << 8 | m_Page;
-    if (m_Phase == 11 && !reading && m_ShownLogged != shown) {
+    if (IsTakingInput() && !reading && m_ShownLogged != shown) {
         m_ShownLogged = shown;
         Log(SRC_LOC, LOG_REPORT, u"save screen : page %u shown (mode %u)", m_Page, m_Mode);
     }
     return S_OK;
+}
+
+HRESULT CTWork_SaveDataWindowInter::OpenDialog(CTaskInfo* task) {
+    task->SetMessageFunc(InrInterMessage);
+    SSaveWindowParam* param = m_pParam;
+    return CreateDialogTask<CTWork_SaveDataWindow>(
+        SRC_LOC, &m_pDialog, task, SAVE_WINDOW_PRIORITY, SAVE_WINDOW_PRIORITY, u"save screen",
+        [param](CTaskInfo* window, CTWork_SaveDataWindow* work) { return work->Init(window, param); });
 }
 
 HRESULT OpenSaveDataWindow(SSaveWindowParam* param) {
@@ -674,13 +653,9 @@ HRESULT OpenSaveDataWindow(SSaveWindowParam* param) {
     if (GetPendingSceneRoot()) return E_TASK_PENDING_ROOT;
     // A parameter the screen would refuse is answered now, not as a fatal error of its first frame.
     if (const HRESULT checked = CheckSaveWindowParam(param); FAILED(checked)) return checked;
-    const SChildTaskDesc desc{.what = u"save screen", .move = InrInterFirstMove, .join = ETaskJoin::NextScene};
-    HRESULT hr = CreateChildTask<CTWork_SaveDataWindowInter>(SRC_LOC, nullptr, desc, nullptr,
-                                                              [param](CTaskInfo* task, CTWork_SaveDataWindowInter* work) {
-                                                                  work->m_pParam = param;
-                                                                  task->SetMessageFunc(InrInterMessage);
-                                                                  return work->m_Copy.Open();
-                                                              });
+    HRESULT hr = CreateDialogInter<CTWork_SaveDataWindowInter>(
+        SRC_LOC, nullptr, u"save screen",
+        [param](CTWork_SaveDataWindowInter* work) { work->m_pParam = param; });
     if (FAILED(hr)) return hr;
     RequestZeroFrameDelta();
     if ((param->flags & SAVE_WINDOW_CAPTURE) && !(param->flags & SAVE_WINDOW_NO_SAVE)) hr = CaptureScreenForSave();
@@ -693,10 +668,10 @@ HRESULT ShowQuickLoadQuery(INT* answer, BYTE* callerData) {
                             ? u"クイックロードします。よろしいですか？\n最新のクイックセーブは破損しているため、その前のセーブをロードします。"
                             : u"クイックロードします。よろしいですか？";
     return CreateQueryDialogInter(0, answer, callerData, text, u"はい", u"キャンセル", nullptr, nullptr,
-                                  kQuickLoadQueryFlags, SAVE_CONFIRM_QUICK_LOAD);
+                                  QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, SAVE_CONFIRM_QUICK_LOAD);
 }
 
 HRESULT ShowQuickSaveDone(BYTE*) {
-    PlaySystemSe(kQuickSaveDoneSe);
+    PlaySystemSe(SYSTEM_SE_SAVED);
     return CreateMessageDialogInter(nullptr, nullptr, u"クイックセーブ完了", SAVE_CONFIRM_QUICK_SAVE);
 }

@@ -12,8 +12,8 @@
 #include "Common/SaveControl/SaveCommentDialog.h"
 #include "Common/SaveControl/SaveDataInfo.h"
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/Tasks/InterruptBg.h"
 #include "Common/UserInterface/GsUIFItem.h"
+#include "Common/WindowControl/DialogWork.h"
 #include "Common/WindowControl/PolyWindow.h"
 
 // Modes.
@@ -81,6 +81,30 @@ struct SSaveSpritePart {
     DWORD blend;
 };
 
+// The screen's phases while it waits for the player (DIALOG_PHASE_WAIT). The input phase runs the
+// actions; each action's phases come back to SAVE_WINDOW_PHASE_RESUME, which hands input back, or
+// end in one of the two closes.
+enum ESaveWindowPhase : DWORD {
+    SAVE_WINDOW_PHASE_INPUT = 0,
+    SAVE_WINDOW_PHASE_RESUME,
+    SAVE_WINDOW_PHASE_MODE_CHOSEN,
+    SAVE_WINDOW_PHASE_SWITCH_MODE,
+    SAVE_WINDOW_PHASE_CHANGE_PAGE,
+    SAVE_WINDOW_PHASE_SAVE_CONFIRM,
+    SAVE_WINDOW_PHASE_SAVE_ANSWER,
+    SAVE_WINDOW_PHASE_SAVE,
+    SAVE_WINDOW_PHASE_LOAD_CONFIRM,
+    SAVE_WINDOW_PHASE_LOAD_ANSWER,
+    SAVE_WINDOW_PHASE_LOAD,
+    SAVE_WINDOW_PHASE_DELETE_CONFIRM,
+    SAVE_WINDOW_PHASE_DELETE_ANSWER,
+    SAVE_WINDOW_PHASE_QUIT,
+    SAVE_WINDOW_PHASE_TITLE_CONFIRM,
+    SAVE_WINDOW_PHASE_TITLE_ANSWER,
+    SAVE_WINDOW_PHASE_CLOSE,     // the slide out
+    SAVE_WINDOW_PHASE_FADE_OUT,  // the close that ends in black
+};
+
 class CTWork_SaveDataWindow;
 
 // E_INVALIDARG (logged) for null, a mode above 2, or a start mode that the flags do not offer.
@@ -98,15 +122,19 @@ struct SSaveControl {
     DWORD offeredMode = 0;  // mode buttons
 };
 
-class CTWork_SaveDataWindow : public ITaskWork {
+class CTWork_SaveDataWindow : public CWindowPhaseWork {
 public:
     ~CTWork_SaveDataWindow() override;
 
     // Refuses (logged, answered E_INVALIDARG) a null task or parameter, a mode that is not offered
     // and a mode above 2.
     HRESULT Init(CTaskInfo* task, SSaveWindowParam* param);
-    HRESULT Move(DWORD elapsed);
-    HRESULT Draw();
+    HRESULT Move(DWORD elapsed) override;
+    HRESULT Draw() override;
+    // Open, and in the input phase.
+    bool IsTakingInput() const {
+        return m_Phase == DIALOG_PHASE_WAIT && m_WaitPhase == SAVE_WINDOW_PHASE_INPUT;
+    }
 
     // What a decided control does.
     void Act(WORD id);
@@ -125,7 +153,6 @@ public:
     void OnFocusAdjust(GsUIF::SUIFFocusAdjust* adjust);
     void SetSlide(DWORD t, bool opening);
 
-    CTaskInfo* m_pTask = nullptr;
     SSaveWindowParam* m_pParam = nullptr;
     DWORD m_Mode = 0;
     DWORD m_OtherModes[2] = {};
@@ -141,13 +168,13 @@ public:
     INT m_LastSlot = -1;
     INT m_LastTab = -1;
     DWORD m_Opacity = 0;
-    DWORD m_Phase = 0;
+    ESaveWindowPhase m_WaitPhase = SAVE_WINDOW_PHASE_INPUT;
+    bool m_FadeToBlack = false;  // the close ends in black
     DWORD m_Clock = 0;
     bool m_CommentOpen = false;
     bool m_MoveByScreen = false;  // a focus the screen moves makes no sound
     CSaveSlotList m_List;
     SSaveControl m_Controls[SAVE_CONTROL_COUNT];
-    GsUIF::CItem* m_pRoot = nullptr;
     CVTexture* m_pImage = nullptr;
     CSTexture m_ImageSource;
     CGsSprite m_Sprite;
@@ -165,8 +192,20 @@ public:
     DWORD m_ShownLogged = ~0u;
 
 private:
-    // One phase's handler; true: the next phase runs in the same frame.
-    bool InrRunPhase(DWORD elapsed, HRESULT* hr);
+    HRESULT OpenWindow() override;
+    bool StepOpening(DWORD ms) override;
+    bool StepClosing(DWORD ms) override;
+    void WindowOpened() override;
+    HRESULT Wait() override;
+    void CloseWindow() override;
+    void WindowClosed() override;
+
+    // One wait phase's handler; true: the next one runs in the same frame.
+    bool InrRunWaitPhase(HRESULT* hr);
+    // After a load or a return to the title: the slide out, or the fade to black the flags ask for.
+    ESaveWindowPhase InrClosingPhase() const;
+    // The slides skip to their end: animations off, an interrupting input or fast-forward held.
+    static bool InrQuick();
     bool InrInput(HRESULT* hr);
     void InrBuildOtherModes();
     HRESULT InrSwitchMode();
@@ -175,7 +214,8 @@ private:
     void InrRefocus();
     bool InrDialogRunning() const;
     HRESULT InrMessage(const std::u16string& text);
-    HRESULT InrQuery(const std::u16string& text, DWORD confirmId, DWORD flags);
+    // "はい" / "キャンセル" in the style of the last decision; sound: 0 or QUERY_NO_SOUND.
+    HRESULT InrQuery(const std::u16string& text, DWORD confirmId, DWORD sound);
     HRESULT InrSaveConfirm();
     HRESULT InrSave(bool* waitForComment);
     HRESULT InrSaveWrite();
@@ -193,11 +233,13 @@ private:
     void InrQueue(const SSaveSpritePart& part, INT x, INT y, WORD alpha);
 };
 
-class CTWork_SaveDataWindowInter : public ITaskWork {
+// The scene under the screen: the picture of the screen it covers, and the window in m_pDialog.
+class CTWork_SaveDataWindowInter : public CDialogWrapperWork {
 public:
+    CTWork_SaveDataWindowInter() { m_OpensWithPicture = true; }
+    HRESULT OpenDialog(CTaskInfo* task) override;
+
     SSaveWindowParam* m_pParam = nullptr;
-    CInterruptScreenCopy m_Copy;
-    CTaskInfo* m_pWindow = nullptr;
 };
 
 // E_INVALIDARG (logged) for null; 0x80040200 (not logged) while another scene waits to open. The
@@ -207,5 +249,5 @@ HRESULT OpenSaveDataWindow(SSaveWindowParam* param);
 // "クイックロードします。よろしいですか？" as the next scene ("はい", "キャンセル"); the answer (1 yes)
 // arrives in *answer. S_FALSE, nothing opened, when the quick-load confirmation is off.
 HRESULT ShowQuickLoadQuery(INT* answer, BYTE* callerData);
-// System sound 7 and "クイックセーブ完了" as the next scene (not when that confirmation is off).
+// The saved sound and "クイックセーブ完了" as the next scene (not when that confirmation is off).
 HRESULT ShowQuickSaveDone(BYTE* callerData);

@@ -300,7 +300,7 @@ void CTWork_SaveDataWindow::OnNotify(WORD id, DWORD code, const SUIFNotify* noti
             m_LastFocused = id;
             if (id >= SAVE_CTRL_SLOT && id < SAVE_CTRL_TAB) m_LastSlot = id;
             if (id >= SAVE_CTRL_TAB && id < SAVE_CTRL_QUIT) m_LastTab = id;
-            if (!m_MoveByScreen) PlaySystemSe(0);
+            if (!m_MoveByScreen) PlaySystemSe(SYSTEM_SE_FOCUS);
             m_Blink.SetPhase(0.5f);
             break;
         case UIF_NOTIFY_PRESSED:
@@ -328,7 +328,7 @@ void CTWork_SaveDataWindow::OnNotify(WORD id, DWORD code, const SUIFNotify* noti
 }
 
 void CTWork_SaveDataWindow::OnFocusAdjust(SUIFFocusAdjust* adjust) {
-    if (!adjust || !adjust->sender || m_Phase != 11) return;
+    if (!adjust || !adjust->sender || !IsTakingInput()) return;
     const WORD id = adjust->sender->GetDesc().id;
     if (id < SAVE_CTRL_SLOT || id >= SAVE_CTRL_TAB) return;
     const DWORD direction = adjust->direction & 0xF00;

@@ -2,7 +2,7 @@
 // - the four banks (BGM, SE, voice, CG voice: Lumavi sound packs of the data and voice folders)
 //   and their state interfaces (volume and playback switch from the system settings), which the
 //   start-up job registers on the live manager;
-// - the eighteen system sounds, loaded at device start and played by index on every screen, and
+// - the eighteen system sounds, loaded at device start and played by name on every screen, and
 //   effects played from the SE packs into a caller's buffer;
 // - voice ducking: the BGM is lowered while a voice plays, stepped every frame.
 // Main thread only, except the two registrations, which run on the start-up job before the
@@ -22,6 +22,28 @@ class CSndManager;
 }
 
 constexpr DWORD STATIC_SE_COUNT = 18;
+// The system sounds, by what the screens play them for.
+enum ESystemSe : DWORD {
+    SYSTEM_SE_FOCUS = 0,      // the focus moved, a member switched or a list scrolled
+    SYSTEM_SE_DECIDE = 1,     // a decision, an activation or an opening
+    SYSTEM_SE_CANCEL = 2,     // a cancel, or leaving a selection
+    SYSTEM_SE_POPUP = 3,      // a dialog or a battle menu opens or closes
+    SYSTEM_SE_CLOSE = 4,      // a screen is cancelled and closes
+    SYSTEM_SE_REFUSED = 5,    // a disabled control or a greyed command
+    SYSTEM_SE_NOTICE = 6,     // a notice opens
+    SYSTEM_SE_SAVED = 7,      // a save was written
+    SYSTEM_SE_LOADED = 8,     // a save is loaded
+    SYSTEM_SE_ARRIVAL = 9,    // a question panel arrives, a deck was loaded into the set
+    SYSTEM_SE_FLASH = 10,     // the block number flashes
+    SYSTEM_SE_COUNTING = 11,  // the block number counts to its new value
+    SYSTEM_SE_PLACED = 12,    // a skill placed, a memory equipped, the enemy's warning
+    SYSTEM_SE_SPARE_13 = 13,  // played by no screen
+    SYSTEM_SE_VICTORY = 14,   // a battle won
+    SYSTEM_SE_BATTLE_START = 15,
+    SYSTEM_SE_DEFEAT = 16,    // a battle lost or drawn
+    SYSTEM_SE_SPARE_17 = 17,  // played by no screen
+};
+static_assert(SYSTEM_SE_SPARE_17 + 1 == STATIC_SE_COUNT);
 constexpr DWORD STATIC_SE_COPIES = 3;
 // StopStaticSe: every system sound.
 constexpr LONG STATIC_SE_ALL = -1;
@@ -82,8 +104,9 @@ bool IsStaticSeLoaded();
 // system sounds are switched off. A play that fails switches the system sounds off for the run,
 // tells the player once and answers false.
 bool PlayStaticSe(DWORD index, DWORD flags);
-// The click and cursor sound of every screen: PlayStaticSe(index, 0).
-bool PlaySystemSe(DWORD index);
+// The click and cursor sound of every screen: PlayStaticSe(se, 0). False (logged) for a value
+// outside the bank.
+bool PlaySystemSe(ESystemSe se);
 // Whether any copy of the system sound plays.
 bool IsStaticSePlaying(DWORD index);
 // STATIC_SE_ALL stops every system sound; another index outside 0..17 is logged.

@@ -193,12 +193,12 @@ bool PlayStaticSe(DWORD index, DWORD flags) {
     return true;
 }
 
-bool PlaySystemSe(DWORD index) {
-    if (index >= STATIC_SE_COUNT) {
-        Log(SRC_LOC, LOG_ERROR, u"error : system se %u", index);
+bool PlaySystemSe(ESystemSe se) {
+    if (se >= STATIC_SE_COUNT) {
+        Log(SRC_LOC, LOG_ERROR, u"error : system se %u", static_cast<DWORD>(se));
         return false;
     }
-    PlayStaticSe(index, 0);
+    PlayStaticSe(se, 0);
     return true;
 }
 

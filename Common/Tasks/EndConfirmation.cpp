@@ -17,7 +17,6 @@ namespace {
 
 constexpr DWORD kDialogMovePriority = 10;
 constexpr DWORD kDialogDrawPriority = 0xFFFFFFFF;
-constexpr DWORD kQueryFlags = 0x10000021;  // two buttons, "キャンセル" the default, cancel allowed
 
 CTWork_EndConfirmation* InrWork(CTaskInfo* task) {
     CTWork_EndConfirmation* work = nullptr;
@@ -72,7 +71,7 @@ STaskResult InrOpen(CTaskInfo* task) {
     const HRESULT hr = CreateQueryDialogEs(
         &work->m_pDialog, task, kDialogMovePriority, kDialogDrawPriority, &work->m_Answer,
         &work->m_CallerData, u"ゲームを終了します。よろしいですか？", u"はい", u"キャンセル", nullptr,
-        nullptr, kQueryFlags, &work->m_Position, CONFIRM_QUIT, 0, work->m_pLevelOwner);
+        nullptr, QUERY_STYLE_CONFIRM, &work->m_Position, CONFIRM_QUIT, 0, work->m_pLevelOwner);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;

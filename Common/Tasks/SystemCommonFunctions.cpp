@@ -16,11 +16,12 @@
 
 namespace {
 
-constexpr DWORD kQuickLoadSe = 8;
 constexpr DWORD kDialogMovePriority = 10;
-constexpr DWORD kQueryFlags = 0x10000121;  // two buttons, "キャンセル" the default, cancel allowed
 
-constexpr DWORD kFirstPhase[SYSFN_COUNT] = {5, 6, 1, 3, 10, 13, 16};
+constexpr ESystemFunctionPhase kFirstPhase[SYSFN_COUNT] = {
+    SYSFN_PHASE_SAVE_PARAM,       SYSFN_PHASE_LOAD_PARAM,    SYSFN_PHASE_QUICK_SAVE_CAPTURE,
+    SYSFN_PHASE_QUICK_LOAD_QUERY, SYSFN_PHASE_BACK_LOG_WAIT, SYSFN_PHASE_SETTINGS_WAIT,
+    SYSFN_PHASE_RETURN_QUERY};
 
 }  // namespace
 
@@ -33,8 +34,8 @@ CTWork_SystemCommonFunctions::~CTWork_SystemCommonFunctions() {
 }
 
 HRESULT CTWork_SystemCommonFunctions::Move(DWORD elapsed) {
-    // Indexed by the phase number.
-    static constexpr std::array<Phase, 19> kPhases = {
+    // Indexed by the phase.
+    static constexpr std::array<Phase, SYSFN_PHASE_COUNT> kPhases = {
         &CTWork_SystemCommonFunctions::PhaseIdle,
         &CTWork_SystemCommonFunctions::PhaseQuickSaveCapture,
         &CTWork_SystemCommonFunctions::PhaseQuickSave,
@@ -56,9 +57,12 @@ HRESULT CTWork_SystemCommonFunctions::Move(DWORD elapsed) {
         &CTWork_SystemCommonFunctions::PhaseReturnFade,
     };
     if (m_Phase >= kPhases.size())
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"system functions : phase %u does not exist", m_Phase);
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"system functions : phase %u does not exist",
+                     static_cast<DWORD>(m_Phase));
     const HRESULT hr = (this->*kPhases[m_Phase])(elapsed);
-    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"system functions : phase %u failed : hr=0x%08x", m_Phase, hr);
+    if (FAILED(hr))
+        Log(SRC_LOC, LOG_ERROR, u"system functions : phase %u failed : hr=0x%08x",
+            static_cast<DWORD>(m_Phase), hr);
     return hr;
 }
 
@@ -78,16 +82,16 @@ void CTWork_SystemCommonFunctions::LowerInputLevel() {
 
 HRESULT CTWork_SystemCommonFunctions::Finish() {
     LowerInputLevel();
-    m_Phase = 0;
+    m_Phase = SYSFN_PHASE_IDLE;
     return Notify(SYSFN_FINISHED, 0);
 }
 
 HRESULT CTWork_SystemCommonFunctions::Decide() {
     if (m_SaveParam.mode != SAVE_WINDOW_LOAD) m_SaveParam.slot = -1;
     if (m_SaveParam.mode == SAVE_WINDOW_LOAD && m_SaveParam.slot != -1) {
-        m_Phase = 9;
+        m_Phase = SYSFN_PHASE_LOAD_SLOT;
     } else if (m_SaveParam.mode == SAVE_WINDOW_RETURN) {
-        m_Phase = 18;
+        m_Phase = SYSFN_PHASE_RETURN_FADE;
     } else {
         return Finish();
     }
@@ -107,7 +111,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseIdle(DWORD) { return S_OK; }
 HRESULT CTWork_SystemCommonFunctions::PhaseQuickSaveCapture(DWORD) {
     const HRESULT hr = CaptureScreenForSave();
     if (FAILED(hr)) return hr;
-    m_Phase = 2;
+    m_Phase = SYSFN_PHASE_QUICK_SAVE;
     return S_OK;
 }
 
@@ -125,7 +129,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseQuickLoadQuery(DWORD) {
     const HRESULT hr = ShowQuickLoadQuery(&m_Answer, &m_CallerByte);
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) m_Answer = 1;
-    m_Phase = 4;
+    m_Phase = SYSFN_PHASE_QUICK_LOAD_ANSWER;
     return S_OK;
 }
 
@@ -133,7 +137,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseQuickLoadAnswer(DWORD) {
     if (m_Answer != 1) return Finish();
     SetSaveParam(SAVE_WINDOW_LOAD, GetLatestQuickSave(), SAVE_WINDOW_FADE_OUT);
     const HRESULT hr = Decide();
-    PlaySystemSe(kQuickLoadSe);
+    PlaySystemSe(SYSTEM_SE_LOADED);
     return hr;
 }
 
@@ -142,8 +146,8 @@ HRESULT CTWork_SystemCommonFunctions::PhaseSaveParam(DWORD) {
     const DWORD flags = (m_Options & SYSFN_OPTION_NO_SAVE)   ? SAVE_WINDOW_NO_SAVE
                         : (m_Options & SYSFN_OPTION_NO_LOAD) ? SAVE_WINDOW_NO_LOAD
                                                              : SAVE_WINDOW_FADE_OUT;
-    SetSaveParam(m_Phase == 5 ? SAVE_WINDOW_SAVE : SAVE_WINDOW_LOAD, 0, flags);
-    m_Phase = 7;
+    SetSaveParam(m_Phase == SYSFN_PHASE_SAVE_PARAM ? SAVE_WINDOW_SAVE : SAVE_WINDOW_LOAD, 0, flags);
+    m_Phase = SYSFN_PHASE_OPEN_SAVE_SCREEN;
     return S_OK;
 }
 
@@ -153,7 +157,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseOpenSaveScreen(DWORD) {
     RequestZeroFrameDelta();
     const HRESULT hr = OpenSaveDataWindow(&m_SaveParam);
     if (FAILED(hr)) return hr;
-    m_Phase = 8;
+    m_Phase = SYSFN_PHASE_SAVE_SCREEN_CLOSED;
     return Notify(SYSFN_OPENED, 0);
 }
 
@@ -172,13 +176,13 @@ HRESULT CTWork_SystemCommonFunctions::PhaseSaveScreenClosed(DWORD) {
 
 HRESULT CTWork_SystemCommonFunctions::PhaseLoadSlot(DWORD) {
     LowerInputLevel();
-    m_Phase = 0;
+    m_Phase = SYSFN_PHASE_IDLE;
     return Notify(SYSFN_LOAD_SLOT, static_cast<DWORD>(m_SaveParam.slot));
 }
 
 HRESULT CTWork_SystemCommonFunctions::PhaseBackLogWait(DWORD) {
     RequestZeroFrameDelta();
-    m_Phase = 11;
+    m_Phase = SYSFN_PHASE_OPEN_BACK_LOG;
     return S_OK;
 }
 
@@ -186,7 +190,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseOpenBackLog(DWORD) {
     RequestZeroFrameDelta();
     const HRESULT hr = OpenBackLog(&m_pScreen, &m_CallerByte);
     if (FAILED(hr)) return hr;
-    m_Phase = 12;
+    m_Phase = SYSFN_PHASE_BACK_LOG_CLOSED;
     return Notify(SYSFN_OPENED, 0);
 }
 
@@ -199,7 +203,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseBackLogClosed(DWORD) {
 
 HRESULT CTWork_SystemCommonFunctions::PhaseSettingsWait(DWORD) {
     RequestZeroFrameDelta();
-    m_Phase = 14;
+    m_Phase = SYSFN_PHASE_OPEN_SETTINGS;
     return S_OK;
 }
 
@@ -207,7 +211,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseOpenSettings(DWORD) {
     RequestZeroFrameDelta();
     const HRESULT hr = OpenConfigMode(&m_CallerByte);
     if (FAILED(hr)) return hr;
-    m_Phase = 15;
+    m_Phase = SYSFN_PHASE_SETTINGS_CLOSED;
     return Notify(SYSFN_OPENED, 0);
 }
 
@@ -218,12 +222,12 @@ HRESULT CTWork_SystemCommonFunctions::PhaseReturnQuery(DWORD) {
     m_Answer = 0;
     const HRESULT hr = CreateQueryDialogEs(
         &m_pDialog, m_pTask, kDialogMovePriority, m_pTask->GetDrPrio() + 1, &m_Answer, &m_CallerByte,
-        sceneSelect ? u"シーン選択に戻ります。よろしいですか？" : u"タイトルに戻ります。よろしいですか？", u"はい",
-        u"キャンセル", nullptr, nullptr, kQueryFlags, nullptr, sceneSelect ? SYSFN_CONFIRM_SCENE_SELECT : SYSFN_CONFIRM_TO_TITLE,
-        0, nullptr);
+        sceneSelect ? u"シーン選択に戻ります。よろしいですか？" : u"タイトルに戻ります。よろしいですか？",
+        u"はい", u"キャンセル", nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, nullptr,
+        sceneSelect ? SYSFN_CONFIRM_SCENE_SELECT : SYSFN_CONFIRM_TO_TITLE, 0, nullptr);
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) m_Answer = 1;
-    m_Phase = 17;
+    m_Phase = SYSFN_PHASE_RETURN_ANSWER;
     return S_OK;
 }
 
@@ -232,7 +236,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseReturnAnswer(DWORD) {
     if (m_Answer != 1) return Finish();
     const HRESULT hr = StartFade(&m_pFade, m_pTask, SYSFN_RETURN_FADE_MS, 0, false, 0, 0, SYSFN_RETURN_FADE_DRAW_PRIORITY);
     if (FAILED(hr)) return hr;
-    m_Phase = 18;
+    m_Phase = SYSFN_PHASE_RETURN_FADE;
     return S_OK;
 }
 
@@ -244,7 +248,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseReturnFade(DWORD) {
     }
     if (IsFadeRunning(m_pFade)) return S_OK;
     LowerInputLevel();
-    m_Phase = 0;
+    m_Phase = SYSFN_PHASE_IDLE;
     return Notify(SYSFN_RETURN, 0);
 }
 

@@ -47,6 +47,30 @@ constexpr DWORD SYSFN_RETURN_FADE_DRAW_PRIORITY = 0xFFFFFFF0;
 
 using SSystemFunctionNotice = STaskResultMsg;
 
+// The phases, one handler each; a function starts at its own and the idle phase ends every one.
+enum ESystemFunctionPhase : DWORD {
+    SYSFN_PHASE_IDLE = 0,
+    SYSFN_PHASE_QUICK_SAVE_CAPTURE,
+    SYSFN_PHASE_QUICK_SAVE,
+    SYSFN_PHASE_QUICK_LOAD_QUERY,
+    SYSFN_PHASE_QUICK_LOAD_ANSWER,
+    SYSFN_PHASE_SAVE_PARAM,
+    SYSFN_PHASE_LOAD_PARAM,
+    SYSFN_PHASE_OPEN_SAVE_SCREEN,
+    SYSFN_PHASE_SAVE_SCREEN_CLOSED,
+    SYSFN_PHASE_LOAD_SLOT,
+    SYSFN_PHASE_BACK_LOG_WAIT,
+    SYSFN_PHASE_OPEN_BACK_LOG,
+    SYSFN_PHASE_BACK_LOG_CLOSED,
+    SYSFN_PHASE_SETTINGS_WAIT,
+    SYSFN_PHASE_OPEN_SETTINGS,
+    SYSFN_PHASE_SETTINGS_CLOSED,
+    SYSFN_PHASE_RETURN_QUERY,
+    SYSFN_PHASE_RETURN_ANSWER,
+    SYSFN_PHASE_RETURN_FADE,
+    SYSFN_PHASE_COUNT,
+};
+
 class CTWork_SystemCommonFunctions : public ITaskWork {
 public:
     ~CTWork_SystemCommonFunctions() override;
@@ -57,7 +81,7 @@ public:
     CTaskInfo* m_pDialog = nullptr;  // the return query
     CTaskInfo* m_pFade = nullptr;
     CTaskInfo* m_pScreen = nullptr;  // the back log while it is open
-    DWORD m_Phase = 0;
+    ESystemFunctionPhase m_Phase = SYSFN_PHASE_IDLE;
     DWORD m_Options = 0;
     BYTE m_CallerByte = 0;
     INT m_Answer = 0;

@@ -15,32 +15,32 @@ float InrFadeStep(DWORD frameTime) {
 
 void InrRunPhase(CTaskInfo* task, CTaskWork_WaitScreen* work, DWORD frameTime) {
     switch (work->m_Phase) {
-        case 1:
+        case WAIT_SCREEN_PHASE_SHOWN:
             work->m_Level = 0.0f;
-            work->m_Phase = 2;
+            work->m_Phase = WAIT_SCREEN_PHASE_RISING;
             break;
-        case 2:
+        case WAIT_SCREEN_PHASE_RISING:
             work->m_Level += InrFadeStep(frameTime);
             if (work->m_Level >= 1.0f) {
                 work->m_Level = 1.0f;
-                work->m_Phase = 3;
+                work->m_Phase = WAIT_SCREEN_PHASE_HOLDING;
             }
             break;
-        case 3:
+        case WAIT_SCREEN_PHASE_HOLDING:
             work->m_HoldTime += frameTime;
             if (work->m_HoldTime < WAIT_SCREEN_HOLD_MS) break;
             work->m_HoldTime = WAIT_SCREEN_HOLD_MS;
-            if (work->m_CloseRequested) work->m_Phase = 4;
+            if (work->m_CloseRequested) work->m_Phase = WAIT_SCREEN_PHASE_CLOSE_ASKED;
             break;
-        case 4:
-            work->m_Phase = 5;
+        case WAIT_SCREEN_PHASE_CLOSE_ASKED:
+            work->m_Phase = WAIT_SCREEN_PHASE_CLOSING;
             break;
-        case 5:
+        case WAIT_SCREEN_PHASE_CLOSING:
             work->m_Level -= InrFadeStep(frameTime);
             if (work->m_Level <= 0.0f) {
                 work->m_Level = 0.0f;
                 HideTask(task);
-                work->m_Phase = 0;
+                work->m_Phase = WAIT_SCREEN_PHASE_NONE;
             }
             break;
         default:
@@ -105,7 +105,7 @@ HRESULT ShowWaitScreen(DWORD reserved) {
     work->m_HoldTime = 0;
     ShowTask(WaitScreenTask);
     work->m_Level = 0.0f;
-    work->m_Phase = 1;
+    work->m_Phase = WAIT_SCREEN_PHASE_SHOWN;
     return S_OK;
 }
 
@@ -117,7 +117,7 @@ HRESULT HideWaitScreen(bool immediate) {
         HideTask(WaitScreenTask);
         work->m_Shown = false;
         work->m_CloseRequested = true;
-        work->m_Phase = 0;
+        work->m_Phase = WAIT_SCREEN_PHASE_NONE;
     } else {
         work->m_CloseRequested = true;
     }

@@ -15,20 +15,28 @@ constexpr DWORD WAIT_SCREEN_HOLD_MS = 1000;
 // The owner slot of the wait-screen task; null until it is made.
 extern CTaskInfo* WaitScreenTask;
 
-// Phases: 0 nothing, 1 shown, 2 rising, 3 holding, 4 close asked, 5 closing.
+enum EWaitScreenPhase : DWORD {
+    WAIT_SCREEN_PHASE_NONE = 0,
+    WAIT_SCREEN_PHASE_SHOWN,
+    WAIT_SCREEN_PHASE_RISING,
+    WAIT_SCREEN_PHASE_HOLDING,  // at least WAIT_SCREEN_HOLD_MS, and until the close is asked for
+    WAIT_SCREEN_PHASE_CLOSE_ASKED,
+    WAIT_SCREEN_PHASE_CLOSING,
+};
+
 class CTaskWork_WaitScreen : public ITaskWork {
 public:
     CTaskInfo* m_pTask = nullptr;
     bool m_Shown = false;
     bool m_CloseRequested = false;
-    DWORD m_HoldTime = 0;  // ms held in phase 3, at most WAIT_SCREEN_HOLD_MS
-    DWORD m_Phase = 0;
-    float m_Level = 0.0f;  // the timer of phases 2 and 5, 0..1
+    DWORD m_HoldTime = 0;  // ms held, at most WAIT_SCREEN_HOLD_MS
+    EWaitScreenPhase m_Phase = WAIT_SCREEN_PHASE_NONE;
+    float m_Level = 0.0f;  // the timer of the rise and the close, 0..1
 };
 
 // Makes the task, hidden, as a top-level task of the current scene; E_FAIL when it can't.
 HRESULT StartWaitScreen();
-// Starts the cycle again from phase 1. The argument must be 0 (else E_INVALIDARG, logged);
+// Starts the cycle again from the shown phase. The argument must be 0 (else E_INVALIDARG, logged);
 // 0x80040203 without a live task.
 HRESULT ShowWaitScreen(DWORD reserved);
 // Immediate: hidden now. Otherwise the phases hide it once the minimum time has passed.

@@ -493,7 +493,7 @@ int InrDestProc(CItem* item, DWORD message, void* parameter, void* user) {
             entry.look = 1;
             work->m_Focused = static_cast<INT>(index);
             work->m_Blink.SetPhase(0.5f);
-            PlaySystemSe(0);
+            PlaySystemSe(SYSTEM_SE_FOCUS);
             return 0;
         case UIF_NOTIFY_PRESSED:
             entry.look = 2;
@@ -516,10 +516,10 @@ int InrDestProc(CItem* item, DWORD message, void* parameter, void* user) {
             work->m_Blink.SetPhase(0.5f);
             entry.look = 2;
             work->m_Phase = DEST_PHASE_DECIDED;
-            PlaySystemSe(1);
+            PlaySystemSe(SYSTEM_SE_DECIDE);
             return 0;
         case UIF_NOTIFY_CANCEL:
-            PlaySystemSe(2);
+            PlaySystemSe(SYSTEM_SE_CANCEL);
             return 1;
         default:
             return 0;

@@ -134,47 +134,42 @@ UINT DialogScreenHeight() {
 
 // The base work.
 
-CDialogWork::~CDialogWork() {
+CWindowPhaseWork::~CWindowPhaseWork() {
     if (m_pRoot) g_UIControl.DeleteItem(m_pRoot);
-    if (m_InputLevel) g_UIControl.PopInputLevel(m_pToken);
 }
 
-HRESULT CDialogWork::Move(DWORD ms) {
+HRESULT CWindowPhaseWork::Move(DWORD ms) {
     return RunPhase(ms);
 }
 
-HRESULT CDialogWork::RunPhase(DWORD ms) {
+HRESULT CWindowPhaseWork::RunPhase(DWORD ms) {
     switch (m_Phase) {
-        case DIALOG_PHASE_OPEN:
+        case DIALOG_PHASE_OPEN: {
             ShowTask(m_pTask);
-            m_Fade.Begin();
             if (m_pRoot) m_pRoot->Enable(false);
+            const HRESULT hr = OpenWindow();
             m_Phase = DIALOG_PHASE_FADE_IN;
-            return S_OK;
+            return hr;
+        }
         case DIALOG_PHASE_FADE_IN:
-            if (m_Fade.Step(ms, m_FadeMs, false)) m_Phase = DIALOG_PHASE_OPENED;
+            if (StepOpening(ms)) m_Phase = DIALOG_PHASE_OPENED;
             return S_OK;
         case DIALOG_PHASE_OPENED:
-            m_Fade.Full();
             if (m_pRoot) m_pRoot->Enable(true);
-            OnOpened();
+            WindowOpened();
             m_Phase = DIALOG_PHASE_WAIT;
-            Log(SRC_LOC, LOG_REPORT, u"dialog : taking input");
             return S_OK;
         case DIALOG_PHASE_WAIT:
             return Wait();
         case DIALOG_PHASE_CLOSE:
-            m_Fade.timer = 0;
-            OnClosing();
+            CloseWindow();
             m_Phase = DIALOG_PHASE_FADE_OUT;
             return S_OK;
         case DIALOG_PHASE_FADE_OUT:
-            if (m_Fade.Step(ms, m_FadeMs, true)) m_Phase = DIALOG_PHASE_CLOSED;
+            if (StepClosing(ms)) m_Phase = DIALOG_PHASE_CLOSED;
             return S_OK;
         case DIALOG_PHASE_CLOSED:
-            if (m_InputLevel) g_UIControl.PopInputLevel(m_pToken);
-            m_InputLevel = false;
-            OnClosed();
+            WindowClosed();
             EndTaskKeepSlot(m_pTask);
             m_Phase = DIALOG_PHASE_NONE;
             return S_OK;
@@ -183,9 +178,45 @@ HRESULT CDialogWork::RunPhase(DWORD ms) {
     }
 }
 
-void CDialogWork::BeginClose() {
+void CWindowPhaseWork::BeginClose() {
     if (m_pRoot) m_pRoot->Enable(false);
     m_Phase = DIALOG_PHASE_CLOSE;
+}
+
+CDialogWork::~CDialogWork() {
+    if (m_pRoot) g_UIControl.DeleteItem(m_pRoot);
+    m_pRoot = nullptr;
+    if (m_InputLevel) g_UIControl.PopInputLevel(m_pToken);
+}
+
+HRESULT CDialogWork::OpenWindow() {
+    m_Fade.Begin();
+    return S_OK;
+}
+
+bool CDialogWork::StepOpening(DWORD ms) {
+    return m_Fade.Step(ms, m_FadeMs, false);
+}
+
+bool CDialogWork::StepClosing(DWORD ms) {
+    return m_Fade.Step(ms, m_FadeMs, true);
+}
+
+void CDialogWork::WindowOpened() {
+    m_Fade.Full();
+    OnOpened();
+    Log(SRC_LOC, LOG_REPORT, u"dialog : taking input");
+}
+
+void CDialogWork::CloseWindow() {
+    m_Fade.timer = 0;
+    OnClosing();
+}
+
+void CDialogWork::WindowClosed() {
+    if (m_InputLevel) g_UIControl.PopInputLevel(m_pToken);
+    m_InputLevel = false;
+    OnClosed();
 }
 
 HRESULT CDialogWork::PushInputLevel(DWORD* token) {
@@ -289,7 +320,10 @@ STaskResult InrInterWatch(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     if (!InrDialogGone(work)) return TASK_DONE;
     work->OnDialogGone();
-    task->SetMoveFunc(InrInterEnd, nullptr);
+    if (work->m_OpensWithPicture)
+        EndTaskKeepSlot(task);
+    else
+        task->SetMoveFunc(InrInterEnd, nullptr);
     return TASK_DONE;
 }
 
@@ -319,6 +353,11 @@ STaskResult DialogInterFirstMove(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, FAILED(hr) ? hr : E_TASK_NO_WORK);
         return TASK_ERROR;
     }
-    task->SetMoveFunc(InrInterSecondMove, nullptr);
-    return TASK_DONE;
+    if (!work->m_OpensWithPicture) {
+        task->SetMoveFunc(InrInterSecondMove, nullptr);
+        return TASK_DONE;
+    }
+    const STaskResult result = InrOpen(task, work);
+    if (result == TASK_DONE) task->SetMoveFunc(InrInterWatch, nullptr);
+    return result;
 }

@@ -104,35 +104,63 @@ void SetDialogWrapperPlace(TParam* param) {
     param->movePriority = 10;
 }
 
-// The phases of a dialog, in the order they run.
+// The phases of a dialog or a window, in the order they run, one a frame.
 enum EDialogPhase : DWORD {
     DIALOG_PHASE_NONE = 0,
-    DIALOG_PHASE_OPEN = 1,  // shown, the fade begins
+    DIALOG_PHASE_OPEN = 1,  // shown, the opening animation begins
     DIALOG_PHASE_FADE_IN,
     DIALOG_PHASE_OPENED,  // the items take input
-    DIALOG_PHASE_WAIT,    // the dialog's own wait for the player
+    DIALOG_PHASE_WAIT,    // the work's own wait for the player
     DIALOG_PHASE_CLOSE,
     DIALOG_PHASE_FADE_OUT,
-    DIALOG_PHASE_CLOSED,  // the input level goes and the task ends
+    DIALOG_PHASE_CLOSED,  // the task ends
 };
 
-// The work of a dialog task: the phases, the window frame, the message text and the check box.
-// A dialog gives its fade's length, sets itself up (PushInputLevel, Place, CreateRoot, then
-// m_Phase = DIALOG_PHASE_OPEN), waits for the player in Wait and calls BeginClose.
-class CDialogWork : public ITaskWork {
+// What every dialog and window of the system screens runs: its task, its root item, and the
+// phases over them. A work sets itself up (the root made, then m_Phase = DIALOG_PHASE_OPEN), gives
+// its opening and closing animations, waits for the player in Wait and calls BeginClose.
+class CWindowPhaseWork : public ITaskWork {
 public:
-    ~CDialogWork() override;
+    ~CWindowPhaseWork() override;
 
     // One frame: the phase. A failed phase is answered.
     virtual HRESULT Move(DWORD ms);
     HRESULT RunPhase(DWORD ms);
     virtual HRESULT Draw() = 0;
+
+    CTaskInfo* m_pTask = nullptr;
+    GsUIF::CItem* m_pRoot = nullptr;
+    EDialogPhase m_Phase = DIALOG_PHASE_NONE;
+
+protected:
+    // The task is shown and the items take no input yet: the opening animation starts.
+    virtual HRESULT OpenWindow() = 0;
+    // A frame of the animations; true once it has ended.
+    virtual bool StepOpening(DWORD ms) = 0;
+    virtual bool StepClosing(DWORD ms) = 0;
+    // The items take input from now.
+    virtual void WindowOpened() = 0;
+    virtual HRESULT Wait() = 0;
+    // The items take no more input: the closing animation starts.
+    virtual void CloseWindow() = 0;
+    // The closing animation has ended; the task ends next.
+    virtual void WindowClosed() = 0;
+
+    // From the wait: the items stop taking input and the closing begins.
+    void BeginClose();
+};
+
+// The work of a dialog task: the fades, the window frame, the message text and the check box.
+// A dialog gives its fade's length, sets itself up (PushInputLevel, Place, CreateRoot, then
+// m_Phase = DIALOG_PHASE_OPEN), waits for the player in Wait and calls BeginClose.
+class CDialogWork : public CWindowPhaseWork {
+public:
+    ~CDialogWork() override;
+
     // The window frames from the pair of descriptions, and the check box's pictures.
     HRESULT SetupFrames(const SPolyWindowDesc* frames);
     HRESULT SetupCheckBox(CVTexture* texture, INT x, INT y, INT width, INT height, const POINT* pictures);
 
-    CTaskInfo* m_pTask = nullptr;
-    GsUIF::CItem* m_pRoot = nullptr;
     SDialogButton m_Check;
     INT m_X = 0, m_Y = 0;
     DWORD m_Anchor = 0;                // 0 x is the left edge, 1 the centre, 2 the right edge
@@ -148,20 +176,16 @@ public:
     SDialogCheckImage m_CheckImage;
     DWORD* m_pToken = nullptr;  // the owner of the dialog's input level; null: the global level
     CPolyWindow m_Frames[2];
-    EDialogPhase m_Phase = DIALOG_PHASE_NONE;
     bool m_InputLevel = false;
 
 protected:
     explicit CDialogWork(DWORD fadeMs) : m_FadeMs(fadeMs) {}
 
-    // Called as the dialog opens, waits, starts closing and has closed.
+    // Called as the dialog opens, starts closing and has closed.
     virtual void OnOpened() {}
-    virtual HRESULT Wait() = 0;
     virtual void OnClosing() {}
     virtual void OnClosed() {}
 
-    // From the wait: the items stop taking input and the dialog fades out.
-    void BeginClose();
     // A new input level of the token's owner for the dialog's items.
     HRESULT PushInputLevel(DWORD* token);
     // The size, and the corner's offset from the anchor point (vertically always centred).
@@ -175,6 +199,13 @@ protected:
     INT Top() const { return m_Y + m_OffsetY; }
 
 private:
+    HRESULT OpenWindow() override;
+    bool StepOpening(DWORD ms) override;
+    bool StepClosing(DWORD ms) override;
+    void WindowOpened() override;
+    void CloseWindow() override;
+    void WindowClosed() override;
+
     DWORD m_FadeMs;
 };
 
@@ -203,7 +234,8 @@ HRESULT CreateDialogTask(const SSrcLoc* location, CTaskInfo** slot, CTaskInfo* p
 }
 
 // The work of a dialog's `Es` or `Inter` task: it opens the dialog under itself, and when the
-// dialog has gone, a ticked check box switches its confirmation off.
+// dialog has gone, a ticked check box switches its confirmation off. A screen opened as the next
+// scene (the save screen) is its `Inter` too.
 class CDialogWrapperWork : public ITaskWork {
 public:
     ~CDialogWrapperWork() override { EndDialog(); }
@@ -219,6 +251,9 @@ public:
     INT m_CheckFlag = 0;
     DWORD m_ConfirmId = 27;
     CInterruptScreenCopy m_Copy;  // `Inter`: the screen under the new scene
+    // `Inter`: a dialog opens in the move after the one that starts the picture, and the scene ends
+    // a frame after the dialog has gone; a screen opens in the picture's move and ends with itself.
+    bool m_OpensWithPicture = false;
 };
 
 // The move functions of the wrapper tasks.

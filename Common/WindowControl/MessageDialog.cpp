@@ -75,7 +75,7 @@ int InrDialogProc(CItem* item, DWORD message, void* parameter, void* user) {
         case UIF_NOTIFY_FOCUS_KEY:
             check.state = 1;
             work->m_FocusedId = notify->sender->GetDesc().id;
-            PlaySystemSe(0);
+            PlaySystemSe(SYSTEM_SE_FOCUS);
             return 0;
         case UIF_NOTIFY_PRESSED:
             check.state = 2;
@@ -92,7 +92,7 @@ int InrDialogProc(CItem* item, DWORD message, void* parameter, void* user) {
             check.state = 1;
             if (notify->sender->GetDesc().id == 0 && work->m_pCheckFlag) {
                 *work->m_pCheckFlag = *work->m_pCheckFlag ? 0 : 1;
-                PlaySystemSe(1);
+                PlaySystemSe(SYSTEM_SE_DECIDE);
             }
             return 0;
         default:
@@ -291,7 +291,7 @@ HRESULT InrApplyParam(CTaskInfo* task, CTWork_MessageDialog* work, const SMessag
         work->m_pField = param->field;
         work->m_Flags |= 0x8;
     }
-    if (!(param->flags & MESSAGE_DIALOG_NO_SOUND)) PlaySystemSe(3);
+    if (!(param->flags & MESSAGE_DIALOG_NO_SOUND)) PlaySystemSe(SYSTEM_SE_POPUP);
     return work->Setup(task, param->text, param->result, param->checkFlag, param->rootId);
 }
 

@@ -63,7 +63,7 @@ int InrDialogProc(CItem* item, DWORD message, void* parameter, void* user) {
         case UIF_NOTIFY_FOCUS_POINTER:
         case UIF_NOTIFY_FOCUS_KEY:
             work->SetButtonState(id, 1);
-            PlaySystemSe(0);
+            PlaySystemSe(SYSTEM_SE_FOCUS);
             break;
         case UIF_NOTIFY_PRESSED:
             work->SetButtonState(id, 2);
@@ -81,10 +81,10 @@ int InrDialogProc(CItem* item, DWORD message, void* parameter, void* user) {
             if (work->m_pPointerFlag) *work->m_pPointerFlag = work->m_PointerFlag;
             if (id < QUERY_DIALOG_MAX_BUTTONS) {
                 work->Close(id + 1);
-                PlaySystemSe(1);
+                PlaySystemSe(SYSTEM_SE_DECIDE);
             } else if (work->m_pCheckFlag) {
                 *work->m_pCheckFlag = *work->m_pCheckFlag ? 0 : 1;
-                PlaySystemSe(1);
+                PlaySystemSe(SYSTEM_SE_DECIDE);
             }
             break;
         }
@@ -303,7 +303,7 @@ HRESULT CTWork_QueryDialog::Wait() {
         !g_UIControl.IsCaptured()) {
         if (m_pPointerFlag) *m_pPointerFlag = GetFrameInput().IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
         Close(0);
-        PlaySystemSe(2);
+        PlaySystemSe(SYSTEM_SE_CANCEL);
     }
     return S_OK;
 }
@@ -417,7 +417,7 @@ HRESULT InrApplyParam(CTWork_QueryDialog* work, const SQueryDialogParam* param) 
         work->m_StateColours[i] = 0xFFFFFF;
         work->m_StateAlphas[i] = i == 3 ? 128 : 255;
     }
-    if (!(param->flags & QUERY_NO_SOUND)) PlaySystemSe(3);
+    if (!(param->flags & QUERY_NO_SOUND)) PlaySystemSe(SYSTEM_SE_POPUP);
     return work->Setup(work->m_pTask, param->text, param->labels, param->result, param->pointerFlag,
                        param->checkFlag, param->rootId, param->flags, param->cursorReturn, param->token);
 }

@@ -25,6 +25,19 @@ constexpr DWORD QUERY_CANCEL_ALLOWED = 0x1;
 constexpr DWORD QUERY_DEFAULT_SHIFT = 4;  // bits 4-7: the default button, 1-based
 constexpr DWORD QUERY_NO_SOUND = 0x100;
 constexpr DWORD QUERY_COUNT_SHIFT = 28;  // bits 28-29: the button count - 1
+constexpr DWORD QueryDefaultButton(DWORD button) {
+    return button << QUERY_DEFAULT_SHIFT;
+}
+constexpr DWORD QueryButtonCount(DWORD count) {
+    return (count - 1) << QUERY_COUNT_SHIFT;
+}
+// The styles the screens ask in (QUERY_NO_SOUND added where the screen plays its own sound).
+// "はい" / "キャンセル": the keys start on "キャンセル", and cancel answers it.
+constexpr DWORD QUERY_STYLE_CONFIRM = QueryButtonCount(2) | QueryDefaultButton(2) | QUERY_CANCEL_ALLOWED;
+// The same asked after a click: the pointer starts on no button.
+constexpr DWORD QUERY_STYLE_CONFIRM_BY_POINTER = QueryButtonCount(2) | QUERY_CANCEL_ALLOWED;
+// Two answers of which one must be chosen: the keys start on the first, cancel does nothing.
+constexpr DWORD QUERY_STYLE_CHOICE = QueryButtonCount(2) | QueryDefaultButton(1);
 
 // The default label of a button index: "はい", "いいえ", "キャンセル", "リトライ", else empty.
 const WCHAR* GetQueryDefaultLabel(DWORD index);

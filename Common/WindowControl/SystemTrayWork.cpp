@@ -537,7 +537,7 @@ int InrBarProc(CItem* item, DWORD message, void* parameter, void* user) {
                     work->m_Focused = -1;
                     return 0;
                 case UIF_NOTIFY_FOCUS_ARRIVING:
-                    PlaySystemSe(0);
+                    PlaySystemSe(SYSTEM_SE_FOCUS);
                     return 0;
                 case UIF_NOTIFY_CLICKED:
                     look = TRAY_LOOK_LIT | TRAY_LOOK_FOCUSED;
@@ -552,7 +552,7 @@ int InrBarProc(CItem* item, DWORD message, void* parameter, void* user) {
                     work->m_DecidedByClick = 0;
                     return 0;
                 case UIF_NOTIFY_CANCEL:
-                    PlaySystemSe(2);
+                    PlaySystemSe(SYSTEM_SE_CANCEL);
                     return 1;
                 default:
                     return 0;

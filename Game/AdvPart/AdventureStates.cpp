@@ -55,8 +55,6 @@ namespace {
 constexpr DWORD kEffectMovePriority = 10;
 constexpr ULONGLONG kShowWindowsActions = 0x10183;
 constexpr ULONGLONG kLeaveFadeEndActions = 0x183;
-constexpr DWORD kBarClickSe = 1;
-constexpr DWORD kQuickLoadSe = 8;
 
 // The state's work; a failed cast is the fatal report, and the state answers the error result.
 CTWork_Adventure* InrWork(const SSrcLoc* location, CTaskInfo* task) {
@@ -276,7 +274,7 @@ int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
         }
         if ((kind >= TRAY_AUTO_MODE && kind <= TRAY_HIDE_WINDOWS) || (kind >= 6 && kind <= 16) || kind == 19 ||
             kind == 20)
-            PlaySystemSe(kBarClickSe);
+            PlaySystemSe(SYSTEM_SE_DECIDE);
         return 0;
     }
     if (head->task && head->task == work->choiceWindow) {
@@ -639,8 +637,9 @@ STaskResult AdvLeaveQuery(CTaskInfo* task) {
         confirmation = 27;
     }
     Log(SRC_LOC, LOG_REPORT, u"adventure : leave query \"%s\"", text);
-    const HRESULT hr = CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい",
-                                              u"キャンセル", nullptr, nullptr, 0x10000121, confirmation);
+    const HRESULT hr =
+        CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい", u"キャンセル",
+                               nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, confirmation);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     if (hr == 1) work->queryResult = 1;
     task->SetMoveFunc(AdvLeaveQueryResult, nullptr);
@@ -862,7 +861,7 @@ STaskResult AdvQuickLoadAnswer(CTaskInfo* task) {
         task->SetMoveFunc(AdvQuickLoadCancelled, nullptr);
         return TASK_DONE;
     }
-    PlaySystemSe(kQuickLoadSe);
+    PlaySystemSe(SYSTEM_SE_LOADED);
     work->saveScreen.mode = SAVE_WINDOW_LOAD;
     work->saveScreen.slot = slot;
     Log(SRC_LOC, LOG_REPORT, u"adventure : quick load of slot %d", slot);

@@ -136,9 +136,9 @@ HRESULT CTWork_BlockIndicator::RunPhase(DWORD ms, bool fast) {
         hr = m_pTexture->SetSource(&m_Image);
         if (SUCCEEDED(hr)) hr = m_pTexture->Upload(true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s upload : hr=0x%08x", kImageName, hr);
-        m_Phase = 4;
+        m_Phase = BLOCK_PHASE_UPLOADED;
         break;
-    case 4:
+    case BLOCK_PHASE_UPLOADED:
         m_Phase = BLOCK_PHASE_SHOW;
         break;
     case BLOCK_PHASE_SHOW:
@@ -151,24 +151,24 @@ HRESULT CTWork_BlockIndicator::RunPhase(DWORD ms, bool fast) {
         m_Timer += ms;
         if (m_Timer >= kSlideInMs) {
             m_Timer = kSlideInMs;
-            m_Phase = 7;
+            m_Phase = BLOCK_PHASE_SLID_IN;
         }
         const float t = static_cast<float>(m_Timer) / kSlideInMs;
         m_PanelAlpha = static_cast<WORD>(255 * t);
         m_OffsetX = static_cast<INT>(kSlidePixels - kSlidePixels * t);
         break;
     }
-    case 7:
-        m_Phase = 8;
+    case BLOCK_PHASE_SLID_IN:
+        m_Phase = BLOCK_PHASE_SETTLE;
         break;
-    case 8:
+    case BLOCK_PHASE_SETTLE:
         m_Phase = BLOCK_PHASE_STEADY;
         break;
     case BLOCK_PHASE_BLINK:
         m_Pulse.SetPeriod(kPulseMs);
-        m_Phase = 11;
+        m_Phase = BLOCK_PHASE_BLINKING;
         break;
-    case 11:
+    case BLOCK_PHASE_BLINKING:
         InrPulse(ms, fast);
         if (m_Pulse.GetCycles() < kPulseCycles) {
             m_NumberAlpha = static_cast<WORD>(255 - m_Pulse.GetValue());
@@ -178,11 +178,11 @@ HRESULT CTWork_BlockIndicator::RunPhase(DWORD ms, bool fast) {
         }
         break;
     case BLOCK_PHASE_FLASH:
-        if (m_Variant == 0) PlaySystemSe(BLOCK_INDICATOR_SE_FLASH);
+        if (m_Variant == 0) PlaySystemSe(SYSTEM_SE_FLASH);
         m_Pulse.SetPeriod(kPulseMs);
-        m_Phase = 13;
+        m_Phase = BLOCK_PHASE_FLASHING;
         break;
-    case 13:
+    case BLOCK_PHASE_FLASHING:
         InrPulse(ms, fast);
         if (m_Pulse.GetCycles() < kPulseCycles) {
             m_FlashAlpha = m_Pulse.GetValue();
@@ -196,7 +196,7 @@ HRESULT CTWork_BlockIndicator::RunPhase(DWORD ms, bool fast) {
         }
         break;
     case BLOCK_PHASE_COUNT:
-        if (m_Variant == 0) PlaySystemSe(BLOCK_INDICATOR_SE_COUNT);
+        if (m_Variant == 0) PlaySystemSe(SYSTEM_SE_COUNTING);
         m_Pulse.SetPeriod(kCountPulseMs);
         m_Phase = BLOCK_PHASE_COUNT_STEP;
         break;

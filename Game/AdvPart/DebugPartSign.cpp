@@ -43,17 +43,17 @@ HRESULT CTWork_DebugPartSign::Setup(CTaskInfo* task, DWORD, DWORD drawPriority, 
     m_pTask = task;
     m_Kind = kind;
     m_DrawPriority = drawPriority;
-    m_Phase = 1;
+    m_Phase = PART_SIGN_PHASE_START;
     return S_OK;
 }
 
 HRESULT CTWork_DebugPartSign::RunPhase() {
-    if (m_Phase == 1) {
+    if (m_Phase == PART_SIGN_PHASE_START) {
         const HRESULT hr = StartBattleDrawMode(m_pTask, &m_pDisplay, 0, m_DrawPriority, kModeOfKind[m_Kind]);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : part sign display : hr=0x%08x", hr);
-        m_Phase = 2;
-    } else if (m_Phase == 2 && !m_pDisplay) {
-        m_Phase = 0;
+        m_Phase = PART_SIGN_PHASE_SHOWN;
+    } else if (m_Phase == PART_SIGN_PHASE_SHOWN && !m_pDisplay) {
+        m_Phase = PART_SIGN_PHASE_NONE;
         EndTask(m_pTask);
     }
     return S_OK;

@@ -20,19 +20,24 @@ public:
     CTaskInfo* sign = nullptr;
 };
 
+enum EDebugPartSignPhase : DWORD {
+    PART_SIGN_PHASE_NONE = 0,
+    PART_SIGN_PHASE_START,  // the display starts (kind 0, 1, 2: mode 4, 3, 2)
+    PART_SIGN_PHASE_SHOWN,  // the task ends once the display has ended
+};
+
 class CTWork_DebugPartSign : public ITaskWork {
 public:
     // Kills the display's task.
     ~CTWork_DebugPartSign() override;
-    // Kind 3 or more: E_INVALIDARG (logged). A display left from before is killed; hidden; phase 1.
+    // Kind 3 or more: E_INVALIDARG (logged). A display left from before is killed; hidden; the
+    // start phase.
     HRESULT Setup(CTaskInfo* task, DWORD movePriority, DWORD drawPriority, DWORD kind);
-    // Phase 1 starts the display (kind 0, 1, 2: mode 4, 3, 2); phase 2 ends the task once the
-    // display has ended.
     HRESULT RunPhase();
 
     CTaskInfo* m_pTask = nullptr;
     CTaskInfo* m_pDisplay = nullptr;
-    DWORD m_Phase = 0;
+    EDebugPartSignPhase m_Phase = PART_SIGN_PHASE_NONE;
     DWORD m_Kind = 0;
     DWORD m_DrawPriority = 0;
 };

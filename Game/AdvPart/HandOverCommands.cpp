@@ -24,7 +24,6 @@ using namespace AdvPart;
 namespace {
 
 constexpr DWORD kWaitButtons = 3;
-constexpr DWORD kQueryFlags = 0x10000010;
 constexpr DWORD kQueryConfirm = 27;
 constexpr DWORD kQueryConfirmSwitchable = 13;
 constexpr WORD kQueryRootId = 120;
@@ -181,10 +180,11 @@ HRESULT InrQuery(CTaskInfo* task, CTWork_Scenario* work, DWORD confirmId) {
     WCHAR shown[DIALOG_TEXT_CHARS];
     UnescapeDialogText(text, shown, DIALOG_TEXT_CHARS);
     Log(SRC_LOC, LOG_REPORT, u"adventure : query \"%s\"", shown);
-    hr = CreateQueryDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY, &wait->m_Answer,
-                             &context.adventure->openedByKey, shown, hasLabel[0] ? labels[0].c_str() : nullptr,
-                             hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, kQueryFlags, nullptr,
-                             confirmId, kQueryRootId, nullptr);
+    hr =
+        CreateQueryDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY, &wait->m_Answer,
+                            &context.adventure->openedByKey, shown, hasLabel[0] ? labels[0].c_str() : nullptr,
+                            hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, QUERY_STYLE_CHOICE,
+                            nullptr, confirmId, kQueryRootId, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : query dialog : hr=0x%08x", hr);
     // Switched off, the confirmation shows nothing and counts as the second button.
     if (hr == S_FALSE && confirmId == kQueryConfirmSwitchable) wait->m_Answer = 2;

@@ -40,11 +40,8 @@ constexpr INT kTrailY = 575;
 constexpr DWORD kIdleMs = 1000;
 constexpr DWORD kFlashMs = 600;
 constexpr DWORD kButtonFlags = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
-constexpr ULONGLONG kSkipActions = INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL | INPUT_MENU;
-constexpr DWORD kSeFocus = 0;
-constexpr DWORD kSeDecide = 1;
-constexpr DWORD kSeCancel = 2;
-constexpr DWORD kSeShow = 9;
+constexpr ULONGLONG kSkipActions =
+    INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL | INPUT_MENU;
 constexpr DWORD kBarWaiting = TRAY_BUTTONS_ALL;
 constexpr DWORD kBarAfter = 3;
 
@@ -367,7 +364,7 @@ HRESULT CTWork_AdvInquiry::PhaseWaitImage(DWORD) {
     if (FAILED(job)) return LogHr(job, SRC_LOC, LOG_ERROR, u"error : %s not loaded : hr=0x%08x", kImageName, job);
     const HRESULT hr = g_Graphics.CreateTexture(&m_pTexture, m_Image.GetSize(), 1, 0, false, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s texture : hr=0x%08x", kImageName, hr);
-    m_Phase = 3;
+    m_Phase = INQUIRY_PHASE_UPLOAD;
     return S_OK;
 }
 
@@ -381,7 +378,7 @@ HRESULT CTWork_AdvInquiry::PhaseUpload(DWORD) {
         image.offsetY = kTrailOffsets[i][1];
         m_Trails[i].Setup(m_pTexture, image, kTrailPoints, kTrailLifetime);
     }
-    m_Phase = 4;
+    m_Phase = INQUIRY_PHASE_CUT_IN;
     return S_OK;
 }
 
@@ -403,7 +400,7 @@ HRESULT CTWork_AdvInquiry::PhaseCutIn(DWORD) {
     m_CutIn.SetScale(1, 3.125f, 1);
     m_CutIn.Update(0);
     m_CutInPlaying = true;
-    m_Phase = 5;
+    m_Phase = INQUIRY_PHASE_SHOW;
     return S_OK;
 }
 
@@ -413,7 +410,7 @@ HRESULT CTWork_AdvInquiry::PhaseShow(DWORD) {
     m_Timer = 0;
     m_OffsetX = INQUIRY_HIDDEN_X;
     m_OffsetY = INQUIRY_HIDDEN_Y;
-    PlaySystemSe(kSeShow);
+    PlaySystemSe(SYSTEM_SE_ARRIVAL);
     m_Phase = INQUIRY_PHASE_INTRO_WAIT;
     return S_OK;
 }
@@ -434,7 +431,7 @@ HRESULT CTWork_AdvInquiry::PhaseSlideIn(DWORD ms) {
     m_OffsetX = static_cast<INT>(INQUIRY_HIDDEN_X * f);
     m_OffsetY = static_cast<INT>(INQUIRY_HIDDEN_Y * f);
     InrAddTrailPoints();
-    if (m_Timer >= kSlideInMs) m_Phase = 8;
+    if (m_Timer >= kSlideInMs) m_Phase = INQUIRY_PHASE_CAPTURE;
     return S_OK;
 }
 
@@ -489,7 +486,7 @@ HRESULT CTWork_AdvInquiry::PhaseFade(DWORD ms) {
     for (DWORD i = 0; i < INQUIRY_BUTTONS; ++i) {
         if (i != m_Chosen) m_Buttons[i].alpha = static_cast<WORD>(255 - m_Timer * 255 / kFadeMs);
     }
-    if (m_Timer >= kFadeMs) m_Phase = 13;
+    if (m_Timer >= kFadeMs) m_Phase = INQUIRY_PHASE_OUTRO_START;
     return S_OK;
 }
 
@@ -608,7 +605,7 @@ int CTWork_AdvInquiry::OnButtonNotify(DWORD id, DWORD code) {
             button.frame = 0;
             button.frameTimer = 0;
             m_Blink.SetPhase(0.5f);
-            PlaySystemSe(kSeFocus);
+            PlaySystemSe(SYSTEM_SE_FOCUS);
             return 0;
         case UIF_NOTIFY_PRESSED:
             button.state = 2;
@@ -628,10 +625,10 @@ int CTWork_AdvInquiry::OnButtonNotify(DWORD id, DWORD code) {
             m_DecidedByClick = code == UIF_NOTIFY_CLICKED ? 1 : 0;
             button.state = 2;
             m_Phase = INQUIRY_PHASE_DECIDED;
-            PlaySystemSe(kSeDecide);
+            PlaySystemSe(SYSTEM_SE_DECIDE);
             return 0;
         case UIF_NOTIFY_CANCEL:
-            PlaySystemSe(kSeCancel);
+            PlaySystemSe(SYSTEM_SE_CANCEL);
             return 1;
         default:
             return 0;

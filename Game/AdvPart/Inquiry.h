@@ -36,19 +36,26 @@ constexpr INT INQUIRY_HIDDEN_Y = 50;
 // COLORREF of an answer chosen before: a pale yellow.
 constexpr COLORREF INQUIRY_CHOSEN_COLOUR = 0x76F3FE;
 
-// Phases that others look at.
-constexpr DWORD INQUIRY_PHASE_NONE = 0;
-constexpr DWORD INQUIRY_PHASE_LOAD = 1;
-constexpr DWORD INQUIRY_PHASE_WAIT_IMAGE = 2;
-constexpr DWORD INQUIRY_PHASE_INTRO_WAIT = 6;
-constexpr DWORD INQUIRY_PHASE_SLIDE_IN = 7;
-constexpr DWORD INQUIRY_PHASE_READY = 9;
-constexpr DWORD INQUIRY_PHASE_WAIT = 10;  // the buttons wait for the player
-constexpr DWORD INQUIRY_PHASE_DECIDED = 11;
-constexpr DWORD INQUIRY_PHASE_FADE = 12;
-constexpr DWORD INQUIRY_PHASE_SLIDE_OUT = 14;
-constexpr DWORD INQUIRY_PHASE_HIDE = 15;
-constexpr DWORD INQUIRY_PHASE_COUNT = 16;
+// The phases, one handler each.
+enum EInquiryPhase : DWORD {
+    INQUIRY_PHASE_NONE = 0,
+    INQUIRY_PHASE_LOAD,
+    INQUIRY_PHASE_WAIT_IMAGE,
+    INQUIRY_PHASE_UPLOAD,
+    INQUIRY_PHASE_CUT_IN,
+    INQUIRY_PHASE_SHOW,
+    INQUIRY_PHASE_INTRO_WAIT,
+    INQUIRY_PHASE_SLIDE_IN,
+    INQUIRY_PHASE_CAPTURE,
+    INQUIRY_PHASE_READY,
+    INQUIRY_PHASE_WAIT,  // the buttons wait for the player
+    INQUIRY_PHASE_DECIDED,
+    INQUIRY_PHASE_FADE,
+    INQUIRY_PHASE_OUTRO_START,
+    INQUIRY_PHASE_SLIDE_OUT,
+    INQUIRY_PHASE_HIDE,
+    INQUIRY_PHASE_COUNT,
+};
 
 // Flags of the work.
 constexpr DWORD INQUIRY_ACTIVE = 0x1;
@@ -163,7 +170,7 @@ public:
 
     CTaskInfo* m_pTask = nullptr;
     CTaskInfo* m_pBarTask = nullptr;
-    DWORD m_Phase = INQUIRY_PHASE_NONE;
+    EInquiryPhase m_Phase = INQUIRY_PHASE_NONE;
     GsUIF::CControl* m_pControl = nullptr;
     GsUIF::CItem* m_pItem = nullptr;
     SButton m_Buttons[INQUIRY_BUTTONS];

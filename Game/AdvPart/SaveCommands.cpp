@@ -119,8 +119,9 @@ HRESULT ScriptGameClearProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     if (CurrentSceneParam) CurrentSceneParam->SetSceneTitle(kClearTitle, 6);
     CTWork_Adventure* adventure = context.adventure;
     adventure->queryResult = 1;
-    hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey, u"クリアデータをセーブしますか？",
-                                u"はい", u"いいえ", nullptr, nullptr, GAME_CLEAR_QUERY_FLAGS, GAME_CLEAR_CONFIRM);
+    hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey,
+                                u"クリアデータをセーブしますか？", u"はい", u"いいえ", nullptr, nullptr,
+                                QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : clear data question : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : game clear");
     work->SetFrameHandler(SaveScreenProc, nullptr);

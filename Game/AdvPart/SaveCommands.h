@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/DirectGraphics/Surface.h"
+#include "Common/SaveControl/SaveDataWindow.h"
 #include "Common/ScenarioControl/ScenarioTask.h"
 
 // The automatic save's wait: the capture frame, then the save frame.
@@ -23,8 +24,8 @@ constexpr DWORD RECOVERY_NAME_BYTES = 128;
 // save would look for a label cut short.
 constexpr DWORD RECOVERY_NAME_SAVED_CHARS = 64;
 constexpr DWORD GAME_CLEAR_CONFIRM = 27;
-constexpr DWORD GAME_CLEAR_QUERY_FLAGS = 0x10000010;
-constexpr DWORD SCRIPT_SAVE_SCREEN_FLAGS = 0x10000052;
+constexpr DWORD SCRIPT_SAVE_SCREEN_FLAGS =
+    SAVE_WINDOW_CAPTURE | SAVE_WINDOW_MARK_SAVES | SAVE_WINDOW_NO_TITLE | SAVE_WINDOW_NO_LOAD;
 
 }  // namespace AdvPart
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr DWORD kOpenSe = 1;
-
 STaskResult InrEntryMove(CTaskInfo* task) {
     auto* work = StartInterruptScreenWork<GameMenu::CTWrok_GameMenuInter>(task);
     if (!work) return TASK_ERROR;
@@ -30,7 +28,7 @@ HRESULT StartGameMenu(CTaskInfo** slot, CTaskInfo* caller, const SGameMenuReques
         [caller, request, capture](CTaskInfo* task, GameMenu::CTWrok_GameMenuInter* work) {
             work->m_pTask = task;
             work->m_pCaller = caller;
-            work->m_Phase = 1;
+            work->m_Phase = GameMenu::GAME_MENU_INTER_PHASE_START;
             work->m_pResult = request->result;
             // The capture is taken once per opening, here.
             work->m_Flags = capture ? request->flags & ~GAME_MENU_CAPTURE : request->flags;
@@ -45,7 +43,7 @@ HRESULT StartGameMenu(CTaskInfo** slot, CTaskInfo* caller, const SGameMenuReques
         hr = CaptureScreenForSave();
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"game menu : capture : hr=0x%08x", hr);
     }
-    PlaySystemSe(kOpenSe);
+    PlaySystemSe(SYSTEM_SE_DECIDE);
     Log(SRC_LOC, LOG_REPORT, u"game menu : opened (flags 0x%08x)", request->flags);
     return S_OK;
 }

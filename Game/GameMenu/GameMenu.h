@@ -41,11 +41,16 @@ struct SGameMenuRequest {
 
 namespace GameMenu {
 
+enum EGameMenuInterPhase : DWORD {
+    GAME_MENU_INTER_PHASE_NONE = 0,
+    GAME_MENU_INTER_PHASE_START,  // the backdrop and the menu start
+};
+
 class CTWrok_GameMenuInter : public ITaskWork {
 public:
     CTaskInfo* m_pTask = nullptr;
     CTaskInfo* m_pCaller = nullptr;
-    DWORD m_Phase = 0;
+    EGameMenuInterPhase m_Phase = GAME_MENU_INTER_PHASE_NONE;
     SGameMenuResult* m_pResult = nullptr;
     DWORD m_Flags = 0;
     CCharData* m_pEnemy = nullptr;
@@ -57,5 +62,5 @@ public:
 // E_INVALIDARG (logged) for a null request or result record; 0x80040200 (not logged) while another
 // scene waits to open. The entry task, in the slot, becomes the next scene; the result's code and
 // value are cleared; with GAME_MENU_CAPTURE and GAME_MENU_CAN_SAVE the screen is captured for a
-// save (a failure only logged). System sound 1.
+// save (a failure only logged). The decision sound.
 HRESULT StartGameMenu(CTaskInfo** slot, CTaskInfo* caller, const SGameMenuRequest* request);

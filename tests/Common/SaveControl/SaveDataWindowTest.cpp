@@ -90,7 +90,8 @@ protected:
     }
     static CTWork_SaveDataWindow* Window() {
         CTWork_SaveDataWindowInter* inter = Inter();
-        return inter && inter->m_pWindow ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pWindow->GetWork()) : nullptr;
+        return inter && inter->m_pDialog ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pDialog->GetWork())
+                                         : nullptr;
     }
     // Opens the screen and waits until it takes input with every read of its page done.
     CTWork_SaveDataWindow* Open(DWORD mode, DWORD flags = 0) {
@@ -98,7 +99,7 @@ protected:
         EXPECT_EQ(OpenSaveDataWindow(&param), S_OK);
         const bool ready = kit.world.FrameUntilEvent([] {
             CTWork_SaveDataWindow* w = Window();
-            return w && w->m_Phase == 11 && w->m_List.PostedReads() == 0;
+            return w && w->IsTakingInput() && w->m_List.PostedReads() == 0;
         });
         EXPECT_TRUE(ready);
         return Window();
@@ -135,7 +136,7 @@ protected:
         return kit.world.FrameUntil([] { return !Inter(); }, 100);
     }
     bool BackToInput() {
-        return kit.world.FrameUntil([] { return Window() && Window()->m_Phase == 11; });
+        return kit.world.FrameUntil([] { return Window() && Window()->IsTakingInput(); });
     }
     void SaveInto(DWORD slot, DWORD mark) {
         data.mark = mark;
@@ -302,7 +303,7 @@ TEST_F(SaveDataWindowTest, LeavingAPageCancelsItsReadsAndComingBackPostsThemAgai
     ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
     param = {SAVE_WINDOW_SAVE, 0, 0, nullptr, nullptr, nullptr};
     ASSERT_EQ(OpenSaveDataWindow(&param), S_OK);
-    ASSERT_TRUE(kit.world.FrameUntil([] { return Window() && Window()->m_Phase == 11; }));
+    ASSERT_TRUE(kit.world.FrameUntil([] { return Window() && Window()->IsTakingInput(); }));
     CTWork_SaveDataWindow* w = Window();
     EXPECT_EQ(w->m_List.PostedReads(), SAVE_NUMBERED_SLOTS);
     EXPECT_TRUE(w->m_List.RecordOnPage(0).m_ReadPosted);
@@ -423,7 +424,7 @@ TEST_F(SaveDataWindowTest, SavingStoresTheSlotAndRefusesReadOnlyFiles) {
     // The message closes on a decide once it takes input.
     ASSERT_TRUE(kit.world.FrameUntil([&] {
         kit.world.Press(INPUT_DECIDE);
-        return Window()->m_Phase == 11;
+        return Window()->IsTakingInput();
     }));
     EXPECT_EQ(folder.Read(SlotName(3)), before) << "nothing written";
     std::filesystem::permissions(path3, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
@@ -575,10 +576,10 @@ protected:
     ~SaveDataWindowSoundTest() override { TestSupport::StopTestSystemSounds(); }
 
     // The system sounds played since the last call.
-    static std::vector<DWORD> Heard() {
-        std::vector<DWORD> playing;
+    static std::vector<ESystemSe> Heard() {
+        std::vector<ESystemSe> playing;
         for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)
-            if (IsStaticSePlaying(i)) playing.push_back(i);
+            if (IsStaticSePlaying(i)) playing.push_back(static_cast<ESystemSe>(i));
         StopStaticSe(STATIC_SE_ALL);
         return playing;
     }
@@ -592,9 +593,9 @@ protected:
     TestSupport::CSoundWorld sound{false};
 };
 
-// A focus moved by the player plays system sound 0, a decided control 1, cancel 4, a disabled
-// control (the auto and quick tabs in save mode) 5 instead of acting; a save adds 7, a load 8,
-// which a damaged save does not play.
+// A focus moved by the player plays the focus sound, a decided control the decision's, cancel the
+// closing's, a disabled control (the auto and quick tabs in save mode) the refusal's instead of
+// acting; a save adds the saved sound, a load the loaded one, which a damaged save does not play.
 TEST_F(SaveDataWindowSoundTest, FocusClickCancelAndTheOperationsPlayTheirSystemSounds) {
     g_GlobalVariableNames.Clear();
     g_GlobalVariableNames.Add(u"nBootMovie", 3);
@@ -607,15 +608,15 @@ TEST_F(SaveDataWindowSoundTest, FocusClickCancelAndTheOperationsPlayTheirSystemS
         const char* what;
         WORD focus;
         DWORD input;
-        std::vector<DWORD> sounds;
+        std::vector<ESystemSe> sounds;
     };
     const SStep steps[] = {
-        {"focus moved by a key", SAVE_CTRL_SLOT + 0, INPUT_DOWN, {0}},
-        {"the auto tab in save mode", SAVE_CTRL_TAB + SAVE_PAGE_AUTO, INPUT_DECIDE, {5}},
-        {"the quick tab in save mode", SAVE_CTRL_TAB + SAVE_PAGE_QUICK, INPUT_DECIDE, {5}},
-        {"another page's tab", SAVE_CTRL_TAB + 1, INPUT_DECIDE, {1}},
-        {"an empty slot saved", SAVE_CTRL_SLOT + 0, INPUT_DECIDE, {1, 7}},
-        {"cancel", SAVE_CTRL_SLOT + 0, INPUT_CANCEL, {4}},
+        {"focus moved by a key", SAVE_CTRL_SLOT + 0, INPUT_DOWN, {SYSTEM_SE_FOCUS}},
+        {"the auto tab in save mode", SAVE_CTRL_TAB + SAVE_PAGE_AUTO, INPUT_DECIDE, {SYSTEM_SE_REFUSED}},
+        {"the quick tab in save mode", SAVE_CTRL_TAB + SAVE_PAGE_QUICK, INPUT_DECIDE, {SYSTEM_SE_REFUSED}},
+        {"another page's tab", SAVE_CTRL_TAB + 1, INPUT_DECIDE, {SYSTEM_SE_DECIDE}},
+        {"an empty slot saved", SAVE_CTRL_SLOT + 0, INPUT_DECIDE, {SYSTEM_SE_DECIDE, SYSTEM_SE_SAVED}},
+        {"cancel", SAVE_CTRL_SLOT + 0, INPUT_CANCEL, {SYSTEM_SE_CLOSE}},
     };
     for (const SStep& step : steps) {
         SCOPED_TRACE(step.what);
@@ -640,13 +641,13 @@ TEST_F(SaveDataWindowSoundTest, FocusClickCancelAndTheOperationsPlayTheirSystemS
     kit.world.Press(INPUT_DECIDE);
     kit.world.Frame();
     ASSERT_TRUE(BackToInput());
-    EXPECT_EQ(Heard(), std::vector<DWORD>{1});
+    EXPECT_EQ(Heard(), std::vector<ESystemSe>{SYSTEM_SE_DECIDE});
     EXPECT_EQ(boxes.size(), 1u);
     FocusQuietly(SAVE_CTRL_SLOT + 3);
     kit.world.Press(INPUT_DECIDE);
     ASSERT_TRUE(Ended());
     EXPECT_EQ(param.slot, 4);
-    EXPECT_EQ(Heard(), (std::vector<DWORD>{1, 8}));
+    EXPECT_EQ(Heard(), (std::vector<ESystemSe>{SYSTEM_SE_DECIDE, SYSTEM_SE_LOADED}));
     g_SystemInf.SetConfirm(2, true);
     g_GlobalVariables.Release();
     g_GlobalVariableNames.Clear();

@@ -117,23 +117,23 @@ TEST_F(SoundBankWorldTest, AFailedPlayMutesItsBankForTheRunOnly) {
 }
 
 TEST_F(SoundBankWorldTest, SystemSoundsPlayByIndexUnlessSwitchedOff) {
-    EXPECT_FALSE(PlaySystemSe(18));
-    EXPECT_FALSE(PlayStaticSe(18, 0));
-    ASSERT_TRUE(PlaySystemSe(0));
-    ASSERT_TRUE(PlaySystemSe(17));
-    EXPECT_TRUE(IsStaticSePlaying(0));
-    EXPECT_TRUE(IsStaticSePlaying(17));
-    ASSERT_TRUE(PlaySystemSe(5));
-    EXPECT_TRUE(PlayStaticSe(4, STATIC_SE_STOP_OTHERS));
-    EXPECT_FALSE(IsStaticSePlaying(0));
-    EXPECT_FALSE(IsStaticSePlaying(5));
-    EXPECT_TRUE(IsStaticSePlaying(4));
+    EXPECT_FALSE(PlaySystemSe(static_cast<ESystemSe>(STATIC_SE_COUNT)));
+    EXPECT_FALSE(PlayStaticSe(STATIC_SE_COUNT, 0));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_FOCUS));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_SPARE_17));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_FOCUS));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_SPARE_17));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_REFUSED));
+    EXPECT_TRUE(PlayStaticSe(SYSTEM_SE_CLOSE, STATIC_SE_STOP_OTHERS));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_FOCUS));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_REFUSED));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_CLOSE));
     StopStaticSe(STATIC_SE_ALL);
-    EXPECT_FALSE(IsStaticSePlaying(4));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_CLOSE));
 
     g_SystemInf.SetSystemSePlay(false);
-    EXPECT_TRUE(PlaySystemSe(1));
-    EXPECT_FALSE(IsStaticSePlaying(1));
+    EXPECT_TRUE(PlaySystemSe(SYSTEM_SE_DECIDE));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_DECIDE));
     EXPECT_TRUE(m_world.boxes.empty());
 }
 
@@ -146,44 +146,44 @@ TEST_F(SoundBankWorldTest, SystemSoundsAskedForDuringTheBackgroundLoadPlayOnceLo
     ASSERT_TRUE(StartStaticSeLoad());
     ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);  // a job posted by the start would run here
     ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
-    ASSERT_TRUE(PlaySystemSe(3));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_POPUP));
     StepStaticSeLoad();  // posts the job
     EXPECT_FALSE(IsStaticSeLoaded()) << "the system sounds were decoded before the first step";
-    ASSERT_TRUE(PlayStaticSe(7, 0));
-    ASSERT_TRUE(PlaySystemSe(9));
-    StopStaticSe(9);
+    ASSERT_TRUE(PlayStaticSe(SYSTEM_SE_SAVED, 0));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_ARRIVAL));
+    StopStaticSe(SYSTEM_SE_ARRIVAL);
     StepStaticSeLoad();  // the job has not run
-    for (DWORD index : {3u, 7u, 9u})
+    for (DWORD index : {SYSTEM_SE_POPUP, SYSTEM_SE_SAVED, SYSTEM_SE_ARRIVAL})
         EXPECT_FALSE(IsStaticSePlaying(index)) << index;
 
     ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
     ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);
     StepStaticSeLoad();
     EXPECT_TRUE(IsStaticSeLoaded());
-    EXPECT_TRUE(IsStaticSePlaying(3));
-    EXPECT_TRUE(IsStaticSePlaying(7));
-    EXPECT_FALSE(IsStaticSePlaying(9)) << "a sound stopped before the load ended played";
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_POPUP));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_SAVED));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_ARRIVAL)) << "a sound stopped before the load ended played";
 
     // A play that stops the others keeps only itself.
     StopStaticSe(STATIC_SE_ALL);
     ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
     ASSERT_TRUE(StartStaticSeLoad());
-    ASSERT_TRUE(PlaySystemSe(1));
-    ASSERT_TRUE(PlayStaticSe(2, STATIC_SE_STOP_OTHERS));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_DECIDE));
+    ASSERT_TRUE(PlayStaticSe(SYSTEM_SE_CANCEL, STATIC_SE_STOP_OTHERS));
     StepStaticSeLoad();
     ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
     ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);
     StepStaticSeLoad();
-    EXPECT_FALSE(IsStaticSePlaying(1));
-    EXPECT_TRUE(IsStaticSePlaying(2));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_DECIDE));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_CANCEL));
 
     ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
     ASSERT_TRUE(StartStaticSeLoad());
-    ASSERT_TRUE(PlaySystemSe(4));
+    ASSERT_TRUE(PlaySystemSe(SYSTEM_SE_CLOSE));
     ReleaseStaticSe();
     EXPECT_FALSE(IsStaticSeLoaded());
     StepStaticSeLoad();
-    EXPECT_FALSE(IsStaticSePlaying(4));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_CLOSE));
     ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
     g_ThreadWorker.Stop();
     EXPECT_TRUE(m_world.boxes.empty());
@@ -192,7 +192,7 @@ TEST_F(SoundBankWorldTest, SystemSoundsAskedForDuringTheBackgroundLoadPlayOnceLo
 TEST(SoundBankDeviceTest, WithoutTheSoundDeviceNothingLoadsAndEveryBankIsMuted) {
     CSoundManagerWorld world(false);
     EXPECT_FALSE(IsStaticSeLoaded());
-    EXPECT_TRUE(PlaySystemSe(1));
+    EXPECT_TRUE(PlaySystemSe(SYSTEM_SE_DECIDE));
     EXPECT_TRUE(g_SndManager.IsBankMuted(SND_BANK_SE));
     ASSERT_EQ(ControlSe(SOUND_OP_PLAY, 1, false, 0, 256), S_OK);
     EXPECT_FALSE(world.Object(SND_BANK_SE, 1)->Player().IsPlaying());
@@ -205,8 +205,8 @@ TEST_F(SoundBankWorldTest, SystemSoundsThatDoNotLoadStaySilent) {
     std::filesystem::remove(m_world.dir.File("se0000.bin"));
     ASSERT_TRUE(LoadStaticSe());
     EXPECT_TRUE(m_world.tasks.Logged("load failed : static se 17"));
-    EXPECT_TRUE(PlaySystemSe(3));
-    EXPECT_FALSE(IsStaticSePlaying(3));
+    EXPECT_TRUE(PlaySystemSe(SYSTEM_SE_POPUP));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_POPUP));
     EXPECT_TRUE(m_world.boxes.empty());
 }
 

@@ -113,7 +113,7 @@ public:
         }));
     }
     bool FramesUntilIdle(int limit = 100) {
-        return kit.world.FrameUntil([this] { return Work() && Work()->m_Phase == 0; }, limit);
+        return kit.world.FrameUntil([this] { return Work() && Work()->m_Phase == SYSFN_PHASE_IDLE; }, limit);
     }
 
     TestSupport::CDialogWorld kit;
@@ -166,7 +166,7 @@ TEST_F(SystemCommonFunctionsTest, EachFunctionTellsItsCallerWhatHappened) {
              // The back log closes on a cancel once it takes input.
              EXPECT_TRUE(t->kit.world.FrameUntil([t] {
                  t->kit.world.Press(INPUT_CANCEL);
-                 return t->Work()->m_Phase == 0;
+                 return t->Work()->m_Phase == SYSFN_PHASE_IDLE;
              }));
          },
          {{0, 0}, {1, 0}, {3, 0}}, 0, false},
@@ -302,7 +302,7 @@ TEST_F(SystemCommonFunctionsTest, AFailingPhaseIsAFatalError) {
     EXPECT_TRUE(kit.world.log.HasRecord("the parent refused notice 6"));
 }
 
-// Quick load with its confirmation off: no dialog, system sound 8 and, one update later, code 4
+// Quick load with its confirmation off: no dialog, the loaded sound and, one update later, code 4
 // with the newest quick save.
 TEST(SystemCommonFunctionsSoundTest, QuickLoadWithoutConfirmationPlaysItsSoundAndReportsTheSlot) {
     TestSupport::CSoundManagerWorld world;
@@ -313,13 +313,13 @@ TEST(SystemCommonFunctionsSoundTest, QuickLoadWithoutConfirmationPlaysItsSoundAn
     ASSERT_EQ(StartSystemCommonFunctions(&task, callerTask, SYSFN_QUICK_LOAD, 0, 0, 0, nullptr, &world.tasks.control),
               S_OK);
     auto* work = static_cast<CTWork_SystemCommonFunctions*>(task->GetWork());
-    for (int i = 0; i < 5 && work->m_Phase != 4; ++i)
+    for (int i = 0; i < 5 && work->m_Phase != SYSFN_PHASE_QUICK_LOAD_ANSWER; ++i)
         world.Frame(16);
-    ASSERT_EQ(work->m_Phase, 4u) << "the query's answer is in";
+    ASSERT_EQ(work->m_Phase, SYSFN_PHASE_QUICK_LOAD_ANSWER) << "the query's answer is in";
     EXPECT_EQ(GetPendingSceneRoot(), nullptr) << "no query opened";
-    EXPECT_FALSE(IsStaticSePlaying(8));
+    EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_LOADED));
     world.Frame(16);
-    EXPECT_TRUE(IsStaticSePlaying(8));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_LOADED));
     EXPECT_TRUE(caller->notices.empty());
     world.Frame(16);
     EXPECT_EQ(caller->notices, (Notices{{SYSFN_LOAD_SLOT, static_cast<DWORD>(GetLatestQuickSave())}}));

@@ -51,8 +51,8 @@ TEST(WaitScreenBeforeStartTest, ShowAndHideWithoutTheTaskGive0x80040203) {
     EXPECT_FALSE(IsWaitScreenShown());
 }
 
-// Show and a hide request in the same frame: a frame (phase 1), 200 ms rising, 1000 ms holding,
-// a frame (phase 4), 200 ms closing. With 10 ms frames: 10 + 200 + 1000 + 10 + 200.
+// Show and a hide request in the same frame: a frame shown, 200 ms rising, 1000 ms holding, a
+// frame with the close asked, 200 ms closing. With 10 ms frames: 10 + 200 + 1000 + 10 + 200.
 TEST_F(WaitScreenTest, AHideRightAfterTheShowStillCoversTheMinimumTime) {
     ASSERT_EQ(ShowWaitScreen(0), S_OK);
     ASSERT_EQ(HideWaitScreen(false), S_OK);
@@ -62,8 +62,8 @@ TEST_F(WaitScreenTest, AHideRightAfterTheShowStillCoversTheMinimumTime) {
     EXPECT_LE(shown, 1440u);
 }
 
-// Long after the show the hold is over: phase 3 moves on in the next update, phase 4 takes a
-// frame, and the screen goes 200 ms later.
+// Long after the show the hold is over: the hold moves on in the next update, the close asked takes
+// a frame, and the screen goes 200 ms later.
 TEST_F(WaitScreenTest, AHideLongAfterTheShowEndsAFrameAnd200msLater) {
     ASSERT_EQ(ShowWaitScreen(0), S_OK);
     for (int i = 0; i < 300; ++i) Frame(10);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Two buttons, the first the keys' default, cancel allowed.
+constexpr DWORD kCancellableChoice = QUERY_STYLE_CHOICE | QUERY_CANCEL_ALLOWED;
+
 class QueryDialogTest : public ::testing::Test {
 protected:
     ~QueryDialogTest() override { g_SystemInf = CSystemInf(); }
@@ -75,7 +78,7 @@ TEST(QueryDialogLayoutTest, WidthsWithTwoAndThreeButtons) {
 TEST_F(QueryDialogTest, DefaultLabelsFocusAfterTheFadeInAndDecide) {
     EXPECT_EQ(std::u16string(GetQueryDefaultLabel(2)), u"キャンセル");
     EXPECT_EQ(std::u16string(GetQueryDefaultLabel(4)), u"");
-    ASSERT_EQ(OpenEs(0x10000011), S_OK);
+    ASSERT_EQ(OpenEs(kCancellableChoice), S_OK);
     EXPECT_EQ(Es()->m_Labels[0], u"はい");
     EXPECT_EQ(Es()->m_Labels[1], u"いいえ");
     ASSERT_TRUE(kit.world.FrameUntil([this] { return Dialog() != nullptr; }));
@@ -104,7 +107,7 @@ TEST_F(QueryDialogTest, DefaultLabelsFocusAfterTheFadeInAndDecide) {
 
 TEST_F(QueryDialogTest, DefaultsOutOfRangeFocusNothingAndArrowsWrap) {
     // Default 3 of two buttons: none.
-    ASSERT_EQ(OpenEs(0x10000031), S_OK);
+    ASSERT_EQ(OpenEs(QueryButtonCount(2) | QueryDefaultButton(3) | QUERY_CANCEL_ALLOWED), S_OK);
     ASSERT_TRUE(WaitForPlayer());
     EXPECT_EQ(Dialog()->m_Default, -1);
     EXPECT_EQ(FocusedButton(), -1);
@@ -128,9 +131,9 @@ TEST_F(QueryDialogTest, RightClickAndCancelWithAndWithoutCancelAllowed) {
         bool closes;
         BYTE pointer;
     } cases[] = {
-        {0x10000011, INPUT_RIGHT_CLICK, true, 1},  {0x10000011, INPUT_CANCEL, true, 0},
-        {0x10000010, INPUT_RIGHT_CLICK, false, 9}, {0x10000010, INPUT_CANCEL, false, 9},
-        {0x30000000, INPUT_RIGHT_CLICK, false, 9}, {0x30000000, INPUT_CANCEL, false, 9},
+        {kCancellableChoice, INPUT_RIGHT_CLICK, true, 1},   {kCancellableChoice, INPUT_CANCEL, true, 0},
+        {QUERY_STYLE_CHOICE, INPUT_RIGHT_CLICK, false, 9},  {QUERY_STYLE_CHOICE, INPUT_CANCEL, false, 9},
+        {QueryButtonCount(4), INPUT_RIGHT_CLICK, false, 9}, {QueryButtonCount(4), INPUT_CANCEL, false, 9},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(OpenEs(c.flags), S_OK);
@@ -152,7 +155,7 @@ TEST_F(QueryDialogTest, RightClickAndCancelWithAndWithoutCancelAllowed) {
 }
 
 TEST_F(QueryDialogTest, ClickingAButtonAnswersItsNumberFromThePointer) {
-    ASSERT_EQ(OpenEs(0x10000011, CONFIRM_ALWAYS_ON, u"A", u"B"), S_OK);
+    ASSERT_EQ(OpenEs(kCancellableChoice, CONFIRM_ALWAYS_ON, u"A", u"B"), S_OK);
     ASSERT_TRUE(WaitForPlayer());
     const GsUIF::CItem* second = Dialog()->m_Buttons[1].item;
     kit.world.Pointer(second->GetAbsoluteX() + 5, second->GetAbsoluteY() + 5);
@@ -165,16 +168,16 @@ TEST_F(QueryDialogTest, ClickingAButtonAnswersItsNumberFromThePointer) {
     EXPECT_EQ(result, 2);
     EXPECT_EQ(pointerFlag, 1);
     // The same pointer flag keeps the next dialog's default button unfocused.
-    ASSERT_EQ(OpenEs(0x10000011), S_OK);
+    ASSERT_EQ(OpenEs(kCancellableChoice), S_OK);
     ASSERT_TRUE(WaitForPlayer());
     EXPECT_FALSE(Dialog()->m_Buttons[0].item->HasFocus());
 }
 
 TEST_F(QueryDialogTest, ConfirmationsShowTheBoxOrAnswerAtOnce) {
-    EXPECT_EQ(OpenEs(0x10000011, CONFIRM_ALWAYS_OFF), S_FALSE);
+    EXPECT_EQ(OpenEs(kCancellableChoice, CONFIRM_ALWAYS_OFF), S_FALSE);
     EXPECT_EQ(es, nullptr);
     for (const DWORD id : {CONFIRM_ALWAYS_ON, 6u}) {
-        ASSERT_EQ(OpenEs(0x10000011, id), S_OK);
+        ASSERT_EQ(OpenEs(kCancellableChoice, id), S_OK);
         ASSERT_TRUE(WaitForPlayer());
         EXPECT_EQ(Dialog()->m_pCheckFlag != nullptr, id == 6);
         if (id == 6) {
@@ -188,19 +191,19 @@ TEST_F(QueryDialogTest, ConfirmationsShowTheBoxOrAnswerAtOnce) {
         ASSERT_TRUE(kit.FramesUntilGone(es));
     }
     EXPECT_FALSE(g_SystemInf.IsConfirm(6));
-    EXPECT_EQ(OpenEs(0x10000011, 6), S_FALSE);
+    EXPECT_EQ(OpenEs(kCancellableChoice, 6), S_FALSE);
 }
 
 TEST_F(QueryDialogTest, TheEntriesRefuseANullResult) {
-    EXPECT_EQ(
-        CreateQueryDialogEs(&es, kit.parent, 10, 100, nullptr, nullptr, u"A", nullptr, nullptr, nullptr,
-                            nullptr, 0x10000011, nullptr, CONFIRM_ALWAYS_ON, QUERY_DIALOG_ROOT_ID, nullptr),
-        E_INVALIDARG);
+    EXPECT_EQ(CreateQueryDialogEs(&es, kit.parent, 10, 100, nullptr, nullptr, u"A", nullptr, nullptr, nullptr,
+                                  nullptr, kCancellableChoice, nullptr, CONFIRM_ALWAYS_ON,
+                                  QUERY_DIALOG_ROOT_ID, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(CreateQueryDialogInter(0, nullptr, nullptr, u"A", nullptr, nullptr, nullptr, nullptr,
-                                     0x10000011, CONFIRM_ALWAYS_ON),
+                                     kCancellableChoice, CONFIRM_ALWAYS_ON),
               E_INVALIDARG);
     EXPECT_EQ(CreateQueryDialogInter(0, &result, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     0x10000011, CONFIRM_ALWAYS_ON),
+                                     kCancellableChoice, CONFIRM_ALWAYS_ON),
               E_INVALIDARG);
     EXPECT_EQ(es, nullptr);
     EXPECT_EQ(GetPendingSceneRoot(), nullptr);
@@ -210,10 +213,10 @@ TEST_F(QueryDialogTest, TheEntriesRefuseANullResult) {
 
 TEST_F(QueryDialogTest, TheInterFormAnswersAndPopsItsScene) {
     ASSERT_EQ(CreateQueryDialogInter(0, &result, &pointerFlag, u"AB", nullptr, nullptr, nullptr, nullptr,
-                                     0x10000021, CONFIRM_ALWAYS_ON),
+                                     QUERY_STYLE_CONFIRM, CONFIRM_ALWAYS_ON),
               S_OK);
     EXPECT_EQ(CreateQueryDialogInter(0, &result, &pointerFlag, u"AB", nullptr, nullptr, nullptr, nullptr,
-                                     0x10000021, CONFIRM_ALWAYS_ON),
+                                     QUERY_STYLE_CONFIRM, CONFIRM_ALWAYS_ON),
               E_TASK_PENDING_ROOT);
     kit.world.Frame();
     ASSERT_EQ(g_pTaskController->GetSceneDepth(), 1u);
@@ -235,7 +238,7 @@ TEST_F(QueryDialogTest, TheInterFormAnswersAndPopsItsScene) {
 // The window picture fills the dialog; the button plates, from the second picture, cover the buttons.
 TEST_F(QueryDialogTest, TheWindowAndTheButtonPlatesAreDrawn) {
     g_SystemInf.SetInterfaceAnimation(false);
-    ASSERT_EQ(OpenEs(0x10000011), S_OK);
+    ASSERT_EQ(OpenEs(kCancellableChoice), S_OK);
     ASSERT_TRUE(WaitForPlayer());
     kit.world.Frame();
     const CTWork_QueryDialog& dialog = *Dialog();

@@ -51,8 +51,6 @@ namespace {
 using namespace AdvPart;
 using TestSupport::CAdvWorld;
 
-constexpr DWORD kQuickLoadSe = 8;
-
 constexpr char kMain2[] = R"(*start
 Wait 600000, 0
 )";
@@ -610,7 +608,7 @@ TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
             if (row.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
             world.Frame();
         }
-        EXPECT_EQ(IsStaticSePlaying(kQuickLoadSe), row.fadeMs >= 0) << "system sound 8 for a load";
+        EXPECT_EQ(IsStaticSePlaying(SYSTEM_SE_LOADED), row.fadeMs >= 0) << "the load's sound";
         if (row.fadeMs < 0) {
             ASSERT_TRUE(BackToRunning());
             EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);

@@ -275,7 +275,7 @@ protected:
     TestSupport::CSoundWorld sound{false};
 };
 
-// Counting plays system sound 11 and a new number's flash system sound 10, from the normal panel
+// Counting plays the counting sound and a new number's flash the flash sound, from the normal panel
 // only.
 TEST_F(BlockIndicatorSoundTest, TheNormalPanelPlaysItsSoundsAndTheWideOneNone) {
     Load("BlockIndicatorShow 1\nBlockIndicatorCountTo 2\nBlockIndicatorSetNumber 4\nBlockIndicatorShow 0\n"
@@ -285,14 +285,14 @@ TEST_F(BlockIndicatorSoundTest, TheNormalPanelPlaysItsSoundsAndTheWideOneNone) {
         SCOPED_TRACE(wide);
         const size_t count = wide ? 6 : 2;
         ASSERT_GT(FramesTo(count, 100), 0);
-        EXPECT_FALSE(IsStaticSePlaying(BLOCK_INDICATOR_SE_COUNT));
+        EXPECT_FALSE(IsStaticSePlaying(SYSTEM_SE_COUNTING));
         world.Frame();
         world.Frame();
-        EXPECT_EQ(IsStaticSePlaying(BLOCK_INDICATOR_SE_COUNT), !wide) << "the count's sound";
+        EXPECT_EQ(IsStaticSePlaying(SYSTEM_SE_COUNTING), !wide) << "the count's sound";
         ASSERT_GT(FramesTo(count + 1, 100), 0);
         world.Frame();
         world.Frame();
-        EXPECT_EQ(IsStaticSePlaying(BLOCK_INDICATOR_SE_FLASH), !wide) << "the flash's sound";
+        EXPECT_EQ(IsStaticSePlaying(SYSTEM_SE_FLASH), !wide) << "the flash's sound";
         StopStaticSe(STATIC_SE_ALL);
         if (!wide) {
             ASSERT_GT(FramesTo(4, 200), 0);

@@ -317,8 +317,9 @@ TEST_F(InquiryTest, WithoutInterfaceAnimationEveryTimedPhaseTakesOneFrame) {
         Step();
         if (Scene()) ++frames[Phase()];
     }
-    for (const DWORD phase : {INQUIRY_PHASE_SLIDE_IN, 8u, INQUIRY_PHASE_READY, INQUIRY_PHASE_FADE, 13u,
-                              INQUIRY_PHASE_SLIDE_OUT, INQUIRY_PHASE_HIDE})
+    for (const DWORD phase :
+         {INQUIRY_PHASE_SLIDE_IN, INQUIRY_PHASE_CAPTURE, INQUIRY_PHASE_READY, INQUIRY_PHASE_FADE,
+          INQUIRY_PHASE_OUTRO_START, INQUIRY_PHASE_SLIDE_OUT, INQUIRY_PHASE_HIDE})
         EXPECT_LE(frames[phase], 1) << phase;
     ASSERT_TRUE(Answered());
     EXPECT_EQ(*world.Variable(u"l5"), 9u);
@@ -425,16 +426,19 @@ TEST_F(InquirySoundTest, ButtonNotificationsSetTheStateAndPlayTheirSounds) {
         INT sound;  // -1 none
         int answer;
     } rows[] = {
-        {GsUIF::UIF_NOTIFY_FOCUS_LOST, 0, -1, 0},   {GsUIF::UIF_NOTIFY_FOCUS_KEY, 1, 0, 0},
-        {GsUIF::UIF_NOTIFY_PRESSED, 2, -1, 0},      {GsUIF::UIF_NOTIFY_LEFT_PRESSED, 1, -1, 0},
-        {GsUIF::UIF_NOTIFY_CANCEL, 1, 2, 1},        {GsUIF::UIF_NOTIFY_FOCUS_POINTER, 1, 0, 0},
+        {GsUIF::UIF_NOTIFY_FOCUS_LOST, 0, -1, 0},
+        {GsUIF::UIF_NOTIFY_FOCUS_KEY, 1, SYSTEM_SE_FOCUS, 0},
+        {GsUIF::UIF_NOTIFY_PRESSED, 2, -1, 0},
+        {GsUIF::UIF_NOTIFY_LEFT_PRESSED, 1, -1, 0},
+        {GsUIF::UIF_NOTIFY_CANCEL, 1, SYSTEM_SE_CANCEL, 1},
+        {GsUIF::UIF_NOTIFY_FOCUS_POINTER, 1, SYSTEM_SE_FOCUS, 0},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.code);
         StopStaticSe(STATIC_SE_ALL);
         EXPECT_EQ(Scene()->OnButtonNotify(1, row.code), row.answer);
         EXPECT_EQ(Scene()->m_Buttons[1].state, row.state);
-        for (DWORD se : {0u, 1u, 2u})
+        for (DWORD se : {SYSTEM_SE_FOCUS, SYSTEM_SE_DECIDE, SYSTEM_SE_CANCEL})
             EXPECT_EQ(IsStaticSePlaying(se), static_cast<INT>(se) == row.sound) << se;
         EXPECT_EQ(Phase(), INQUIRY_PHASE_WAIT);
     }
@@ -443,13 +447,13 @@ TEST_F(InquirySoundTest, ButtonNotificationsSetTheStateAndPlayTheirSounds) {
     world.Frame();
     world.Frame();
     EXPECT_EQ(Phase(), INQUIRY_PHASE_WAIT);
-    EXPECT_TRUE(IsStaticSePlaying(2));
-    // A decision by key: sound 1, not by click.
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_CANCEL));
+    // A decision by key, not by click.
     StopStaticSe(STATIC_SE_ALL);
     ASSERT_TRUE(Scene()->m_Buttons[0].item->SetFocus(0));
     world.ui.Press(INPUT_DECIDE);
     world.Frame();
-    EXPECT_TRUE(IsStaticSePlaying(1));
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_DECIDE));
     EXPECT_EQ(Scene()->m_Chosen, 0u);
     EXPECT_EQ(Scene()->m_DecidedByClick, 0);
     ASSERT_TRUE(Answered());

@@ -13,7 +13,7 @@
 #include "Common/EffectControl/Vibrate.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"

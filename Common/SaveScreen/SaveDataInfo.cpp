@@ -1,4 +1,4 @@
-#include "Common/SaveControl/SaveDataInfo.h"
+#include "Common/SaveScreen/SaveDataInfo.h"
 
 #include <algorithm>
 

@@ -21,7 +21,7 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SoundControl/SoundStack.h"
-#include "Common/SystemOption/ConfigMode.h"
+#include "Common/SettingScreen/ConfigMode.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/Tasks/WaitScreen.h"

@@ -6,7 +6,7 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/Utility.h"
 #include "Common/Utilitys/VykUtility.h"

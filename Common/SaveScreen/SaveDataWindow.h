@@ -12,7 +12,7 @@
 #include "Common/SaveScreen/SaveCommentDialog.h"
 #include "Common/SaveScreen/SaveDataInfo.h"
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 #include "Common/UserInterface/GsUIFItem.h"
 #include "Common/WindowControl/PolyWindow.h"
 

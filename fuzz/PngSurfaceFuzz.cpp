@@ -9,7 +9,7 @@
 
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 #include "Common/Utilitys/VykUtility.h"
 #include "fuzz/ImageFuzzInput.h"
 #include "fuzz/support/FuzzFile.h"

@@ -6,7 +6,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/MessageBox.h"
 

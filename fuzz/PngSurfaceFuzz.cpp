@@ -10,7 +10,7 @@
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/DirectGraphics/PngUtility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "fuzz/ImageFuzzInput.h"
 #include "fuzz/support/FuzzFile.h"
 #include "fuzz/support/FuzzGraphics.h"

@@ -9,7 +9,7 @@
 #include "Common/WindowControl/InterruptBg.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/Utility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 

@@ -11,7 +11,7 @@
 #include "Common/TextControl/TextStyle.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/win/Format.h"

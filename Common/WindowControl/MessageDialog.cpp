@@ -13,7 +13,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/Utility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 #include "Lib/dx/InputPlus.h"
 

@@ -8,6 +8,7 @@
 #include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/SaveControl/SaveThumbnail.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/ScenarioControl/ScriptUtility.h"

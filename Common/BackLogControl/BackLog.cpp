@@ -86,10 +86,6 @@ void ReleaseBackLogTexture() {
     g_BackLogImage.Release();
 }
 
-bool IsBackLogImageLoaded() {
-    return g_BackLogLoaded;
-}
-
 CSTexture* GetBackLogImage() {
     return g_BackLogLoaded ? &g_BackLogImage : nullptr;
 }

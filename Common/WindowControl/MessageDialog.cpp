@@ -163,14 +163,6 @@ HRESULT InitDialogResources() {
     return S_OK;
 }
 
-const SPolyWindowDesc* GetDialogWindowFrames() {
-    return g_WindowFrames;
-}
-
-const POINT* GetDialogCheckPictures() {
-    return g_CheckPictures;
-}
-
 // The message dialog.
 
 SIZE MessageDialogSize(INT textWidth, INT textHeight, bool checkBox, INT checkWidth, INT checkHeight) {

@@ -7,7 +7,7 @@
 #include "Common/Initial/AppCursor.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/Initial/Shutdown.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskController.h"

@@ -29,7 +29,7 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowWaitIcon.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Lib/dx/InputActions.h"

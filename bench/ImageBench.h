@@ -34,7 +34,7 @@ inline const Bytes& Jpeg() {
 
 inline const Bytes& Png() {
     static const Bytes png = [] {
-        TestSupport::SPngSpec spec;
+        TestSupport::SPngImage spec;
         spec.width = kWidth;
         spec.height = kHeight;
         spec.colorType = 2;

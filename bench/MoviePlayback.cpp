@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/Tasks/MoviePlayback.h"
 #include "Common/Utilitys/WindowUtility.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "Platform/win/CodePage.h"

@@ -30,7 +30,7 @@
 #include "Common/DirectGraphics/DrawSprite.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"

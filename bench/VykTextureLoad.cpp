@@ -15,7 +15,7 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Platform/win/CodePage.h"
 #include "bench/ImageBench.h"
 #include "tests/support/HeadlessDevice.h"

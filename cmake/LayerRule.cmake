@@ -6,7 +6,9 @@
 # only the start-up and the main loop (start_up_folders) include from Common/main, Common/Initial
 # and Common/MainWindow.h, the rest reading the frame record and the headers named for what it uses;
 # and headers of the OS and of the libraries behind the platform layer (SDL, OpenGL and EGL,
-# OpenAL, FreeType, fontconfig, POSIX) are included in Platform/ alone. tests/, tools/, bench/
+# OpenAL, FreeType, fontconfig, POSIX) are included in Platform/ alone.
+# Common/'s folders stand on floors (common_floors): a file of Common/ includes from its own
+# folder or from a folder on a lower floor, outside the few arrows of floor_exceptions. tests/, tools/, bench/
 # and fuzz/ may include anything, so they are not scanned.
 cmake_minimum_required(VERSION 3.25)
 
@@ -43,6 +45,94 @@ endfunction()
 set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/"
                      "^Game/AdvPart/AdvPart\\.cpp$" "^Game/AdvPart/AdventureWork\\.cpp$" "^Game/TitlePart/"
                      "^Game/LogoPart/LogoPart\\.cpp$" "^Game/AdvPart/SaveCommands\\.cpp$")
+
+# Common/'s folders, lowest floor first. What stores or computes stands below what shows; the
+# folders of one floor include none of each other, but the start-up and the main loop on the top
+# floor, which the start-up rule above keeps to themselves. A new folder takes its floor here.
+set(common_floors
+  "Utilitys AnimationControl GameRes cdreader"    # helpers, motion curves, game tables, script files
+  "DirectGraphics UserInterface"                  # drawing, pictures and input
+  "TaskSystem"                                    # tasks and frames
+  "SaveControl Menu"                              # save records, slots, thumbnails; the task menu
+  "SystemOption TextControl"                      # the settings record; text fields
+  "SoundControl vgs"                              # sound; picture sets
+  "ScenarioControl eso"                           # the script's run; animations
+  "AdvObject EffectControl WindowControl"         # scene objects, effects, windows and dialogs
+  "BackLogControl SaveScreen SettingScreen"       # the screens over them
+  "Tasks"                                         # the system tasks that open the screens
+  "Initial main MainWindow")                      # the start-up and the main loop
+set(start_up_floor "Initial main MainWindow")
+
+# Arrows that run up the floors, each a file pattern and the header it may include: a save slot
+# stores the script's variables, read-text flags and text packs, and forgets a deleted slot as the
+# last one saved; the cursor glide takes the player's cursor setting.
+set(floor_exceptions
+  "^Common/SaveControl/(GlobalSave|LocalSave)\\.(h|cpp)$" "^Common/ScenarioControl/(ScenarioVariable|ReadTextFlags)\\.h$"
+  "^Common/SaveControl/LocalSave\\.cpp$" "^Common/TextControl/AdvTextInfoPack\\.h$"
+  "^Common/SaveControl/LocalSaveSlot\\.cpp$" "^Common/SystemOption/SystemInf\\.h$"
+  "^Common/UserInterface/CursorGlide\\.cpp$" "^Common/SystemOption/SystemInf\\.h$")
+
+# The folder of a Common/ path (a file directly in Common/ is a folder of its own, by its stem),
+# else empty.
+function(common_folder path out)
+  set(folder "")
+  if(path MATCHES "^Common/([^/]+)/")
+    set(folder "${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^Common/([^/.]+)\\.[^/]+$")
+    set(folder "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# The floor index of a Common/ folder, -1 for a folder on no floor.
+function(floor_of folder out)
+  set(index 0)
+  foreach(floor IN LISTS common_floors)
+    string(REPLACE " " ";" names "${floor}")
+    if(folder IN_LIST names)
+      set(${out} ${index} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
+
+# The report for an include between two Common/ folders that breaks the floors, else empty.
+function(floor_report file header out)
+  set(${out} "" PARENT_SCOPE)
+  common_folder("${file}" from)
+  common_folder("${header}" to)
+  if(from STREQUAL "" OR to STREQUAL "" OR from STREQUAL to)
+    return()
+  endif()
+  list(LENGTH floor_exceptions count)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+      math(EXPR next "${index} + 1")
+      list(GET floor_exceptions ${index} file_pattern)
+      list(GET floor_exceptions ${next} header_pattern)
+      if(file MATCHES "${file_pattern}" AND header MATCHES "${header_pattern}")
+        return()
+      endif()
+    endforeach()
+  endif()
+  floor_of("${from}" from_floor)
+  floor_of("${to}" to_floor)
+  if(from_floor EQUAL -1)
+    set(${out} "Common/${from} stands on no floor, give it one in common_floors" PARENT_SCOPE)
+  elseif(to_floor EQUAL -1)
+    set(${out} "Common/${to} stands on no floor, give it one in common_floors" PARENT_SCOPE)
+  elseif(to_floor GREATER from_floor)
+    set(${out} "Common/${from} includes from Common/${to}, a higher floor" PARENT_SCOPE)
+  elseif(to_floor EQUAL from_floor)
+    string(REPLACE " " ";" start_up "${start_up_floor}")
+    if(NOT from IN_LIST start_up)
+      set(${out} "Common/${from} includes from Common/${to}, beside it on its floor" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 # Headers that only the platform layer may include.
 set(platform_only_headers
@@ -120,6 +210,11 @@ foreach(file IN LISTS files)
       endforeach()
       if(NOT start_up)
         list(APPEND violations "${file}: ${shown}: only the start-up and the main loop include it, read the frame record or the header named for what you use")
+      endif()
+    elseif(own EQUAL 2 AND target EQUAL 2)
+      floor_report("${file}" "${header}" floor)
+      if(floor)
+        list(APPEND violations "${file}: ${shown}: ${floor}")
       endif()
     elseif(target EQUAL -1 AND own GREATER 0)
       foreach(pattern IN LISTS platform_only_headers)

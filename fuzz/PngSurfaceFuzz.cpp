@@ -9,8 +9,8 @@
 
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
-#include "Common/Utilitys/PngUtility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "fuzz/ImageFuzzInput.h"
 #include "fuzz/support/FuzzFile.h"
 #include "fuzz/support/FuzzGraphics.h"

@@ -2,7 +2,7 @@
 // table of contents, the origin records and the mosaic areas of the first images.
 #include <cstdint>
 
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Lib/app/MosaicAreaEs.h"
 #include "fuzz/ImageFuzzInput.h"
 #include "fuzz/support/FuzzFile.h"

@@ -10,7 +10,7 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/ThreadJob.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Platform/win/MessageBox.h"
 
 namespace AdvObject {

@@ -6,10 +6,10 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/Utility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
 
@@ -84,10 +84,6 @@ HRESULT LoadBackLogResources() {
 void ReleaseBackLogTexture() {
     g_BackLogLoaded = false;
     g_BackLogImage.Release();
-}
-
-bool IsBackLogImageLoaded() {
-    return g_BackLogLoaded;
 }
 
 CSTexture* GetBackLogImage() {

@@ -19,7 +19,6 @@ HRESULT OpenBackLog(CTaskInfo** slot, const BYTE* pointerMode);
 HRESULT LoadBackLogResources();
 // Forgets the shared image (the adventure part leaves).
 void ReleaseBackLogTexture();
-bool IsBackLogImageLoaded();
 
 // Replays one voice of the history: the speaker becomes known and, when that character's voice
 // is on, the voice plays (its result answered); otherwise 1. A voice whose character lies outside

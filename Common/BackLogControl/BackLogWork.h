@@ -7,7 +7,7 @@
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 #include "Common/TextControl/TextField.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Common/UserInterface/GsUIFScrollBar.h"

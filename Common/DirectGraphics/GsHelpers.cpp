@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Common/SystemOption/SystemInf.h"
 
 void MaskToShifts(DWORD mask, DWORD bytesPerPixel, BYTE* rightShift, BYTE* leftShift, BYTE* width) {
     // Bits above 31 of the pixel are never set in a 32-bit mask, so the scans stop there.
@@ -50,12 +49,6 @@ bool ClipRectTo(RECT* cut, const RECT& clip, RECT& r) {
     r.right = static_cast<LONG>(r.right + cutRight);
     r.bottom = static_cast<LONG>(r.bottom + cutBottom);
     return LONGLONG{r.right} - r.left > 0 && LONGLONG{r.bottom} - r.top > 0;
-}
-
-int CalcTextWaitTime(int count) {
-    // Wraps as the settings' unsigned values do; the caller keeps pages short.
-    return static_cast<int>(static_cast<DWORD>(count) * g_SystemInf.GetAutoWaitPerChar() +
-                            g_SystemInf.GetAutoWaitBase());
 }
 
 int GetTableEntry1Based(int index, const int* table) {

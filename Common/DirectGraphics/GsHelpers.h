@@ -19,9 +19,5 @@ RECT& UnionRect(RECT& out, const RECT& a, const RECT& b);
 // when r is not empty afterwards; a rectangle wholly outside clip is moved all the same.
 bool ClipRectTo(RECT* cut, const RECT& clip, RECT& r);
 
-// The auto mode's wait for a text page of count characters: count x the wait per character plus
-// the base wait, both from the system settings; no clamping.
-int CalcTextWaitTime(int count);
-
 // table[index - 1]; 0 for a null table or index 0. Other indices are the caller's to keep in range.
 int GetTableEntry1Based(int index, const int* table);

@@ -427,9 +427,6 @@ const WCHAR* GetVoiceFolder() {
 const WCHAR* GetSaveFolder() {
     return g_saveFolder;
 }
-DWORD GetPatchValue() {
-    return g_patchValue;
-}
 DWORD GetAppFileVersion() {
     return g_fileVersion;
 }

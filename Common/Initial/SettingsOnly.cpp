@@ -3,7 +3,7 @@
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/main/GameMain.h"

@@ -62,10 +62,6 @@ bool IsPopupMenuItemFocused(CTaskInfo* task) {
     return false;
 }
 
-void ClosePopupMenu(CTaskInfo* task) {
-    if (CTWork_PopupMenu* work = PopupWork(task)) work->Close(0);
-}
-
 void ReleaseMenuTexture() {}
 
 }  // namespace GsMenu

@@ -59,8 +59,6 @@ public:
 bool IsPopupMenuTask(CTaskInfo* task);
 // True when the task is a popup menu and one of its entries has the focus.
 bool IsPopupMenuItemFocused(CTaskInfo* task);
-// Closes the popup with result 0; a task of another kind is logged and left alone.
-void ClosePopupMenu(CTaskInfo* task);
 
 // The shared base texture is never loaded: nothing is held to release.
 void ReleaseMenuTexture();

@@ -10,7 +10,7 @@
 #include "Common/SaveControl/SaveSyncName.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/TaskSystem/TaskController.h"
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/app/MD5.h"
 #include "Platform/win/FileCallHold.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/EffectControl/EllipseMask.h"
+#include "Common/SaveControl/EllipseMask.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Lib/app/Log.h"
 

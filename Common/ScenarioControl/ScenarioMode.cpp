@@ -2,3 +2,9 @@
 
 BYTE ScenarioSkipMode = 0;
 BYTE ScenarioAutoMode = 0;
+
+bool ClearSkipAutoModes() {
+    ScenarioSkipMode = 0;
+    ScenarioAutoMode = 0;
+    return false;
+}

@@ -5,3 +5,6 @@
 
 extern BYTE ScenarioSkipMode;
 extern BYTE ScenarioAutoMode;
+
+// Switches the scenario's skip and auto modes off; answers false.
+bool ClearSkipAutoModes();

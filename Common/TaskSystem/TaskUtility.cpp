@@ -293,10 +293,6 @@ CEsMosaicArea* GetTaskDirtyArea() {
     return controller ? controller->GetFrameMosaicArea() : nullptr;
 }
 
-void SetTaskFrameFlag(bool on) {
-    if (g_pTaskController) g_pTaskController->SetFrameFlag(on);
-}
-
 bool SetGamePartId(DWORD id) {
     if (id > GAME_PART_ID_MAX) {
         Log(SRC_LOC, LOG_ERROR, u"error : game part id %u", id);

@@ -151,7 +151,6 @@ HRESULT AddScreenCopyTarget(CTexture* texture);
 HRESULT RemoveScreenCopyTarget(CTexture* texture);
 // Main thread (null). The frame's mosaic area, to which screen objects add while they draw.
 CEsMosaicArea* GetTaskDirtyArea();
-void SetTaskFrameFlag(bool on);
 // Records the running game part (0 none, 1 start-up and game start, 2 title, 3 extras,
 // 4 adventure; at most 7). A larger id is logged and refused.
 bool SetGamePartId(DWORD id);

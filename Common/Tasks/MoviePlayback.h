@@ -25,6 +25,11 @@ public:
     bool m_Playing = false;  // from a successful start until it stops
 };
 
+// Draws the movie's current picture into the back buffer, as large as fits the 800x600 screen
+// with its own aspect, centred on black (main thread, inside a scene). E_INVALIDARG (logged) for
+// a null movie; a picture not yet there is logged and answered.
+HRESULT DsmvDrawFrame(DsMovie* movie);
+
 // Makes the movie task under the parent (null: a top-level task of the current scene) in the
 // slot; it opens the file in its first frame and shows itself once playing. A player that can't
 // be made (the library not loaded) is logged and answered, and no task remains.

@@ -8,7 +8,7 @@
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/SoundControl/SoundBank.h"
-#include "Common/SystemOption/ConfigMode.h"
+#include "Common/SettingScreen/ConfigMode.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/QueryDialog.h"

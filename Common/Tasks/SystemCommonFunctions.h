@@ -7,7 +7,7 @@
 // idles until its parent ends it. Main thread only.
 #pragma once
 
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/TaskSystem/TaskUtility.h"
 
 namespace GsUIF {

@@ -10,5 +10,3 @@ const WCHAR* GetInstallFolder();
 const WCHAR* GetDataFolder();
 const WCHAR* GetVoiceFolder();
 const WCHAR* GetSaveFolder();
-// The registry's "Patch" value; 0 until it has been read.
-DWORD GetPatchValue();

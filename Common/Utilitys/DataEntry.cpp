@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Common/SystemOption/DataAccessMode.h"
+#include "Common/Utilitys/DataAccessMode.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Lib/app/CRC.h"

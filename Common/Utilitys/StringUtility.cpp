@@ -264,6 +264,3 @@ bool FormatByteUnits(WCHAR out[BYTE_UNITS_TEXT_CHARS], ULONGLONG bytes) {
 const WCHAR* YesNoText(bool flag) {
     return flag ? u"yes" : u"no";
 }
-const WCHAR* EnableText(bool flag) {
-    return flag ? u"enable" : u"disable";
-}

@@ -55,4 +55,3 @@ bool FormatByteUnits(WCHAR out[BYTE_UNITS_TEXT_CHARS], ULONGLONG bytes);
 
 // Texts for log lines.
 const WCHAR* YesNoText(bool flag);
-const WCHAR* EnableText(bool flag);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/PlayTime.h"
-#include "Common/ScenarioControl/ScenarioMode.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 
@@ -153,27 +151,4 @@ DWORD NextPowerOfTwo(DWORD n) {
         if ((1u << k) >= n) return 1u << k;
     }
     return 0xFFFFFFFFu;
-}
-
-ULONGLONG GetPlayTimeMs() {
-    return GetSavePlayTime();
-}
-
-int SplitTimeMs(ULONGLONG ms, DWORD* hours, DWORD* minutes, DWORD* seconds, DWORD* milliseconds) {
-    if (ms > PLAY_TIME_MAX_MS) ms = PLAY_TIME_MAX_MS;
-    if (hours) *hours = static_cast<DWORD>(ms / 3600000);
-    if (minutes) *minutes = static_cast<DWORD>(ms / 60000 % 60);
-    if (seconds) *seconds = static_cast<DWORD>(ms / 1000 % 60);
-    if (milliseconds) *milliseconds = static_cast<DWORD>(ms % 1000);
-    return 0;
-}
-
-bool ClearSkipAutoModes() {
-    ScenarioSkipMode = 0;
-    ScenarioAutoMode = 0;
-    return false;
-}
-
-bool ReturnFalse() {
-    return false;
 }

@@ -42,12 +42,3 @@ HRESULT WorkerResultToHr(DWORD result);
 
 // The smallest power of two not below n (1 for 0 and 1); 0xFFFFFFFF above 0x80000000.
 DWORD NextPowerOfTwo(DWORD n);
-
-// The current game's total play time in milliseconds.
-ULONGLONG GetPlayTimeMs();
-// Splits a time, taken as at most 9999:59:59.999, into its parts (each out optional); answers 0.
-int SplitTimeMs(ULONGLONG ms, DWORD* hours, DWORD* minutes, DWORD* seconds, DWORD* milliseconds);
-
-// Switches the scenario's skip and auto modes off; answers false.
-bool ClearSkipAutoModes();
-bool ReturnFalse();

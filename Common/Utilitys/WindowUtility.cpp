@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/DisplayDevices.h"
@@ -243,36 +241,6 @@ HRESULT DsmvCreateMovie(DsMovie** out) {
     const HRESULT hr = g_pCreateDsMovie(DSMV_INTERFACE_VERSION, out);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"movie : the player can't be made");
     return hr;
-}
-
-HRESULT DsmvDrawFrame(DsMovie* movie) {
-    if (!movie) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    SDsmvFrameInfo info{};
-    HRESULT hr = movie->GetFrameInfo(&info);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"movie : no picture to draw");
-    IDirect3DTexture9* texture = nullptr;
-    hr = movie->GetFrameTexture(&texture);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"movie : no picture texture to draw");
-    // The picture keeps its aspect: as large as fits the back buffer, centred, black beside it.
-    const LONG width = static_cast<LONG>(g_Graphics.m_PresentParams.BackBufferWidth);
-    const LONG height = static_cast<LONG>(g_Graphics.m_PresentParams.BackBufferHeight);
-    const float scale = std::min(static_cast<float>(width) / static_cast<float>(info.width),
-                                 static_cast<float>(height) / static_cast<float>(info.height));
-    const float x = (static_cast<float>(width) - static_cast<float>(info.width) * scale) / 2;
-    const float y = (static_cast<float>(height) - static_cast<float>(info.height) * scale) / 2;
-    const RECT source{0, 0, static_cast<LONG>(info.width), static_cast<LONG>(info.height)};
-    // Only the bars beside the picture are filled: a full-screen fill would cost a second pass.
-    const LONG barX = static_cast<LONG>(x);
-    const LONG barY = static_cast<LONG>(y);
-    const RECT bars[] = {{0, 0, barX, height}, {width - barX, 0, width, height},
-                         {0, 0, width, barY}, {0, height - barY, width, height}};
-    for (const RECT& bar : bars)
-        if (bar.right > bar.left && bar.bottom > bar.top)
-            DeviceDrawFillRect(g_Graphics.m_pDevice, &bar, 0, 0, 1.0f, 1.0f, 0.0f, 0, 255, 0);
-    DeviceDrawTextureF(g_Graphics.m_pDevice, nullptr, x, y, texture, &source, info.textureSide, 0.0f, 0.0f, scale,
-                       scale, 0.0f, 0xFFFFFF, 255, 0);
-    texture->Release();
-    return S_OK;
 }
 
 void GetVideoSpecText(std::u16string& text) {

@@ -93,10 +93,6 @@ extern HRESULT (*g_pCreateDsMovie)(DWORD version, DsMovie** out);
 HRESULT DsmvLoad(const WCHAR* folder);
 // A new movie object; 0x8000000A (logged) before DsmvLoad; the entry's failure, logged.
 HRESULT DsmvCreateMovie(DsMovie** out);
-// Draws the movie's current picture into the back buffer, as large as fits the 800x600 screen
-// with its own aspect, centred on black (main thread, inside a scene). E_INVALIDARG (logged) for
-// a null movie; a picture not yet there is logged and answered.
-HRESULT DsmvDrawFrame(DsMovie* movie);
 
 // One line per display device ("description\tmode\n"), or "取得できませんでした" when none
 // can be listed (no display).

@@ -11,7 +11,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/UserInterface/GsUIFControl.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 
 namespace AdvWindow {
 

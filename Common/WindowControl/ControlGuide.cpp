@@ -6,7 +6,7 @@
 #include "Common/DirectGraphics/GsCopy.h"
 #include "Common/SystemOption/KeyAssign.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/InputPlus.h"
 

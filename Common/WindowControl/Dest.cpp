@@ -15,7 +15,7 @@
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/Utilitys/Utility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 #include "Lib/dx/InputPlus.h"

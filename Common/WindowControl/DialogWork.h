@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 #include "Common/TextControl/TextField.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Common/TextControl/TextStyle.h"

@@ -13,7 +13,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/Utility.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 #include "Lib/dx/InputPlus.h"
 
@@ -161,14 +161,6 @@ HRESULT InitDialogResources() {
     for (DWORD i = 0; i < DIALOG_CHECK_PICTURES; ++i)
         g_CheckPictures[i] = DialogCheckPicture(i);
     return S_OK;
-}
-
-const SPolyWindowDesc* GetDialogWindowFrames() {
-    return g_WindowFrames;
-}
-
-const POINT* GetDialogCheckPictures() {
-    return g_CheckPictures;
 }
 
 // The message dialog.

@@ -37,9 +37,6 @@ SPolyWindowDesc MakeDialogWindowFrameDesc(CVTexture* texture);
 POINT DialogCheckPicture(DWORD index);
 // The two video textures (null entries until loaded).
 CVTexture* const* GetDialogTextures();
-// The window frame description pair (image 0) and the eight check box picture positions.
-const SPolyWindowDesc* GetDialogWindowFrames();
-const POINT* GetDialogCheckPictures();
 
 struct SMessageDialogParam {
     const SPolyWindowDesc* windowFrames;  // two

@@ -125,10 +125,6 @@ HRESULT InitQueryDialogResources() {
     return S_OK;
 }
 
-const SPolyWindowDesc* GetQueryButtonFrames() {
-    return g_ButtonFrames;
-}
-
 SQueryDialogLayout QueryDialogLayout(INT textRight, INT textBottom, DWORD buttons, INT widestLabel,
                                      bool checkBox, INT checkWidth, INT checkHeight) {
     SQueryDialogLayout layout{};

@@ -44,7 +44,6 @@ const WCHAR* GetQueryDefaultLabel(DWORD index);
 
 // LoadDialogTextures, then the window frames, the three button frames and the check box pictures.
 HRESULT InitQueryDialogResources();
-const SPolyWindowDesc* GetQueryButtonFrames();
 
 struct SQueryDialogParam {
     const SPolyWindowDesc* windowFrames;  // two

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Platform/win/WinError.h"
 
 class CGraphics;

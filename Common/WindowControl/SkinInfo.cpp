@@ -147,6 +147,12 @@ DWORD CWindowSkinInfo::GetPageFeedTime(DWORD characters) const {
     return base + characters * perChar;
 }
 
+int CalcTextWaitTime(int count) {
+    // Wraps as the settings' unsigned values do; the caller keeps pages short.
+    return static_cast<int>(static_cast<DWORD>(count) * g_SystemInf.GetAutoWaitPerChar() +
+                            g_SystemInf.GetAutoWaitBase());
+}
+
 // ---- CSkinInfo
 
 CSkinInfo::CSkinInfo() {

@@ -91,6 +91,10 @@ struct SFixedLayerInfo : SSkinLayerInfo {
 SFixedLayerInfo NewFixedLayerInfo();
 
 // One window of a skin.
+// The auto mode's wait for a text page of count characters when the skin sets none: count x the
+// wait per character plus the base wait, both from the system settings; no clamping.
+int CalcTextWaitTime(int count);
+
 class CWindowSkinInfo {
 public:
     CWindowSkinInfo();

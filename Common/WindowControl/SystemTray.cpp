@@ -7,7 +7,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 

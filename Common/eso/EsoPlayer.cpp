@@ -9,7 +9,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/OVStatic.h"

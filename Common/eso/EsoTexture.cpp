@@ -6,7 +6,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/MessageBox.h"
 
@@ -186,10 +186,6 @@ void EsoFreeTextures() {
     g_pPool.reset();
 }
 
-bool EsoTexturesCreated() {
-    return g_pPool != nullptr;
-}
-
 CESOTextureManage* EsoTextureCache() {
     return &g_Cache;
 }
@@ -218,10 +214,6 @@ CTestTexture* EsoGetTexture(INT index) {
 INT EsoGetTextureIndex(const CTestTexture* texture) {
     if (!g_pPool || texture < g_pPool->textures || texture >= g_pPool->textures + ESO_TEXTURE_POOL_SIZE) return -1;
     return static_cast<INT>(texture - g_pPool->textures);
-}
-
-INT EsoGetTextureHighWater() {
-    return g_pPool ? g_pPool->highWater : 0;
 }
 
 INT EsoLoadTextureByName(const WCHAR* name, const WCHAR* archiveName, CESOTextureNameList* list, bool deferredMode,

@@ -104,7 +104,6 @@ private:
 // The shared state. Create does nothing when it exists.
 HRESULT EsoCreateTextures();
 void EsoFreeTextures();
-bool EsoTexturesCreated();
 CESOTextureManage* EsoTextureCache();
 
 // A free slot: the first free one below the high-water count, else the count itself. A full pool
@@ -113,7 +112,6 @@ INT EsoAllocTexture();
 // The slot of an index below the high-water count; otherwise logged, null.
 CTestTexture* EsoGetTexture(INT index);
 INT EsoGetTextureIndex(const CTestTexture* texture);
-INT EsoGetTextureHighWater();
 
 // Loads a texture by name for a player (list, may be null) from the archive (or its loose
 // folder): the pool index, or -1 (logged). A name the cache holds is not loaded again. With

@@ -5,7 +5,7 @@
 #include "Common/SaveControl/PlayTimeFlag.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SoundControl/SoundBank.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/Tasks/EndConfirmation.h"

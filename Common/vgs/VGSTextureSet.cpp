@@ -7,7 +7,7 @@
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/ThreadJob.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/vgs/VGScene.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/CRC.h"

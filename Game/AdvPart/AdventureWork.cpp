@@ -586,7 +586,7 @@ DWORD CTWork_Adventure::AutoWaitTime() const {
         if (const AdvWindow::SAdvWindowSkinSet* set = AdvWindow::GetSkinSet(messageWindow); set && set->message && set->message->info)
             return set->message->info->GetPageFeedTime(count);
     }
-    return static_cast<DWORD>(CalcTextWaitTime(static_cast<int>(count)));
+    return static_cast<DWORD>(AdvWindow::CalcTextWaitTime(static_cast<int>(count)));
 }
 
 HRESULT CTWork_Adventure::RestartAutoWait() {

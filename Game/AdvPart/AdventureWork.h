@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Common/AdvObject/ImageBuffer.h"
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/AdvPart/AdvSaveData.h"

@@ -5,7 +5,7 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 
 using namespace AdvObject;

@@ -4,7 +4,7 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 

@@ -11,7 +11,7 @@
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/SystemOption/SystemInf.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Platform/win/MessageBox.h"

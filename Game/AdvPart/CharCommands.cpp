@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/Utilitys/Utility.h"

@@ -8,7 +8,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/ThreadJob.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 #include "Game/GameMain/GameObjects.h"

@@ -150,10 +150,6 @@ const SDefKeyword SubAnimationKeywords[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-DWORD SubAnimValueCount(DWORD channel) {
-    return channel < SUBANIM_CHANNELS ? kValueCounts[channel] : 0;
-}
-
 HRESULT CObject3DSubAnimation::Load(HANDLE file, DWORD size, bool compiled) {
     Clear();
     HRESULT hr = ReadDefinitionFile(file, size, compiled, SubAnimationKeywords, InrReaderMessage, this);

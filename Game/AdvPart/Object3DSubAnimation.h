@@ -59,9 +59,6 @@ struct SSubAnimValues {
     float fadeColor[4];
 };
 
-// How many values channel i has (0 outside the channels).
-DWORD SubAnimValueCount(DWORD channel);
-
 // The keyword table of the file (top level: "KeyFrame" blocks of channel statements).
 extern const SDefKeyword SubAnimationKeywords[];
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Common/DirectGraphics/Surface.h"
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/ScenarioControl/ScenarioTask.h"
 
 // The automatic save's wait: the capture frame, then the save frame.

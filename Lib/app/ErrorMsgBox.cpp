@@ -52,10 +52,6 @@ void SetMsgBoxThread(DWORD threadId) {
     g_boxThread.store(threadId);
 }
 
-DWORD GetMsgBoxThread() {
-    return g_boxThread.load();
-}
-
 void SetMsgBoxWindow(HWND window) {
     g_boxWindow.store(window);
 }

@@ -27,7 +27,6 @@ struct SErrorMsgBoxRecord {
 // Names the thread that shows cross-thread boxes (the main window names its own thread when it
 // is made); 0 names none, and then every request is shown at once on the asking thread.
 void SetMsgBoxThread(DWORD threadId);
-DWORD GetMsgBoxThread();
 // Names the window whose procedure answers WM_ERROR_MSGBOX (a window of the box thread); null
 // names none.
 void SetMsgBoxWindow(HWND window);

@@ -57,6 +57,22 @@ check_case(CommonIncludesFromGame Common/eso/EsoPlayer.cpp Game/cdreader/CdReade
            "the common layer includes from the game layer")
 check_case(GameIncludesTheScriptReader Game/LogoPart/LogoPart.cpp Common/cdreader/CdReader3.h "")
 
+# Common/'s folders stand on floors: includes run down them, never up nor across a floor, but on
+# the start-up's floor and for the named arrows; a folder without a floor is named.
+check_case(CommonRunsUpTheFloors Common/TaskSystem/TaskController.cpp Common/WindowControl/PolyWindow.h
+           "Common/TaskSystem includes from Common/WindowControl, a higher floor")
+check_case(RecordsIncludeNoScreen Common/SystemOption/SystemInf.cpp Common/SettingScreen/SettingDialog.h
+           "Common/SystemOption includes from Common/SettingScreen, a higher floor")
+check_case(CommonReachesAcrossItsFloor Common/DirectGraphics/Texture.cpp Common/UserInterface/InputObjects.h
+           "Common/DirectGraphics includes from Common/UserInterface, beside it on its floor")
+check_case(CommonFolderOnNoFloor Common/Battle/Turn.cpp Common/TaskSystem/TaskInfo.h
+           "Common/Battle stands on no floor, give it one in common_floors")
+check_case(ScreenIncludesItsRecord Common/SaveScreen/SaveDataWindow.cpp Common/SaveControl/SaveSync.h "")
+check_case(StartUpFloorSharesItsFloor Common/main/GameMain.cpp Common/MainWindow.h "")
+check_case(NamedUpwardArrow Common/UserInterface/CursorGlide.cpp Common/SystemOption/SystemInf.h "")
+check_case(NamedArrowIsOneFile Common/UserInterface/GsUIFForms.cpp Common/SystemOption/SystemInf.h
+           "Common/UserInterface includes from Common/SystemOption, a higher floor")
+
 if(failures)
   message(FATAL_ERROR "Layer rule cases failed:${failures}\n")
 endif()

@@ -54,7 +54,7 @@ void PngNoFlush(png_structp) {}
 
 }  // namespace
 
-size_t PngRowBytes(const SPngSpec& spec) {
+size_t PngRowBytes(const SPngImage& spec) {
     int channels = 1;
     switch (spec.colorType) {
         case PNG_COLOR_TYPE_GRAY_ALPHA:
@@ -74,7 +74,7 @@ size_t PngRowBytes(const SPngSpec& spec) {
 
 // Both builders give an empty result when the library refuses the picture; every object with
 // a destructor is made before the recovery point, so the libraries' jumps skip none.
-Bytes MakePng(const SPngSpec& spec) {
+Bytes MakePng(const SPngImage& spec) {
     const size_t rowBytes = PngRowBytes(spec);
     if (spec.rows.size() != rowBytes * spec.height) return {};
     Bytes out;

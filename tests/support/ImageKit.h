@@ -17,7 +17,7 @@ using Rgb = std::array<BYTE, 3>;
 
 // A PNG as libpng takes it: rows packed tight in PNG order (16-bit samples big-endian,
 // sub-byte pixels high bits first); colorType and bitDepth as PNG numbers them.
-struct SPngSpec {
+struct SPngImage {
     DWORD width = 1;
     DWORD height = 1;
     int bitDepth = 8;
@@ -27,8 +27,8 @@ struct SPngSpec {
     Bytes rows;                // height rows of the packed row size
     int compression = 6;       // zlib level
 };
-Bytes MakePng(const SPngSpec& spec);
-size_t PngRowBytes(const SPngSpec& spec);
+Bytes MakePng(const SPngImage& spec);
+size_t PngRowBytes(const SPngImage& spec);
 
 // A JPEG of components 1 (grey), 3 (RGB) or 4 (CMYK) samples per pixel, rows packed tight.
 struct SJpegSpec {

@@ -14,7 +14,7 @@ Bytes PatternJpeg(DWORD width, DWORD height, unsigned seed) {
 }
 
 Bytes PatternGreyPng(DWORD width, DWORD height, unsigned seed) {
-    SPngSpec spec;
+    SPngImage spec;
     spec.width = width;
     spec.height = height;
     spec.colorType = 0;
@@ -23,7 +23,7 @@ Bytes PatternGreyPng(DWORD width, DWORD height, unsigned seed) {
 }
 
 Bytes RgbaPng(DWORD width, DWORD height, const Bytes& rgba) {
-    SPngSpec spec;
+    SPngImage spec;
     spec.width = width;
     spec.height = height;
     spec.colorType = 6;

@@ -1,7 +1,7 @@
 #include "Game/AdvPart/AdvTheater/AdvTheaterEso.h"
 
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Common/eso/EsoCamera.h"
 #include "Lib/app/Log.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Common/SystemOption/BootDeviceCaps.h"
+#include "Common/SettingScreen/BootDeviceCaps.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "Common/SystemOption/SystemInf.h"
 
 namespace {
 
@@ -76,17 +75,6 @@ TEST(ClipRectToTest, MovesTheOutsideEdgesOntoTheClipAndReportsTheCuts) {
         EXPECT_EQ(ClipRectTo(nullptr, c.clip, again), c.visible);  // the cuts are optional
         EXPECT_EQ(Edges(again), Edges(c.clipped));
     }
-}
-
-TEST(GsHelpersTest, TextWaitFollowsTheSettings) {
-    const CSystemInf saved = g_SystemInf;
-    g_SystemInf = CSystemInf();
-    EXPECT_EQ(CalcTextWaitTime(0), 2000);
-    EXPECT_EQ(CalcTextWaitTime(25), 4000);
-    g_SystemInf.SetAutoWaitBase(100);
-    g_SystemInf.SetAutoWaitPerChar(7);
-    EXPECT_EQ(CalcTextWaitTime(3), 121);
-    g_SystemInf = saved;
 }
 
 TEST(GsHelpersTest, OneBasedTableEntries) {

@@ -11,7 +11,7 @@
 #include "Common/EffectControl/Fade.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
 #include "Common/SoundControl/SoundBank.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/UserInterface/GsUIFControl.h"

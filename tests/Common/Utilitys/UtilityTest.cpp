@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/PlayTime.h"
-#include "Common/ScenarioControl/ScenarioMode.h"
 #include "tests/support/LogLines.h"
 
 namespace {
@@ -99,40 +97,7 @@ TEST(UtilityTest, GridNavigation) {
     EXPECT_EQ(GridPrevInLine(10, 2, 5, 5), 9);
 }
 
-TEST(UtilityTest, SplitTimeMs) {
-    const struct {
-        ULONGLONG ms;
-        DWORD h, m, s, milli;
-    } cases[] = {
-        {0, 0, 0, 0, 0},
-        {3723004, 1, 2, 3, 4},
-        {PLAY_TIME_MAX_MS, 9999, 59, 59, 999},
-        {10000ull * 3600000, 9999, 59, 59, 999},
-        {~0ull, 9999, 59, 59, 999},
-    };
-    for (const auto& c : cases) {
-        DWORD h = 1, m = 1, s = 1, milli = 1;
-        EXPECT_EQ(SplitTimeMs(c.ms, &h, &m, &s, &milli), 0);
-        EXPECT_EQ(h, c.h) << c.ms;
-        EXPECT_EQ(m, c.m) << c.ms;
-        EXPECT_EQ(s, c.s) << c.ms;
-        EXPECT_EQ(milli, c.milli) << c.ms;
-    }
-    EXPECT_EQ(SplitTimeMs(5000, nullptr, nullptr, nullptr, nullptr), 0);
-}
-
-TEST(UtilityTest, PlayTimeStopsAtItsMaximum) {
-    for (int i = 0; i < 10; ++i)
-        AddPlayTime(0xFFFFFFFFu);
-    EXPECT_EQ(GetPlayTimeMs(), PLAY_TIME_MAX_MS);
-}
-
-TEST(UtilityTest, SmallServices) {
-    ScenarioSkipMode = 1;
-    ScenarioAutoMode = 1;
-    EXPECT_FALSE(ClearSkipAutoModes());
-    EXPECT_EQ(ScenarioSkipMode, 0);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+TEST(UtilityTest, WorkerResults) {
     EXPECT_EQ(WorkerResultToHr(0), S_OK);
     EXPECT_EQ(WorkerResultToHr(13), E_FAIL);
 }

@@ -8,7 +8,7 @@
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/ThreadJob.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/ImageLoadKit.h"
 

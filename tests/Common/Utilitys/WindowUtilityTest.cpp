@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Tasks/MoviePlayback.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/Desktop.h"
 #include "Platform/win/WindowPos.h"

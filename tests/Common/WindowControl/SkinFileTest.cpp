@@ -218,4 +218,15 @@ TEST(SkinHelpersTest, AnchoredPositionsAndPageFeedTimes) {
     g_SystemInf = saved;
 }
 
+TEST(SkinHelpersTest, TextWaitFollowsTheSettings) {
+    const CSystemInf saved = g_SystemInf;
+    g_SystemInf = CSystemInf();
+    EXPECT_EQ(CalcTextWaitTime(0), 2000);
+    EXPECT_EQ(CalcTextWaitTime(25), 4000);
+    g_SystemInf.SetAutoWaitBase(100);
+    g_SystemInf.SetAutoWaitPerChar(7);
+    EXPECT_EQ(CalcTextWaitTime(3), 121);
+    g_SystemInf = saved;
+}
+
 }  // namespace

@@ -20,7 +20,7 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/main/FrameTimer.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskController.h"

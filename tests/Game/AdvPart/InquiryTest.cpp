@@ -12,7 +12,7 @@
 
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/ThreadJob.h"

@@ -10,7 +10,7 @@
 #include "Common/BackLogControl/TextHistory.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SndObject.h"

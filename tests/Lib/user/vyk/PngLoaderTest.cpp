@@ -21,9 +21,9 @@ using namespace TestSupport;
 constexpr BYTE kFill = 0xA5;
 constexpr DWORD kFillPixel = 0xA5A5A5A5;
 
-SPngSpec Spec(DWORD width, DWORD height, int depth, int colorType, Bytes rows,
+SPngImage Spec(DWORD width, DWORD height, int depth, int colorType, Bytes rows,
               std::vector<Rgb> palette = {}) {
-    SPngSpec s;
+    SPngImage s;
     s.width = width;
     s.height = height;
     s.bitDepth = depth;
@@ -139,7 +139,7 @@ protected:
 
 struct SKnownImage {
     const char* name;
-    SPngSpec spec;
+    SPngImage spec;
     std::vector<DWORD> argb;
 };
 
@@ -213,7 +213,7 @@ TEST_F(PngLoaderTest, ImagesDecodeToKnownPixels) {
 TEST_F(PngLoaderTest, HeaderFieldsAndModes) {
     CPngLoader loader;
     EXPECT_EQ(loader.GetWidth() | loader.GetHeight() | loader.GetBitDepth() | loader.GetColorType(), 0u);
-    SPngSpec spec = Spec(3, 2, 8, 6, PatternPixels(3, 2, 4));
+    SPngImage spec = Spec(3, 2, 8, 6, PatternPixels(3, 2, 4));
     spec.interlaced = true;
     CMemoryStream stream(MakePng(spec));
     ASSERT_EQ(loader.Init(CMemoryStream::PngRead, CMemoryStream::Rewind, 0, 0, &stream), PIM_OK);
@@ -232,7 +232,7 @@ TEST_F(PngLoaderTest, HeaderFieldsAndModes) {
 
 // Interlaced images are refused by both decodes, before any pixel is written.
 TEST_F(PngLoaderTest, InterlacedIsUnsupported) {
-    SPngSpec spec = Spec(8, 8, 8, 2, PatternPixels(8, 8, 3));
+    SPngImage spec = Spec(8, 8, 8, 2, PatternPixels(8, 8, 3));
     spec.interlaced = true;
     CMemoryStream stream(MakePng(spec));
     std::vector<DWORD> pixels;

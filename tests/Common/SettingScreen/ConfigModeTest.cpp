@@ -1,4 +1,4 @@
-#include "Common/SystemOption/ConfigMode.h"
+#include "Common/SettingScreen/ConfigMode.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SaveControl/SaveDataChunk.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Platform/ui/DialogOverlay.h"

@@ -1,4 +1,4 @@
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"
-#include "Common/SystemOption/SettingListPropProc.h"
+#include "Common/SettingScreen/SettingListPropProc.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/TaskSystem/TaskInfo.h"
 #include "Platform/ui/ColourChooser.h"

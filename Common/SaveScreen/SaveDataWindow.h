@@ -9,8 +9,8 @@
 
 #include "Common/AnimationControl/CircularBlinkMotion.h"
 #include "Common/DirectGraphics/DrawSprite.h"
-#include "Common/SaveControl/SaveCommentDialog.h"
-#include "Common/SaveControl/SaveDataInfo.h"
+#include "Common/SaveScreen/SaveCommentDialog.h"
+#include "Common/SaveScreen/SaveDataInfo.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/UserInterface/GsUIFItem.h"
 #include "Common/WindowControl/DialogWork.h"

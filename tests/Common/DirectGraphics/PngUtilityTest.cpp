@@ -1,4 +1,4 @@
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 
 #include <gtest/gtest.h>
 

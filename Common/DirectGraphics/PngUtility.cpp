@@ -1,4 +1,4 @@
-#include "Common/Utilitys/PngUtility.h"
+#include "Common/DirectGraphics/PngUtility.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,7 +8,7 @@
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/DataEntry.h"
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"

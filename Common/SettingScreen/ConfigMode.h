@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 
 class CTWork_ConfigInter : public ITaskWork {
 public:

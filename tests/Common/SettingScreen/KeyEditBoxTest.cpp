@@ -1,4 +1,4 @@
-#include "Common/SystemOption/KeyEditBox.h"
+#include "Common/SettingScreen/KeyEditBox.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"
-#include "Common/SystemOption/KeyEditBox.h"
+#include "Common/SettingScreen/KeyEditBox.h"
 #include "Lib/dx/DirectInput.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/ListPropSheet.h"

@@ -1,4 +1,4 @@
-#include "Common/SystemOption/SettingListPropProc.h"
+#include "Common/SettingScreen/SettingListPropProc.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,8 +13,8 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Lib/dx/360Controller.h"
 #include "Platform/win/WindowFocus.h"
-#include "Common/SystemOption/KeyEditBox.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/KeyEditBox.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Lib/app/Log.h"
 #include "Platform/ui/ColourChooser.h"

@@ -1,6 +1,6 @@
-#include "Common/SystemOption/ConfigMode.h"
+#include "Common/SettingScreen/ConfigMode.h"
 
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/MainWindowHandle.h"

@@ -1,4 +1,4 @@
-#include "Common/Tasks/InterruptBg.h"
+#include "Common/WindowControl/InterruptBg.h"
 
 #include <gtest/gtest.h>
 

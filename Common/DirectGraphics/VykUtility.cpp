@@ -1,4 +1,4 @@
-#include "Common/Utilitys/VykUtility.h"
+#include "Common/DirectGraphics/VykUtility.h"
 
 #include <algorithm>
 #include <new>

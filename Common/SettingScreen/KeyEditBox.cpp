@@ -1,4 +1,4 @@
-#include "Common/SystemOption/KeyEditBox.h"
+#include "Common/SettingScreen/KeyEditBox.h"
 
 #include "Lib/app/Log.h"
 #include "Lib/dx/360Controller.h"

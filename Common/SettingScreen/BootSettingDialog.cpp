@@ -1,14 +1,14 @@
-#include "Common/SystemOption/BootSettingDialog.h"
+#include "Common/SettingScreen/BootSettingDialog.h"
 
 #include <cstring>
 #include <string>
 
 #include "Common/DirectGraphics/DeviceCaps.h"
 #include "Common/SystemOption/AnalogKeySetting.h"
-#include "Common/SystemOption/BootDeviceCaps.h"
+#include "Common/SettingScreen/BootDeviceCaps.h"
 #include "Common/SystemOption/BootParam.h"
 #include "Common/SystemOption/KeyAssign.h"
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/AppTitle.h"

@@ -1,4 +1,4 @@
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Common/EffectControl/EllipseMask.h"
+#include "Common/SaveControl/EllipseMask.h"
 
 #include <gtest/gtest.h>
 

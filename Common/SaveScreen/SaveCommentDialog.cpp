@@ -1,4 +1,4 @@
-#include "Common/SaveControl/SaveCommentDialog.h"
+#include "Common/SaveScreen/SaveCommentDialog.h"
 
 #include "Common/Utilitys/MainWindowHandle.h"
 #include "Lib/app/Log.h"

@@ -1,4 +1,4 @@
-#include "Common/SystemOption/BootSettingDialog.h"
+#include "Common/SettingScreen/BootSettingDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The save and load screen over real slot files: opened as the next scene, driven with the
 // screen's own input, its list read in the background, its dialogs answered as a player would.
-#include "Common/SaveControl/SaveDataWindow.h"
+#include "Common/SaveScreen/SaveDataWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sheet's dialog forms (its dialog resources) and its page table.
-#include "Common/SystemOption/SettingDialog.h"
-#include "Common/SystemOption/SettingListPropProc.h"
+#include "Common/SettingScreen/SettingDialog.h"
+#include "Common/SettingScreen/SettingListPropProc.h"
 #include "Platform/win/MessageBox.h"
 
 using Platform::Ui::EControlKind;

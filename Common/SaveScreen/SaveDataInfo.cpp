@@ -1,4 +1,4 @@
-#include "Common/SaveControl/SaveDataInfo.h"
+#include "Common/SaveScreen/SaveDataInfo.h"
 
 #include <algorithm>
 
@@ -6,6 +6,7 @@
 #include "Common/DirectGraphics/GsCopy.h"
 #include "Common/GameRes/GameLabels.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
+#include "Common/SaveControl/PlayTime.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/TextControl/TextStyle.h"

@@ -1,11 +1,11 @@
-#include "Common/SystemOption/SettingDialog.h"
+#include "Common/SettingScreen/SettingDialog.h"
 
 #include <algorithm>
 
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
-#include "Common/SystemOption/SettingListPropProc.h"
+#include "Common/SettingScreen/SettingListPropProc.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/TaskSystem/TaskController.h"

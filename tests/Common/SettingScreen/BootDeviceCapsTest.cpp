@@ -1,4 +1,4 @@
-#include "Common/SystemOption/BootDeviceCaps.h"
+#include "Common/SettingScreen/BootDeviceCaps.h"
 
 #include <gtest/gtest.h>
 

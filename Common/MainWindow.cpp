@@ -48,7 +48,7 @@ SMainWindow g_main;
 MainWindowDestroyFunc g_pfnDestroy = &ShutdownApplication;
 
 bool InrAllStateBits(DWORD bits) {
-    return (AppStateFlags & bits) == bits;
+    return (g_AppStateFlags & bits) == bits;
 }
 
 bool InrIsWindowedMode() {
@@ -80,22 +80,22 @@ void InrOnDeactivateApp() {
 // WM_SIZE; true when handled, with the result.
 bool InrOnMainSize(HWND window, WPARAM kind, LRESULT* result) {
     if (kind == SIZE_MINIMIZED) {
-        AppStateFlags &= ~APPSTATE_RESTORED;
+        g_AppStateFlags &= ~APPSTATE_RESTORED;
         return false;
     }
     if (kind != SIZE_RESTORED) return false;
     if (IsFullScreenOnly()) {
-        AppStateFlags |= APPSTATE_RESTORED;
+        g_AppStateFlags |= APPSTATE_RESTORED;
         return false;
     }
-    if (!(AppStateFlags & APPSTATE_DISPLAY_USABLE)) {
+    if (!(g_AppStateFlags & APPSTATE_DISPLAY_USABLE)) {
         SendErrorMsgBox(SRC_LOC, window, MB_ICONINFORMATION, u"情報",
                         u"１６ビットカラー以上にしてから実行して下さい。");
         CloseWindow(window);
     } else {
         g_Graphics.TestCooperativeLevel();
     }
-    AppStateFlags |= APPSTATE_RESTORED;
+    g_AppStateFlags |= APPSTATE_RESTORED;
     *result = 0;
     return true;
 }
@@ -103,10 +103,10 @@ bool InrOnMainSize(HWND window, WPARAM kind, LRESULT* result) {
 void InrOnDisplayChange(HWND window, WPARAM bitsPerPixel) {
     if (!InrIsWindowedMode()) return;
     if (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) {
-        AppStateFlags |= APPSTATE_DISPLAY_USABLE;
+        g_AppStateFlags |= APPSTATE_DISPLAY_USABLE;
         g_Graphics.TestCooperativeLevel();
     } else {
-        AppStateFlags &= ~APPSTATE_DISPLAY_USABLE;
+        g_AppStateFlags &= ~APPSTATE_DISPLAY_USABLE;
         CloseWindow(window);
     }
 }
@@ -321,7 +321,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             WINNLSEnableIME(window, FALSE);
-            AppStateFlags |= APPSTATE_RESTORED;
+            g_AppStateFlags |= APPSTATE_RESTORED;
             return 0;
         case WM_DESTROY:
             g_pfnDestroy(window);
@@ -460,9 +460,9 @@ bool ToggleScreenMode() {
 void OnToggleScreenRequest(HWND window) {
     if (g_Graphics.m_WindowedOnly || IsIconic(window)) return;
     // No frame runs while the device changes its mode.
-    AppStateFlags &= ~APPSTATE_NO_MODE_SWITCH;
+    g_AppStateFlags &= ~APPSTATE_NO_MODE_SWITCH;
     if (ToggleScreenMode()) {
-        AppStateFlags |= APPSTATE_NO_MODE_SWITCH;
+        g_AppStateFlags |= APPSTATE_NO_MODE_SWITCH;
         return;
     }
     Log(SRC_LOC, LOG_ERROR, u"error");

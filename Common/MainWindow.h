@@ -3,7 +3,7 @@
 // go to Lib/dx/MouseWheel.h. Its handle is read through Common/Utilitys/MainWindowHandle.h.
 // Main thread only.
 //
-// The window procedure reads and writes the application state word (AppStateFlags): it clears the
+// The window procedure reads and writes the application state word (g_AppStateFlags): it clears the
 // restored bit while the window is minimised, the display bit while a windowed desktop has fewer
 // than 16 bits per pixel, and the no-switch bit during a screen-mode switch, so that no frame runs
 // then. WM_DESTROY runs the whole shutdown and then forgets the window.

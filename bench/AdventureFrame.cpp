@@ -134,7 +134,7 @@ void BM_PlainWindowsAndObjects(benchmark::State& state) {
                                                    AdvWindow::ADV_WINDOW_ITEM_ID,
                                                    0,
                                                    AdvWindow::ADV_WINDOW_LINES,
-                                                   CurrentTextInfoPacks,
+                                                   g_CurrentTextInfoPacks,
                                                    AdvWindow::ADV_WINDOW_FACE_TEXTURE};
     const SSystemTrayCreateParams barParams{SYSTEM_TRAY_MOVE_PRIORITY, SYSTEM_TRAY_DRAW_PRIORITY, &g_UIControl,
                                             SYSTEM_TRAY_ITEM_ID, AdvPart::ADV_CAN_SAVE | AdvPart::ADV_CAN_LOAD |

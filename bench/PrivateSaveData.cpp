@@ -283,7 +283,7 @@ BENCHMARK(BM_SlotSaveLoadToParts)->Unit(benchmark::kMicrosecond);
 // The thumbnail from an 800 x 600 capture against one plain pass over the capture's bytes.
 void BM_ThumbnailToOnePass(benchmark::State& state) {
     if (!MakeDevice()) return state.SkipWithError("no device");
-    CSSurface& capture = SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
+    CSSurface& capture = g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
     if (FAILED(capture.CreateSystemMemory(&g_Graphics, 800, 600, 0)) || FAILED(capture.FillArgb(0xFF336699)))
         return state.SkipWithError("no capture");
     CSSurface thumbnail;

@@ -30,15 +30,15 @@ class CEffectDevice {
 public:
     explicit CEffectDevice(benchmark::State& state) : m_device(&g_Graphics) {
         if (!m_device.Ready() ||
-            FAILED(g_Graphics.CreateTexture(&SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, 0, true, nullptr))) {
+            FAILED(g_Graphics.CreateTexture(&g_SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, 0, true, nullptr))) {
             state.SkipWithError("no headless device");
             return;
         }
         m_ok = true;
     }
     ~CEffectDevice() {
-        g_Graphics.ReleaseTexture(SharedScreenTexture);
-        SharedScreenTexture = nullptr;
+        g_Graphics.ReleaseTexture(g_SharedScreenTexture);
+        g_SharedScreenTexture = nullptr;
     }
     bool Ok() const { return m_ok; }
 
@@ -78,7 +78,7 @@ void InrSideBySide(benchmark::State& state, F effect) {
     if (!device.Ok()) return;
     const RECT screen = GetEffectScreenRect();
     const auto plain = [&] {
-        return DrawTexture(&g_Graphics, nullptr, 0, 0, SharedScreenTexture, &screen, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
+        return DrawTexture(&g_Graphics, nullptr, 0, 0, g_SharedScreenTexture, &screen, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
                            0xFFFFFF, 255, 0);
     };
     InrRunSideBySide(state, plain, effect);
@@ -89,7 +89,7 @@ void BM_ShakeFrame(benchmark::State& state) {
     work.m_OffsetX = 10;
     work.m_OffsetY = -4;
     InrSideBySide(state, [&] {
-        work.m_pTexture = SharedScreenTexture;
+        work.m_pTexture = g_SharedScreenTexture;
         return ShakeDraw(&work);
     });
 }
@@ -102,7 +102,7 @@ void BM_VibrateFrame(benchmark::State& state) {
     work.m_ScaleX = work.m_ScaleY = 0x11999;
     work.m_Angle = 0x0800;
     InrSideBySide(state, [&] {
-        work.m_pTexture = SharedScreenTexture;
+        work.m_pTexture = g_SharedScreenTexture;
         return VibrateDraw(&work);
     });
 }
@@ -133,11 +133,11 @@ void BM_FocusLineFrame(benchmark::State& state) {
     // The blur's six copies as the blur scales and filters them, each drawn on its own.
     const auto direct = [&] {
         g_Graphics.SetDefaultFilter(0);
-        HRESULT hr = CopyScreenToEffectTexture(SharedScreenTexture, u"bench");
+        HRESULT hr = CopyScreenToEffectTexture(g_SharedScreenTexture, u"bench");
         for (DWORD k = 1; k <= FOCUS_LINE_BLUR_COPIES && SUCCEEDED(hr); ++k) {
             const float step = static_cast<float>((k + 1) / 2);
             const float scale = (k % 2 ? 100 - step : 100 + step) / 100;
-            hr = DrawTexture(&g_Graphics, nullptr, 400, 300, SharedScreenTexture, &screen, 400.0f, 300.0f, scale, scale,
+            hr = DrawTexture(&g_Graphics, nullptr, 400, 300, g_SharedScreenTexture, &screen, 400.0f, 300.0f, scale, scale,
                              0.0f, 0xFFFFFF, static_cast<WORD>(FocusLineBlurOpacity(255, k)), 0);
         }
         IDirect3DDevice9* d3d = g_Graphics.m_pDevice;

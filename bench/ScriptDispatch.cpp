@@ -73,7 +73,7 @@ void BM_ArithmeticAndConditionalCommands(benchmark::State& state) {
     globals.Init(50, &names);
     locals.Init(500, &names);
     CLocalSceneParam scene;
-    CurrentSceneParam = &scene;
+    g_CurrentSceneParam = &scene;
     std::vector<ScriptCommandHandler> table(SCRIPT_COMMAND_SLOTS, nullptr);
     SetStandardScriptCommands(table.data(), SCRIPT_COMMAND_SLOTS);
     SetArithmeticScriptCommands(table.data(), SCRIPT_COMMAND_SLOTS);
@@ -97,7 +97,7 @@ void BM_ArithmeticAndConditionalCommands(benchmark::State& state) {
     task->SetStateFlags(0);
     work->GetParamAccess().SetReaders(nullptr);
     DestroyTask(task, __FILE__, __LINE__);
-    CurrentSceneParam = nullptr;
+    g_CurrentSceneParam = nullptr;
 }
 BENCHMARK(BM_ArithmeticAndConditionalCommands)->Unit(benchmark::kMicrosecond);
 

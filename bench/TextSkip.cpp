@@ -104,15 +104,15 @@ void BM_SkipThroughReadText(benchmark::State& state) {
     const std::string line = Platform::Utf16ToUtf8(kLine);
     // Read before the first text runs: the command takes the text's read state as it starts.
     g_ReadTextFlags.SetBit(u"main2", 1);
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     if (!StartWorld(world, "*start\nText 1, 0, \"" + line + "\"\nGoto *start, -\n")) {
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         state.SkipWithError("the adventure does not run");
         return;
     }
     const double skip = TimedMessages(state, [&] { world.Frame(); },
                                       [&] { return world.CountLog("script : text 1 shown"); });
-    ScenarioSkipMode = 0;
+    g_ScenarioSkipMode = 0;
     state.counters["direct_cpu_us"] = g_DirectCpuUs;
     state.counters["skip_cpu_us"] = skip;
     state.counters["skip_messages_per_cpu_s"] = skip > 0 ? 1e6 / skip : 0;

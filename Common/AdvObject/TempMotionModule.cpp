@@ -193,7 +193,7 @@ void CModule_TempMotion_Vibrate::InrGeneratePoints(bool continuing) {
         m_Angle[0] = m_Angle[kPoints - 1];
     }
     const auto noise = [](DWORD at) {
-        return static_cast<LONGLONG>(VibrateNoiseTable[at & (VIBRATE_NOISE_SIZE - 1)]) * 512;
+        return static_cast<LONGLONG>(g_VibrateNoiseTable[at & (VIBRATE_NOISE_SIZE - 1)]) * 512;
     };
     for (int i = 1; i < kPoints; ++i) {
         const DWORD r = static_cast<DWORD>(Platform::rand());

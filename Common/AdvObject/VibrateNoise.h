@@ -7,4 +7,4 @@ constexpr DWORD VIBRATE_NOISE_SIZE = 262144;
 
 // Low bytes of the first 262,144 values of the run-time generator on the main thread, taken
 // before anything seeds it: the same on every run.
-extern signed char VibrateNoiseTable[VIBRATE_NOISE_SIZE];
+extern signed char g_VibrateNoiseTable[VIBRATE_NOISE_SIZE];

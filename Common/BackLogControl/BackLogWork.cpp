@@ -647,7 +647,7 @@ HRESULT CreateBackLogViewer(CTaskInfo** slot, CTaskInfo* parent, BYTE pointerMod
                               .draw = DrawWindowTaskWork<CTWork_Record>};
     const HRESULT hr = CreateChildTask<CTWork_Record>(
         SRC_LOC, slot, desc, nullptr, [pointerMode](CTaskInfo* task, CTWork_Record* work) {
-            return work->Setup(task, CurrentTextHistory, pointerMode);
+            return work->Setup(task, g_CurrentTextHistory, pointerMode);
         });
     if (FAILED(hr)) return hr;
     if (IsVoicePlaying(0)) ControlVoice(SOUND_OP_STOP, 0, 0, false, BACK_LOG_VOICE_FADE_MS);

@@ -7,7 +7,7 @@
 #include "Lib/app/Log.h"
 #include "Platform/win/WinDbcs.h"
 
-CTextRecord* CurrentTextHistory = nullptr;
+CTextRecord* g_CurrentTextHistory = nullptr;
 
 namespace {
 
@@ -351,7 +351,7 @@ HRESULT CTextRecord::CopyFrom(const CTextRecord* other) {
 HRESULT AddTextHistory(const BYTE* records, DWORD recordCount, DWORD voiceCount, const DWORD* voices,
                        DWORD speakerCategory, INT textFontId, INT nameFontId, bool nameFlag,
                        const CTextRubyInfoBuffer* ruby, DWORD lineBase, DWORD columnBase) {
-    CTextRecord* history = CurrentTextHistory;
+    CTextRecord* history = g_CurrentTextHistory;
     if (!history) return LogHr(E_TEXT_HISTORY_NOT_SET, SRC_LOC, LOG_ERROR, u"error");
     HRESULT hr = history->AddSeparatorLines(0);
     if (SUCCEEDED(hr))
@@ -362,5 +362,5 @@ HRESULT AddTextHistory(const BYTE* records, DWORD recordCount, DWORD voiceCount,
 }
 
 void ClearTextHistory() {
-    if (CurrentTextHistory) CurrentTextHistory->Clear();
+    if (g_CurrentTextHistory) g_CurrentTextHistory->Clear();
 }

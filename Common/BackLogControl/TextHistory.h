@@ -139,7 +139,7 @@ private:
 };
 
 // The running game's history: the one of its save data's current block, null while no game runs.
-extern CTextRecord* CurrentTextHistory;
+extern CTextRecord* g_CurrentTextHistory;
 
 // A separator line, then the message, on the current history: the adventure part's text command
 // adds each message when its text goes into the message window. The first failure is logged and

@@ -2,14 +2,14 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 
-CVTexture* SharedScreenTexture = nullptr;
+CVTexture* g_SharedScreenTexture = nullptr;
 
 HRESULT CreateSharedScreenTexture(CGraphics* graphics) {
     if (!graphics) return E_INVALIDARG;
-    return graphics->CreateTexture(&SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, -1, true, nullptr);
+    return graphics->CreateTexture(&g_SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, -1, true, nullptr);
 }
 
 void ReleaseSharedScreenTexture(CGraphics* graphics) {
-    if (SharedScreenTexture && graphics) graphics->ReleaseTexture(SharedScreenTexture);
-    SharedScreenTexture = nullptr;
+    if (g_SharedScreenTexture && graphics) graphics->ReleaseTexture(g_SharedScreenTexture);
+    g_SharedScreenTexture = nullptr;
 }

@@ -11,7 +11,7 @@ class CVTexture;
 
 constexpr UINT SHARED_SCREEN_TEXTURE_SIZE = 1024;
 
-extern CVTexture* SharedScreenTexture;
+extern CVTexture* g_SharedScreenTexture;
 
 // Makes it on the device in the back-buffer format, which a screen capture
 // (CGraphics::CaptureScreenToTexture) needs; the creation's error otherwise.

@@ -246,11 +246,11 @@ HRESULT CFocusLine::InrDrawZoomBlur() {
     g_Graphics.ResetViewport();
     g_Graphics.ApplyDefaultStates();
     g_Graphics.SetDefaultFilter(0);
-    HRESULT hr = CopyScreenToEffectTexture(SharedScreenTexture, u"focus lines");
+    HRESULT hr = CopyScreenToEffectTexture(g_SharedScreenTexture, u"focus lines");
     if (FAILED(hr)) return hr;
     m_Sprite.Clear();
     m_Sprite.SetBlendMode(GS_BLEND_NORMAL);
-    m_Sprite.SetTexture(SharedScreenTexture);
+    m_Sprite.SetTexture(g_SharedScreenTexture);
     const RECT source = GetEffectScreenRect();
     const INT x = InrTruncToInt(m_Centre.x), y = InrTruncToInt(m_Centre.y);
     for (DWORD j = 1; j <= 3; ++j) {

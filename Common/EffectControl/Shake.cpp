@@ -76,7 +76,7 @@ HRESULT StartShake(CTaskInfo** slot, CTaskInfo* parent, const SShakeParam* param
                               .shown = true};
     SChildTask<CTaskWork_Shake> child;
     return CreateChildTask(SRC_LOC, slot, desc, &child, [&](CTaskInfo* task, CTaskWork_Shake*) {
-        return SetupShake(task, SharedScreenTexture, param->rangeX, param->rangeY, param->period, param->cycles,
+        return SetupShake(task, g_SharedScreenTexture, param->rangeX, param->rangeY, param->period, param->cycles,
                           param->wave, param->damping != 0, drawOnlyWithOption);
     });
 }

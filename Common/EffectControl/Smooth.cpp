@@ -45,7 +45,7 @@ void CSmooth::Release() {
 HRESULT CSmooth::DrawPass(INT dx, INT dy, DWORD opacity) {
     m_Sprite.Clear();
     m_Sprite.SetBlendMode(GS_BLEND_NORMAL);
-    m_Sprite.SetTexture(SharedScreenTexture);
+    m_Sprite.SetTexture(g_SharedScreenTexture);
     const RECT source = GetEffectScreenRect();
     for (DWORD i = 1; i <= m_Steps; ++i) {
         m_Sprite.Add(InrShift(i, dx), InrShift(i, dy), &source,
@@ -68,9 +68,9 @@ HRESULT CSmooth::Draw(DWORD offset, DWORD opacity) {
     g_Graphics.ResetViewport();
     g_Graphics.ApplyDefaultStates();
     g_Graphics.SetDefaultFilter(0);
-    HRESULT hr = CopyScreenToEffectTexture(SharedScreenTexture, u"smooth");
+    HRESULT hr = CopyScreenToEffectTexture(g_SharedScreenTexture, u"smooth");
     if (SUCCEEDED(hr)) hr = DrawPass(d, 0, o);
-    if (SUCCEEDED(hr)) hr = CopyScreenToEffectTexture(SharedScreenTexture, u"smooth");
+    if (SUCCEEDED(hr)) hr = CopyScreenToEffectTexture(g_SharedScreenTexture, u"smooth");
     if (SUCCEEDED(hr)) hr = DrawPass(0, d, o);
     return hr;
 }

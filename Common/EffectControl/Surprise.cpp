@@ -70,7 +70,7 @@ HRESULT StartSurprise(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, D
         work->m_OverlayBlend = overlayBlend;
         work->m_Envelope = 0;
         work->m_CurrentZoomX = work->m_CurrentZoomY = 0;
-        work->m_pTexture = SharedScreenTexture;
+        work->m_pTexture = g_SharedScreenTexture;
         task->SetMoveFunc(g_SkipFirstMoveFrame, SurpriseMoveProc);
         return S_OK;
     });

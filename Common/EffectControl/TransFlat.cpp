@@ -61,7 +61,7 @@ STaskResult InrDissolveDraw(CTaskInfo* task) {
         const WORD level = static_cast<WORD>(work->m_Level);
         if (work->m_FirstHalf) {
             DrawTransitionTexture(work->GetPrevScreenTexture(), 0, 0, 255, GS_BLEND_NORMAL);
-            DrawTransitionTexture(SharedScreenTexture, 0, 0, level, GS_BLEND_ADD);
+            DrawTransitionTexture(g_SharedScreenTexture, 0, 0, level, GS_BLEND_ADD);
         } else {
             DrawTransitionTexture(work->GetPrevScreenTexture(), 0, 0, level, GS_BLEND_ADD);
         }
@@ -100,11 +100,11 @@ STaskResult InrMosaicDraw(CTaskInfo* task) {
         const float shrink = 1.0f / static_cast<float>(block);
         const RECT whole{0, 0, width, height};
         CaptureNewScene();
-        DrawTexture(&g_Graphics, nullptr, 0, 0, SharedScreenTexture, &whole, 0.0f, 0.0f, shrink, shrink, 0.0f,
+        DrawTexture(&g_Graphics, nullptr, 0, 0, g_SharedScreenTexture, &whole, 0.0f, 0.0f, shrink, shrink, 0.0f,
                     0xFFFFFF, 255, GS_BLEND_NORMAL);
         CaptureNewScene();
         const RECT small{0, 0, width / block + 1, height / block + 1};
-        DrawTexture(&g_Graphics, nullptr, 0, 0, SharedScreenTexture, &small, 0.0f, 0.0f, static_cast<float>(block),
+        DrawTexture(&g_Graphics, nullptr, 0, 0, g_SharedScreenTexture, &small, 0.0f, 0.0f, static_cast<float>(block),
                     static_cast<float>(block), 0.0f, 0xFFFFFF, 255, GS_BLEND_NORMAL);
         return TASK_DONE;
     });
@@ -132,7 +132,7 @@ STaskResult InrScrollDraw(CTaskInfo* task) {
         default: scene = {width - a, 0}; previous = {-a, 0}; break;
         }
         CaptureNewScene();
-        DrawTransitionTexture(SharedScreenTexture, scene.x, scene.y, 255, GS_BLEND_NORMAL);
+        DrawTransitionTexture(g_SharedScreenTexture, scene.x, scene.y, 255, GS_BLEND_NORMAL);
         DrawTransitionTexture(work->GetPrevScreenTexture(), previous.x, previous.y, 255, GS_BLEND_NORMAL);
         return TASK_DONE;
     });
@@ -167,7 +167,7 @@ STaskResult InrSlideInDraw(CTaskInfo* task) {
         if (!previous) return TASK_ERROR;
         CaptureNewScene();
         DrawTransitionTexture(previous, 0, 0, 255, GS_BLEND_NORMAL);
-        DrawTransitionTexture(SharedScreenTexture, work->m_TargetX - work->m_OffsetX,
+        DrawTransitionTexture(g_SharedScreenTexture, work->m_TargetX - work->m_OffsetX,
                               work->m_TargetY - work->m_OffsetY, 255, GS_BLEND_NORMAL);
         return TASK_DONE;
     });

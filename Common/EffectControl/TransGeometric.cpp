@@ -94,7 +94,7 @@ STaskResult InrRollFlipDraw(CTaskInfo* task) {
     if (work->m_TurnIn) {
         // The previous screen hides the new scene, which turns in over it.
         DrawTransitionTexture(previous, 0, 0, 255, GS_BLEND_NORMAL);
-        turning = SharedScreenTexture;
+        turning = g_SharedScreenTexture;
         angle = kQuarterTurn - angle;
     }
     if (turning) InrDrawTurnedScreen(turning, angle, work->m_VerticalAxis);
@@ -201,7 +201,7 @@ STaskResult InrZoomDrawStep(CTaskInfo* task) {
     switch (work->m_Kind) {
     case 0:
         CaptureNewScene();
-        InrZoomDraw(SharedScreenTexture, work->m_Scale, 255);
+        InrZoomDraw(g_SharedScreenTexture, work->m_Scale, 255);
         DrawTransitionTexture(previous, 0, 0, static_cast<WORD>(work->m_Alpha), GS_BLEND_NORMAL);
         break;
     case 1:
@@ -209,11 +209,11 @@ STaskResult InrZoomDrawStep(CTaskInfo* task) {
         break;
     case 2:
         CaptureNewScene();
-        InrZoomDraw(work->m_Alpha == 255 ? previous : SharedScreenTexture, work->m_Scale, 255);
+        InrZoomDraw(work->m_Alpha == 255 ? previous : g_SharedScreenTexture, work->m_Scale, 255);
         break;
     default:
         CaptureNewScene();
-        InrZoomDraw(SharedScreenTexture, work->m_Scale, 255);
+        InrZoomDraw(g_SharedScreenTexture, work->m_Scale, 255);
         InrZoomDraw(previous, work->m_SecondScale, work->m_Alpha);
         break;
     }

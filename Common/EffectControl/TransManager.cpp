@@ -339,11 +339,11 @@ LONG TransScreenHeight() {
 }
 
 void CaptureNewScene() {
-    if (!SharedScreenTexture) {
+    if (!g_SharedScreenTexture) {
         Log(SRC_LOC, LOG_ERROR, u"transition: no shared screen texture to capture the new scene into");
         return;
     }
-    const HRESULT hr = g_Graphics.CaptureScreenToTexture(SharedScreenTexture);
+    const HRESULT hr = g_Graphics.CaptureScreenToTexture(g_SharedScreenTexture);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
 }
 

@@ -87,7 +87,7 @@ HRESULT StartVibrate(CTaskInfo** slot, CTaskInfo* parent, const SVibrateParam* p
         work->m_TargetX = static_cast<INT>(static_cast<DWORD>(0u - p.rangeX * 65536u) >> 16);
         work->m_TargetY = static_cast<INT>(static_cast<DWORD>(p.rangeY * 32768u) >> 16);
         work->m_DrawOnlyWithOption = drawOnlyWithOption;
-        work->m_pTexture = SharedScreenTexture;
+        work->m_pTexture = g_SharedScreenTexture;
         HRESULT hr = g_PadVibManager.Register(&work->m_Pad);
         if (SUCCEEDED(hr)) hr = work->m_Pad.SetMotor(0, VIBRATE_PAD_STRENGTH, -1);
         if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"vibrate: the pad request could not be registered");

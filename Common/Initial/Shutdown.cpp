@@ -84,7 +84,7 @@ void ShutdownApplication(HWND mainWindow) {
     Log(SRC_LOC, LOG_REPORT, u"shutdown application");
     KillTimer(mainWindow, MAIN_WINDOW_TIMER_ID);
     if (g_pTaskController) g_pTaskController->BroadcastMessage(TASKMSG_CLOSE, 0);
-    AppStateFlags = 0;
+    g_AppStateFlags = 0;
 
     g_ThreadWorker.Pause();
     // The running job (the start-up job while the window closes early) uses the managers
@@ -120,7 +120,7 @@ void ShutdownApplication(HWND mainWindow) {
     GsMenu::ReleaseMenuTexture();
     g_UserControlGuide.Release();
     ReleaseTransManager();
-    for (CSSurface& surface : SaveThumbnailSurfaces)
+    for (CSSurface& surface : g_SaveThumbnailSurfaces)
         surface.Release();
     ReleaseSharedScreenTexture(&g_Graphics);
     g_Graphics.Release();

@@ -25,7 +25,7 @@
 #include "Common/main/Game.h"
 #include "Lib/app/ExitError.h"
 
-DWORD restoreSlot = 0;
+DWORD g_RestoreSlot = 0;
 
 namespace {
 
@@ -265,8 +265,8 @@ STaskResult GameStartState(CTaskInfo* task) {
     if (!game) return TASK_ERROR;
     HRESULT hr = game->SetupLocalSaveData();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    ScenarioSkipMode = 0;
-    ScenarioAutoMode = 0;
+    g_ScenarioSkipMode = 0;
+    g_ScenarioAutoMode = 0;
     ResetLocalGameState();
     ClearTextHistory();
     g_AdvObjectManager.DeleteAllObjects();
@@ -277,15 +277,15 @@ STaskResult GameStartState(CTaskInfo* task) {
     ResetTextInfoPack(-1);
     hr = game->ResetLocalSaveData();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    task->SetMoveFunc(restoreSlot != 0 ? GameStartRestore : GameStartNew, nullptr);
+    task->SetMoveFunc(g_RestoreSlot != 0 ? GameStartRestore : GameStartNew, nullptr);
     return TASK_DONE;
 }
 
 STaskResult GameStartRestore(CTaskInfo* task) {
     CGame* game = InrGame();
     if (!game) return TASK_ERROR;
-    HRESULT hr = LoadLocalSave(restoreSlot);
-    if (SUCCEEDED(hr)) hr = game->ApplyStartScenario(restoreSlot);
+    HRESULT hr = LoadLocalSave(g_RestoreSlot);
+    if (SUCCEEDED(hr)) hr = game->ApplyStartScenario(g_RestoreSlot);
     if (FAILED(hr)) return InrFailSave(SRC_LOC, hr);
     task->SetMoveFunc(GameStartNext, nullptr);
     return TASK_DONE;
@@ -294,7 +294,7 @@ STaskResult GameStartRestore(CTaskInfo* task) {
 STaskResult GameStartNew(CTaskInfo* task) {
     CGame* game = InrGame();
     if (!game) return TASK_ERROR;
-    const HRESULT hr = game->ApplyStartScenario(restoreSlot);
+    const HRESULT hr = game->ApplyStartScenario(g_RestoreSlot);
     if (FAILED(hr)) return InrFailSave(SRC_LOC, hr);
     task->SetMoveFunc(GameStartEnter, nullptr);
     return TASK_DONE;

@@ -11,7 +11,7 @@
 // since InitialStateBoot.
 //
 // Game start (entered from the title and the adventure part): GameStartState -> GameStartRestore
-// -> GameStartNext -> GameStartEnter when restoreSlot is set, else GameStartState ->
+// -> GameStartNext -> GameStartEnter when g_RestoreSlot is set, else GameStartState ->
 // GameStartNew -> GameStartEnter; then the adventure part.
 #pragma once
 
@@ -30,7 +30,7 @@ constexpr DWORD STARTUP_JOB_BOOST_MS = 1000;
 
 // The save slot that the game-start chain restores; 0 starts a new game. Set by the title part
 // and the adventure part before they install GameStartState.
-extern DWORD restoreSlot;
+extern DWORD g_RestoreSlot;
 
 // The first states of the logo part and of the adventure part, which belong to the game: the game
 // installs them before the message loop starts. A chain that reaches a missing one fails.

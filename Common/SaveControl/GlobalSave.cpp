@@ -11,7 +11,7 @@
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 
-SGlobalSaveBlock GlobalSaveBlock;
+SGlobalSaveBlock g_GlobalSaveBlock;
 
 namespace {
 
@@ -264,7 +264,7 @@ HRESULT SaveGlobalSave() {
     std::u16string path;
     HRESULT hr = InrPath(&path);
     if (SUCCEEDED(hr)) {
-        hr = WriteGlobalSaveFile(path.c_str(), &GlobalSaveBlock, &g_ReadTextFlags, &g_ReadTextFlags2,
+        hr = WriteGlobalSaveFile(path.c_str(), &g_GlobalSaveBlock, &g_ReadTextFlags, &g_ReadTextFlags2,
                                  &g_GlobalVariables, g_globalSaveData);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"SaveGlobalSave : hr=0x%08x", hr);
@@ -275,7 +275,7 @@ HRESULT LoadGlobalSave() {
     std::u16string path;
     HRESULT hr = InrPath(&path);
     if (SUCCEEDED(hr)) {
-        hr = ReadGlobalSaveFile(path.c_str(), &GlobalSaveBlock, &g_ReadTextFlags, &g_ReadTextFlags2,
+        hr = ReadGlobalSaveFile(path.c_str(), &g_GlobalSaveBlock, &g_ReadTextFlags, &g_ReadTextFlags2,
                                 &g_GlobalVariables, g_globalSaveData);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"LoadGlobalSave : hr=0x%08x", hr);
@@ -283,10 +283,10 @@ HRESULT LoadGlobalSave() {
 }
 
 void ResetGlobalSave() {
-    GlobalSaveBlock = SGlobalSaveBlock{};
-    InrSetName(GlobalSaveBlock.name1, u"--");
-    InrSetName(GlobalSaveBlock.name2, u"--");
-    GlobalSaveBlock.speakerKnown = (1u << GLOBAL_SAVE_SPEAKER_COUNT) - 1;
+    g_GlobalSaveBlock = SGlobalSaveBlock{};
+    InrSetName(g_GlobalSaveBlock.name1, u"--");
+    InrSetName(g_GlobalSaveBlock.name2, u"--");
+    g_GlobalSaveBlock.speakerKnown = (1u << GLOBAL_SAVE_SPEAKER_COUNT) - 1;
     g_GlobalVariables.Clear();
     if (g_globalSaveData) {
         const HRESULT hr = g_globalSaveData->Reset();
@@ -295,79 +295,79 @@ void ResetGlobalSave() {
 }
 
 bool IsCgOpened(DWORD n) {
-    return InrTestBit(GlobalSaveBlock.cgOpened, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
+    return InrTestBit(g_GlobalSaveBlock.cgOpened, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
 }
 
 void SetCgOpened(DWORD n) {
-    InrSetBit(GlobalSaveBlock.cgOpened, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
+    InrSetBit(g_GlobalSaveBlock.cgOpened, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
 }
 
 bool IsCgViewed(DWORD n) {
-    return InrTestBit(GlobalSaveBlock.cgViewed, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
+    return InrTestBit(g_GlobalSaveBlock.cgViewed, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
 }
 
 void SetCgViewed(DWORD n) {
-    InrSetBit(GlobalSaveBlock.cgViewed, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
+    InrSetBit(g_GlobalSaveBlock.cgViewed, GLOBAL_SAVE_CG_COUNT, n, SRC_LOC);
 }
 
 bool IsRecollectionOpened(DWORD n) {
-    return InrTestBit(GlobalSaveBlock.recollectionOpened, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
+    return InrTestBit(g_GlobalSaveBlock.recollectionOpened, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
 }
 
 void SetRecollectionOpened(DWORD n) {
-    InrSetBit(GlobalSaveBlock.recollectionOpened, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
+    InrSetBit(g_GlobalSaveBlock.recollectionOpened, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
 }
 
 bool IsRecollectionViewed(DWORD n) {
-    return InrTestBit(GlobalSaveBlock.recollectionViewed, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
+    return InrTestBit(g_GlobalSaveBlock.recollectionViewed, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
 }
 
 void SetRecollectionViewed(DWORD n) {
-    InrSetBit(GlobalSaveBlock.recollectionViewed, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
+    InrSetBit(g_GlobalSaveBlock.recollectionViewed, GLOBAL_SAVE_RECOLLECTION_COUNT, n, SRC_LOC);
 }
 
 bool IsSongOpened(DWORD n) {
-    return InrTestBit(GlobalSaveBlock.songOpened, GLOBAL_SAVE_SONG_COUNT, n, SRC_LOC);
+    return InrTestBit(g_GlobalSaveBlock.songOpened, GLOBAL_SAVE_SONG_COUNT, n, SRC_LOC);
 }
 
 void SetSongOpened(DWORD n) {
-    InrSetBit(GlobalSaveBlock.songOpened, GLOBAL_SAVE_SONG_COUNT, n, SRC_LOC);
+    InrSetBit(g_GlobalSaveBlock.songOpened, GLOBAL_SAVE_SONG_COUNT, n, SRC_LOC);
 }
 
 bool IsSpeakerKnown(DWORD n) {
-    return InrTestBit(&GlobalSaveBlock.speakerKnown, GLOBAL_SAVE_SPEAKER_COUNT, n, SRC_LOC);
+    return InrTestBit(&g_GlobalSaveBlock.speakerKnown, GLOBAL_SAVE_SPEAKER_COUNT, n, SRC_LOC);
 }
 
 void SetSpeakerKnown(DWORD n) {
-    InrSetBit(&GlobalSaveBlock.speakerKnown, GLOBAL_SAVE_SPEAKER_COUNT, n, SRC_LOC);
+    InrSetBit(&g_GlobalSaveBlock.speakerKnown, GLOBAL_SAVE_SPEAKER_COUNT, n, SRC_LOC);
 }
 
 bool IsGlobalSaveFlag(DWORD n) {
-    return InrTestBit(&GlobalSaveBlock.globalFlags, 2, n, SRC_LOC);
+    return InrTestBit(&g_GlobalSaveBlock.globalFlags, 2, n, SRC_LOC);
 }
 
 void SetGlobalSaveFlag(DWORD n) {
-    InrSetBit(&GlobalSaveBlock.globalFlags, 2, n, SRC_LOC);
+    InrSetBit(&g_GlobalSaveBlock.globalFlags, 2, n, SRC_LOC);
 }
 
 DWORD GetCompletionFlags() {
-    return GlobalSaveBlock.completionFlags;
+    return g_GlobalSaveBlock.completionFlags;
 }
 
 void SetCompletionFlags(DWORD flags) {
-    GlobalSaveBlock.completionFlags = flags;
+    g_GlobalSaveBlock.completionFlags = flags;
 }
 
 bool IsCompletionFlag(DWORD) {
-    return (GlobalSaveBlock.completionFlags & 4) != 0;
+    return (g_GlobalSaveBlock.completionFlags & 4) != 0;
 }
 
 bool SetGlobalSaveName1(const WCHAR* name) {
-    return InrSetName(GlobalSaveBlock.name1, name);
+    return InrSetName(g_GlobalSaveBlock.name1, name);
 }
 
 bool SetGlobalSaveName2(const WCHAR* name) {
-    return InrSetName(GlobalSaveBlock.name2, name);
+    return InrSetName(g_GlobalSaveBlock.name2, name);
 }
 
 bool GetBootLogoState(LONG* values) {
@@ -375,8 +375,8 @@ bool GetBootLogoState(LONG* values) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return false;
     }
-    values[0] = GlobalSaveBlock.bootLogoState[0];
-    values[1] = GlobalSaveBlock.bootLogoState[1];
+    values[0] = g_GlobalSaveBlock.bootLogoState[0];
+    values[1] = g_GlobalSaveBlock.bootLogoState[1];
     return true;
 }
 
@@ -385,7 +385,7 @@ bool SetBootLogoState(const LONG* values) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return false;
     }
-    GlobalSaveBlock.bootLogoState[0] = values[0];
-    GlobalSaveBlock.bootLogoState[1] = values[1];
+    g_GlobalSaveBlock.bootLogoState[0] = values[0];
+    g_GlobalSaveBlock.bootLogoState[1] = values[1];
     return true;
 }

@@ -46,7 +46,7 @@ struct SGlobalSaveBlock {
 static_assert(sizeof(SGlobalSaveBlock) == 176);
 
 // The one block of the process.
-extern SGlobalSaveBlock GlobalSaveBlock;
+extern SGlobalSaveBlock g_GlobalSaveBlock;
 
 // The game's global data object; null until the game installs it (before start-up).
 void SetGlobalSaveData(IGlobalSaveData* data);

@@ -4,9 +4,9 @@
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Lib/app/Log.h"
 
-CScenarioVariable* CurrentLocalVariables = nullptr;
-CLocalSceneParam* CurrentSceneParam = nullptr;
-CAdvTextInfoPack* CurrentTextInfoPacks = nullptr;
+CScenarioVariable* g_CurrentLocalVariables = nullptr;
+CLocalSceneParam* g_CurrentSceneParam = nullptr;
+CAdvTextInfoPack* g_CurrentTextInfoPacks = nullptr;
 
 namespace {
 
@@ -30,9 +30,9 @@ ILocalSaveData* GetLocalSaveData() {
 void ReleaseLocalSaveData() {
     if (g_installed) g_installed->Release();
     g_installed = nullptr;
-    CurrentLocalVariables = nullptr;
-    CurrentSceneParam = nullptr;
-    CurrentTextInfoPacks = nullptr;
+    g_CurrentLocalVariables = nullptr;
+    g_CurrentSceneParam = nullptr;
+    g_CurrentTextInfoPacks = nullptr;
 }
 
 HRESULT LoadLocalSave(DWORD slot) {
@@ -47,11 +47,11 @@ HRESULT LoadLocalSave(DWORD slot) {
 }
 
 void ResetLocalGameState() {
-    if (CurrentSceneParam) CurrentSceneParam->Reset();
-    if (CurrentLocalVariables) CurrentLocalVariables->Clear();
-    if (CurrentTextInfoPacks) {
-        CurrentTextInfoPacks->Reset();
-        CurrentTextInfoPacks->SetStyleName(u"Normal");
+    if (g_CurrentSceneParam) g_CurrentSceneParam->Reset();
+    if (g_CurrentLocalVariables) g_CurrentLocalVariables->Clear();
+    if (g_CurrentTextInfoPacks) {
+        g_CurrentTextInfoPacks->Reset();
+        g_CurrentTextInfoPacks->SetStyleName(u"Normal");
     }
     g_LocalSaveHeader = {};
 }

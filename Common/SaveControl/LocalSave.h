@@ -12,13 +12,13 @@ constexpr HRESULT E_LOCAL_SAVE_NOT_SET = MakeHr(0x80040203);
 
 // The current game's local scenario variables (500 values with the local name list), null
 // while no game runs. The local save data installs and clears it; it owns nothing.
-extern CScenarioVariable* CurrentLocalVariables;
+extern CScenarioVariable* g_CurrentLocalVariables;
 // The current scene parameters, null while no game runs; owned by the save data.
-extern CLocalSceneParam* CurrentSceneParam;
+extern CLocalSceneParam* g_CurrentSceneParam;
 // The current game's message text packs (only entry 0 is used), null while no game runs; owned
 // by the save data.
 class CAdvTextInfoPack;
-extern CAdvTextInfoPack* CurrentTextInfoPacks;
+extern CAdvTextInfoPack* g_CurrentTextInfoPacks;
 
 // Installs the game's save data after its Init; E_INVALIDARG for null, Init's failure returned.
 HRESULT SetLocalSaveData(ILocalSaveData* data);

@@ -158,7 +158,7 @@ HRESULT InrSaveInto(CLocalSaveDeque* group, CSSurface* thumbnail, const WCHAR* f
 // keeps the save data's own picture rather than failing for want of one.
 CSSurface* InrThumbnailOrGlobal(CSSurface* thumbnail) {
     if (thumbnail) return thumbnail;
-    CSSurface* global = &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
+    CSSurface* global = &g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
     return global->GetWidth() != 0 ? global : nullptr;
 }
 

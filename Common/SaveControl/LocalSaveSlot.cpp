@@ -57,12 +57,12 @@ DWORD GetSaveSceneKind() {
 }
 
 void UpdateSaveSceneTitle() {
-    if (!CurrentSceneParam) {
+    if (!g_CurrentSceneParam) {
         Log(SRC_LOC, LOG_ERROR, u"error : no scene parameters for the save title");
         return;
     }
     std::memset(g_LocalSaveHeader.title, 0, sizeof g_LocalSaveHeader.title);
-    CurrentSceneParam->GetSceneTitle(g_LocalSaveHeader.title);
+    g_CurrentSceneParam->GetSceneTitle(g_LocalSaveHeader.title);
     g_LocalSaveHeader.title[SLOT_TITLE_UNITS - 1] = 0;
 }
 

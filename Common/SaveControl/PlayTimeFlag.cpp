@@ -1,3 +1,3 @@
 #include "Common/SaveControl/PlayTimeFlag.h"
 
-BYTE PlayTimeCounting = 0;
+BYTE g_PlayTimeCounting = 0;

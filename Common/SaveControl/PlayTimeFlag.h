@@ -4,4 +4,4 @@
 
 #include "Platform/win/WinTypes.h"
 
-extern BYTE PlayTimeCounting;
+extern BYTE g_PlayTimeCounting;

@@ -398,7 +398,7 @@ HRESULT ScaleSurfaceFiltered(CSSurface* destination, UINT width, UINT height, CS
 }
 
 HRESULT CaptureScreenForSave() {
-    CSSurface& capture = SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
+    CSSurface& capture = g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
     const D3DPRESENT_PARAMETERS& screen = g_Graphics.m_PresentParams;
     HRESULT hr = capture.CreateSystemMemory(&g_Graphics, screen.BackBufferWidth, screen.BackBufferHeight, 0);
     if (FAILED(hr))
@@ -412,15 +412,15 @@ HRESULT CaptureScreenForSave() {
 }
 
 HRESULT MakeSaveThumbnail(CSSurface* destination) {
-    CSSurface& capture = SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
+    CSSurface& capture = g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE];
     if (capture.GetWidth() == 0)
         return LogHr(E_SAVE_NO_CAPTURE, SRC_LOC, LOG_ERROR, u"save thumbnail : nothing was captured");
-    CSSurface& intermediate = SaveThumbnailSurfaces[SAVE_INTERMEDIATE_SURFACE];
+    CSSurface& intermediate = g_SaveThumbnailSurfaces[SAVE_INTERMEDIATE_SURFACE];
     // The shapes are in screen pixels: each step scales them onto its own picture.
     const INT width = static_cast<INT>(capture.GetWidth());
     ScaleSurfaceFiltered(&intermediate, kIntermediateWidth, kIntermediateHeight, &capture, &g_MosaicArea,
                          kIntermediateCell, std::max(width / static_cast<INT>(kIntermediateWidth), 1));
-    ScaleSurfaceFiltered(destination ? destination : &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE],
+    ScaleSurfaceFiltered(destination ? destination : &g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE],
                          SAVE_THUMBNAIL_WIDTH, SAVE_THUMBNAIL_HEIGHT, &intermediate, &g_MosaicArea, kThumbnailCell,
                          std::max(width / static_cast<INT>(SAVE_THUMBNAIL_WIDTH), 1));
     return S_OK;

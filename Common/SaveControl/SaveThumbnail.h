@@ -19,7 +19,7 @@ constexpr UINT SAVE_THUMBNAIL_WIDTH = 100;
 constexpr UINT SAVE_THUMBNAIL_HEIGHT = 75;
 constexpr HRESULT E_SAVE_NO_CAPTURE = MakeHr(0x80040203);
 
-extern CSSurface SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACES];
+extern CSSurface g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACES];
 extern CEsMosaicArea g_MosaicArea;
 
 // (Re)makes the capture surface in the back buffer's size and format and the shape list, and asks

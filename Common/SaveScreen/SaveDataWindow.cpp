@@ -260,7 +260,7 @@ HRESULT CTWork_SaveDataWindow::InrSave(bool* waitForComment) {
 HRESULT CTWork_SaveDataWindow::InrSaveWrite() {
     const DWORD slot = m_List.RecordOnPage(m_Selected).m_Slot;
     UpdateSaveSceneTitle();
-    CSSurface* thumbnail = &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
+    CSSurface* thumbnail = &g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
     if (FAILED(MakeSaveThumbnail(nullptr))) thumbnail = nullptr;  // no capture: the save data's own picture
     if (m_pParam->flags & SAVE_WINDOW_MARK_SAVES)
         g_LocalSaveHeader.optionByte |= kMarkedSave;

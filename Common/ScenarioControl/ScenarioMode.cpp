@@ -1,10 +1,10 @@
 #include "Common/ScenarioControl/ScenarioMode.h"
 
-BYTE ScenarioSkipMode = 0;
-BYTE ScenarioAutoMode = 0;
+BYTE g_ScenarioSkipMode = 0;
+BYTE g_ScenarioAutoMode = 0;
 
 bool ClearSkipAutoModes() {
-    ScenarioSkipMode = 0;
-    ScenarioAutoMode = 0;
+    g_ScenarioSkipMode = 0;
+    g_ScenarioAutoMode = 0;
     return false;
 }

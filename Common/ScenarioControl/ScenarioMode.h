@@ -3,8 +3,8 @@
 
 #include "Platform/win/WinTypes.h"
 
-extern BYTE ScenarioSkipMode;
-extern BYTE ScenarioAutoMode;
+extern BYTE g_ScenarioSkipMode;
+extern BYTE g_ScenarioAutoMode;
 
 // Switches the scenario's skip and auto modes off; answers false.
 bool ClearSkipAutoModes();

@@ -23,9 +23,9 @@ HRESULT InrGetWork(CTaskInfo* task, CTWork_Scenario** work) {
 
 // The cursor's command offset and the source line, as a save keeps them.
 void InrStorePosition(CTWork_Scenario* work) {
-    if (!CurrentSceneParam) return;
-    CurrentSceneParam->SetScriptOffset(work->GetParamAccess().GetCursor().GetOffset());
-    CurrentSceneParam->SetScriptTaskValue(work->GetSourceLine());
+    if (!g_CurrentSceneParam) return;
+    g_CurrentSceneParam->SetScriptOffset(work->GetParamAccess().GetCursor().GetOffset());
+    g_CurrentSceneParam->SetScriptTaskValue(work->GetSourceLine());
 }
 
 // The command list's row of each id, null for an id the list does not hold.
@@ -288,8 +288,8 @@ HRESULT JumpScenario(CTaskInfo* task, const WCHAR* file, DWORD offset, const WCH
         }
     }
     work->FetchHandler();
-    if (CurrentSceneParam) {
-        hr = CurrentSceneParam->SetScenarioName(work->GetFileName());
+    if (g_CurrentSceneParam) {
+        hr = g_CurrentSceneParam->SetScenarioName(work->GetFileName());
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     }
     InrStorePosition(work);
@@ -336,8 +336,8 @@ HRESULT SeekScenarioToSavedPosition(CTaskInfo* task) {
     CTWork_Scenario* work = nullptr;
     const HRESULT hr = InrGetWork(task, &work);
     if (FAILED(hr)) return hr;
-    if (!CurrentSceneParam) return LogHr(kNotSet, SRC_LOC, LOG_ERROR, u"error : no scene");
-    work->GetParamAccess().SeekOffset(CurrentSceneParam->GetScriptOffset());
+    if (!g_CurrentSceneParam) return LogHr(kNotSet, SRC_LOC, LOG_ERROR, u"error : no scene");
+    work->GetParamAccess().SeekOffset(g_CurrentSceneParam->GetScriptOffset());
     return S_OK;
 }
 

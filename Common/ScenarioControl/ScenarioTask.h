@@ -6,7 +6,7 @@
 // Each frame the task calls the frame function, and again while it sets the continue flag. A
 // handler reads its parameters, acts, and either steps (StepScenario) and continues, or attaches
 // a wait work and installs a wait callback (SetFrameHandler) that steps once its effect is done.
-// Every step records the new command's byte offset in the scene parameters (CurrentSceneParam),
+// Every step records the new command's byte offset in the scene parameters (g_CurrentSceneParam),
 // which is what a save keeps. A negative result of a frame function is a fatal error of the
 // program. Main thread only.
 #pragma once

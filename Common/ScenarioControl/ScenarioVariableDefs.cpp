@@ -94,9 +94,9 @@ DWORD* GetScenarioVariable(const WCHAR* name) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return nullptr;
     }
-    if (CurrentLocalVariables) {
-        const int index = CurrentLocalVariables->FindIndex(name);
-        if (index >= 0) return CurrentLocalVariables->GetValuePtr(static_cast<DWORD>(index));
+    if (g_CurrentLocalVariables) {
+        const int index = g_CurrentLocalVariables->FindIndex(name);
+        if (index >= 0) return g_CurrentLocalVariables->GetValuePtr(static_cast<DWORD>(index));
     }
     if (DWORD* value = FindGlobalVariable(name)) return value;
     Log(SRC_LOC, LOG_ERROR, u"error : variable \"%s\" is not defined", name);

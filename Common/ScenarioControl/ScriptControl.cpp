@@ -76,7 +76,7 @@ HRESULT ScenarioReturn(CTaskInfo* task) {
     CTWork_Scenario* work = nullptr;
     HRESULT hr = GetScenarioWork(task, &work);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    CLocalSceneParam* scene = CurrentSceneParam;
+    CLocalSceneParam* scene = g_CurrentSceneParam;
     if (!scene) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : no scene");
     if (scene->GetCallStackDepth() == 0) {
         LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"",

@@ -46,8 +46,8 @@ void StopAutoSkipOnInput() {
 }
 
 void StopAutoSkipBySettings() {
-    if (ScenarioAutoMode && g_SystemInf.IsClickStopsAuto()) ScenarioAutoMode = 0;
-    if (ScenarioSkipMode && g_SystemInf.IsClickStopsSkip()) ScenarioSkipMode = 0;
+    if (g_ScenarioAutoMode && g_SystemInf.IsClickStopsAuto()) g_ScenarioAutoMode = 0;
+    if (g_ScenarioSkipMode && g_SystemInf.IsClickStopsSkip()) g_ScenarioSkipMode = 0;
 }
 
 bool IsTextAdvanceInput(bool* byPlayer) {
@@ -55,13 +55,13 @@ bool IsTextAdvanceInput(bool* byPlayer) {
     const STaskFrameInput& input = GetFrameInput();
     const bool player = input.IsPressed(INPUT_LEFT_CLICK | INPUT_DECIDE) ||
                         (input.wheel.notches < 0 && g_SystemInf.IsWheelAdvancesText());
-    if (!player && !input.IsDown(INPUT_FAST_FORWARD) && !ScenarioSkipMode) return false;
+    if (!player && !input.IsDown(INPUT_FAST_FORWARD) && !g_ScenarioSkipMode) return false;
     if (byPlayer) *byPlayer = player;
     return true;
 }
 
 bool IsScenarioSkipping() {
-    return ScenarioSkipMode || IsInterruptInput();
+    return g_ScenarioSkipMode || IsInterruptInput();
 }
 
 bool IsScenarioInterrupted() {

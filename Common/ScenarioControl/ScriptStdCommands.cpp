@@ -46,8 +46,8 @@ HRESULT InrJump(CScriptCall& call, DWORD target, const SScriptText* returnLabel)
     const SScriptText label = InrText(call, target);
     const SScriptText file = InrText(call, target + 1);
     CTaskInfo* task = call.Task();
-    HRESULT hr = returnLabel ? ScenarioCall(task, CurrentSceneParam, file.Get(), label.Get(), returnLabel->Get())
-                             : ScenarioGoto(task, CurrentSceneParam, file.Get(), label.Get());
+    HRESULT hr = returnLabel ? ScenarioCall(task, g_CurrentSceneParam, file.Get(), label.Get(), returnLabel->Get())
+                             : ScenarioGoto(task, g_CurrentSceneParam, file.Get(), label.Get());
     if (SUCCEEDED(hr)) hr = StartScenarioAtCursor(task);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     call.Then(EScriptNext::Jumped);
@@ -124,7 +124,7 @@ HRESULT InrNop(CScriptCall&) {
 }
 
 HRESULT InrReturn(CScriptCall& call) {
-    if (!CurrentSceneParam || CurrentSceneParam->GetCallStackDepth() == 0) {
+    if (!g_CurrentSceneParam || g_CurrentSceneParam->GetCallStackDepth() == 0) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"",
                         u"コールスタックが空です。これ以上 return/ret を実行することはできません。");
         return E_ABORT;
@@ -141,7 +141,7 @@ constexpr int kTextMax = 1024;
 // The arguments become a parameter level of their own, which the function reads and which the
 // return pops: the parameters are read there, not by the slot.
 HRESULT InrCallFunction(CScriptCall& call) {
-    if (!CurrentSceneParam) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : no scene");
+    if (!g_CurrentSceneParam) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : no scene");
     CTWork_Scenario* work = call.Work();
     CParamAccess3& access = work->GetParamAccess();
     HRESULT hr = access.PushParamStack();
@@ -176,7 +176,7 @@ HRESULT InrCallFunction(CScriptCall& call) {
     }
     frame.sourceLine = work->GetSourceLine();
     frame.popsArguments = 1;
-    hr = CurrentSceneParam->PushCallFrame(&frame);
+    hr = g_CurrentSceneParam->PushCallFrame(&frame);
     if (FAILED(hr)) {
         access.PopParamStack();
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
@@ -184,7 +184,7 @@ HRESULT InrCallFunction(CScriptCall& call) {
     if (hasFile) {
         hr = StartScenarioAtOffset(call.Task(), file, 0);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-        CurrentSceneParam->SetScenarioDigest(work->GetFileDigest());
+        g_CurrentSceneParam->SetScenarioDigest(work->GetFileDigest());
     }
     if (!access.SeekFunction(function)) {
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : function \"%s\" is not in \"%s\"", function,

@@ -14,18 +14,18 @@ void ResetTextInfoPack(INT index) {
         Log(SRC_LOC, LOG_ERROR, u"error : index=%d", index);
         return;
     }
-    if (CurrentTextInfoPacks) CurrentTextInfoPacks[0].Reset();
+    if (g_CurrentTextInfoPacks) g_CurrentTextInfoPacks[0].Reset();
 }
 
 CAdvTextInfoPack* GetCurrentTextInfoPack() {
-    if (!CurrentSceneParam || !CurrentTextInfoPacks) {
+    if (!g_CurrentSceneParam || !g_CurrentTextInfoPacks) {
         Log(SRC_LOC, LOG_ERROR, u"error : no scene");
         return nullptr;
     }
-    const LONG index = CurrentSceneParam->GetWindowIndex();
+    const LONG index = g_CurrentSceneParam->GetWindowIndex();
     if (index != 0) {
         Log(SRC_LOC, LOG_ERROR, u"error : window %d", index);
         return nullptr;
     }
-    return &CurrentTextInfoPacks[0];
+    return &g_CurrentTextInfoPacks[0];
 }

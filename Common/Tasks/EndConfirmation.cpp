@@ -11,7 +11,7 @@
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputPlus.h"
 
-BYTE QuittingFlag = 0;
+BYTE g_QuittingFlag = 0;
 
 namespace {
 
@@ -59,7 +59,7 @@ STaskResult InrWait(CTaskInfo* task) {
     work->m_Elapsed = 0;
     const bool quit = work->m_Answer == 1;
     if (work->m_pResult) *work->m_pResult = quit ? 1 : 0;
-    if (quit) QuittingFlag = 1;
+    if (quit) g_QuittingFlag = 1;
     task->SetMoveFunc(quit ? InrQuitFade : InrCancelFade, nullptr);
     return TASK_DONE;
 }

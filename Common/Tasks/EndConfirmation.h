@@ -1,7 +1,7 @@
 // The quit confirmation: the task controller's quit-query hook. With the quit confirmation off
 // in the settings it answers quit at once; otherwise a task above everything dims the screen and
 // asks "ゲームを終了します。よろしいですか？" with a query dialog ("はい", "キャンセル"). On yes it
-// sets the result to 1 and the application's QuittingFlag and darkens the screen fully before it
+// sets the result to 1 and the application's g_QuittingFlag and darkens the screen fully before it
 // ends (the controller then quits); otherwise it brightens the screen again and ends. The dialog
 // works on an input level of its own, so it answers while every other screen is held. Main thread
 // only.
@@ -16,7 +16,7 @@ constexpr DWORD END_CONFIRMATION_QUIT_MS = 500;
 
 // The application's quitting flag: set when the player confirms quitting, so that frames go on
 // while the window is inactive and the quit ends even with the stop-when-inactive setting on.
-extern BYTE QuittingFlag;
+extern BYTE g_QuittingFlag;
 
 class CTWork_EndConfirmation : public ITaskWork {
 public:

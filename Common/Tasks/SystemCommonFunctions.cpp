@@ -116,7 +116,7 @@ HRESULT CTWork_SystemCommonFunctions::PhaseQuickSaveCapture(DWORD) {
 }
 
 HRESULT CTWork_SystemCommonFunctions::PhaseQuickSave(DWORD) {
-    CSSurface* thumbnail = &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
+    CSSurface* thumbnail = &g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE];
     HRESULT hr = MakeSaveThumbnail(thumbnail);
     if (SUCCEEDED(hr)) hr = QuickSave(thumbnail);
     if (SUCCEEDED(hr)) hr = ShowQuickSaveDone(&m_CallerByte);

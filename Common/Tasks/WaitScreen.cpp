@@ -4,7 +4,7 @@
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 
-CTaskInfo* WaitScreenTask = nullptr;
+CTaskInfo* g_WaitScreenTask = nullptr;
 
 namespace {
 
@@ -74,8 +74,8 @@ STaskResult InrCover(CTaskInfo*) {
 
 // The live task's work; 0x80040203 without a live task, a failed cast logged and answered.
 HRESULT InrLiveWork(CTaskWork_WaitScreen** out) {
-    if (!IsTaskAlive(WaitScreenTask)) return E_TASK_NO_WORK;
-    const HRESULT hr = GetTaskWorkAs(WaitScreenTask, out);
+    if (!IsTaskAlive(g_WaitScreenTask)) return E_TASK_NO_WORK;
+    const HRESULT hr = GetTaskWorkAs(g_WaitScreenTask, out);
     if (hr == S_FALSE) return E_TASK_NO_WORK;
     return hr;
 }
@@ -88,7 +88,7 @@ HRESULT StartWaitScreen() {
                               .drawPriority = WAIT_SCREEN_DRAW_PRIORITY,
                               .move = InrUpdate,
                               .draw = InrCover};
-    return CreateChildTask<CTaskWork_WaitScreen>(SRC_LOC, &WaitScreenTask, desc, nullptr,
+    return CreateChildTask<CTaskWork_WaitScreen>(SRC_LOC, &g_WaitScreenTask, desc, nullptr,
                                                  [](CTaskInfo* task, CTaskWork_WaitScreen* work) {
                                                      work->m_pTask = task;
                                                      return S_OK;
@@ -103,7 +103,7 @@ HRESULT ShowWaitScreen(DWORD reserved) {
     work->m_Shown = true;
     work->m_CloseRequested = false;
     work->m_HoldTime = 0;
-    ShowTask(WaitScreenTask);
+    ShowTask(g_WaitScreenTask);
     work->m_Level = 0.0f;
     work->m_Phase = WAIT_SCREEN_PHASE_SHOWN;
     return S_OK;
@@ -114,7 +114,7 @@ HRESULT HideWaitScreen(bool immediate) {
     const HRESULT hr = InrLiveWork(&work);
     if (hr != S_OK) return hr;
     if (immediate) {
-        HideTask(WaitScreenTask);
+        HideTask(g_WaitScreenTask);
         work->m_Shown = false;
         work->m_CloseRequested = true;
         work->m_Phase = WAIT_SCREEN_PHASE_NONE;
@@ -125,5 +125,5 @@ HRESULT HideWaitScreen(bool immediate) {
 }
 
 bool IsWaitScreenShown() {
-    return IsTaskAlive(WaitScreenTask) && (WaitScreenTask->GetStateFlags() & TASK_SHOWN) != 0;
+    return IsTaskAlive(g_WaitScreenTask) && (g_WaitScreenTask->GetStateFlags() & TASK_SHOWN) != 0;
 }

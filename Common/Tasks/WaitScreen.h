@@ -13,7 +13,7 @@ constexpr DWORD WAIT_SCREEN_FADE_MS = 200;
 constexpr DWORD WAIT_SCREEN_HOLD_MS = 1000;
 
 // The owner slot of the wait-screen task; null until it is made.
-extern CTaskInfo* WaitScreenTask;
+extern CTaskInfo* g_WaitScreenTask;
 
 enum EWaitScreenPhase : DWORD {
     WAIT_SCREEN_PHASE_NONE = 0,

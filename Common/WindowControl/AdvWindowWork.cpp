@@ -42,7 +42,7 @@ HRESULT MessageStyle(SAdvTextBaseStyle* base, SAdvTextCharStyle* chars, void* us
     if (!info) return E_TASK_NO_WORK;
     const SSkinTextInfo& text = info->TextInfo();
     InrBaseStyle(text, base);
-    const CLocalSceneParam* scene = CurrentSceneParam;
+    const CLocalSceneParam* scene = g_CurrentSceneParam;
     const INT font = work->m_pPack->GetFontOverride();
     chars->fontId = font != -1 ? static_cast<DWORD>(font) : static_cast<DWORD>(text.fontFace);
     chars->size =

@@ -11,7 +11,7 @@
 #include "Common/WindowControl/SystemTrayWork.h"
 #include "Common/WindowControl/WindowTaskDraw.h"
 
-CTaskInfo* AutoSaveNoticeTask = nullptr;
+CTaskInfo* g_AutoSaveNoticeTask = nullptr;
 
 namespace {
 
@@ -94,7 +94,7 @@ HRESULT LoadSystemTrayResources() {
 }
 
 void ReleaseSystemTrayResources() {
-    KillTask(AutoSaveNoticeTask);
+    KillTask(g_AutoSaveNoticeTask);
     if (g_pSystemTrayTexture) g_Graphics.ReleaseTexture(g_pSystemTrayTexture);
     g_pSystemTrayTexture = nullptr;
     g_SystemTrayImage.Release();
@@ -275,8 +275,8 @@ HRESULT SystemTrayRestoreTempReleasedTextures(CTaskInfo* task) {
 
 HRESULT ShowAutoSaveNotice() {
     CTWork_AutoSaveNotify* work = nullptr;
-    if (IsTaskAlive(AutoSaveNoticeTask)) {
-        const HRESULT hr = GetTaskWorkAs(AutoSaveNoticeTask, &work);
+    if (IsTaskAlive(g_AutoSaveNoticeTask)) {
+        const HRESULT hr = GetTaskWorkAs(g_AutoSaveNoticeTask, &work);
         if (hr != S_OK)
             return LogHr(hr == S_FALSE ? E_TASK_NO_WORK : hr, SRC_LOC, LOG_ERROR,
                          u"auto-save notice: its running task has no notice work");
@@ -290,7 +290,7 @@ HRESULT ShowAutoSaveNotice() {
                                   .move = InrNoticeMove,
                                   .draw = InrNoticeDraw};
         SChildTask<CTWork_AutoSaveNotify> child;
-        const HRESULT hr = CreateChildTask(SRC_LOC, &AutoSaveNoticeTask, desc, &child,
+        const HRESULT hr = CreateChildTask(SRC_LOC, &g_AutoSaveNoticeTask, desc, &child,
                                            [](CTaskInfo* task, CTWork_AutoSaveNotify* notice) {
                                                notice->m_pTexture = g_pSystemTrayTexture;
                                                notice->m_pTask = task;

@@ -138,4 +138,4 @@ HRESULT SystemTrayRestoreTempReleasedTextures(CTaskInfo* task);
 // then restarted (fade in 200 ms, hold 3000 ms, fade out 1000 ms, then ended). E_FAIL when the
 // task or its work can't be made; E_INVALIDARG while the shared image is not loaded.
 HRESULT ShowAutoSaveNotice();
-extern CTaskInfo* AutoSaveNoticeTask;
+extern CTaskInfo* g_AutoSaveNoticeTask;

@@ -317,11 +317,11 @@ HRESULT CTWork_SystemTray::Poll(INT* code, bool keepModes) {
         result = InputStep(GetFrameInput().gameDelta);
         if (result < 0) return result;
         if (!keepModes && result == TRAY_NONE) {
-            if (ScenarioSkipMode && IsInterruptInput() && g_SystemInf.IsClickStopsSkip()) {
-                ScenarioSkipMode = 0;
+            if (g_ScenarioSkipMode && IsInterruptInput() && g_SystemInf.IsClickStopsSkip()) {
+                g_ScenarioSkipMode = 0;
                 result = TRAY_TAKEN;
-            } else if (ScenarioAutoMode && IsInterruptInput() && g_SystemInf.IsClickStopsAuto()) {
-                ScenarioAutoMode = 0;
+            } else if (g_ScenarioAutoMode && IsInterruptInput() && g_SystemInf.IsClickStopsAuto()) {
+                g_ScenarioAutoMode = 0;
                 result = TRAY_TAKEN;
             }
         }
@@ -331,8 +331,8 @@ HRESULT CTWork_SystemTray::Poll(INT* code, bool keepModes) {
         result = m_PollResult != 0 ? TRAY_TAKEN : TRAY_NONE;
     }
     if (result != TRAY_NONE && result != TRAY_TAKEN && result != TRAY_AUTO_WAITING) {
-        if (g_SystemInf.IsClickStopsAuto() && result != TRAY_AUTO_MODE) ScenarioAutoMode = 0;
-        if (g_SystemInf.IsClickStopsSkip() && result != TRAY_SKIP_MODE) ScenarioSkipMode = 0;
+        if (g_SystemInf.IsClickStopsAuto() && result != TRAY_AUTO_MODE) g_ScenarioAutoMode = 0;
+        if (g_SystemInf.IsClickStopsSkip() && result != TRAY_SKIP_MODE) g_ScenarioSkipMode = 0;
     }
     if (code) *code = result;
     return S_OK;
@@ -430,8 +430,8 @@ void CTWork_SystemTray::RunPhase(DWORD elapsed) {
 void CTWork_SystemTray::UpdateLitBits() {
     for (DWORD i = 0; i < TRAY_BUTTON_COUNT; ++i) {
         bool lit = false;
-        if (i == 0) lit = ScenarioAutoMode != 0;
-        if (i == 1) lit = ScenarioSkipMode != 0;
+        if (i == 0) lit = g_ScenarioAutoMode != 0;
+        if (i == 1) lit = g_ScenarioSkipMode != 0;
         if (i == TRAY_PIN_BUTTON) lit = !g_SystemInf.IsSystemTrayAutoHide();
         m_Buttons[i].look = lit ? (m_Buttons[i].look | TRAY_LOOK_LIT) : (m_Buttons[i].look & ~TRAY_LOOK_LIT);
     }

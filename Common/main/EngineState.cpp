@@ -25,10 +25,10 @@ void ResetEngineState() {
     CancelCursorMove();
     StepCursorMove(0);  // takes the cancel's report, so the next glide starts clean
     g_SystemInf = CSystemInf();
-    ScenarioSkipMode = 0;
-    ScenarioAutoMode = 0;
-    AppStateFlags = 0;
-    QuittingFlag = 0;
+    g_ScenarioSkipMode = 0;
+    g_ScenarioAutoMode = 0;
+    g_AppStateFlags = 0;
+    g_QuittingFlag = 0;
     g_ScriptTimedWait = {};
     ResetExitErrorReport();
     Platform::SetTimeSource(nullptr);

@@ -76,7 +76,7 @@ void InrPace() {
     pacing.elapsed = timeGetTime() - g_FrameTimer.m_tickTime;
     pacing.interval = g_SystemInf.GetFrameInterval();
     pacing.intervalOverride = g_IntervalOverride;
-    pacing.skipMode = ScenarioSkipMode != 0;
+    pacing.skipMode = g_ScenarioSkipMode != 0;
     pacing.heldActions = g_InputPlus.GetHeld();
     pacing.vsync = g_Graphics.IsVSync();
     pacing.zeroDeltaPending = g_FrameTimer.m_zeroDeltaRequest != 0;
@@ -109,8 +109,8 @@ bool CanRunFrame() {
     SFrameRunState state{};
     state.windowActive = IsMainWindowActive();
     state.stopWhenInactive = g_SystemInf.IsStopWhenInactive();
-    state.keepRunningOverride = QuittingFlag != 0;
-    state.appStateFlags = AppStateFlags;
+    state.keepRunningOverride = g_QuittingFlag != 0;
+    state.appStateFlags = g_AppStateFlags;
     state.minimised = window && IsIconic(window);
     return CanRunFrameWith(state);
 }
@@ -123,7 +123,7 @@ bool RunFrame() {
     const DWORD raw = g_FrameTimer.m_rawDelta;
     const DWORD delta = g_FrameTimer.m_gameDelta;
     StepCursorMove(raw);
-    if (PlayTimeCounting) AddPlayTime(raw);
+    if (g_PlayTimeCounting) AddPlayTime(raw);
     g_ThreadWorker.AddFrameWait(raw);
 
     if (!g_Graphics.HasDevice()) return false;

@@ -55,7 +55,7 @@
 #include "Platform/win/WindowFocus.h"
 #include "Platform/win/WindowPos.h"
 
-DWORD AppStateFlags = 0;
+DWORD g_AppStateFlags = 0;
 
 namespace {
 
@@ -254,7 +254,7 @@ HRESULT InitApplication(HINSTANCE instance, int showCommand) {
         Log(SRC_LOC, LOG_ERROR, u"error");
         return E_USER_CANCELLED;
     }
-    AppStateFlags |= APPSTATE_DISPLAY_USABLE;
+    g_AppStateFlags |= APPSTATE_DISPLAY_USABLE;
     g_FullScreenOnlyBoot = IsFullScreenOnly();
     if (g_FullScreenOnlyBoot) g_SystemInf.SetWindowed(false);
     if (settingsCreated) PlaceWindowInWorkArea();
@@ -500,7 +500,7 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
 
     if (AppStartup(instance, showCommand)) {
         g_pTaskController->GetDefaultRoot()->SetMoveFunc(InitialStateBoot, nullptr);
-        AppStateFlags |= APPSTATE_LOOP_ENTERED | APPSTATE_NO_MODE_SWITCH;
+        g_AppStateFlags |= APPSTATE_LOOP_ENTERED | APPSTATE_NO_MODE_SWITCH;
         Log(SRC_LOC, LOG_REPORT, u"main massage loop - enter");
         timeBeginPeriod(1);
         const DWORD frameLimit = InrFrameLimit();

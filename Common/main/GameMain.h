@@ -4,7 +4,7 @@
 #include "Platform/win/WinTypes.h"
 
 // The application state word: the APPSTATE_ bits of FramePacing.h.
-extern DWORD AppStateFlags;
+extern DWORD g_AppStateFlags;
 
 struct SBootParam;
 

@@ -37,7 +37,7 @@ GsUIF::CControl g_UIControl;
 SFpsCounter g_FpsCounter;
 CBitSwitchDynamic g_ReadTextFlags;
 CBitSwitchDynamic g_ReadTextFlags2;
-CSSurface SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACES];
+CSSurface g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACES];
 CEsMosaicArea g_MosaicArea;
 AdvObject::CManager g_AdvObjectManager;
 AdvSound::CSndManager g_SndManager;
@@ -50,12 +50,12 @@ CLocalSaveDeque g_QuickSaveDeque;
 CThreadWorker g_ThreadWorker;
 CTransManager g_TransManager;
 
-signed char VibrateNoiseTable[VIBRATE_NOISE_SIZE];
+signed char g_VibrateNoiseTable[VIBRATE_NOISE_SIZE];
 
 namespace {
 
 bool InrFillVibrateNoise() {
-    for (signed char& value : VibrateNoiseTable)
+    for (signed char& value : g_VibrateNoiseTable)
         value = static_cast<signed char>(Platform::rand() & 0xFF);
     return true;
 }

@@ -261,7 +261,7 @@ void CVGScene::SetBloomTargets(CVGSTexture* textureA, CVGSTexture* textureB) {
     m_pCaptureTexture = nullptr;
     m_BloomAllowed = true;
     if (g_Graphics.m_MultiSampleType != D3DMULTISAMPLE_NONE) {
-        m_pCaptureTexture = SharedScreenTexture;
+        m_pCaptureTexture = g_SharedScreenTexture;
         if (m_pCaptureTexture == nullptr) m_BloomAllowed = false;
     }
 }

@@ -31,7 +31,7 @@ STaskResult AdvPartEnter(CTaskInfo* task) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
     }
-    PlayTimeCounting = 1;
+    g_PlayTimeCounting = 1;
     task->SetMoveFunc(TaskDoneFunc, nullptr);
     return TASK_DONE;
 }
@@ -47,11 +47,11 @@ int AdvPartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     if (!result || !result->task || result->task != work->adventureTask) return 0;
     switch (result->code) {
     case AdvPart::ADV_END_LOAD:
-        restoreSlot = result->value;
+        g_RestoreSlot = result->value;
         work->nextState = GameStartState;
         break;
     case AdvPart::ADV_END_RESTART:
-        restoreSlot = 0;
+        g_RestoreSlot = 0;
         work->nextState = AdvPartEnter;
         break;
     case AdvPart::ADV_END_TITLE:
@@ -77,7 +77,7 @@ STaskResult AdvPartLeave(CTaskInfo* task) {
         Log(SRC_LOC, LOG_ERROR, u"error : adventure part : no next state");
         return TASK_ERROR;
     }
-    PlayTimeCounting = 0;
+    g_PlayTimeCounting = 0;
     if (next != AdvPartEnter) {
         ReleaseLocalSaveData();
         if (g_pGame) {

@@ -151,7 +151,7 @@ STaskResult InrResumeState(const SSrcLoc* location, CTaskInfo* task) {
 }
 
 CAdvTextInfoPack* InrPack() {
-    return CurrentTextInfoPacks;
+    return g_CurrentTextInfoPacks;
 }
 
 // Focus to the bar's first selectable button.
@@ -182,7 +182,7 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
     }
     *result = S_OK;
     if (code == TRAY_TAKEN) return true;
-    bool waiting = ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->systemTray) || IsVoicePlaying(0));
+    bool waiting = g_ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->systemTray) || IsVoicePlaying(0));
     if (waiting && work->stopAutoWait) {
         SystemTraySetAutoWait(work->systemTray, 0);
         waiting = false;
@@ -261,16 +261,16 @@ int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
             return 0;
         }
         if (kind == TRAY_AUTO_MODE) {
-            ScenarioAutoMode = ScenarioAutoMode ? 0 : 1;
-            ScenarioSkipMode = 0;
-            const HRESULT hr = SystemTraySetAutoWait(work->systemTray, ScenarioAutoMode ? work->AutoWaitTime() : 0);
+            g_ScenarioAutoMode = g_ScenarioAutoMode ? 0 : 1;
+            g_ScenarioSkipMode = 0;
+            const HRESULT hr = SystemTraySetAutoWait(work->systemTray, g_ScenarioAutoMode ? work->AutoWaitTime() : 0);
             if (FAILED(hr)) {
                 Log(SRC_LOC, LOG_ERROR, u"error : auto wait : hr=0x%08x", hr);
                 return 1;
             }
         } else if (kind == TRAY_SKIP_MODE) {
-            ScenarioSkipMode = ScenarioSkipMode ? 0 : 1;
-            ScenarioAutoMode = 0;
+            g_ScenarioSkipMode = g_ScenarioSkipMode ? 0 : 1;
+            g_ScenarioAutoMode = 0;
         }
         if ((kind >= TRAY_AUTO_MODE && kind <= TRAY_HIDE_WINDOWS) || (kind >= 6 && kind <= 16) || kind == 19 ||
             kind == 20)
@@ -414,7 +414,7 @@ STaskResult AdvStartFadeWait(CTaskInfo* task) {
     work->starting = false;
     work->busy = false;
     if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(true);
-    const CLocalSceneParam* scene = CurrentSceneParam;
+    const CLocalSceneParam* scene = g_CurrentSceneParam;
     Log(SRC_LOC, LOG_REPORT, u"adventure : running \"%s\" at 0x%08x", scene ? scene->GetScenarioName() : u"",
         scene ? scene->GetScriptOffset() : 0);
     task->SetMoveFunc(AdvRunning, nullptr);
@@ -429,7 +429,7 @@ STaskResult AdvRunning(CTaskInfo* task) {
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     }
     // A skin without the icon of a mode is logged and leaves the icon hidden; the game goes on.
-    work->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, InrFastForwardHeld());
+    work->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
     return TASK_DONE;
 }
 
@@ -451,9 +451,9 @@ STaskResult AdvOpenBackLog(CTaskInfo* task) {
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     // The voices the history holds, once a message (each of its lines carries them).
     std::u16string voices;
-    for (size_t i = 0; CurrentTextHistory && i < CurrentTextHistory->GetLineCount(); ++i) {
-        const CTextLine* line = CurrentTextHistory->GetLine(i);
-        if (i > 0 && CurrentTextHistory->GetLine(i - 1)->GetMessageNumber() == line->GetMessageNumber()) continue;
+    for (size_t i = 0; g_CurrentTextHistory && i < g_CurrentTextHistory->GetLineCount(); ++i) {
+        const CTextLine* line = g_CurrentTextHistory->GetLine(i);
+        if (i > 0 && g_CurrentTextHistory->GetLine(i - 1)->GetMessageNumber() == line->GetMessageNumber()) continue;
         for (DWORD v = 0; v < line->GetVoiceCount(); ++v)
             voices += u" " + Platform::Utf8ToUtf16(std::to_string(line->GetVoices()[v]));
     }

@@ -108,7 +108,7 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : adventure item : hr=0x%08x", hr);
     task->SetMessageFunc(AdvMessage);
     hr = CreateScenarioTask(&scenarioTask, task, ADV_SCENARIO_MOVE_PRIORITY, &g_GlobalVariables,
-                            CurrentLocalVariables, SCENARIO_VARIABLE_SPLIT, GetAdvCommandTable(),
+                            g_CurrentLocalVariables, SCENARIO_VARIABLE_SPLIT, GetAdvCommandTable(),
                             GetAdvCommandCount(), this);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : scenario task : hr=0x%08x", hr);
     SetScenarioStopped(true);
@@ -120,7 +120,7 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
         if (!g_PadVibManager.IsRegistered(&vibration)) g_PadVibManager.Register(&vibration);
     }
 
-    CLocalSceneParam* scene = CurrentSceneParam;
+    CLocalSceneParam* scene = g_CurrentSceneParam;
     if (!scene) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
     if (start) {
         startType = 1;
@@ -149,7 +149,7 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
             }
         } else if (mode >= 2 && mode <= 4) {
             if (mode == 2) {
-                Log(SRC_LOC, LOG_REPORT, u"repair : file=%u, name=\"%s\"", restoreSlot, scene->GetRecoveryName());
+                Log(SRC_LOC, LOG_REPORT, u"repair : file=%u, name=\"%s\"", g_RestoreSlot, scene->GetRecoveryName());
             } else {
                 KillSceneTasks();
             }
@@ -322,7 +322,7 @@ HRESULT CTWork_Adventure::CreateWaitIcon() {
 }
 
 HRESULT CTWork_Adventure::CreateMessageWindow() {
-    CAdvTextInfoPack* pack = CurrentTextInfoPacks;
+    CAdvTextInfoPack* pack = g_CurrentTextInfoPacks;
     if (!pack) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no text pack");
     const UINT sizes[] = {kWindowGlyphTexture};
     const AdvWindow::SAdvWindowCreateParams params{AdvWindow::ADV_WINDOW_MOVE_PRIORITY,

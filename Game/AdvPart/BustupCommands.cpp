@@ -354,8 +354,8 @@ HRESULT ScriptBustupAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     if (FAILED(hr)) return hr;
     const DWORD mode = VAlignToDrawTextFlags(static_cast<DWORD>(params.GetInt(1))) |
                        HAlignToDrawTextFlags(static_cast<DWORD>(params.GetInt(0)));
-    if (!CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
-    CurrentSceneParam->SetBustupMode(mode);
+    if (!g_CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
+    g_CurrentSceneParam->SetBustupMode(mode);
     return StepScriptAndContinue(task, more);
 }
 

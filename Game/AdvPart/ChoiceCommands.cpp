@@ -92,7 +92,7 @@ HRESULT ChoiceOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     if (adventure->messageWindow) AdvWindow::HideWindow(adventure->messageWindow, true);
     adventure->SetWaitIconPushOverride(false);
     adventure->SetWaitIconMode(0);
-    adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
+    adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
     work->SetFrameHandler(ChoiceWaitProc, nullptr);
     return S_OK;
 }

@@ -103,13 +103,13 @@ HRESULT ClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     adventure->SetWaitIconMode(0);
     adventure->SetBarButtons(kWaitButtons);
     adventure->SetWaitIconPushOverride(true);
-    adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, InrFastForwardHeld());
+    adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
     if (HandleSystemInput(&hr, &context, false, ClickWaitProc, 0)) {
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : click wait : system input : hr=0x%08x", hr);
         return hr;
     }
     bool byPlayer = false;
-    const bool advance = IsTextAdvanceInput(&byPlayer) || ScenarioAutoMode || ScenarioSkipMode;
+    const bool advance = IsTextAdvanceInput(&byPlayer) || g_ScenarioAutoMode || g_ScenarioSkipMode;
     if (!advance) return S_OK;
     // Fast-forward held from before the wait does not pass it; a new press does.
     if (!wait->m_PassOn && InrFastForwardHeld() && !g_InputPlus.IsPressed(INPUT_FAST_FORWARD)) return S_OK;
@@ -135,11 +135,11 @@ HRESULT ScriptClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     wait->m_PassOn = params.GetInt(0) != 0;
     if (!wait->m_PassOn) ClearSkipAutoModes();
     CTWork_Adventure* adventure = context.adventure;
-    if (ScenarioAutoMode) adventure->RestartAutoWait();
+    if (g_ScenarioAutoMode) adventure->RestartAutoWait();
     SetTaskShow(adventure->waitIcon, true);
     adventure->SetWaitIconPushOverride(true);
     adventure->SetWaitIconMode(0);
-    adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, InrFastForwardHeld());
+    adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
     Log(SRC_LOC, LOG_REPORT, u"adventure : click wait (pass-on %d)", wait->m_PassOn ? 1 : 0);
     work->SetFrameHandler(ClickWaitProc, nullptr);
     return S_OK;

@@ -30,7 +30,7 @@ HRESULT InrContext(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* c
 void InrWaitIconOff(CTWork_Adventure* adventure) {
     adventure->SetWaitIconPushOverride(false);
     adventure->SetWaitIconMode(0);
-    adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
+    adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
 }
 
 // Both commands; `numbered` for 253, whose parameters begin with the question number and end with

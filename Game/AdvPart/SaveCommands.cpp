@@ -117,7 +117,7 @@ HRESULT ScriptGameClearProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : game clear : hr=0x%08x", hr);
     }
     static constexpr WCHAR kClearTitle[] = u"クリアデータ";
-    if (CurrentSceneParam) CurrentSceneParam->SetSceneTitle(kClearTitle, 6);
+    if (g_CurrentSceneParam) g_CurrentSceneParam->SetSceneTitle(kClearTitle, 6);
     CTWork_Adventure* adventure = context.adventure;
     adventure->queryResult = 1;
     hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey,
@@ -147,7 +147,7 @@ HRESULT InrRecoveryPoint(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWO
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"名前が長すぎます。%u 文字（半角換算）以内にしてください。",
                         RECOVERY_NAME_BYTES);
     auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
-    hr = CurrentSceneParam ? CurrentSceneParam->SetRecoveryName(name.c_str()) : E_LOCAL_SAVE_NOT_SET;
+    hr = g_CurrentSceneParam ? g_CurrentSceneParam->SetRecoveryName(name.c_str()) : E_LOCAL_SAVE_NOT_SET;
     if (SUCCEEDED(hr) && g_pTaskController) hr = g_pTaskController->NotifySave();
     if (SUCCEEDED(hr)) {
         hr = !data ? E_LOCAL_SAVE_NOT_SET

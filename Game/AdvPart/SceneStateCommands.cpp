@@ -39,8 +39,8 @@ HRESULT InrReadWithAdventure(CTaskInfo* task, CTWork_Scenario* work, SAdvHandler
 }
 
 CLocalSceneParam* InrScene() {
-    if (!CurrentSceneParam) Log(SRC_LOC, LOG_ERROR, u"error : no scene state (no game runs)");
-    return CurrentSceneParam;
+    if (!g_CurrentSceneParam) Log(SRC_LOC, LOG_ERROR, u"error : no scene state (no game runs)");
+    return g_CurrentSceneParam;
 }
 
 // The variable that parameter i refers to; a parameter that is none is logged.
@@ -230,7 +230,7 @@ HRESULT RestoreLocalVariableProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
     if (FAILED(hr)) return hr;
     std::u16string name;
     GetScriptParamText(params, 0, &name);
-    const int index = CurrentLocalVariables ? CurrentLocalVariables->FindIndex(name.c_str()) : -1;
+    const int index = g_CurrentLocalVariables ? g_CurrentLocalVariables->FindIndex(name.c_str()) : -1;
     if (index < 0) {
         InrReport(SRC_LOC, u"ローカルシナリオ変数 \"%s\" は存在していません。", name);
         return StepScriptAndContinue(task, more);
@@ -238,7 +238,7 @@ HRESULT RestoreLocalVariableProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
     auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
     if (!data) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : RestoreLocalVariable : no save data");
     DWORD* saved = data->GetSet().GetBlock(ADV_ROLL_BACK_POINT).GetVariables().GetValuePtr(static_cast<DWORD>(index));
-    DWORD* live = CurrentLocalVariables->GetValuePtr(static_cast<DWORD>(index));
+    DWORD* live = g_CurrentLocalVariables->GetValuePtr(static_cast<DWORD>(index));
     if (!saved || !live)
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : RestoreLocalVariable : \"%s\" has no saved value", name);
     *live = *saved;

@@ -23,7 +23,7 @@ constexpr DWORD kSeWaitButtons = 0x3;  // auto and skip stay usable while an SE 
 constexpr DWORD kVoiceDuckingStarted = 2;
 
 bool InrFastMode() {
-    return ScenarioSkipMode != 0 || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
+    return g_ScenarioSkipMode != 0 || GetFrameInput().IsDown(INPUT_FAST_FORWARD);
 }
 
 // Compared unsigned: a negative time is a large one.
@@ -220,7 +220,7 @@ HRESULT ScriptSeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     CTWork_Adventure* adventure = context.adventure;
     SetTaskShow(adventure->waitIcon, true);
-    if (ScenarioAutoMode != 0) adventure->RestartAutoWait();
+    if (g_ScenarioAutoMode != 0) adventure->RestartAutoWait();
     work->SetFrameHandler(SeWaitFrameProc, nullptr);
     *more = true;
     return S_OK;
@@ -237,7 +237,7 @@ HRESULT SeWaitFrameProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
     SystemTraySetWindowButtons(adventure->systemTray, adventure->task, kSeWaitButtons);
     if (HandleSystemInput(&hr, &context, false, SeWaitFrameProc, 0)) return hr;
     if (IsSePlaying(0)) {
-        if (IsInterruptInput() || ScenarioSkipMode != 0) {
+        if (IsInterruptInput() || g_ScenarioSkipMode != 0) {
             hr = ControlSe(SOUND_OP_STOP, 0, false, 0, AdvSound::SND_VOLUME_FULL);
             if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : SE stop");
         }

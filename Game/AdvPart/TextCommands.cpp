@@ -42,7 +42,7 @@ const char16_t kLineBreakWarning[] =
     u"自動改行が有効になっているので何もせず通過します。\n※自動改行が有効になっている時は使用しないようにしてください。";
 
 bool InrFast() {
-    return ScenarioSkipMode != 0 || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
+    return g_ScenarioSkipMode != 0 || g_InputPlus.IsDown(INPUT_FAST_FORWARD);
 }
 
 // Steps past the command; the next runs next frame.
@@ -52,7 +52,7 @@ HRESULT InrNextFrame(CScriptCall& call) {
 }
 
 bool InrHasWindow() {
-    return CurrentSceneParam && CurrentSceneParam->GetWindowIndex() != -1;
+    return g_CurrentSceneParam && g_CurrentSceneParam->GetWindowIndex() != -1;
 }
 
 // Commands 63 to 65 act on the one window whatever number they name.
@@ -65,7 +65,7 @@ void InrCheckWindowNumber(LONG window) {
 HRESULT InrHideState(CTWork_Adventure* adventure) {
     adventure->SetWaitIconPushOverride(false);
     adventure->SetWaitIconMode(0);
-    return adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0,
+    return adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0,
                                      g_InputPlus.IsDown(INPUT_FAST_FORWARD));
 }
 
@@ -89,7 +89,7 @@ HRESULT ScriptTextProc(CScriptCall& call, SAdvHandlerContext& context) {
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     HRESULT hr = ReadTextCommand(&work->GetParamAccess(), text);
     if (FAILED(hr)) return hr;
-    const WCHAR* scenario = CurrentSceneParam ? CurrentSceneParam->GetScenarioName() : u"";
+    const WCHAR* scenario = g_CurrentSceneParam ? g_CurrentSceneParam->GetScenarioName() : u"";
     text->m_Read = g_ReadTextFlags.GetBit(scenario, text->m_TextNumber);
     CTWork_Adventure* adventure = context.adventure;
     text->m_AutoPlay = adventure->IsAutoPlayActive() ? 1 : 0;
@@ -249,22 +249,22 @@ HRESULT ScriptRubyRemoveProc(CScriptCall& call) {
 
 HRESULT ScriptFontStyleProc(CScriptCall& call) {
     CParamCtrl3& p = call.Params();
-    if (!CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
+    if (!g_CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
     int size = 0;
     if (!ResolveFontSizeCode(&size, 100, 100, p.GetInt(0)))
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"サイズの指定が不正です。");
     else if (size > 0)
-        CurrentSceneParam->SetFontScale(static_cast<DWORD>(size));
+        g_CurrentSceneParam->SetFontScale(static_cast<DWORD>(size));
     DWORD colour = 0;
     if (!ResolveColourCode(&colour, 0xFFFFFF, 0xFFFFFF, static_cast<DWORD>(p.GetInt(1))))
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"フォントカラーの指定が不正です。");
     else if (colour != 0xFFFFFFFF)
-        CurrentSceneParam->SetFontColor(colour);
+        g_CurrentSceneParam->SetFontColor(colour);
     if (!ResolveColourCode(&colour, 0, 0, static_cast<DWORD>(p.GetInt(2)))) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"フォントサブカラーの指定が不正です。");
     } else if (colour != 0xFFFFFFFF) {
-        CurrentSceneParam->SetFontSubColor(colour);
-        CurrentSceneParam->SetFontSubColor2(colour);
+        g_CurrentSceneParam->SetFontSubColor(colour);
+        g_CurrentSceneParam->SetFontSubColor2(colour);
     }
     return S_OK;
 }
@@ -307,8 +307,8 @@ HRESULT ScriptFontChangeProc(CScriptCall& call) {
 
 HRESULT ScriptTextOutputProc(CScriptCall& call, SAdvHandlerContext& context) {
     CParamCtrl3& p = call.Params();
-    if (p.GetInt(0) == 1 && CurrentSceneParam) {
-        CurrentSceneParam->SetTextOutput(0);
+    if (p.GetInt(0) == 1 && g_CurrentSceneParam) {
+        g_CurrentSceneParam->SetTextOutput(0);
         context.adventure->SelectWindow(0);
     } else {
         Log(SRC_LOC, LOG_WARNING, u"script : text output %d is not the message window", p.GetInt(0));
@@ -404,7 +404,7 @@ HRESULT ScriptLineBreakProc(CScriptCall&, SAdvHandlerContext& context) {
     hr = pack->GetStream().NewRecord();
     if (SUCCEEDED(hr)) hr = pack->GetStream().Mark();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
-    if (CurrentTextHistory) CurrentTextHistory->MarkPageStart();
+    if (g_CurrentTextHistory) g_CurrentTextHistory->MarkPageStart();
     CTaskInfo* window = context.adventure->messageWindow;
     if (window) {
         const CQbtsStream& stream = pack->GetStream();

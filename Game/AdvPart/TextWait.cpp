@@ -41,7 +41,7 @@ bool InrFastForwardHeld() {
 
 HRESULT InrUpdateIcon(CTWork_Adventure* adventure, bool fastForward) {
     if (adventure->IsAutoPlayActive()) return adventure->PlaceWaitIcon(-1, WAIT_ICON_NONE, false);
-    return adventure->UpdateWaitIcon(ScenarioAutoMode != 0, ScenarioSkipMode != 0, fastForward);
+    return adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, fastForward);
 }
 
 void InrSetWaitState(CTWork_Adventure* adventure, bool clickWait, DWORD state) {
@@ -73,7 +73,7 @@ HRESULT InrPlayVoices(const CAdvTextInfoPack* pack, DWORD textVoice) {
 }
 
 const WCHAR* InrScenarioName() {
-    return CurrentSceneParam ? CurrentSceneParam->GetScenarioName() : u"";
+    return g_CurrentSceneParam ? g_CurrentSceneParam->GetScenarioName() : u"";
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ HRESULT TextVoiceWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (FAILED(hr)) return hr;
     CheckScenarioInterrupt();
     if (text->m_VoiceId != 0 && IsVoicePlaying(0)) return S_OK;
-    if (g_SystemInf.IsBgmFadeOnVoice() && g_SystemInf.IsVoiceWaitForFade() && !ScenarioSkipMode &&
+    if (g_SystemInf.IsBgmFadeOnVoice() && g_SystemInf.IsVoiceWaitForFade() && !g_ScenarioSkipMode &&
         !InrFastForwardHeld() && IsBgmPlaying(0) && GetVoiceDuckState() == 2)
         return S_OK;
     if (IsModalTaskRunning()) return S_OK;
@@ -115,9 +115,9 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
     CTaskInfo* window = adventure->messageWindow;
-    if (!window || !CurrentSceneParam || CurrentSceneParam->GetWindowIndex() == -1)
+    if (!window || !g_CurrentSceneParam || g_CurrentSceneParam->GetWindowIndex() == -1)
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no current window");
-    if (adventure->IsAutoPlayActive()) ScenarioAutoMode = 1;
+    if (adventure->IsAutoPlayActive()) g_ScenarioAutoMode = 1;
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
     if (!pack) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no message text pack");
     CQbtsStream& stream = pack->GetStream();
@@ -130,12 +130,12 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
     if (named && !pack->IsNameAllowed()) {
         LogScriptMsgBox(SRC_LOC, nullptr, 2, u"",
                         u"現在のテキストモードではネームの表示はできません。\nネームを強制解除します。\nfile=%s, line=%u",
-                        InrScenarioName(), CurrentSceneParam->GetScriptTaskValue());
+                        InrScenarioName(), g_CurrentSceneParam->GetScriptTaskValue());
         named = false;
     } else if (named && hasText) {
         LogScriptMsgBox(SRC_LOC, nullptr, 2, u"",
                         u"テキストクリア直後でなければネームを表示することはできません。\nネームを強制解除します。\nfile=%s, line=%u",
-                        InrScenarioName(), CurrentSceneParam->GetScriptTaskValue());
+                        InrScenarioName(), g_CurrentSceneParam->GetScriptTaskValue());
         named = false;
     }
     if (!named) text->m_Flags &= static_cast<WORD>(~TEXT_FLAG_NAME);
@@ -188,12 +188,12 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
     // Skip stops at unread text; a read text in skip mode plays no voice.
     const bool read = InrCountsAsRead(text);
     bool playVoice = true;
-    if (ScenarioSkipMode) {
-        if (IsInterruptInput() && g_SystemInf.IsClickStopsSkip()) ScenarioSkipMode = 0;
-        if (ScenarioSkipMode && read) {
+    if (g_ScenarioSkipMode) {
+        if (IsInterruptInput() && g_SystemInf.IsClickStopsSkip()) g_ScenarioSkipMode = 0;
+        if (g_ScenarioSkipMode && read) {
             playVoice = false;
         } else if (!read) {
-            ScenarioSkipMode = 0;
+            g_ScenarioSkipMode = 0;
             AdvWindow::SetPlainTextStyle(window, false);
             if (g_SystemInf.IsConfirm(kUnreadSkipConfirm)) {
                 hr = CreateMessageDialogInter(&adventure->queryDialog, &g_UnreadSkipAnswer,
@@ -227,14 +227,14 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
         ShowTask(adventure->systemTray);
     }
 
-    const bool fast = ScenarioSkipMode != 0 || InrFastForwardHeld();
+    const bool fast = g_ScenarioSkipMode != 0 || InrFastForwardHeld();
     if (pack->IsAutoNewline()) {
         work->SetFrameHandler(TextTypingWait, ResumePageEndWait);
         if (fast) *more = true;
     } else {
         g_ReadTextFlags.SetBit(InrScenarioName(), text->m_TextNumber);
         pack->Mark();
-        if (CurrentTextHistory) CurrentTextHistory->MarkPageStart();
+        if (g_CurrentTextHistory) g_CurrentTextHistory->MarkPageStart();
         hr = StepScenario(task, nullptr, text->m_ParamCount);
         if (FAILED(hr)) return hr;
         *more = true;
@@ -272,27 +272,27 @@ HRESULT TextTypingWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     const bool interrupt = !barPressed && !autoPlay && IsInterruptInput();
     const bool advance = !barPressed && !autoPlay && IsTextAdvanceInput(nullptr);
     CAdvTextInfoPack* pack = GetCurrentTextInfoPack();
-    if (ScenarioSkipMode) {
+    if (g_ScenarioSkipMode) {
         if (interrupt && g_SystemInf.IsClickStopsSkip())
-            ScenarioSkipMode = 0;
+            g_ScenarioSkipMode = 0;
         else if (pack && InrPackTextRead(pack))
             fastForward = true;
-    } else if (ScenarioAutoMode) {
-        if (interrupt && g_SystemInf.IsClickStopsAuto()) ScenarioAutoMode = 0;
+    } else if (g_ScenarioAutoMode) {
+        if (interrupt && g_SystemInf.IsClickStopsAuto()) g_ScenarioAutoMode = 0;
     }
     const bool finish = autoPlay ? fastForward
                                  : (fastForward || advance || g_SystemInf.GetTextSpeed() == 0 || interrupt ||
-                                    ScenarioSkipMode != 0);
+                                    g_ScenarioSkipMode != 0);
     if (finish) AdvWindow::FinishTyping(window);
     if (adventure->textFeedMode != 1 && pack && pack->IsMessageOpen() && !AdvWindow::IsTextComplete(window)) {
         InrSetWaitState(adventure, false, kWaitShowing);
         return S_OK;
     }
     if (IsModalTaskRunning()) return S_OK;
-    if (ScenarioAutoMode || autoPlay) adventure->RestartAutoWait();
+    if (g_ScenarioAutoMode || autoPlay) adventure->RestartAutoWait();
     hr = work->ResumeHandler();
     if (FAILED(hr)) return hr;
-    if (ScenarioSkipMode || fastForward) *more = true;
+    if (g_ScenarioSkipMode || fastForward) *more = true;
     return S_OK;
 }
 
@@ -307,7 +307,7 @@ HRESULT TextPageEndWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     HRESULT hr = InrContext(task, work, &context, &text);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    const bool fast = ScenarioSkipMode != 0 || InrFastForwardHeld();
+    const bool fast = g_ScenarioSkipMode != 0 || InrFastForwardHeld();
     InrSetWaitState(adventure, true, kWaitPageEnd);
     const bool read = InrCountsAsRead(text);
     adventure->SetBarButtons(read ? (fast ? 3 : 0x1FF) : (fast ? 1 : 0x1FD));
@@ -315,7 +315,7 @@ HRESULT TextPageEndWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         if (adventure->messageWindow) AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
         return hr;
     }
-    const bool advance = adventure->textFeedMode == 1 || IsTextAdvanceInput(nullptr) || ScenarioAutoMode || fast ||
+    const bool advance = adventure->textFeedMode == 1 || IsTextAdvanceInput(nullptr) || g_ScenarioAutoMode || fast ||
                          adventure->IsAutoPlayActive();
     if (!advance) {
         if (adventure->messageWindow) AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
@@ -332,7 +332,7 @@ HRESULT TextPageEndWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     pack->SetFontOverride(-1);
     if (IsVoicePlaying(0) && g_SystemInf.GetVoiceKeepMode() == 0) StopAllVoices(0, kVoiceFadeMs);
     g_ReadTextFlags.SetBit(InrScenarioName(), text->m_TextNumber);
-    if (CurrentTextHistory) CurrentTextHistory->MarkPageStart();
+    if (g_CurrentTextHistory) g_CurrentTextHistory->MarkPageStart();
     pack->SetMessageOpen(false);
     ResetTextInfoPack(-1);
     if (adventure->messageWindow) AdvWindow::SetNewPagePending(adventure->messageWindow);

@@ -22,7 +22,7 @@ STaskResult InrStartNewGame(CTaskInfo* task) {
     }
     ShowWaitScreen(0);
     if (!ReleaseTaskWork(task)) return TASK_ERROR;
-    restoreSlot = 0;
+    g_RestoreSlot = 0;
     Log(SRC_LOC, LOG_REPORT, u"logo part : new game");
     task->SetMoveFunc(GameStartState, nullptr);
     return TASK_DONE;

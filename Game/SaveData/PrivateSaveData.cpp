@@ -421,19 +421,19 @@ HRESULT CLocalSaveData::Init() {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     // The current block's parts are the running game's.
     CLocalSavePrivateData& current = m_Set.GetCurrent();
-    CurrentSceneParam = &current.GetSceneParam();
-    CurrentLocalVariables = &current.GetVariables();
-    CurrentTextInfoPacks = &current.GetTextInfoPack();
-    CurrentTextHistory = &current.GetTextRecord();
+    g_CurrentSceneParam = &current.GetSceneParam();
+    g_CurrentLocalVariables = &current.GetVariables();
+    g_CurrentTextInfoPacks = &current.GetTextInfoPack();
+    g_CurrentTextHistory = &current.GetTextRecord();
     return S_OK;
 }
 
 void CLocalSaveData::Release() {
     CLocalSavePrivateData& current = m_Set.GetCurrent();
-    if (CurrentSceneParam == &current.GetSceneParam()) CurrentSceneParam = nullptr;
-    if (CurrentLocalVariables == &current.GetVariables()) CurrentLocalVariables = nullptr;
-    if (CurrentTextInfoPacks == &current.GetTextInfoPack()) CurrentTextInfoPacks = nullptr;
-    if (CurrentTextHistory == &current.GetTextRecord()) CurrentTextHistory = nullptr;
+    if (g_CurrentSceneParam == &current.GetSceneParam()) g_CurrentSceneParam = nullptr;
+    if (g_CurrentLocalVariables == &current.GetVariables()) g_CurrentLocalVariables = nullptr;
+    if (g_CurrentTextInfoPacks == &current.GetTextInfoPack()) g_CurrentTextInfoPacks = nullptr;
+    if (g_CurrentTextHistory == &current.GetTextRecord()) g_CurrentTextHistory = nullptr;
     m_History.Release();
     m_Set.Release();
 }

@@ -4,7 +4,7 @@
 
 STaskResult TitleEnterState(CTaskInfo* task) {
     Log(SRC_LOC, LOG_REPORT, u"title : enter");
-    restoreSlot = 0;
+    g_RestoreSlot = 0;
     task->SetMoveFunc(GameStartState, nullptr);
     return TASK_DONE;
 }

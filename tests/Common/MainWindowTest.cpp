@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         SetSystemInfDefault(&g_SystemInf);
         ResetFullScreenOnly();
-        AppStateFlags = APPSTATE_DISPLAY_USABLE;  // set by the desktop check before the window is made
+        g_AppStateFlags = APPSTATE_DISPLAY_USABLE;  // set by the desktop check before the window is made
         Destroyed().clear();
         SetMainWindowDestroyFunc(&RecordDestroy);
         Platform::SetMessageBoxHook(
@@ -63,7 +63,7 @@ protected:
         ASSERT_NE(m_accelerators, nullptr);
         ShowWindow(m_window, SW_SHOW);
         SetFocus(m_window);
-        AppStateFlags |= APPSTATE_LOOP_ENTERED | APPSTATE_NO_MODE_SWITCH;
+        g_AppStateFlags |= APPSTATE_LOOP_ENTERED | APPSTATE_NO_MODE_SWITCH;
         Pump();
     }
 
@@ -75,7 +75,7 @@ protected:
         SetMsgBoxThread(0);
         Platform::SetMessageBoxHook(nullptr);
         SetSystemInfDefault(&g_SystemInf);
-        AppStateFlags = 0;
+        g_AppStateFlags = 0;
     }
 
     static std::vector<HWND>& Destroyed() {
@@ -233,22 +233,22 @@ TEST_F(MainWindowTest, BoxRequestFromAWorkerIsShownOnTheMainThread) {
 }
 
 TEST_F(MainWindowTest, MinimisingClearsTheRestoredBitAndAPoorDisplayKeepsItMinimised) {
-    ASSERT_EQ(AppStateFlags, APPSTATE_ALL);
+    ASSERT_EQ(g_AppStateFlags, APPSTATE_ALL);
     ASSERT_TRUE(Platform::InjectWindowEvent(m_window, EWindowEvent::Minimise));
     Pump();
     EXPECT_TRUE(IsIconic(m_window));
-    EXPECT_EQ(AppStateFlags, APPSTATE_ALL & ~APPSTATE_RESTORED);
+    EXPECT_EQ(g_AppStateFlags, APPSTATE_ALL & ~APPSTATE_RESTORED);
     ASSERT_TRUE(Platform::InjectWindowEvent(m_window, EWindowEvent::Restore));
     Pump();
     EXPECT_FALSE(IsIconic(m_window));
-    EXPECT_EQ(AppStateFlags, APPSTATE_ALL);
+    EXPECT_EQ(g_AppStateFlags, APPSTATE_ALL);
     EXPECT_TRUE(m_boxes.empty());
 
     // A desktop of 256 colours minimises the window; restoring it says why and minimises again.
     ASSERT_TRUE(Platform::InjectDisplayChange(8, 1024, 768));
     Pump();
     EXPECT_TRUE(IsIconic(m_window));
-    EXPECT_EQ(AppStateFlags & (APPSTATE_DISPLAY_USABLE | APPSTATE_RESTORED), 0u);
+    EXPECT_EQ(g_AppStateFlags & (APPSTATE_DISPLAY_USABLE | APPSTATE_RESTORED), 0u);
     ASSERT_TRUE(Platform::InjectWindowEvent(m_window, EWindowEvent::Restore));
     Pump();
     ASSERT_EQ(m_boxes.size(), 1u);
@@ -259,11 +259,11 @@ TEST_F(MainWindowTest, MinimisingClearsTheRestoredBitAndAPoorDisplayKeepsItMinim
 
     ASSERT_TRUE(Platform::InjectDisplayChange(32, 1024, 768));
     Pump();
-    EXPECT_NE(AppStateFlags & APPSTATE_DISPLAY_USABLE, 0u);
+    EXPECT_NE(g_AppStateFlags & APPSTATE_DISPLAY_USABLE, 0u);
     ASSERT_TRUE(Platform::InjectWindowEvent(m_window, EWindowEvent::Restore));
     Pump();
     EXPECT_FALSE(IsIconic(m_window));
-    EXPECT_EQ(AppStateFlags, APPSTATE_ALL);
+    EXPECT_EQ(g_AppStateFlags, APPSTATE_ALL);
     EXPECT_EQ(m_boxes.size(), 1u);
 }
 
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, AltEnterSwitchesTheModeButNotWhileTheDeviceIsLost) {
     Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_FULLSCREEN);
     EXPECT_FALSE(g_SystemInf.IsWindowed());
-    EXPECT_EQ(AppStateFlags, APPSTATE_ALL);
+    EXPECT_EQ(g_AppStateFlags, APPSTATE_ALL);
 
     Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_WINDOWED);
@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, AltEnterSwitchesTheModeButNotWhileTheDeviceIsLost) {
     Press({VK_MENU, VK_RETURN});
     EXPECT_EQ(g_Graphics.m_ScreenMode, GRAPHICS_MODE_WINDOWED);
     EXPECT_TRUE(g_SystemInf.IsWindowed());
-    EXPECT_EQ(AppStateFlags, APPSTATE_ALL);
+    EXPECT_EQ(g_AppStateFlags, APPSTATE_ALL);
     EXPECT_TRUE(IsWindow(m_window));
 }
 

@@ -24,7 +24,7 @@ protected:
     }
     // The command at index i (the first Wait is 0) runs from the next frame.
     void At(size_t i) { ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[i]), S_OK); }
-    DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
+    DWORD Offset() const { return g_CurrentSceneParam->GetScriptOffset(); }
 
     CAdvWorld world;
     std::vector<DWORD> offsets;  // of the script's commands, in order

@@ -143,7 +143,7 @@ CAdvWorld::~CAdvWorld() {
     ReleaseSharedScreenTexture(&g_Graphics);
     ReleaseTransManager();
     ReleaseBackLogTexture();  // the adventure part does it as it leaves
-    for (CSSurface& surface : SaveThumbnailSurfaces)  // a choice's capture; the program's shutdown does it
+    for (CSSurface& surface : g_SaveThumbnailSurfaces)  // a choice's capture; the program's shutdown does it
         surface.Release();
     ReleaseScenarioVariableDefs();
     SetCheatEnabled(false);

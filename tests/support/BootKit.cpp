@@ -70,7 +70,7 @@ CBootWorld::~CBootWorld() {
     ReleaseSharedScreenTexture(&g_Graphics);
     g_pGame = nullptr;
     SetGamePartEntries(nullptr, nullptr);
-    restoreSlot = 0;
+    g_RestoreSlot = 0;
     g_AdvObjectManager.Release();
     g_SndManager.Clear();
     AdvWindow::ReleaseSkins();

@@ -9,13 +9,13 @@ namespace TestSupport {
 
 CEffectWorld::CEffectWorld() {
     g_SystemInf.SetScreenEffect(true);
-    EXPECT_EQ(g_Graphics.CreateTexture(&SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, 0, true, nullptr), S_OK);
+    EXPECT_EQ(g_Graphics.CreateTexture(&g_SharedScreenTexture, SHARED_SCREEN_TEXTURE_SIZE, 1, 0, true, nullptr), S_OK);
 }
 
 CEffectWorld::~CEffectWorld() {
     tasks.controller.reset();
-    g_Graphics.ReleaseTexture(SharedScreenTexture);
-    SharedScreenTexture = nullptr;
+    g_Graphics.ReleaseTexture(g_SharedScreenTexture);
+    g_SharedScreenTexture = nullptr;
     g_SystemInf.SetScreenEffect(true);
 }
 

@@ -32,7 +32,7 @@ SScriptStep* Record(CTWork_Scenario* work) {
     if (!recorder || !recorder->record) return nullptr;
     const CCdReader31& cursor = work->GetParamAccess().GetCursor();
     recorder->steps.push_back({cursor.GetCommandId(), cursor.GetOffset(),
-                               CurrentSceneParam ? CurrentSceneParam->GetScriptOffset() : 0xFFFFFFFF,
+                               g_CurrentSceneParam ? g_CurrentSceneParam->GetScriptOffset() : 0xFFFFFFFF,
                                recorder->frame, false});
     return &recorder->steps.back();
 }
@@ -130,8 +130,8 @@ CScenarioWorld::CScenarioWorld() {
     }
     EXPECT_EQ(globals.Init(50, &globalNames), S_OK);
     EXPECT_EQ(locals.Init(500, &localNames), S_OK);
-    CurrentSceneParam = &scene;
-    CurrentLocalVariables = &locals;
+    g_CurrentSceneParam = &scene;
+    g_CurrentLocalVariables = &locals;
     Platform::SetMessageBoxHook([this](HWND, std::u16string_view text, std::u16string_view caption, UINT) {
         boxes.push_back(
             {Platform::Utf16ToUtf8(std::u16string(caption)), Platform::Utf16ToUtf8(std::u16string(text))});
@@ -141,8 +141,8 @@ CScenarioWorld::CScenarioWorld() {
 
 CScenarioWorld::~CScenarioWorld() {
     Platform::SetMessageBoxHook(nullptr);
-    CurrentSceneParam = nullptr;
-    CurrentLocalVariables = nullptr;
+    g_CurrentSceneParam = nullptr;
+    g_CurrentLocalVariables = nullptr;
 }
 
 std::vector<BYTE> CScenarioWorld::Compile(const std::string& source, Tools::STevaImage* image) {
@@ -203,7 +203,7 @@ CSampleScripts::CSampleScripts(CScenarioWorld& world) {
     }
     m_ready = locals.Init(VAR_MAX_LOCALS, &g_LocalVariableNames) == S_OK;
     EXPECT_TRUE(m_ready);
-    CurrentLocalVariables = &locals;
+    g_CurrentLocalVariables = &locals;
 }
 
 CSampleScripts::~CSampleScripts() {

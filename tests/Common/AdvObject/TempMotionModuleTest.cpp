@@ -198,11 +198,11 @@ class VibrateModuleTest : public TempMotionTest {
 protected:
     void SetUp() override {
         TempMotionTest::SetUp();
-        std::memcpy(saved.data(), VibrateNoiseTable, VIBRATE_NOISE_SIZE);
+        std::memcpy(saved.data(), g_VibrateNoiseTable, VIBRATE_NOISE_SIZE);
     }
-    void TearDown() override { std::memcpy(VibrateNoiseTable, saved.data(), VIBRATE_NOISE_SIZE); }
+    void TearDown() override { std::memcpy(g_VibrateNoiseTable, saved.data(), VIBRATE_NOISE_SIZE); }
     static void Fill(signed char value) {
-        std::fill(std::begin(VibrateNoiseTable), std::end(VibrateNoiseTable), value);
+        std::fill(std::begin(g_VibrateNoiseTable), std::end(g_VibrateNoiseTable), value);
     }
 
     std::vector<signed char> saved = std::vector<signed char>(VIBRATE_NOISE_SIZE);

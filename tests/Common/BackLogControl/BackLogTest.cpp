@@ -49,14 +49,14 @@ protected:
         world.WriteWindowPicture("Log.vyk", 1024, 620, 0xFF203040);
         history.SetCapacity(TEXT_HISTORY_CAPACITY);
         history.SetMaxLineBytes(TEXT_HISTORY_LINE_BYTES);
-        CurrentTextHistory = &history;
+        g_CurrentTextHistory = &history;
         g_SystemInf.SetWheelClosesBackLog(false);
     }
     ~BackLogTest() override {
         EndTask(entry);
         world.Frame();
         world.Frame();
-        CurrentTextHistory = nullptr;
+        g_CurrentTextHistory = nullptr;
         ReleaseBackLogTexture();
     }
 

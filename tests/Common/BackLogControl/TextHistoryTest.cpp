@@ -32,10 +32,10 @@ HRESULT Add(CTextRecord& history, const std::vector<std::string>& lines, const D
             DWORD voiceCount = 0, bool nameFlag = false, const CTextRubyInfoBuffer* ruby = nullptr,
             DWORD lineBase = 0, DWORD columnBase = 0) {
     const std::vector<BYTE> records = Records(lines);
-    CurrentTextHistory = &history;
+    g_CurrentTextHistory = &history;
     const HRESULT hr = AddTextHistory(records.data(), static_cast<DWORD>(lines.size()), voiceCount, voices, 0,
                                       3, 7, nameFlag, ruby, lineBase, columnBase);
-    CurrentTextHistory = nullptr;
+    g_CurrentTextHistory = nullptr;
     return hr;
 }
 
@@ -49,7 +49,7 @@ protected:
         history.SetCapacity(TEXT_HISTORY_CAPACITY);
         history.SetMaxLineBytes(TEXT_HISTORY_LINE_BYTES);
     }
-    ~TextHistoryTest() override { CurrentTextHistory = nullptr; }
+    ~TextHistoryTest() override { g_CurrentTextHistory = nullptr; }
 
     // What the write gave, as bytes.
     std::string Written(const std::function<HRESULT(HANDLE)>& write) {

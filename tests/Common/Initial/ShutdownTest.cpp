@@ -71,7 +71,7 @@ struct SShutdownWorld {
         EXPECT_EQ(InitGlobalVariables(1), S_OK);
         ResetSystemInf();
         g_SystemInf.SetWindowed(true);
-        AppStateFlags = 0xF;
+        g_AppStateFlags = 0xF;
     }
     ~SShutdownWorld() {
         ResetSystemInf();
@@ -108,7 +108,7 @@ TEST(ShutdownTest, WritesBothFilesWithTheModeThePlayerLeftAndReleasesEverything)
         EXPECT_EQ(g_SystemInf.GetBootSetting()->screenMode, c.screenMode);
         EXPECT_EQ(g_SystemInf.GetWindowX(), c.x);
         EXPECT_EQ(g_SystemInf.GetWindowY(), c.y);
-        EXPECT_EQ(AppStateFlags, 0u);
+        EXPECT_EQ(g_AppStateFlags, 0u);
         EXPECT_EQ(g_pTaskController, nullptr);
         EXPECT_FALSE(g_ThreadWorker.IsStarted());
         EXPECT_EQ(g_Graphics.m_pDevice, nullptr);

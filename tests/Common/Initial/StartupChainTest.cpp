@@ -74,7 +74,7 @@ TEST_F(StartupChainTest, WalksOneStatePerFrameAndHandsOverOnlyAfterMoreThanASeco
         EXPECT_EQ(Resume(), steps[i].resume) << "after frame " << i;
     }
     EXPECT_TRUE(IsWaitScreenShown());
-    EXPECT_NE(SharedScreenTexture, nullptr);
+    EXPECT_NE(g_SharedScreenTexture, nullptr);
     EXPECT_FALSE(w.game.LoadRanOnMainThread());
     EXPECT_EQ(w.game.Calls(),
               (std::vector<std::string>{"CreateGameResources", "LoadOnStartupJob", "ResetLocalSaveData"}));
@@ -197,13 +197,13 @@ TEST_F(StartupChainTest, AWorkLeftOnTheRootTaskStopsTheChain) {
 }
 
 TEST_F(StartupChainTest, NewGameResetsTheStateAndEntersTheAdventureInTheThirdFrame) {
-    ScenarioSkipMode = 1;
-    ScenarioAutoMode = 1;
+    g_ScenarioSkipMode = 1;
+    g_ScenarioAutoMode = 1;
     Start(GameStartState);
     ASSERT_TRUE(w.Frame());
     EXPECT_EQ(State(), GameStartNew);
-    EXPECT_EQ(ScenarioSkipMode, 0);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
     ASSERT_TRUE(w.Frame());
     EXPECT_EQ(State(), GameStartEnter);
     ASSERT_TRUE(w.Frame());
@@ -213,7 +213,7 @@ TEST_F(StartupChainTest, NewGameResetsTheStateAndEntersTheAdventureInTheThirdFra
 }
 
 TEST_F(StartupChainTest, ARestoreReadsTheChosenSlotAndAFailedReadEndsTheProgram) {
-    restoreSlot = 7;
+    g_RestoreSlot = 7;
     Start(GameStartState);
     ASSERT_TRUE(w.Frame());
     EXPECT_EQ(State(), GameStartRestore);

@@ -70,7 +70,7 @@ protected:
         g_GlobalVariables.Release();
         g_GlobalVariableNames.Clear();
         // A reset makes every speaker known: the tests after these see the block they had.
-        GlobalSaveBlock = m_blockBefore;
+        g_GlobalSaveBlock = m_blockBefore;
     }
 
     std::u16string Path() const { return m_folder.Dir().U16() + u"/g.bin"; }
@@ -85,7 +85,7 @@ protected:
 
     TestSupport::LogCapture m_log;
     TestSupport::CSaveFolder m_folder;
-    const SGlobalSaveBlock m_blockBefore = GlobalSaveBlock;
+    const SGlobalSaveBlock m_blockBefore = g_GlobalSaveBlock;
 };
 
 TEST_F(GlobalSaveTest, FixedPartAndRoundTrip) {
@@ -189,23 +189,23 @@ TEST_F(GlobalSaveTest, AccessorsKeepTheirRanges) {
     for (DWORD n = 0; n < 16; ++n)
         EXPECT_TRUE(IsSpeakerKnown(n)) << n;
     EXPECT_FALSE(IsSpeakerKnown(16));
-    EXPECT_EQ(std::u16string(GlobalSaveBlock.name1), u"--");
+    EXPECT_EQ(std::u16string(g_GlobalSaveBlock.name1), u"--");
     EXPECT_FALSE(IsCgOpened(0));
 
     SetCgOpened(383);
     SetCgOpened(384);
     EXPECT_TRUE(IsCgOpened(383));
     EXPECT_FALSE(IsCgOpened(384));
-    EXPECT_EQ(GlobalSaveBlock.cgOpened[11], 0x80000000u);
-    EXPECT_EQ(GlobalSaveBlock.cgViewed[0], 0u);  // nothing spilled over
+    EXPECT_EQ(g_GlobalSaveBlock.cgOpened[11], 0x80000000u);
+    EXPECT_EQ(g_GlobalSaveBlock.cgViewed[0], 0u);  // nothing spilled over
     EXPECT_TRUE(m_log.HasRecord("error : index 384"));
 
     SetGlobalSaveFlag(2);
-    EXPECT_EQ(GlobalSaveBlock.globalFlags, 0u);
+    EXPECT_EQ(g_GlobalSaveBlock.globalFlags, 0u);
     SetCompletionFlags(4);
     EXPECT_TRUE(IsCompletionFlag(0));
     ASSERT_TRUE(SetGlobalSaveName1(u"ABCDE"));
-    EXPECT_EQ(std::u16string(GlobalSaveBlock.name1), u"ABC");
+    EXPECT_EQ(std::u16string(g_GlobalSaveBlock.name1), u"ABC");
     EXPECT_FALSE(SetGlobalSaveName2(nullptr));
     const LONG logo[2] = {3, -1};
     ASSERT_TRUE(SetBootLogoState(logo));

@@ -41,7 +41,7 @@ protected:
     ~PlayerDataFileTest() override {
         Platform::FileResetTestHooks();
         ReleaseGlobalVariables();
-        GlobalSaveBlock = SGlobalSaveBlock{};
+        g_GlobalSaveBlock = SGlobalSaveBlock{};
         ResetSystemInf();
     }
 

@@ -39,7 +39,7 @@ DWORD Pixel(CSSurface* surface, UINT x, UINT y) {
 // The next frame is drawn into the capture; the thumbnail is its 8 x 8 box means.
 TEST(SaveThumbnailTest, TheCapturedFrameShrinksToBoxMeansAndNothingCapturedIsRefused) {
     TestSupport::CWindowUiWorld world;
-    for (CSSurface& surface : SaveThumbnailSurfaces)
+    for (CSSurface& surface : g_SaveThumbnailSurfaces)
         surface.Release();
     CSSurface mine;
     ASSERT_EQ(CreateThumbnailSurface(&mine), S_OK);
@@ -54,7 +54,7 @@ TEST(SaveThumbnailTest, TheCapturedFrameShrinksToBoxMeansAndNothingCapturedIsRef
     world.Frame();
     ASSERT_EQ(MakeSaveThumbnail(&mine), S_OK);
     ASSERT_EQ(MakeSaveThumbnail(nullptr), S_OK);
-    for (CSSurface* thumbnail : {&mine, &SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE]}) {
+    for (CSSurface* thumbnail : {&mine, &g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE]}) {
         ASSERT_EQ(thumbnail->GetWidth(), SAVE_THUMBNAIL_WIDTH);
         ASSERT_EQ(thumbnail->GetHeight(), SAVE_THUMBNAIL_HEIGHT);
         EXPECT_EQ(Pixel(thumbnail, 10, 10), 0xFF0000u);
@@ -64,7 +64,7 @@ TEST(SaveThumbnailTest, TheCapturedFrameShrinksToBoxMeansAndNothingCapturedIsRef
     }
     EndTask(slot);
     world.Frame();
-    for (CSSurface& surface : SaveThumbnailSurfaces)
+    for (CSSurface& surface : g_SaveThumbnailSurfaces)
         surface.Release();
     g_MosaicArea.Release();
 }

@@ -5,11 +5,11 @@
 namespace {
 
 TEST(ScenarioModeTest, ClearingSwitchesSkipAndAutoOff) {
-    ScenarioSkipMode = 1;
-    ScenarioAutoMode = 1;
+    g_ScenarioSkipMode = 1;
+    g_ScenarioAutoMode = 1;
     EXPECT_FALSE(ClearSkipAutoModes());
-    EXPECT_EQ(ScenarioSkipMode, 0);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
 }
 
 }  // namespace

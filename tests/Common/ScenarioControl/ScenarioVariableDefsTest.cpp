@@ -21,7 +21,7 @@ class VariableDefsTest : public ::testing::Test {
 protected:
     ~VariableDefsTest() override {
         ReleaseScenarioVariableDefs();
-        CurrentLocalVariables = nullptr;
+        g_CurrentLocalVariables = nullptr;
     }
     HRESULT Load(const std::vector<SVarInput>& entries, bool unchecked = false) {
         Tools::SVarFaults faults;
@@ -116,7 +116,7 @@ TEST_F(VariableDefsTest, LookupTriesTheLocalSetBeforeTheGlobalSet) {
     ASSERT_EQ(names.Add(u"rv", 7), S_OK);
     CScenarioVariable local;
     ASSERT_EQ(local.Init(500, &names), S_OK);
-    CurrentLocalVariables = &local;
+    g_CurrentLocalVariables = &local;
     EXPECT_EQ(GetScenarioVariable(u"rv"), local.GetValuePtr(7));
     EXPECT_EQ(GetScenarioVariable(u"nLocal"), local.GetValuePtr(4));
     EXPECT_EQ(GetScenarioVariable(u"nBootMovie"), g_GlobalVariables.GetValuePtr(2));

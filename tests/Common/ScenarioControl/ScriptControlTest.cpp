@@ -181,7 +181,7 @@ TEST_F(ScriptControlTest, InputTestsFollowTheActionsAndSettings) {
     w.Wheel(-1);
     EXPECT_FALSE(IsInterruptInput());
     TestSupport::ClearScriptInput();
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     bool byPlayer = true;
     EXPECT_TRUE(IsTextAdvanceInput(&byPlayer));
     EXPECT_FALSE(byPlayer);
@@ -190,14 +190,14 @@ TEST_F(ScriptControlTest, InputTestsFollowTheActionsAndSettings) {
     // A click ends skip and auto mode only where the settings say so.
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops);
-        ScenarioSkipMode = 1;
-        ScenarioAutoMode = 1;
+        g_ScenarioSkipMode = 1;
+        g_ScenarioAutoMode = 1;
         g_SystemInf.SetClickStopsSkip(stops);
         g_SystemInf.SetClickStopsAuto(!stops);
         w.Press(INPUT_LEFT_CLICK);
         EXPECT_FALSE(CheckScenarioInterrupt());
-        EXPECT_EQ(ScenarioSkipMode, stops ? 0 : 1);
-        EXPECT_EQ(ScenarioAutoMode, stops ? 1 : 0);
+        EXPECT_EQ(g_ScenarioSkipMode, stops ? 0 : 1);
+        EXPECT_EQ(g_ScenarioAutoMode, stops ? 1 : 0);
         TestSupport::ClearScriptInput();
     }
 }

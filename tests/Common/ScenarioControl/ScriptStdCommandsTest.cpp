@@ -152,14 +152,14 @@ HRESULT SkipModeProbe(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CParamCtrl3 params(&work->GetParamAccess());
     const HRESULT hr = params.Setup(1);
     if (FAILED(hr)) return hr;
-    *params.GetVarRef(0) = ScenarioSkipMode;
+    *params.GetVarRef(0) = g_ScenarioSkipMode;
     return StepScriptAndContinue(task, more);
 }
 
 TEST(ScriptStdCommandsTest, YieldSplitsFramesAndOnlyMarkersLeaveSkipModeOn) {
     CScriptCommandWorld w;
     g_SystemInf.SetClickStopsSkip(true);
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     w.Load("main",
            "Marker2\nMarker3\nMarker9\nMarker11\nValue l5\nNop\nValue l6\nAdd l0, 1\nYield\nAdd l0, 1\n"
            "Note 1, \"text\"\nYield\nAdd l0, 1\n" +

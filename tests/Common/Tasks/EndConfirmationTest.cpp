@@ -14,12 +14,12 @@ namespace {
 class EndConfirmationTest : public ::testing::Test {
 protected:
     EndConfirmationTest() {
-        QuittingFlag = 0;
+        g_QuittingFlag = 0;
         g_pTaskController->SetQuitQueryHandler(StartQuitConfirmation);
     }
     ~EndConfirmationTest() override {
         g_SystemInf.SetConfirm(CONFIRM_QUIT, true);
-        QuittingFlag = 0;
+        g_QuittingFlag = 0;
     }
     // Frames until the controller ends the program, at most `limit`; how many ran (0: it did not).
     int FramesUntilQuit(int limit) {
@@ -70,7 +70,7 @@ TEST_F(EndConfirmationTest, AYesQuitsAfterTheDarkeningAndLetsFramesRunWhileInact
     EXPECT_TRUE(dialog->m_Buttons[1].item->HasFocus()) << "キャンセル is the default";
     ASSERT_TRUE(dialog->m_Buttons[0].item->SetFocus(0));
     kit.world.Press(INPUT_DECIDE);
-    ASSERT_TRUE(kit.world.FrameUntil([this] { return QuittingFlag == 1; }));
+    ASSERT_TRUE(kit.world.FrameUntil([this] { return g_QuittingFlag == 1; }));
     EXPECT_EQ(Confirmation()->m_Alpha, 128);
     // 16 ms frames: the 32nd passes 500 ms and ends the task, and the controller quits then.
     EXPECT_EQ(FramesUntilQuit(40), 32);
@@ -84,7 +84,7 @@ TEST_F(EndConfirmationTest, ANoOrCancelEndsTheConfirmationAndTheGameGoesOn) {
         kit.world.Press(answer);
         EXPECT_EQ(FramesUntilQuit(40), 0);
         EXPECT_EQ(g_pTaskController->GetModalTask(), nullptr);
-        EXPECT_EQ(QuittingFlag, 0);
+        EXPECT_EQ(g_QuittingFlag, 0);
     }
 }
 

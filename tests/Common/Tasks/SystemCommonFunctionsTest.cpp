@@ -66,7 +66,7 @@ public:
         kit.world.WriteWindowPicture("SaveDataWindow.vyk", 1024, 1024, 0xFF203040);
         history.SetCapacity(TEXT_HISTORY_CAPACITY);
         history.SetMaxLineBytes(TEXT_HISTORY_LINE_BYTES);
-        CurrentTextHistory = &history;
+        g_CurrentTextHistory = &history;
         caller = MakeCaller(&callerTask);
         kit.world.Frame();
     }
@@ -75,7 +75,7 @@ public:
         EndTask(callerTask);
         kit.world.Frame();
         kit.world.Frame();
-        CurrentTextHistory = nullptr;
+        g_CurrentTextHistory = nullptr;
         ReleaseBackLogTexture();
         ResetExitErrorReport();
     }

@@ -31,14 +31,14 @@ protected:
 };
 
 TEST_F(WaitScreenTest, IsATaskOfItsPrioritiesThatDiesWithTheScene) {
-    ASSERT_NE(WaitScreenTask, nullptr);
-    EXPECT_EQ(WaitScreenTask->GetMvPrio(), WAIT_SCREEN_MOVE_PRIORITY);
-    EXPECT_EQ(WaitScreenTask->GetDrPrio(), WAIT_SCREEN_DRAW_PRIORITY);
+    ASSERT_NE(g_WaitScreenTask, nullptr);
+    EXPECT_EQ(g_WaitScreenTask->GetMvPrio(), WAIT_SCREEN_MOVE_PRIORITY);
+    EXPECT_EQ(g_WaitScreenTask->GetDrPrio(), WAIT_SCREEN_DRAW_PRIORITY);
     EXPECT_FALSE(IsWaitScreenShown());
     EXPECT_EQ(ShowWaitScreen(1), E_INVALIDARG);
     EXPECT_FALSE(IsWaitScreenShown());
     w.controller.reset();  // the task dies with the scene; its slot is cleared
-    EXPECT_EQ(WaitScreenTask, nullptr);
+    EXPECT_EQ(g_WaitScreenTask, nullptr);
     EXPECT_FALSE(IsWaitScreenShown());
     EXPECT_EQ(ShowWaitScreen(0), E_TASK_NO_WORK);
     EXPECT_EQ(HideWaitScreen(false), E_TASK_NO_WORK);

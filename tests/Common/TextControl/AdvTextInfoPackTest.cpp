@@ -182,16 +182,16 @@ TEST_F(AdvTextInfoPackTest, TheScriptReachesTheScenesOnlyPack) {
     CLocalSceneParam scene;
     CAdvTextInfoPack packs[1];
     EXPECT_EQ(GetCurrentTextInfoPack(), nullptr);
-    CurrentSceneParam = &scene;
-    CurrentTextInfoPacks = packs;
+    g_CurrentSceneParam = &scene;
+    g_CurrentTextInfoPacks = packs;
     EXPECT_EQ(GetCurrentTextInfoPack(), &packs[0]);
     EXPECT_EQ(packs[0].AddVoice(3), S_OK);
     ResetTextInfoPack(2);
     EXPECT_EQ(packs[0].GetVoiceCount(), 1u);
     ResetTextInfoPack(-1);
     EXPECT_EQ(packs[0].GetVoiceCount(), 0u);
-    CurrentSceneParam = nullptr;
-    CurrentTextInfoPacks = nullptr;
+    g_CurrentSceneParam = nullptr;
+    g_CurrentTextInfoPacks = nullptr;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(DestTest, TheThumbnailShowsTheButtonsOnceTheyHaveComeIn) {
     Decide(0);
     PhasesUntilGone();
     // The capture and its reductions live until shutdown: they go before the device.
-    for (CSSurface& surface : SaveThumbnailSurfaces)
+    for (CSSurface& surface : g_SaveThumbnailSurfaces)
         surface.Release();
     g_MosaicArea.Release();
 }

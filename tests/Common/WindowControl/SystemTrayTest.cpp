@@ -231,16 +231,16 @@ TEST_F(SystemTrayTest, RegisteredWindowsRestrictTheButtons) {
 TEST_F(SystemTrayTest, AClickThatEndsSkipModeIsTaken) {
     g_SystemInf.SetClickStopsSkip(true);
     MakeBar();
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     EXPECT_EQ(PressCode(INPUT_LEFT_CLICK), TRAY_TAKEN);
-    EXPECT_EQ(ScenarioSkipMode, 0);
-    ScenarioSkipMode = 1;
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
+    g_ScenarioSkipMode = 1;
     parent->keepModes = true;
     EXPECT_EQ(PressCode(INPUT_LEFT_CLICK), TRAY_NONE);
-    EXPECT_EQ(ScenarioSkipMode, 1);
+    EXPECT_EQ(g_ScenarioSkipMode, 1);
     // Any other function ends it too.
     EXPECT_EQ(PressCode(INPUT_SAVE), TRAY_SAVE);
-    EXPECT_EQ(ScenarioSkipMode, 0);
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
 }
 
 TEST_F(SystemTrayTest, AutoHideFadesTheBarOutWhenThePointerLeaves) {
@@ -298,9 +298,9 @@ TEST_F(SystemTrayTest, AFocusLeavingTheBarIsHandedToTheParent) {
 
 TEST_F(SystemTrayTest, TheNoticeFadesInHoldsAndFadesOut) {
     ASSERT_EQ(ShowAutoSaveNotice(), S_OK);
-    ASSERT_NE(AutoSaveNoticeTask, nullptr);
-    EXPECT_TRUE(AutoSaveNoticeTask->GetStateFlags() & TASK_KEEP);
-    auto* notice = static_cast<CTWork_AutoSaveNotify*>(AutoSaveNoticeTask->GetWork());
+    ASSERT_NE(g_AutoSaveNoticeTask, nullptr);
+    EXPECT_TRUE(g_AutoSaveNoticeTask->GetStateFlags() & TASK_KEEP);
+    auto* notice = static_cast<CTWork_AutoSaveNotify*>(g_AutoSaveNoticeTask->GetWork());
     world.Frame(0);  // added in this frame: moved from the next
     world.Frame(100);
     EXPECT_EQ(notice->m_Opacity, 127);
@@ -318,7 +318,7 @@ TEST_F(SystemTrayTest, TheNoticeFadesInHoldsAndFadesOut) {
     EXPECT_EQ(notice->m_Opacity, 255 - 127);
     world.Frame(500);
     world.Frame(16);
-    EXPECT_EQ(AutoSaveNoticeTask, nullptr) << "ended and released";
+    EXPECT_EQ(g_AutoSaveNoticeTask, nullptr) << "ended and released";
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ namespace {
 TEST(GlobalObjectsTest, VibrateNoiseTableIsTheUnseededSequence) {
     int mismatches = 0;
     std::thread([&] {
-        for (signed char value : VibrateNoiseTable)
+        for (signed char value : g_VibrateNoiseTable)
             mismatches += value != static_cast<signed char>(Platform::rand() & 0xFF);
     }).join();
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(VibrateNoiseTable[0], 41);
-    EXPECT_EQ(VibrateNoiseTable[1], static_cast<signed char>(18467 & 0xFF));
+    EXPECT_EQ(g_VibrateNoiseTable[0], 41);
+    EXPECT_EQ(g_VibrateNoiseTable[1], static_cast<signed char>(18467 & 0xFF));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         EndTask(rootSlot);
         world.Frame();
         g_pGame = previousGame;
-        restoreSlot = 0;
+        g_RestoreSlot = 0;
     }
 
     void Send(CTaskInfo* from, DWORD kind, DWORD value) {
@@ -77,13 +77,13 @@ TEST_F(AdvPartTest, EndKindChoosesTheNextStateAndLeavesOnlyOutOfTheAdventure) {
             adventure->SetMoveFunc(TaskDoneFunc, nullptr);
             ASSERT_TRUE(AddTaskToParent(root, adventure, 0));
         }
-        restoreSlot = 99;
+        g_RestoreSlot = 99;
         const int before = Leaves();
         Send(adventure, c.kind, 7);
         EXPECT_EQ(work->nextState, c.next);
         EXPECT_EQ(root->GetMoveFunc(), AdvPartLeave);
         if (c.kind != AdvPart::ADV_END_TITLE) {
-            EXPECT_EQ(restoreSlot, c.slot);
+            EXPECT_EQ(g_RestoreSlot, c.slot);
         }
         EXPECT_EQ(AdvPartLeave(root), TASK_DONE);
         EXPECT_EQ(root->GetMoveFunc(), c.next);

@@ -81,16 +81,16 @@ class AdventureStatesTest : public ::testing::Test {
 protected:
     AdventureStatesTest() {
         g_wait = {};
-        ScenarioAutoMode = 0;
-        ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
         world.WriteScript("main2", kMain2);
         EXPECT_EQ(world.Start(), S_OK);
         EXPECT_TRUE(world.RunUntilRunning());
         Wait();
     }
     ~AdventureStatesTest() override {
-        ScenarioAutoMode = 0;
-        ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
     }
 
     CTWork_Adventure* Work() const { return world.Work(); }
@@ -189,8 +189,8 @@ TEST_F(AdventureStatesTest, BarResultsChooseTheSystemScreen) {
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.what);
-        ScenarioAutoMode = 0;
-        ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
         Wait();
         Work()->openedByKey = 7;
         SetTaskShow(Work()->systemTray, row.barShown);
@@ -232,22 +232,22 @@ TEST_F(AdventureStatesTest, MustBeZeroAndMissingArguments) {
 TEST_F(AdventureStatesTest, BarToggleOfAutoAndSkip) {
     STrayCodeMsg autoMsg{Work()->systemTray, TRAY_AUTO_MODE, 0};
     STrayCodeMsg skipMsg{Work()->systemTray, TRAY_SKIP_MODE, 0};
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&autoMsg)), 0);
-    EXPECT_EQ(ScenarioAutoMode, 1);
-    EXPECT_EQ(ScenarioSkipMode, 0) << "auto ends skip";
+    EXPECT_EQ(g_ScenarioAutoMode, 1);
+    EXPECT_EQ(g_ScenarioSkipMode, 0) << "auto ends skip";
     EXPECT_TRUE(SystemTrayIsAutoWaiting(Work()->systemTray)) << "the countdown runs AutoWaitTime";
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&skipMsg)), 0);
-    EXPECT_EQ(ScenarioSkipMode, 1);
-    EXPECT_EQ(ScenarioAutoMode, 0) << "skip ends auto";
+    EXPECT_EQ(g_ScenarioSkipMode, 1);
+    EXPECT_EQ(g_ScenarioAutoMode, 0) << "skip ends auto";
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&autoMsg)), 0);
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&autoMsg)), 0);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
     EXPECT_FALSE(SystemTrayIsAutoWaiting(Work()->systemTray)) << "auto off stops the countdown";
     // Another sender changes nothing.
     STrayCodeMsg foreign{world.parent, TRAY_AUTO_MODE, 0};
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&foreign)), 0);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
 }
 
 TEST_F(AdventureStatesTest, BackLogFromTheBarClosesIntoTheWaitingCommand) {
@@ -426,7 +426,7 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
             Work()->theater = theater->task;
         }
         if (row.unavailable != ADV_FUNCTION_COUNT) Work()->save.SetFunctionAvailable(row.unavailable, false);
-        SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].Release();
+        g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].Release();
         char opened[80];
         std::snprintf(opened, sizeof opened, "adventure : save screen opened (mode %u, options 0x%08x)", row.mode,
                       row.options);
@@ -438,7 +438,7 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
         ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvSaveScreenRestore; }, 10));
         EXPECT_EQ(world.CountLog(opened), before + 1);
         EXPECT_TRUE(Work()->texturesReleased) << "released while the screen is up";
-        EXPECT_EQ(SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth() != 0, row.capture);
+        EXPECT_EQ(g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth() != 0, row.capture);
         ASSERT_TRUE(CancelBackToRunning());
         ExpectBackInTheWaitingCommand(calls);
         EXPECT_EQ(Work()->saveScreen.slot, -1) << "nothing chosen";
@@ -534,15 +534,15 @@ TEST_F(QuickSaveTest, QuickSaveWritesTheNewestSlotAndResumesWithTheBarRecomputed
     CTWork_SystemTray* bar = nullptr;
     ASSERT_EQ(CastTaskWork(&bar, Work()->systemTray->GetWork()), S_OK);
     bar->m_AvailableButtons = 0;
-    for (CSSurface& surface : SaveThumbnailSurfaces) surface.Release();
+    for (CSSurface& surface : g_SaveThumbnailSurfaces) surface.Release();
     const int calls = g_wait.calls;
     world.ui.Press(INPUT_QUICK_SAVE);
     world.Frame();
     EXPECT_EQ(State(), AdvQuickSaveCapture);
     world.Frame();
     world.Frame();
-    EXPECT_EQ(SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth(), 800u) << "the screen captured";
-    EXPECT_EQ(SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE].GetWidth(), SAVE_THUMBNAIL_WIDTH) << "and shrunk";
+    EXPECT_EQ(g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth(), 800u) << "the screen captured";
+    EXPECT_EQ(g_SaveThumbnailSurfaces[SAVE_THUMBNAIL_SURFACE].GetWidth(), SAVE_THUMBNAIL_WIDTH) << "and shrunk";
     CTaskInfo* root = g_pTaskController->GetPendingRoot() ? g_pTaskController->GetPendingRoot()
                                                           : g_pTaskController->GetCurrentRoot();
     auto* notice = root ? dynamic_cast<CTWork_MessageDialogInter*>(root->GetWork()) : nullptr;
@@ -746,7 +746,7 @@ TEST_F(AdventureStatesTest, ClosingTheScriptsMenuClearsTheScene) {
         Wait();
         ASSERT_NE(g_AdvObjectManager.CreateObject(AdvObject::MakeObjectId(1, 1), 0, 0x10, u"bg-1"), nullptr);
         const std::string line = "\x82\xa0";  // あ (cp932)
-        ASSERT_EQ(CurrentTextInfoPacks->GetStream().AppendRecord(reinterpret_cast<const BYTE*>(line.data()),
+        ASSERT_EQ(g_CurrentTextInfoPacks->GetStream().AppendRecord(reinterpret_cast<const BYTE*>(line.data()),
                                                                  static_cast<DWORD>(line.size()), true),
                   S_OK);
         ASSERT_EQ(AdvWindow::ShowWindow(Work()->messageWindow, false), S_OK);
@@ -755,7 +755,7 @@ TEST_F(AdventureStatesTest, ClosingTheScriptsMenuClearsTheScene) {
         const bool cleared = mode == 1;
         EXPECT_EQ(!AdvWindow::IsWindowShown(Work()->messageWindow), cleared) << "hidden at once";
         EXPECT_EQ(g_AdvObjectManager.GetObjects().empty(), cleared);
-        EXPECT_EQ(CurrentTextInfoPacks->GetStream().GetRecordCount() == 0, cleared);
+        EXPECT_EQ(g_CurrentTextInfoPacks->GetStream().GetRecordCount() == 0, cleared);
         EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
         g_AdvObjectManager.DeleteAllObjects();
     }
@@ -984,7 +984,7 @@ Wait 600000, 0
 )");
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
-    const auto line = [] { return CurrentTextInfoPacks ? CurrentTextInfoPacks->GetMessageNumber() : 0u; };
+    const auto line = [] { return g_CurrentTextInfoPacks ? g_CurrentTextInfoPacks->GetMessageNumber() : 0u; };
     // Clicks until the line waits for the next click.
     const auto readTo = [&](DWORD number) {
         return world.ui.FrameUntil(
@@ -998,8 +998,8 @@ Wait 600000, 0
     };
     const auto atTheThirdLine = [&] {
         EXPECT_EQ(line(), 3u);
-        EXPECT_EQ(CurrentTextInfoPacks->GetVoiceCount(), 1u);
-        EXPECT_EQ(CurrentTextInfoPacks->GetVoice(0), 200003u);
+        EXPECT_EQ(g_CurrentTextInfoPacks->GetVoiceCount(), 1u);
+        EXPECT_EQ(g_CurrentTextInfoPacks->GetVoice(0), 200003u);
     };
     world.ui.Pointer(400, 300);
     ASSERT_TRUE(readTo(3));

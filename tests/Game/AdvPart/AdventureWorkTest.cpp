@@ -59,8 +59,8 @@ TEST_F(AdventureWorkTest, NewGameRunsMain2FromItsStartWithoutFadeAndStoresMode0)
     EXPECT_EQ(world.Work()->startFade, nullptr) << "a new game starts without a fade-in";
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_EQ(*world.Variable(u"g1"), 1u) << "the first command ran once";
-    EXPECT_EQ(std::u16string(CurrentSceneParam->GetScenarioName()), u"main2");
-    EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), offsets[2]);
+    EXPECT_EQ(std::u16string(g_CurrentSceneParam->GetScenarioName()), u"main2");
+    EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[2]);
     EXPECT_EQ(world.Block().GetAdvSaveData().startMode, 0) << "a save written later resumes normally";
     EXPECT_EQ(world.Work()->startType, 0u);
     EXPECT_EQ(world.CountLog("adventure : running \"main2\""), 1);
@@ -72,7 +72,7 @@ TEST_F(AdventureWorkTest, SavedGameResumesAtItsCommandAfterAFadeIn) {
     ASSERT_NE(world.Work()->startFade, nullptr) << "a resumed game fades in";
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_EQ(*world.Variable(u"g1"), 0u) << "the commands before the stored one do not run again";
-    EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), offsets[2]);
+    EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[2]);
     EXPECT_TRUE(world.ends.empty());
 }
 
@@ -103,11 +103,11 @@ TEST(AdventureStartTest, ChangedScenarioFileRollsBackOnlyWithARecoveryName) {
         if (c.rolledBack) {
             ASSERT_EQ(world2.ends.size(), 1u);
             EXPECT_EQ(world2.ends[0].first, ADV_END_RESTART);
-            EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), at[3]) << "recovery point 1 was restored";
+            EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), at[3]) << "recovery point 1 was restored";
         } else {
             EXPECT_TRUE(world2.ends.empty());
             EXPECT_TRUE(world2.RunUntilRunning());
-            EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), at[2]);
+            EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), at[2]);
         }
     }
 }
@@ -144,7 +144,7 @@ TEST_F(AdventureWorkTest, StartAtAFileAndLabelHasNoSaveFunctions) {
     ASSERT_EQ(world.Start(&start), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_EQ(world.Work()->startType, 1u);
-    EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), offsets[4]);
+    EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[4]);
     EXPECT_EQ(world.Work()->AvailableFunctions(), 0u);
 }
 
@@ -283,7 +283,7 @@ TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWa
     sound->SetVolume(200);
     // The line as a text command leaves it: committed to the scene's text pack, then shown.
     const std::string line = "\x93\x94\x82\xaa\x82\xc6\x82\xe0\x82\xc1\x82\xbd\x81\x42";  // 灯がともった。 (cp932)
-    CAdvTextInfoPack* pack = CurrentTextInfoPacks;
+    CAdvTextInfoPack* pack = g_CurrentTextInfoPacks;
     ASSERT_NE(pack, nullptr);
     ASSERT_EQ(pack->GetStream().AppendRecord(reinterpret_cast<const BYTE*>(line.data()),
                                              static_cast<DWORD>(line.size()), true),
@@ -319,7 +319,7 @@ TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWa
     DWORD resumedChars = 0;
     EXPECT_EQ(AdvWindow::GetTextCharCount(window, &resumedChars), S_OK);
     EXPECT_EQ(resumedChars, chars);
-    EXPECT_EQ(CurrentSceneParam->GetScriptOffset(), offsets[2]) << "the stored command runs again";
+    EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[2]) << "the stored command runs again";
     EXPECT_EQ(*world.Variable(u"g1"), 1u);
 }
 

@@ -151,13 +151,13 @@ TEST(BustupCommandsTest, SkipModeNeverFadesBustupButBustupClearStillFades) {
         SCOPED_TRACE(c.command);
         CAdvSceneWorld w;
         ASSERT_TRUE(w.Run("Wait 100, 0\n" + std::string(c.command) + "\n" + kRest));
-        ScenarioSkipMode = 1;
+        g_ScenarioSkipMode = 1;
         bool faded = false;
         w.world.ui.FrameUntilEvent([&] {
             faded |= IsTaskAlive(w.TransitionSlot());
             return w.Marker(u"g1") == 1;
         });
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         EXPECT_EQ(w.Marker(u"g1"), 1u);
         EXPECT_EQ(faded, c.fades);
     }
@@ -237,7 +237,7 @@ TEST(BustupCommandsTest, BustupAlignStoresTheModeOfBothAlignments) {
     ASSERT_TRUE(w.Run(source + kRest));
     for (DWORD i = 0; i < std::size(cases); ++i) {
         ASSERT_TRUE(w.RunUntil(u"g2", i + 1));
-        EXPECT_EQ(CurrentSceneParam->GetBustupMode(), cases[i].mode) << cases[i].horizontal << ", " << cases[i].vertical;
+        EXPECT_EQ(g_CurrentSceneParam->GetBustupMode(), cases[i].mode) << cases[i].horizontal << ", " << cases[i].vertical;
     }
 }
 

@@ -30,8 +30,8 @@ using TestSupport::CAdvWorld;
 class ChoiceCommandsTest : public ::testing::Test {
 protected:
     ChoiceCommandsTest() {
-        ScenarioAutoMode = 0;
-        ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
         EXPECT_EQ(g_AutoSaveDeque.Init(10, 101, u"auto"), S_OK);
     }
     ~ChoiceCommandsTest() override { g_AutoSaveDeque.Clear(); }
@@ -54,7 +54,7 @@ protected:
         world.Frame();
         ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
     }
-    DWORD Offset() const { return CurrentSceneParam->GetScriptOffset(); }
+    DWORD Offset() const { return g_CurrentSceneParam->GetScriptOffset(); }
     CTaskInfo* Window() const { return world.Work()->choiceWindow; }
     bool Opened() {
         // The window's pictures load on the job worker.
@@ -197,7 +197,7 @@ TEST_F(ChoiceCommandsTest, TheBackLogKeyOpensTheLogAtTheTextAfterTheAnswer) {
         }
         ASSERT_TRUE(Done());
         EXPECT_EQ(Rv(), 2u);
-        EXPECT_TRUE(IsTaskAlive(AutoSaveNoticeTask)) << "the choice point's save shows its notice";
+        EXPECT_TRUE(IsTaskAlive(g_AutoSaveNoticeTask)) << "the choice point's save shows its notice";
         ASSERT_TRUE(world.ui.FrameUntilEvent([&] { return world.Scenario()->GetFrameHandler() == TextPageEndWait; }));
         world.Frame();
         ASSERT_NO_FATAL_FAILURE(OpenAndCloseTheBackLog());

@@ -36,7 +36,7 @@ class EffectCommandsTest : public ::testing::Test {
 protected:
     EffectCommandsTest() { g_SystemInf.SetScreenEffect(true); }
     ~EffectCommandsTest() override {
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         g_SystemInf.SetScreenEffect(true);
     }
 
@@ -163,7 +163,7 @@ TEST_F(EffectCommandsTest, SkipRules) {
         SCOPED_TRACE(std::to_string(i) + " " + row.command);
         Jump(i);
         g_SystemInf.SetScreenEffect(row.effectsOn);
-        ScenarioSkipMode = row.skipMode ? 1 : 0;
+        g_ScenarioSkipMode = row.skipMode ? 1 : 0;
         if (row.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
         world.Frame();
         CTaskInfo* effect = row.slot ? Work()->*row.slot : Work()->handlerTasks[ADV_SLOT_FLASH];
@@ -182,7 +182,7 @@ TEST_F(EffectCommandsTest, SkipRules) {
             EXPECT_EQ(vibrate->m_Pad.GetStrength(0), VIBRATE_PAD_STRENGTH) << "the pad vibrates";
             EXPECT_FALSE(IsEffectDrawn(vibrate->m_DrawOnlyWithOption)) << "recorded but not drawn";
         }
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         g_SystemInf.SetScreenEffect(true);
         Clear();
     }
@@ -334,10 +334,10 @@ TEST_F(EffectCommandsTest, EffectWaitCutShortOnlyWhenSkippable) {
         EXPECT_EQ(Handler(), EffectAnimeWaitProc);
         world.ui.Press(INPUT_LEFT_CLICK);
         world.Frame();
-        ScenarioSkipMode = 1;
+        g_ScenarioSkipMode = 1;
         world.Frame();
         world.Frame();
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         EXPECT_EQ(IsTaskAlive(slot), skippable == 0);
         if (skippable == 0) {
             EXPECT_EQ(Reached(), 0u) << "clicks and skip mode leave it waiting";

@@ -101,10 +101,10 @@ protected:
 
 TEST_F(HandOverCommandsTest, ClickWaitWithoutPassOnEndsAutoModeAndWaitsForAClick) {
     Start({"ClickWait 0"});
-    ScenarioAutoMode = 1;
+    g_ScenarioAutoMode = 1;
     Jump(0);
     Frames(30, 100);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
     EXPECT_EQ(world.CaseReached(), 0u) << "waits although auto mode was on";
     EXPECT_EQ(world.Work()->waitIconPush, 1);
     world.ui.Press(INPUT_LEFT_CLICK);
@@ -130,12 +130,12 @@ TEST_F(HandOverCommandsTest, ClickWaitWithPassOnPassesInAutoAndSkipMode) {
     Start({"ClickWait 1"});
     for (const bool autoMode : {true, false}) {
         SCOPED_TRACE(autoMode ? "auto" : "skip");
-        ScenarioAutoMode = autoMode ? 1 : 0;
-        ScenarioSkipMode = autoMode ? 0 : 1;
+        g_ScenarioAutoMode = autoMode ? 1 : 0;
+        g_ScenarioSkipMode = autoMode ? 0 : 1;
         Jump(0);
         // Auto mode passes once the bar's countdown has run.
         EXPECT_TRUE(world.ui.FrameUntil([&] { return world.CaseReached() == 1; }, 200, 100));
-        EXPECT_EQ(autoMode ? ScenarioAutoMode : ScenarioSkipMode, 1) << "the mode stays on";
+        EXPECT_EQ(autoMode ? g_ScenarioAutoMode : g_ScenarioSkipMode, 1) << "the mode stays on";
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(HandOverCommandsTest, MessageFormatTypesItsArgumentsByTheWord) {
 
 TEST_F(HandOverCommandsTest, MovieInSkipModePlaysNothingAndStepsInTheNextFrame) {
     Start({"Movie 3, 1"});
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     Jump(0);
     world.Frame();
     ASSERT_NE(Wait<CQavWork_Movie>(), nullptr);
@@ -268,12 +268,12 @@ protected:
 TEST_F(BattleCommandsTest, BattleStartFightsThePartyAgainstThePresetAndPutsTheResultIntoRv) {
     StartWithParty({"Set rv, 7\nBattleStart 3, \"影狼_戦闘\", 9"});
     CTWork_Adventure* work = world.Work();
-    ScenarioAutoMode = 1;
+    g_ScenarioAutoMode = 1;
     Jump(0);
     world.Frame();
     world.Frame();
     EXPECT_TRUE(work->busy);
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
     ASSERT_TRUE(world.ui.FrameUntil([] { return GetRunningBattleParam() != nullptr; }, 10));
     EXPECT_EQ(work->systemTray, nullptr) << "the scene is torn down";
     EXPECT_EQ(work->messageWindow, nullptr);
@@ -359,10 +359,10 @@ TEST_F(BattleCommandsTest, AnUnknownPresetFailsAndEndsTheScenario) {
 
 TEST_F(HandOverCommandsTest, GameMenuWaitsWhileTheAdventureIsBusyAndGoesOnInTheFrameItReturns) {
     Start({"GameMenu 0"});
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     Jump(0);
     world.Frame();
-    EXPECT_EQ(ScenarioSkipMode, 0);
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
     ASSERT_NE(Wait<CQavWork_GameMenu>(), nullptr);
     EXPECT_EQ(world.adventure->GetMoveFunc(), AdvGameMenuStep);
     world.Work()->busy = true;
@@ -404,11 +404,11 @@ TEST_F(HandOverCommandsTest, GameMenuModeOneAsksForTheBattlePreparationAndClears
 
 TEST_F(HandOverCommandsTest, BattleSetupReadsItsValuesAndOnlySteps) {
     Start({"BattleSetup 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, \"名\", 13, 14, 15, 16, 17"});
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     Jump(0);
     world.Frame();
     EXPECT_EQ(world.CaseReached(), 1u) << "the next command runs in the same frame";
-    EXPECT_EQ(ScenarioSkipMode, 0);
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
     EXPECT_FALSE(world.Work()->busy);
 }
 

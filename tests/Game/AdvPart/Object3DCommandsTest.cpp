@@ -30,7 +30,7 @@ protected:
         ResetExitErrorReport();
     }
     ~Object3DCommandsTest() override {
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         ResetExitErrorReport();
     }
 
@@ -159,13 +159,13 @@ TEST_F(Object3DCommandsTest, SubAnimeWaitStepsOnALoopWaitsForTheEndOfAnotherAndS
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
         ASSERT_EQ(world.JumpToCase(i + 1), S_OK);
-        ScenarioSkipMode = c.skip ? 1 : 0;
+        g_ScenarioSkipMode = c.skip ? 1 : 0;
         int frames = 0;
         for (; frames < 40 && world.CaseReached() != i + 2; ++frames) {
             if (c.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
             world.Frame();
         }
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         EXPECT_EQ(world.CaseReached(), i + 2);
         // The case runs in the frame after the jump.
         EXPECT_GE(frames - 1, c.framesAtLeast);

@@ -96,20 +96,20 @@ TEST_F(SaveCommandsTest, AutoSavePointCapturesInItsFrameAndSavesInTheNextOnlyWhe
     for (const bool available : {true, false}) {
         SCOPED_TRACE(available);
         ASSERT_EQ(world.Work()->SetFunctionAvailable(0, available), S_OK);
-        SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].Release();
+        g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].Release();
         const DWORD newest = NewestAutoSlot();
         const int saved = world.CountLog("script : auto save point saved");
         const int passed = world.CountLog("script : auto save point passed");
         Jump(0);
         world.Frame();
-        EXPECT_NE(SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth(), 0u) << "captured in the command's frame";
+        EXPECT_NE(g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth(), 0u) << "captured in the command's frame";
         EXPECT_EQ(NewestAutoSlot(), newest) << "nothing saved yet";
         world.Frame();
         EXPECT_EQ(NewestAutoSlot() != newest, available);
         EXPECT_EQ(world.CountLog("script : auto save point saved"), saved + (available ? 1 : 0));
         EXPECT_EQ(world.CountLog("script : auto save point passed"), passed + (available ? 0 : 1));
         if (available) {
-            EXPECT_TRUE(IsTaskAlive(AutoSaveNoticeTask)) << "the notice shows";
+            EXPECT_TRUE(IsTaskAlive(g_AutoSaveNoticeTask)) << "the notice shows";
         }
         EXPECT_EQ(world.CaseReached(), 0u) << "the next command runs in the next frame";
         world.Frame();
@@ -144,7 +144,7 @@ TEST_F(SaveCommandsTest, GameClearAsksAndOpensTheSaveScreenOnYesWithTheClearTitl
         const int opened = world.CountLog("script : save screen opened");
         Jump(0);
         ASSERT_TRUE(QueryWaiting());
-        EXPECT_EQ(std::u16string(CurrentSceneParam->GetSceneTitle()), u"クリアデータ");
+        EXPECT_EQ(std::u16string(g_CurrentSceneParam->GetSceneTitle()), u"クリアデータ");
         for (const ULONGLONG key : row.keys) {
             world.ui.Press(key);
             world.Frame();
@@ -203,7 +203,7 @@ TEST_F(SaveCommandsTest, RecoveryNamesTooLongForASaveAreReportedAndStillKept) {
         EXPECT_EQ(world.CountLog("名前が長すぎます。128 文字（半角換算）以内にしてください。"),
                   reports + (rows[i].reported ? 1 : 0));
         const std::u16string name = Platform::Utf8ToUtf16(rows[i].name);
-        EXPECT_EQ(std::u16string(CurrentSceneParam->GetRecoveryName()), name);
+        EXPECT_EQ(std::u16string(g_CurrentSceneParam->GetRecoveryName()), name);
         EXPECT_EQ(std::u16string(data.GetSet().GetBlock(1).GetSceneParam().GetRecoveryName()), name)
             << "recovery point 1 holds the name";
     }
@@ -221,7 +221,7 @@ TEST_F(SaveCommandsTest, RollBackAndRecoveryPoint3RestartFromTheirPoints) {
     ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 10));
     EXPECT_EQ(world.ends.back(), std::make_pair(ADV_END_RESTART, DWORD{0}));
     EXPECT_EQ(world.CaseReached(), 0u) << "RollBack does not step";
-    EXPECT_EQ(std::u16string(CurrentSceneParam->GetSceneTitle()), u"戻る所");
+    EXPECT_EQ(std::u16string(g_CurrentSceneParam->GetSceneTitle()), u"戻る所");
     EXPECT_TRUE(world.Block().GetAdvSaveData().IsFunctionAvailable(1)) << "the adventure block of the point";
     EXPECT_EQ(*world.Variable(u"l7"), 5u) << "variables stay";
     world.ends.clear();
@@ -271,12 +271,12 @@ TEST_F(SaveCommandsTest, RollBackTakesTextObjectsAndSoundBackToPoint2AndKeepsThe
     const auto bgm = [](LONG n) { return g_SndManager.FindObject(AdvSound::MakeSoundId(AdvSound::SND_BANK_BGM, n)); };
     // A closed page leaves no line in the text pack; the window's place is what it carries on.
     const auto windowAt = [] {
-        const POINT at = CurrentTextInfoPacks->GetWindowPosition();
+        const POINT at = g_CurrentTextInfoPacks->GetWindowPosition();
         return std::make_pair(at.x, at.y);
     };
     ASSERT_TRUE(run(0));
     ASSERT_EQ(windowAt(), std::make_pair(40, 400));
-    const size_t linesAtThePoint = CurrentTextHistory->GetLineCount();
+    const size_t linesAtThePoint = g_CurrentTextHistory->GetLineCount();
     ASSERT_TRUE(run(1));
     ASSERT_FALSE(world.ends.empty());
     EXPECT_EQ(world.ends.back(), std::make_pair(ADV_END_RESTART, DWORD{0}));
@@ -291,7 +291,7 @@ TEST_F(SaveCommandsTest, RollBackTakesTextObjectsAndSoundBackToPoint2AndKeepsThe
     EXPECT_EQ(bg(2), nullptr) << "objects: none of the later ones";
     EXPECT_NE(bgm(3), nullptr) << "sound: the point's BGM";
     EXPECT_EQ(bgm(5), nullptr) << "sound: not the later one";
-    EXPECT_GT(CurrentTextHistory->GetLineCount(), linesAtThePoint) << "history: kept";
+    EXPECT_GT(g_CurrentTextHistory->GetLineCount(), linesAtThePoint) << "history: kept";
     EXPECT_EQ(*world.Variable(u"l7"), 5u) << "variables: kept";
     const auto member = [](DWORD slot) {
         const CCharData* character = g_StdPartyInfo.GetMember(slot);

@@ -38,11 +38,11 @@ DWORD* RecoveryVariable(const char16_t* name) {
 class SceneStateCommandsTest : public ::testing::Test {
 protected:
     SceneStateCommandsTest() {
-        GlobalSaveBlock = {};
+        g_GlobalSaveBlock = {};
         g_LocalSaveHeader = {};
     }
     ~SceneStateCommandsTest() override {
-        GlobalSaveBlock = {};
+        g_GlobalSaveBlock = {};
         g_LocalSaveHeader = {};
     }
 
@@ -68,7 +68,7 @@ TEST_F(SceneStateCommandsTest, EachCommandSetsItsStateOrReportsItsBadParameter) 
     const auto rv = [](CAdvWorld& w) { return *w.Variable(u"rv"); };
     const SRow rows[] = {
         {"CompletionFlag 33 sets bit 1", "CompletionFlag 33", {},
-         [](CAdvWorld&) { EXPECT_EQ(GlobalSaveBlock.completionFlags, 2u); }, ""},
+         [](CAdvWorld&) { EXPECT_EQ(g_GlobalSaveBlock.completionFlags, 2u); }, ""},
         {"PadVibration speed 10", "PadVibration 1, 10, 500", {},
          [](CAdvWorld& w) {
              EXPECT_EQ(w.Work()->padVibration[0].GetStrength(1), 59577);
@@ -91,23 +91,23 @@ TEST_F(SceneStateCommandsTest, EachCommandSetsItsStateOrReportsItsBadParameter) 
          ""},
         {"SceneTitle of 200 characters", "SceneTitle \"" + LongTitle() + "\"", {},
          [](CAdvWorld&) {
-             EXPECT_EQ(std::u16string(CurrentSceneParam->GetSceneTitle()),
+             EXPECT_EQ(std::u16string(g_CurrentSceneParam->GetSceneTitle()),
                        std::u16string(u"012345678901234567890123456789012345"));
          },
          ""},
-        {"an eleventh SceneTitlePush", elevenPushes, [] { CurrentSceneParam->ClearSceneTitleStack(); },
-         [](CAdvWorld&) { EXPECT_EQ(CurrentSceneParam->GetSceneTitleStackDepth(), SCENE_TITLE_STACK_DEPTH); },
+        {"an eleventh SceneTitlePush", elevenPushes, [] { g_CurrentSceneParam->ClearSceneTitleStack(); },
+         [](CAdvWorld&) { EXPECT_EQ(g_CurrentSceneParam->GetSceneTitleStackDepth(), SCENE_TITLE_STACK_DEPTH); },
          "error : SceneTitlePush"},
         {"SceneTitlePop of an empty stack", "SceneTitleClear\nSceneTitlePop", {}, {}, "error : SceneTitlePop"},
         {"SceneValue", "SceneValue 77", {},
-         [](CAdvWorld&) { EXPECT_EQ(CurrentSceneParam->GetBlock().values[SCENE_VALUE_SCENE], 77u); }, ""},
+         [](CAdvWorld&) { EXPECT_EQ(g_CurrentSceneParam->GetBlock().values[SCENE_VALUE_SCENE], 77u); }, ""},
         {"RecollectionOpen 59", "RecollectionOpen 59", {},
          [](CAdvWorld&) { EXPECT_TRUE(IsRecollectionOpened(59)); }, ""},
-        {"RecollectionOpen 60", "RecollectionOpen 60", [] { GlobalSaveBlock = {}; },
-         [](CAdvWorld&) { EXPECT_EQ(GlobalSaveBlock.recollectionOpened[1], 0u); }, "シーン番号が不正です。"},
+        {"RecollectionOpen 60", "RecollectionOpen 60", [] { g_GlobalSaveBlock = {}; },
+         [](CAdvWorld&) { EXPECT_EQ(g_GlobalSaveBlock.recollectionOpened[1], 0u); }, "シーン番号が不正です。"},
         {"SongOpen 3", "SongOpen 3", {}, [](CAdvWorld&) { EXPECT_TRUE(IsSongOpened(3)); }, ""},
-        {"SongOpen 0", "SongOpen 0", [] { GlobalSaveBlock = {}; },
-         [](CAdvWorld&) { EXPECT_EQ(GlobalSaveBlock.songOpened[0], 0u); }, "０以下の値は指定できません。"},
+        {"SongOpen 0", "SongOpen 0", [] { g_GlobalSaveBlock = {}; },
+         [](CAdvWorld&) { EXPECT_EQ(g_GlobalSaveBlock.songOpened[0], 0u); }, "０以下の値は指定できません。"},
         {"SettingQuery 2", "Set rv, 5\nSettingQuery 2", {}, [&](CAdvWorld& w) { EXPECT_EQ(rv(w), 0u); },
          "設定番号が不正です。: val=2"},
         {"IsSubAdventure in the main adventure", "Set rv, 5\nIsSubAdventure", {},

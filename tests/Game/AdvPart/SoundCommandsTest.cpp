@@ -52,8 +52,8 @@ protected:
     SoundCommandsTest() { RemoveDuckingVoice(0); }
     ~SoundCommandsTest() override {
         RemoveDuckingVoice(0);
-        ScenarioSkipMode = 0;
-        ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
         g_SoundStack.ClearAll();
     }
 
@@ -126,7 +126,7 @@ TEST_F(SoundCommandsTest, SeVoiceAndStackCommands) {
     // Skip mode: a one-shot SE is left out, a looping one starts without its fade.
     sound.requests.clear();
     Jump(1);
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     world.Frame();
     EXPECT_EQ(Reached(), 2u);
     ExpectRequests(sound.Of(SND_BANK_SE), {{SOUND_OP_PLAY, 4, true, 0, 200}});
@@ -136,7 +136,7 @@ TEST_F(SoundCommandsTest, SeVoiceAndStackCommands) {
         SCOPED_TRACE(skip);
         sound.requests.clear();
         Jump(2);
-        ScenarioSkipMode = skip ? 1 : 0;
+        g_ScenarioSkipMode = skip ? 1 : 0;
         world.Frame();
         EXPECT_EQ(Reached(), 3u);
         const std::vector<SSoundRequest> voices = sound.Of(SND_BANK_VOICE);
@@ -147,7 +147,7 @@ TEST_F(SoundCommandsTest, SeVoiceAndStackCommands) {
             EXPECT_EQ(voices[0].category, GetVoiceCharacter(kVoice));
         }
     }
-    ScenarioSkipMode = 0;
+    g_ScenarioSkipMode = 0;
     EXPECT_EQ(GetDuckingVoiceCount(), 1u) << "only the voice that played is ducked";
 
     // Ten pushes fill the stack; the eleventh is reported and changes nothing.

@@ -187,16 +187,16 @@ TEST(ReadTextCommandTest, SpeakerFromAKnownNameElseFromTheVoice) {
 class TextCommandsTest : public TestSupport::CAdvScriptTest {
 protected:
     TextCommandsTest() {
-        ScenarioAutoMode = 0;
-        ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
         g_ReadTextFlags.Clear();
         g_SystemInf.SetSkipUnread(false);
         g_SystemInf.SetConfirm(0, true);
         g_SystemInf.SetVoiceKeepMode(0);
     }
     ~TextCommandsTest() override {
-        ScenarioAutoMode = 0;
-        ScenarioSkipMode = 0;
+        g_ScenarioAutoMode = 0;
+        g_ScenarioSkipMode = 0;
         g_ReadTextFlags.Clear();
     }
 
@@ -221,15 +221,15 @@ TEST_F(TextCommandsTest, FontStyleKeepsWhatIsUnchangedAndStillSetsValidColours) 
     Load("FontStyle -1, 0xFF000000, 0xFF000000\nWait 600000, 0\nFontStyle 8, 0x123456, 0x654321\n");
     At(1);
     world.Frame();
-    EXPECT_EQ(CurrentSceneParam->GetFontScale(), 100u);
-    EXPECT_EQ(CurrentSceneParam->GetFontColor(), 0xFFFFFFu);
+    EXPECT_EQ(g_CurrentSceneParam->GetFontScale(), 100u);
+    EXPECT_EQ(g_CurrentSceneParam->GetFontColor(), 0xFFFFFFu);
     EXPECT_EQ(Offset(), offsets[2]);
     At(3);
     world.Frame();
     EXPECT_EQ(world.CountLog("サイズの指定が不正です。"), 1) << "size 8";
-    EXPECT_EQ(CurrentSceneParam->GetFontScale(), 100u);
-    EXPECT_EQ(CurrentSceneParam->GetFontColor(), 0x123456u);
-    EXPECT_EQ(CurrentSceneParam->GetFontSubColor(), 0x654321u);
+    EXPECT_EQ(g_CurrentSceneParam->GetFontScale(), 100u);
+    EXPECT_EQ(g_CurrentSceneParam->GetFontColor(), 0x123456u);
+    EXPECT_EQ(g_CurrentSceneParam->GetFontSubColor(), 0x654321u);
     EXPECT_EQ(Offset(), offsets[4]);
 }
 
@@ -260,13 +260,13 @@ TEST_F(TextCommandsTest, WindowModeEndsTheScenarioWithNotImplemented) {
 TEST_F(TextCommandsTest, LineAndPageBreaksOnlyWarnAndStepAlsoWhileSkipping) {
     Load("NewLine\nPageBreak 0, 1\nPageBreak81 0, 1\nPageBreak82 0, 1\n");
     for (BYTE skip : {0, 1}) {
-        ScenarioSkipMode = skip;
+        g_ScenarioSkipMode = skip;
         const int before = world.CountLog("自動改行が有効になっているので何もせず通過します。");
         At(1);
         world.Frame();
         EXPECT_EQ(Offset(), offsets[5]);
         EXPECT_EQ(world.CountLog("自動改行が有効になっているので何もせず通過します。") - before, 4);
-        EXPECT_EQ(ScenarioSkipMode, skip);
+        EXPECT_EQ(g_ScenarioSkipMode, skip);
     }
     EXPECT_GE(world.CountLog("script n"), 2);
 }
@@ -288,7 +288,7 @@ TEST_F(TextCommandsTest, WindowNumberOneIsReportedAndActsOnTheWindow) {
 TEST_F(TextCommandsTest, AReadTextInSkipModeShowsAndClosesInTwoFrames) {
     Load("Text 3, 0, \"読んだ行\"\n");
     MarkRead(3);
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     At(1);
     world.Frame();
     EXPECT_EQ(Frame(), TextPageEndWait) << "command, show, typing finished and resume in the first";
@@ -296,7 +296,7 @@ TEST_F(TextCommandsTest, AReadTextInSkipModeShowsAndClosesInTwoFrames) {
     EXPECT_EQ(Pack()->GetStream().GetRecordCount(), 1u);
     world.Frame();
     EXPECT_EQ(Offset(), offsets[2]) << "the page closed and the next command runs";
-    EXPECT_EQ(ScenarioSkipMode, 1);
+    EXPECT_EQ(g_ScenarioSkipMode, 1);
 }
 
 TEST_F(TextCommandsTest, AMessageTooLongForTheWindowIsPassedOverAndTheStoryGoesOn) {
@@ -306,7 +306,7 @@ TEST_F(TextCommandsTest, AMessageTooLongForTheWindowIsPassedOverAndTheStoryGoesO
     Load(source + "\nText 4, 0, \"次の行\"\n");
     MarkRead(3);
     MarkRead(4);
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     At(1);
     ASSERT_TRUE(world.ui.FrameUntil([&] { return world.CountLog("script : text 4 shown") == 1; }, 300))
         << "the scenario ended at the long message";
@@ -335,10 +335,10 @@ class UnreadSkipTest : public TextCommandsTest, public ::testing::WithParamInter
 TEST_P(UnreadSkipTest, SkipReachingUnreadTextEndsSkipAndTheTextWaits) {
     g_SystemInf.SetConfirm(0, GetParam());
     Load("Text 5, 0, \"まだ読んでいない\"\n");
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     At(1);
     world.Frame();
-    EXPECT_EQ(ScenarioSkipMode, 0);
+    EXPECT_EQ(g_ScenarioSkipMode, 0);
     EXPECT_EQ(world.Work()->queryDialog != nullptr, GetParam());
     EXPECT_EQ(Frame(), TextTypingWait) << "the text waits for the player";
 }
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Confirmation, UnreadSkipTest, ::testing::Bool());
 TEST_F(TextCommandsTest, ABarClickWhileTypingNeitherFinishesTheTextNorEndsAutoMode) {
     g_SystemInf.SetClickStopsAuto(true);
     Load("Text 6, 0, \"とても長い行がゆっくりと打たれていく。まだまだ続く。\"\n");
-    ScenarioAutoMode = 1;
+    g_ScenarioAutoMode = 1;
     At(1);
     world.Frame();
     world.Frame();
@@ -359,14 +359,14 @@ TEST_F(TextCommandsTest, ABarClickWhileTypingNeitherFinishesTheTextNorEndsAutoMo
     ASSERT_LT(button, TRAY_BUTTON_COUNT);
     ClickBar(button);
     EXPECT_FALSE(AdvWindow::IsTextComplete(Window()));
-    EXPECT_EQ(ScenarioAutoMode, 1);
+    EXPECT_EQ(g_ScenarioAutoMode, 1);
     // A click on the text does both.
     world.ui.Pointer(400, 300);
     world.Frame();
     world.ui.Press(INPUT_LEFT_CLICK);
     world.Frame();
     EXPECT_TRUE(AdvWindow::IsTextComplete(Window()));
-    EXPECT_EQ(ScenarioAutoMode, 0);
+    EXPECT_EQ(g_ScenarioAutoMode, 0);
 }
 
 TEST_F(TextCommandsTest, ANameLineAfterTextIsReportedAndShownAsText) {
@@ -396,10 +396,10 @@ TEST_F(TextCommandsTest, PageCloseMarksReadResetsThePackAndKeepsTheBackLog) {
     EXPECT_TRUE(g_ReadTextFlags.GetBit(u"main2", 9));
     EXPECT_FALSE(Pack()->IsMessageOpen());
     EXPECT_EQ(Pack()->GetStream().GetRecordCount(), 0u);
-    ASSERT_NE(CurrentTextHistory, nullptr);
-    ASSERT_GE(CurrentTextHistory->GetLineCount(), 3u);
-    EXPECT_EQ(std::string(CurrentTextHistory->GetLine(0)->GetText()), Sjis(u"なおた"));
-    EXPECT_EQ(std::string(CurrentTextHistory->GetLine(2)->GetText()), Sjis(u"二行目"));
+    ASSERT_NE(g_CurrentTextHistory, nullptr);
+    ASSERT_GE(g_CurrentTextHistory->GetLineCount(), 3u);
+    EXPECT_EQ(std::string(g_CurrentTextHistory->GetLine(0)->GetText()), Sjis(u"なおた"));
+    EXPECT_EQ(std::string(g_CurrentTextHistory->GetLine(2)->GetText()), Sjis(u"二行目"));
 }
 
 // With the sound device and a voice pack "v0000" of two half-second voices.
@@ -466,7 +466,7 @@ TEST_F(TextVoiceTest, ClosingThePageFadesTheVoiceUnlessKeptAndTheBackLogKeepsIt)
         ASSERT_TRUE(IsVoicePlaying(1));
         ClickThrough();
         EXPECT_EQ(GetSoundState(1, AdvSound::SND_BANK_VOICE), keep ? SOUND_STATE_PLAYING : SOUND_STATE_FADING);
-        const CTextLine* line = CurrentTextHistory->GetLine(CurrentTextHistory->GetLineCount() - 1);
+        const CTextLine* line = g_CurrentTextHistory->GetLine(g_CurrentTextHistory->GetLineCount() - 1);
         ASSERT_NE(line, nullptr);
         ASSERT_EQ(line->GetVoiceCount(), 1u);
         EXPECT_EQ(line->GetVoices()[0], MakeVoiceId(1, 5));
@@ -481,7 +481,7 @@ TEST_F(TextVoiceTest, AutoModeWaitsForTheVoiceUnlessTheOptionByteLetsItGo) {
     for (BYTE letGo : {0, 1}) {
         SCOPED_TRACE(letGo);
         world.Work()->stopAutoWait = letGo;
-        ScenarioAutoMode = 1;
+        g_ScenarioAutoMode = 1;
         At(1);
         ASSERT_TRUE(world.ui.FrameUntil([&] { return Frame() == TextPageEndWait; }, 200));
         // The voice from its start, whatever the typing took.
@@ -503,7 +503,7 @@ TEST_F(TextVoiceTest, AutoModeWaitsForTheVoiceUnlessTheOptionByteLetsItGo) {
             Frames(1);
             EXPECT_EQ(Offset(), offsets[2]) << "the page goes once the voice has ended";
         }
-        EXPECT_EQ(ScenarioAutoMode, 1);
+        EXPECT_EQ(g_ScenarioAutoMode, 1);
         ASSERT_EQ(StopAllVoices(0, 0), true);
         Frames(2);
     }
@@ -513,14 +513,14 @@ TEST_F(TextVoiceTest, AutoModeWaitsForTheVoiceUnlessTheOptionByteLetsItGo) {
 TEST_F(TextVoiceTest, SkipPlaysNoVoiceForReadTextAndStopsAtUnreadTextWithItsVoice) {
     Load("Text 14, 500001, \"読んだ声\"\nText 15, 500002, \"まだの声\"\n");
     MarkRead(14);
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     At(1);
     Frames(1);
     EXPECT_EQ(Frame(), TextPageEndWait);
     EXPECT_FALSE(IsVoicePlaying(0)) << "a read text in skip mode is silent";
     Frames(2);
     ASSERT_EQ(Offset(), offsets[2]) << "the unread text waits for the player";
-    EXPECT_EQ(ScenarioSkipMode, 0) << "skip ends at the unread text";
+    EXPECT_EQ(g_ScenarioSkipMode, 0) << "skip ends at the unread text";
     EXPECT_NE(Frame(), TextVoiceWait) << "it is shown";
     EXPECT_TRUE(IsVoicePlaying(2)) << "the unread text speaks";
     EXPECT_FALSE(IsVoicePlaying(1));

@@ -139,13 +139,13 @@ TEST(TheaterCommandsTest, SkippingScenarioSkipsTheTheaterUntilTheAnchorIsMet) {
     ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nTheaterAnchorWait 0, 2\n" + std::string(kRest)));
     ASSERT_FALSE(w.RunUntil(u"g1", 1, 5));
     EXPECT_FALSE(Player(w)->IsSkipping());
-    ScenarioSkipMode = 1;
+    g_ScenarioSkipMode = 1;
     w.world.Frame();
     EXPECT_TRUE(Player(w)->IsSkipping());
     Player(w)->ClearAnchor();
     ASSERT_TRUE(w.RunUntil(u"g1", 1, 3));
     EXPECT_FALSE(Player(w)->IsSkipping()) << "cleared when the wait ended";
-    ScenarioSkipMode = 0;
+    g_ScenarioSkipMode = 0;
 }
 
 // A scenario skipping at its anchors runs the theater through its long waits to the script's end:
@@ -164,9 +164,9 @@ TEST(TheaterCommandsTest, SkippingAtTheAnchorsRunsTheTheaterToItsEnd) {
         w.world.ui.dir.Write("qav/stage.bin", std::string(bytes.begin(), bytes.end()));
         ASSERT_TRUE(w.Run("TheaterStart\nTheaterScriptLoad 0, \"stage\"\nTheaterAnchorWait 0, 1\n"
                           "TheaterAnchorWait 0, 2\nSet g1, 1\nWait 600000, 0\n"));
-        ScenarioSkipMode = skip ? 1 : 0;
+        g_ScenarioSkipMode = skip ? 1 : 0;
         EXPECT_EQ(w.RunUntil(u"g1", 1, 60), skip);
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         if (!skip) continue;
         AdvPart::CAdvTheaterPlayer* player = Player(w);
         ASSERT_NE(player, nullptr);

@@ -140,7 +140,7 @@ TEST(TransitionCommandsTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOn
         CAdvSceneWorld w;
         ASSERT_TRUE(w.Run("Wait 100, 0\nTransition 0, 0, 0, 0, 5000\nTransitionWait\n" + std::string(kRest)));
         if (skip)
-            ScenarioSkipMode = 1;
+            g_ScenarioSkipMode = 1;
         else
             g_SystemInf.SetScreenEffect(false);
         bool started = false;
@@ -148,7 +148,7 @@ TEST(TransitionCommandsTest, SkipModeOrEffectsOffStartNothingAndTheWaitStepsAtOn
             started |= w.TransitionSlot() != nullptr;
             return w.Marker(u"g1") == 1;
         }, 30);
-        ScenarioSkipMode = 0;
+        g_ScenarioSkipMode = 0;
         g_SystemInf.SetScreenEffect(true);
         EXPECT_EQ(w.Marker(u"g1"), 1u);
         EXPECT_FALSE(started);

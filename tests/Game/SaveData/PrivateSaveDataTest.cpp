@@ -180,13 +180,13 @@ TEST_F(PrivateSaveDataTest, ScenarioStartRestartsAtMain2KeepingVariablesAndChara
 TEST_F(PrivateSaveDataTest, InitInstallsTheCurrentBlockAsTheRunningGame) {
     CLocalSaveData data;
     ASSERT_EQ(data.Init(), S_OK);
-    EXPECT_EQ(CurrentSceneParam, &data.GetCurrent().GetSceneParam());
-    EXPECT_EQ(CurrentLocalVariables, &data.GetCurrent().GetVariables());
-    EXPECT_EQ(CurrentTextInfoPacks, &data.GetCurrent().GetTextInfoPack());
-    EXPECT_EQ(CurrentTextHistory, &data.GetCurrent().GetTextRecord());
+    EXPECT_EQ(g_CurrentSceneParam, &data.GetCurrent().GetSceneParam());
+    EXPECT_EQ(g_CurrentLocalVariables, &data.GetCurrent().GetVariables());
+    EXPECT_EQ(g_CurrentTextInfoPacks, &data.GetCurrent().GetTextInfoPack());
+    EXPECT_EQ(g_CurrentTextHistory, &data.GetCurrent().GetTextRecord());
     data.Release();
-    EXPECT_EQ(CurrentSceneParam, nullptr);
-    EXPECT_EQ(CurrentTextHistory, nullptr);
+    EXPECT_EQ(g_CurrentSceneParam, nullptr);
+    EXPECT_EQ(g_CurrentTextHistory, nullptr);
 }
 
 // The game's characters and party are the installed data's current block: a recovery point and

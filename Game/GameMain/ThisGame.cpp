@@ -79,9 +79,20 @@ HRESULT CThisGame::OnGameClear(CTaskInfo* scenarioTask) {
 
 HRESULT CThisGame::ApplyStartScenario(DWORD) {
     if (g_StartScenarioName.empty() && g_StartRecoveryName.empty()) return S_OK;
-    // Only the extras set a start scenario, and the scene parameters it goes into come with the
-    // save screens; until then a pending one is refused rather than half applied.
-    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error");
+    // Start mode 3: the adventure opens the pending file at the pending label.
+    CLocalSceneParam* scene = g_CurrentSceneParam;
+    if (!scene) {
+        return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : start scenario \"%s\" : no local save data",
+                     g_StartScenarioName.c_str());
+    }
+    g_LocalSaveData.GetCurrent().GetAdvSaveData().startMode = 3;
+    HRESULT hr = scene->SetScenarioName(g_StartScenarioName.c_str());
+    if (SUCCEEDED(hr)) hr = scene->SetRecoveryName(g_StartRecoveryName.c_str());
+    if (FAILED(hr)) {
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : start scenario \"%s\" at \"%s\" : hr=0x%08x",
+                     g_StartScenarioName.c_str(), g_StartRecoveryName.c_str(), hr);
+    }
+    return S_OK;
 }
 
 HRESULT CThisGame::ClearStartScenario() {

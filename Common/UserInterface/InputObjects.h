@@ -18,3 +18,6 @@ extern C360KeyMap g_360KeyMap;
 extern CInputPlus g_InputPlus;
 extern CPadVibManager g_PadVibManager;
 extern CPadVibration g_PadVibration;
+
+// A short full-strength rumble of both motors (half a second), as a blow in battle gives.
+void VibratePadShort();

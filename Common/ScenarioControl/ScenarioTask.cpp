@@ -41,18 +41,15 @@ const SScriptCommandInfo* InrCommandRow(DWORD id) {
 }
 
 // "6", "2 to 34", "1 or more", "3 plus groups of 3": the counts the row allows.
-std::u16string InrAllowedCounts(const SScriptCommandInfo& c) {
-    const auto number = [](DWORD n) {
-        const std::string text = std::to_string(n);
-        return std::u16string(text.begin(), text.end());
-    };
-    if (c.maxParams == c.minParams) return number(c.minParams);
+std::string InrAllowedCounts(const SScriptCommandInfo& c) {
+    const std::string least = std::to_string(c.minParams);
+    if (c.maxParams == c.minParams) return least;
     if (c.maxParams != SCRIPT_PARAMS_ANY) {
-        std::u16string text = number(c.minParams) + u" to " + number(c.maxParams);
-        return c.paramStep == 1 ? text : text + u" in steps of " + number(c.paramStep);
+        std::string text = least + " to " + std::to_string(c.maxParams);
+        return c.paramStep == 1 ? text : text + " in steps of " + std::to_string(c.paramStep);
     }
-    if (c.paramStep == 1) return number(c.minParams) + u" or more";
-    return number(c.minParams) + u" plus groups of " + number(c.paramStep);
+    if (c.paramStep == 1) return least + " or more";
+    return least + " plus groups of " + std::to_string(c.paramStep);
 }
 
 // The frame function of a command whose record holds a parameter count its row refuses: the
@@ -61,9 +58,8 @@ std::u16string InrAllowedCounts(const SScriptCommandInfo& c) {
 HRESULT InrBadCountProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
     const CCdReader31& cursor = work->GetParamAccess().GetCursor();
     const SScriptCommandInfo& row = *InrCommandRow(cursor.GetCommandId());
-    const std::string name = row.name;
-    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : command \"%s\" at 0x%08x of \"%s\" has %u parameters, needs %s",
-                 std::u16string(name.begin(), name.end()).c_str(), cursor.GetOffset(), work->GetFileName(),
+    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : command \"%hs\" at 0x%08x of \"%s\" has %u parameters, needs %hs",
+                 row.name, cursor.GetOffset(), work->GetFileName(),
                  static_cast<DWORD>(CommandParamsOfRecord(row, cursor.GetParamCount())),
                  InrAllowedCounts(row).c_str());
 }

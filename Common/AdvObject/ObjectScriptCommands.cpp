@@ -131,8 +131,10 @@ HRESULT InrStartMotion(CObject* object, DWORD key, const SMotionKeyFrame& end, D
     return S_OK;
 }
 
-HRESULT InrMotionCommand(CScriptCall& call, bool move) {
-    const WCHAR* caption = move ? u"script ObjectMove" : u"script ObjectFade";
+// ObjectMove (`Move`) or ObjectFade.
+template <bool Move>
+HRESULT ScriptObjectMotionProc(CScriptCall& call) {
+    const WCHAR* caption = Move ? u"script ObjectMove" : u"script ObjectFade";
     const CParamCtrl3& params = call.Params();
     const STarget target = InrTarget(params);
     const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
@@ -149,7 +151,7 @@ HRESULT InrMotionCommand(CScriptCall& call, bool move) {
     SMotionKeyFrame end{};
     end.time = time == 0 ? 1 : time;
     DWORD options = params.GetInt(4) != 0 ? MOTION_RELATIVE : 0;
-    if (move) {
+    if (Move) {
         end.x = params.GetInt(5);
         end.y = params.GetInt(6);
         end.positionInterp = MOTION_LINEAR;
@@ -342,14 +344,6 @@ HRESULT ScriptObjectImageLoadWaitProc(CScriptCall& call) {
     return S_OK;
 }
 
-HRESULT ScriptObjectMoveProc(CScriptCall& call) {
-    return InrMotionCommand(call, true);
-}
-
-HRESULT ScriptObjectFadeProc(CScriptCall& call) {
-    return InrMotionCommand(call, false);
-}
-
 HRESULT ScriptObjectMoveWaitProc(CScriptCall& call) {
     const CParamCtrl3& params = call.Params();
     CTWork_Scenario* work = call.Work();
@@ -429,8 +423,8 @@ void SetObjectScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {SCMD_OBJECT_PATTERN, ScriptCommand<ScriptObjectPatternProc, SCRIPT_NO_INTERRUPT_CHECK>},
         {SCMD_OBJECT_IMAGE_LOAD_WAIT,
          ScriptCommand<ScriptObjectImageLoadWaitProc, SCRIPT_NO_INTERRUPT_CHECK>},
-        {SCMD_OBJECT_MOVE, ScriptCommand<ScriptObjectMoveProc>},
-        {SCMD_OBJECT_FADE, ScriptCommand<ScriptObjectFadeProc>},
+        {SCMD_OBJECT_MOVE, ScriptCommand<ScriptObjectMotionProc<true>>},
+        {SCMD_OBJECT_FADE, ScriptCommand<ScriptObjectMotionProc<false>>},
         {SCMD_OBJECT_MOVE_WAIT, ScriptCommand<ScriptObjectMoveWaitProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);

@@ -247,12 +247,14 @@ HRESULT ItemGetNoticeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     return StepScenario(task, nullptr, 0);
 }
 
-HRESULT InrItemGetNotice(CScriptCall& call, SAdvHandlerContext& context, bool withCount) {
+// ItemGetNoticeCount shows the count given after the item's name.
+template <bool WithCount>
+HRESULT ScriptItemGetNoticeProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
     const CParamCtrl3& params = call.Params();
     CTWork_Scenario* work = call.Work();
     const std::u16string name = InrName(params, 0);
-    const LONG extra = withCount ? params.GetInt(1) : kNoticeNoCount;
+    const LONG extra = WithCount ? params.GetInt(1) : kNoticeNoCount;
     CItemDefineLoader* items = GetItemManager();
     CItemData* item = items ? items->FindOwnedItem(name.c_str()) : nullptr;
     if (item && (item->GetFlags() & ITEM_FLAG_NEW) == 0) item = nullptr;
@@ -276,14 +278,6 @@ HRESULT InrItemGetNotice(CScriptCall& call, SAdvHandlerContext& context, bool wi
     work->SetFrameHandler(ItemGetNoticeWaitProc, nullptr);
     call.Then(EScriptNext::Jumped);
     return S_OK;
-}
-
-HRESULT ScriptItemGetNoticeProc(CScriptCall& call, SAdvHandlerContext& context) {
-    return InrItemGetNotice(call, context, false);
-}
-
-HRESULT ScriptItemGetNoticeCountProc(CScriptCall& call, SAdvHandlerContext& context) {
-    return InrItemGetNotice(call, context, true);
 }
 
 HRESULT ScriptPartyAddPresetProc(CScriptCall& call) {
@@ -446,7 +440,7 @@ void SetCharScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {SCMD_PARTY_RECOVER, ScriptCommand<ScriptPartyRecoverProc>},
         {SCMD_PARTY_ORDER, ScriptCommand<ScriptPartyOrderProc>},
         {SCMD_CHAR_LEVEL_UP, ScriptCommand<ScriptCharLevelUpProc>},
-        {SCMD_ITEM_GET_NOTICE, ScriptCommand<ScriptItemGetNoticeProc>},
+        {SCMD_ITEM_GET_NOTICE, ScriptCommand<ScriptItemGetNoticeProc<false>>},
         {SCMD_PARTY_ADD_PRESET, ScriptCommand<ScriptPartyAddPresetProc>},
         {SCMD_PARTY_REMOVE_TEMPORARY, ScriptCommand<ScriptPartyRemoveTemporaryProc>},
         {SCMD_CHAR_DECK, ScriptCommand<ScriptCharDeckProc>},
@@ -455,7 +449,7 @@ void SetCharScriptCommands(ScriptCommandHandler* table, DWORD count) {
         {SCMD_CHAR_TRANSFER, ScriptCommand<ScriptCharTransferProc>},
         {SCMD_PARTY_LEVEL_TEMPORARY, ScriptCommand<ScriptPartyLevelTemporaryProc>},
         {SCMD_PARTY_PLACEMENT, ScriptCommand<ScriptPartyPlacementProc>},
-        {SCMD_ITEM_GET_NOTICE_COUNT, ScriptCommand<ScriptItemGetNoticeCountProc>},
+        {SCMD_ITEM_GET_NOTICE_COUNT, ScriptCommand<ScriptItemGetNoticeProc<true>>},
         {SCMD_SKILL_CLEAR_NEW_ALL, ScriptCommand<ScriptSkillClearNewAllProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);

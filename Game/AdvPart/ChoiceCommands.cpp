@@ -95,9 +95,10 @@ HRESULT ChoiceOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     return S_OK;
 }
 
-// Both commands; `pairs` for ChoiceEx, whose answers carry a condition each. The answers are read
+// Both commands; `Pairs` for ChoiceEx, whose answers carry a condition each. The answers are read
 // once their count is known to agree with the command word.
-HRESULT InrChoice(CScriptCall& call, SAdvHandlerContext& context, bool pairs) {
+template <bool Pairs>
+HRESULT ScriptChoiceProc(CScriptCall& call, SAdvHandlerContext& context) {
     StopAutoSkipBySettings();
     CTWork_Scenario* work = call.Work();
     auto* dest = new (std::nothrow) CQavWork_Dest();
@@ -105,14 +106,14 @@ HRESULT InrChoice(CScriptCall& call, SAdvHandlerContext& context, bool pairs) {
     work->SetWork(dest);
     const DWORD params = work->GetParamAccess().GetCursor().GetParamCount();
     const DWORD count = call.Word() & 0xFFFF;
-    if (count == 0 || count > DEST_MAX_CHOICES || params != (pairs ? 2 * count : count))
+    if (count == 0 || count > DEST_MAX_CHOICES || params != (Pairs ? 2 * count : count))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u answers in %u parameters", count, params);
     const HRESULT hr = ReadScriptCall(call);
     if (FAILED(hr)) return hr;
     const CParamCtrl3& p = call.Params();
     bool failed = false;
     for (DWORD i = 0; i < count; ++i) {
-        const DWORD textIndex = pairs ? 2 * i : i;
+        const DWORD textIndex = Pairs ? 2 * i : i;
         SDestChoice& item = dest->m_Items[i];
         const char* bytes = p.GetType(textIndex) == PARAM_TYPE_STRING ? p.GetString(textIndex) : nullptr;
         const std::u16string text = bytes ? Platform::Cp932ToUtf16(bytes) : std::u16string();
@@ -124,7 +125,7 @@ HRESULT InrChoice(CScriptCall& call, SAdvHandlerContext& context, bool pairs) {
             text.copy(item.text, text.size());
             item.text[text.size()] = 0;
         }
-        if (pairs) {
+        if (Pairs) {
             const DWORD condition = static_cast<DWORD>(p.GetInt(2 * i + 1));
             if (condition > DEST_LEFT_OUT) {
                 LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"条件の値が不正です。 usage=%u", condition);
@@ -145,14 +146,6 @@ HRESULT InrChoice(CScriptCall& call, SAdvHandlerContext& context, bool pairs) {
     return S_OK;
 }
 
-HRESULT ScriptChoiceProc(CScriptCall& call, SAdvHandlerContext& context) {
-    return InrChoice(call, context, false);
-}
-
-HRESULT ScriptChoiceExProc(CScriptCall& call, SAdvHandlerContext& context) {
-    return InrChoice(call, context, true);
-}
-
 }  // namespace
 
 CQavWork_Dest::CQavWork_Dest() {
@@ -166,6 +159,7 @@ CQavWork_Dest::~CQavWork_Dest() {
 }
 
 void SetChoiceScriptCommands(ScriptCommandHandler* table, DWORD count) {
-    if (SCMD_CHOICE < count) table[SCMD_CHOICE] = ScriptCommand<ScriptChoiceProc, SCRIPT_OWN_READ>;
-    if (SCMD_CHOICE_EX < count) table[SCMD_CHOICE_EX] = ScriptCommand<ScriptChoiceExProc, SCRIPT_OWN_READ>;
+    if (SCMD_CHOICE < count) table[SCMD_CHOICE] = ScriptCommand<ScriptChoiceProc<false>, SCRIPT_OWN_READ>;
+    if (SCMD_CHOICE_EX < count)
+        table[SCMD_CHOICE_EX] = ScriptCommand<ScriptChoiceProc<true>, SCRIPT_OWN_READ>;
 }

@@ -34,24 +34,25 @@ void InrWaitIconOff(CTWork_Adventure* adventure) {
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
 }
 
-// Both commands; `numbered` for 253, whose parameters begin with the question number and end with
+// Both commands; `Numbered` for 253, whose parameters begin with the question number and end with
 // the correct answer.
-HRESULT InrInquiry(CScriptCall& call, SAdvHandlerContext& context, bool numbered) {
+template <bool Numbered>
+HRESULT ScriptInquiryProc(CScriptCall& call, SAdvHandlerContext& context) {
     StopAutoSkipBySettings();
     CTWork_Scenario* work = call.Work();
     auto* wait = new (std::nothrow) CQavWork_Inquiry;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the question");
     work->SetWork(wait);
-    const DWORD count = numbered ? 5 : 3;
+    const DWORD count = Numbered ? 5 : 3;
     CParamCtrl3& params = call.Params();
-    const DWORD first = numbered ? 1 : 0;
+    const DWORD first = Numbered ? 1 : 0;
     wait->m_ParamCount = count;
     wait->m_pResult = params.GetVarRef(first);
     if (!wait->m_pResult)
         Log(SRC_LOC, LOG_ERROR, u"script : question : parameter %u names no variable; the answer is not kept", first + 1);
     wait->m_Values[0] = params.GetInt(first + 1);
     wait->m_Values[1] = params.GetInt(first + 2);
-    if (numbered) {
+    if (Numbered) {
         wait->m_Question = params.GetInt(0);
         wait->m_Correct = params.GetInt(4);
     }
@@ -68,14 +69,6 @@ HRESULT InrInquiry(CScriptCall& call, SAdvHandlerContext& context, bool numbered
     work->SetFrameHandler(InquiryStartProc, nullptr);
     call.Then(EScriptNext::Jumped);
     return S_OK;
-}
-
-HRESULT ScriptInquiryProc(CScriptCall& call, SAdvHandlerContext& context) {
-    return InrInquiry(call, context, false);
-}
-
-HRESULT ScriptInquiryNumberedProc(CScriptCall& call, SAdvHandlerContext& context) {
-    return InrInquiry(call, context, true);
 }
 
 }  // namespace
@@ -138,7 +131,7 @@ HRESULT InquiryFinishProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 void SetInquiryScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_INQUIRY, ScriptCommand<ScriptInquiryProc, SCRIPT_NO_INTERRUPT_CHECK>},
-        {SCMD_INQUIRY_NUMBERED, ScriptCommand<ScriptInquiryNumberedProc, SCRIPT_NO_INTERRUPT_CHECK>}};
+        {SCMD_INQUIRY, ScriptCommand<ScriptInquiryProc<false>, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_INQUIRY_NUMBERED, ScriptCommand<ScriptInquiryProc<true>, SCRIPT_NO_INTERRUPT_CHECK>}};
     SetScriptCommandSlots(table, count, kSlots);
 }

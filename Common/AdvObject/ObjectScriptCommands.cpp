@@ -7,6 +7,7 @@
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/AdvObject/KeyFrameMotionModule.h"
 #include "Common/AdvObject/ObjectCommandHelpers.h"
+#include "Common/ScenarioControl/ScriptCommand.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/SystemOption/SystemInf.h"
@@ -58,31 +59,25 @@ HRESULT InrForEachTarget(const WCHAR* caption, STarget target, F apply) {
     return S_OK;
 }
 
-// The setters' end: `effect` changes each target of the read command (marked as moved), then
-// the script steps.
+// The setters' end: `effect` changes each target of the read command (marked as moved).
 template <class F>
-HRESULT InrApplyAndStep(CTaskInfo* task, bool* more, const WCHAR* caption, const CParamCtrl3& params, F effect) {
-    const HRESULT hr = InrForEachTarget(caption, InrTarget(params), [&](CObject* object) {
+HRESULT InrApply(const WCHAR* caption, const CParamCtrl3& params, F effect) {
+    return InrForEachTarget(caption, InrTarget(params), [&](CObject* object) {
         const HRESULT result = effect(object, params);
         object->MarkPlacementChanged();
         return result;
     });
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
 }
 
 template <class F>
-HRESULT InrSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption, F effect) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    return InrApplyAndStep(task, more, caption, params, effect);
+HRESULT InrSetter(CScriptCall& call, const WCHAR* caption, F effect) {
+    return InrApply(caption, call.Params(), effect);
 }
 
 // A setter of two values, [3] and [4], which [2] adds to the current ones.
-HRESULT InrPairSetter(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* caption,
-                      POINT (CObject::*get)() const, void (CObject::*set)(INT, INT)) {
-    return InrSetter(task, work, more, caption, [get, set](CObject* object, const CParamCtrl3& params) {
+HRESULT InrPairSetter(CScriptCall& call, const WCHAR* caption, POINT (CObject::*get)() const,
+                      void (CObject::*set)(INT, INT)) {
+    return InrSetter(call, caption, [get, set](CObject* object, const CParamCtrl3& params) {
         const POINT base = params.GetInt(2) != 0 ? (object->*get)() : POINT{0, 0};
         (object->*set)(base.x + params.GetInt(3), base.y + params.GetInt(4));
         return S_OK;
@@ -136,28 +131,27 @@ HRESULT InrStartMotion(CObject* object, DWORD key, const SMotionKeyFrame& end, D
     return S_OK;
 }
 
-HRESULT InrMotionCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool move) {
-    CheckScenarioInterrupt();
-    const WCHAR* caption = move ? u"script ObjectMove" : u"script ObjectFade";
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+// ObjectMove (`Move`) or ObjectFade.
+template <bool Move>
+HRESULT ScriptObjectMotionProc(CScriptCall& call) {
+    const WCHAR* caption = Move ? u"script ObjectMove" : u"script ObjectFade";
+    const CParamCtrl3& params = call.Params();
     const STarget target = InrTarget(params);
     const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
-    if (!InrCheckMotionIds(caption, target, motionId)) return StepScriptAndContinue(task, more);
+    if (!InrCheckMotionIds(caption, target, motionId)) return S_OK;
     const DWORD id = MakeObjectId(target.type, target.localId);
     CObject* object = g_AdvObjectManager.FindObject(id);
     if (!object) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, caption,
                         u"id=%u (type=%u, local-id=%u) の AdvObject は存在していません。\nスクリプトを無視します。\n", id,
                         target.type, target.localId);
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
     const DWORD time = static_cast<DWORD>(params.GetInt(3));
     SMotionKeyFrame end{};
     end.time = time == 0 ? 1 : time;
     DWORD options = params.GetInt(4) != 0 ? MOTION_RELATIVE : 0;
-    if (move) {
+    if (Move) {
         end.x = params.GetInt(5);
         end.y = params.GetInt(6);
         end.positionInterp = MOTION_LINEAR;
@@ -167,23 +161,19 @@ HRESULT InrMotionCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
         end.opacityInterp = MOTION_LINEAR;
         options |= MOTION_OPACITY;
     }
-    hr = InrStartMotion(object, motionId + OBJECT_MOTION_KEY_BASE, end, options);
+    const HRESULT hr = InrStartMotion(object, motionId + OBJECT_MOTION_KEY_BASE, end, options);
     if (FAILED(hr))
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"モーション追加/停止失敗。: id=%u (type=%u, local-id=%u)\n", id, target.type,
                      target.localId);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 bool InrScreenEffectsOff() {
     return (g_SystemInf.GetScreenEffect(false) & 1) == 0;
 }
 
-}  // namespace
-
-HRESULT ScriptObjectCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptObjectCreateProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const STarget target = InrTarget(params);
     if (target.localId == 0) {
         LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"script ObjectCreate",
@@ -206,19 +196,17 @@ HRESULT ScriptObjectCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
     object->SetOpacity(static_cast<WORD>(params.GetInt(9)));
     object->SetColor(static_cast<COLORREF>(params.GetInt(10)));
     object->SetShow(params.GetInt(11) != 0);
-    hr = object->LoadImage();
+    const HRESULT hr = object->LoadImage();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u", id);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptObjectDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptObjectDeleteProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const STarget target = InrTarget(params);
     if (target.localId != 0 && !g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId)))
-        return StepScriptAndContinue(task, more);
-    hr = InrForEachTarget(u"script ObjectDelete", target, [&](CObject* object) {
+        return S_OK;
+    return InrForEachTarget(u"script ObjectDelete", target, [&](CObject* object) {
         const DWORD id = object->GetId();
         if (g_AdvObjectManager.DeleteObjectById(id)) return S_OK;
         DWORD first = 0, end = 0;
@@ -228,12 +216,10 @@ HRESULT ScriptObjectDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* mor
                   id, target.type, target.localId != 0 ? target.localId : id - first);
         return S_OK;
     });
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
 }
 
-HRESULT ScriptObjectShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectShow", [](CObject* object, const CParamCtrl3& params) {
+HRESULT ScriptObjectShowProc(CScriptCall& call) {
+    return InrSetter(call, u"script ObjectShow", [](CObject* object, const CParamCtrl3& params) {
         const HRESULT hr = object->CheckImageLoad(true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u", object->GetId());
         object->SetShow(params.GetInt(2) != 0);
@@ -241,99 +227,91 @@ HRESULT ScriptObjectShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
     });
 }
 
-HRESULT ScriptObjectAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptObjectAlignProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const DWORD horizontal = static_cast<DWORD>(params.GetInt(2));
     const DWORD vertical = static_cast<DWORD>(params.GetInt(3));
     if (horizontal > 2 || vertical > 2)
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : alignment %u, %u", horizontal, vertical);
     const DWORD bits = VAlignToDrawTextFlags(vertical) | HAlignToDrawTextFlags(horizontal);
-    return InrApplyAndStep(task, more, u"script ObjectAlign", params, [bits](CObject* object, const CParamCtrl3&) {
+    return InrApply(u"script ObjectAlign", params, [bits](CObject* object, const CParamCtrl3&) {
         object->SetAlign(bits);
         return S_OK;
     });
 }
 
-HRESULT ScriptObjectOffsetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrPairSetter(task, work, more, u"script ObjectOffset", &CObject::GetAnchorOffset, &CObject::SetAnchorOffset);
+HRESULT ScriptObjectOffsetProc(CScriptCall& call) {
+    return InrPairSetter(call, u"script ObjectOffset", &CObject::GetAnchorOffset, &CObject::SetAnchorOffset);
 }
 
-HRESULT ScriptObjectPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrPairSetter(task, work, more, u"script ObjectPosition", &CObject::GetPosition, &CObject::SetPosition);
+HRESULT ScriptObjectPositionProc(CScriptCall& call) {
+    return InrPairSetter(call, u"script ObjectPosition", &CObject::GetPosition, &CObject::SetPosition);
 }
 
-HRESULT ScriptObjectScaleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrPairSetter(task, work, more, u"script ObjectScale", &CObject::GetScale, &CObject::SetScale);
+HRESULT ScriptObjectScaleProc(CScriptCall& call) {
+    return InrPairSetter(call, u"script ObjectScale", &CObject::GetScale, &CObject::SetScale);
 }
 
-HRESULT ScriptObjectRotationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectRotation", [](CObject* object, const CParamCtrl3& params) {
+HRESULT ScriptObjectRotationProc(CScriptCall& call) {
+    return InrSetter(call, u"script ObjectRotation", [](CObject* object, const CParamCtrl3& params) {
         const LONG base = params.GetInt(2) != 0 ? object->GetRotation() : 0;
         object->SetRotation(static_cast<SHORT>((base + params.GetInt(3)) % 3600));
         return S_OK;
     });
 }
 
-HRESULT ScriptObjectOpacityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+HRESULT ScriptObjectOpacityProc(CScriptCall& call) {
     constexpr const WCHAR* kCaption = u"script ObjectOpacity";
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
     const LONG mode = params.GetInt(2);
     if (mode != 0 && mode != 1) {
         LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, kCaption, u"値の指定方法が不正です。");
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
     LONG value = static_cast<SHORT>(params.GetInt(3));
     if ((mode == 0 && value < 0) || value > 256) {
         LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, kCaption, u"不透明度の指定が不正です。");
         value = value < 0 ? 0 : 256;
     }
-    return InrApplyAndStep(task, more, kCaption, params, [mode, value](CObject* object, const CParamCtrl3&) {
+    return InrApply(kCaption, params, [mode, value](CObject* object, const CParamCtrl3&) {
         const LONG sum = mode == 1 ? object->GetOpacity() + value : value;
         object->SetOpacity(sum < 0 ? 0 : sum > 255 ? 255 : sum);
         return S_OK;
     });
 }
 
-HRESULT ScriptObjectColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectColor", [](CObject* object, const CParamCtrl3& params) {
+HRESULT ScriptObjectColorProc(CScriptCall& call) {
+    return InrSetter(call, u"script ObjectColor", [](CObject* object, const CParamCtrl3& params) {
         object->SetColor(static_cast<COLORREF>(params.GetInt(2)));
         return S_OK;
     });
 }
 
-HRESULT ScriptObjectBlendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptObjectBlendProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const BYTE blend = static_cast<BYTE>(params.GetInt(2));
     if (blend >= OBJECT_MAX_BLEND) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : blend mode %u", blend);
-    return InrApplyAndStep(task, more, u"script ObjectBlend", params, [blend](CObject* object, const CParamCtrl3&) {
+    return InrApply(u"script ObjectBlend", params, [blend](CObject* object, const CParamCtrl3&) {
         object->SetBlendMode(blend);
         return S_OK;
     });
 }
 
-HRESULT ScriptObjectImageProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+HRESULT ScriptObjectImageProc(CScriptCall& call) {
     constexpr const WCHAR* kCaption = u"script ObjectImage";
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
     const INT bank = static_cast<BYTE>(params.GetInt(2));
     INT index = params.GetInt(3);
     if (bank == 1 || bank == 2) {
         if (index == 0) {
             LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, kCaption,
                       u"画像バンク「bg」と「bustup」は画像インデックスに 0 を指定することはできません。");
-            return StepScriptAndContinue(task, more);
+            return S_OK;
         }
         --index;
     }
     const INT imageId = bank * IMAGE_ID_BANK_SIZE + index;
-    return InrApplyAndStep(task, more, kCaption, params, [imageId](CObject* object, const CParamCtrl3& params) {
+    return InrApply(kCaption, params, [imageId](CObject* object, const CParamCtrl3& params) {
         object->SetImage(imageId, false);
         object->SetPattern(static_cast<BYTE>(params.GetInt(4)));
         const HRESULT result = object->LoadImage();
@@ -342,17 +320,15 @@ HRESULT ScriptObjectImageProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     });
 }
 
-HRESULT ScriptObjectPatternProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrSetter(task, work, more, u"script ObjectPattern", [](CObject* object, const CParamCtrl3& params) {
+HRESULT ScriptObjectPatternProc(CScriptCall& call) {
+    return InrSetter(call, u"script ObjectPattern", [](CObject* object, const CParamCtrl3& params) {
         object->SetPattern(static_cast<BYTE>(params.GetInt(2)));
         return S_OK;
     });
 }
 
-HRESULT ScriptObjectImageLoadWaitProc(CTaskInfo*, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptObjectImageLoadWaitProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const STarget target = InrTarget(params);
     if (target.localId != 0 && !g_AdvObjectManager.FindObject(MakeObjectId(target.type, target.localId)))
         ReportObjectMissing(u"script ObjectImageLoadWait", MakeObjectId(target.type, target.localId), target.type,
@@ -362,11 +338,36 @@ HRESULT ScriptObjectImageLoadWaitProc(CTaskInfo*, CTWork_Scenario* work, bool* m
     wait->type = static_cast<BYTE>(target.type);
     wait->localId = target.localId;
     wait->blocking = params.GetInt(2) != 0;
-    work->SetWork(wait);
-    work->SetFrameHandler(ScriptObjectImageLoadWaitFrameProc, nullptr);
-    *more = true;
+    call.Work()->SetWork(wait);
+    call.Work()->SetFrameHandler(ScriptObjectImageLoadWaitFrameProc, nullptr);
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
+
+HRESULT ScriptObjectMoveWaitProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
+    CTWork_Scenario* work = call.Work();
+    const STarget target = InrTarget(params);
+    const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
+    const bool valid = InrCheckMotionIds(u"script ObjectMoveWait", target, motionId);
+    const DWORD id = MakeObjectId(target.type, target.localId);
+    const DWORD key = motionId + OBJECT_MOTION_KEY_BASE;
+    CObject* object = g_AdvObjectManager.FindObject(id);
+    CModule* motion = object ? object->FindModule(key) : nullptr;
+    auto* wait = new (std::nothrow) CQavWork_ObjectMoveWait();
+    if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
+    wait->objectId = id;
+    wait->moduleKey = key;
+    wait->finishOnInput = params.GetInt(3) != 0;
+    work->SetWork(wait);
+    if (!valid || !motion) return S_OK;
+    work->SetFrameHandler(ScriptObjectMoveWaitFrameProc, nullptr);
+    // Skipping or without screen effects the wait finishes the motion in this frame.
+    call.Then(IsScenarioSkipping() || InrScreenEffectsOff() ? EScriptNext::Jumped : EScriptNext::Wait);
+    return S_OK;
+}
+
+}  // namespace
 
 HRESULT ScriptObjectImageLoadWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CQavWork_ObjectImageLoadWait* wait = nullptr;
@@ -391,39 +392,6 @@ HRESULT ScriptObjectImageLoadWaitFrameProc(CTaskInfo* task, CTWork_Scenario* wor
     return StepScriptAndContinue(task, more);
 }
 
-HRESULT ScriptObjectMoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrMotionCommand(task, work, more, true);
-}
-
-HRESULT ScriptObjectFadeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrMotionCommand(task, work, more, false);
-}
-
-HRESULT ScriptObjectMoveWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const STarget target = InrTarget(params);
-    const DWORD motionId = static_cast<DWORD>(params.GetInt(2));
-    const bool valid = InrCheckMotionIds(u"script ObjectMoveWait", target, motionId);
-    const DWORD id = MakeObjectId(target.type, target.localId);
-    const DWORD key = motionId + OBJECT_MOTION_KEY_BASE;
-    CObject* object = g_AdvObjectManager.FindObject(id);
-    CModule* motion = object ? object->FindModule(key) : nullptr;
-    auto* wait = new (std::nothrow) CQavWork_ObjectMoveWait();
-    if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
-    wait->objectId = id;
-    wait->moduleKey = key;
-    wait->finishOnInput = params.GetInt(3) != 0;
-    work->SetWork(wait);
-    if (!valid || !motion) return StepScriptAndContinue(task, more);
-    work->SetFrameHandler(ScriptObjectMoveWaitFrameProc, nullptr);
-    // Skipping or without screen effects the wait finishes the motion in this frame.
-    if (IsScenarioSkipping() || InrScreenEffectsOff()) *more = true;
-    return S_OK;
-}
-
 HRESULT ScriptObjectMoveWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CQavWork_ObjectMoveWait* wait = nullptr;
     const HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
@@ -440,23 +408,24 @@ HRESULT ScriptObjectMoveWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bo
 
 void SetObjectScriptCommands(ScriptCommandHandler* table, DWORD count) {
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_OBJECT_CREATE, ScriptObjectCreateProc},
-        {SCMD_OBJECT_DELETE, ScriptObjectDeleteProc},
-        {SCMD_OBJECT_SHOW, ScriptObjectShowProc},
-        {SCMD_OBJECT_ALIGN, ScriptObjectAlignProc},
-        {SCMD_OBJECT_OFFSET, ScriptObjectOffsetProc},
-        {SCMD_OBJECT_POSITION, ScriptObjectPositionProc},
-        {SCMD_OBJECT_SCALE, ScriptObjectScaleProc},
-        {SCMD_OBJECT_ROTATION, ScriptObjectRotationProc},
-        {SCMD_OBJECT_OPACITY, ScriptObjectOpacityProc},
-        {SCMD_OBJECT_COLOR, ScriptObjectColorProc},
-        {SCMD_OBJECT_BLEND, ScriptObjectBlendProc},
-        {SCMD_OBJECT_IMAGE, ScriptObjectImageProc},
-        {SCMD_OBJECT_PATTERN, ScriptObjectPatternProc},
-        {SCMD_OBJECT_IMAGE_LOAD_WAIT, ScriptObjectImageLoadWaitProc},
-        {SCMD_OBJECT_MOVE, ScriptObjectMoveProc},
-        {SCMD_OBJECT_FADE, ScriptObjectFadeProc},
-        {SCMD_OBJECT_MOVE_WAIT, ScriptObjectMoveWaitProc},
+        {SCMD_OBJECT_CREATE, ScriptCommand<ScriptObjectCreateProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_DELETE, ScriptCommand<ScriptObjectDeleteProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_SHOW, ScriptCommand<ScriptObjectShowProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_ALIGN, ScriptCommand<ScriptObjectAlignProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_OFFSET, ScriptCommand<ScriptObjectOffsetProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_POSITION, ScriptCommand<ScriptObjectPositionProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_SCALE, ScriptCommand<ScriptObjectScaleProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_ROTATION, ScriptCommand<ScriptObjectRotationProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_OPACITY, ScriptCommand<ScriptObjectOpacityProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_COLOR, ScriptCommand<ScriptObjectColorProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_BLEND, ScriptCommand<ScriptObjectBlendProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_IMAGE, ScriptCommand<ScriptObjectImageProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_PATTERN, ScriptCommand<ScriptObjectPatternProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_IMAGE_LOAD_WAIT,
+         ScriptCommand<ScriptObjectImageLoadWaitProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_OBJECT_MOVE, ScriptCommand<ScriptObjectMotionProc<true>>},
+        {SCMD_OBJECT_FADE, ScriptCommand<ScriptObjectMotionProc<false>>},
+        {SCMD_OBJECT_MOVE_WAIT, ScriptCommand<ScriptObjectMoveWaitProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

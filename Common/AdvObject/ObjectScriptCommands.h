@@ -28,23 +28,6 @@ public:
     bool finishOnInput = false;
 };
 
-HRESULT ScriptObjectCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectOffsetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectPositionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectScaleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectRotationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectOpacityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectBlendProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectImageProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectPatternProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectImageLoadWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectMoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectFadeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectMoveWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 // The waits' frame functions: no wait work is E_POINTER, one of another class 0x80040204.
 HRESULT ScriptObjectImageLoadWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 HRESULT ScriptObjectMoveWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/ScenarioControl/ScriptCommand.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
@@ -27,36 +28,26 @@ HRESULT InrApply(EScriptOperator op, DWORD* destination, LONG value) {
 }
 
 template <EScriptOperator Op>
-HRESULT InrOperatorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT InrOperatorProc(CScriptCall& call) {
+    CParamCtrl3& params = call.Params();
     DWORD* destination = params.GetVarRef(0);
     const LONG value = params.GetInt(1);
-    if (!destination) return InrNotReference(work, 0);
-    hr = InrApply(Op, destination, value);
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
+    if (!destination) return InrNotReference(call.Work(), 0);
+    return InrApply(Op, destination, value);
 }
 
 template <EScriptOperator Op>
-HRESULT InrSelectProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT InrSelectProc(CScriptCall& call) {
+    CParamCtrl3& params = call.Params();
     const DWORD n = params.GetCount();
     DWORD* destination = params.GetVarRef(0);
-    if (!destination) return InrNotReference(work, 0);
+    if (!destination) return InrNotReference(call.Work(), 0);
     const DWORD* rv = InrRv();
     if (!rv) return E_FAIL;
     const auto r = static_cast<LONG>(*rv);
-    if (r >= 1 && static_cast<DWORD>(r) <= n - 1) {
-        hr = InrApply(Op, destination, params.GetInt(static_cast<DWORD>(r)));
-        if (FAILED(hr)) return hr;
-    }
-    return StepScriptAndContinue(task, more);
+    if (r >= 1 && static_cast<DWORD>(r) <= n - 1)
+        return InrApply(Op, destination, params.GetInt(static_cast<DWORD>(r)));
+    return S_OK;
 }
 
 static_assert(FindScriptCommand(SCMD_BIT_SET)->maxParams - FindScriptCommand(SCMD_BIT_SET)->countBias ==
@@ -106,11 +97,10 @@ private:
 };
 
 template <bool Set>
-HRESULT InrBitChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
+HRESULT InrBitChangeProc(CScriptCall& call) {
+    CParamCtrl3& params = call.Params();
     CBitArray bits;
-    HRESULT hr = bits.Setup(work, params, 1);
+    HRESULT hr = bits.Setup(call.Work(), params, 1);
     if (FAILED(hr)) return hr;
     for (DWORD i = 0; i < bits.GetCount(); ++i) {
         DWORD* word = nullptr;
@@ -119,15 +109,14 @@ HRESULT InrBitChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         if (FAILED(hr)) return hr;
         *word = Set ? (*word | mask) : (*word & ~mask);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 template <bool All>
-HRESULT InrBitTestProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
+HRESULT InrBitTestProc(CScriptCall& call) {
+    CParamCtrl3& params = call.Params();
     CBitArray bits;
-    HRESULT hr = bits.Setup(work, params, 2);
+    HRESULT hr = bits.Setup(call.Work(), params, 2);
     if (FAILED(hr)) return hr;
     DWORD* rv = InrRv();
     if (!rv) return E_FAIL;
@@ -143,20 +132,15 @@ HRESULT InrBitTestProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         any = any || on;
     }
     if (All ? all : any) *rv = static_cast<DWORD>(params.GetInt(1));
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT InrRandomProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const LONG n = params.GetInt(0);
+HRESULT InrRandomProc(CScriptCall&, LONG n) {
     DWORD* rv = InrRv();
     if (!rv) return E_FAIL;
     // rand() is 0 to 32767, so the remainder never meets -2147483648 % -1.
     *rv = n == 0 ? 0 : static_cast<DWORD>(Platform::rand() % n);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 }  // namespace
@@ -198,27 +182,27 @@ bool ApplyScriptOperator(EScriptOperator op, DWORD d, LONG v, DWORD* out) {
 void SetArithmeticScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using E = EScriptOperator;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_SET, InrOperatorProc<E::Set>},
-        {SCMD_ADD, InrOperatorProc<E::Add>},
-        {SCMD_SUB, InrOperatorProc<E::Sub>},
-        {SCMD_MUL, InrOperatorProc<E::Mul>},
-        {SCMD_DIV, InrOperatorProc<E::Div>},
-        {SCMD_AND, InrOperatorProc<E::And>},
-        {SCMD_OR, InrOperatorProc<E::Or>},
-        {SCMD_XOR, InrOperatorProc<E::Xor>},
-        {SCMD_SEL_SET, InrSelectProc<E::Set>},
-        {SCMD_SEL_ADD, InrSelectProc<E::Add>},
-        {SCMD_SEL_SUB, InrSelectProc<E::Sub>},
-        {SCMD_SEL_MUL, InrSelectProc<E::Mul>},
-        {SCMD_SEL_DIV, InrSelectProc<E::Div>},
-        {SCMD_SEL_AND, InrSelectProc<E::And>},
-        {SCMD_SEL_OR, InrSelectProc<E::Or>},
-        {SCMD_SEL_XOR, InrSelectProc<E::Xor>},
-        {SCMD_BIT_SET, InrBitChangeProc<true>},
-        {SCMD_BIT_CLEAR, InrBitChangeProc<false>},
-        {SCMD_BIT_TEST_ALL, InrBitTestProc<true>},
-        {SCMD_BIT_TEST_ANY, InrBitTestProc<false>},
-        {SCMD_RANDOM, InrRandomProc},
+        {SCMD_SET, ScriptCommand<InrOperatorProc<E::Set>>},
+        {SCMD_ADD, ScriptCommand<InrOperatorProc<E::Add>>},
+        {SCMD_SUB, ScriptCommand<InrOperatorProc<E::Sub>>},
+        {SCMD_MUL, ScriptCommand<InrOperatorProc<E::Mul>>},
+        {SCMD_DIV, ScriptCommand<InrOperatorProc<E::Div>>},
+        {SCMD_AND, ScriptCommand<InrOperatorProc<E::And>>},
+        {SCMD_OR, ScriptCommand<InrOperatorProc<E::Or>>},
+        {SCMD_XOR, ScriptCommand<InrOperatorProc<E::Xor>>},
+        {SCMD_SEL_SET, ScriptCommand<InrSelectProc<E::Set>>},
+        {SCMD_SEL_ADD, ScriptCommand<InrSelectProc<E::Add>>},
+        {SCMD_SEL_SUB, ScriptCommand<InrSelectProc<E::Sub>>},
+        {SCMD_SEL_MUL, ScriptCommand<InrSelectProc<E::Mul>>},
+        {SCMD_SEL_DIV, ScriptCommand<InrSelectProc<E::Div>>},
+        {SCMD_SEL_AND, ScriptCommand<InrSelectProc<E::And>>},
+        {SCMD_SEL_OR, ScriptCommand<InrSelectProc<E::Or>>},
+        {SCMD_SEL_XOR, ScriptCommand<InrSelectProc<E::Xor>>},
+        {SCMD_BIT_SET, ScriptCommand<InrBitChangeProc<true>, SCRIPT_OWN_READ>},
+        {SCMD_BIT_CLEAR, ScriptCommand<InrBitChangeProc<false>, SCRIPT_OWN_READ>},
+        {SCMD_BIT_TEST_ALL, ScriptCommand<InrBitTestProc<true>, SCRIPT_OWN_READ>},
+        {SCMD_BIT_TEST_ANY, ScriptCommand<InrBitTestProc<false>, SCRIPT_OWN_READ>},
+        {SCMD_RANDOM, ScriptCommand<InrRandomProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

@@ -3,6 +3,7 @@
 #include "Common/AdvObject/AdvObject.h"
 #include "Common/AdvObject/ObjectCommandHelpers.h"
 #include "Common/SaveControl/GlobalSave.h"
+#include "Common/ScenarioControl/ScriptCommand.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/DirectGraphics/VykUtility.h"
@@ -61,20 +62,15 @@ HRESULT ApplyBackground(DWORD number, DWORD layer, DWORD priority, DWORD image, 
     return S_OK;
 }
 
-HRESULT ScriptBgProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD overlay = static_cast<DWORD>(params.GetInt(0));
-    const DWORD image = static_cast<DWORD>(params.GetInt(1));
-    const bool noWait = params.GetInt(2) != 0;
+namespace {
+
+HRESULT ScriptBgProc(CScriptCall&, DWORD overlay, DWORD image, bool noWait) {
     DeleteAllBgObjects(&g_AdvObjectManager);
     if (image != 0) {
         if (!GetBgImageSize(image, nullptr)) {
             LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script bg", u"指定された画像 %u は存在していません。", image);
         } else {
-            hr = ApplyBackground(1, 1, 0, image, true);
+            HRESULT hr = ApplyBackground(1, 1, 0, image, true);
             if (SUCCEEDED(hr) && !noWait) hr = InrWaitForBackground(1);
             // The overlay is not checked: a missing one fails its load.
             if (SUCCEEDED(hr) && overlay != 0) {
@@ -84,58 +80,44 @@ HRESULT ScriptBgProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
             if (FAILED(hr)) return hr;
         }
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptBgSetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD number = static_cast<DWORD>(params.GetInt(0));
-    const DWORD layer = static_cast<DWORD>(params.GetInt(1));
-    const DWORD priority = static_cast<DWORD>(params.GetInt(2));
-    const DWORD image = static_cast<DWORD>(params.GetInt(3));
-    const bool cgMark = params.GetInt(4) != 0;
-    const bool noWait = params.GetInt(5) != 0;
+HRESULT ScriptBgSetProc(CScriptCall&, DWORD number, DWORD layer, DWORD priority, DWORD image, bool cgMark,
+                        bool noWait) {
     bool apply = InrCheckBgTarget(SRC_LOC, number, layer, priority, false);
     if (image != 0 && !GetBgImageSize(image, nullptr)) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"指定された画像 %u が存在しません。", image);
         apply = false;
     }
     if (apply) {
-        hr = ApplyBackground(number, layer, priority, image, cgMark);
+        HRESULT hr = ApplyBackground(number, layer, priority, image, cgMark);
         if (SUCCEEDED(hr) && !noWait) hr = InrWaitForBackground(number);
         if (FAILED(hr)) return hr;
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptBgColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD number = static_cast<DWORD>(params.GetInt(0));
-    const DWORD layer = static_cast<DWORD>(params.GetInt(1));
-    const DWORD priority = static_cast<DWORD>(params.GetInt(2));
-    const DWORD color = static_cast<DWORD>(params.GetInt(3));
+HRESULT ScriptBgColorProc(CScriptCall&, DWORD number, DWORD layer, DWORD priority, DWORD color) {
     // Reported, then taken as it is: the helper refuses what it cannot place.
     InrCheckBgTarget(SRC_LOC, number, layer, priority, true);
     if (number == 0) {
         DeleteAllBgObjects(&g_AdvObjectManager);
     } else {
-        hr = SetupBgObject(&g_AdvObjectManager, number, layer, priority, BG_OBJECT_COLOR_FILL, color);
+        const HRESULT hr =
+            SetupBgObject(&g_AdvObjectManager, number, layer, priority, BG_OBJECT_COLOR_FILL, color);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : colour background %u : hr=0x%08x", number, hr);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
+
+}  // namespace
 
 void SetBgScriptCommands(ScriptCommandHandler* table, DWORD count) {
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_BG, ScriptBgProc},
-        {SCMD_BG_SET, ScriptBgSetProc},
-        {SCMD_BG_COLOR, ScriptBgColorProc},
+        {SCMD_BG, ScriptCommand<ScriptBgProc>},
+        {SCMD_BG_SET, ScriptCommand<ScriptBgSetProc>},
+        {SCMD_BG_COLOR, ScriptCommand<ScriptBgColorProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

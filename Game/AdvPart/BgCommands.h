@@ -15,9 +15,5 @@ constexpr DWORD BG_CG_PICTURES = 374;
 // logged and answered.
 HRESULT ApplyBackground(DWORD number, DWORD layer, DWORD priority, DWORD image, bool cgMark);
 
-HRESULT ScriptBgProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBgSetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBgColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
-// Puts the handlers above into their slots of an adventure command table.
+// Puts the command handlers into their slots of an adventure command table.
 void SetBgScriptCommands(ScriptCommandHandler* table, DWORD count);

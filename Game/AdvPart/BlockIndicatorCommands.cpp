@@ -6,6 +6,7 @@
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/AdvPart/BlockIndicator.h"
 
@@ -13,27 +14,20 @@ namespace AdvPart {
 
 namespace {
 
-// Every command: the interrupt check, the adventure work, the wait work, its one parameter, the
-// action, then the wait in this same frame. `what` names the action in the log.
-HRESULT InrCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more, const WCHAR* what,
+// Every command: the wait work, the action on its one parameter, then the wait in this same frame.
+// `what` names the action in the log.
+HRESULT InrCommand(CScriptCall& call, SAdvHandlerContext& context, DWORD value, const WCHAR* what,
                    const std::function<HRESULT(CTWork_Adventure*, DWORD)>& act) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    CTWork_Scenario* work = call.Work();
     auto* wait = new (std::nothrow) CQavWork_BlockIndicator;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : block indicator wait");
     work->SetWork(wait);
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD value = static_cast<DWORD>(params.GetInt(0));
-    hr = act(context.adventure, value);
+    const HRESULT hr = act(context.adventure, value);
     if (FAILED(hr))
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator %s %u : hr=0x%08x", what, value, hr);
     Log(SRC_LOC, LOG_REPORT, u"script : block indicator %s %u", what, value);
     work->SetFrameHandler(BlockIndicatorWaitProc, nullptr);
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
 
@@ -50,39 +44,39 @@ HRESULT InrSetNumber(CTWork_Adventure* adventure, DWORD number) {
     return SetBlockIndicatorNumber(adventure->blockIndicator, number);
 }
 
-}  // namespace
-
-HRESULT BlockIndicatorShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"show",
+HRESULT BlockIndicatorShowProc(CScriptCall& call, SAdvHandlerContext& context, DWORD flag) {
+    return InrCommand(call, context, flag, u"show",
                       [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 0); });
 }
 
-HRESULT BlockIndicatorShowWideProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"show wide",
+HRESULT BlockIndicatorShowWideProc(CScriptCall& call, SAdvHandlerContext& context, DWORD flag) {
+    return InrCommand(call, context, flag, u"show wide",
                       [](CTWork_Adventure* a, DWORD flag) { return InrShow(a, flag, 1); });
 }
 
-HRESULT BlockIndicatorBlinkProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"blink", InrBlink);
+HRESULT BlockIndicatorBlinkProc(CScriptCall& call, SAdvHandlerContext& context, DWORD value) {
+    return InrCommand(call, context, value, u"blink", InrBlink);
 }
 
-HRESULT BlockIndicatorSetNumberProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"number", InrSetNumber);
+HRESULT BlockIndicatorSetNumberProc(CScriptCall& call, SAdvHandlerContext& context, DWORD number) {
+    return InrCommand(call, context, number, u"number", InrSetNumber);
 }
 
-HRESULT BlockIndicatorCountToProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"count to", [](CTWork_Adventure* a, DWORD number) {
+HRESULT BlockIndicatorCountToProc(CScriptCall& call, SAdvHandlerContext& context, DWORD number) {
+    return InrCommand(call, context, number, u"count to", [](CTWork_Adventure* a, DWORD number) {
         a->save.blockIndicatorValue = number;
         return CountBlockIndicatorTo(a->blockIndicator, number);
     });
 }
 
-HRESULT BlockIndicatorSetColourProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrCommand(task, work, more, u"colour", [](CTWork_Adventure* a, DWORD colour) {
+HRESULT BlockIndicatorSetColourProc(CScriptCall& call, SAdvHandlerContext& context, DWORD colour) {
+    return InrCommand(call, context, colour, u"colour", [](CTWork_Adventure* a, DWORD colour) {
         a->save.blockIndicatorColour = colour;
         return SetBlockIndicatorColour(a->blockIndicator, colour);
     });
 }
+
+}  // namespace
 
 HRESULT BlockIndicatorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     CQavWork_BlockIndicator* wait = nullptr;
@@ -102,14 +96,14 @@ HRESULT BlockIndicatorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 void SetBlockIndicatorScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_BLOCK_INDICATOR_SHOW, BlockIndicatorShowProc},
-        {SCMD_BLOCK_INDICATOR_BLINK, BlockIndicatorBlinkProc},
-        {SCMD_BLOCK_INDICATOR_SET_NUMBER, BlockIndicatorSetNumberProc},
-        {SCMD_BLOCK_INDICATOR_COUNT_TO, BlockIndicatorCountToProc},
-        {SCMD_BLOCK_INDICATOR_SET_COLOUR, BlockIndicatorSetColourProc},
-        {SCMD_BLOCK_INDICATOR_SHOW_WIDE, BlockIndicatorShowWideProc},
-        {SCMD_BLOCK_INDICATOR_BLINK2, BlockIndicatorBlinkProc},
-        {SCMD_BLOCK_INDICATOR_SET_NUMBER2, BlockIndicatorSetNumberProc},
+        {SCMD_BLOCK_INDICATOR_SHOW, ScriptCommand<BlockIndicatorShowProc>},
+        {SCMD_BLOCK_INDICATOR_BLINK, ScriptCommand<BlockIndicatorBlinkProc>},
+        {SCMD_BLOCK_INDICATOR_SET_NUMBER, ScriptCommand<BlockIndicatorSetNumberProc>},
+        {SCMD_BLOCK_INDICATOR_COUNT_TO, ScriptCommand<BlockIndicatorCountToProc>},
+        {SCMD_BLOCK_INDICATOR_SET_COLOUR, ScriptCommand<BlockIndicatorSetColourProc>},
+        {SCMD_BLOCK_INDICATOR_SHOW_WIDE, ScriptCommand<BlockIndicatorShowWideProc>},
+        {SCMD_BLOCK_INDICATOR_BLINK2, ScriptCommand<BlockIndicatorBlinkProc>},
+        {SCMD_BLOCK_INDICATOR_SET_NUMBER2, ScriptCommand<BlockIndicatorSetNumberProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

@@ -15,12 +15,6 @@ public:
     DWORD skip = 1;
 };
 
-HRESULT BlockIndicatorShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT BlockIndicatorShowWideProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT BlockIndicatorBlinkProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT BlockIndicatorSetNumberProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT BlockIndicatorCountToProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT BlockIndicatorSetColourProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 // Each frame: the wait work must be a CQavWork_BlockIndicator (none: E_POINTER, another class:
 // 0x80040204, logged); waits while the panel is busy, then steps without continuing.
 HRESULT BlockIndicatorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);

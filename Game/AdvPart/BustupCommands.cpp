@@ -13,6 +13,7 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/DirectGraphics/VykUtility.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Platform/win/MessageBox.h"
 
@@ -263,26 +264,20 @@ HRESULT SetBustupOriginFromImage(CObject* object, DWORD imageIndex) {
     return S_OK;
 }
 
-HRESULT ScriptBustupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    AdvPart::SAdvHandlerContext context{};
-    HRESULT hr = AdvPart::GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+namespace {
+
+HRESULT ScriptBustupProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context) {
+    CTWork_Scenario* work = call.Work();
     auto* bustup = new (std::nothrow) CQavWork_Bustup();
     if (!bustup) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the bust-up wait");
     work->SetWork(bustup);
 
     // The entries' count is the command word's, not a parameter: the two must agree.
-    CParamAccess3& access = work->GetParamAccess();
-    DWORD paramCount = 0;
-    hr = GetCurrentCommandParamCount(&access, &paramCount);
-    if (FAILED(hr)) return hr;
-    const DWORD entryCount = access.GetCursor().GetCommandWord() & 0xFFFF;
+    const DWORD paramCount = call.Count();
+    const DWORD entryCount = call.Word() & 0xFFFF;
     if (entryCount > BUSTUP_ENTRIES_MAX || paramCount != entryCount * BUSTUP_PARAMS_PER_ENTRY + 1)
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u bust-ups with %u parameters", entryCount, paramCount);
-    CParamCtrl3 params(&access);
-    hr = params.Setup(paramCount);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+    const CParamCtrl3& params = call.Params();
 
     DWORD fadeTime = InrClampFade(params.GetInt(0));
     if (!InrReadEntries(params, bustup, entryCount)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
@@ -313,71 +308,51 @@ HRESULT ScriptBustupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     }
     if (fade) {
         work->SetFrameHandler(InrBustupLoadWaitProc, nullptr);
-        return S_OK;
+        call.Then(EScriptNext::Wait);
     }
-    hr = StepScenario(task, nullptr, paramCount);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
-    *more = true;
     return S_OK;
 }
 
-HRESULT ScriptBustupClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    AdvPart::SAdvHandlerContext context{};
-    HRESULT hr = AdvPart::GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD fadeTime = InrClampFade(params.GetInt(0));
+HRESULT ScriptBustupClearProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context, LONG fade) {
+    const DWORD fadeTime = InrClampFade(fade);
     if (fadeTime != 0) {
         if (IsTaskAlive(context.adventure->TransitionSlot())) {
             LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"", u"既にトランジションが動作中の為、フェードを行いません。");
         } else if (InrScreenEffectsOn()) {
-            hr = InrStartCrossFade(context.adventure, fadeTime);
+            const HRESULT hr = InrStartCrossFade(context.adventure, fadeTime);
             if (FAILED(hr)) return hr;
-            work->SetFrameHandler(InrBustupClearProc, nullptr);
+            call.Work()->SetFrameHandler(InrBustupClearProc, nullptr);
+            call.Then(EScriptNext::Wait);
             return S_OK;
         }
     }
     InrDeleteAllBustups();
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptBustupAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    AdvPart::SAdvHandlerContext context{};
-    HRESULT hr = AdvPart::GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD mode = VAlignToDrawTextFlags(static_cast<DWORD>(params.GetInt(1))) |
-                       HAlignToDrawTextFlags(static_cast<DWORD>(params.GetInt(0)));
+// The context is not used: without an adventure the command fails as the others do.
+HRESULT ScriptBustupAlignProc(CScriptCall&, AdvPart::SAdvHandlerContext&, DWORD horizontal, DWORD vertical) {
+    const DWORD mode = VAlignToDrawTextFlags(vertical) | HAlignToDrawTextFlags(horizontal);
     if (!g_CurrentSceneParam) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
     g_CurrentSceneParam->SetBustupMode(mode);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptObjectBustupModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD type = static_cast<DWORD>(params.GetInt(0)) & 0xFF;
-    const DWORD localId = static_cast<DWORD>(params.GetInt(1));
+HRESULT ScriptObjectBustupModeProc(CScriptCall&, DWORD typeParam, DWORD localId) {
+    const DWORD type = typeParam & 0xFF;
     const DWORD id = MakeObjectId(type, localId);
     // Local id 0 would name the object of the type below (bust-up 0 is background 10): only reported.
     if (localId == 0) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script ObjectBustupMode", u"ID に 0 を指定することはできません。");
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
     CObject* object = id == OBJECT_ID_NONE ? nullptr : g_AdvObjectManager.FindObject(id);
-    if (!object) return StepScriptAndContinue(task, more);
+    if (!object) return S_OK;
     const INT imageId = object->GetImageId();
     if (imageId >= 0 && ImageIdBank(imageId) == 2) {
         object->SetAlign(kAlignByOrigin);
         const DWORD index = static_cast<DWORD>(ImageIdIndex(imageId));
-        hr = SetBustupOriginFromImage(object, index);
+        const HRESULT hr = SetBustupOriginFromImage(object, index);
         if (SUCCEEDED(hr)) {
             object->SetEdgeTrim(true, true);
             object->MarkPlacementChanged();
@@ -388,15 +363,17 @@ HRESULT ScriptObjectBustupModeProc(CTaskInfo* task, CTWork_Scenario* work, bool*
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script ObjectBustupMode",
                         u"オブジェクト %u( %u, %u ) の画像はバストアップ用ではありません。", id, type, localId);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
+
+}  // namespace
 
 void SetBustupScriptCommands(ScriptCommandHandler* table, DWORD count) {
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_OBJECT_BUSTUP_MODE, ScriptObjectBustupModeProc},
-        {SCMD_BUSTUP, ScriptBustupProc},
-        {SCMD_BUSTUP_CLEAR, ScriptBustupClearProc},
-        {SCMD_BUSTUP_ALIGN, ScriptBustupAlignProc},
+        {SCMD_OBJECT_BUSTUP_MODE, ScriptCommand<ScriptObjectBustupModeProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_BUSTUP, ScriptCommand<ScriptBustupProc>},
+        {SCMD_BUSTUP_CLEAR, ScriptCommand<ScriptBustupClearProc>},
+        {SCMD_BUSTUP_ALIGN, ScriptCommand<ScriptBustupAlignProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

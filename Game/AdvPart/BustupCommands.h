@@ -52,10 +52,5 @@ void ResetBustupLook(AdvObject::CObject* object);
 // broken record is logged and answered.
 HRESULT SetBustupOriginFromImage(AdvObject::CObject* object, DWORD imageIndex);
 
-HRESULT ScriptBustupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBustupClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBustupAlignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptObjectBustupModeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
-// Puts the handlers above into their slots of an adventure command table.
+// Puts the command handlers into their slots of an adventure command table.
 void SetBustupScriptCommands(ScriptCommandHandler* table, DWORD count);

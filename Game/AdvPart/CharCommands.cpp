@@ -8,6 +8,7 @@
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/Utilitys/Utility.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/NewItemNotify.h"
@@ -44,11 +45,6 @@ std::u16string InrName(const CParamCtrl3& params, DWORD i) {
 // The existing character named by parameter i, or null.
 CCharData* InrFindNamed(const CParamCtrl3& params, DWORD i) {
     return FindCharacterData(InrName(params, i).c_str(), 0);
-}
-
-HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params) {
-    CheckScenarioInterrupt();
-    return ReadScriptParams(work, params);
 }
 
 bool InrIsTemporary(const CCharData* character) {
@@ -92,36 +88,31 @@ HRESULT InrFailed(HRESULT hr, const WCHAR* what) {
     return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s : hr=0x%08x", what, hr);
 }
 
-HRESULT ScriptCharNopProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
-    return StepScriptAndContinue(task, more);
+HRESULT ScriptCharNopProc(CScriptCall&) {
+    return S_OK;
 }
 
-HRESULT ScriptSkillGiveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptSkillGiveProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string name = InrName(params, 0);
     const std::u16string skill = InrName(params, 1);
     const bool keepMarks = params.GetInt(2) != 0;
     CCharData* character = FindCharacterData(name.c_str(), 0);
     if (!character) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"キャラクター \"%s\" は不在です。", name.c_str());
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
-    hr = GiveSkill(character, skill.c_str());
+    const HRESULT hr = GiveSkill(character, skill.c_str());
     if (FAILED(hr)) return InrFailed(hr, u"skill give");
     if (!keepMarks) InrClearSkillMarks(character, SKILL_FLAG_ACQUIRED | SKILL_FLAG_NEW, skill.c_str());
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharFromPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharFromPresetProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string preset = InrName(params, 0);
     CCharData* character = nullptr;
-    hr = ApplyCharacterPreset(preset.c_str(), &character);
+    const HRESULT hr = ApplyCharacterPreset(preset.c_str(), &character);
     if (FAILED(hr)) return InrFailed(hr, u"character from preset");
     if (character) {
         InrClearSkillMarks(character, SKILL_FLAG_NEW);
@@ -129,67 +120,59 @@ HRESULT ScriptCharFromPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
         Log(SRC_LOC, LOG_REPORT, u"character : \"%s\" from preset \"%s\" (id %u)", character->GetNameText(),
             preset.c_str(), character->GetId());
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharDeleteProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string name = InrName(params, 0);
     // A member deleted while still in the party would leave its slot pointing at nothing: it
     // leaves the party first, its slot left empty.
     if (const CCharData* doomed = FindCharacterData(name.c_str(), 0)) {
         for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
             if (g_StdPartyInfo.GetMember(slot) != doomed) continue;
-            hr = g_StdPartyInfo.SetMember(slot, nullptr);
+            const HRESULT hr = g_StdPartyInfo.SetMember(slot, nullptr);
             if (FAILED(hr)) return InrFailed(hr, u"character delete : party");
         }
     }
-    hr = DeleteCharacter(name.c_str());
+    const HRESULT hr = DeleteCharacter(name.c_str());
     if (FAILED(hr)) return InrFailed(hr, u"character delete");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyRemoveProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptPartyRemoveProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string name = InrName(params, 0);
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
         if (!InrHasDefineName(g_StdPartyInfo.GetMember(slot), name)) continue;
-        hr = g_StdPartyInfo.SetMember(slot, nullptr);
+        const HRESULT hr = g_StdPartyInfo.SetMember(slot, nullptr);
         if (FAILED(hr)) return InrFailed(hr, u"party remove");
     }
     g_StdPartyInfo.Compact();
     InrLogParty(u"remove");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyAddProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptPartyAddProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string name = InrName(params, 0);
     CCharData* character = FindCharacterData(name.c_str(), 0);
     if (!character) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"キャラクター \"%s\" は存在していません。", name.c_str());
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
     g_StdPartyInfo.Compact();
-    hr = g_StdPartyInfo.AddMember(character);
+    const HRESULT hr = g_StdPartyInfo.AddMember(character);
     if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"error : party add \"%s\" : hr=0x%08x", name.c_str(), hr);
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"部隊に追加できませんでした。");
     }
     InrLogParty(u"add");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptItemAddProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptItemAddProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string name = InrName(params, 0);
     CItemDefineLoader* items = GetItemManager();
     bool owned = false;
@@ -199,15 +182,14 @@ HRESULT ScriptItemAddProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
             owned = name == static_cast<CItemData*>(p)->GetRecord().name;
     }
     if (!owned) {
-        hr = AddOwnedItem(name.c_str());
+        const HRESULT hr = AddOwnedItem(name.c_str());
         if (FAILED(hr)) return InrFailed(hr, u"item add");
         Log(SRC_LOC, LOG_REPORT, u"item : added \"%s\"", name.c_str());
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyRecoverProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT ScriptPartyRecoverProc(CScriptCall&) {
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
         CCharData* member = g_StdPartyInfo.GetMember(slot);
         if (!member) continue;
@@ -215,13 +197,11 @@ HRESULT ScriptPartyRecoverProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
         member->ScaleSkillUses(kFullPercent);
     }
     InrLogParty(u"recover");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyOrderProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptPartyOrderProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     CCharData* remembered[PARTY_SLOTS] = {};
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot)
         remembered[slot] = g_StdPartyInfo.GetMember(slot);
@@ -231,7 +211,7 @@ HRESULT ScriptPartyOrderProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
         const std::u16string name = InrName(params, i);
         for (CCharData*& member : remembered) {
             if (!InrHasDefineName(member, name)) continue;
-            hr = g_StdPartyInfo.AddMember(member);
+            const HRESULT hr = g_StdPartyInfo.AddMember(member);
             if (FAILED(hr)) return InrFailed(hr, u"party order");
             member = nullptr;
             ++added;
@@ -240,25 +220,23 @@ HRESULT ScriptPartyOrderProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
     }
     for (CCharData* member : remembered) {
         if (!member) continue;
-        hr = g_StdPartyInfo.AddMember(member);
+        const HRESULT hr = g_StdPartyInfo.AddMember(member);
         if (FAILED(hr)) return InrFailed(hr, u"party order");
     }
     InrLogParty(u"order");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharLevelUpProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharLevelUpProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     CCharData* character = InrFindNamed(params, 0);
     const LONG level = params.GetInt(1);
     if (character && InrLevel(character) < static_cast<DWORD>(level)) {
-        hr = character->SetLevel(static_cast<DWORD>(level));
+        const HRESULT hr = character->SetLevel(static_cast<DWORD>(level));
         if (FAILED(hr)) return InrFailed(hr, u"level up");
         character->RecoverHpPercent(kFullPercent);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 HRESULT ItemGetNoticeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
@@ -269,17 +247,14 @@ HRESULT ItemGetNoticeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     return StepScenario(task, nullptr, 0);
 }
 
-HRESULT InrItemGetNotice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool withCount) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+// ItemGetNoticeCount shows the count given after the item's name.
+template <bool WithCount>
+HRESULT ScriptItemGetNoticeProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
+    CTWork_Scenario* work = call.Work();
     const std::u16string name = InrName(params, 0);
-    const LONG extra = withCount ? params.GetInt(1) : kNoticeNoCount;
+    const LONG extra = WithCount ? params.GetInt(1) : kNoticeNoCount;
     CItemDefineLoader* items = GetItemManager();
     CItemData* item = items ? items->FindOwnedItem(name.c_str()) : nullptr;
     if (item && (item->GetFlags() & ITEM_FLAG_NEW) == 0) item = nullptr;
@@ -294,28 +269,19 @@ HRESULT InrItemGetNotice(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
     work->SetWork(wait);
     wait->m_Item = item;
     if (item) {
-        hr = StartNewItemNotify(&wait->m_Task, task, kNoticeMovePriority, kNoticeDrawPriority,
-                                &context.adventure->openedByKey, item, extra);
+        const HRESULT hr =
+            StartNewItemNotify(&wait->m_Task, call.Task(), kNoticeMovePriority, kNoticeDrawPriority,
+                               &context.adventure->openedByKey, item, extra);
         if (FAILED(hr)) return InrFailed(hr, u"item notice");
         item->SetNew(false);
     }
     work->SetFrameHandler(ItemGetNoticeWaitProc, nullptr);
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
 
-HRESULT ScriptItemGetNoticeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrItemGetNotice(task, work, more, false);
-}
-
-HRESULT ScriptItemGetNoticeCountProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrItemGetNotice(task, work, more, true);
-}
-
-HRESULT ScriptPartyAddPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptPartyAddPresetProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string preset = InrName(params, 0);
     const std::u16string reference = InrName(params, 1);
     g_StdPartyInfo.Compact();
@@ -328,7 +294,7 @@ HRESULT ScriptPartyAddPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
         if (g_StdPartyInfo.GetMember(slot)) continue;
         CCharData* guest = nullptr;
-        hr = ApplyCharacterPreset(preset.c_str(), &guest);
+        HRESULT hr = ApplyCharacterPreset(preset.c_str(), &guest);
         if (FAILED(hr)) return InrFailed(hr, u"party add preset");
         guest->SetPresetValues(0, 0);
         InrClearSkillMarks(guest, SKILL_FLAG_ACQUIRED | SKILL_FLAG_NEW);
@@ -344,11 +310,10 @@ HRESULT ScriptPartyAddPresetProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
         break;
     }
     InrLogParty(u"add guest");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyRemoveTemporaryProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT ScriptPartyRemoveTemporaryProc(CScriptCall&) {
     for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
         CCharData* member = g_StdPartyInfo.GetMember(slot);
         if (!InrIsTemporary(member)) continue;
@@ -358,19 +323,17 @@ HRESULT ScriptPartyRemoveTemporaryProc(CTaskInfo* task, CTWork_Scenario*, bool* 
     }
     g_StdPartyInfo.Compact();
     InrLogParty(u"remove guests");
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharDeckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharDeckProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     CCharData* character = InrFindNamed(params, 0);
     if (character) {
         const std::u16string deck = InrName(params, 1);
         // Built over the character's own grid, as its default grid is.
         SSkillGrid grid = character->GetGrid();
-        hr = character->BuildGridFromDeck(&grid, deck.c_str());
+        const HRESULT hr = character->BuildGridFromDeck(&grid, deck.c_str());
         if (FAILED(hr)) return InrFailed(hr, u"character deck");
         for (DWORD row = 0; row < GRID_ROWS; ++row) {
             for (DWORD column = 0; column < GRID_COLUMNS; ++column)
@@ -378,53 +341,45 @@ HRESULT ScriptCharDeckProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         }
         if (hr != S_FALSE) character->SetDeckName(deck.c_str());
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharTakeEquipmentProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharTakeEquipmentProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     CCharData* character = InrFindNamed(params, 0);
     CCharData* source = InrFindNamed(params, 1);
     const CItemData* item = source ? source->GetEquippedItem(0) : nullptr;
     if (character && character != source && item) {
-        hr = character->EquipItem(0, nullptr);
+        HRESULT hr = character->EquipItem(0, nullptr);
         if (SUCCEEDED(hr)) hr = character->EquipItem(0, item);
         if (SUCCEEDED(hr)) hr = source->EquipItem(0, nullptr);
         if (FAILED(hr)) return InrFailed(hr, u"take equipment");
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharUnequipProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharUnequipProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     if (CCharData* character = InrFindNamed(params, 0)) {
-        hr = character->EquipItem(0, nullptr);
+        const HRESULT hr = character->EquipItem(0, nullptr);
         if (FAILED(hr)) return InrFailed(hr, u"unequip");
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptCharTransferProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptCharTransferProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     CCharData* character = InrFindNamed(params, 0);
     CCharData* source = InrFindNamed(params, 1);
     if (character && source && character != source) {
-        hr = TransferCharacterByName(source, character->GetNameText());
+        const HRESULT hr = TransferCharacterByName(source, character->GetNameText());
         if (FAILED(hr)) return InrFailed(hr, u"character transfer");
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyLevelTemporaryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptPartyLevelTemporaryProc(CScriptCall& call) {
+    const CParamCtrl3& params = call.Params();
     const std::u16string name = InrName(params, 0);
     const CCharData* model = InrFindNamed(params, 1);
     if (model) {
@@ -432,20 +387,15 @@ HRESULT ScriptPartyLevelTemporaryProc(CTaskInfo* task, CTWork_Scenario* work, bo
         for (DWORD slot = 0; slot < PARTY_SLOTS; ++slot) {
             CCharData* member = g_StdPartyInfo.GetMember(slot);
             if (!InrIsTemporary(member) || !InrHasDefineName(member, name)) continue;
-            hr = member->SetLevel(level);
+            const HRESULT hr = member->SetLevel(level);
             if (FAILED(hr)) return InrFailed(hr, u"guest level");
             member->RecoverHpPercent(kFullPercent);
         }
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptPartyPlacementProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD slot = static_cast<DWORD>(params.GetInt(0));
-    const DWORD value = static_cast<DWORD>(params.GetInt(1));
+HRESULT ScriptPartyPlacementProc(CScriptCall&, DWORD slot, DWORD value) {
     bool valid = true;
     if (slot >= kPlacementLimit) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"第１引数が無効な値です。 0 ～ %u の範囲で指定してください。",
@@ -459,15 +409,14 @@ HRESULT ScriptPartyPlacementProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
     }
     if (CCharData* member = valid ? g_StdPartyInfo.GetMember(slot) : nullptr)
         member->SetPresetValues(member->GetPresetValueA(), static_cast<WORD>(value));
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptSkillClearNewAllProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT ScriptSkillClearNewAllProc(CScriptCall&) {
     CNameMap& characters = GetCharDataManager()->GetCharacters();
     for (void* p = characters.GetAt(0); p; p = characters.GetNext())
         InrClearSkillMarks(static_cast<CCharData*>(p), SKILL_FLAG_NEW);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 }  // namespace
@@ -481,27 +430,27 @@ CQavWork_ItemGetNotify::~CQavWork_ItemGetNotify() {
 void SetCharScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_CHAR_NOP, ScriptCharNopProc},
-        {SCMD_SKILL_GIVE, ScriptSkillGiveProc},
-        {SCMD_CHAR_FROM_PRESET, ScriptCharFromPresetProc},
-        {SCMD_CHAR_DELETE, ScriptCharDeleteProc},
-        {SCMD_PARTY_REMOVE, ScriptPartyRemoveProc},
-        {SCMD_PARTY_ADD, ScriptPartyAddProc},
-        {SCMD_ITEM_ADD, ScriptItemAddProc},
-        {SCMD_PARTY_RECOVER, ScriptPartyRecoverProc},
-        {SCMD_PARTY_ORDER, ScriptPartyOrderProc},
-        {SCMD_CHAR_LEVEL_UP, ScriptCharLevelUpProc},
-        {SCMD_ITEM_GET_NOTICE, ScriptItemGetNoticeProc},
-        {SCMD_PARTY_ADD_PRESET, ScriptPartyAddPresetProc},
-        {SCMD_PARTY_REMOVE_TEMPORARY, ScriptPartyRemoveTemporaryProc},
-        {SCMD_CHAR_DECK, ScriptCharDeckProc},
-        {SCMD_CHAR_TAKE_EQUIPMENT, ScriptCharTakeEquipmentProc},
-        {SCMD_CHAR_UNEQUIP, ScriptCharUnequipProc},
-        {SCMD_CHAR_TRANSFER, ScriptCharTransferProc},
-        {SCMD_PARTY_LEVEL_TEMPORARY, ScriptPartyLevelTemporaryProc},
-        {SCMD_PARTY_PLACEMENT, ScriptPartyPlacementProc},
-        {SCMD_ITEM_GET_NOTICE_COUNT, ScriptItemGetNoticeCountProc},
-        {SCMD_SKILL_CLEAR_NEW_ALL, ScriptSkillClearNewAllProc},
+        {SCMD_CHAR_NOP, ScriptCommand<ScriptCharNopProc>},
+        {SCMD_SKILL_GIVE, ScriptCommand<ScriptSkillGiveProc>},
+        {SCMD_CHAR_FROM_PRESET, ScriptCommand<ScriptCharFromPresetProc>},
+        {SCMD_CHAR_DELETE, ScriptCommand<ScriptCharDeleteProc>},
+        {SCMD_PARTY_REMOVE, ScriptCommand<ScriptPartyRemoveProc>},
+        {SCMD_PARTY_ADD, ScriptCommand<ScriptPartyAddProc>},
+        {SCMD_ITEM_ADD, ScriptCommand<ScriptItemAddProc>},
+        {SCMD_PARTY_RECOVER, ScriptCommand<ScriptPartyRecoverProc>},
+        {SCMD_PARTY_ORDER, ScriptCommand<ScriptPartyOrderProc>},
+        {SCMD_CHAR_LEVEL_UP, ScriptCommand<ScriptCharLevelUpProc>},
+        {SCMD_ITEM_GET_NOTICE, ScriptCommand<ScriptItemGetNoticeProc<false>>},
+        {SCMD_PARTY_ADD_PRESET, ScriptCommand<ScriptPartyAddPresetProc>},
+        {SCMD_PARTY_REMOVE_TEMPORARY, ScriptCommand<ScriptPartyRemoveTemporaryProc>},
+        {SCMD_CHAR_DECK, ScriptCommand<ScriptCharDeckProc>},
+        {SCMD_CHAR_TAKE_EQUIPMENT, ScriptCommand<ScriptCharTakeEquipmentProc>},
+        {SCMD_CHAR_UNEQUIP, ScriptCommand<ScriptCharUnequipProc>},
+        {SCMD_CHAR_TRANSFER, ScriptCommand<ScriptCharTransferProc>},
+        {SCMD_PARTY_LEVEL_TEMPORARY, ScriptCommand<ScriptPartyLevelTemporaryProc>},
+        {SCMD_PARTY_PLACEMENT, ScriptCommand<ScriptPartyPlacementProc>},
+        {SCMD_ITEM_GET_NOTICE_COUNT, ScriptCommand<ScriptItemGetNoticeProc<true>>},
+        {SCMD_SKILL_CLEAR_NEW_ALL, ScriptCommand<ScriptSkillClearNewAllProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

@@ -14,6 +14,7 @@
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Lib/dx/InputActions.h"
@@ -33,9 +34,6 @@ HRESULT InrContext(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* c
     if (FAILED(hr)) return hr;
     return GetScriptCommandWork(work->GetWork(), dest);
 }
-
-// Both commands; `pairs` for ChoiceEx, whose answers carry a condition each.
-HRESULT InrChoice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool pairs);
 
 HRESULT ChoiceDoneProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     SAdvHandlerContext context{};
@@ -97,26 +95,25 @@ HRESULT ChoiceOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     return S_OK;
 }
 
-HRESULT InrChoice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool pairs) {
-    CheckScenarioInterrupt();
+// Both commands; `Pairs` for ChoiceEx, whose answers carry a condition each. The answers are read
+// once their count is known to agree with the command word.
+template <bool Pairs>
+HRESULT ScriptChoiceProc(CScriptCall& call, SAdvHandlerContext& context) {
     StopAutoSkipBySettings();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+    CTWork_Scenario* work = call.Work();
     auto* dest = new (std::nothrow) CQavWork_Dest();
     if (!dest) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the choice");
     work->SetWork(dest);
-    const CCdReader31& cursor = work->GetParamAccess().GetCursor();
-    const DWORD params = cursor.GetParamCount();
-    const DWORD count = cursor.GetCommandWord() & 0xFFFF;
-    if (count == 0 || count > DEST_MAX_CHOICES || params != (pairs ? 2 * count : count))
+    const DWORD params = work->GetParamAccess().GetCursor().GetParamCount();
+    const DWORD count = call.Word() & 0xFFFF;
+    if (count == 0 || count > DEST_MAX_CHOICES || params != (Pairs ? 2 * count : count))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : %u answers in %u parameters", count, params);
-    CParamCtrl3 p(context.paramAccess);
-    hr = p.Setup(params);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice parameters : hr=0x%08x", hr);
+    const HRESULT hr = ReadScriptCall(call);
+    if (FAILED(hr)) return hr;
+    const CParamCtrl3& p = call.Params();
     bool failed = false;
     for (DWORD i = 0; i < count; ++i) {
-        const DWORD textIndex = pairs ? 2 * i : i;
+        const DWORD textIndex = Pairs ? 2 * i : i;
         SDestChoice& item = dest->m_Items[i];
         const char* bytes = p.GetType(textIndex) == PARAM_TYPE_STRING ? p.GetString(textIndex) : nullptr;
         const std::u16string text = bytes ? Platform::Cp932ToUtf16(bytes) : std::u16string();
@@ -128,7 +125,7 @@ HRESULT InrChoice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool pairs
             text.copy(item.text, text.size());
             item.text[text.size()] = 0;
         }
-        if (pairs) {
+        if (Pairs) {
             const DWORD condition = static_cast<DWORD>(p.GetInt(2 * i + 1));
             if (condition > DEST_LEFT_OUT) {
                 LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"条件の値が不正です。 usage=%u", condition);
@@ -145,16 +142,8 @@ HRESULT InrChoice(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool pairs
     SetTaskShow(adventure->systemTray, true);
     adventure->SetBarButtons(kButtonsWaiting);
     work->SetFrameHandler(ChoiceOpenProc, nullptr);
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
-}
-
-HRESULT ScriptChoiceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrChoice(task, work, more, false);
-}
-
-HRESULT ScriptChoiceExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrChoice(task, work, more, true);
 }
 
 }  // namespace
@@ -170,6 +159,7 @@ CQavWork_Dest::~CQavWork_Dest() {
 }
 
 void SetChoiceScriptCommands(ScriptCommandHandler* table, DWORD count) {
-    if (SCMD_CHOICE < count) table[SCMD_CHOICE] = ScriptChoiceProc;
-    if (SCMD_CHOICE_EX < count) table[SCMD_CHOICE_EX] = ScriptChoiceExProc;
+    if (SCMD_CHOICE < count) table[SCMD_CHOICE] = ScriptCommand<ScriptChoiceProc<false>, SCRIPT_OWN_READ>;
+    if (SCMD_CHOICE_EX < count)
+        table[SCMD_CHOICE_EX] = ScriptCommand<ScriptChoiceProc<true>, SCRIPT_OWN_READ>;
 }

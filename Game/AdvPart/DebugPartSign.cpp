@@ -5,6 +5,7 @@
 #include "Common/ScenarioControl/ScriptInput.h"
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/battlepart/BattleDrawMode.h"
 #include "Lib/app/ExitError.h"
@@ -73,25 +74,23 @@ HRESULT CreateDebugPartSignTask(CTaskInfo** slot, CTaskInfo* parent, DWORD moveP
     return hr;
 }
 
-HRESULT DebugPartSignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+namespace {
+
+HRESULT DebugPartSignProc(CScriptCall& call, SAdvHandlerContext& context, DWORD kind) {
+    CTWork_Scenario* work = call.Work();
     auto* wait = new (std::nothrow) CQavWork_DebugPartSign;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : part sign wait");
     work->SetWork(wait);
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD kind = static_cast<DWORD>(params.GetInt(0));
-    hr = CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY, kind);
+    const HRESULT hr =
+        CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY, kind);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : part sign : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : part sign %u", kind);
     work->SetFrameHandler(DebugPartSignWaitProc, nullptr);
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
+
+}  // namespace
 
 HRESULT DebugPartSignWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     CQavWork_DebugPartSign* wait = nullptr;
@@ -108,6 +107,6 @@ HRESULT DebugPartSignWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 
 void SetDebugPartSignScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
-    static constexpr SScriptCommandSlot kSlots[] = {{SCMD_DEBUG_PART_SIGN, DebugPartSignProc}};
+    static constexpr SScriptCommandSlot kSlots[] = {{SCMD_DEBUG_PART_SIGN, ScriptCommand<DebugPartSignProc>}};
     SetScriptCommandSlots(table, count, kSlots);
 }

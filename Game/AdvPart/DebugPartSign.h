@@ -47,7 +47,6 @@ public:
 HRESULT CreateDebugPartSignTask(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, DWORD drawPriority,
                                 DWORD kind);
 
-HRESULT DebugPartSignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 // While the sign lives the script waits; then it passes the command and its parameter record.
 HRESULT DebugPartSignWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
 

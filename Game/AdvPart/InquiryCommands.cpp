@@ -9,6 +9,7 @@
 #include "Common/UserInterface/InputObjects.h"
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/AdvPart/Inquiry.h"
@@ -33,28 +34,25 @@ void InrWaitIconOff(CTWork_Adventure* adventure) {
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
 }
 
-// Both commands; `numbered` for 253, whose parameters begin with the question number and end with
+// Both commands; `Numbered` for 253, whose parameters begin with the question number and end with
 // the correct answer.
-HRESULT InrInquiry(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool numbered) {
+template <bool Numbered>
+HRESULT ScriptInquiryProc(CScriptCall& call, SAdvHandlerContext& context) {
     StopAutoSkipBySettings();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+    CTWork_Scenario* work = call.Work();
     auto* wait = new (std::nothrow) CQavWork_Inquiry;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the question");
     work->SetWork(wait);
-    const DWORD count = numbered ? 5 : 3;
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD first = numbered ? 1 : 0;
+    const DWORD count = Numbered ? 5 : 3;
+    CParamCtrl3& params = call.Params();
+    const DWORD first = Numbered ? 1 : 0;
     wait->m_ParamCount = count;
     wait->m_pResult = params.GetVarRef(first);
     if (!wait->m_pResult)
         Log(SRC_LOC, LOG_ERROR, u"script : question : parameter %u names no variable; the answer is not kept", first + 1);
     wait->m_Values[0] = params.GetInt(first + 1);
     wait->m_Values[1] = params.GetInt(first + 2);
-    if (numbered) {
+    if (Numbered) {
         wait->m_Question = params.GetInt(0);
         wait->m_Correct = params.GetInt(4);
     }
@@ -63,22 +61,14 @@ HRESULT InrInquiry(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool numb
     ResetTextInfoPack(-1);
     if (CTaskInfo* window = adventure->messageWindow) {
         AdvWindow::ClearText(window);
-        hr = AdvWindow::SetNewPagePending(window);
+        HRESULT hr = AdvWindow::SetNewPagePending(window);
         if (SUCCEEDED(hr) && IsTaskAlive(window)) hr = AdvWindow::RestoreTextFromInfoPack(window);
         if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(window, true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : question window : hr=0x%08x", hr);
     }
     work->SetFrameHandler(InquiryStartProc, nullptr);
-    *more = true;
+    call.Then(EScriptNext::Jumped);
     return S_OK;
-}
-
-HRESULT ScriptInquiryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrInquiry(task, work, more, false);
-}
-
-HRESULT ScriptInquiryNumberedProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrInquiry(task, work, more, true);
 }
 
 }  // namespace
@@ -140,7 +130,8 @@ HRESULT InquiryFinishProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 
 void SetInquiryScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
-    static constexpr SScriptCommandSlot kSlots[] = {{SCMD_INQUIRY, ScriptInquiryProc},
-                                                   {SCMD_INQUIRY_NUMBERED, ScriptInquiryNumberedProc}};
+    static constexpr SScriptCommandSlot kSlots[] = {
+        {SCMD_INQUIRY, ScriptCommand<ScriptInquiryProc<false>, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_INQUIRY_NUMBERED, ScriptCommand<ScriptInquiryProc<true>, SCRIPT_NO_INTERRUPT_CHECK>}};
     SetScriptCommandSlots(table, count, kSlots);
 }

@@ -274,7 +274,6 @@ HRESULT InrItemGetNotice(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
     SAdvHandlerContext context{};
     HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
-    ClearSkipAutoModes();
     CParamCtrl3 params(&work->GetParamAccess());
     hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
@@ -294,6 +293,8 @@ HRESULT InrItemGetNotice(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
     work->SetWork(wait);
     wait->m_Item = item;
     if (item) {
+        // Only a notice that shows stops skip and auto mode: one already seen is passed over.
+        ClearSkipAutoModes();
         hr = StartNewItemNotify(&wait->m_Task, task, kNoticeMovePriority, kNoticeDrawPriority,
                                 &context.adventure->openedByKey, item, extra);
         if (FAILED(hr)) return InrFailed(hr, u"item notice");

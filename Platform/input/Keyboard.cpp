@@ -89,9 +89,12 @@ void NoteTakenMessage(const MSG& msg) {
         default:
             return;
     }
+    // An auto-repeat (the key was down before) is no new press.
+    const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const bool repeat = keyDown && ((static_cast<DWORD>(msg.lParam) >> 16) & KF_REPEAT) != 0;
     std::lock_guard lock(State().mutex);
     State().keysAtMessage[vk] = down;
-    if (down) State().pressedSinceTaken[vk] = true;
+    if (down && !repeat) State().pressedSinceTaken[vk] = true;
 }
 
 void ReleaseAllKeys() {

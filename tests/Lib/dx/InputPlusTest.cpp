@@ -152,6 +152,20 @@ TEST_F(InputPlusTest, ATapBetweenTwoFramesCountsOnce) {
         EXPECT_EQ(frames, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {false, false}}));
     }
     DestroyAcceleratorTable(accelerators);
+
+    // A held key's last auto-repeat, taken with its release, is no new press: it is released.
+    CInputPlus held;
+    held.AddBindingKey(INPUT_SKIP_MODE, INPUT_DEVICE_KEYBOARD, VK_SPACE);
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_SPACE, true));
+    window.Pump();
+    held.Update(true, false, FRAME_MS, false, false);
+    ASSERT_TRUE(held.IsPressed(INPUT_SKIP_MODE));
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_SPACE, true, true));
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_SPACE, false));
+    window.Pump();
+    held.ClearPressed();
+    held.Update(true, false, FRAME_MS, false, false);
+    EXPECT_TRUE(held.IsReleased(INPUT_SKIP_MODE));
 }
 
 TEST_F(InputPlusTest, TheClickThatActivatesTheWindowIsHeldNotPressed) {

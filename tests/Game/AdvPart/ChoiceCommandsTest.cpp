@@ -77,16 +77,22 @@ protected:
     }
     DWORD Rv() const { return *world.Variable(u"rv"); }
     // The back log key opens the log, and the cancel closes it once it has opened, back to running.
-    void OpenAndCloseTheBackLog() {
+    void OpenTheBackLog() {
         world.ui.Press(INPUT_BACK_LOG);
         world.Frame();
         ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+    }
+    void CloseTheBackLog() {
         ASSERT_TRUE(world.ui.FrameUntil(
             [&] {
                 world.ui.Press(INPUT_CANCEL);
                 return world.adventure->GetMoveFunc() == AdvRunning;
             },
             100));
+    }
+    void OpenAndCloseTheBackLog() {
+        ASSERT_NO_FATAL_FAILURE(OpenTheBackLog());
+        ASSERT_NO_FATAL_FAILURE(CloseTheBackLog());
     }
 
     CAdvWorld world;
@@ -209,19 +215,12 @@ TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceHidesItsButtons) {
         return differing;
     };
     ASSERT_GT(buttonPixels(), 1000) << "the buttons stand out before the log";
-    world.ui.Press(INPUT_BACK_LOG);
-    world.Frame();
-    ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+    ASSERT_NO_FATAL_FAILURE(OpenTheBackLog());
     ASSERT_TRUE(world.ui.FrameUntil([&] { return world.CountLog("adventure : back log opened") == 1; }, 20));
     world.Frame();
     world.Frame();
     EXPECT_EQ(buttonPixels(), 0);
-    ASSERT_TRUE(world.ui.FrameUntil(
-        [&] {
-            world.ui.Press(INPUT_CANCEL);
-            return world.adventure->GetMoveFunc() == AdvRunning;
-        },
-        100));
+    ASSERT_NO_FATAL_FAILURE(CloseTheBackLog());
     world.Frame();
     EXPECT_GT(buttonPixels(), 1000) << "the buttons are back";
 }

@@ -48,6 +48,8 @@ HRESULT CSaveDataInfo2::Reset(DWORD slot, SaveSelectableFunc selectability) {
     const HRESULT hr = CreateThumbnailSurface(&m_Thumbnail);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : slot %u : no thumbnail", slot);
     m_Slot = slot;
+    // A rotation's places take their labels from the list that places them.
+    m_Label = slot <= SAVE_NUMBERED_SLOTS ? slot : 0;
     m_pSelectability = selectability;
     return S_OK;
 }
@@ -127,10 +129,15 @@ std::u16string SaveSlotLabelOnPage(DWORD page, DWORD position) {
     return FormatSaveSlotLabel(SaveSlotLabelWord(page), number);
 }
 
+std::u16string SaveSlotLabel(const CSaveDataInfo2& record, DWORD page, DWORD position) {
+    if (record.m_Label == 0) return SaveSlotLabelOnPage(page, position);
+    return FormatSaveSlotLabel(SaveSlotLabelWord(page), record.m_Label);
+}
+
 SSaveSlotTexts MakeSaveSlotTexts(const CSaveDataInfo2& record, DWORD page, DWORD position) {
     SSaveSlotTexts texts;
     const WCHAR* word = SaveSlotLabelWord(page);
-    const DWORD number = page < SAVE_PAGE_AUTO ? record.m_Slot : position + 1;
+    const DWORD number = record.m_Label != 0 ? record.m_Label : page < SAVE_PAGE_AUTO ? record.m_Slot : position + 1;
     const SLocalSaveHeader& header = record.m_Header;
     texts.colour = page >= SAVE_PAGE_AUTO ? kRotationColour : InrClassColour(header.colourClass);
     if (!record.m_Exists || !record.m_Loaded) {
@@ -253,16 +260,31 @@ HRESULT CSaveSlotList::Prepare(SaveSelectableFunc selectability) {
     CLocalSaveDeque* groups[2] = {&g_AutoSaveDeque, &g_QuickSaveDeque};
     for (DWORD g = 0; g < 2; ++g) {
         const DWORD valid = std::min(groups[g]->GetValidCount(), SAVE_PAGE_SLOTS);
+        const DWORD first = groups[g]->GetFirst();
+        const DWORD files = std::min(groups[g]->GetCount(), SAVE_PAGE_SLOTS);
+        bool labelled[SAVE_PAGE_SLOTS] = {};
         for (DWORD k = 0; k < valid; ++k) {
             CLocalSaveInfo* entry = groups[g]->GetAt(k);
             if (!entry) continue;
             CSaveDataInfo2& record = m_Records[SAVE_NUMBERED_SLOTS + g * SAVE_PAGE_SLOTS + k];
             record.m_Exists = record.m_Loaded = true;
             record.m_Slot = entry->GetSlot();
+            if (record.m_Slot >= first && record.m_Slot - first < files) {
+                record.m_Label = record.m_Slot - first + 1;
+                labelled[record.m_Label - 1] = true;
+            }
             record.m_Header = entry->GetHeader();
             record.m_Selectable = record.AskSelectable(&record.m_Header);
             const HRESULT hr = CopyThumbnailPixels(&record.m_Thumbnail, entry->GetThumbnail());
             if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"save screen : slot %u picture not copied", record.m_Slot);
+        }
+        // The empty places take the labels of the free files, in file order.
+        DWORD label = 0;
+        for (DWORD k = valid; k < SAVE_PAGE_SLOTS; ++k) {
+            while (label < files && labelled[label])
+                ++label;
+            if (label >= files) break;
+            m_Records[SAVE_NUMBERED_SLOTS + g * SAVE_PAGE_SLOTS + k].m_Label = ++label;
         }
     }
     m_Prepared = true;

@@ -52,6 +52,10 @@ public:
     bool AskSelectable(const SLocalSaveHeader* header) const;
 
     DWORD m_Slot = 0;  // 0: an empty place of the automatic or quick page
+    // The number its label shows: the slot on a numbered page; on the automatic and quick pages the
+    // place of its file in the rotation (auto.01 is the rotation's first file), so that a label
+    // always names the same file, the free files following the saves in file order.
+    DWORD m_Label = 0;
     SLocalSaveHeader m_Header{};
     CSSurface m_Thumbnail;  // 100 x 75
     bool m_Exists = false;  // a file of that name that is not a folder
@@ -94,6 +98,8 @@ const WCHAR* SaveSlotLabelWord(DWORD page);
 std::u16string FormatSaveSlotLabel(const WCHAR* word, DWORD number);
 // The label of a place on a page: the slot number on pages 0 to 9, else the position 1 to 10.
 std::u16string SaveSlotLabelOnPage(DWORD page, DWORD position);
+// The label of a listed record: its label number, the place's label while it has none.
+std::u16string SaveSlotLabel(const CSaveDataInfo2& record, DWORD page, DWORD position);
 
 // What a record shows on a page at a position.
 SSaveSlotTexts MakeSaveSlotTexts(const CSaveDataInfo2& record, DWORD page, DWORD position);

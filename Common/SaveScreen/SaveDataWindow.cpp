@@ -110,6 +110,7 @@ HRESULT CTWork_SaveDataWindow::Init(CTaskInfo* task, SSaveWindowParam* param) {
     DWORD page = g_SystemInf.GetSaveWindowPage();
     if (page >= SAVE_LOAD_PAGE_COUNT || (m_Mode != SAVE_WINDOW_LOAD && page >= SAVE_PAGE_AUTO)) page = 0;
     m_Page = m_TargetPage = page;
+    m_NumberedPage = page < SAVE_PAGE_AUTO ? page : 0;
     m_Phase = DIALOG_PHASE_OPEN;
     return S_OK;
 }
@@ -157,10 +158,17 @@ HRESULT CTWork_SaveDataWindow::ChangePage(DWORD page) {
     if (page >= PageCount()) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"save screen : page %u", page);
     m_List.CancelAllReads();
     m_Page = m_TargetPage = page;
+    if (page < SAVE_PAGE_AUTO) m_NumberedPage = page;
     const HRESULT hr = InrShowPage();
     BuildLinks();
     if (m_LastFocused >= 0) ShowHelp(static_cast<WORD>(m_LastFocused));
     return hr;
+}
+
+DWORD CTWork_SaveDataWindow::PageBeside(bool previous) const {
+    if (m_Page >= SAVE_PAGE_AUTO) return m_NumberedPage;
+    const DWORD count = PageCount();
+    return previous ? (m_Page + count - 1) % count : (m_Page + 1) % count;
 }
 
 HRESULT CTWork_SaveDataWindow::InrSwitchMode() {
@@ -290,7 +298,7 @@ HRESULT CTWork_SaveDataWindow::InrLoadConfirm() {
     g_UIControl.SetFocusItem(nullptr, 0);
     const CSaveDataInfo2& record = m_List.RecordOnPage(m_Selected);
     if (!record.m_Selectable) return S_OK;
-    const std::u16string label = SaveSlotLabelOnPage(m_Page, m_Selected);
+    const std::u16string label = SaveSlotLabel(record, m_Page, m_Selected);
     const bool confirm = g_SystemInf.IsConfirm(kConfirmLoad);
     // An empty place of the automatic or quick page has slot 0: no file.
     const bool missing = record.m_Slot == 0 || (GetLocalSaveFileAttributes(record.m_Slot) & FILE_ATTRIBUTE_DIRECTORY);
@@ -405,6 +413,8 @@ void CTWork_SaveDataWindow::Act(WORD id) {
         }
     } else if (id < SAVE_CTRL_QUIT) {
         m_TargetPage = id - SAVE_CTRL_TAB;
+        // The automatic and quick tabs toggle: decided on their own page they lead back.
+        if (m_TargetPage == m_Page && m_Page >= SAVE_PAGE_AUTO) m_TargetPage = m_NumberedPage;
         if (m_TargetPage != m_Page) {
             PlaySystemSe(SYSTEM_SE_DECIDE);
             m_WaitPhase = SAVE_WINDOW_PHASE_CHANGE_PAGE;
@@ -420,8 +430,7 @@ void CTWork_SaveDataWindow::Act(WORD id) {
         m_WaitPhase = SAVE_WINDOW_PHASE_CLOSE;
     } else {
         PlaySystemSe(SYSTEM_SE_DECIDE);
-        const DWORD count = PageCount();
-        m_TargetPage = id == SAVE_CTRL_PREVIOUS ? (m_Page + count - 1) % count : (m_Page + 1) % count;
+        m_TargetPage = PageBeside(id == SAVE_CTRL_PREVIOUS);
         m_WaitPhase = SAVE_WINDOW_PHASE_CHANGE_PAGE;
     }
     if (m_WaitPhase == before) {

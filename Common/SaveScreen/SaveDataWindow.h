@@ -142,6 +142,9 @@ public:
     DWORD PageCount() const { return m_Mode == SAVE_WINDOW_LOAD ? SAVE_LOAD_PAGE_COUNT : SAVE_PAGE_COUNT; }
     // Cancels the reads, shows the target page and posts its reads.
     HRESULT ChangePage(DWORD page);
+    // Where the previous and next page buttons lead: the page beside on the numbered pages; from
+    // the automatic and quick pages, back to the numbered page shown last.
+    DWORD PageBeside(bool previous) const;
     // The help line for a control (empty for none).
     std::u16string HelpText(WORD id) const;
     void ShowHelp(WORD id);
@@ -159,6 +162,7 @@ public:
     DWORD m_OtherModeCount = 0;
     DWORD m_Page = 0;
     DWORD m_TargetPage = 0;
+    DWORD m_NumberedPage = 0;  // the numbered page shown last
     DWORD m_Selected = 0;
     DWORD m_TargetMode = 0;
     INT m_Answer = 2;

@@ -21,6 +21,8 @@ using namespace GsUIF;
 namespace {
 
 constexpr UINT kHelpGlyphSide = 256;
+constexpr INT kHelpX = 100;
+constexpr INT kHelpWidth = 600;
 constexpr DWORD kButtonFlags = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
 constexpr INT kTabX = 321;
 constexpr INT kBarY = 553;
@@ -128,8 +130,9 @@ HRESULT CTWork_SaveDataWindow::InrLoadResources() {
     if (SUCCEEDED(hr)) hr = m_HelpGlyphs.Create(&g_Graphics, 1, &kHelpGlyphSide);
     if (SUCCEEDED(hr)) hr = m_Help.Init(&g_Graphics, nullptr, nullptr, 0);
     if (SUCCEEDED(hr)) hr = m_HelpGlyphs.Register(&m_Help);
-    if (SUCCEEDED(hr)) hr = m_Help.SetSize(800, 72);
-    if (SUCCEEDED(hr)) hr = m_Help.SetPosition(0, 530);
+    // The line runs between the previous and next page buttons, which stand on its row.
+    if (SUCCEEDED(hr)) hr = m_Help.SetSize(kHelpWidth, 72);
+    if (SUCCEEDED(hr)) hr = m_Help.SetPosition(kHelpX, 530);
     if (SUCCEEDED(hr)) hr = m_Help.SetLayoutFlags(0x200);
     if (FAILED(hr))
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"save screen : \"%s\" in \"%s\" not loaded : hr=0x%08x", SAVE_WINDOW_IMAGE,
@@ -241,9 +244,9 @@ std::u16string CTWork_SaveDataWindow::HelpText(WORD id) const {
     }
     if (id < SAVE_CTRL_TAB) {
         const DWORD k = id - SAVE_CTRL_SLOT;
-        const std::u16string label = SaveSlotLabelOnPage(m_Page, k);
+        const CSaveDataInfo2& record = const_cast<CSaveSlotList&>(m_List).RecordOnPage(k);
+        const std::u16string label = SaveSlotLabel(record, m_Page, k);
         if (m_Mode == SAVE_WINDOW_SAVE) {
-            const CSaveDataInfo2& record = const_cast<CSaveSlotList&>(m_List).RecordOnPage(k);
             return Platform::Format(u"データ %s に今迄のプレイ内容を%s保存します。", label.c_str(),
                                     !record.m_ReadPosted && record.m_Exists ? u"上書き" : u"");
         }
@@ -263,8 +266,7 @@ std::u16string CTWork_SaveDataWindow::HelpText(WORD id) const {
         case SAVE_CTRL_CLOSE:
             return u"セーブデータ画面を閉じます。";
         default: {
-            const DWORD count = PageCount();
-            const DWORD page = id == SAVE_CTRL_PREVIOUS ? (m_Page + count - 1) % count : (m_Page + 1) % count;
+            const DWORD page = PageBeside(id == SAVE_CTRL_PREVIOUS);
             return Platform::Format(id == SAVE_CTRL_PREVIOUS ? u"前のページ（ %s ～ %s ）に切り替えます。"
                                                              : u"次のページ（ %s ～ %s ）に切り替えます。",
                                     SaveSlotLabelOnPage(page, 0).c_str(),

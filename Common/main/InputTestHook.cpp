@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Text, Click, Shot, End };
+enum class EStep { On, Frames, Ms, Key, Text, Click, Move, Shot, End };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -49,6 +49,8 @@ std::vector<SInputStep> InrParse(const char* text) {
             step.kind = EStep::Shot;
         } else if (std::sscanf(entry.c_str(), "click:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Click;
+        } else if (std::sscanf(entry.c_str(), "move:%d:%d", &step.x, &step.y) == 2) {
+            step.kind = EStep::Move;
         } else if (entry == "end") {
             step.kind = EStep::End;
         } else {
@@ -130,6 +132,12 @@ bool StepInputTestHook() {
             Platform::InjectMouseMove(window, step.x, step.y);
             Platform::InjectMouseButton(window, 1, true, step.x, step.y);
             clicked = &step;
+            ++next;
+            armNext();
+            return false;
+        } else if (step.kind == EStep::Move) {
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input move to (%d, %d)", step.x, step.y);
+            Platform::InjectMouseMove(window, step.x, step.y);
             ++next;
             armNext();
             return false;

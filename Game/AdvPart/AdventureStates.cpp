@@ -436,7 +436,11 @@ STaskResult AdvRunning(CTaskInfo* task) {
 // The back log.
 
 STaskResult AdvBackLogStep(CTaskInfo* task) {
-    if (!InrWork(SRC_LOC, task)) return TASK_ERROR;
+    CTWork_Adventure* work = InrWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    // The log lies over a picture of this frame: a waiting choice's buttons would show through
+    // its text. The choice comes back when the log has gone.
+    HideTask(work->choiceWindow);
     RequestZeroFrameDelta();
     task->SetMoveFunc(AdvOpenBackLog, nullptr);
     return TASK_DONE;
@@ -468,6 +472,7 @@ STaskResult AdvBackLogRestore(CTaskInfo* task) {
     RequestZeroFrameDelta();
     const HRESULT hr = work->RestoreTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
+    if (IsTaskAlive(work->choiceWindow)) ShowTask(work->choiceWindow);
     task->SetMoveFunc(AdvBackLogClosed, nullptr);
     return TASK_DONE;
 }

@@ -500,6 +500,11 @@ bool CTWork_Adventure::IsQuickSaveAllowedNow() const {
     return (AvailableFunctions() & ADV_CAN_SAVE) != 0 && !IsTaskAlive(theater);
 }
 
+void CTWork_Adventure::HideSystemBar() {
+    showBarAtStart = false;
+    HideTask(systemTray);
+}
+
 HRESULT CTWork_Adventure::SetBarButtons(DWORD mask) {
     if (!IsTaskAlive(systemTray)) return S_OK;
     if (IsTaskAlive(theater)) mask &= ~ADV_THEATER_BAR_BUTTONS;

@@ -195,6 +195,8 @@ public:
     // The bar buttons the adventure task allows (bits of the bar's buttons); while the theater runs
     // the bits ADV_THEATER_BAR_BUTTONS are taken away.
     HRESULT SetBarButtons(DWORD mask);
+    // The bar goes until a text shows it again (a movie, or the script, wants the screen alone).
+    void HideSystemBar();
     // The theater: unless one runs, every screen object and preset set goes, the image buffer
     // shrinks to one page and the theater task starts. Ending it (when one runs) ends the task,
     // deletes the objects and preset sets again and gives the image buffer its pages back.

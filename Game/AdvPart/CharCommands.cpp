@@ -250,7 +250,6 @@ HRESULT ItemGetNoticeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 // ItemGetNoticeCount shows the count given after the item's name.
 template <bool WithCount>
 HRESULT ScriptItemGetNoticeProc(CScriptCall& call, SAdvHandlerContext& context) {
-    ClearSkipAutoModes();
     const CParamCtrl3& params = call.Params();
     CTWork_Scenario* work = call.Work();
     const std::u16string name = InrName(params, 0);
@@ -269,6 +268,8 @@ HRESULT ScriptItemGetNoticeProc(CScriptCall& call, SAdvHandlerContext& context) 
     work->SetWork(wait);
     wait->m_Item = item;
     if (item) {
+        // Only a notice that shows stops skip and auto mode: one already seen is passed over.
+        ClearSkipAutoModes();
         const HRESULT hr =
             StartNewItemNotify(&wait->m_Task, call.Task(), kNoticeMovePriority, kNoticeDrawPriority,
                                &context.adventure->openedByKey, item, extra);

@@ -299,6 +299,7 @@ HRESULT ScriptMovieProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     const bool skippable = params.GetInt(1) != 0;
     CTWork_Adventure* adventure = context.adventure;
     adventure->HideWindow(false);
+    adventure->HideSystemBar();
     CQavWork_Movie* wait = nullptr;
     hr = InrAttach(work, &wait);
     if (FAILED(hr)) return hr;

@@ -143,6 +143,12 @@ void CInputPlus::Update(bool readDevices, bool justActivated, DWORD elapsedMs, b
     BYTE previous[256];
     std::memcpy(previous, m_KeyDown, sizeof previous);
     if (!readDevices || !GetKeyboardState(m_KeyDown)) std::memset(m_KeyDown, 0, sizeof m_KeyDown);
+    // A key pressed and released between two frames is down for this one.
+    BYTE taps[256];
+    if (Platform::TakeKeyTaps(taps) && readDevices) {
+        for (int i = 0; i < 256; ++i)
+            m_KeyDown[i] |= taps[i];
+    }
     for (const BYTE lock : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
         m_KeyDown[lock] = (GetKeyState(lock) & 1) ? 0x80 : 0;
     for (int i = 0; i < 256; ++i)

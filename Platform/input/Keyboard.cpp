@@ -14,6 +14,7 @@ struct SKeyState {
     std::mutex mutex;
     bool keys[256] = {};
     bool keysAtMessage[256] = {};
+    bool pressedSinceTaken[256] = {};
 };
 
 // Never destroyed: window threads may still report keys while the program exits.
@@ -88,8 +89,12 @@ void NoteTakenMessage(const MSG& msg) {
         default:
             return;
     }
+    // An auto-repeat (the key was down before) is no new press.
+    const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const bool repeat = keyDown && ((static_cast<DWORD>(msg.lParam) >> 16) & KF_REPEAT) != 0;
     std::lock_guard lock(State().mutex);
     State().keysAtMessage[vk] = down;
+    if (down && !repeat) State().pressedSinceTaken[vk] = true;
 }
 
 void ReleaseAllKeys() {
@@ -128,6 +133,15 @@ BOOL GetKeyboardState(BYTE* keys) {
     const SDL_Keymod mods = SDL_GetModState();
     for (int vk = 0; vk < 256; ++vk)
         keys[vk] = static_cast<BYTE>((down[vk] ? 0x80 : 0) | InrToggleBit(vk, mods));
+    return TRUE;
+}
+
+BOOL Platform::TakeKeyTaps(BYTE* keys) {
+    if (!keys) return FALSE;
+    std::lock_guard lock(State().mutex);
+    for (int vk = 0; vk < 256; ++vk)
+        keys[vk] = State().pressedSinceTaken[vk] ? 0x80 : 0;
+    std::memset(State().pressedSinceTaken, 0, sizeof(State().pressedSinceTaken));
     return TRUE;
 }
 

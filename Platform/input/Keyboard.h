@@ -10,3 +10,12 @@
 BOOL GetKeyboardState(BYTE* keys);
 // Bit 0x8000 down, bit 0x0001 toggled; 0 for a key outside 0..255.
 SHORT GetKeyState(int virtualKey);
+
+namespace Platform {
+
+// Bit 0x80 for each key and mouse button whose press was taken from the queue since the last
+// call, released since or not: a tap that falls between two reads of the keyboard state is seen
+// once. Clears what it answers. FALSE for a null buffer.
+BOOL TakeKeyTaps(BYTE* keys);
+
+}  // namespace Platform

@@ -359,6 +359,7 @@ TEST_F(SaveDataWindowTest, TheListShowsSlotsFoldersAndTheAutomaticPage) {
     kit.world.Wheel(1);
     kit.world.Frame();
     ASSERT_EQ(w->m_Page, SAVE_PAGE_AUTO);
+    // Newest first, each labelled by its file (auto.01 is Talvonex101.bin), the free files after.
     const DWORD newestFirst[3] = {103, 102, 101};
     for (DWORD k = 0; k < SAVE_PAGE_SLOTS; ++k) {
         SCOPED_TRACE(k);
@@ -366,12 +367,14 @@ TEST_F(SaveDataWindowTest, TheListShowsSlotsFoldersAndTheAutomaticPage) {
         const std::u16string& caption = w->m_List.m_Contents[k].m_Texts.caption;
         if (k < 3) {
             EXPECT_EQ(record.m_Slot, newestFirst[k]);
-            EXPECT_EQ(caption.substr(0, 8), SaveSlotLabelOnPage(SAVE_PAGE_AUTO, k) + u"\n");
+            EXPECT_EQ(caption.substr(0, 8), FormatSaveSlotLabel(u"auto", newestFirst[k] - 100) + u"\n");
         } else {
             EXPECT_EQ(record.m_Slot, 0u);
             EXPECT_EQ(caption, SaveSlotLabelOnPage(SAVE_PAGE_AUTO, k) + u" - はじめから");
         }
     }
+    ASSERT_TRUE(w->m_Controls[SAVE_CTRL_SLOT].item->SetFocus(0));
+    EXPECT_EQ(w->m_HelpText, u"データ auto.03 からプレイを再開します。");
     std::filesystem::permissions(folder.Dir().File("SaveData/" + SlotName(5)), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
 }
@@ -694,6 +697,70 @@ TEST_F(SaveDataWindowTest, LinksFlipPagesAtTheSidesAndFollowTheModes) {
     ASSERT_FALSE(w->m_DrawOrder.empty());
     EXPECT_EQ(w->m_DrawOrder.back(), SAVE_CTRL_TAB + 4);
     EXPECT_EQ(w->m_HelpText, u"データ no.41 ～ no.50 のあるページを表示します。");
+}
+
+// The automatic and quick tabs toggle, and the page buttons lead from those pages back to the
+// numbered page shown last; between numbered pages they step and wrap as the wheel does.
+TEST_F(SaveDataWindowTest, TheSidePagesLeadBackToTheNumberedPageShownLast) {
+    struct SCase {
+        DWORD start;
+        std::vector<WORD> decided;
+        DWORD page;
+        const char16_t* previousHelp;
+    };
+    const WORD autoTab = SAVE_CTRL_TAB + SAVE_PAGE_AUTO, quickTab = SAVE_CTRL_TAB + SAVE_PAGE_QUICK;
+    const SCase cases[] = {
+        {3, {autoTab}, SAVE_PAGE_AUTO, u"前のページ（ no.31 ～ no.40 ）に切り替えます。"},
+        {3, {autoTab, autoTab}, 3, u"前のページ（ no.21 ～ no.30 ）に切り替えます。"},
+        {3, {quickTab, quickTab}, 3, nullptr},
+        {3, {autoTab, SAVE_CTRL_PREVIOUS}, 3, nullptr},
+        {3, {quickTab, SAVE_CTRL_NEXT}, 3, nullptr},
+        {3, {autoTab, quickTab, SAVE_CTRL_PREVIOUS}, 3, nullptr},
+        {3, {SAVE_CTRL_TAB + 3}, 3, nullptr},
+        {0, {SAVE_CTRL_PREVIOUS}, SAVE_PAGE_QUICK, u"前のページ（ no.01 ～ no.10 ）に切り替えます。"},
+        {9, {SAVE_CTRL_NEXT}, SAVE_PAGE_AUTO, nullptr},
+        {SAVE_PAGE_AUTO, {SAVE_CTRL_NEXT}, 0, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from page " << c.start << " by " << testing::PrintToString(c.decided));
+        g_SystemInf.SetSaveWindowPage(c.start);
+        CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_LOAD);
+        ASSERT_NE(w, nullptr);
+        for (WORD id : c.decided) {
+            Decide(id);
+            ASSERT_TRUE(BackToInput());
+        }
+        EXPECT_EQ(w->m_Page, c.page);
+        if (c.previousHelp) EXPECT_EQ(w->HelpText(SAVE_CTRL_PREVIOUS), c.previousHelp);
+        kit.world.Press(INPUT_CANCEL);
+        ASSERT_TRUE(Ended());
+    }
+}
+
+// The help line is read between the page buttons that stand on its row, never over them.
+TEST_F(SaveDataWindowTest, TheHelpLineKeepsClearOfThePageButtons) {
+    ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);
+    for (WORD id : {SAVE_CTRL_PREVIOUS, static_cast<WORD>(SAVE_CTRL_SLOT + 4), SAVE_CTRL_NEXT}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(Window()->m_Controls[id].item->SetFocus(0));
+        kit.world.Frame();
+        ASSERT_FALSE(Window()->m_HelpText.empty());
+        const std::vector<DWORD> screen = kit.world.Screen();
+        // The text is white; the window image has no light colour, and the highlights are not white.
+        auto white = [&](INT x, INT y) { return (screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) == 0xFFFFFF; };
+        int inside = 0, overButtons = 0;
+        for (INT y = 528; y < 560; ++y) {
+            for (INT x = 0; x < 800; ++x) {
+                if (!white(x, y)) continue;
+                if (x < 91 || x >= 709)
+                    ++overButtons;
+                else
+                    ++inside;
+            }
+        }
+        EXPECT_GT(inside, 0) << "the help line is drawn";
+        EXPECT_EQ(overButtons, 0) << "nothing of it over the page buttons";
+    }
 }
 
 TEST_F(SaveDataWindowTest, TheScreenShowsTheModesStripAndTheSlotsWithTheirPictures) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/WindowControl/SkinImage.h"
+#include "Common/WindowControl/SkinInfo.h"
 #include "Lib/app/PavoArc.h"
 #include "Platform/win/WinSync.h"
 #include "tests/support/GateJob.h"
@@ -200,6 +202,48 @@ TEST(SkinSampleTest, TheSampleSkinsAndTheirImagesLoad) {
     CSkinImageList* images = FindSkinImageList(u"MessageWindow.vyk");
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(images->GetCount(), 1u) << "the adventure's window holds its skin in one texture";
+    ReleaseSkins();
+}
+
+// The sample's window tells the player which mode runs: auto and skip mode have a mark drawn in
+// every frame of their animation, both while the window shows and while it is hidden.
+TEST(SkinSampleTest, TheSampleSkinMarksAutoAndSkipMode) {
+    CImageLoadWorld world((std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data").string() + "/");
+    DWORD id = 0;
+    ASSERT_EQ(StartSkinInit(&id), S_OK);
+    ASSERT_EQ(g_ThreadWorker.Wait(id), TJ_OK);
+    const AdvWindow::CSkinInfo* skin = FindSkinInfo(u"Normal");
+    ASSERT_NE(skin, nullptr);
+    CSkinImageList* images = FindSkinImageList(u"MessageWindow.vyk");
+    ASSERT_NE(images, nullptr);
+    CSTexture* image = nullptr;
+    ASSERT_EQ(images->GetTexture(0, &image), S_OK);
+    const LONG side = static_cast<LONG>(image->GetSize());
+    void* bits = nullptr;
+    INT pitch = 0;
+    ASSERT_EQ(image->LockRect(0, nullptr, 0, &bits, &pitch), S_OK);
+    for (const bool shown : {true, false}) {
+        for (const DWORD kind : {3u, 4u}) {  // Auto, Skip
+            SCOPED_TRACE(testing::Message() << (shown ? "shown" : "hidden") << " kind " << kind);
+            AdvWindow::SWaitIconInfo icon{};
+            ASSERT_EQ(skin->GetWaitIcon(shown, kind, &icon), S_OK);
+            ASSERT_GT(icon.width, 0);
+            ASSERT_GT(icon.height, 0);
+            for (WORD frame = 0; frame < std::max<WORD>(icon.frameCount, 1); ++frame) {
+                const LONG x0 = icon.srcX + frame * icon.nextCellX, y0 = icon.srcY + frame * icon.nextCellY;
+                ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x0 + icon.width <= side && y0 + icon.height <= side);
+                int light = 0;
+                for (LONG y = y0; y < y0 + icon.height; ++y) {
+                    for (LONG x = x0; x < x0 + icon.width; ++x) {
+                        const DWORD c = static_cast<const DWORD*>(bits)[static_cast<size_t>(y) * (pitch / 4) + x];
+                        light += (c >> 24) != 0 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 120;
+                    }
+                }
+                EXPECT_GE(light, 20) << "frame " << frame << " at " << x0 << "," << y0 << " shows no mark";
+            }
+        }
+    }
+    image->UnlockRect(0);
     ReleaseSkins();
 }
 

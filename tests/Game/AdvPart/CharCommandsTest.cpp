@@ -10,6 +10,7 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
+#include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/NewItemNotify.h"
@@ -313,17 +314,21 @@ TEST_F(CharCommandsTest, ItemAddAddsANameOnce) {
     EXPECT_EQ(world.CountLog("item : added \"風\""), 1);
 }
 
+// Nothing to show: the script steps on, and skip mode goes on over it as over read text.
 TEST_F(CharCommandsTest, NoticeOfAnItemNoLongerNewStepsIntoTheNextFrame) {
     Start({"ItemGetNotice \"灯芯\"", "ItemGetNotice \"無い\""});
     ASSERT_EQ(AddOwnedItem(u"灯芯"), S_OK);
     GetItemManager()->FindOwnedItem(u"灯芯")->SetNew(false);
     for (size_t i : {0u, 1u}) {
+        g_ScenarioSkipMode = 1;
         ASSERT_EQ(world.JumpToCase(i), S_OK);
         world.Frame();
         EXPECT_EQ(world.CaseReached(), 0u) << "the command after it waits a frame";
         world.Frame();
         EXPECT_EQ(world.CaseReached(), i + 1);
+        EXPECT_EQ(g_ScenarioSkipMode, 1);
     }
+    g_ScenarioSkipMode = 0;
     EXPECT_EQ(world.CountLog("item notice : open"), 0);
 }
 
@@ -339,8 +344,10 @@ TEST_F(CharCommandsTest, NoticeOfANewItemHoldsTheScriptUntilItCloses) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(cases[i].item);
         world.Work()->openedByKey = 0xFF;
+        g_ScenarioSkipMode = 1;
         ASSERT_EQ(world.JumpToCase(i), S_OK);
         world.Frame();
+        EXPECT_EQ(g_ScenarioSkipMode, 0) << "a notice that shows stops skip mode";
         auto* wait = dynamic_cast<CQavWork_ItemGetNotify*>(world.Scenario()->GetWork());
         ASSERT_NE(wait, nullptr);
         ASSERT_TRUE(IsTaskAlive(wait->m_Task));

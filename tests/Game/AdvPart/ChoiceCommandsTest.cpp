@@ -77,16 +77,22 @@ protected:
     }
     DWORD Rv() const { return *world.Variable(u"rv"); }
     // The back log key opens the log, and the cancel closes it once it has opened, back to running.
-    void OpenAndCloseTheBackLog() {
+    void OpenTheBackLog() {
         world.ui.Press(INPUT_BACK_LOG);
         world.Frame();
         ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+    }
+    void CloseTheBackLog() {
         ASSERT_TRUE(world.ui.FrameUntil(
             [&] {
                 world.ui.Press(INPUT_CANCEL);
                 return world.adventure->GetMoveFunc() == AdvRunning;
             },
             100));
+    }
+    void OpenAndCloseTheBackLog() {
+        ASSERT_NO_FATAL_FAILURE(OpenTheBackLog());
+        ASSERT_NO_FATAL_FAILURE(CloseTheBackLog());
     }
 
     CAdvWorld world;
@@ -173,6 +179,50 @@ TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceReturnsToItWithThePickKep
     Click(FindDestSelectableItem(Window(), false));
     ASSERT_TRUE(Done());
     EXPECT_EQ(Rv(), 2u);
+}
+
+// The pointer's hover moves the highlight from button to button, as the keys do.
+TEST_F(ChoiceCommandsTest, TheHoverMovesTheHighlight) {
+    Load("Choice \"はい\", \"いいえ\", \"まだ\"");
+    ASSERT_TRUE(Opened());
+    auto* dest = dynamic_cast<CTWork_Dest*>(Window()->GetWork());
+    ASSERT_NE(dest, nullptr);
+    for (const INT button : {2, 0, 1}) {
+        SCOPED_TRACE(button);
+        const GsUIF::CItem* item = dest->m_Items[button].button;
+        ASSERT_NE(item, nullptr);
+        world.ui.Pointer(item->GetAbsoluteX() + 30, item->GetAbsoluteY() + 20);
+        world.Frame();
+        world.Frame();
+        EXPECT_EQ(dest->m_Focused, button);
+        EXPECT_EQ(dest->m_Items[button].look, 1u);
+    }
+}
+
+// The log lies over a picture of the scene: a waiting choice's buttons do not show through it. Each
+// row of the buttons' column looks as the same row beside it, where no button stands.
+TEST_F(ChoiceCommandsTest, TheBackLogOverAWaitingChoiceHidesItsButtons) {
+    Load("Choice \"はい\", \"いいえ\"");
+    ASSERT_TRUE(Opened());
+    const auto buttonPixels = [&] {
+        const std::vector<DWORD> screen = world.ui.Screen();
+        int differing = 0;
+        for (INT y = 254; y < 347; ++y) {
+            const DWORD beside = screen[static_cast<size_t>(y) * 800 + 40];
+            for (INT x = 120; x < 680; x += 2)
+                differing += screen[static_cast<size_t>(y) * 800 + x] != beside;
+        }
+        return differing;
+    };
+    ASSERT_GT(buttonPixels(), 1000) << "the buttons stand out before the log";
+    ASSERT_NO_FATAL_FAILURE(OpenTheBackLog());
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return world.CountLog("adventure : back log opened") == 1; }, 20));
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(buttonPixels(), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseTheBackLog());
+    world.Frame();
+    EXPECT_GT(buttonPixels(), 1000) << "the buttons are back";
 }
 
 // Once answered, the choice hands the bar back to the scenario: at the next text's page end the

@@ -15,6 +15,7 @@
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
+#include "Common/WindowControl/SystemTrayWork.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/GameMain/GameObjects.h"
@@ -232,6 +233,35 @@ TEST_F(HandOverCommandsTest, TheScriptWaitsForTheMovieUntilAClickSkipsIt) {
     world.ui.Press(INPUT_LEFT_CLICK);
     EXPECT_TRUE(Reached(0, 10));
     EXPECT_EQ(world.CountLog("adventure : movie over"), 1);
+}
+
+// A movie has the screen alone: the bar, shown before it, leaves its strip to the movie's picture.
+TEST_F(HandOverCommandsTest, TheBarLeavesTheScreenToTheMovie) {
+    ASSERT_EQ(DsmvLoad(u""), S_OK);
+    TestSupport::WriteMovieFile(world.ui.dir.Path(), 3, TestSupport::CardMovie(64, 48, 10, 100));
+    const bool autoHide = g_SystemInf.IsSystemTrayAutoHide();
+    g_SystemInf.SetSystemTrayAutoHide(false);
+    Start({"Movie 3, 1"});
+    ShowTask(world.Work()->systemTray);
+    Frames(2);
+    const auto stripLit = [&] {
+        const std::vector<DWORD> screen = world.ui.Screen();
+        const DWORD middle = screen[300 * 800 + 400];
+        int differing = 0;
+        for (INT y = TRAY_Y; y < TRAY_Y + TRAY_HEIGHT; ++y)
+            for (INT x = 0; x < 800; x += 4)
+                differing += screen[static_cast<size_t>(y) * 800 + x] != middle;
+        return differing;
+    };
+    Jump(0);
+    ASSERT_TRUE(world.ui.FrameUntil([&] {
+        return Wait<CQavWork_Movie>() && IsTaskAliveAndShown(Wait<CQavWork_Movie>()->m_Task);
+    }));
+    world.Frame();
+    EXPECT_EQ(stripLit(), 0) << "the bar's strip shows the movie's card";
+    world.ui.Press(INPUT_LEFT_CLICK);
+    EXPECT_TRUE(Reached(0, 10));
+    g_SystemInf.SetSystemTrayAutoHide(autoHide);
 }
 
 // The adventure over the sample's game data and a global save, with a party of three.

@@ -369,6 +369,35 @@ TEST_F(TextCommandsTest, ABarClickWhileTypingNeitherFinishesTheTextNorEndsAutoMo
     EXPECT_EQ(g_ScenarioAutoMode, 0);
 }
 
+// With auto-hide on, the bar that has faded out over a waiting text comes back when the pointer
+// reaches its strip at the bottom of the screen, and its buttons work.
+TEST_F(TextCommandsTest, TheHiddenBarComesBackWhenThePointerReachesItsStrip) {
+    const bool autoHide = g_SystemInf.IsSystemTrayAutoHide();
+    g_SystemInf.SetSystemTrayAutoHide(true);
+    Load("Text 6, 0, \"灯台の火が消えた。\"\n");
+    At(1);
+    world.ui.Pointer(400, 300);
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return Frame() == ResumePageEndWait; }, 300));
+    // The bar's picture is white in this world: its lit pixels in the strip tell it is there.
+    const auto barPixels = [&] {
+        const std::vector<DWORD> screen = world.ui.Screen();
+        int lit = 0;
+        for (INT y = TRAY_Y; y < TRAY_Y + TRAY_HEIGHT; ++y)
+            for (INT x = 0; x < 800; x += 2)
+                lit += (screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) == 0xFFFFFF;
+        return lit;
+    };
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return barPixels() == 0; }, 200, 50)) << "the bar fades out";
+    const STrayButtonDef& autoButton = SystemTrayButtons[0];
+    world.ui.Pointer(TRAY_X + autoButton.x + autoButton.width / 2, TRAY_Y + TRAY_HEIGHT / 2);
+    EXPECT_TRUE(world.ui.FrameUntil([&] { return barPixels() > 200; }, 20, 50)) << "the bar comes back";
+    world.ui.Press(INPUT_LEFT_CLICK);
+    world.Frame();
+    world.Frame();
+    EXPECT_EQ(g_ScenarioAutoMode, 1) << "its auto mode button works";
+    g_SystemInf.SetSystemTrayAutoHide(autoHide);
+}
+
 TEST_F(TextCommandsTest, ANameLineAfterTextIsReportedAndShownAsText) {
     Load("Text 8, 0, name(\"灯\"), \"名前つき\"\n");
     ASSERT_EQ(Pack()->GetStream().AppendText(Sjis(u"前の行").c_str()), S_OK);

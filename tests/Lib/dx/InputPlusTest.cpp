@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Lib/dx/DirectInput.h"
+#include "Platform/input/Keyboard.h"
+#include "Platform/win/Accelerator.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinMessage.h"
 #include "Platform/win/WinTime.h"
@@ -110,6 +112,60 @@ TEST_F(InputPlusTest, AKeySeenOnlyAsAKeyDownMessageIsPressedForOneFrame) {
     EXPECT_TRUE(m_input.IsReleased(INPUT_DECIDE));
     Frame();
     EXPECT_EQ(m_input.GetReleased(), 0u);
+}
+
+// A press and release taken from the queue between two frames, whichever way the loop handled the
+// message (a plain key, a system key, a key an accelerator took, a click), is pressed in the next
+// frame and released in the one after: it counts once.
+TEST_F(InputPlusTest, ATapBetweenTwoFramesCountsOnce) {
+    TestSupport::CRecordingWindow window;
+    const ACCEL rows[] = {{FVIRTKEY, VK_F1, 1}};
+    HACCEL accelerators = CreateAcceleratorTableW(rows, 1);
+    ASSERT_NE(accelerators, nullptr);
+    const struct {
+        const char* what;
+        UINT key;
+    } taps[] = {{"a plain key", VK_SPACE}, {"a system key", VK_F10}, {"an accelerator", VK_F1}, {"a click", VK_LBUTTON}};
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.what);
+        CInputPlus input;
+        input.SetClientSize(800, 600);
+        input.SetMousePosition(Point(100, 100));
+        input.AddBindingKey(INPUT_SKIP_MODE, INPUT_DEVICE_KEYBOARD, tap.key);
+        BYTE stale[256];
+        Platform::TakeKeyTaps(stale);
+        input.Update(true, false, FRAME_MS, false, false);
+        if (tap.key == VK_LBUTTON) {
+            ASSERT_TRUE(Platform::InjectMouseButton(window.Handle(), 1, true, 100, 100));
+            ASSERT_TRUE(Platform::InjectMouseButton(window.Handle(), 1, false, 100, 100));
+        } else {
+            ASSERT_TRUE(Platform::InjectKey(window.Handle(), tap.key, true));
+            ASSERT_TRUE(Platform::InjectKey(window.Handle(), tap.key, false));
+        }
+        window.Pump(accelerators);
+        std::vector<std::pair<bool, bool>> frames;  // pressed, released
+        for (int frame = 0; frame < 3; ++frame) {
+            input.ClearPressed();
+            input.Update(true, false, FRAME_MS, false, false);
+            frames.emplace_back(input.IsPressed(INPUT_SKIP_MODE), input.IsReleased(INPUT_SKIP_MODE));
+        }
+        EXPECT_EQ(frames, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {false, false}}));
+    }
+    DestroyAcceleratorTable(accelerators);
+
+    // A held key's last auto-repeat, taken with its release, is no new press: it is released.
+    CInputPlus held;
+    held.AddBindingKey(INPUT_SKIP_MODE, INPUT_DEVICE_KEYBOARD, VK_SPACE);
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_SPACE, true));
+    window.Pump();
+    held.Update(true, false, FRAME_MS, false, false);
+    ASSERT_TRUE(held.IsPressed(INPUT_SKIP_MODE));
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_SPACE, true, true));
+    ASSERT_TRUE(Platform::InjectKey(window.Handle(), VK_SPACE, false));
+    window.Pump();
+    held.ClearPressed();
+    held.Update(true, false, FRAME_MS, false, false);
+    EXPECT_TRUE(held.IsReleased(INPUT_SKIP_MODE));
 }
 
 TEST_F(InputPlusTest, TheClickThatActivatesTheWindowIsHeldNotPressed) {

@@ -154,8 +154,25 @@ HRESULT EsoMessageWaitProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script,
     return TheaterBeginEsoMessageWait(player, script, InrU32(params, 0), more);
 }
 
-// The motion commands: the motion set up from the parameters replaces the actor's, and the
-// script waits for it (at once without an actor).
+// The motion set up from the parameters replaces the actor's, and the script waits for it (at
+// once without an actor).
+template <class M, class F>
+HRESULT InrStartMotion(CAdvTheaterScript* script, bool* more, DWORD id, CAdvTheaterEso* actor,
+                       const CParamCtrl3& params, F setup) {
+    if (actor) {
+        auto* motion = new (std::nothrow) M;
+        if (!motion) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"theater : eso %u : no memory", id);
+        const HRESULT hr = setup(motion, actor, params);
+        if (FAILED(hr)) {
+            delete motion;
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : eso %u : motion not set up : hr=0x%08x", id, hr);
+        }
+        actor->SetMotion(motion);
+    }
+    return TheaterBeginMotionWait(script, id, actor, more);
+}
+
+// The motion commands: [0] the actor, then the motion's parameters.
 template <class M, class F>
 HRESULT InrMotionCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more, F setup) {
     CParamCtrl3 params(&script->GetParamAccess());
@@ -164,17 +181,7 @@ HRESULT InrMotionCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, b
     const DWORD id = InrU32(params, 0);
     CAdvTheaterEso* actor = InrActor(player, id, &hr);
     if (FAILED(hr)) return hr;
-    if (actor) {
-        auto* motion = new (std::nothrow) M;
-        if (!motion) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"theater : eso %u : no memory", id);
-        hr = setup(motion, actor, params);
-        if (FAILED(hr)) {
-            delete motion;
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : eso %u : motion not set up : hr=0x%08x", id, hr);
-        }
-        actor->SetMotion(motion);
-    }
-    return TheaterBeginMotionWait(script, id, actor, more);
+    return InrStartMotion<M>(script, more, id, actor, params, setup);
 }
 
 HRESULT EsoMoveProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
@@ -229,8 +236,9 @@ HRESULT EsoCamPresetMoveProc(CAdvTheaterPlayer* player, CAdvTheaterScript* scrip
             return E_ABORT;
         return TheaterBeginMotionWait(script, id, nullptr, more);
     }
-    return InrMotionCommand<CAdvTheaterEsoMotion_CamPresetMove>(
-        player, script, more, [](auto* motion, CAdvTheaterEso* target, const CParamCtrl3& p) {
+    // The parameters read above: a second read would take the next command's records for them.
+    return InrStartMotion<CAdvTheaterEsoMotion_CamPresetMove>(
+        script, more, id, actor, params, [](auto* motion, CAdvTheaterEso* target, const CParamCtrl3& p) {
             return motion->Setup(target, static_cast<INT>(p.GetInt(1)), p.GetInt(2) != 0, p.GetInt(3) != 0,
                                  InrU32(p, 4));
         });

@@ -221,6 +221,23 @@ TEST_F(AdvTheaterScriptTest, TheAbortAnswerToAReportEndsTheRunWithEAbort) {
     }
 }
 
+// The camera move reads its parameters once: the next command's records are not taken for them.
+TEST_F(AdvTheaterScriptTest, CamPresetMoveSwitchesTheCameraAndTheScriptGoesOnToTheNextCommand) {
+    const Tools::Bytes camera = TestSupport::EsoBytes(
+        EsoPart(2, "0 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
+                   "1 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 1 0\n"
+                   "1 0 1 eye 400 300 -900 0 0 0 0 0 0 0 0\n"));
+    eso.world.dir.Write("atcp/camera.eso", std::string(camera.begin(), camera.end()));
+    ASSERT_EQ(Load("EsoCreate 3, \"camera.eso\", \"p\", \"\", 0, 0, 0\nEsoPlay 3\nEsoCamPresetMove 3, 1, 1, 0, 0\n" +
+                   kCreate2 + "#0\n"),
+              S_OK);
+    ASSERT_EQ(player.Update(16), S_OK);
+    ASSERT_NE(Actor(3), nullptr);
+    EXPECT_EQ(Actor(3)->GetCurrentCameraPreset(), 1);
+    EXPECT_NE(Actor(2), nullptr) << "the command after the move ran";
+    EXPECT_FALSE(player.IsScriptFinished());
+}
+
 TEST_F(AdvTheaterScriptTest, CreateReplacesAnActorDeleteOfNoneIsSilentAndABadRandomSwingDoesNothing) {
     ASSERT_EQ(Load(kCreate1 + "EsoCreate 1, \"actor.eso\", \"p\", \"\", 1, 0, 0\nEsoDelete 7\n" +
                    "EsoRandomSwing 1, 100, 36001, 100, 200\nEsoRandomSwing 1, 100, 200, 0, 200\n" + kCreate2),

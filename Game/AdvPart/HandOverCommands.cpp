@@ -164,22 +164,22 @@ HRESULT ScriptQueryProc(CScriptCall& call, SAdvHandlerContext& context) {
     WCHAR shown[DIALOG_TEXT_CHARS];
     UnescapeDialogText(text, shown, DIALOG_TEXT_CHARS);
     Log(SRC_LOC, LOG_REPORT, u"adventure : query \"%s\"", shown);
-    hr =
-        CreateQueryDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY, &wait->m_Answer,
-                            &context.adventure->openedByKey, shown, hasLabel[0] ? labels[0].c_str() : nullptr,
-                            hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, QUERY_STYLE_CHOICE,
-                            nullptr, ConfirmId, kQueryRootId, nullptr);
+    hr = CreateQueryDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
+                             &wait->m_Answer, &context.adventure->openedByKey, shown,
+                             hasLabel[0] ? labels[0].c_str() : nullptr, hasLabel[1] ? labels[1].c_str() : nullptr,
+                             nullptr, nullptr, QUERY_STYLE_CHOICE, nullptr, ConfirmId, kQueryRootId, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : query dialog : hr=0x%08x", hr);
     // Switched off, the confirmation shows nothing and counts as the second button.
     if (hr == S_FALSE && ConfirmId == kQueryConfirmSwitchable) wait->m_Answer = 2;
     return InrAwait(call, ScriptCommand<QueryWaitProc, kWaitFlags>);
 }
 
-HRESULT InrShowMessage(CScriptCall& call, CTWork_Adventure* adventure, CQavWork_Dialog* wait, const WCHAR* text,
-                       DWORD buttonSet) {
+HRESULT InrShowMessage(CScriptCall& call, CTWork_Adventure* adventure, CQavWork_Dialog* wait,
+                       const WCHAR* text, DWORD buttonSet) {
     Log(SRC_LOC, LOG_REPORT, u"adventure : message \"%s\"", text);
-    const HRESULT hr = CreateMessageDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
-                                             &adventure->openedByKey, text, kMessageConfirm, buttonSet, 0);
+    const HRESULT hr =
+        CreateMessageDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
+                              &adventure->openedByKey, text, kMessageConfirm, buttonSet, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : message dialog : hr=0x%08x", hr);
     return InrAwait(call, ScriptCommand<MessageWaitProc, kWaitFlags>);
 }

@@ -138,7 +138,8 @@ HRESULT ScriptRecoveryPointProc(CScriptCall& call, SAdvHandlerContext&) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"名前が長すぎます。%u 文字（半角換算）以内にしてください。",
                         RECOVERY_NAME_BYTES);
     auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
-    HRESULT hr = g_CurrentSceneParam ? g_CurrentSceneParam->SetRecoveryName(name.c_str()) : E_LOCAL_SAVE_NOT_SET;
+    HRESULT hr =
+        g_CurrentSceneParam ? g_CurrentSceneParam->SetRecoveryName(name.c_str()) : E_LOCAL_SAVE_NOT_SET;
     if (SUCCEEDED(hr) && g_pTaskController) hr = g_pTaskController->NotifySave();
     if (SUCCEEDED(hr)) {
         hr = !data ? E_LOCAL_SAVE_NOT_SET

@@ -32,7 +32,8 @@ HRESULT TheaterStartEndWaitProc(CScriptCall& call, SAdvHandlerContext& context) 
 template <bool Start>
 HRESULT TheaterStartEndProc(CScriptCall& call, SAdvHandlerContext& context) {
     const HRESULT hr = Start ? context.adventure->BeginTheater() : context.adventure->EndTheater();
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : theater %s : hr=0x%08x", Start ? u"start" : u"end", hr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : theater %s : hr=0x%08x", Start ? u"start" : u"end", hr);
     call.Work()->SetFrameHandler(ScriptCommand<TheaterStartEndWaitProc, SCRIPT_OWN_READ>, nullptr);
     call.Then(EScriptNext::Jumped);
     return S_OK;

@@ -108,8 +108,8 @@ HRESULT InrTransitionProc(CScriptCall& call, AdvPart::SAdvHandlerContext& contex
     EndTask(adventure->TransitionSlot());
     const DWORD drawPriority = priorityBits | GetLayerDrawPriority(layer, kDefaultLayer);
     if (!IsScenarioSkipping() && InrScreenEffectsOn()) {
-        const HRESULT hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect, option,
-                                                 duration, drawPriority);
+        const HRESULT hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect,
+                                                 option, duration, drawPriority);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
         Log(SRC_LOC, LOG_REPORT, u"script : transition %u over %u ms", effect, duration);
     }

@@ -109,7 +109,8 @@ HRESULT CAdvTheaterScript::InrFetch() {
         // Every command's count is checked here, once, against its row: handlers read what the
         // row promises. The holding ids have no row.
         const SScriptCommandInfo* row = FindTheaterCommand(static_cast<WORD>(id));
-        const bool countOk = !row || CommandTakesParams(*row, CommandParamsOfRecord(*row, cursor.GetParamCount()));
+        const bool countOk =
+            !row || CommandTakesParams(*row, CommandParamsOfRecord(*row, cursor.GetParamCount()));
         m_pfnCurrent = countOk ? m_pTable[id] : InrBadCountProc;
     }
     return S_OK;

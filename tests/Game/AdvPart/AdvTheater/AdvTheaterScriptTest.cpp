@@ -118,13 +118,13 @@ TEST_F(AdvTheaterScriptTest, EveryCommandIsRefusedAtDispatchWithOneParameterTooF
             std::string line;
             for (const auto& entry : log.Lines())
                 if (entry.text.find(refusal) != std::string::npos) line = entry.text;
-            EXPECT_NE(line.find("of \"stage\" has " + std::to_string(n) + " parameters, needs "), std::string::npos)
-                << line;
+            const std::string counted = "of \"stage\" has " + std::to_string(n) + " parameters, needs ";
+            EXPECT_NE(line.find(counted), std::string::npos) << line;
             const size_t at = line.find(" at 0x") + 4;
             std::string where;
             std::string error;
-            ASSERT_TRUE(Tools::LocateTevaOffset(map, std::stoul(line.substr(at, 10), nullptr, 16), &where, &error))
-                << error;
+            const DWORD offset = std::stoul(line.substr(at, 10), nullptr, 16);
+            ASSERT_TRUE(Tools::LocateTevaOffset(map, offset, &where, &error)) << error;
             EXPECT_EQ(where, "stage.teva:2");
         }
     }
@@ -228,9 +228,8 @@ TEST_F(AdvTheaterScriptTest, CamPresetMoveSwitchesTheCameraAndTheScriptGoesOnToT
                    "1 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 1 0\n"
                    "1 0 1 eye 400 300 -900 0 0 0 0 0 0 0 0\n"));
     eso.world.dir.Write("atcp/camera.eso", std::string(camera.begin(), camera.end()));
-    ASSERT_EQ(Load("EsoCreate 3, \"camera.eso\", \"p\", \"\", 0, 0, 0\nEsoPlay 3\nEsoCamPresetMove 3, 1, 1, 0, 0\n" +
-                   kCreate2 + "#0\n"),
-              S_OK);
+    const std::string create = "EsoCreate 3, \"camera.eso\", \"p\", \"\", 0, 0, 0\nEsoPlay 3\n";
+    ASSERT_EQ(Load(create + "EsoCamPresetMove 3, 1, 1, 0, 0\n" + kCreate2 + "#0\n"), S_OK);
     ASSERT_EQ(player.Update(16), S_OK);
     ASSERT_NE(Actor(3), nullptr);
     EXPECT_EQ(Actor(3)->GetCurrentCameraPreset(), 1);

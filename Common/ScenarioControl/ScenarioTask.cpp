@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/SaveControl/LocalSave.h"
+#include "Common/ScenarioControl/ScriptCommand.h"
 #include "Common/Utilitys/AppTitle.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Lib/app/ErrorMsgBox.h"
@@ -40,18 +41,6 @@ const SScriptCommandInfo* InrCommandRow(DWORD id) {
     return id < kCommandRows.size() ? kCommandRows[id] : nullptr;
 }
 
-// "6", "2 to 34", "1 or more", "3 plus groups of 3": the counts the row allows.
-std::string InrAllowedCounts(const SScriptCommandInfo& c) {
-    const std::string least = std::to_string(c.minParams);
-    if (c.maxParams == c.minParams) return least;
-    if (c.maxParams != SCRIPT_PARAMS_ANY) {
-        std::string text = least + " to " + std::to_string(c.maxParams);
-        return c.paramStep == 1 ? text : text + " in steps of " + std::to_string(c.paramStep);
-    }
-    if (c.paramStep == 1) return least + " or more";
-    return least + " plus groups of " + std::to_string(c.paramStep);
-}
-
 // The frame function of a command whose record holds a parameter count its row refuses: the
 // script ends before any handler reads a parameter. The log names the command, the file and the
 // record's offset, which `teva --where` turns into the source line.
@@ -61,7 +50,7 @@ HRESULT InrBadCountProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
     return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : command \"%hs\" at 0x%08x of \"%s\" has %u parameters, needs %hs",
                  row.name, cursor.GetOffset(), work->GetFileName(),
                  static_cast<DWORD>(CommandParamsOfRecord(row, cursor.GetParamCount())),
-                 InrAllowedCounts(row).c_str());
+                 AllowedParamCounts(row).c_str());
 }
 
 // The frame function after a fatal error, while the program ends: nothing more runs.

@@ -1,6 +1,7 @@
 #include "Common/ScenarioControl/ScriptCommand.h"
 
 #include "Common/ScenarioControl/ScriptStdCommands.h"
+#include "Common/cdreader/ScriptCommandTable.h"
 
 HRESULT ScriptArg<SScriptText>::Take(CScriptCall& call, DWORD* index, SScriptText* out) {
     out->given = GetScriptParamText(call.Params(), (*index)++, &out->text) && !out->text.empty();
@@ -24,4 +25,15 @@ HRESULT FinishScriptCall(CScriptCall& call, bool* more) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     if (call.Next() == EScriptNext::Continue) *more = true;
     return S_OK;
+}
+
+std::string AllowedParamCounts(const SScriptCommandInfo& row) {
+    const std::string least = std::to_string(row.minParams);
+    if (row.maxParams == row.minParams) return least;
+    if (row.maxParams != SCRIPT_PARAMS_ANY) {
+        std::string text = least + " to " + std::to_string(row.maxParams);
+        return row.paramStep == 1 ? text : text + " in steps of " + std::to_string(row.paramStep);
+    }
+    if (row.paramStep == 1) return least + " or more";
+    return least + " plus groups of " + std::to_string(row.paramStep);
 }

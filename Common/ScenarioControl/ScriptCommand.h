@@ -19,6 +19,8 @@
 #include "Common/ScenarioControl/ScenarioTask.h"
 #include "Common/ScenarioControl/ScriptInput.h"
 
+struct SScriptCommandInfo;
+
 // What follows a handler that succeeded.
 enum class EScriptNext {
     Continue,   // step past the command and run the next in this frame
@@ -100,6 +102,10 @@ template <>
 struct ScriptArg<SScriptText> {
     static HRESULT Take(CScriptCall& call, DWORD* index, SScriptText* out);
 };
+
+// "6", "2 to 34", "1 or more", "3 plus groups of 3": the counts a command's row allows, for the
+// log line of a refusal at dispatch.
+std::string AllowedParamCounts(const SScriptCommandInfo& row);
 
 // Reads every parameter of the command under the cursor into the call: E_FAIL (logged) when the
 // read fails.

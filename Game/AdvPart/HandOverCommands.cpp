@@ -13,6 +13,7 @@
 #include "Common/WindowControl/MessageDialog.h"
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Lib/app/ExitError.h"
@@ -29,52 +30,46 @@ constexpr DWORD kQueryConfirmSwitchable = 13;
 constexpr WORD kQueryRootId = 120;
 constexpr DWORD kMessageConfirm = 27;
 
-// The adventure work and the command's own wait work (E_POINTER without one, 0x80040204 for
-// another class; logged).
-template <class T>
-HRESULT InrContext(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context, T** wait) {
-    const HRESULT hr = GetAdventureWork(task, context);
-    if (FAILED(hr)) return hr;
-    return GetScriptCommandWork(work->GetWork(), wait);
-}
+// The waits check no interrupt input and read nothing.
+constexpr unsigned kWaitFlags = SCRIPT_NO_INTERRUPT_CHECK | SCRIPT_OWN_READ;
 
+// The command's own wait work, attached to the scenario work; the count read is kept for the step.
 template <class T>
-HRESULT InrAttach(CTWork_Scenario* work, T** out) {
+HRESULT InrAttach(CScriptCall& call, T** out) {
     *out = new (std::nothrow) T();
     if (!*out) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the wait work");
-    work->SetWork(*out);
+    (*out)->m_ParamCount = call.Count();
+    call.Work()->SetWork(*out);
     return S_OK;
 }
 
-// All parameters of the command; the count read is kept for the step.
-HRESULT InrReadParams(CTWork_Scenario* work, CParamCtrl3* params, CQavWork_HandOver* wait) {
-    const HRESULT hr = ReadScriptParams(work, params);
-    if (SUCCEEDED(hr)) wait->m_ParamCount = params->GetCount();
-    return hr;
-}
-
-// A waiting handler's start: the adventure work, its wait work attached, then all its parameters read.
+// The wait work (E_POINTER without one, 0x80040204 for another class; logged).
 template <class T>
-HRESULT InrBegin(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context, CParamCtrl3* params,
-                 T** wait) {
-    HRESULT hr = GetAdventureWork(task, context);
-    if (FAILED(hr)) return hr;
-    hr = InrAttach(work, wait);
-    if (FAILED(hr)) return hr;
-    return InrReadParams(work, params, *wait);
+HRESULT InrWaitWork(CScriptCall& call, T** wait) {
+    return GetScriptCommandWork(call.Work()->GetWork(), wait);
 }
 
-// The wait work once its dialog or movie has gone: S_OK; S_FALSE while it runs.
+// The wait work once its dialog or movie has gone: S_OK; S_FALSE while it runs (the wait goes on).
 template <class T>
-HRESULT InrTaskGone(CTaskInfo* task, CTWork_Scenario* work, T** wait) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = InrContext(task, work, &context, wait);
+HRESULT InrTaskGone(CScriptCall& call, T** wait) {
+    const HRESULT hr = InrWaitWork(call, wait);
     if (FAILED(hr)) return hr;
-    return IsTaskAlive((*wait)->m_Task) ? S_FALSE : S_OK;
+    if (!IsTaskAlive((*wait)->m_Task)) return S_OK;
+    call.Then(EScriptNext::Wait);
+    return S_FALSE;
 }
 
-HRESULT InrStep(CTaskInfo* task, const CQavWork_HandOver* wait) {
-    return StepScenario(task, nullptr, wait->m_ParamCount);
+// The wait's frame from here on.
+HRESULT InrAwait(CScriptCall& call, ScriptCommandHandler frame, EScriptNext next = EScriptNext::Wait) {
+    call.Work()->SetFrameHandler(frame, nullptr);
+    call.Then(next);
+    return S_OK;
+}
+
+// Past the command from its stored offset: a menu or dialog run meanwhile may have moved the cursor.
+HRESULT InrPass(CScriptCall& call, const CQavWork_HandOver* wait, EScriptNext next = EScriptNext::Wait) {
+    call.Then(next);
+    return StepScenario(call.Task(), nullptr, wait->m_ParamCount);
 }
 
 bool InrText(const CParamCtrl3& params, DWORD i, std::u16string* out) {
@@ -91,20 +86,20 @@ bool InrFastForwardHeld() {
 
 // The click wait.
 
-HRESULT ClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
+HRESULT ClickWaitProc(CScriptCall& call, SAdvHandlerContext& context);
+constexpr ScriptCommandHandler kClickWait = ScriptCommand<ClickWaitProc, kWaitFlags>;
+
+HRESULT ClickWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
+    call.Then(EScriptNext::Wait);
     CQavWork_Button* wait = nullptr;
-    HRESULT hr = InrContext(task, work, &context, &wait);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return hr;
-    }
+    HRESULT hr = InrWaitWork(call, &wait);
+    if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
     adventure->SetWaitIconMode(0);
     adventure->SetBarButtons(kWaitButtons);
     adventure->SetWaitIconPushOverride(true);
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
-    if (HandleSystemInput(&hr, &context, false, ClickWaitProc, 0)) {
+    if (HandleSystemInput(&hr, &context, false, kClickWait, 0)) {
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : click wait : system input : hr=0x%08x", hr);
         return hr;
     }
@@ -115,24 +110,14 @@ HRESULT ClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     if (!wait->m_PassOn && InrFastForwardHeld() && !g_InputPlus.IsPressed(INPUT_FAST_FORWARD)) return S_OK;
     adventure->SetWaitIconPushOverride(false);
     Log(SRC_LOC, LOG_REPORT, u"adventure : click wait passed");
-    return InrStep(task, wait);
+    return InrPass(call, wait);
 }
 
-HRESULT ScriptClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return hr;
-    }
+HRESULT ScriptClickWaitProc(CScriptCall& call, SAdvHandlerContext& context, bool passOn) {
     CQavWork_Button* wait = nullptr;
-    hr = InrAttach(work, &wait);
+    const HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(context.paramAccess);
-    hr = InrReadParams(work, &params, wait);
-    if (FAILED(hr)) return hr;
-    wait->m_PassOn = params.GetInt(0) != 0;
+    wait->m_PassOn = passOn;
     if (!wait->m_PassOn) ClearSkipAutoModes();
     CTWork_Adventure* adventure = context.adventure;
     if (g_ScenarioAutoMode) adventure->RestartAutoWait();
@@ -141,38 +126,37 @@ HRESULT ScriptClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     adventure->SetWaitIconMode(0);
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
     Log(SRC_LOC, LOG_REPORT, u"adventure : click wait (pass-on %d)", wait->m_PassOn ? 1 : 0);
-    work->SetFrameHandler(ClickWaitProc, nullptr);
-    return S_OK;
+    return InrAwait(call, kClickWait);
 }
 
 // Dialogs.
 
-HRESULT QueryWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+HRESULT QueryWaitProc(CScriptCall& call, SAdvHandlerContext&) {
     CQavWork_Dialog* wait = nullptr;
-    HRESULT hr = InrTaskGone(task, work, &wait);
+    HRESULT hr = InrTaskGone(call, &wait);
     if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     const LONG answer = wait->m_Answer == 1 ? 1 : 0;
     hr = InrSetRv(answer);
     if (FAILED(hr)) return hr;
     Log(SRC_LOC, LOG_REPORT, u"adventure : query answered %d", answer);
-    return InrStep(task, wait);
+    return InrPass(call, wait);
 }
 
-HRESULT MessageWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+HRESULT MessageWaitProc(CScriptCall& call, SAdvHandlerContext&) {
     CQavWork_Dialog* wait = nullptr;
-    const HRESULT hr = InrTaskGone(task, work, &wait);
+    const HRESULT hr = InrTaskGone(call, &wait);
     if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
-    return InrStep(task, wait);
+    return InrPass(call, wait);
 }
 
 // Query and QueryConfirm: [0] text, [1] [2] button labels (absent: the dialog's own).
-HRESULT InrQuery(CTaskInfo* task, CTWork_Scenario* work, DWORD confirmId) {
+template <DWORD ConfirmId>
+HRESULT ScriptQueryProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
+    HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
     std::u16string text;
     std::u16string labels[2];
     const bool hasLabel[2] = {InrText(params, 1, &labels[0]), InrText(params, 2, &labels[1])};
@@ -180,60 +164,47 @@ HRESULT InrQuery(CTaskInfo* task, CTWork_Scenario* work, DWORD confirmId) {
     WCHAR shown[DIALOG_TEXT_CHARS];
     UnescapeDialogText(text, shown, DIALOG_TEXT_CHARS);
     Log(SRC_LOC, LOG_REPORT, u"adventure : query \"%s\"", shown);
-    hr =
-        CreateQueryDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY, &wait->m_Answer,
-                            &context.adventure->openedByKey, shown, hasLabel[0] ? labels[0].c_str() : nullptr,
-                            hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, QUERY_STYLE_CHOICE,
-                            nullptr, confirmId, kQueryRootId, nullptr);
+    hr = CreateQueryDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
+                             &wait->m_Answer, &context.adventure->openedByKey, shown,
+                             hasLabel[0] ? labels[0].c_str() : nullptr, hasLabel[1] ? labels[1].c_str() : nullptr,
+                             nullptr, nullptr, QUERY_STYLE_CHOICE, nullptr, ConfirmId, kQueryRootId, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : query dialog : hr=0x%08x", hr);
     // Switched off, the confirmation shows nothing and counts as the second button.
-    if (hr == S_FALSE && confirmId == kQueryConfirmSwitchable) wait->m_Answer = 2;
-    work->SetFrameHandler(QueryWaitProc, nullptr);
-    return S_OK;
+    if (hr == S_FALSE && ConfirmId == kQueryConfirmSwitchable) wait->m_Answer = 2;
+    return InrAwait(call, ScriptCommand<QueryWaitProc, kWaitFlags>);
 }
 
-HRESULT ScriptQueryProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrQuery(task, work, kQueryConfirm);
-}
-
-HRESULT ScriptQueryConfirmProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrQuery(task, work, kQueryConfirmSwitchable);
-}
-
-HRESULT InrShowMessage(CTaskInfo* task, CTWork_Scenario* work, CTWork_Adventure* adventure, CQavWork_Dialog* wait,
+HRESULT InrShowMessage(CScriptCall& call, CTWork_Adventure* adventure, CQavWork_Dialog* wait,
                        const WCHAR* text, DWORD buttonSet) {
     Log(SRC_LOC, LOG_REPORT, u"adventure : message \"%s\"", text);
-    const HRESULT hr = CreateMessageDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
-                                             &adventure->openedByKey, text, kMessageConfirm, buttonSet, 0);
+    const HRESULT hr =
+        CreateMessageDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
+                              &adventure->openedByKey, text, kMessageConfirm, buttonSet, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : message dialog : hr=0x%08x", hr);
-    work->SetFrameHandler(MessageWaitProc, nullptr);
-    return S_OK;
+    return InrAwait(call, ScriptCommand<MessageWaitProc, kWaitFlags>);
 }
 
-HRESULT ScriptMessageProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+HRESULT ScriptMessageProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Dialog* wait = nullptr;
-    const HRESULT hr = InrBegin(task, work, &context, &params, &wait);
+    const HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
     std::u16string text;
-    if (!InrText(params, 0, &text)) Log(SRC_LOC, LOG_ERROR, u"error : message without a text");
+    if (!InrText(call.Params(), 0, &text)) Log(SRC_LOC, LOG_ERROR, u"error : message without a text");
     WCHAR shown[DIALOG_TEXT_CHARS];
     UnescapeDialogText(text, shown, DIALOG_TEXT_CHARS);
-    return InrShowMessage(task, work, context.adventure, wait, shown, 0);
+    return InrShowMessage(call, context.adventure, wait, shown, 0);
 }
 
 // [0] button set, [1] format, then the arguments; bit i of the record's word set: argument i is a
 // number, clear: a text.
-HRESULT ScriptMessageFormatProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+HRESULT ScriptMessageFormatProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    const DWORD mask = work->GetParamAccess().GetCursor().GetCommandWord();
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
+    const DWORD mask = call.Word();
     CQavWork_Dialog* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
+    HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
     DWORD buttonSet = static_cast<DWORD>(params.GetInt(0));
     if (buttonSet >= MESSAGE_BUTTON_SETS) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"第１引数の値が不正です。");
@@ -274,149 +245,113 @@ HRESULT ScriptMessageFormatProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     } else if (FAILED(hr)) {
         Log(SRC_LOC, LOG_ERROR, u"error : message format : hr=0x%08x", hr);
     }
-    return InrShowMessage(task, work, context.adventure, wait, shown, buttonSet);
+    return InrShowMessage(call, context.adventure, wait, shown, buttonSet);
 }
 
 // Movies.
 
-HRESULT MovieWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
+HRESULT MovieWaitProc(CScriptCall& call, SAdvHandlerContext&) {
     CQavWork_Movie* wait = nullptr;
-    const HRESULT hr = InrTaskGone(task, work, &wait);
+    const HRESULT hr = InrTaskGone(call, &wait);
     if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
     Log(SRC_LOC, LOG_REPORT, u"adventure : movie over");
-    return InrStep(task, wait);
+    return InrPass(call, wait);
 }
 
-// [0] movie number, [1] skippable.
-HRESULT ScriptMovieProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD number = static_cast<DWORD>(params.GetInt(0));
-    const bool skippable = params.GetInt(1) != 0;
+HRESULT ScriptMovieProc(CScriptCall& call, SAdvHandlerContext& context, DWORD number, bool skippable) {
     CTWork_Adventure* adventure = context.adventure;
     adventure->HideWindow(false);
     adventure->HideSystemBar();
     CQavWork_Movie* wait = nullptr;
-    hr = InrAttach(work, &wait);
+    HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
-    wait->m_ParamCount = params.GetCount();
     if (IsScenarioSkipping()) {
         Log(SRC_LOC, LOG_REPORT, u"adventure : movie %u skipped", number);
     } else {
-        hr = StartMovie(&wait->m_Task, task, number, skippable);
+        hr = StartMovie(&wait->m_Task, call.Task(), number, skippable);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : movie %u : hr=0x%08x", number, hr);
         Log(SRC_LOC, LOG_REPORT, u"adventure : movie %u (skippable %d)", number, skippable ? 1 : 0);
     }
     adventure->SetBarButtons(kWaitButtons);
-    work->SetFrameHandler(MovieWaitProc, nullptr);
-    return S_OK;
+    return InrAwait(call, ScriptCommand<MovieWaitProc, kWaitFlags>);
 }
 
 // Battles.
 
-HRESULT BattleWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
+HRESULT BattleWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
     CQavWork_Battle* wait = nullptr;
-    HRESULT hr = InrContext(task, work, &context, &wait);
+    HRESULT hr = InrWaitWork(call, &wait);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) return S_OK;
+    if (context.adventure->busy) {
+        call.Then(EScriptNext::Wait);
+        return S_OK;
+    }
     hr = InrSetRv(context.adventure->battleParam.GetResult());
     if (FAILED(hr)) return hr;
-    return InrStep(task, wait);
+    return InrPass(call, wait);
 }
 
-// kind 0: BattleStart, 1: BattleStartEx, 2: BattleRanking.
-HRESULT InrBattle(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD kind) {
+enum class EBattle { Start, StartEx, Ranking };
+
+template <EBattle Kind>
+HRESULT ScriptBattleProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_Battle* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
+    HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
     CTWork_Adventure* adventure = context.adventure;
-    if (kind == 2) {
+    if (Kind == EBattle::Ranking) {
         hr = adventure->PrepareRanking(params.GetInt(0), params.GetInt(1));
     } else {
         std::u16string preset;
         const bool named = InrText(params, 1, &preset);
         hr = adventure->PrepareBattle(params.GetInt(0), named ? preset.c_str() : nullptr, params.GetInt(2),
-                                      kind == 1 ? params.GetInt(3) : -1);
+                                      Kind == EBattle::StartEx ? params.GetInt(3) : -1);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle command : hr=0x%08x", hr);
-    work->SetFrameHandler(BattleWaitProc, nullptr);
-    *more = true;
-    return S_OK;
-}
-
-HRESULT ScriptBattleStartProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrBattle(task, work, more, 0);
-}
-
-HRESULT ScriptBattleStartExProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrBattle(task, work, more, 1);
-}
-
-HRESULT ScriptBattleRankingProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrBattle(task, work, more, 2);
+    return InrAwait(call, ScriptCommand<BattleWaitProc, kWaitFlags>, EScriptNext::Jumped);
 }
 
 // 17 values that no battle uses any more: read and passed over.
-HRESULT ScriptBattleSetupProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
+HRESULT ScriptBattleSetupProc(CScriptCall&, SAdvHandlerContext&) {
     ClearSkipAutoModes();
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    CQavWork_Battle* wait = nullptr;
-    const HRESULT hr = InrBegin(task, work, &context, &params, &wait);
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 // The game menu.
 
 // Runs again once the menu has closed and the adventure resumed the scenario.
-HRESULT GameMenuWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
+HRESULT GameMenuWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
     CQavWork_GameMenu* wait = nullptr;
-    HRESULT hr = InrContext(task, work, &context, &wait);
+    const HRESULT hr = InrWaitWork(call, &wait);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) return S_OK;
+    if (context.adventure->busy) {
+        call.Then(EScriptNext::Wait);
+        return S_OK;
+    }
     Log(SRC_LOC, LOG_REPORT, u"adventure : game menu %u returned", wait->m_Mode);
-    hr = InrStep(task, wait);
-    if (FAILED(hr)) return hr;
-    *more = true;
-    return S_OK;
+    return InrPass(call, wait, EScriptNext::Jumped);
 }
 
 // [0] menu mode; GameMenuCharacter: [1] the preset whose character the menu is opened for.
-HRESULT InrGameMenu(CTaskInfo* task, CTWork_Scenario* work, bool withCharacter) {
+template <bool WithCharacter>
+HRESULT ScriptGameMenuProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
     CQavWork_GameMenu* wait = nullptr;
-    HRESULT hr = InrBegin(task, work, &context, &params, &wait);
+    HRESULT hr = InrAttach(call, &wait);
     if (FAILED(hr)) return hr;
+    const CParamCtrl3& params = call.Params();
     const DWORD mode = static_cast<DWORD>(params.GetInt(0));
     std::u16string name;
-    const bool named = withCharacter && InrText(params, 1, &name);
-    if (withCharacter && !named) Log(SRC_LOC, LOG_ERROR, u"error : game menu without a character name");
-    hr = context.adventure->RequestGameMenu(mode, named ? name.c_str() : nullptr, GameMenuWaitProc, 0);
+    const bool named = WithCharacter && InrText(params, 1, &name);
+    if (WithCharacter && !named) Log(SRC_LOC, LOG_ERROR, u"error : game menu without a character name");
+    constexpr ScriptCommandHandler kWait = ScriptCommand<GameMenuWaitProc, kWaitFlags>;
+    hr = context.adventure->RequestGameMenu(mode, named ? name.c_str() : nullptr, kWait, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : game menu (mode %u) : hr=0x%08x", mode, hr);
     wait->m_Mode = mode;
     Log(SRC_LOC, LOG_REPORT, u"adventure : game menu %u for \"%s\"", mode, name.c_str());
-    work->SetFrameHandler(GameMenuWaitProc, nullptr);
-    return S_OK;
-}
-
-HRESULT ScriptGameMenuProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrGameMenu(task, work, false);
-}
-
-HRESULT ScriptGameMenuCharacterProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrGameMenu(task, work, true);
+    return InrAwait(call, kWait);
 }
 
 }  // namespace
@@ -461,24 +396,21 @@ HRESULT UnescapeDialogText(std::u16string_view text, WCHAR* out, DWORD capacity)
 }
 
 void SetHandOverScriptCommands(ScriptCommandHandler* table, DWORD count) {
-    const struct {
-        WORD id;
-        ScriptCommandHandler handler;
-    } commands[] = {
-        {SCMD_CLICK_WAIT, ScriptClickWaitProc},
-        {SCMD_QUERY, ScriptQueryProc},
-        {SCMD_QUERY_CONFIRM, ScriptQueryConfirmProc},
-        {SCMD_MESSAGE, ScriptMessageProc},
-        {SCMD_MESSAGE_FORMAT, ScriptMessageFormatProc},
-        {SCMD_MOVIE, ScriptMovieProc},
-        {SCMD_BATTLE_START, ScriptBattleStartProc},
-        {SCMD_BATTLE_START_EX, ScriptBattleStartExProc},
-        {SCMD_BATTLE_RANKING, ScriptBattleRankingProc},
-        {SCMD_BATTLE_SETUP, ScriptBattleSetupProc},
-        {SCMD_GAME_MENU, ScriptGameMenuProc},
-        {SCMD_GAME_MENU_CHARACTER, ScriptGameMenuCharacterProc},
+    // Only the click wait checks for interrupt input.
+    constexpr unsigned kQuiet = SCRIPT_NO_INTERRUPT_CHECK;
+    static constexpr SScriptCommandSlot kSlots[] = {
+        {SCMD_CLICK_WAIT, ScriptCommand<ScriptClickWaitProc>},
+        {SCMD_QUERY, ScriptCommand<ScriptQueryProc<kQueryConfirm>, kQuiet>},
+        {SCMD_QUERY_CONFIRM, ScriptCommand<ScriptQueryProc<kQueryConfirmSwitchable>, kQuiet>},
+        {SCMD_MESSAGE, ScriptCommand<ScriptMessageProc, kQuiet>},
+        {SCMD_MESSAGE_FORMAT, ScriptCommand<ScriptMessageFormatProc, kQuiet>},
+        {SCMD_MOVIE, ScriptCommand<ScriptMovieProc, kQuiet>},
+        {SCMD_BATTLE_START, ScriptCommand<ScriptBattleProc<EBattle::Start>, kQuiet>},
+        {SCMD_BATTLE_START_EX, ScriptCommand<ScriptBattleProc<EBattle::StartEx>, kQuiet>},
+        {SCMD_BATTLE_RANKING, ScriptCommand<ScriptBattleProc<EBattle::Ranking>, kQuiet>},
+        {SCMD_BATTLE_SETUP, ScriptCommand<ScriptBattleSetupProc, kQuiet>},
+        {SCMD_GAME_MENU, ScriptCommand<ScriptGameMenuProc<false>, kQuiet>},
+        {SCMD_GAME_MENU_CHARACTER, ScriptCommand<ScriptGameMenuProc<true>, kQuiet>},
     };
-    for (const auto& command : commands) {
-        if (command.id < count) table[command.id] = command.handler;
-    }
+    SetScriptCommandSlots(table, count, kSlots);
 }

@@ -15,26 +15,7 @@ public:
     BYTE skippable = 0;
 };
 
-HRESULT Object3DCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// Polls itself while the object's pack still loads.
-HRESULT Object3DLoadWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DDeleteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DEyeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DLookAtProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DFovProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DSubAnimeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// A looping sub-animation steps on at once; otherwise SubAnimWaitProc waits for its end.
-HRESULT Object3DSubAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DNopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT Object3DSubAnimeEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// E_NOTIMPL.
-HRESULT UnimplementedProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// Each frame: the wait work must be a CQavWork_Object3DSubAnimWait (none: E_POINTER, another
-// class: 0x80040204, logged); a skippable wait ends the animation on skip or interrupt input;
-// steps on (continuing) once the animation no longer plays.
-HRESULT SubAnimWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
 }  // namespace AdvPart
 
+// Puts the command handlers into their slots of an adventure command table.
 void SetObject3DScriptCommands(ScriptCommandHandler* table, DWORD count);

@@ -17,6 +17,7 @@
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Common/main/Game.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/SaveData/PrivateSaveData.h"
@@ -27,14 +28,14 @@ using namespace AdvPart;
 
 namespace {
 
+// The waits check no interrupt input and read nothing.
+constexpr unsigned kWaitFlags = SCRIPT_NO_INTERRUPT_CHECK | SCRIPT_OWN_READ;
+
 // Automatic save: the capture in the command's frame, the save in the next.
 
-HRESULT AutoSaveWriteProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT AutoSaveWriteProc(CScriptCall& call, SAdvHandlerContext& context) {
     CQavWork_AutoSave* wait = nullptr;
-    hr = GetScriptCommandWork(work->GetWork(), &wait);
+    HRESULT hr = GetScriptCommandWork(call.Work()->GetWork(), &wait);
     if (FAILED(hr)) return hr;
     if (context.adventure->IsQuickSaveAllowedNow()) {
         hr = MakeSaveThumbnail(&wait->m_Thumbnail);
@@ -46,40 +47,37 @@ HRESULT AutoSaveWriteProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     } else {
         Log(SRC_LOC, LOG_REPORT, u"script : auto save point passed (saving unavailable)");
     }
-    return StepScenario(task, nullptr, wait->m_ParamCount);
+    call.Then(EScriptNext::NextFrame);
+    return S_OK;
 }
 
-HRESULT AutoSaveCaptureProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
+HRESULT AutoSaveCaptureProc(CScriptCall& call) {
     CQavWork_AutoSave* wait = nullptr;
-    HRESULT hr = GetScriptCommandWork(work->GetWork(), &wait);
+    HRESULT hr = GetScriptCommandWork(call.Work()->GetWork(), &wait);
     if (FAILED(hr)) return hr;
     hr = CreateThumbnailSurface(&wait->m_Thumbnail);
     if (SUCCEEDED(hr)) hr = CaptureScreenForSave();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : auto save point capture : hr=0x%08x", hr);
-    work->SetFrameHandler(AutoSaveWriteProc, nullptr);
+    call.Work()->SetFrameHandler(ScriptCommand<AutoSaveWriteProc, kWaitFlags>, nullptr);
+    call.Then(EScriptNext::Wait);
     return S_OK;
 }
 
-HRESULT ScriptAutoSavePointProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptAutoSavePointProc(CScriptCall& call, SAdvHandlerContext&) {
     auto* wait = new (std::nothrow) CQavWork_AutoSave();
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the auto save");
-    work->SetWork(wait);
-    work->SetFrameHandler(AutoSaveCaptureProc, nullptr);
-    *more = true;
+    call.Work()->SetWork(wait);
+    call.Work()->SetFrameHandler(ScriptCommand<AutoSaveCaptureProc, kWaitFlags>, nullptr);
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
 
-// The save screen: the script steps first, so that its next command runs once the screen has
-// closed.
+// The save screen: the script steps before the screen opens, so that what it saves resumes at
+// the next command and that command runs once the screen has closed.
 
-HRESULT SaveScreenProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    hr = StepScenario(task, nullptr, 0);
+HRESULT SaveScreenProc(CScriptCall& call, SAdvHandlerContext& context) {
+    call.Then(EScriptNext::Wait);
+    HRESULT hr = StepScenario(call.Task(), nullptr, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : save screen step : hr=0x%08x", hr);
     CTWork_Adventure* adventure = context.adventure;
     if (adventure->queryResult != 1) {
@@ -97,48 +95,41 @@ HRESULT SaveScreenProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
     return S_OK;
 }
 
-HRESULT ScriptSaveScreenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    ClearSkipAutoModes();
-    context.adventure->queryResult = 1;
-    work->SetFrameHandler(SaveScreenProc, nullptr);
+// The save screen's frame follows in the next frame.
+HRESULT InrAwaitSaveScreen(CScriptCall& call) {
+    call.Work()->SetFrameHandler(ScriptCommand<SaveScreenProc, kWaitFlags>, nullptr);
+    call.Then(EScriptNext::Wait);
     return S_OK;
 }
 
-HRESULT ScriptGameClearProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptSaveScreenProc(CScriptCall& call, SAdvHandlerContext& context) {
+    ClearSkipAutoModes();
+    context.adventure->queryResult = 1;
+    return InrAwaitSaveScreen(call);
+}
+
+HRESULT ScriptGameClearProc(CScriptCall& call, SAdvHandlerContext& context) {
     if (g_pGame) {
-        hr = g_pGame->OnGameClear(task);
+        const HRESULT hr = g_pGame->OnGameClear(call.Task());
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : game clear : hr=0x%08x", hr);
     }
     static constexpr WCHAR kClearTitle[] = u"クリアデータ";
     if (g_CurrentSceneParam) g_CurrentSceneParam->SetSceneTitle(kClearTitle, 6);
     CTWork_Adventure* adventure = context.adventure;
     adventure->queryResult = 1;
-    hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey,
-                                u"クリアデータをセーブしますか？", u"はい", u"いいえ", nullptr, nullptr,
-                                QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
+    const HRESULT hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey,
+                                              u"クリアデータをセーブしますか？", u"はい", u"いいえ", nullptr,
+                                              nullptr, QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : clear data question : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : game clear");
-    work->SetFrameHandler(SaveScreenProc, nullptr);
-    return S_OK;
+    return InrAwaitSaveScreen(call);
 }
 
 // Recovery points.
 
-HRESULT InrRecoveryPoint(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD point) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+template <DWORD Point>
+HRESULT ScriptRecoveryPointProc(CScriptCall& call, SAdvHandlerContext&) {
+    const CParamCtrl3& params = call.Params();
     const char* bytes = params.GetType(0) == PARAM_TYPE_STRING ? params.GetString(0) : nullptr;
     const std::string cp932 = bytes ? bytes : "";
     const std::u16string name = Platform::Cp932ToUtf16(cp932.c_str());
@@ -147,123 +138,103 @@ HRESULT InrRecoveryPoint(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWO
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"名前が長すぎます。%u 文字（半角換算）以内にしてください。",
                         RECOVERY_NAME_BYTES);
     auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
-    hr = g_CurrentSceneParam ? g_CurrentSceneParam->SetRecoveryName(name.c_str()) : E_LOCAL_SAVE_NOT_SET;
+    HRESULT hr =
+        g_CurrentSceneParam ? g_CurrentSceneParam->SetRecoveryName(name.c_str()) : E_LOCAL_SAVE_NOT_SET;
     if (SUCCEEDED(hr) && g_pTaskController) hr = g_pTaskController->NotifySave();
     if (SUCCEEDED(hr)) {
         hr = !data ? E_LOCAL_SAVE_NOT_SET
-             : point == 1 ? data->SetRecoveryPoint1()
-             : point == 2 ? data->SetRecoveryPoint2()
+             : Point == 1 ? data->SetRecoveryPoint1()
+             : Point == 2 ? data->SetRecoveryPoint2()
                           : data->SetRecoveryPoint3();
     }
     if (FAILED(hr)) {
-        Log(SRC_LOC, LOG_ERROR, u"error : recovery point %u \"%s\" : hr=0x%08x", point, name, hr);
+        Log(SRC_LOC, LOG_ERROR, u"error : recovery point %u \"%s\" : hr=0x%08x", Point, name, hr);
     } else {
-        Log(SRC_LOC, LOG_REPORT, u"script : recovery point %u \"%s\"", point, name);
+        Log(SRC_LOC, LOG_REPORT, u"script : recovery point %u \"%s\"", Point, name);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT ScriptRecoveryPoint1Proc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrRecoveryPoint(task, work, more, 1);
-}
-
-HRESULT ScriptRecoveryPoint2Proc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrRecoveryPoint(task, work, more, 2);
-}
-
-HRESULT ScriptRecoveryPoint3Proc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrRecoveryPoint(task, work, more, 3);
-}
-
-HRESULT ScriptRollBackProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (SUCCEEDED(hr)) hr = context.adventure->ReloadFromPrivateData();
+// Both restart the scenario where the restored state stands.
+HRESULT ScriptRollBackProc(CScriptCall& call, SAdvHandlerContext& context) {
+    call.Then(EScriptNext::Wait);
+    const HRESULT hr = context.adventure->ReloadFromPrivateData();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : roll-back : hr=0x%08x", hr);
     return S_OK;
 }
 
-HRESULT ScriptRecoveryPoint3RestoreProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (SUCCEEDED(hr)) hr = context.adventure->RestoreRecoveryPoint3AndRestart();
+HRESULT ScriptRecoveryPoint3RestoreProc(CScriptCall& call, SAdvHandlerContext& context) {
+    call.Then(EScriptNext::Wait);
+    const HRESULT hr = context.adventure->RestoreRecoveryPoint3AndRestart();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : recovery point 3 restore : hr=0x%08x", hr);
     return S_OK;
 }
 
 // The ending.
 
-HRESULT StaffRollResumeProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    hr = context.adventure->RestoreTextures(true);
+HRESULT StaffRollResumeProc(CScriptCall& call, SAdvHandlerContext& context) {
+    const HRESULT hr = context.adventure->RestoreTextures(true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : staff roll : texture restore : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : staff roll returned");
-    return StepScenario(task, nullptr, 0);
+    call.Then(EScriptNext::NextFrame);
+    return S_OK;
 }
 
-HRESULT ScriptStaffRollProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptStaffRollProc(CScriptCall& call, SAdvHandlerContext& context, DWORD kind) {
     CTWork_Adventure* adventure = context.adventure;
     DeleteAllSoundObjects();
     adventure->KillSceneTasks();
     adventure->HideWindow(false);
     HideTask(adventure->systemTray);
-    CParamCtrl3 params(context.paramAccess);
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const auto kind = static_cast<DWORD>(params.GetInt(0));
-    hr = adventure->ReleaseTextures(true);
+    HRESULT hr = adventure->ReleaseTextures(true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : staff roll : texture release : hr=0x%08x", hr);
     hr = StartStaffRoll(kind);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : staff roll %u : hr=0x%08x", kind, hr);
-    work->SetFrameHandler(StaffRollResumeProc, nullptr);
+    call.Work()->SetFrameHandler(ScriptCommand<StaffRollResumeProc, kWaitFlags>, nullptr);
+    call.Then(EScriptNext::Wait);
     return S_OK;
 }
 
-HRESULT ScriptAdventureEndProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+// The adventure leaves in its own time: the script stands until it has.
+HRESULT ScriptAdventureEndProc(CScriptCall& call, SAdvHandlerContext& context) {
     Log(SRC_LOC, LOG_REPORT, u"script : adventure end");
+    call.Then(EScriptNext::Wait);
     return context.adventure->RequestLeave();
 }
 
-HRESULT ScriptSubAdventureEndProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptSubAdventureEndProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
     switch (adventure->startType) {
     case 1:
         Log(SRC_LOC, LOG_REPORT, u"script : sub-adventure end");
+        call.Then(EScriptNext::Wait);
         return adventure->RequestLeave();
     case 2:
         Log(SRC_LOC, LOG_REPORT, u"script : tutorial end");
+        call.Then(EScriptNext::Wait);
         return adventure->EndTutorial();
     default:
-        return StepScriptAndContinue(task, more);
+        return S_OK;
     }
 }
 
 }  // namespace
 
 void SetSaveScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    // Only the game clear and the recovery points check for interrupt input.
+    constexpr unsigned kQuiet = SCRIPT_NO_INTERRUPT_CHECK;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_AUTO_SAVE_POINT, ScriptAutoSavePointProc},
-        {SCMD_GAME_CLEAR, ScriptGameClearProc},
-        {SCMD_SAVE_SCREEN, ScriptSaveScreenProc},
-        {SCMD_RECOVERY_POINT1, ScriptRecoveryPoint1Proc},
-        {SCMD_RECOVERY_POINT2, ScriptRecoveryPoint2Proc},
-        {SCMD_RECOVERY_POINT3, ScriptRecoveryPoint3Proc},
-        {SCMD_ROLL_BACK, ScriptRollBackProc},
-        {SCMD_RECOVERY_POINT3_RESTORE, ScriptRecoveryPoint3RestoreProc},
-        {SCMD_STAFF_ROLL, ScriptStaffRollProc},
-        {SCMD_ADVENTURE_END, ScriptAdventureEndProc},
-        {SCMD_SUB_ADVENTURE_END, ScriptSubAdventureEndProc},
+        {SCMD_AUTO_SAVE_POINT, ScriptCommand<ScriptAutoSavePointProc, kQuiet>},
+        {SCMD_GAME_CLEAR, ScriptCommand<ScriptGameClearProc>},
+        {SCMD_SAVE_SCREEN, ScriptCommand<ScriptSaveScreenProc, kQuiet>},
+        {SCMD_RECOVERY_POINT1, ScriptCommand<ScriptRecoveryPointProc<1>>},
+        {SCMD_RECOVERY_POINT2, ScriptCommand<ScriptRecoveryPointProc<2>>},
+        {SCMD_RECOVERY_POINT3, ScriptCommand<ScriptRecoveryPointProc<3>>},
+        {SCMD_ROLL_BACK, ScriptCommand<ScriptRollBackProc, kQuiet>},
+        {SCMD_RECOVERY_POINT3_RESTORE, ScriptCommand<ScriptRecoveryPoint3RestoreProc, kQuiet>},
+        {SCMD_STAFF_ROLL, ScriptCommand<ScriptStaffRollProc, kQuiet>},
+        {SCMD_ADVENTURE_END, ScriptCommand<ScriptAdventureEndProc, kQuiet>},
+        {SCMD_SUB_ADVENTURE_END, ScriptCommand<ScriptSubAdventureEndProc, kQuiet>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

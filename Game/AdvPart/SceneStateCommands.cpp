@@ -10,6 +10,7 @@
 #include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/SaveData/PrivateSaveData.h"
 
@@ -25,19 +26,6 @@ void InrReport(const SSrcLoc* location, const WCHAR* format, const A&... args) {
     LogScriptMsgBox(location, nullptr, 0, u"", format, args...);
 }
 
-HRESULT InrRead(CTWork_Scenario* work, CParamCtrl3* params) {
-    CheckScenarioInterrupt();
-    return ReadScriptParams(work, params);
-}
-
-// The commands that reach the adventure: its work, then the parameters.
-HRESULT InrReadWithAdventure(CTaskInfo* task, CTWork_Scenario* work, SAdvHandlerContext* context,
-                             CParamCtrl3* params) {
-    const HRESULT hr = GetAdventureWork(task, context);
-    if (FAILED(hr)) return hr;
-    return ReadScriptParams(work, params);
-}
-
 CLocalSceneParam* InrScene() {
     if (!g_CurrentSceneParam) Log(SRC_LOC, LOG_ERROR, u"error : no scene state (no game runs)");
     return g_CurrentSceneParam;
@@ -50,59 +38,47 @@ DWORD* InrVarRef(CParamCtrl3* params, DWORD i, const WCHAR* command) {
     return slot;
 }
 
-HRESULT SceneTitleProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
+// A parameter that is no text keeps the title; an empty text is a title.
+HRESULT SceneTitleProc(CScriptCall& call) {
     std::u16string title;
     CLocalSceneParam* scene = InrScene();
-    if (!GetScriptParamText(params, 0, &title)) {
+    if (!GetScriptParamText(call.Params(), 0, &title)) {
         Log(SRC_LOC, LOG_ERROR, u"error : SceneTitle : the parameter is no text; the title is kept");
     } else if (scene) {
         if (title.size() >= SCENE_TITLE_BUFFER) title.resize(SCENE_TITLE_BUFFER - 1);
         scene->SetSceneTitle(title.c_str(), static_cast<DWORD>(title.size()));
         Log(SRC_LOC, LOG_REPORT, u"script : scene title \"%s\"", scene->GetSceneTitle());
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SceneTitlePushProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT SceneTitlePushProc(CScriptCall&) {
     if (CLocalSceneParam* scene = InrScene()) {
         const HRESULT hr = scene->PushSceneTitle();
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : SceneTitlePush : hr=0x%08x", hr);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SceneTitlePopProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT SceneTitlePopProc(CScriptCall&) {
     if (CLocalSceneParam* scene = InrScene()) {
         const HRESULT hr = scene->PopSceneTitle();
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : SceneTitlePop : hr=0x%08x", hr);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SceneTitleClearProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
+HRESULT SceneTitleClearProc(CScriptCall&) {
     if (CLocalSceneParam* scene = InrScene()) scene->ClearSceneTitleStack();
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SceneValueProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    if (CLocalSceneParam* scene = InrScene()) scene->SetSceneValue(static_cast<DWORD>(params.GetInt(0)));
-    return StepScriptAndContinue(task, more);
+HRESULT SceneValueProc(CScriptCall&, DWORD value) {
+    if (CLocalSceneParam* scene = InrScene()) scene->SetSceneValue(value);
+    return S_OK;
 }
 
-HRESULT SettingQueryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    const auto setting = static_cast<DWORD>(params.GetInt(0));
+HRESULT SettingQueryProc(CScriptCall&, DWORD setting) {
     DWORD on = 0;
     if (setting == 0) {
         on = (g_SystemInf.GetScreenEffect(false) & 1) ? 1 : 0;
@@ -111,65 +87,39 @@ HRESULT SettingQueryProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     } else {
         InrReport(SRC_LOC, u"設定番号が不正です。: val=%u", setting);
     }
-    hr = SetScriptResult(on);
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
+    return SetScriptResult(on);
 }
 
-HRESULT RecollectionOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    const auto scene = static_cast<DWORD>(params.GetInt(0));
+HRESULT RecollectionOpenProc(CScriptCall&, DWORD scene) {
     if (scene >= RECOLLECTION_SCENES) {
         InrReport(SRC_LOC, u"シーン番号が不正です。");
     } else {
         SetRecollectionOpened(scene);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT IsSubAdventureProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT IsSubAdventureProc(CScriptCall&, SAdvHandlerContext& context) {
     const DWORD type = context.adventure->startType;
-    hr = SetScriptResult(type == 1 || type == 2 ? 1 : 0);
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
+    return SetScriptResult(type == 1 || type == 2 ? 1 : 0);
 }
 
-HRESULT SaveSceneKindProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    SetSaveSceneKind(static_cast<DWORD>(params.GetInt(0)));
-    return StepScriptAndContinue(task, more);
+HRESULT SaveSceneKindProc(CScriptCall&, DWORD kind) {
+    SetSaveSceneKind(kind);
+    return S_OK;
 }
 
-HRESULT SaveSceneKindGetProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    if (DWORD* variable = InrVarRef(&params, 0, u"SaveSceneKindGet")) *variable = GetSaveSceneKind();
-    return StepScriptAndContinue(task, more);
+HRESULT SaveSceneKindGetProc(CScriptCall& call) {
+    if (DWORD* variable = InrVarRef(&call.Params(), 0, u"SaveSceneKindGet")) *variable = GetSaveSceneKind();
+    return S_OK;
 }
 
-HRESULT CompletionFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    SetCompletionFlags(1u << (static_cast<DWORD>(params.GetInt(0)) & 31));
-    return StepScriptAndContinue(task, more);
+HRESULT CompletionFlagProc(CScriptCall&, DWORD flag) {
+    SetCompletionFlags(1u << (flag & 31));
+    return S_OK;
 }
 
-HRESULT PadVibrationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
-    if (FAILED(hr)) return hr;
-    const auto motor = static_cast<DWORD>(params.GetInt(0));
-    const auto speed = static_cast<DWORD>(params.GetInt(1));
+HRESULT PadVibrationProc(CScriptCall&, SAdvHandlerContext& context, DWORD motor, DWORD speed, LONG time) {
     bool valid = true;
     if (motor >= PAD_MOTORS) {
         InrReport(SRC_LOC, u"第１引数：振動タイプの値は 0 ～ %u の範囲で指定してください。", PAD_MOTORS - 1);
@@ -180,10 +130,10 @@ HRESULT PadVibrationProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         valid = false;
     }
     if (valid) {
-        hr = context.adventure->SetPadVibration(motor, PadStrengthOfSpeed(speed), params.GetInt(2));
+        const HRESULT hr = context.adventure->SetPadVibration(motor, PadStrengthOfSpeed(speed), time);
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : PadVibration : hr=0x%08x", hr);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
 // The halted script's frame: nothing, for as long as the adventure lasts.
@@ -191,137 +141,106 @@ HRESULT HaltedFrameProc(CTaskInfo*, CTWork_Scenario*, bool*) {
     return S_OK;
 }
 
-HRESULT ScriptHaltProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptHaltProc(CScriptCall& call, SAdvHandlerContext& context) {
     context.adventure->stopAutoWait = 0;
-    work->SetFrameHandler(HaltedFrameProc, nullptr);
+    call.Work()->SetFrameHandler(HaltedFrameProc, nullptr);
+    call.Then(EScriptNext::Wait);
     Log(SRC_LOC, LOG_REPORT, u"script : halted");
     return S_OK;
 }
 
-HRESULT AvailabilityProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
-    if (FAILED(hr)) return hr;
-    const auto item = static_cast<DWORD>(params.GetInt(0));
+HRESULT AvailabilityProc(CScriptCall&, SAdvHandlerContext& context, DWORD item, bool available) {
     if (item >= AVAILABILITY_ITEMS) {
         InrReport(SRC_LOC, u"第１引数：設定項目の値は 0 ～ %u の範囲で指定してください。", AVAILABILITY_ITEMS - 1);
     } else {
-        hr = context.adventure->SetFunctionAvailable(item, params.GetInt(1) != 0);
+        const HRESULT hr = context.adventure->SetFunctionAvailable(item, available);
         if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : Availability : hr=0x%08x", hr);
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT AdventureCheckProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return hr;
-    return StepScriptAndContinue(task, more);
+HRESULT AdventureCheckProc(CScriptCall&, SAdvHandlerContext&) {
+    return S_OK;
 }
 
-HRESULT RestoreLocalVariableProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
-    if (FAILED(hr)) return hr;
-    std::u16string name;
-    GetScriptParamText(params, 0, &name);
-    const int index = g_CurrentLocalVariables ? g_CurrentLocalVariables->FindIndex(name.c_str()) : -1;
+HRESULT RestoreLocalVariableProc(CScriptCall&, SAdvHandlerContext&, const SScriptText& name) {
+    const int index = g_CurrentLocalVariables ? g_CurrentLocalVariables->FindIndex(name.Get()) : -1;
     if (index < 0) {
-        InrReport(SRC_LOC, u"ローカルシナリオ変数 \"%s\" は存在していません。", name);
-        return StepScriptAndContinue(task, more);
+        InrReport(SRC_LOC, u"ローカルシナリオ変数 \"%s\" は存在していません。", name.text);
+        return S_OK;
     }
     auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData());
     if (!data) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : RestoreLocalVariable : no save data");
     DWORD* saved = data->GetSet().GetBlock(ADV_ROLL_BACK_POINT).GetVariables().GetValuePtr(static_cast<DWORD>(index));
     DWORD* live = g_CurrentLocalVariables->GetValuePtr(static_cast<DWORD>(index));
     if (!saved || !live)
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : RestoreLocalVariable : \"%s\" has no saved value", name);
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : RestoreLocalVariable : \"%s\" has no saved value",
+                     name.text);
     *live = *saved;
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SongOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    const LONG song = params.GetInt(0);
+HRESULT SongOpenProc(CScriptCall&, LONG song) {
     if (song <= 0) {
         InrReport(SRC_LOC, u"０以下の値は指定できません。");
     } else {
         SetSongOpened(static_cast<DWORD>(song));
     }
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT GlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
-    if (FAILED(hr)) return hr;
-    SetGlobalSaveFlag(static_cast<DWORD>(params.GetInt(0)));
-    return StepScriptAndContinue(task, more);
+HRESULT GlobalFlagProc(CScriptCall&, SAdvHandlerContext&, DWORD flag) {
+    SetGlobalSaveFlag(flag);
+    return S_OK;
 }
 
-HRESULT GetGlobalFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
-    if (FAILED(hr)) return hr;
+HRESULT GetGlobalFlagProc(CScriptCall& call, SAdvHandlerContext&) {
+    CParamCtrl3& params = call.Params();
     if (DWORD* variable = InrVarRef(&params, 0, u"GetGlobalFlag"))
         *variable = IsGlobalSaveFlag(static_cast<DWORD>(params.GetInt(1))) ? 1 : 0;
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SaveHeaderFlagProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    SAdvHandlerContext context{};
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = InrReadWithAdventure(task, work, &context, &params);
-    if (FAILED(hr)) return hr;
-    g_LocalSaveHeader.flagWord |= 1u << (static_cast<DWORD>(params.GetInt(0)) & 31);
+HRESULT SaveHeaderFlagProc(CScriptCall&, SAdvHandlerContext&, DWORD flag) {
+    g_LocalSaveHeader.flagWord |= 1u << (flag & 31);
     ILocalSaveData* data = GetLocalSaveData();
-    hr = data ? data->StoreHeader(&g_LocalSaveHeader) : E_LOCAL_SAVE_NOT_SET;
+    const HRESULT hr = data ? data->StoreHeader(&g_LocalSaveHeader) : E_LOCAL_SAVE_NOT_SET;
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : SaveHeaderFlag : store header : hr=0x%08x", hr);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT SaveHeaderByteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = InrRead(work, &params);
-    if (FAILED(hr)) return hr;
-    g_LocalSaveHeader.scenarioByte = static_cast<BYTE>(params.GetInt(0) & 0xFF);
-    return StepScriptAndContinue(task, more);
+HRESULT SaveHeaderByteProc(CScriptCall&, LONG value) {
+    g_LocalSaveHeader.scenarioByte = static_cast<BYTE>(value & 0xFF);
+    return S_OK;
 }
 
 }  // namespace
 
 void SetSceneStateScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    // Those that reach the adventure check no interrupt input.
+    constexpr unsigned kQuiet = SCRIPT_NO_INTERRUPT_CHECK;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_SCENE_TITLE, SceneTitleProc},
-        {SCMD_SCENE_TITLE_PUSH, SceneTitlePushProc},
-        {SCMD_SCENE_TITLE_POP, SceneTitlePopProc},
-        {SCMD_SCENE_TITLE_CLEAR, SceneTitleClearProc},
-        {SCMD_SCENE_VALUE, SceneValueProc},
-        {SCMD_SETTING_QUERY, SettingQueryProc},
-        {SCMD_RECOLLECTION_OPEN, RecollectionOpenProc},
-        {SCMD_IS_SUB_ADVENTURE, IsSubAdventureProc},
-        {SCMD_SAVE_SCENE_KIND, SaveSceneKindProc},
-        {SCMD_SAVE_SCENE_KIND_GET, SaveSceneKindGetProc},
-        {SCMD_COMPLETION_FLAG, CompletionFlagProc},
-        {SCMD_PAD_VIBRATION, PadVibrationProc},
-        {SCMD_SCRIPT_HALT, ScriptHaltProc},
-        {SCMD_AVAILABILITY, AvailabilityProc},
-        {SCMD_ADVENTURE_CHECK, AdventureCheckProc},
-        {SCMD_RESTORE_LOCAL_VARIABLE, RestoreLocalVariableProc},
-        {SCMD_SONG_OPEN, SongOpenProc},
-        {SCMD_GLOBAL_FLAG, GlobalFlagProc},
-        {SCMD_GET_GLOBAL_FLAG, GetGlobalFlagProc},
-        {SCMD_SAVE_HEADER_FLAG, SaveHeaderFlagProc},
-        {SCMD_SAVE_HEADER_BYTE, SaveHeaderByteProc},
+        {SCMD_SCENE_TITLE, ScriptCommand<SceneTitleProc>},
+        {SCMD_SCENE_TITLE_PUSH, ScriptCommand<SceneTitlePushProc>},
+        {SCMD_SCENE_TITLE_POP, ScriptCommand<SceneTitlePopProc>},
+        {SCMD_SCENE_TITLE_CLEAR, ScriptCommand<SceneTitleClearProc>},
+        {SCMD_SCENE_VALUE, ScriptCommand<SceneValueProc>},
+        {SCMD_SETTING_QUERY, ScriptCommand<SettingQueryProc>},
+        {SCMD_RECOLLECTION_OPEN, ScriptCommand<RecollectionOpenProc>},
+        {SCMD_IS_SUB_ADVENTURE, ScriptCommand<IsSubAdventureProc, kQuiet>},
+        {SCMD_SAVE_SCENE_KIND, ScriptCommand<SaveSceneKindProc>},
+        {SCMD_SAVE_SCENE_KIND_GET, ScriptCommand<SaveSceneKindGetProc>},
+        {SCMD_COMPLETION_FLAG, ScriptCommand<CompletionFlagProc>},
+        {SCMD_PAD_VIBRATION, ScriptCommand<PadVibrationProc, kQuiet>},
+        {SCMD_SCRIPT_HALT, ScriptCommand<ScriptHaltProc, kQuiet>},
+        {SCMD_AVAILABILITY, ScriptCommand<AvailabilityProc, kQuiet>},
+        {SCMD_ADVENTURE_CHECK, ScriptCommand<AdventureCheckProc, kQuiet>},
+        {SCMD_RESTORE_LOCAL_VARIABLE, ScriptCommand<RestoreLocalVariableProc, kQuiet>},
+        {SCMD_SONG_OPEN, ScriptCommand<SongOpenProc>},
+        {SCMD_GLOBAL_FLAG, ScriptCommand<GlobalFlagProc, kQuiet>},
+        {SCMD_GET_GLOBAL_FLAG, ScriptCommand<GetGlobalFlagProc, kQuiet>},
+        {SCMD_SAVE_HEADER_FLAG, ScriptCommand<SaveHeaderFlagProc, kQuiet>},
+        {SCMD_SAVE_HEADER_BYTE, ScriptCommand<SaveHeaderByteProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

@@ -12,6 +12,7 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/SystemTray.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Lib/dx/InputActions.h"
 
@@ -41,75 +42,52 @@ LONG InrVolume(LONG volume) {
     return std::clamp<LONG>(volume, 0, AdvSound::SND_VOLUME_FULL);
 }
 
-HRESULT InrRequestDone(HRESULT hr, CTaskInfo* task, bool* more, const WCHAR* what) {
+// A failed request is logged and answered; otherwise the command steps on.
+HRESULT InrRequestDone(HRESULT hr, const WCHAR* what) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", what);
-    return StepScriptAndContinue(task, more);
+    return S_OK;
 }
 
-HRESULT InrBgmPlay(CTaskInfo* task, CTWork_Scenario* work, bool* more, bool loop) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const LONG track = params.GetInt(0);
-    const LONG time = InrLimitTime(params.GetInt(1));
-    const LONG volume = InrVolume(params.GetInt(2));
+// Plays on while the wait's condition holds.
+HRESULT InrKeepWaiting(CScriptCall& call) {
+    call.Then(EScriptNext::Wait);
+    return S_OK;
+}
+
+template <bool Loop>
+HRESULT ScriptBgmPlayProc(CScriptCall&, LONG track, LONG time, LONG volume) {
+    time = InrLimitTime(time);
+    volume = InrVolume(volume);
     StopAutoSkipOnInput();
     const LONG fade = InrFastMode() ? 0 : time;
-    const HRESULT request = ControlBgm(SOUND_OP_PLAY, track, loop, fade, volume);
+    const HRESULT request = ControlBgm(SOUND_OP_PLAY, track, Loop, fade, volume);
     Log(SRC_LOC, LOG_REPORT, u"script : BGM %d play%s, fade %d ms, volume %d : hr=0x%08x", track,
-        loop ? u"" : u" once", fade, volume, request);
-    return InrRequestDone(request, task, more, u"BGM play");
+        Loop ? u"" : u" once", fade, volume, request);
+    return InrRequestDone(request, u"BGM play");
 }
 
 // BgmVolume and SeVolume: [0] number, [1] ramp, [2] volume; no ramp in fast mode.
-HRESULT InrVolumeCommand(CTaskInfo* task, CTWork_Scenario* work, bool* more,
-                         HRESULT (*control)(LONG, LONG, bool, LONG, LONG), const WCHAR* what) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const LONG volume = InrVolume(params.GetInt(2));
+template <HRESULT (*Control)(LONG, LONG, bool, LONG, LONG)>
+HRESULT ScriptVolumeProc(CScriptCall&, LONG number, LONG ramp, LONG volume) {
+    volume = InrVolume(volume);
     StopAutoSkipOnInput();
-    const HRESULT request =
-        control(SOUND_OP_VOLUME, params.GetInt(0), true, InrFade(params.GetInt(1)), volume);
-    return InrRequestDone(request, task, more, what);
+    const HRESULT request = Control(SOUND_OP_VOLUME, number, true, InrFade(ramp), volume);
+    return InrRequestDone(request, Control == ControlBgm ? u"BGM volume" : u"SE volume");
 }
 
-}  // namespace
-
-HRESULT ScriptBgmPlayProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrBgmPlay(task, work, more, true);
-}
-
-HRESULT ScriptBgmPlayOnceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrBgmPlay(task, work, more, false);
-}
-
-HRESULT ScriptBgmStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
+HRESULT ScriptBgmStopProc(CScriptCall&, LONG track, LONG time) {
     StopAutoSkipOnInput();
-    const HRESULT request = ControlBgm(SOUND_OP_STOP, params.GetInt(0), false, InrFade(params.GetInt(1)),
-                                       AdvSound::SND_VOLUME_FULL);
-    return InrRequestDone(request, task, more, u"BGM stop");
+    const HRESULT request = ControlBgm(SOUND_OP_STOP, track, false, InrFade(time), AdvSound::SND_VOLUME_FULL);
+    return InrRequestDone(request, u"BGM stop");
 }
 
-HRESULT ScriptBgmChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const LONG oldTrack = params.GetInt(0);
-    const LONG newTrack = params.GetInt(1);
+HRESULT ScriptBgmChangeProc(CScriptCall&, LONG oldTrack, LONG newTrack, LONG time) {
     // Compared signed here: a negative time is no fade (a fade of that many ms cast unsigned
     // would run for weeks).
-    LONG fade = std::min<LONG>(params.GetInt(2), SOUND_COMMAND_TIME_MAX);
+    LONG fade = std::min<LONG>(time, SOUND_COMMAND_TIME_MAX);
     StopAutoSkipOnInput();
     if (InrFastMode() || fade < 0) fade = 0;
-    hr = ControlBgm(SOUND_OP_PLAY, newTrack, true, fade, AdvSound::SND_VOLUME_FULL);
+    HRESULT hr = ControlBgm(SOUND_OP_PLAY, newTrack, true, fade, AdvSound::SND_VOLUME_FULL);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : BGM change to %d", newTrack);
     if (oldTrack != 0) {
         hr = ControlBgm(SOUND_OP_STOP, oldTrack, false, fade, AdvSound::SND_VOLUME_FULL);
@@ -119,22 +97,12 @@ HRESULT ScriptBgmChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) 
                 hr = ControlBgm(SOUND_OP_STOP, track, false, fade, AdvSound::SND_VOLUME_FULL);
         }
     }
-    return InrRequestDone(hr, task, more, u"BGM change");
+    return InrRequestDone(hr, u"BGM change");
 }
 
-HRESULT ScriptBgmVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrVolumeCommand(task, work, more, ControlBgm, u"BGM volume");
-}
-
-HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    LONG number = params.GetInt(0);
-    LONG time = InrLimitTime(params.GetInt(1));
-    LONG volume = InrVolume(params.GetInt(2));
-    bool loop = params.GetInt(3) != 0;
+HRESULT ScriptSeProc(CScriptCall&, LONG number, LONG time, LONG volume, bool loop) {
+    time = InrLimitTime(time);
+    volume = InrVolume(volume);
     if (number == 0) {
         LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script se", u"ＳＥの番号には１以上の値を指定してください。");
         number = 1;
@@ -143,31 +111,24 @@ HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         volume = 0;
     }
     if (InrFastMode()) {
-        if (!loop) return StepScriptAndContinue(task, more);
+        if (!loop) return S_OK;
         time = 0;
     }
     const HRESULT request = ControlSe(SOUND_OP_PLAY, number, loop, time, volume);
     Log(SRC_LOC, LOG_REPORT, u"script : SE %d play%s, fade %d ms, volume %d : hr=0x%08x", number,
         loop ? u" looping" : u"", time, volume, request);
-    return InrRequestDone(request, task, more, u"SE play");
+    return InrRequestDone(request, u"SE play");
 }
 
-HRESULT ScriptSeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const HRESULT request = ControlSe(SOUND_OP_STOP, params.GetInt(0), false, InrLimitTime(params.GetInt(1)),
-                                      AdvSound::SND_VOLUME_FULL);
-    return InrRequestDone(request, task, more, u"SE stop");
+HRESULT ScriptSeStopProc(CScriptCall&, LONG number, LONG time) {
+    const HRESULT request =
+        ControlSe(SOUND_OP_STOP, number, false, InrLimitTime(time), AdvSound::SND_VOLUME_FULL);
+    return InrRequestDone(request, u"SE stop");
 }
 
-HRESULT ScriptSeVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    return InrVolumeCommand(task, work, more, ControlSe, u"SE volume");
-}
-
-HRESULT ScriptVoiceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    const DWORD voice = work->GetParamAccess().GetCursor().GetCommandWord();
+// The voice is the record's word.
+HRESULT ScriptVoiceProc(CScriptCall& call) {
+    const DWORD voice = call.Word();
     if (voice != 0 && !InrFastMode()) {
         // A voice whose character is switched off is not played (1); it is still awaited as none.
         const HRESULT hr = PlayCharacterVoice(voice);
@@ -175,121 +136,112 @@ HRESULT ScriptVoiceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
         RegisterDuckingVoice(voice);
         SetDuckingVoiceState(voice, kVoiceDuckingStarted);
     }
-    return StepScriptAndContinue(task, more);
-}
-
-HRESULT ScriptVoiceStopProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrRequestDone(ControlVoice(SOUND_OP_STOP, 0, 0, false, 0), task, more, u"voice stop");
-}
-
-HRESULT ScriptSoundPushProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
-    if (g_SoundStack.GetCount() >= AdvSound::SOUND_STACK_DEPTH) {
-        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script SoundPush",
-                        u"サウンドスタックが満杯です。これ以上サウンドを退避することはできません。");
-        return StepScriptAndContinue(task, more);
-    }
-    return InrRequestDone(g_SoundStack.Push(), task, more, u"sound push");
-}
-
-HRESULT ScriptSoundPopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    CParamCtrl3 params(&work->GetParamAccess());
-    const HRESULT hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    if (g_SoundStack.GetCount() == 0) {
-        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script SoundPop",
-                        u"サウンドスタックが空です。これ以上サウンドを戻すことはできません。");
-        return StepScriptAndContinue(task, more);
-    }
-    const DWORD fade = static_cast<DWORD>(params.GetInt(0));
-    const DWORD flags = static_cast<DWORD>(params.GetInt(1));
-    return InrRequestDone(g_SoundStack.Pop(flags, fade), task, more, u"sound pop");
-}
-
-HRESULT ScriptSoundStackClearProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    CheckScenarioInterrupt();
-    g_SoundStack.Clear();
-    return StepScriptAndContinue(task, more);
-}
-
-HRESULT ScriptSeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    SAdvHandlerContext context{};
-    const HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    CTWork_Adventure* adventure = context.adventure;
-    SetTaskShow(adventure->waitIcon, true);
-    if (g_ScenarioAutoMode != 0) adventure->RestartAutoWait();
-    work->SetFrameHandler(SeWaitFrameProc, nullptr);
-    *more = true;
     return S_OK;
 }
 
-HRESULT SeWaitFrameProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    SAdvHandlerContext context{};
-    HRESULT hr = GetAdventureWork(task, &context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    CheckScenarioInterrupt();
+HRESULT ScriptVoiceStopProc(CScriptCall&) {
+    return InrRequestDone(ControlVoice(SOUND_OP_STOP, 0, 0, false, 0), u"voice stop");
+}
+
+HRESULT ScriptSoundPushProc(CScriptCall&) {
+    if (g_SoundStack.GetCount() >= AdvSound::SOUND_STACK_DEPTH) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script SoundPush",
+                        u"サウンドスタックが満杯です。これ以上サウンドを退避することはできません。");
+        return S_OK;
+    }
+    return InrRequestDone(g_SoundStack.Push(), u"sound push");
+}
+
+HRESULT ScriptSoundPopProc(CScriptCall&, DWORD fade, DWORD flags) {
+    if (g_SoundStack.GetCount() == 0) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"script SoundPop",
+                        u"サウンドスタックが空です。これ以上サウンドを戻すことはできません。");
+        return S_OK;
+    }
+    return InrRequestDone(g_SoundStack.Pop(flags, fade), u"sound pop");
+}
+
+HRESULT ScriptSoundStackClearProc(CScriptCall&) {
+    g_SoundStack.Clear();
+    return S_OK;
+}
+
+// The waits: a click (or skip mode, for SE) stops every sound of the bank; once none plays the
+// script steps and the next command runs in the next frame.
+HRESULT SeWaitFrameProc(CScriptCall& call, SAdvHandlerContext& context);
+constexpr ScriptCommandHandler kSeWaitFrame = ScriptCommand<SeWaitFrameProc, SCRIPT_OWN_READ>;
+
+HRESULT SeWaitFrameProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
     adventure->SetWaitIconPushOverride(true);
     adventure->SetWaitIconMode(0);
     SystemTraySetWindowButtons(adventure->systemTray, adventure->task, kSeWaitButtons);
-    if (HandleSystemInput(&hr, &context, false, SeWaitFrameProc, 0)) return hr;
+    HRESULT hr = S_OK;
+    if (HandleSystemInput(&hr, &context, false, kSeWaitFrame, 0)) {
+        call.Then(EScriptNext::Wait);
+        return hr;
+    }
     if (IsSePlaying(0)) {
         if (IsInterruptInput() || g_ScenarioSkipMode != 0) {
             hr = ControlSe(SOUND_OP_STOP, 0, false, 0, AdvSound::SND_VOLUME_FULL);
             if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : SE stop");
         }
-        return S_OK;
+        return InrKeepWaiting(call);
     }
     adventure->SetWaitIconPushOverride(false);
-    hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    call.Then(EScriptNext::NextFrame);
     return S_OK;
 }
 
-HRESULT ScriptVoiceWaitProc(CTaskInfo*, CTWork_Scenario* work, bool* more) {
-    CheckScenarioInterrupt();
-    work->SetFrameHandler(VoiceWaitFrameProc, nullptr);
-    *more = true;
-    return S_OK;
-}
-
-HRESULT VoiceWaitFrameProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    CheckScenarioInterrupt();
-    if (IsVoicePlaying(0)) {
-        if (IsInterruptInput()) {
-            const HRESULT hr = ControlVoice(SOUND_OP_STOP, 0, 0, false, 0);
-            if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : voice stop");
-        }
+HRESULT VoiceWaitFrameProc(CScriptCall& call) {
+    if (!IsVoicePlaying(0)) {
+        call.Then(EScriptNext::NextFrame);
         return S_OK;
     }
-    const HRESULT hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
+    if (IsInterruptInput()) {
+        const HRESULT hr = ControlVoice(SOUND_OP_STOP, 0, 0, false, 0);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : voice stop");
+    }
+    return InrKeepWaiting(call);
+}
+
+HRESULT ScriptSeWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
+    CTWork_Adventure* adventure = context.adventure;
+    SetTaskShow(adventure->waitIcon, true);
+    if (g_ScenarioAutoMode != 0) adventure->RestartAutoWait();
+    call.Work()->SetFrameHandler(kSeWaitFrame, nullptr);
+    call.Then(EScriptNext::Jumped);
     return S_OK;
 }
+
+HRESULT ScriptVoiceWaitProc(CScriptCall& call) {
+    call.Work()->SetFrameHandler(ScriptCommand<VoiceWaitFrameProc, SCRIPT_OWN_READ>, nullptr);
+    call.Then(EScriptNext::Jumped);
+    return S_OK;
+}
+
+}  // namespace
 
 }  // namespace AdvPart
 
 void SetSoundScriptCommands(ScriptCommandHandler* table, DWORD count) {
     using namespace AdvPart;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_BGM_PLAY, ScriptBgmPlayProc},
-        {SCMD_BGM_PLAY_ONCE, ScriptBgmPlayOnceProc},
-        {SCMD_BGM_STOP, ScriptBgmStopProc},
-        {SCMD_BGM_CHANGE, ScriptBgmChangeProc},
-        {SCMD_BGM_VOLUME, ScriptBgmVolumeProc},
-        {SCMD_SE, ScriptSeProc},
-        {SCMD_SE_STOP, ScriptSeStopProc},
-        {SCMD_SE_VOLUME, ScriptSeVolumeProc},
-        {SCMD_VOICE, ScriptVoiceProc},
-        {SCMD_VOICE_STOP, ScriptVoiceStopProc},
-        {SCMD_SOUND_PUSH, ScriptSoundPushProc},
-        {SCMD_SOUND_POP, ScriptSoundPopProc},
-        {SCMD_SOUND_STACK_CLEAR, ScriptSoundStackClearProc},
-        {SCMD_SE_WAIT, ScriptSeWaitProc},
-        {SCMD_VOICE_WAIT, ScriptVoiceWaitProc},
+        {SCMD_BGM_PLAY, ScriptCommand<ScriptBgmPlayProc<true>>},
+        {SCMD_BGM_PLAY_ONCE, ScriptCommand<ScriptBgmPlayProc<false>>},
+        {SCMD_BGM_STOP, ScriptCommand<ScriptBgmStopProc>},
+        {SCMD_BGM_CHANGE, ScriptCommand<ScriptBgmChangeProc>},
+        {SCMD_BGM_VOLUME, ScriptCommand<ScriptVolumeProc<ControlBgm>>},
+        {SCMD_SE, ScriptCommand<ScriptSeProc>},
+        {SCMD_SE_STOP, ScriptCommand<ScriptSeStopProc>},
+        {SCMD_SE_VOLUME, ScriptCommand<ScriptVolumeProc<ControlSe>>},
+        {SCMD_VOICE, ScriptCommand<ScriptVoiceProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_VOICE_STOP, ScriptCommand<ScriptVoiceStopProc, SCRIPT_NO_INTERRUPT_CHECK>},
+        {SCMD_SOUND_PUSH, ScriptCommand<ScriptSoundPushProc>},
+        {SCMD_SOUND_POP, ScriptCommand<ScriptSoundPopProc>},
+        {SCMD_SOUND_STACK_CLEAR, ScriptCommand<ScriptSoundStackClearProc>},
+        {SCMD_SE_WAIT, ScriptCommand<ScriptSeWaitProc>},
+        {SCMD_VOICE_WAIT, ScriptCommand<ScriptVoiceWaitProc>},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

@@ -13,28 +13,8 @@ constexpr DWORD SOUND_COMMAND_TIME_MAX = 30000;
 // BgmChange without an old track stops these tracks except the new one.
 constexpr LONG SOUND_COMMAND_LAST_BGM = 39;
 
-HRESULT ScriptBgmPlayProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBgmPlayOnceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBgmStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBgmChangeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptBgmVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSeStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSeVolumeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptVoiceProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptVoiceStopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSoundPushProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSoundPopProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSoundStackClearProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptSeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptVoiceWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// The waits' frame functions: a click (or skip mode, for SE) stops every sound of the bank; once
-// none plays the script steps and the next command runs in the next frame.
-HRESULT SeWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT VoiceWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
 }  // namespace AdvPart
 
-// Puts the handlers above into their slots of an adventure command table (slots at or beyond
+// Puts the command handlers into their slots of an adventure command table (slots at or beyond
 // `count` are left out).
 void SetSoundScriptCommands(ScriptCommandHandler* table, DWORD count);

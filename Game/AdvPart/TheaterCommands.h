@@ -6,18 +6,5 @@
 
 #include "Common/ScenarioControl/ScenarioTask.h"
 
-namespace AdvPart {
-
-HRESULT TheaterStartProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT TheaterEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT TheaterScriptLoadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT TheaterScriptUnloadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT TheaterAnchorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// The waits the commands above install.
-HRESULT TheaterStartEndWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT TheaterAnchorWaitFrameProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
-}  // namespace AdvPart
-
-// Puts the handlers above into their slots of an adventure command table.
+// Puts the command handlers into their slots of an adventure command table.
 void SetTheaterScriptCommands(ScriptCommandHandler* table, DWORD count);

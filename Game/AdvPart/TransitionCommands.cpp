@@ -12,6 +12,7 @@
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvScriptCommand.h"
 #include "Game/AdvPart/AdventureWork.h"
 
 using namespace AdvObject;
@@ -34,32 +35,38 @@ bool InrScreenEffectsOn() {
     return (g_SystemInf.GetScreenEffect(false) & 1) != 0;
 }
 
-HRESULT InrContext(CTaskInfo* task, AdvPart::SAdvHandlerContext* context) {
-    const HRESULT hr = AdvPart::GetAdventureWork(task, context);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
+// The fades' wait: once the screen is covered the scene goes (its tasks, the fade's own among
+// them, its objects and its text) and a plain colour carries the screen.
+HRESULT InrFadeWaitProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context) {
+    CQavWork_Fade* fade = nullptr;
+    HRESULT hr = GetScriptCommandWork(call.Work()->GetWork(), &fade);
+    if (FAILED(hr)) return hr;
+    AdvPart::CTWork_Adventure* adventure = context.adventure;
+    if (IsFadeRunning(adventure->FadeSlot()) && !IsScenarioSkipping()) {
+        call.Then(EScriptNext::Wait);
+        return S_OK;
+    }
+    adventure->ReleaseSceneTasks();
+    g_AdvObjectManager.DeleteAllPresetSets();
+    g_SndManager.DeleteAllObjects();
+    g_SndManager.DeleteAllPresets();
+    hr = SetupBgObject(&g_AdvObjectManager, 1, 1, 0, BG_OBJECT_COLOR_FILL, fade->color);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : colour background : hr=0x%08x", hr);
     return S_OK;
 }
 
-// The frame of 127, 129 and 131: the colour kept, the fade started unless it would not show, the
-// window hidden (moving only under a fade), both motors stopped when asked; then the wait.
-HRESULT InrFadeCommand(CTaskInfo* task, CTWork_Scenario* work, DWORD command) {
-    CheckScenarioInterrupt();
-    AdvPart::SAdvHandlerContext context{};
-    HRESULT hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
+// 127, 129 and 131: the colour kept, the fade started unless it would not show, the window hidden
+// (moving only under a fade), both motors stopped when asked; then the wait.
+template <DWORD Command>
+HRESULT InrFadeProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context, DWORD duration, DWORD second) {
     auto* fade = new (std::nothrow) CQavWork_Fade();
     if (!fade) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : no memory for the fade wait");
-    work->SetWork(fade);
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    const DWORD duration = static_cast<DWORD>(params.GetInt(0));
-    const DWORD second = static_cast<DWORD>(params.GetInt(1));
+    call.Work()->SetWork(fade);
     DWORD blend = kBlendNormal;
-    if (command == SCMD_FADE_OUT) {
+    if (Command == SCMD_FADE_OUT) {
         fade->color = second != 0 ? kWhite : kBlack;
         blend = second != 0 ? kBlendSubtract : kBlendNormal;
-    } else if (command == SCMD_FADE_WHITE) {
+    } else if (Command == SCMD_FADE_WHITE) {
         fade->color = kWhite;
         blend = second != 0 ? kBlendAdd : kBlendNormal;
     } else {
@@ -67,6 +74,7 @@ HRESULT InrFadeCommand(CTaskInfo* task, CTWork_Scenario* work, DWORD command) {
     }
     AdvPart::CTWork_Adventure* adventure = context.adventure;
     const bool started = !IsScenarioSkipping() && duration != 0 && InrScreenEffectsOn();
+    HRESULT hr = S_OK;
     if (started) {
         hr = StartFade(&adventure->FadeSlot(), adventure->task, duration, fade->color, false, blend, 0,
                        GetLayerDrawPriority(kDefaultLayer, kDefaultLayer));
@@ -74,12 +82,59 @@ HRESULT InrFadeCommand(CTaskInfo* task, CTWork_Scenario* work, DWORD command) {
     }
     hr = adventure->HideWindow(started);
     if (FAILED(hr)) return hr;
-    if (command != SCMD_FADE_COLOR) {
+    if (Command != SCMD_FADE_COLOR) {
         for (DWORD motor = 0; motor < PAD_MOTORS; ++motor)
             adventure->SetPadVibration(motor, 0, 0);
     }
-    work->SetFrameHandler(ScriptFadeWaitProc, nullptr);
+    call.Work()->SetFrameHandler(ScriptCommand<InrFadeWaitProc, SCRIPT_NO_INTERRUPT_CHECK | SCRIPT_OWN_READ>,
+                                 nullptr);
+    call.Then(EScriptNext::Wait);
     return S_OK;
+}
+
+// The next command runs in the next frame.
+HRESULT InrTransitionProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context, DWORD layer,
+                          DWORD priorityBits, DWORD effect, DWORD option, DWORD duration) {
+    if (layer > kLayerMax) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"レイヤー番号が不正です。");
+        layer = 0;
+    }
+    if (effect > TRANSITION_EFFECT_MAX) {
+        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"効果番号が不正です。");
+        effect = 0;
+    }
+    if (duration > TRANSITION_DURATION_MAX) duration = TRANSITION_DURATION_MAX;
+    AdvPart::CTWork_Adventure* adventure = context.adventure;
+    EndTask(adventure->TransitionSlot());
+    const DWORD drawPriority = priorityBits | GetLayerDrawPriority(layer, kDefaultLayer);
+    if (!IsScenarioSkipping() && InrScreenEffectsOn()) {
+        const HRESULT hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect,
+                                                 option, duration, drawPriority);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
+        Log(SRC_LOC, LOG_REPORT, u"script : transition %u over %u ms", effect, duration);
+    }
+    call.Then(EScriptNext::NextFrame);
+    return S_OK;
+}
+
+// Runs again every frame while the transition lives (ended at once when skipping).
+HRESULT InrTransitionWaitProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context) {
+    CTaskInfo*& slot = context.adventure->TransitionSlot();
+    if (IsTaskAlive(slot)) {
+        if (!IsScenarioSkipping()) {
+            call.Then(EScriptNext::Wait);
+            return S_OK;
+        }
+        EndTask(slot);
+    }
+    call.Then(EScriptNext::NextFrame);
+    return S_OK;
+}
+
+// 128, 130 and 132 have no row, so nothing of their records is read.
+HRESULT InrFadeNotImplementedProc(CScriptCall& call) {
+    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : fade command %u is not provided",
+                 static_cast<DWORD>(call.Work()->GetParamAccess().GetCursor().GetCommandId()));
 }
 
 }  // namespace
@@ -103,104 +158,18 @@ HRESULT StartScriptTransition(CTaskInfo** slot, CTaskInfo* parent, DWORD effect,
     return StartTransMosaic(slot, parent, duration, drawPriority);
 }
 
-HRESULT ScriptTransitionProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    CheckScenarioInterrupt();
-    AdvPart::SAdvHandlerContext context{};
-    HRESULT hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
-    CParamCtrl3 params(&work->GetParamAccess());
-    hr = ReadScriptParams(work, &params);
-    if (FAILED(hr)) return hr;
-    DWORD layer = static_cast<DWORD>(params.GetInt(0));
-    const DWORD priorityBits = static_cast<DWORD>(params.GetInt(1));
-    DWORD effect = static_cast<DWORD>(params.GetInt(2));
-    const DWORD option = static_cast<DWORD>(params.GetInt(3));
-    DWORD duration = static_cast<DWORD>(params.GetInt(4));
-    if (layer > kLayerMax) {
-        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"レイヤー番号が不正です。");
-        layer = 0;
-    }
-    if (effect > TRANSITION_EFFECT_MAX) {
-        LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"効果番号が不正です。");
-        effect = 0;
-    }
-    if (duration > TRANSITION_DURATION_MAX) duration = TRANSITION_DURATION_MAX;
-    AdvPart::CTWork_Adventure* adventure = context.adventure;
-    EndTask(adventure->TransitionSlot());
-    const DWORD drawPriority = priorityBits | GetLayerDrawPriority(layer, kDefaultLayer);
-    if (!IsScenarioSkipping() && InrScreenEffectsOn()) {
-        hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect, option, duration,
-                                   drawPriority);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
-        Log(SRC_LOC, LOG_REPORT, u"script : transition %u over %u ms", effect, duration);
-    }
-    hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
-    return S_OK;
-}
-
-HRESULT ScriptTransitionWaitProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
-    CheckScenarioInterrupt();
-    AdvPart::SAdvHandlerContext context{};
-    HRESULT hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
-    CTaskInfo*& slot = context.adventure->TransitionSlot();
-    if (IsTaskAlive(slot)) {
-        if (!IsScenarioSkipping()) return S_OK;
-        EndTask(slot);
-    }
-    hr = StepScenario(task, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
-    return S_OK;
-}
-
-HRESULT ScriptFadeOutProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrFadeCommand(task, work, SCMD_FADE_OUT);
-}
-
-HRESULT ScriptFadeWhiteProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrFadeCommand(task, work, SCMD_FADE_WHITE);
-}
-
-HRESULT ScriptFadeColorProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
-    return InrFadeCommand(task, work, SCMD_FADE_COLOR);
-}
-
-HRESULT ScriptFadeNotImplementedProc(CTaskInfo*, CTWork_Scenario* work, bool*) {
-    return LogHr(E_NOTIMPL, SRC_LOC, LOG_ERROR, u"error : fade command %u is not provided",
-                 static_cast<DWORD>(work->GetParamAccess().GetCursor().GetCommandId()));
-}
-
-HRESULT ScriptFadeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
-    CQavWork_Fade* fade = nullptr;
-    HRESULT hr = GetScriptCommandWork(work->GetWork(), &fade);
-    if (FAILED(hr)) return hr;
-    AdvPart::SAdvHandlerContext context{};
-    hr = InrContext(task, &context);
-    if (FAILED(hr)) return hr;
-    AdvPart::CTWork_Adventure* adventure = context.adventure;
-    if (IsFadeRunning(adventure->FadeSlot()) && !IsScenarioSkipping()) return S_OK;
-    // Covered: the scene goes (its tasks, the fade's own among them, its objects and its text), a
-    // plain colour carries the screen.
-    adventure->ReleaseSceneTasks();
-    g_AdvObjectManager.DeleteAllPresetSets();
-    g_SndManager.DeleteAllObjects();
-    g_SndManager.DeleteAllPresets();
-    hr = SetupBgObject(&g_AdvObjectManager, 1, 1, 0, BG_OBJECT_COLOR_FILL, fade->color);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : colour background : hr=0x%08x", hr);
-    return StepScriptAndContinue(task, more);
-}
-
 void SetTransitionScriptCommands(ScriptCommandHandler* table, DWORD count) {
+    constexpr ScriptCommandHandler kFadeNotImplemented =
+        ScriptCommand<InrFadeNotImplementedProc, SCRIPT_NO_INTERRUPT_CHECK | SCRIPT_OWN_READ>;
     static constexpr SScriptCommandSlot kSlots[] = {
-        {SCMD_TRANSITION, ScriptTransitionProc},
-        {SCMD_TRANSITION_WAIT, ScriptTransitionWaitProc},
-        {SCMD_FADE_OUT, ScriptFadeOutProc},
-        {128, ScriptFadeNotImplementedProc},
-        {SCMD_FADE_WHITE, ScriptFadeWhiteProc},
-        {130, ScriptFadeNotImplementedProc},
-        {SCMD_FADE_COLOR, ScriptFadeColorProc},
-        {132, ScriptFadeNotImplementedProc},
+        {SCMD_TRANSITION, ScriptCommand<InrTransitionProc>},
+        {SCMD_TRANSITION_WAIT, ScriptCommand<InrTransitionWaitProc>},
+        {SCMD_FADE_OUT, ScriptCommand<InrFadeProc<SCMD_FADE_OUT>>},
+        {128, kFadeNotImplemented},
+        {SCMD_FADE_WHITE, ScriptCommand<InrFadeProc<SCMD_FADE_WHITE>>},
+        {130, kFadeNotImplemented},
+        {SCMD_FADE_COLOR, ScriptCommand<InrFadeProc<SCMD_FADE_COLOR>>},
+        {132, kFadeNotImplemented},
     };
     SetScriptCommandSlots(table, count, kSlots);
 }

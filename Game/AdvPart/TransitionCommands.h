@@ -21,14 +21,5 @@ public:
 HRESULT StartScriptTransition(CTaskInfo** slot, CTaskInfo* parent, DWORD effect, DWORD option, DWORD duration,
                               DWORD drawPriority);
 
-HRESULT ScriptTransitionProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptTransitionWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFadeOutProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFadeWhiteProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFadeColorProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-HRESULT ScriptFadeNotImplementedProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-// The fade commands' frame function.
-HRESULT ScriptFadeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more);
-
-// Puts the handlers above into slots 125 to 132 of an adventure command table.
+// Puts the command handlers into slots 125 to 132 of an adventure command table.
 void SetTransitionScriptCommands(ScriptCommandHandler* table, DWORD count);

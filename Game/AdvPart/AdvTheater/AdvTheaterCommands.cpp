@@ -18,15 +18,10 @@ static_assert(THEATER_COMMAND_SLOTS == THEATER_COMMAND_COUNT);
 
 constexpr int kScriptAbort = 3;
 
-// The current command's parameters, at least `need` of them.
-HRESULT InrRead(CAdvTheaterScript* script, CParamCtrl3* params, DWORD need) {
-    const CCdReader31& cursor = script->GetParamAccess().GetCursor();
-    if (cursor.GetParamCount() < need)
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR,
-                     u"theater : command %u at 0x%08x has %u parameters, needs %u",
-                     static_cast<DWORD>(cursor.GetCommandId()), cursor.GetOffset(),
-                     static_cast<DWORD>(cursor.GetParamCount()), need);
-    const HRESULT hr = params->Setup(cursor.GetParamCount());
+// The current command's parameters: as many as its row allows, which the script checked when it
+// fetched the command.
+HRESULT InrRead(CAdvTheaterScript* script, CParamCtrl3* params) {
+    const HRESULT hr = params->Setup(script->GetParamAccess().GetCursor().GetParamCount());
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : parameters : hr=0x%08x", hr);
     return S_OK;
 }
@@ -65,7 +60,7 @@ HRESULT TheaterHoldProc(CAdvTheaterPlayer*, CAdvTheaterScript*, bool*) {
 
 HRESULT EsoCreateProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    HRESULT hr = InrRead(script, &params, 7);
+    HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     const DWORD id = InrU32(params, 0);
     WCHAR file[CP932_TO_WIDE_CHARS], component[CP932_TO_WIDE_CHARS], image[CP932_TO_WIDE_CHARS];
@@ -83,7 +78,7 @@ HRESULT EsoCreateProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool
 
 HRESULT NopProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     params.GetInt(0);
     return InrStep(player, more);
@@ -91,7 +86,7 @@ HRESULT NopProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more
 
 HRESULT EsoDeleteProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     const DWORD id = InrU32(params, 0);
     if (player->FindEso(id)) player->DeleteEso(id);
@@ -99,10 +94,10 @@ HRESULT EsoDeleteProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool
 }
 
 // Commands on one actor that act at once: the effect gets the actor and the parameters.
-template <DWORD Need, class F>
+template <class F>
 HRESULT InrActorCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more, F effect) {
     CParamCtrl3 params(&script->GetParamAccess());
-    HRESULT hr = InrRead(script, &params, Need);
+    HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     CAdvTheaterEso* actor = InrActor(player, InrU32(params, 0), &hr);
     if (FAILED(hr)) return hr;
@@ -114,21 +109,21 @@ HRESULT InrActorCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bo
 }
 
 HRESULT EsoShowProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrActorCommand<2>(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3& params) {
+    return InrActorCommand(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3& params) {
         actor->SetVisible(params.GetInt(1) != 0);
         return S_OK;
     });
 }
 
 HRESULT EsoPlayProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrActorCommand<1>(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3&) {
+    return InrActorCommand(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3&) {
         actor->Start();
         return S_OK;
     });
 }
 
 HRESULT EsoStopProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrActorCommand<1>(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3&) {
+    return InrActorCommand(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3&) {
         actor->Stop();
         return S_OK;
     });
@@ -136,14 +131,14 @@ HRESULT EsoStopProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* 
 
 HRESULT EsoWaitProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     return TheaterBeginEsoWait(player, script, InrU32(params, 0), more);
 }
 
 HRESULT EsoTextureReleaseProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     // Nothing is released by tag: the pool's textures are counted by the players that took them
     // and go back once the last one lets go (an actor's when it is deleted), while a tag would
@@ -154,25 +149,20 @@ HRESULT EsoTextureReleaseProc(CAdvTheaterPlayer* player, CAdvTheaterScript* scri
 
 HRESULT EsoMessageWaitProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     return TheaterBeginEsoMessageWait(player, script, InrU32(params, 0), more);
 }
 
-// The motion commands: the motion set up from the parameters replaces the actor's, and the
-// script waits for it (at once without an actor).
-template <class M, DWORD Need, class F>
-HRESULT InrMotionCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more, F setup) {
-    CParamCtrl3 params(&script->GetParamAccess());
-    HRESULT hr = InrRead(script, &params, Need);
-    if (FAILED(hr)) return hr;
-    const DWORD id = InrU32(params, 0);
-    CAdvTheaterEso* actor = InrActor(player, id, &hr);
-    if (FAILED(hr)) return hr;
+// The motion set up from the parameters replaces the actor's, and the script waits for it (at
+// once without an actor).
+template <class M, class F>
+HRESULT InrStartMotion(CAdvTheaterScript* script, bool* more, DWORD id, CAdvTheaterEso* actor,
+                       const CParamCtrl3& params, F setup) {
     if (actor) {
         auto* motion = new (std::nothrow) M;
         if (!motion) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"theater : eso %u : no memory", id);
-        hr = setup(motion, actor, params);
+        const HRESULT hr = setup(motion, actor, params);
         if (FAILED(hr)) {
             delete motion;
             return LogHr(hr, SRC_LOC, LOG_ERROR, u"theater : eso %u : motion not set up : hr=0x%08x", id, hr);
@@ -182,22 +172,34 @@ HRESULT InrMotionCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, b
     return TheaterBeginMotionWait(script, id, actor, more);
 }
 
+// The motion commands: [0] the actor, then the motion's parameters.
+template <class M, class F>
+HRESULT InrMotionCommand(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more, F setup) {
+    CParamCtrl3 params(&script->GetParamAccess());
+    HRESULT hr = InrRead(script, &params);
+    if (FAILED(hr)) return hr;
+    const DWORD id = InrU32(params, 0);
+    CAdvTheaterEso* actor = InrActor(player, id, &hr);
+    if (FAILED(hr)) return hr;
+    return InrStartMotion<M>(script, more, id, actor, params, setup);
+}
+
 HRESULT EsoMoveProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrMotionCommand<CAdvTheaterEsoMotion_Transration, 5>(
+    return InrMotionCommand<CAdvTheaterEsoMotion_Transration>(
         player, script, more, [](auto* motion, CAdvTheaterEso* actor, const CParamCtrl3& p) {
             return motion->Setup(actor, InrFloat(p, 1), InrFloat(p, 2), InrFloat(p, 3), InrU32(p, 4));
         });
 }
 
 HRESULT EsoScaleProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrMotionCommand<CAdvTheaterEsoMotion_Scaling, 4>(
+    return InrMotionCommand<CAdvTheaterEsoMotion_Scaling>(
         player, script, more, [](auto* motion, CAdvTheaterEso* actor, const CParamCtrl3& p) {
             return motion->Setup(actor, InrFloat(p, 1, 100), InrFloat(p, 2, 100), InrU32(p, 3));
         });
 }
 
 HRESULT EsoRotateProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrMotionCommand<CAdvTheaterEsoMotion_Rotation, 5>(
+    return InrMotionCommand<CAdvTheaterEsoMotion_Rotation>(
         player, script, more, [](auto* motion, CAdvTheaterEso* actor, const CParamCtrl3& p) {
             return motion->Setup(actor, InrFloat(p, 1, 100), InrFloat(p, 2, 100), InrFloat(p, 3, 100),
                                  InrU32(p, 4));
@@ -205,14 +207,14 @@ HRESULT EsoRotateProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool
 }
 
 HRESULT EsoOpacityProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrMotionCommand<CAdvTheaterEsoMotion_Opacity, 3>(
+    return InrMotionCommand<CAdvTheaterEsoMotion_Opacity>(
         player, script, more, [](auto* motion, CAdvTheaterEso* actor, const CParamCtrl3& p) {
             return motion->Setup(actor, static_cast<INT>(p.GetInt(1)), InrU32(p, 2));
         });
 }
 
 HRESULT EsoWalkProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrMotionCommand<CAdvTheaterEsoMotion_Walking, 7>(
+    return InrMotionCommand<CAdvTheaterEsoMotion_Walking>(
         player, script, more, [](auto* motion, CAdvTheaterEso* actor, const CParamCtrl3& p) {
             return motion->Setup(actor, InrFloat(p, 1), InrU32(p, 2), InrFloat(p, 3), InrFloat(p, 4),
                                  InrFloat(p, 5), InrU32(p, 6));
@@ -221,7 +223,7 @@ HRESULT EsoWalkProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* 
 
 HRESULT EsoCamPresetMoveProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    HRESULT hr = InrRead(script, &params, 5);
+    HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     const DWORD id = InrU32(params, 0), preset = InrU32(params, 1);
     CAdvTheaterEso* actor = InrActor(player, id, &hr);
@@ -234,15 +236,16 @@ HRESULT EsoCamPresetMoveProc(CAdvTheaterPlayer* player, CAdvTheaterScript* scrip
             return E_ABORT;
         return TheaterBeginMotionWait(script, id, nullptr, more);
     }
-    return InrMotionCommand<CAdvTheaterEsoMotion_CamPresetMove, 5>(
-        player, script, more, [](auto* motion, CAdvTheaterEso* target, const CParamCtrl3& p) {
+    // The parameters read above: a second read would take the next command's records for them.
+    return InrStartMotion<CAdvTheaterEsoMotion_CamPresetMove>(
+        script, more, id, actor, params, [](auto* motion, CAdvTheaterEso* target, const CParamCtrl3& p) {
             return motion->Setup(target, static_cast<INT>(p.GetInt(1)), p.GetInt(2) != 0, p.GetInt(3) != 0,
                                  InrU32(p, 4));
         });
 }
 
 HRESULT EsoSwingProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrActorCommand<7>(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3& p) {
+    return InrActorCommand(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3& p) {
         const float amplitudes[3] = {InrFloat(p, 1, 100), InrFloat(p, 3, 100), InrFloat(p, 5, 100)};
         const DWORD periods[3] = {InrU32(p, 2), InrU32(p, 4), InrU32(p, 6)};
         auto* motion = new (std::nothrow) CAdvTheaterEsoMotion_Swing;
@@ -258,7 +261,7 @@ HRESULT EsoSwingProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool*
 }
 
 HRESULT EsoMotionStopProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
-    return InrActorCommand<1>(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3&) {
+    return InrActorCommand(player, script, more, [](CAdvTheaterEso* actor, const CParamCtrl3&) {
         actor->SetMotion(nullptr);
         return S_OK;
     });
@@ -266,7 +269,7 @@ HRESULT EsoMotionStopProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, 
 
 HRESULT EsoRandomSwingProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    HRESULT hr = InrRead(script, &params, 5);
+    HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     const LONG a = params.GetInt(1), b = params.GetInt(2), c = params.GetInt(3), d = params.GetInt(4);
     CAdvTheaterEso* actor = player->FindEso(InrU32(params, 0));
@@ -286,19 +289,17 @@ HRESULT EsoRandomSwingProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script,
 
 HRESULT EsoRollingSwapProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 5);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     return TheaterBeginRollingSwap(player, script, InrU32(params, 0), InrU32(params, 1), params.GetInt(2) != 0,
                                    params.GetInt(3) != 0, InrU32(params, 4), more);
 }
 
 // 29 to 32: their numbers are read and nothing acts on them.
-template <DWORD Need>
 HRESULT NotImplementedProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, Need);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
-    for (DWORD i = 0; i < Need; ++i) params.GetInt(i);
     if (LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"このコマンドは実装されていません。") == kScriptAbort)
         return E_ABORT;
     return InrStep(player, more);
@@ -306,7 +307,7 @@ HRESULT NotImplementedProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script,
 
 HRESULT SceneLoadProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    HRESULT hr = InrRead(script, &params, 2);
+    HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     WCHAR name[CP932_TO_WIDE_CHARS];
     const WCHAR* text = InrText(params, 0, name);
@@ -324,7 +325,7 @@ HRESULT SceneLoadWaitProc(CAdvTheaterPlayer*, CAdvTheaterScript* script, bool* m
 
 HRESULT SceneShowProc(CAdvTheaterPlayer* player, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     player->ShowScene(params.GetInt(0) != 0);
     return InrStep(player, more);
@@ -337,7 +338,7 @@ HRESULT SceneUnloadProc(CAdvTheaterPlayer* player, CAdvTheaterScript*, bool* mor
 
 HRESULT AnchorProc(CAdvTheaterPlayer*, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     const DWORD id = InrU32(params, 0);
     if (id == 0 &&
@@ -348,7 +349,7 @@ HRESULT AnchorProc(CAdvTheaterPlayer*, CAdvTheaterScript* script, bool* more) {
 
 HRESULT WaitProc(CAdvTheaterPlayer*, CAdvTheaterScript* script, bool* more) {
     CParamCtrl3 params(&script->GetParamAccess());
-    const HRESULT hr = InrRead(script, &params, 1);
+    const HRESULT hr = InrRead(script, &params);
     if (FAILED(hr)) return hr;
     return TheaterBeginWait(script, InrU32(params, 0), more);
 }
@@ -376,10 +377,10 @@ struct STheaterCommands {
         table[TCMD_ESO_RANDOM_SWING] = EsoRandomSwingProc;
         table[TCMD_ESO_RANDOM_SWING_STOP] = EsoMotionStopProc;
         table[TCMD_ESO_ROLLING_SWAP] = EsoRollingSwapProc;
-        table[TCMD_UNIMPLEMENTED29] = NotImplementedProc<4>;
-        table[TCMD_UNIMPLEMENTED30] = NotImplementedProc<4>;
-        table[TCMD_UNIMPLEMENTED31] = NotImplementedProc<2>;
-        table[TCMD_UNIMPLEMENTED32] = NotImplementedProc<4>;
+        table[TCMD_UNIMPLEMENTED29] = NotImplementedProc;
+        table[TCMD_UNIMPLEMENTED30] = NotImplementedProc;
+        table[TCMD_UNIMPLEMENTED31] = NotImplementedProc;
+        table[TCMD_UNIMPLEMENTED32] = NotImplementedProc;
         table[TCMD_ESO_CAM_PRESET_MOVE] = EsoCamPresetMoveProc;
         table[TCMD_SCENE_LOAD] = SceneLoadProc;
         table[TCMD_SCENE_LOAD_WAIT] = SceneLoadWaitProc;

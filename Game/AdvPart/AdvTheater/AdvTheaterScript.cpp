@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Common/ScenarioControl/ScriptCommand.h"
 #include "Common/Utilitys/AppTitle.h"
+#include "Common/cdreader/TheaterCommandTable.h"
 #include "Lib/app/ErrorMsgBox.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/MessageBox.h"
@@ -13,6 +15,19 @@ namespace {
 
 HRESULT InrNoOut(void*, DWORD) {
     return S_OK;
+}
+
+// The handler of a command whose record holds a parameter count its row refuses: the script
+// stops before any handler reads a parameter. The offset is the record's, which `teva --where`
+// turns into the source line.
+HRESULT InrBadCountProc(CAdvTheaterPlayer*, CAdvTheaterScript* script, bool*) {
+    const CCdReader31& cursor = script->GetParamAccess().GetCursor();
+    const SScriptCommandInfo& row = *FindTheaterCommand(cursor.GetCommandId());
+    return LogHr(E_FAIL, SRC_LOC, LOG_ERROR,
+                 u"theater : command \"%hs\" at 0x%08x of \"%s\" has %u parameters, needs %hs", row.name,
+                 cursor.GetOffset(), script->GetFileName(),
+                 static_cast<DWORD>(CommandParamsOfRecord(row, cursor.GetParamCount())),
+                 AllowedParamCounts(row).c_str());
 }
 
 }  // namespace
@@ -91,7 +106,12 @@ HRESULT CAdvTheaterScript::InrFetch() {
         LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, APP_TITLE, u"指定されたコマンドは利用できません。\nID=%u", id);
         m_pfnCurrent = TheaterBadCommandProc;
     } else {
-        m_pfnCurrent = m_pTable[id];
+        // Every command's count is checked here, once, against its row: handlers read what the
+        // row promises. The holding ids have no row.
+        const SScriptCommandInfo* row = FindTheaterCommand(static_cast<WORD>(id));
+        const bool countOk =
+            !row || CommandTakesParams(*row, CommandParamsOfRecord(*row, cursor.GetParamCount()));
+        m_pfnCurrent = countOk ? m_pTable[id] : InrBadCountProc;
     }
     return S_OK;
 }

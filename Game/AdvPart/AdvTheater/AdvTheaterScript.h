@@ -1,7 +1,10 @@
 // The theater's script interpreter: a compiled command-data file of the scenario's format, run
 // command by command from the theater player's update. A handler either steps and continues, or
 // leaves a wait work and a wait function that the next frames call until it steps. The script
-// has ended once a step runs past the last command. Main thread only.
+// has ended once a step runs past the last command. A command whose record holds a parameter
+// count its row of the theater's command list refuses is refused when fetched, before its handler
+// runs: the run fails with a log line naming the command, the file and the record's offset. Main
+// thread only.
 #pragma once
 
 #include "Common/ScenarioControl/ScenarioFile.h"

@@ -5,6 +5,8 @@
 
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
+#include "Common/cdreader/ScriptCommandTable.h"
+#include "Game/AdvPart/AdvCommandTable.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Lib/app/ExitError.h"
 #include "Common/Utilitys/ThreadJob.h"
@@ -99,8 +101,9 @@ TEST_F(Object3DCommandsTest, LoadWaitPollsItselfWhileThePackLoads) {
 TEST_F(Object3DCommandsTest, CommandsWithoutAnObjectOrANameEndTheScenario) {
     ASSERT_TRUE(world.StartCases({"Object3DSubAnime 5, 0", "Unimplemented114"}));
     bool more = false;
-    EXPECT_EQ(Object3DLoadWaitProc(Work()->scenarioTask, world.Scenario(), &more), E_INVALIDARG);
-    EXPECT_EQ(UnimplementedProc(Work()->scenarioTask, world.Scenario(), &more), E_NOTIMPL);
+    const ScriptCommandHandler* table = GetAdvCommandTable();
+    EXPECT_EQ(table[SCMD_OBJECT3D_LOAD_WAIT](Work()->scenarioTask, world.Scenario(), &more), E_INVALIDARG);
+    EXPECT_EQ(table[SCMD_UNIMPLEMENTED114](Work()->scenarioTask, world.Scenario(), &more), E_NOTIMPL);
     for (size_t i : {0u, 1u}) {
         SCOPED_TRACE(i);
         ResetExitErrorReport();

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Game/AdvPart/AdvTheater/AdvTheaterPlayer.h"
+#include "Common/cdreader/TheaterCommandTable.h"
 #include "Game/AdvPart/AdvTheater/AdvTheaterWaits.h"
 #include "Platform/win/MessageBox.h"
 #include "tests/support/EsoKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/ScriptAnswer.h"
+#include "tests/support/ScriptCommandKit.h"
 #include "tools/lib/TevaCompiler.h"
 #include "tools/lib/TevaWriter.h"
 
@@ -35,14 +40,19 @@ protected:
         ASSERT_EQ(player.Reset(), S_OK);
     }
 
-    // Compiles the theater source as "stage.bin" of the script archive and loads it.
-    HRESULT Load(const std::string& source) {
+    // Compiles the theater source as "stage.bin" of the script archive and loads it; `patch` may
+    // change the compiled records first, and `map` gets the line map.
+    HRESULT Load(const std::string& source, const std::function<void(Tools::STevaImage&)>& patch = {},
+                 std::string* map = nullptr) {
         Tools::STevaImage image;
         std::string error;
         std::vector<BYTE> bytes;
-        EXPECT_TRUE(Tools::CompileTeva("stage.teva", source, {}, &image, &error, nullptr, nullptr,
+        std::vector<Tools::STevaLine> lines;
+        EXPECT_TRUE(Tools::CompileTeva("stage.teva", source, {}, &image, &error, &lines, nullptr,
                                        Tools::ETevaCommands::Theater))
             << error;
+        if (map) *map = Tools::TevaLineMap("stage.teva", image, lines);
+        if (patch) patch(image);
         EXPECT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;
         eso.world.dir.Write("qav/stage.bin", std::string(bytes.begin(), bytes.end()));
         return player.LoadScript(u"stage");
@@ -77,6 +87,47 @@ TEST_F(AdvTheaterScriptTest, HoldCommandsKeepTheScriptAndAStepPastTheLastEndsIt)
     ASSERT_EQ(player.DeleteEso(1), S_OK);
     ASSERT_EQ(player.Update(16), S_OK);
     EXPECT_EQ(Actor(1), nullptr) << "an ended script is not run again";
+}
+
+// Every command of the theater's list is sent one parameter too few and one too many: the script
+// refuses each when it fetches it, before its handler reads a parameter, naming the command, and
+// the offset it logs is the source line's through the compiler's line map. The script stops; the
+// game goes on.
+TEST_F(AdvTheaterScriptTest, EveryCommandIsRefusedAtDispatchWithOneParameterTooFewOrTooMany) {
+    // Line 2 becomes the command under test; its record is the stream's second.
+    const std::string source = "SceneUnload\nSceneUnload\nSceneUnload\n";
+    for (const SScriptCommandInfo& row : THEATER_COMMANDS) {
+        std::vector<size_t> counts;
+        if (row.minParams > 0) counts.push_back(row.minParams - 1u);
+        if (row.maxParams != SCRIPT_PARAMS_ANY) counts.push_back(row.maxParams + 1u);
+        for (const size_t n : counts) {
+            SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(n));
+            std::string map;
+            ASSERT_EQ(Load(source,
+                           [&](Tools::STevaImage& image) {
+                               TestSupport::SetRecordId(image, 1, row.id);
+                               TestSupport::SetRecordCount(image, 1, static_cast<WORD>(n));
+                           },
+                           &map),
+                      S_OK);
+            const std::string refusal = "theater : command \"" + std::string(row.name) + "\" at 0x";
+            const size_t before = CountLines(log, refusal);
+            EXPECT_EQ(player.Update(16), S_OK);
+            EXPECT_TRUE(player.IsScriptFinished());
+            ASSERT_EQ(CountLines(log, refusal) - before, 1u);
+            std::string line;
+            for (const auto& entry : log.Lines())
+                if (entry.text.find(refusal) != std::string::npos) line = entry.text;
+            const std::string counted = "of \"stage\" has " + std::to_string(n) + " parameters, needs ";
+            EXPECT_NE(line.find(counted), std::string::npos) << line;
+            const size_t at = line.find(" at 0x") + 4;
+            std::string where;
+            std::string error;
+            const DWORD offset = std::stoul(line.substr(at, 10), nullptr, 16);
+            ASSERT_TRUE(Tools::LocateTevaOffset(map, offset, &where, &error)) << error;
+            EXPECT_EQ(where, "stage.teva:2");
+        }
+    }
 }
 
 TEST_F(AdvTheaterScriptTest, AnUnknownCommandShowsTheFatalBoxAndFailsTheUpdate) {
@@ -168,6 +219,22 @@ TEST_F(AdvTheaterScriptTest, TheAbortAnswerToAReportEndsTheRunWithEAbort) {
         EXPECT_EQ(abort.Asked() - asked, 1);
         EXPECT_EQ(Actor(2), nullptr) << "the script stopped at the command";
     }
+}
+
+// The camera move reads its parameters once: the next command's records are not taken for them.
+TEST_F(AdvTheaterScriptTest, CamPresetMoveSwitchesTheCameraAndTheScriptGoesOnToTheNextCommand) {
+    const Tools::Bytes camera = TestSupport::EsoBytes(
+        EsoPart(2, "0 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
+                   "1 0 0 object 0 0 0 0 0 0 0 4 0 \"\" 0 1 1 1 1 0 -1 1 0\n"
+                   "1 0 1 eye 400 300 -900 0 0 0 0 0 0 0 0\n"));
+    eso.world.dir.Write("atcp/camera.eso", std::string(camera.begin(), camera.end()));
+    const std::string create = "EsoCreate 3, \"camera.eso\", \"p\", \"\", 0, 0, 0\nEsoPlay 3\n";
+    ASSERT_EQ(Load(create + "EsoCamPresetMove 3, 1, 1, 0, 0\n" + kCreate2 + "#0\n"), S_OK);
+    ASSERT_EQ(player.Update(16), S_OK);
+    ASSERT_NE(Actor(3), nullptr);
+    EXPECT_EQ(Actor(3)->GetCurrentCameraPreset(), 1);
+    EXPECT_NE(Actor(2), nullptr) << "the command after the move ran";
+    EXPECT_FALSE(player.IsScriptFinished());
 }
 
 TEST_F(AdvTheaterScriptTest, CreateReplacesAnActorDeleteOfNoneIsSilentAndABadRandomSwingDoesNothing) {

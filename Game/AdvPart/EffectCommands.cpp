@@ -103,13 +103,13 @@ HRESULT InrStopRunning(CScriptCall& call, CTaskInfo* effect, HRESULT (*stop)(CTa
 
 // The wait of the effect in `slot`: ended early (by `end`) when `early` holds; while the task
 // lives the script waits, then it steps (continuing with `thenContinue`).
-HRESULT InrEffectWait(CTaskInfo* task, bool* more, CTaskInfo* CTWork_Adventure::*slot, DWORD handler,
-                      bool early, void (*end)(CTaskInfo*), bool thenContinue) {
+HRESULT InrEffectWait(CTaskInfo* task, bool* more, CTaskInfo* SAdvScene::*slot, DWORD handler, bool early,
+                      void (*end)(CTaskInfo*), bool thenContinue) {
     CheckScenarioInterrupt();
     SAdvHandlerContext context{};
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* effect = slot ? context.adventure->*slot : InrSlot(context.adventure, handler);
+    CTaskInfo* effect = slot ? context.adventure->Scene().*slot : InrSlot(context.adventure, handler);
     if (early && effect) end(effect);
     if (IsTaskAlive(effect)) return S_OK;
     if (thenContinue) return StepScriptAndContinue(task, more);
@@ -529,7 +529,7 @@ HRESULT ScriptSmoothEndProc(CScriptCall& call, SAdvHandlerContext& context) {
 }
 
 HRESULT VibrateWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, &CTWork_Adventure::vibrate, 0, InrCutShort(), EndTaskKeepSlot, true);
+    return InrEffectWait(task, more, &SAdvScene::vibrate, 0, InrCutShort(), EndTaskKeepSlot, true);
 }
 
 HRESULT FlashWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
@@ -541,11 +541,11 @@ HRESULT SurpriseWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 }
 
 HRESULT ShakeWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, &CTWork_Adventure::shake, 0, InrCutShort(), EndTaskKeepSlot, false);
+    return InrEffectWait(task, more, &SAdvScene::shake, 0, InrCutShort(), EndTaskKeepSlot, false);
 }
 
 HRESULT FocusLineWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, &CTWork_Adventure::focusLine, 0, InrCutShort(), EndTaskKeepSlot, false);
+    return InrEffectWait(task, more, &SAdvScene::focusLine, 0, InrCutShort(), EndTaskKeepSlot, false);
 }
 
 HRESULT EffectAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {

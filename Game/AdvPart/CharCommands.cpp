@@ -295,7 +295,7 @@ HRESULT InrItemGetNotice(CTaskInfo* task, CTWork_Scenario* work, bool* more, boo
     wait->m_Item = item;
     if (item) {
         hr = StartNewItemNotify(&wait->m_Task, task, kNoticeMovePriority, kNoticeDrawPriority,
-                                &context.adventure->openedByKey, item, extra);
+                                &context.adventure->HandOver().openedByKey, item, extra);
         if (FAILED(hr)) return InrFailed(hr, u"item notice");
         item->SetNew(false);
     }

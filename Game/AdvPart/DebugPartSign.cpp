@@ -85,7 +85,7 @@ HRESULT DebugPartSignProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
     const DWORD kind = static_cast<DWORD>(params.GetInt(0));
-    hr = CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY, kind);
+    hr = CreateDebugPartSignTask(&wait->sign, context.adventure->Task(), 0, PART_SIGN_DRAW_PRIORITY, kind);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : part sign : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : part sign %u", kind);
     work->SetFrameHandler(DebugPartSignWaitProc, nullptr);

@@ -136,7 +136,7 @@ HRESULT ScriptClickWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     if (!wait->m_PassOn) ClearSkipAutoModes();
     CTWork_Adventure* adventure = context.adventure;
     if (g_ScenarioAutoMode) adventure->RestartAutoWait();
-    SetTaskShow(adventure->waitIcon, true);
+    SetTaskShow(adventure->Windows().waitIcon, true);
     adventure->SetWaitIconPushOverride(true);
     adventure->SetWaitIconMode(0);
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
@@ -180,11 +180,11 @@ HRESULT InrQuery(CTaskInfo* task, CTWork_Scenario* work, DWORD confirmId) {
     WCHAR shown[DIALOG_TEXT_CHARS];
     UnescapeDialogText(text, shown, DIALOG_TEXT_CHARS);
     Log(SRC_LOC, LOG_REPORT, u"adventure : query \"%s\"", shown);
-    hr =
-        CreateQueryDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY, &wait->m_Answer,
-                            &context.adventure->openedByKey, shown, hasLabel[0] ? labels[0].c_str() : nullptr,
-                            hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, QUERY_STYLE_CHOICE,
-                            nullptr, confirmId, kQueryRootId, nullptr);
+    hr = CreateQueryDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY, &wait->m_Answer,
+                             &context.adventure->HandOver().openedByKey, shown,
+                             hasLabel[0] ? labels[0].c_str() : nullptr,
+                             hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, QUERY_STYLE_CHOICE,
+                             nullptr, confirmId, kQueryRootId, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : query dialog : hr=0x%08x", hr);
     // Switched off, the confirmation shows nothing and counts as the second button.
     if (hr == S_FALSE && confirmId == kQueryConfirmSwitchable) wait->m_Answer = 2;
@@ -203,8 +203,9 @@ HRESULT ScriptQueryConfirmProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
 HRESULT InrShowMessage(CTaskInfo* task, CTWork_Scenario* work, CTWork_Adventure* adventure, CQavWork_Dialog* wait,
                        const WCHAR* text, DWORD buttonSet) {
     Log(SRC_LOC, LOG_REPORT, u"adventure : message \"%s\"", text);
-    const HRESULT hr = CreateMessageDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
-                                             &adventure->openedByKey, text, kMessageConfirm, buttonSet, 0);
+    const HRESULT hr =
+        CreateMessageDialogEs(&wait->m_Task, task, DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
+                              &adventure->HandOver().openedByKey, text, kMessageConfirm, buttonSet, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : message dialog : hr=0x%08x", hr);
     work->SetFrameHandler(MessageWaitProc, nullptr);
     return S_OK;
@@ -322,8 +323,8 @@ HRESULT BattleWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     CQavWork_Battle* wait = nullptr;
     HRESULT hr = InrContext(task, work, &context, &wait);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) return S_OK;
-    hr = InrSetRv(context.adventure->battleParam.GetResult());
+    if (context.adventure->IsBusy()) return S_OK;
+    hr = InrSetRv(context.adventure->HandOver().battleParam.GetResult());
     if (FAILED(hr)) return hr;
     return InrStep(task, wait);
 }
@@ -382,7 +383,7 @@ HRESULT GameMenuWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CQavWork_GameMenu* wait = nullptr;
     HRESULT hr = InrContext(task, work, &context, &wait);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) return S_OK;
+    if (context.adventure->IsBusy()) return S_OK;
     Log(SRC_LOC, LOG_REPORT, u"adventure : game menu %u returned", wait->m_Mode);
     hr = InrStep(task, wait);
     if (FAILED(hr)) return hr;

@@ -40,10 +40,10 @@ HRESULT InrVector(CTaskInfo* task, CTWork_Scenario* work, bool* more, DWORD stat
     if (FAILED(hr)) return hr;
     const float v[3] = {static_cast<float>(params.GetInt(0)), static_cast<float>(params.GetInt(1)),
                         static_cast<float>(params.GetInt(2))};
-    hr = set(adventure->object3D, v[0], v[1], v[2]);
+    hr = set(adventure->Scene().object3D, v[0], v[1], v[2]);
     if (FAILED(hr)) return InrFailed(hr, what);
     for (DWORD i = 0; i < 3; ++i)
-        SetWedStateFloat(&adventure->save.object3DState, stateIndex + i, v[i]);
+        SetWedStateFloat(&adventure->Save().object3DState, stateIndex + i, v[i]);
     Log(SRC_LOC, LOG_REPORT, u"script : 3D object %s (%d, %d, %d)", what, params.GetInt(0), params.GetInt(1),
         params.GetInt(2));
     return StepScriptAndContinue(task, more);
@@ -67,7 +67,7 @@ HRESULT Object3DCreateProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     Cp932ToWide(wide, name);
     hr = adventure->Create3DObject(AdvObject::GetLayerDrawPriority(layer, kDefaultLayer) | priority, wide);
     if (FAILED(hr)) return hr;
-    if (params.GetInt(3) != 0) WaitLoadStep(adventure->object3D);
+    if (params.GetInt(3) != 0) WaitLoadStep(adventure->Scene().object3D);
     return StepScriptAndContinue(task, more);
 }
 
@@ -75,7 +75,7 @@ HRESULT Object3DLoadWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
     CTWork_Adventure* adventure = nullptr;
     HRESULT hr = InrBegin(task, work, nullptr, &adventure);
     if (FAILED(hr)) return hr;
-    hr = IsLoading(adventure->object3D);
+    hr = IsLoading(adventure->Scene().object3D);
     if (FAILED(hr)) return InrFailed(hr, u"load wait");
     if (hr == 1) return S_OK;  // called again next frame
     return StepScriptAndContinue(task, more);
@@ -87,9 +87,9 @@ HRESULT Object3DShowProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
     const bool shown = params.GetInt(0) != 0;
-    adventure->save.object3DShown = shown ? 1 : 0;
-    if (IsLoading(adventure->object3D) == 1) WaitLoadStep(adventure->object3D);
-    hr = SetShown(adventure->object3D, shown);
+    adventure->Save().object3DShown = shown ? 1 : 0;
+    if (IsLoading(adventure->Scene().object3D) == 1) WaitLoadStep(adventure->Scene().object3D);
+    hr = SetShown(adventure->Scene().object3D, shown);
     if (FAILED(hr)) return InrFailed(hr, u"show");
     return StepScriptAndContinue(task, more);
 }
@@ -115,7 +115,7 @@ HRESULT Object3DFovProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     CTWork_Adventure* adventure = nullptr;
     HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
-    hr = SetFieldOfView(adventure->object3D, static_cast<float>(params.GetInt(0)));
+    hr = SetFieldOfView(adventure->Scene().object3D, static_cast<float>(params.GetInt(0)));
     if (FAILED(hr)) return InrFailed(hr, u"field of view");
     return StepScriptAndContinue(task, more);
 }
@@ -130,7 +130,7 @@ HRESULT Object3DSubAnimeProc(CTaskInfo* task, CTWork_Scenario* work, bool* more)
     WCHAR wide[CP932_TO_WIDE_CHARS];
     Cp932ToWide(wide, name);
     hr = adventure->Set3DSubAnimation(wide, params.GetInt(1) != 0);
-    if (SUCCEEDED(hr)) hr = PlaySubAnimation(adventure->object3D);
+    if (SUCCEEDED(hr)) hr = PlaySubAnimation(adventure->Scene().object3D);
     if (FAILED(hr)) return InrFailed(hr, u"sub-animation");
     Log(SRC_LOC, LOG_REPORT, u"script : sub-animation \"%s\" playing", wide);
     return StepScriptAndContinue(task, more);
@@ -141,7 +141,7 @@ HRESULT Object3DSubAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* m
     CTWork_Adventure* adventure = nullptr;
     const HRESULT hr = InrBegin(task, work, &params, &adventure);
     if (FAILED(hr)) return hr;
-    if (IsSubAnimationLooping(adventure->object3D)) return StepScriptAndContinue(task, more);
+    if (IsSubAnimationLooping(adventure->Scene().object3D)) return StepScriptAndContinue(task, more);
     auto* wait = new (std::nothrow) CQavWork_Object3DSubAnimWait;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     wait->skippable = params.GetInt(0) != 0 ? 1 : 0;
@@ -162,7 +162,7 @@ HRESULT Object3DSubAnimeEndProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
     CTWork_Adventure* adventure = nullptr;
     HRESULT hr = InrBegin(task, work, nullptr, &adventure);
     if (FAILED(hr)) return hr;
-    hr = FinishSubAnimation(adventure->object3D);
+    hr = FinishSubAnimation(adventure->Scene().object3D);
     if (FAILED(hr)) return InrFailed(hr, u"sub-animation end");
     adventure->Clear3DSubAnimation();
     return StepScriptAndContinue(task, more);
@@ -182,10 +182,10 @@ HRESULT SubAnimWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
     if (wait->skippable && (IsScenarioSkipping() || IsInterruptInput())) {
-        FinishSubAnimation(adventure->object3D);
+        FinishSubAnimation(adventure->Scene().object3D);
         adventure->Clear3DSubAnimation();
     }
-    if (IsSubAnimationPlaying(adventure->object3D)) return S_OK;
+    if (IsSubAnimationPlaying(adventure->Scene().object3D)) return S_OK;
     Log(SRC_LOC, LOG_REPORT, u"script : sub-animation wait ended");
     return StepScriptAndContinue(task, more);
 }

@@ -82,16 +82,16 @@ HRESULT SaveScreenProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
     hr = StepScenario(task, nullptr, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : save screen step : hr=0x%08x", hr);
     CTWork_Adventure* adventure = context.adventure;
-    if (adventure->queryResult != 1) {
+    if (adventure->HandOver().queryResult != 1) {
         Log(SRC_LOC, LOG_REPORT, u"script : save screen declined");
         return S_OK;
     }
-    adventure->scriptSaveScreenByte = 0;
-    adventure->scriptSaveScreen = SSaveWindowParam{};
-    adventure->scriptSaveScreen.mode = SAVE_WINDOW_SAVE;
-    adventure->scriptSaveScreen.flags = SCRIPT_SAVE_SCREEN_FLAGS;
-    adventure->scriptSaveScreen.inputFlag = &adventure->scriptSaveScreenByte;
-    hr = OpenSaveDataWindow(&adventure->scriptSaveScreen);
+    adventure->HandOver().scriptSaveScreenByte = 0;
+    adventure->HandOver().scriptSaveScreen = SSaveWindowParam{};
+    adventure->HandOver().scriptSaveScreen.mode = SAVE_WINDOW_SAVE;
+    adventure->HandOver().scriptSaveScreen.flags = SCRIPT_SAVE_SCREEN_FLAGS;
+    adventure->HandOver().scriptSaveScreen.inputFlag = &adventure->HandOver().scriptSaveScreenByte;
+    hr = OpenSaveDataWindow(&adventure->HandOver().scriptSaveScreen);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : save screen : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : save screen opened");
     return S_OK;
@@ -102,7 +102,7 @@ HRESULT ScriptSaveScreenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
     ClearSkipAutoModes();
-    context.adventure->queryResult = 1;
+    context.adventure->HandOver().queryResult = 1;
     work->SetFrameHandler(SaveScreenProc, nullptr);
     return S_OK;
 }
@@ -119,8 +119,8 @@ HRESULT ScriptGameClearProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     static constexpr WCHAR kClearTitle[] = u"クリアデータ";
     if (g_CurrentSceneParam) g_CurrentSceneParam->SetSceneTitle(kClearTitle, 6);
     CTWork_Adventure* adventure = context.adventure;
-    adventure->queryResult = 1;
-    hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey,
+    adventure->HandOver().queryResult = 1;
+    hr = CreateQueryDialogInter(0, &adventure->HandOver().queryResult, &adventure->HandOver().openedByKey,
                                 u"クリアデータをセーブしますか？", u"はい", u"いいえ", nullptr, nullptr,
                                 QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : clear data question : hr=0x%08x", hr);
@@ -211,7 +211,7 @@ HRESULT ScriptStaffRollProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     DeleteAllSoundObjects();
     adventure->KillSceneTasks();
     adventure->HideWindow(false);
-    HideTask(adventure->systemTray);
+    HideTask(adventure->Windows().systemTray);
     CParamCtrl3 params(context.paramAccess);
     hr = ReadScriptParams(work, &params);
     if (FAILED(hr)) return hr;
@@ -237,15 +237,15 @@ HRESULT ScriptSubAdventureEndProc(CTaskInfo* task, CTWork_Scenario*, bool* more)
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    switch (adventure->startType) {
-    case 1:
-        Log(SRC_LOC, LOG_REPORT, u"script : sub-adventure end");
-        return adventure->RequestLeave();
-    case 2:
-        Log(SRC_LOC, LOG_REPORT, u"script : tutorial end");
-        return adventure->EndTutorial();
-    default:
-        return StepScriptAndContinue(task, more);
+    switch (adventure->StartType()) {
+        case 1:
+            Log(SRC_LOC, LOG_REPORT, u"script : sub-adventure end");
+            return adventure->RequestLeave();
+        case 2:
+            Log(SRC_LOC, LOG_REPORT, u"script : tutorial end");
+            return adventure->EndTutorial();
+        default:
+            return StepScriptAndContinue(task, more);
     }
 }
 

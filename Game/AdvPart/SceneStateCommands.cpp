@@ -133,7 +133,7 @@ HRESULT IsSubAdventureProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     SAdvHandlerContext context{};
     HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
-    const DWORD type = context.adventure->startType;
+    const DWORD type = context.adventure->StartType();
     hr = SetScriptResult(type == 1 || type == 2 ? 1 : 0);
     if (FAILED(hr)) return hr;
     return StepScriptAndContinue(task, more);
@@ -195,7 +195,7 @@ HRESULT ScriptHaltProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     SAdvHandlerContext context{};
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
-    context.adventure->stopAutoWait = 0;
+    context.adventure->Windows().stopAutoWait = 0;
     work->SetFrameHandler(HaltedFrameProc, nullptr);
     Log(SRC_LOC, LOG_REPORT, u"script : halted");
     return S_OK;

@@ -219,7 +219,7 @@ HRESULT ScriptSeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     CTWork_Adventure* adventure = context.adventure;
-    SetTaskShow(adventure->waitIcon, true);
+    SetTaskShow(adventure->Windows().waitIcon, true);
     if (g_ScenarioAutoMode != 0) adventure->RestartAutoWait();
     work->SetFrameHandler(SeWaitFrameProc, nullptr);
     *more = true;
@@ -234,7 +234,7 @@ HRESULT SeWaitFrameProc(CTaskInfo* task, CTWork_Scenario*, bool*) {
     CTWork_Adventure* adventure = context.adventure;
     adventure->SetWaitIconPushOverride(true);
     adventure->SetWaitIconMode(0);
-    SystemTraySetWindowButtons(adventure->systemTray, adventure->task, kSeWaitButtons);
+    SystemTraySetWindowButtons(adventure->Windows().systemTray, adventure->Task(), kSeWaitButtons);
     if (HandleSystemInput(&hr, &context, false, SeWaitFrameProc, 0)) return hr;
     if (IsSePlaying(0)) {
         if (IsInterruptInput() || g_ScenarioSkipMode != 0) {

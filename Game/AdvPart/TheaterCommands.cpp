@@ -59,9 +59,9 @@ HRESULT TheaterStartEndWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
     SAdvHandlerContext context{};
     const HRESULT hr = InrContext(task, &context);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) return S_OK;
+    if (context.adventure->IsBusy()) return S_OK;
     Log(SRC_LOC, LOG_REPORT, u"script : theater %s, %u screen objects",
-        IsTaskAlive(context.adventure->theater) ? u"running" : u"gone",
+        IsTaskAlive(context.adventure->Scene().theater) ? u"running" : u"gone",
         static_cast<DWORD>(g_AdvObjectManager.GetObjects().size()));
     return InrStep(task, more);
 }
@@ -75,7 +75,7 @@ HRESULT TheaterScriptLoadProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     WCHAR name[CP932_TO_WIDE_CHARS];
     const char* text = params.GetString(1);
     const WCHAR* wide = text ? Cp932ToWide(name, text) : nullptr;
-    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->theater)) {
+    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->Scene().theater)) {
         hr = player->LoadScript(wide);
         if (FAILED(hr)) {
             Log(SRC_LOC, LOG_ERROR, u"error : theater script : hr=0x%08x", hr);
@@ -94,7 +94,7 @@ HRESULT TheaterScriptUnloadProc(CTaskInfo* task, CTWork_Scenario* work, bool* mo
     CParamCtrl3 params(&work->GetParamAccess());
     HRESULT hr = InrRead(task, work, &params, &context);
     if (FAILED(hr)) return hr;
-    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->theater)) player->UnloadScript();
+    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->Scene().theater)) player->UnloadScript();
     return InrStep(task, more);
 }
 
@@ -105,7 +105,7 @@ HRESULT TheaterAnchorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more
     if (FAILED(hr)) return hr;
     params.GetInt(0);
     const DWORD anchor = static_cast<DWORD>(params.GetInt(1));
-    IAdvTheater* player = GetTheaterPlayer(context.adventure->theater);
+    IAdvTheater* player = GetTheaterPlayer(context.adventure->Scene().theater);
     if (!player) return InrStep(task, more);
     if (anchor == kNoAnchorId) {
         if (LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"アンカーのＩＤに 0xffffffff は指定できません。") ==
@@ -125,8 +125,9 @@ HRESULT TheaterAnchorWaitFrameProc(CTaskInfo* task, CTWork_Scenario*, bool* more
     const HRESULT hr = InrContext(task, &context);
     if (FAILED(hr)) return hr;
     // A theater that has gone meanwhile can't meet the anchor: the scenario goes on.
-    IAdvTheater* player = IsTaskAlive(context.adventure->theater) ? GetTheaterPlayer(context.adventure->theater)
-                                                                   : nullptr;
+    IAdvTheater* player = IsTaskAlive(context.adventure->Scene().theater)
+                              ? GetTheaterPlayer(context.adventure->Scene().theater)
+                              : nullptr;
     // Nor can a theater whose script never started, stopped on an error or ended before it.
     const bool ended = player && player->IsScriptEnded();
     if (player) {

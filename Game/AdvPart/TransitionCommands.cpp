@@ -68,7 +68,7 @@ HRESULT InrFadeCommand(CTaskInfo* task, CTWork_Scenario* work, DWORD command) {
     AdvPart::CTWork_Adventure* adventure = context.adventure;
     const bool started = !IsScenarioSkipping() && duration != 0 && InrScreenEffectsOn();
     if (started) {
-        hr = StartFade(&adventure->FadeSlot(), adventure->task, duration, fade->color, false, blend, 0,
+        hr = StartFade(&adventure->FadeSlot(), adventure->Task(), duration, fade->color, false, blend, 0,
                        GetLayerDrawPriority(kDefaultLayer, kDefaultLayer));
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : fade : hr=0x%08x", hr);
     }
@@ -129,7 +129,7 @@ HRESULT ScriptTransitionProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     EndTask(adventure->TransitionSlot());
     const DWORD drawPriority = priorityBits | GetLayerDrawPriority(layer, kDefaultLayer);
     if (!IsScenarioSkipping() && InrScreenEffectsOn()) {
-        hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect, option, duration,
+        hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->Task(), effect, option, duration,
                                    drawPriority);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
         Log(SRC_LOC, LOG_REPORT, u"script : transition %u over %u ms", effect, duration);

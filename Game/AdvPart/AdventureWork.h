@@ -293,47 +293,15 @@ public:
     CTaskInfo* ScenarioTask() const { return m_ScenarioTask; }
     // The scenario task ends (its slot cleared).
     void EndScenario();
-    GsUIF::CItem* Item() const { return m_Item; }
     // Set while the adventure starts, leaves, restarts or hands the frame to a battle: a command
     // that would hand it over again does nothing.
     bool IsBusy() const { return m_Busy; }
     void SetBusy(bool busy) { m_Busy = busy; }
     void SetStarting(bool starting) { m_Starting = starting; }
-    // 0 from save data, 1 a file and label, 2 tutorial.
+    // 0 from save data, 1 a file and label, 2 tutorial (set at the start; tests set it to make a case).
     DWORD StartType() const { return m_StartType; }
     void SetStartType(DWORD type) { m_StartType = type; }
     void SuspendAutoPlay(bool suspended) { m_AutoPlaySuspended = suspended; }
-
-    // Until the handlers reach the parts: the former names.
-    CAdvSaveData& save = m_Save;
-    CBattleParam& battleParam = m_HandOver.battleParam;
-    CTaskInfo*& task = m_Task;
-    CTaskInfo*& scenarioTask = m_ScenarioTask;
-    CTaskInfo*& systemTray = m_Windows.systemTray;
-    CTaskInfo*& messageWindow = m_Windows.message;
-    CTaskInfo*& waitIcon = m_Windows.waitIcon;
-    CTaskInfo*& vibrate = m_Scene.vibrate;
-    CTaskInfo*& shake = m_Scene.shake;
-    CTaskInfo*& focusLine = m_Scene.focusLine;
-    CTaskInfo*& smooth = m_Scene.smooth;
-    CTaskInfo*& startFade = m_Scene.startFade;
-    CTaskInfo*& choiceWindow = m_Windows.choice;
-    CTaskInfo*& inquiryWindow = m_Windows.inquiry;
-    CTaskInfo*& object3D = m_Scene.object3D;
-    CTaskInfo*& theater = m_Scene.theater;
-    CTaskInfo*& blockIndicator = m_Windows.blockIndicator;
-    CTaskInfo*& queryDialog = m_HandOver.queryDialog;
-    CTaskInfo* (&handlerTasks)[ADV_HANDLER_SLOTS] = m_Scene.handlerTasks;
-    BYTE& stopAutoWait = m_Windows.stopAutoWait;
-    INT& queryResult = m_HandOver.queryResult;
-    SSaveWindowParam& scriptSaveScreen = m_HandOver.scriptSaveScreen;
-    BYTE& scriptSaveScreenByte = m_HandOver.scriptSaveScreenByte;
-    DWORD& startType = m_StartType;
-    bool& showBarAtStart = m_Windows.showBarAtStart;
-    bool& busy = m_Busy;
-    BYTE& openedByKey = m_HandOver.openedByKey;
-    BYTE& textFeedMode = m_Windows.textFeedMode;
-    bool& autoPlaySuspended = m_AutoPlaySuspended;
 
 private:
     SAdvWindows m_Windows;

@@ -69,7 +69,7 @@ TEST_F(EffectCommandsTest, ParameterForms) {
     const SRow rows[] = {
         {"Vibrate 0, 100, 3, 4",
          [](CTWork_Adventure* w) {
-             const SVibrateParam& p = w->save.vibrate;
+             const SVibrateParam& p = w->Save().vibrate;
              EXPECT_EQ(p.rangeX, 3u << 16);
              EXPECT_EQ(p.rangeY, 4u << 16);
              EXPECT_EQ(p.speed, 100u << 16);
@@ -77,37 +77,37 @@ TEST_F(EffectCommandsTest, ParameterForms) {
              for (DWORD decay : {p.rangeXDecay, p.rangeYDecay, p.scaleXDecay, p.scaleYDecay, p.angleDecay})
                  EXPECT_EQ(decay, 50u << 16) << "100 / 4 is below the least decay";
              EXPECT_EQ(p.scaleX, 0u);
-             EXPECT_EQ(w->save.vibrateDrawPriority, kLayer3);
+             EXPECT_EQ(w->Save().vibrateDrawPriority, kLayer3);
          }},
         {"VibrateEx 2, 0x10, 0, 400, 1, 1, 150, 70000, 1800",
          [](CTWork_Adventure* w) {
-             const SVibrateParam& p = w->save.vibrate;
+             const SVibrateParam& p = w->Save().vibrate;
              EXPECT_EQ(p.rangeXDecay, 100u << 16);
              EXPECT_EQ(p.scaleX, 150u * 65536 / 100);
              EXPECT_EQ(p.scaleY, static_cast<DWORD>(70000u * 65536u) / 100)
                  << "the product is taken modulo 2^32";
              EXPECT_EQ(p.angle, 32768u);
-             EXPECT_EQ(w->save.vibrateDrawPriority, 0x04000000u | 0x10);
+             EXPECT_EQ(w->Save().vibrateDrawPriority, 0x04000000u | 0x10);
          }},
         {"Shake 2, 3, 100, 2, 0, 1",
          [](CTWork_Adventure* w) {
-             const auto* shake = WorkOf<CTaskWork_Shake>(w->shake);
+             const auto* shake = WorkOf<CTaskWork_Shake>(w->Scene().shake);
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->m_Cycles, 4u);
              EXPECT_EQ(shake->m_Wave, 1u);
              EXPECT_TRUE(shake->m_Damping);
-             EXPECT_EQ(w->save.shakeRunning, 0) << "a counted shake is not recorded";
+             EXPECT_EQ(w->Save().shakeRunning, 0) << "a counted shake is not recorded";
          }},
         {"Shake 2, 3, 100, -1, 1, 0",
          [](CTWork_Adventure* w) {
-             const auto* shake = WorkOf<CTaskWork_Shake>(w->shake);
+             const auto* shake = WorkOf<CTaskWork_Shake>(w->Scene().shake);
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->m_Cycles, 1u) << "swings -1 count as 0, plus the extra half swing";
              EXPECT_FALSE(shake->m_Damping);
          }},
         {"FocusLineEx 3, 5, 0, 400, 300, 10, 2, 300, 25, 150, 1, 3, 200, 0xFF, 5, 1",
          [](CTWork_Adventure* w) {
-             const SFocusLineParam& p = w->save.focusLine;
+             const SFocusLineParam& p = w->Save().focusLine;
              EXPECT_EQ(p.lengthMin, 25.0f * 0.01f);
              EXPECT_EQ(p.lengthMax, 150.0f * 0.01f);
              EXPECT_EQ(p.options, FOCUS_LINE_OPTION_BLUR | FOCUS_LINE_OPTION_FLICKER);
@@ -115,7 +115,7 @@ TEST_F(EffectCommandsTest, ParameterForms) {
              EXPECT_EQ(p.linesPerBurst, 2u);
              EXPECT_EQ(p.lineAlpha, 200);
              EXPECT_EQ(p.blurStrength, 5);
-             EXPECT_EQ(w->save.focusLineDrawPriority, kLayer3 | 5);
+             EXPECT_EQ(w->Save().focusLineDrawPriority, kLayer3 | 5);
          }},
     };
     std::vector<std::string> cases;

@@ -273,10 +273,6 @@ public:
     // The auto-play flag of the adventure state, unless a script command suspends it.
     bool IsAutoPlayActive() const { return m_AutoPlay && !m_AutoPlaySuspended; }
     void SetTextFeedMode(DWORD mode) { m_Windows.textFeedMode = static_cast<BYTE>(mode); }
-    void InrShowWindows(bool show);
-    HRESULT InrBuildImageBuffer(DWORD pages, bool fromSaveData);
-    // The scenario ends and the part restarts over the current block (message 16, kind 1).
-    void InrRestart();
 
     // The parts the handlers and the states work with.
     SAdvWindows& Windows() { return m_Windows; }
@@ -304,6 +300,11 @@ public:
     void SuspendAutoPlay(bool suspended) { m_AutoPlaySuspended = suspended; }
 
 private:
+    void InrShowWindows(bool show);
+    HRESULT InrBuildImageBuffer(DWORD pages, bool fromSaveData);
+    // The scenario ends and the part restarts over the current block (message 16, kind 1).
+    void InrRestart();
+
     SAdvWindows m_Windows;
     SAdvScene m_Scene;
     SAdvHandOver m_HandOver;

@@ -171,7 +171,7 @@ void BM_AdventureAtRest(benchmark::State& state) {
     TestSupport::CAdvWorld world;
     world.WriteScript("main2", "*start\nWait 600000, 0\n");
     if (FAILED(world.Start()) || !world.RunUntilRunning() || !MakePictures() ||
-        !ShowLine(world.Work()->messageWindow)) {
+        !ShowLine(world.Work()->Windows().message)) {
         state.SkipWithError("the adventure does not run");
         return;
     }
@@ -204,11 +204,11 @@ HRESULT WaitForThePlayer(CTaskInfo* task, CTWork_Scenario*, bool*) {
 bool OpenOverTheAdventure(TestSupport::CAdvWorld& world, ULONGLONG action, bool (*opened)(TestSupport::CAdvWorld&)) {
     world.WriteScript("main2", "*start\nWait 600000, 0\n");
     if (FAILED(world.Start()) || !world.RunUntilRunning() || !MakePictures() ||
-        !ShowLine(world.Work()->messageWindow))
+        !ShowLine(world.Work()->Windows().message))
         return false;
-    if (FAILED(SetScenarioHandler(world.Work()->scenarioTask, WaitForThePlayer, nullptr))) return false;
+    if (FAILED(SetScenarioHandler(world.Work()->ScenarioTask(), WaitForThePlayer, nullptr))) return false;
     SettledScreen(world);
-    ShowTask(world.Work()->systemTray);
+    ShowTask(world.Work()->Windows().systemTray);
     world.ui.Press(action);
     if (!world.ui.FrameUntil([&] { return opened(world); }, 60)) return false;
     SettledScreen(world);
@@ -218,8 +218,9 @@ bool OpenOverTheAdventure(TestSupport::CAdvWorld& world, ULONGLONG action, bool 
 void BM_BackLogOverTheAdventure(benchmark::State& state) {
     EnsureHeadless();
     TestSupport::CAdvWorld world;
-    if (!OpenOverTheAdventure(world, INPUT_BACK_LOG,
-                              [](TestSupport::CAdvWorld& w) { return IsTaskAlive(w.Work()->backLog); })) {
+    if (!OpenOverTheAdventure(world, INPUT_BACK_LOG, [](TestSupport::CAdvWorld& w) {
+            return IsTaskAlive(w.Work()->HandOver().backLog);
+        })) {
         state.SkipWithError("the back log does not open");
         return;
     }

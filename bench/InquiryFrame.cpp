@@ -93,11 +93,11 @@ void BM_InquirySceneFrame(benchmark::State& state) {
     const std::vector<DWORD> offsets =
         world.WriteScript("main2", "*start\nWait 600000, 0\nInquiryNumbered 1, l5, 1, 2, 1\nWait 600000, 0\n");
     const auto scene = [&]() -> CTWork_AdvInquiry* {
-        CTaskInfo* task = world.Work() ? world.Work()->inquiryWindow : nullptr;
+        CTaskInfo* task = world.Work() ? world.Work()->Windows().inquiry : nullptr;
         return task ? dynamic_cast<CTWork_AdvInquiry*>(task->GetWork()) : nullptr;
     };
     if (FAILED(world.Start()) || !world.RunUntilRunning() ||
-        FAILED(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1])) ||
+        FAILED(StartScenarioAtOffset(world.Work()->ScenarioTask(), u"main2", offsets[1])) ||
         !world.FrameUntilJobsDone([&] { return scene() && scene()->m_Phase == INQUIRY_PHASE_WAIT; })) {
         state.SkipWithError("the question does not come");
         return;

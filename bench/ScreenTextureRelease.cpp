@@ -34,22 +34,22 @@ bool StartAdventure(TestSupport::CAdvWorld& world) {
     world.WriteScript("main2", "*start\nWait 600000, 0\n");
     if (FAILED(world.Start()) || !world.RunUntilRunning()) return false;
     AdvPart::CTWork_Adventure* work = world.Work();
-    for (DWORD i = 0; i < work->imageBuffer.GetPageCount(); ++i)
-        if (!work->imageBuffer.GetPage(i)) return false;
+    for (DWORD i = 0; i < work->Scene().imageBuffer.GetPageCount(); ++i)
+        if (!work->Scene().imageBuffer.GetPage(i)) return false;
     for (int i = 0; i < 30; ++i)
         world.Frame();
-    return work->imageBuffer.GetPageCount() == AdvPart::ADV_IMAGE_PAGES;
+    return work->Scene().imageBuffer.GetPageCount() == AdvPart::ADV_IMAGE_PAGES;
 }
 
 // What ReleaseTextures lends: pages, window skin and glyphs, the bar. Empty when one is missing.
 std::vector<CVTexture*> LentTextures(AdvPart::CTWork_Adventure* work) {
     std::vector<CVTexture*> textures;
-    for (DWORD i = 0; i < work->imageBuffer.GetPageCount(); ++i)
-        textures.push_back(work->imageBuffer.GetPage(i)->GetVideoTexture());
+    for (DWORD i = 0; i < work->Scene().imageBuffer.GetPageCount(); ++i)
+        textures.push_back(work->Scene().imageBuffer.GetPage(i)->GetVideoTexture());
     AdvWindow::CTWork_AdvWindow* window = nullptr;
     CTWork_SystemTray* bar = nullptr;
-    if (CastTaskWork(&window, work->messageWindow->GetWork()) != S_OK ||
-        CastTaskWork(&bar, work->systemTray->GetWork()) != S_OK)
+    if (CastTaskWork(&window, work->Windows().message->GetWork()) != S_OK ||
+        CastTaskWork(&bar, work->Windows().systemTray->GetWork()) != S_OK)
         return {};
     for (DWORD i = 0; i < window->m_SkinTextures.GetCount(); ++i) {
         CVTexture* texture = nullptr;

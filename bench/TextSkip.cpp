@@ -72,7 +72,7 @@ void BM_DirectToWindowAndBackLog(benchmark::State& state) {
         state.SkipWithError("the adventure does not run");
         return;
     }
-    CTaskInfo* window = world.Work()->messageWindow;
+    CTaskInfo* window = world.Work()->Windows().message;
     AdvWindow::ShowWindow(window, false);
     const std::string text = Platform::Utf16ToCp932(kLine);
     int messages = 0;

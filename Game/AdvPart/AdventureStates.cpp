@@ -79,33 +79,34 @@ bool InrFastForwardHeld() {
 // Stops the scenario and the bar before a system screen; the interrupted frame function waits in
 // resumeHandler.
 void InrEnterScreen(CTWork_Adventure* work, TaskFunc first) {
-    work->task->SetMoveFunc(first, nullptr);
+    work->Task()->SetMoveFunc(first, nullptr);
     work->SetScenarioStopped(true);
-    SystemTraySetEnabled(work->systemTray, false);
+    SystemTraySetEnabled(work->Windows().systemTray, false);
     // The question's buttons sit above every input level: they are turned off by hand.
-    if (IsTaskAlive(work->inquiryWindow)) SetInquiryButtonsAllowed(work->inquiryWindow, false);
+    if (IsTaskAlive(work->Windows().inquiry)) SetInquiryButtonsAllowed(work->Windows().inquiry, false);
     StopAutoSkipBySettings();
 }
 
 // The scenario's waiting command continues as if nothing happened.
 HRESULT InrResume(CTWork_Adventure* work) {
-    if (work->resumeHandler) {
-        const HRESULT hr = SetScenarioHandler(work->scenarioTask, ScenarioResumeProc, work->resumeHandler);
+    if (work->HandOver().resumeHandler) {
+        const HRESULT hr =
+            SetScenarioHandler(work->ScenarioTask(), ScenarioResumeProc, work->HandOver().resumeHandler);
         if (FAILED(hr)) return hr;
     }
-    work->task->SetMoveFunc(StepToResumeFunc, AdvRunning);
-    work->resumeHandler = nullptr;
-    work->resumeValue = 0;
+    work->Task()->SetMoveFunc(StepToResumeFunc, AdvRunning);
+    work->HandOver().resumeHandler = nullptr;
+    work->HandOver().resumeValue = 0;
     work->SetScenarioStopped(false);
-    SystemTraySetEnabled(work->systemTray, true);
-    if (IsTaskAlive(work->inquiryWindow)) SetInquiryButtonsAllowed(work->inquiryWindow, true);
+    SystemTraySetEnabled(work->Windows().systemTray, true);
+    if (IsTaskAlive(work->Windows().inquiry)) SetInquiryButtonsAllowed(work->Windows().inquiry, true);
     return S_OK;
 }
 
 // The looping effect animation of a loaded game. Its names come from the save file: one that
 // would leave the data folder is refused (logged) and the record dropped; the rest restores.
 HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
-    CAdvSaveData& save = work->save;
+    CAdvSaveData& save = work->Save();
     if (!save.esoEffectRunning) return S_OK;
     if (save.esoEffectName1[0] == 0 || !Platform::IsContainedName(save.esoEffectName1) ||
         !Platform::IsContainedName(save.esoEffectName2)) {
@@ -118,7 +119,7 @@ HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
     param.fileName = save.esoEffectName1;
     param.componentName = save.esoEffectName2;
     param.hasViewRect = 0;
-    return StartEsoEffect(&work->handlerTasks[ADV_SLOT_ESO_EFFECT], work->task, kEffectMovePriority,
+    return StartEsoEffect(&work->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT], work->Task(), kEffectMovePriority,
                           save.esoEffectValue, &param);
 }
 
@@ -131,15 +132,15 @@ TaskFunc InrIfAvailable(const CTWork_Adventure* work, DWORD function, TaskFunc f
 
 // The choice window takes no input while a save screen is up.
 void InrEnableChoiceInput(CTWork_Adventure* work, bool on) {
-    if (IsTaskAlive(work->choiceWindow)) EnableDestInput(work->choiceWindow, on);
+    if (IsTaskAlive(work->Windows().choice)) EnableDestInput(work->Windows().choice, on);
 }
 
 // 200 ms to black, or at once with interface animation off or fast-forward held; not over a cover.
 HRESULT InrFadeToBlack(CTWork_Adventure* work, const WCHAR* what) {
-    if (work->leaveCover) return S_OK;
+    if (work->Scene().leaveCover) return S_OK;
     const DWORD ms = g_SystemInf.IsInterfaceAnimation() && !InrFastForwardHeld() ? ADV_LEAVE_FADE_MS : 0;
     Log(SRC_LOC, LOG_REPORT, u"adventure : %s fade %u ms", what, ms);
-    return StartFade(&work->startFade, work->task, ms, 0, false, 0, 0, ADV_START_FADE_PRIORITY);
+    return StartFade(&work->Scene().startFade, work->Task(), ms, 0, false, 0, 0, ADV_START_FADE_PRIORITY);
 }
 
 STaskResult InrResumeState(const SSrcLoc* location, CTaskInfo* task) {
@@ -156,7 +157,7 @@ CAdvTextInfoPack* InrPack() {
 
 // Focus to the bar's first selectable button.
 void InrFocusBar(CTWork_Adventure* work, GsUIF::CItem** target) {
-    if (target) *target = SystemTrayFindSelectableButton(work->systemTray, true);
+    if (target) *target = SystemTrayFindSelectableButton(work->Windows().systemTray, true);
 }
 
 }  // namespace
@@ -175,21 +176,23 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
     }
     CTWork_Adventure* work = context->adventure;
     INT code = TRAY_NONE;
-    HRESULT hr = PollSystemTray(work->systemTray, &code, forcePoll);
+    HRESULT hr = PollSystemTray(work->Windows().systemTray, &code, forcePoll);
     if (FAILED(hr)) {
         *result = LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the bar's poll : hr=0x%08x", hr);
         return true;
     }
     *result = S_OK;
     if (code == TRAY_TAKEN) return true;
-    bool waiting = g_ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->systemTray) || IsVoicePlaying(0));
-    if (waiting && work->stopAutoWait) {
-        SystemTraySetAutoWait(work->systemTray, 0);
+    bool waiting =
+        g_ScenarioAutoMode && (SystemTrayIsAutoWaiting(work->Windows().systemTray) || IsVoicePlaying(0));
+    if (waiting && work->Windows().stopAutoWait) {
+        SystemTraySetAutoWait(work->Windows().systemTray, 0);
         waiting = false;
     }
-    const bool barShown = IsTaskAliveAndShown(work->systemTray);
+    const bool barShown = IsTaskAliveAndShown(work->Windows().systemTray);
     if (!barShown) code = TRAY_NONE;
-    work->openedByKey = (code >= TRAY_SAVE_CLICK && code <= TRAY_SETTINGS_CLICK && code % 2 == 0) ? 1 : 0;
+    work->HandOver().openedByKey =
+        (code >= TRAY_SAVE_CLICK && code <= TRAY_SETTINGS_CLICK && code % 2 == 0) ? 1 : 0;
     TaskFunc first = nullptr;
     switch (code) {
     case TRAY_NONE:
@@ -230,8 +233,8 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
         break;
     case TRAY_MENU:
     case TRAY_RIGHT_CLICK:
-        work->gameMenuMode = 0;
-        work->gameMenuCharName.clear();
+        work->HandOver().gameMenuMode = 0;
+        work->HandOver().gameMenuCharName.clear();
         first = AdvGameMenuStep;
         break;
     default:
@@ -241,8 +244,8 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
         StopAutoSkipBySettings();
         return true;
     }
-    work->resumeHandler = resumeHandler;
-    work->resumeValue = 0;
+    work->HandOver().resumeHandler = resumeHandler;
+    work->HandOver().resumeValue = 0;
     InrEnterScreen(work, first);
     return true;
 }
@@ -250,20 +253,21 @@ bool HandleSystemInput(HRESULT* result, SAdvHandlerContext* context, bool forceP
 int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
     const auto* head = reinterpret_cast<const STaskResultMsg*>(arg);
     if (!work || !head) return 0;
-    if (head->task && head->task == work->systemTray) {
+    if (head->task && head->task == work->Windows().systemTray) {
         const DWORD kind = head->code;
         if (kind == TRAY_FOCUS_HANDOVER) {
             auto* focus = reinterpret_cast<SWindowFocusMsg*>(arg);
-            if (work->choiceWindow)
-                focus->target = FindDestSelectableItem(work->choiceWindow, true);
-            else if (work->inquiryWindow)
-                focus->target = FindInquiryFocusButton(work->inquiryWindow, true);
+            if (work->Windows().choice)
+                focus->target = FindDestSelectableItem(work->Windows().choice, true);
+            else if (work->Windows().inquiry)
+                focus->target = FindInquiryFocusButton(work->Windows().inquiry, true);
             return 0;
         }
         if (kind == TRAY_AUTO_MODE) {
             g_ScenarioAutoMode = g_ScenarioAutoMode ? 0 : 1;
             g_ScenarioSkipMode = 0;
-            const HRESULT hr = SystemTraySetAutoWait(work->systemTray, g_ScenarioAutoMode ? work->AutoWaitTime() : 0);
+            const HRESULT hr = SystemTraySetAutoWait(work->Windows().systemTray,
+                                                     g_ScenarioAutoMode ? work->AutoWaitTime() : 0);
             if (FAILED(hr)) {
                 Log(SRC_LOC, LOG_ERROR, u"error : auto wait : hr=0x%08x", hr);
                 return 1;
@@ -277,13 +281,13 @@ int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
             PlaySystemSe(SYSTEM_SE_DECIDE);
         return 0;
     }
-    if (head->task && head->task == work->choiceWindow) {
+    if (head->task && head->task == work->Windows().choice) {
         if (head->code == 0) InrFocusBar(work, &reinterpret_cast<SWindowFocusMsg*>(arg)->target);
         return 0;
     }
-    if (head->task && head->task == work->inquiryWindow) {
+    if (head->task && head->task == work->Windows().inquiry) {
         if (head->code == 1) {
-            work->openedByKey = static_cast<BYTE>(head->value);
+            work->HandOver().openedByKey = static_cast<BYTE>(head->value);
             InrEnterScreen(work, AdvBackLogStep);
         } else if (head->code == 0) {
             InrFocusBar(work, &reinterpret_cast<SWindowFocusMsg*>(arg)->target);
@@ -298,7 +302,7 @@ int OnChildResult(CTWork_Adventure* work, DWORD_PTR arg) {
 STaskResult AdvStartTray(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    work->busy = true;
+    work->SetBusy(true);
     HRESULT hr = LoadSystemTrayResources();
     if (SUCCEEDED(hr)) hr = work->CreateSystemTray();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
@@ -322,7 +326,7 @@ STaskResult AdvStartWindows(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     HRESULT hr = work->CreateWaitIcon();
     if (SUCCEEDED(hr)) hr = work->CreateMessageWindow();
-    if (SUCCEEDED(hr)) SystemTrayStartAutoHide(work->systemTray);
+    if (SUCCEEDED(hr)) SystemTrayStartAutoHide(work->Windows().systemTray);
     if (SUCCEEDED(hr)) hr = RestorePartyInfo();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRestoreScene, nullptr);
@@ -335,7 +339,7 @@ namespace {
 // again (a name that leaves the data folder, a scene gone) is logged and left out: the rest of
 // the save restores.
 void InrRestore3DObject(CTWork_Adventure* work) {
-    CAdvSaveData& save = work->save;
+    CAdvSaveData& save = work->Save();
     if (!save.object3DPresent) return;
     const BYTE shown = save.object3DShown;
     const HRESULT hr = work->Create3DObject(save.object3DDrawPriority, save.object3DName, &save.object3DState);
@@ -346,7 +350,7 @@ void InrRestore3DObject(CTWork_Adventure* work) {
         return;
     }
     save.object3DShown = shown;
-    work->object3DRestored = true;
+    work->Scene().object3DRestored = true;
 }
 
 }  // namespace
@@ -357,23 +361,26 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
     HRESULT hr = S_OK;
     CAdvTextInfoPack* pack = InrPack();
     if (pack && pack->GetStream().GetRecordCount() > 0) {
-        hr = AdvWindow::RestoreTextFromInfoPack(work->messageWindow);
-        if (SUCCEEDED(hr)) hr = AdvWindow::FinishTyping(work->messageWindow);
-        if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(work->messageWindow, true);
+        hr = AdvWindow::RestoreTextFromInfoPack(work->Windows().message);
+        if (SUCCEEDED(hr)) hr = AdvWindow::FinishTyping(work->Windows().message);
+        if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(work->Windows().message, true);
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     }
     hr = work->SetUpImageBuffer(ADV_IMAGE_PAGES);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    CAdvSaveData& save = work->save;
+    CAdvSaveData& save = work->Save();
     if (save.vibrateRunning)
-        hr = StartVibrate(&work->vibrate, task, &save.vibrate, kEffectMovePriority, save.vibrateDrawPriority, true);
+        hr = StartVibrate(&work->Scene().vibrate, task, &save.vibrate, kEffectMovePriority,
+                          save.vibrateDrawPriority, true);
     if (SUCCEEDED(hr) && save.shakeRunning)
-        hr = StartShake(&work->shake, task, &save.shake, kEffectMovePriority, save.shakeDrawPriority, true);
+        hr = StartShake(&work->Scene().shake, task, &save.shake, kEffectMovePriority, save.shakeDrawPriority,
+                        true);
     if (SUCCEEDED(hr) && save.focusLineRunning)
-        hr = StartFocusLine(&work->focusLine, task, 0, &save.focusLine, kEffectMovePriority,
+        hr = StartFocusLine(&work->Scene().focusLine, task, 0, &save.focusLine, kEffectMovePriority,
                             save.focusLineDrawPriority, true);
     if (SUCCEEDED(hr) && save.smoothRunning)
-        hr = StartSmooth(&work->smooth, task, kEffectMovePriority, save.smoothDrawPriority, &save.smooth);
+        hr = StartSmooth(&work->Scene().smooth, task, kEffectMovePriority, save.smoothDrawPriority,
+                         &save.smooth);
     if (SUCCEEDED(hr)) hr = InrRestoreEsoEffect(work);
     if (SUCCEEDED(hr)) InrRestore3DObject(work);
     if (SUCCEEDED(hr)) hr = work->SyncBlockIndicator();
@@ -385,12 +392,12 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
 STaskResult AdvRestoreWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (work->object3DRestored) {
-        const HRESULT loading = IsLoading(work->object3D);
+    if (work->Scene().object3DRestored) {
+        const HRESULT loading = IsLoading(work->Scene().object3D);
         if (loading == 1) return TASK_DONE;
         if (FAILED(loading)) return InrFail(SRC_LOC, loading);
-        SetShown(work->object3D, work->save.object3DShown != 0);
-        work->object3DRestored = false;
+        SetShown(work->Scene().object3D, work->Save().object3DShown != 0);
+        work->Scene().object3DRestored = false;
     }
     HRESULT hr = g_SndManager.RestartAll();
     if (SUCCEEDED(hr)) {
@@ -398,7 +405,7 @@ STaskResult AdvRestoreWait(CTaskInfo* task) {
         if (hr == E_TASK_NO_WORK) hr = S_OK;  // no wait screen runs: nothing to close
     }
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    SetFadeHold(work->startFade, false);
+    SetFadeHold(work->Scene().startFade, false);
     task->SetMoveFunc(AdvStartFadeWait, nullptr);
     return TASK_DONE;
 }
@@ -406,13 +413,14 @@ STaskResult AdvRestoreWait(CTaskInfo* task) {
 STaskResult AdvStartFadeWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (IsWaitScreenShown() || (work->startFade && IsFadeRunning(work->startFade))) return TASK_DONE;
-    EndTask(work->startFade);
+    if (IsWaitScreenShown() || (work->Scene().startFade && IsFadeRunning(work->Scene().startFade)))
+        return TASK_DONE;
+    EndTask(work->Scene().startFade);
     work->SetScenarioStopped(false);
-    SystemTraySetEnabled(work->systemTray, true);
-    ShowTask(work->systemTray);
-    work->starting = false;
-    work->busy = false;
+    SystemTraySetEnabled(work->Windows().systemTray, true);
+    ShowTask(work->Windows().systemTray);
+    work->SetStarting(false);
+    work->SetBusy(false);
     if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(true);
     const CLocalSceneParam* scene = g_CurrentSceneParam;
     Log(SRC_LOC, LOG_REPORT, u"adventure : running \"%s\" at 0x%08x", scene ? scene->GetScenarioName() : u"",
@@ -424,7 +432,7 @@ STaskResult AdvStartFadeWait(CTaskInfo* task) {
 STaskResult AdvRunning(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (work->texturesReleased && !work->releaseForced) {
+    if (work->Scene().texturesReleased && !work->Scene().releaseForced) {
         const HRESULT hr = work->RestoreTextures(false);
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     }
@@ -440,7 +448,7 @@ STaskResult AdvBackLogStep(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     // The log lies over a picture of this frame: a waiting choice's buttons would show through
     // its text. The choice comes back when the log has gone.
-    HideTask(work->choiceWindow);
+    HideTask(work->Windows().choice);
     RequestZeroFrameDelta();
     task->SetMoveFunc(AdvOpenBackLog, nullptr);
     return TASK_DONE;
@@ -450,7 +458,7 @@ STaskResult AdvOpenBackLog(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    HRESULT hr = OpenBackLog(&work->backLog, &work->openedByKey);
+    HRESULT hr = OpenBackLog(&work->HandOver().backLog, &work->HandOver().openedByKey);
     if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     // The voices the history holds, once a message (each of its lines carries them).
@@ -472,7 +480,7 @@ STaskResult AdvBackLogRestore(CTaskInfo* task) {
     RequestZeroFrameDelta();
     const HRESULT hr = work->RestoreTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    if (IsTaskAlive(work->choiceWindow)) ShowTask(work->choiceWindow);
+    if (IsTaskAlive(work->Windows().choice)) ShowTask(work->Windows().choice);
     task->SetMoveFunc(AdvBackLogClosed, nullptr);
     return TASK_DONE;
 }
@@ -502,7 +510,7 @@ STaskResult AdvOpenConfig(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    HRESULT hr = OpenConfigMode(&work->openedByKey);
+    HRESULT hr = OpenConfigMode(&work->HandOver().openedByKey);
     if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     Log(SRC_LOC, LOG_REPORT, u"adventure : settings opened");
@@ -555,7 +563,7 @@ STaskResult InrBattlePrepare(const SSrcLoc* location, CTaskInfo* task, TaskFunc 
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
     work->SetScenarioStopped(true);
-    SystemTraySetEnabled(work->systemTray, false);
+    SystemTraySetEnabled(work->Windows().systemTray, false);
     ClearSkipAutoModes();
     work->UpdateWaitIcon(false, false, false);
     work->KillSceneTasks();
@@ -571,10 +579,10 @@ STaskResult InrBattleOver(const SSrcLoc* location, CTWork_Adventure* work) {
     g_AdvObjectManager.DeleteAllPresetSets();
     const HRESULT hr = work->BuildScene(ADV_IMAGE_PAGES);
     if (FAILED(hr)) return InrFail(location, hr);
-    ShowTask(work->systemTray);
-    SystemTraySetEnabled(work->systemTray, true);
-    work->busy = false;
-    work->task->SetMoveFunc(StepToResumeFunc, AdvRunning);
+    ShowTask(work->Windows().systemTray);
+    SystemTraySetEnabled(work->Windows().systemTray, true);
+    work->SetBusy(false);
+    work->Task()->SetMoveFunc(StepToResumeFunc, AdvRunning);
     return TASK_DONE;
 }
 
@@ -588,7 +596,7 @@ STaskResult AdvStartBattle(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    const HRESULT hr = StartBattle(&work->battle, task, &work->battleParam);
+    const HRESULT hr = StartBattle(&work->HandOver().battle, task, &work->HandOver().battleParam);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvBattleWait, nullptr);
     return TASK_DONE;
@@ -597,11 +605,13 @@ STaskResult AdvStartBattle(CTaskInfo* task) {
 STaskResult AdvBattleWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (IsBattleRunning(work->battle)) return TASK_DONE;
-    if (CBattleParam* global = GetGlobalBattleRanking()) global->CopyRankingFrom(&work->battleParam);
-    RemoveCharacterEntry(work->battleParam.GetMember(1, 0));
-    work->battleParam.SetMember(1, 0, nullptr);
-    Log(SRC_LOC, LOG_REPORT, u"adventure : battle over : result %d", work->battleParam.GetResult());
+    if (IsBattleRunning(work->HandOver().battle)) return TASK_DONE;
+    if (CBattleParam* global = GetGlobalBattleRanking())
+        global->CopyRankingFrom(&work->HandOver().battleParam);
+    RemoveCharacterEntry(work->HandOver().battleParam.GetMember(1, 0));
+    work->HandOver().battleParam.SetMember(1, 0, nullptr);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : battle over : result %d",
+        work->HandOver().battleParam.GetResult());
     return InrBattleOver(SRC_LOC, work);
 }
 
@@ -613,7 +623,8 @@ STaskResult AdvOpenRanking(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    const HRESULT hr = OpenBattleRanking(&work->battle, task, &work->battleParam, task->GetDrPrio() + 10);
+    const HRESULT hr = OpenBattleRanking(&work->HandOver().battle, task, &work->HandOver().battleParam,
+                                         task->GetDrPrio() + 10);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRankingWait, nullptr);
     return TASK_DONE;
@@ -622,7 +633,7 @@ STaskResult AdvOpenRanking(CTaskInfo* task) {
 STaskResult AdvRankingWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (IsTaskAlive(work->battle)) return TASK_DONE;
+    if (IsTaskAlive(work->HandOver().battle)) return TASK_DONE;
     Log(SRC_LOC, LOG_REPORT, u"adventure : ranking over");
     return InrBattleOver(SRC_LOC, work);
 }
@@ -634,19 +645,19 @@ STaskResult AdvLeaveQuery(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     const WCHAR* text = u"タイトルに戻ります。よろしいですか？";
     DWORD confirmation = 7;
-    if (work->startType == 1) {
+    if (work->StartType() == 1) {
         text = u"シーン選択へ戻ります。よろしいですか？";
         confirmation = 11;
-    } else if (work->startType == 2) {
+    } else if (work->StartType() == 2) {
         text = u"チュートリアルを終了します。よろしいですか？";
         confirmation = 27;
     }
     Log(SRC_LOC, LOG_REPORT, u"adventure : leave query \"%s\"", text);
-    const HRESULT hr =
-        CreateQueryDialogInter(0, &work->queryResult, &work->openedByKey, text, u"はい", u"キャンセル",
-                               nullptr, nullptr, QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, confirmation);
+    const HRESULT hr = CreateQueryDialogInter(0, &work->HandOver().queryResult, &work->HandOver().openedByKey,
+                                              text, u"はい", u"キャンセル", nullptr, nullptr,
+                                              QUERY_STYLE_CONFIRM | QUERY_NO_SOUND, confirmation);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    if (hr == 1) work->queryResult = 1;
+    if (hr == 1) work->HandOver().queryResult = 1;
     task->SetMoveFunc(AdvLeaveQueryResult, nullptr);
     return TASK_DONE;
 }
@@ -654,7 +665,7 @@ STaskResult AdvLeaveQuery(CTaskInfo* task) {
 STaskResult AdvLeaveQueryResult(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (work->queryResult == 1) {
+    if (work->HandOver().queryResult == 1) {
         task->SetMoveFunc(AdvLeaveStep, nullptr);
         return TASK_DONE;
     }
@@ -665,7 +676,7 @@ STaskResult AdvLeaveStep(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     work->SetScenarioStopped(true);
-    SystemTraySetEnabled(work->systemTray, false);
+    SystemTraySetEnabled(work->Windows().systemTray, false);
     task->SetMoveFunc(AdvLeaveFade, nullptr);
     return TASK_DONE;
 }
@@ -683,15 +694,15 @@ STaskResult AdvLeaveFade(CTaskInfo* task) {
 STaskResult AdvLeaveFadeWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (work->startFade && IsFadeRunning(work->startFade)) {
+    if (work->Scene().startFade && IsFadeRunning(work->Scene().startFade)) {
         if (!InrFastForwardHeld() && !GetFrameInput().IsPressed(kLeaveFadeEndActions)) return TASK_DONE;
     }
-    EndTask(work->startFade);
+    EndTask(work->Scene().startFade);
     work->TearDownScene();
     if (auto* data = dynamic_cast<CLocalSaveData*>(GetLocalSaveData()))
         data->GetCurrent().GetObjectManager().ClearSnapshot();
     work->EndAllTasks(false);
-    work->SendEnd(work->startType == 1 ? ADV_END_SCENE_SELECT : ADV_END_TITLE, 0);
+    work->SendEnd(work->StartType() == 1 ? ADV_END_SCENE_SELECT : ADV_END_TITLE, 0);
     return TASK_DONE;
 }
 
@@ -703,11 +714,12 @@ STaskResult InrSaveScreenStep(const SSrcLoc* location, CTaskInfo* task, DWORD mo
     CTWork_Adventure* work = InrWork(location, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    work->saveScreen = SSaveWindowParam{};
-    work->saveScreen.mode = mode;
-    work->saveScreen.flags = SAVE_WINDOW_FADE_OUT;
-    if (mode == SAVE_WINDOW_LOAD && IsTaskAlive(work->theater)) work->saveScreen.flags |= SAVE_WINDOW_NO_SAVE;
-    work->saveScreen.inputFlag = &work->openedByKey;
+    work->HandOver().saveScreen = SSaveWindowParam{};
+    work->HandOver().saveScreen.mode = mode;
+    work->HandOver().saveScreen.flags = SAVE_WINDOW_FADE_OUT;
+    if (mode == SAVE_WINDOW_LOAD && IsTaskAlive(work->Scene().theater))
+        work->HandOver().saveScreen.flags |= SAVE_WINDOW_NO_SAVE;
+    work->HandOver().saveScreen.inputFlag = &work->HandOver().openedByKey;
     InrEnableChoiceInput(work, false);
     task->SetMoveFunc(AdvSaveScreenCapture, nullptr);
     return TASK_DONE;
@@ -728,9 +740,9 @@ STaskResult AdvSaveScreenCapture(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
     const DWORD available = work->AvailableFunctions();
-    if (!(available & ADV_CAN_SAVE)) work->saveScreen.flags |= SAVE_WINDOW_NO_SAVE;
-    if (!(available & ADV_CAN_LOAD)) work->saveScreen.flags |= SAVE_WINDOW_NO_LOAD;
-    if (!(work->saveScreen.flags & SAVE_WINDOW_NO_SAVE)) {
+    if (!(available & ADV_CAN_SAVE)) work->HandOver().saveScreen.flags |= SAVE_WINDOW_NO_SAVE;
+    if (!(available & ADV_CAN_LOAD)) work->HandOver().saveScreen.flags |= SAVE_WINDOW_NO_LOAD;
+    if (!(work->HandOver().saveScreen.flags & SAVE_WINDOW_NO_SAVE)) {
         const HRESULT hr = CaptureScreenForSave();
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     }
@@ -742,11 +754,11 @@ STaskResult AdvOpenSaveScreen(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    HRESULT hr = OpenSaveDataWindow(&work->saveScreen);
+    HRESULT hr = OpenSaveDataWindow(&work->HandOver().saveScreen);
     if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    Log(SRC_LOC, LOG_REPORT, u"adventure : save screen opened (mode %u, options 0x%08x)", work->saveScreen.mode,
-        work->saveScreen.flags);
+    Log(SRC_LOC, LOG_REPORT, u"adventure : save screen opened (mode %u, options 0x%08x)",
+        work->HandOver().saveScreen.mode, work->HandOver().saveScreen.flags);
     task->SetMoveFunc(AdvSaveScreenRestore, nullptr);
     return TASK_DONE;
 }
@@ -757,12 +769,12 @@ STaskResult AdvSaveScreenRestore(CTaskInfo* task) {
     RequestZeroFrameDelta();
     HRESULT hr = work->RestoreTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    const SSaveWindowParam& screen = work->saveScreen;
+    const SSaveWindowParam& screen = work->HandOver().saveScreen;
     Log(SRC_LOC, LOG_REPORT, u"adventure : save screen closed (result %u, slot %d)", screen.mode, screen.slot);
     const bool leave = (screen.flags & SAVE_WINDOW_FADE_OUT) && screen.mode == SAVE_WINDOW_RETURN;
     const bool load = screen.mode == SAVE_WINDOW_LOAD && screen.slot >= 0;
     if (leave || load) {
-        hr = StartFadeOutImmediate(&work->leaveCover, task);
+        hr = StartFadeOutImmediate(&work->Scene().leaveCover, task);
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     }
     task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
@@ -772,7 +784,7 @@ STaskResult AdvSaveScreenRestore(CTaskInfo* task) {
 STaskResult AdvSaveScreenClosed(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (work->saveScreen.mode != SAVE_WINDOW_LOAD) work->saveScreen.slot = -1;
+    if (work->HandOver().saveScreen.mode != SAVE_WINDOW_LOAD) work->HandOver().saveScreen.slot = -1;
     task->SetMoveFunc(AdvSaveScreenResult, nullptr);
     return TASK_AGAIN;
 }
@@ -780,7 +792,7 @@ STaskResult AdvSaveScreenClosed(CTaskInfo* task) {
 STaskResult AdvSaveScreenResult(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    const SSaveWindowParam& screen = work->saveScreen;
+    const SSaveWindowParam& screen = work->HandOver().saveScreen;
     if (screen.mode == SAVE_WINDOW_LOAD && screen.slot >= 0) {
         const HRESULT hr = InrFadeToBlack(work, u"load");
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
@@ -788,11 +800,11 @@ STaskResult AdvSaveScreenResult(CTaskInfo* task) {
         return TASK_DONE;
     }
     if (screen.mode == SAVE_WINDOW_RETURN) {
-        work->busy = true;
+        work->SetBusy(true);
         task->SetMoveFunc(AdvLeaveStep, nullptr);
         return TASK_DONE;
     }
-    if (!work->resumeHandler) return InrFail(SRC_LOC, E_FAIL);
+    if (!work->HandOver().resumeHandler) return InrFail(SRC_LOC, E_FAIL);
     const HRESULT hr = InrResume(work);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     InrEnableChoiceInput(work, true);
@@ -802,12 +814,13 @@ STaskResult AdvSaveScreenResult(CTaskInfo* task) {
 STaskResult AdvLoadFadeWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (work->startFade && IsFadeRunning(work->startFade) && !IsInterruptInput()) return TASK_DONE;
-    EndTask(work->startFade);
+    if (work->Scene().startFade && IsFadeRunning(work->Scene().startFade) && !IsInterruptInput())
+        return TASK_DONE;
+    EndTask(work->Scene().startFade);
     work->TearDownScene();
-    work->SendEnd(ADV_END_LOAD, static_cast<DWORD>(work->saveScreen.slot));
+    work->SendEnd(ADV_END_LOAD, static_cast<DWORD>(work->HandOver().saveScreen.slot));
     work->SetScenarioStopped(true);
-    SystemTraySetEnabled(work->systemTray, false);
+    SystemTraySetEnabled(work->Windows().systemTray, false);
     return TASK_DONE;
 }
 
@@ -826,7 +839,7 @@ STaskResult AdvQuickSave(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     HRESULT hr = MakeSaveThumbnail(nullptr);
     if (SUCCEEDED(hr)) hr = QuickSave(nullptr);  // shows its own failure
-    if (SUCCEEDED(hr)) hr = ShowQuickSaveDone(&work->openedByKey);
+    if (SUCCEEDED(hr)) hr = ShowQuickSaveDone(&work->HandOver().openedByKey);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     Log(SRC_LOC, LOG_REPORT, u"adventure : quick save (newest slot %d)", GetLatestQuickSave());
     task->SetMoveFunc(AdvQuickSaveResume, nullptr);
@@ -837,8 +850,8 @@ STaskResult AdvQuickSaveResume(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     HRESULT hr = InrResume(work);
-    if (SUCCEEDED(hr) && IsTaskAlive(work->systemTray))
-        hr = SystemTraySetAvailableButtons(work->systemTray, work->AvailableFunctions());
+    if (SUCCEEDED(hr) && IsTaskAlive(work->Windows().systemTray))
+        hr = SystemTraySetAvailableButtons(work->Windows().systemTray, work->AvailableFunctions());
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     return TASK_AGAIN;
 }
@@ -846,10 +859,10 @@ STaskResult AdvQuickSaveResume(CTaskInfo* task) {
 STaskResult AdvQuickLoadQuery(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    work->queryResult = 0;
-    const HRESULT hr = ShowQuickLoadQuery(&work->queryResult, &work->openedByKey);
+    work->HandOver().queryResult = 0;
+    const HRESULT hr = ShowQuickLoadQuery(&work->HandOver().queryResult, &work->HandOver().openedByKey);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    if (hr == S_FALSE) work->queryResult = 1;  // the confirmation is off: no dialog
+    if (hr == S_FALSE) work->HandOver().queryResult = 1;  // the confirmation is off: no dialog
     Log(SRC_LOC, LOG_REPORT, u"adventure : quick load query%s", hr == S_FALSE ? u" off" : u"");
     task->SetMoveFunc(AdvQuickLoadAnswer, nullptr);
     return TASK_DONE;
@@ -860,15 +873,16 @@ STaskResult AdvQuickLoadAnswer(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     // Without a quick save there is nothing to load: slot 0 would start a new game and lose the
     // one in progress, so the waiting command resumes as after a declined query.
-    const INT slot = work->queryResult == 1 ? GetLatestQuickSave() : 0;
+    const INT slot = work->HandOver().queryResult == 1 ? GetLatestQuickSave() : 0;
     if (slot <= 0) {
-        if (work->queryResult == 1) Log(SRC_LOC, LOG_WARNING, u"adventure : quick load : no quick save to load");
+        if (work->HandOver().queryResult == 1)
+            Log(SRC_LOC, LOG_WARNING, u"adventure : quick load : no quick save to load");
         task->SetMoveFunc(AdvQuickLoadCancelled, nullptr);
         return TASK_DONE;
     }
     PlaySystemSe(SYSTEM_SE_LOADED);
-    work->saveScreen.mode = SAVE_WINDOW_LOAD;
-    work->saveScreen.slot = slot;
+    work->HandOver().saveScreen.mode = SAVE_WINDOW_LOAD;
+    work->HandOver().saveScreen.slot = slot;
     Log(SRC_LOC, LOG_REPORT, u"adventure : quick load of slot %d", slot);
     task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
     return TASK_DONE;
@@ -885,7 +899,7 @@ STaskResult AdvGameMenuStep(CTaskInfo* task) {
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
     work->SetScenarioStopped(true);
-    SystemTraySetEnabled(work->systemTray, false);
+    SystemTraySetEnabled(work->Windows().systemTray, false);
     task->SetMoveFunc(AdvOpenGameMenu, nullptr);
     return TASK_DONE;
 }
@@ -894,9 +908,9 @@ namespace {
 
 DWORD InrGameMenuOptions(const CTWork_Adventure* work) {
     DWORD options = 0;
-    if (work->gameMenuMode == 1) options |= GAME_MENU_BATTLE_PREPARE;
-    if (work->startType == 1) options |= GAME_MENU_SCENE_SELECT;
-    if (work->startType == 2) options |= GAME_MENU_TUTORIAL;
+    if (work->HandOver().gameMenuMode == 1) options |= GAME_MENU_BATTLE_PREPARE;
+    if (work->StartType() == 1) options |= GAME_MENU_SCENE_SELECT;
+    if (work->StartType() == 2) options |= GAME_MENU_TUTORIAL;
     const DWORD available = work->AvailableFunctions();
     if (available & ADV_CAN_SAVE) options |= GAME_MENU_CAPTURE | GAME_MENU_CAN_SAVE;
     if (available & ADV_CAN_LOAD) options |= GAME_MENU_CAN_LOAD;
@@ -909,22 +923,22 @@ STaskResult AdvOpenGameMenu(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    work->gameMenuResult = SGameMenuResult{};
-    work->gameMenuResult.mouseDecision = work->openedByKey;
-    work->gameMenuCharacter = nullptr;
+    work->HandOver().gameMenuResult = SGameMenuResult{};
+    work->HandOver().gameMenuResult.mouseDecision = work->HandOver().openedByKey;
+    work->HandOver().gameMenuCharacter = nullptr;
     CCharData* enemy = nullptr;
-    if (!work->gameMenuCharName.empty()) {
+    if (!work->HandOver().gameMenuCharName.empty()) {
         // Only a character made here is deleted when the menu closes: one of that name may be a
         // party member.
-        const SCharSetting* preset = g_CharSettingTable.FindPreset(work->gameMenuCharName.c_str());
+        const SCharSetting* preset = g_CharSettingTable.FindPreset(work->HandOver().gameMenuCharName.c_str());
         CCharData* existing = preset ? FindCharacterData(preset->charName, 0) : nullptr;
-        const HRESULT hr = GetPresetCharacter(work->gameMenuCharName.c_str(), &enemy);
+        const HRESULT hr = GetPresetCharacter(work->HandOver().gameMenuCharName.c_str(), &enemy);
         if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-        if (enemy != existing) work->gameMenuCharacter = enemy;
+        if (enemy != existing) work->HandOver().gameMenuCharacter = enemy;
         Log(SRC_LOC, LOG_REPORT, u"adventure : game menu with \"%s\"", enemy ? enemy->GetNameText() : u"");
     }
-    const SGameMenuRequest request{&work->gameMenuResult, InrGameMenuOptions(work), enemy};
-    HRESULT hr = StartGameMenu(&work->gameMenu, task, &request);
+    const SGameMenuRequest request{&work->HandOver().gameMenuResult, InrGameMenuOptions(work), enemy};
+    HRESULT hr = StartGameMenu(&work->HandOver().gameMenu, task, &request);
     if (SUCCEEDED(hr)) hr = work->ReleaseTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvGameMenuClosed, nullptr);
@@ -937,17 +951,17 @@ STaskResult AdvGameMenuClosed(CTaskInfo* task) {
     RequestZeroFrameDelta();
     HRESULT hr = work->RestoreTextures(false);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    if (work->gameMenuCharacter) {
-        RemoveCharacterEntry(work->gameMenuCharacter);
-        work->gameMenuCharacter = nullptr;
+    if (work->HandOver().gameMenuCharacter) {
+        RemoveCharacterEntry(work->HandOver().gameMenuCharacter);
+        work->HandOver().gameMenuCharacter = nullptr;
     }
-    const SGameMenuResult result = work->gameMenuResult;
-    const bool menuMode = work->gameMenuMode == 1;
+    const SGameMenuResult result = work->HandOver().gameMenuResult;
+    const bool menuMode = work->HandOver().gameMenuMode == 1;
     Log(SRC_LOC, LOG_REPORT, u"adventure : game menu closed (result %u)", result.code);
     switch (result.code) {
     case GAME_MENU_LOAD:
     case GAME_MENU_TITLE:
-        hr = StartFadeOutImmediate(&work->leaveCover, task);
+        hr = StartFadeOutImmediate(&work->Scene().leaveCover, task);
         if (FAILED(hr)) break;
         if (result.code == GAME_MENU_LOAD) {
             work->KillSceneTasks();
@@ -958,9 +972,9 @@ STaskResult AdvGameMenuClosed(CTaskInfo* task) {
         }
         break;
     case GAME_MENU_SCENE_SELECTION:
-        if (work->startType == 2) {
+        if (work->StartType() == 2) {
             hr = work->EndTutorial();
-        } else if (work->startType == 1) {
+        } else if (work->StartType() == 1) {
             work->TearDownScene();
             work->SendEnd(ADV_END_SCENE_SELECT, 0);
         } else {
@@ -983,10 +997,10 @@ STaskResult AdvGameMenuClosed(CTaskInfo* task) {
         break;
     }
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    work->gameMenuMode = 0;
-    work->resumeHandler = nullptr;
-    work->resumeValue = 0;
-    work->openedByKey = result.mouseDecision;
+    work->HandOver().gameMenuMode = 0;
+    work->HandOver().resumeHandler = nullptr;
+    work->HandOver().resumeValue = 0;
+    work->HandOver().openedByKey = result.mouseDecision;
     return TASK_DONE;
 }
 
@@ -1037,7 +1051,7 @@ STaskResult AdvRestartPart(CTaskInfo* task) {
 STaskResult AdvEndScenarioRestart(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    EndTask(work->scenarioTask);
+    work->EndScenario();
     task->SetMoveFunc(AdvRestartPart, nullptr);
     return TASK_DONE;
 }

@@ -76,63 +76,63 @@ CTWork_Adventure::~CTWork_Adventure() {
     g_SndManager.DeleteAllObjects();
     g_SndManager.DeleteAllPresets();
     ReleaseSystemTrayResources();
-    if (item) g_UIControl.DeleteItem(item);
-    item = nullptr;
+    if (m_Item) g_UIControl.DeleteItem(m_Item);
+    m_Item = nullptr;
 }
 
 void CTWork_Adventure::SetScenarioStopped(bool stopped) {
-    if (scenarioTask) scenarioTask->SetStateFlag(ADV_TASK_STOPPED, stopped);
+    if (m_ScenarioTask) m_ScenarioTask->SetStateFlag(ADV_TASK_STOPPED, stopped);
 }
 
 void CTWork_Adventure::SendEnd(DWORD kind, DWORD value) {
-    STaskResultMsg message{task, kind, value};
+    STaskResultMsg message{m_Task, kind, value};
     Log(SRC_LOC, LOG_REPORT, u"adventure : end : kind=%u, value=%u", kind, value);
-    if (task) {
+    if (m_Task) {
         // Ended first: the parent may start a new adventure at once.
-        EndTaskKeepSlot(task);
-        task->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
-        task->SetMoveFunc(TaskDoneFunc, nullptr);
+        EndTaskKeepSlot(m_Task);
+        m_Task->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
+        m_Task->SetMoveFunc(TaskDoneFunc, nullptr);
     }
 }
 
 HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams* start) {
     if (!adventureTask) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    task = adventureTask;
-    busy = true;
+    m_Task = adventureTask;
+    m_Busy = true;
     // A file without a label is refused before anything is made or opened.
     if (start && (!start->file || !start->label))
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : a start needs both a file and a label");
     if (GsUIF::CItem* root = g_UIControl.GetRootItem()) root->Enable(false);
-    HRESULT hr = GsUIF::CreatePlainItem(&item, &g_UIControl, nullptr, ADV_ITEM_ID, 0, 0, nullptr, nullptr,
+    HRESULT hr = GsUIF::CreatePlainItem(&m_Item, &g_UIControl, nullptr, ADV_ITEM_ID, 0, 0, nullptr, nullptr,
                                         ADV_ITEM_FLAGS);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : adventure item : hr=0x%08x", hr);
-    task->SetMessageFunc(AdvMessage);
-    hr = CreateScenarioTask(&scenarioTask, task, ADV_SCENARIO_MOVE_PRIORITY, &g_GlobalVariables,
+    m_Task->SetMessageFunc(AdvMessage);
+    hr = CreateScenarioTask(&m_ScenarioTask, m_Task, ADV_SCENARIO_MOVE_PRIORITY, &g_GlobalVariables,
                             g_CurrentLocalVariables, SCENARIO_VARIABLE_SPLIT, GetAdvCommandTable(),
                             GetAdvCommandCount(), this);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : scenario task : hr=0x%08x", hr);
     SetScenarioStopped(true);
-    texturesReleased = false;
-    releaseForced = false;
-    waitIconPush = 0;
-    stopAutoWait = 0;
-    for (CPadVibration& vibration : padVibration) {
+    m_Scene.texturesReleased = false;
+    m_Scene.releaseForced = false;
+    m_Windows.waitIconPush = 0;
+    m_Windows.stopAutoWait = 0;
+    for (CPadVibration& vibration : m_Scene.padVibration) {
         if (!g_PadVibManager.IsRegistered(&vibration)) g_PadVibManager.Register(&vibration);
     }
 
     CLocalSceneParam* scene = g_CurrentSceneParam;
     if (!scene) return LogHr(E_LOCAL_SAVE_NOT_SET, SRC_LOC, LOG_ERROR, u"error : no scene parameters");
     if (start) {
-        startType = 1;
+        m_StartType = 1;
         scene->SetScenarioName(start->file);
-        hr = StartScenarioAtLabel(scenarioTask, start->file, start->label, false);
+        hr = StartScenarioAtLabel(m_ScenarioTask, start->file, start->label, false);
         if (FAILED(hr)) return InrOpenFailed(SRC_LOC, hr, start->file, start->label);
     } else {
         CLocalSavePrivateData* block = InrCurrentBlock();
         if (!block) return E_LOCAL_SAVE_NOT_SET;
-        save = block->GetAdvSaveData();
-        startType = 0;
-        const BYTE mode = save.startMode;
+        m_Save = block->GetAdvSaveData();
+        m_StartType = 0;
+        const BYTE mode = m_Save.startMode;
         Log(SRC_LOC, LOG_REPORT, u"adventure : start mode %u", static_cast<DWORD>(mode));
         if (mode == 0 || mode == 1) {
             if (mode == 1) {
@@ -141,8 +141,8 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
                 if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : reset : hr=0x%08x", hr);
                 KillSceneTasks();
             }
-            fadeIn = mode == 0;
-            hr = StartScenarioAtOffset(scenarioTask, scene->GetScenarioName(), scene->GetScriptOffset());
+            m_FadeIn = mode == 0;
+            hr = StartScenarioAtOffset(m_ScenarioTask, scene->GetScenarioName(), scene->GetScriptOffset());
             if (FAILED(hr)) {
                 return LogHr(hr, SRC_LOC, LOG_ERROR, u"ファイル開くの失敗 : %s(0x%08x)", scene->GetScenarioName(),
                              scene->GetScriptOffset());
@@ -153,9 +153,10 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
             } else {
                 KillSceneTasks();
             }
-            if (mode == 4) startType = 2;
-            fadeIn = mode == 2;
-            hr = StartScenarioAtLabel(scenarioTask, scene->GetScenarioName(), scene->GetRecoveryName(), false);
+            if (mode == 4) m_StartType = 2;
+            m_FadeIn = mode == 2;
+            hr = StartScenarioAtLabel(m_ScenarioTask, scene->GetScenarioName(), scene->GetRecoveryName(),
+                                      false);
             if (FAILED(hr)) return InrOpenFailed(SRC_LOC, hr, scene->GetScenarioName(), scene->GetRecoveryName());
         } else {
             return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : start mode %u", static_cast<DWORD>(mode));
@@ -163,28 +164,28 @@ HRESULT CTWork_Adventure::SetUp(CTaskInfo* adventureTask, const SAdvStartParams*
         // A changed scenario file rolls the game back to its recovery point: the stored offset
         // may no longer be a command.
         if (mode == 0 && scene->GetRecoveryName()[0] != 0) {
-            if (CompareScenarioFileDigest(scenarioTask, scene->GetScenarioDigest())) {
+            if (CompareScenarioFileDigest(m_ScenarioTask, scene->GetScenarioDigest())) {
                 LogMsgBox(SRC_LOC, nullptr, MB_ICONINFORMATION, APP_TITLE,
                           u"シナリオファイルが更新されています。\n\n修正内容を適用する為、セーブデータを復旧点まで戻します。");
-                EndTask(scenarioTask);
-                task->SetMoveFunc(AdvRollBack, nullptr);
+                EndTask(m_ScenarioTask);
+                m_Task->SetMoveFunc(AdvRollBack, nullptr);
                 return S_OK;
             }
         }
-        if (const BYTE* digest = GetScenarioFileDigest(scenarioTask)) scene->SetScenarioDigest(digest);
+        if (const BYTE* digest = GetScenarioFileDigest(m_ScenarioTask)) scene->SetScenarioDigest(digest);
     }
-    save.startMode = 0;
+    m_Save.startMode = 0;
     if (CLocalSavePrivateData* block = start ? nullptr : InrCurrentBlock()) block->GetAdvSaveData().startMode = 0;
-    hr = StartScenarioAtCursor(scenarioTask);
+    hr = StartScenarioAtCursor(m_ScenarioTask);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
-    showBarAtStart = true;
+    m_Windows.showBarAtStart = true;
     if (IsCheatEnabled()) {
         if (DWORD* cheat = GetScenarioVariable(u"nCheat")) *cheat = 1;
     }
-    task->SetMoveFunc(AdvStartTray, nullptr);
-    if (fadeIn) {
-        hr = StartFade(&startFade, task, ADV_START_FADE_MS, 0, true, 0, 0, ADV_START_FADE_PRIORITY);
-        if (SUCCEEDED(hr)) hr = SetFadeHold(startFade, true);
+    m_Task->SetMoveFunc(AdvStartTray, nullptr);
+    if (m_FadeIn) {
+        hr = StartFade(&m_Scene.startFade, m_Task, ADV_START_FADE_MS, 0, true, 0, 0, ADV_START_FADE_PRIORITY);
+        if (SUCCEEDED(hr)) hr = SetFadeHold(m_Scene.startFade, true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : start fade : hr=0x%08x", hr);
     }
     return S_OK;
@@ -194,8 +195,9 @@ HRESULT CTWork_Adventure::StoreStateForSave() {
     CLocalSavePrivateData* block = InrCurrentBlock();
     if (!block) return E_LOCAL_SAVE_NOT_SET;
     HRESULT hr = S_OK;
-    if (save.object3DPresent && IsTaskAlive(object3D)) hr = GetState(object3D, &save.object3DState);
-    if (SUCCEEDED(hr)) block->GetAdvSaveData() = save;
+    if (m_Save.object3DPresent && IsTaskAlive(m_Scene.object3D))
+        hr = GetState(m_Scene.object3D, &m_Save.object3DState);
+    if (SUCCEEDED(hr)) block->GetAdvSaveData() = m_Save;
     if (SUCCEEDED(hr)) hr = block->GetObjectManager().CopyFrom(&g_AdvObjectManager);
     if (SUCCEEDED(hr)) hr = block->GetSndManager().CopyState(&g_SndManager, nullptr, nullptr);
     if (SUCCEEDED(hr)) hr = block->GetSoundStack().CopyFrom(&g_SoundStack);
@@ -205,64 +207,64 @@ HRESULT CTWork_Adventure::StoreStateForSave() {
 }
 
 void CTWork_Adventure::KillSceneTasks() {
-    for (CTaskInfo*& slot : handlerTasks)
+    for (CTaskInfo*& slot : m_Scene.handlerTasks)
         KillTask(slot);
-    KillTask(startFade);
-    KillTask(choiceWindow);
-    KillTask(inquiryWindow);
-    KillTask(blockIndicator);
-    KillTask(shake);
-    save.shakeRunning = 0;
-    KillTask(vibrate);
-    save.vibrateRunning = 0;
-    KillTask(focusLine);
-    save.focusLineRunning = 0;
-    KillTask(smooth);
-    save.smoothRunning = 0;
+    KillTask(m_Scene.startFade);
+    KillTask(m_Windows.choice);
+    KillTask(m_Windows.inquiry);
+    KillTask(m_Windows.blockIndicator);
+    KillTask(m_Scene.shake);
+    m_Save.shakeRunning = 0;
+    KillTask(m_Scene.vibrate);
+    m_Save.vibrateRunning = 0;
+    KillTask(m_Scene.focusLine);
+    m_Save.focusLineRunning = 0;
+    KillTask(m_Scene.smooth);
+    m_Save.smoothRunning = 0;
     ClearMessageText();
     Remove3DObject();
     g_AdvObjectManager.DeleteAllObjects();
     if (CLocalSavePrivateData* block = InrCurrentBlock()) block->GetObjectManager().ClearSnapshot();
-    for (CPadVibration& vibration : padVibration)
+    for (CPadVibration& vibration : m_Scene.padVibration)
         vibration.Stop();
 }
 
 void CTWork_Adventure::ReleaseSceneTasks() {
-    for (CTaskInfo*& slot : handlerTasks)
+    for (CTaskInfo*& slot : m_Scene.handlerTasks)
         EndTask(slot);
-    EndTask(shake);
-    save.shakeRunning = 0;
-    EndTask(vibrate);
-    save.vibrateRunning = 0;
-    EndTask(focusLine);
-    save.focusLineRunning = 0;
-    EndTask(smooth);
-    save.smoothRunning = 0;
+    EndTask(m_Scene.shake);
+    m_Save.shakeRunning = 0;
+    EndTask(m_Scene.vibrate);
+    m_Save.vibrateRunning = 0;
+    EndTask(m_Scene.focusLine);
+    m_Save.focusLineRunning = 0;
+    EndTask(m_Scene.smooth);
+    m_Save.smoothRunning = 0;
     Remove3DObject();
     RestoreWindowText();
     g_AdvObjectManager.DeleteAllObjects();
-    for (CPadVibration& vibration : padVibration)
+    for (CPadVibration& vibration : m_Scene.padVibration)
         vibration.Stop();
 }
 
 HRESULT CTWork_Adventure::HideWindow(bool animate) {
-    if (!IsTaskAlive(messageWindow)) return S_OK;
-    const HRESULT hr = AdvWindow::HideWindow(messageWindow, animate);
+    if (!IsTaskAlive(m_Windows.message)) return S_OK;
+    const HRESULT hr = AdvWindow::HideWindow(m_Windows.message, animate);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hiding the message window : hr=0x%08x", hr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::RestoreWindowText() {
     ResetTextInfoPack(-1);
-    if (!IsTaskAlive(messageWindow)) return S_OK;
-    const HRESULT hr = AdvWindow::RestoreTextFromInfoPack(messageWindow);
+    if (!IsTaskAlive(m_Windows.message)) return S_OK;
+    const HRESULT hr = AdvWindow::RestoreTextFromInfoPack(m_Windows.message);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the window's text : hr=0x%08x", hr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::SetPadVibration(DWORD motor, DWORD strength, LONG duration) {
     if (motor >= PAD_MOTORS) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : pad motor %u", motor);
-    return padVibration[0].SetMotor(motor, strength >= 0xFFFF ? 0xFFFF : strength, duration);
+    return m_Scene.padVibration[0].SetMotor(motor, strength >= 0xFFFF ? 0xFFFF : strength, duration);
 }
 
 void CTWork_Adventure::EndAllTasks(bool kill) {
@@ -273,50 +275,54 @@ void CTWork_Adventure::EndAllTasks(bool kill) {
             EndTask(slot);
         }
     };
-    for (CTaskInfo** slot : {&vibrate, &shake, &focusLine, &smooth, &startFade, &choiceWindow, &inquiryWindow,
-                             &object3D, &theater, &battle, &gameMenu, &blockIndicator})
+    for (CTaskInfo** slot :
+         {&m_Scene.vibrate, &m_Scene.shake, &m_Scene.focusLine, &m_Scene.smooth, &m_Scene.startFade,
+          &m_Windows.choice, &m_Windows.inquiry, &m_Scene.object3D, &m_Scene.theater, &m_HandOver.battle,
+          &m_HandOver.gameMenu, &m_Windows.blockIndicator})
         end(*slot);
-    for (CTaskInfo*& slot : handlerTasks)
+    for (CTaskInfo*& slot : m_Scene.handlerTasks)
         end(slot);
-    for (CTaskInfo** slot : {&queryDialog, &systemTray, &leaveCover, &scenarioTask})
+    for (CTaskInfo** slot :
+         {&m_HandOver.queryDialog, &m_Windows.systemTray, &m_Scene.leaveCover, &m_ScenarioTask})
         end(*slot);
-    if (kill) KillTask(messageWindow);
+    if (kill) KillTask(m_Windows.message);
 }
 
 void CTWork_Adventure::TearDownScene() {
-    if (IsTaskAlive(object3D)) FinishSubAnimation(object3D);
-    save.SetSubAnimName(u"");
-    KillTask(waitIcon);
-    KillTask(choiceWindow);
-    KillTask(inquiryWindow);
-    KillTask(systemTray);
-    KillTask(popupMenu);
-    KillTask(messageWindow);
-    messageWindowIndex = -1;
-    waitIconWindow = -1;
-    waitIconKind = WAIT_ICON_NONE;
+    if (IsTaskAlive(m_Scene.object3D)) FinishSubAnimation(m_Scene.object3D);
+    m_Save.SetSubAnimName(u"");
+    KillTask(m_Windows.waitIcon);
+    KillTask(m_Windows.choice);
+    KillTask(m_Windows.inquiry);
+    KillTask(m_Windows.systemTray);
+    KillTask(m_Windows.popupMenu);
+    KillTask(m_Windows.message);
+    m_Windows.messageIndex = -1;
+    m_Windows.waitIconWindow = -1;
+    m_Windows.waitIconKind = WAIT_ICON_NONE;
     g_AdvObjectManager.DeleteAllObjects();
     g_AdvObjectManager.DeleteAllPresetSets();
-    if (g_AdvObjectManager.GetImageBuffer() == &imageBuffer) g_AdvObjectManager.SetImageBuffer(nullptr);
-    g_Graphics.ReleaseTexture(videoTexture);
-    videoTexture = nullptr;
-    imageBuffer.Release();
+    if (g_AdvObjectManager.GetImageBuffer() == &m_Scene.imageBuffer)
+        g_AdvObjectManager.SetImageBuffer(nullptr);
+    g_Graphics.ReleaseTexture(m_Scene.videoTexture);
+    m_Scene.videoTexture = nullptr;
+    m_Scene.imageBuffer.Release();
 }
 
 HRESULT CTWork_Adventure::CreateSystemTray() {
     const SSystemTrayCreateParams params{SYSTEM_TRAY_MOVE_PRIORITY, SYSTEM_TRAY_DRAW_PRIORITY, &g_UIControl,
                                          SYSTEM_TRAY_ITEM_ID, AvailableFunctions()};
-    HRESULT hr = CreateSystemTrayTask(&systemTray, task, &params);
-    if (SUCCEEDED(hr)) hr = SystemTrayAttachWindow(systemTray, task);
+    HRESULT hr = CreateSystemTrayTask(&m_Windows.systemTray, m_Task, &params);
+    if (SUCCEEDED(hr)) hr = SystemTrayAttachWindow(m_Windows.systemTray, m_Task);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : system button bar : hr=0x%08x", hr);
-    SystemTraySetEnabled(systemTray, false);
-    SetTaskShow(systemTray, showBarAtStart);
+    SystemTraySetEnabled(m_Windows.systemTray, false);
+    SetTaskShow(m_Windows.systemTray, m_Windows.showBarAtStart);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::CreateWaitIcon() {
     const SWaitIconCreateParams params{ADV_WAIT_ICON_MOVE_PRIORITY, ADV_WAIT_ICON_DRAW_PRIORITY};
-    const HRESULT hr = CreateWaitIconTask(&waitIcon, task, &params);
+    const HRESULT hr = CreateWaitIconTask(&m_Windows.waitIcon, m_Task, &params);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : wait icon : hr=0x%08x", hr);
     return S_OK;
 }
@@ -330,26 +336,26 @@ HRESULT CTWork_Adventure::CreateMessageWindow() {
                                                    1,
                                                    sizes,
                                                    &g_UIControl,
-                                                   item,
+                                                   m_Item,
                                                    AdvWindow::ADV_WINDOW_ITEM_ID,
                                                    0,
                                                    AdvWindow::ADV_WINDOW_LINES,
                                                    pack,
                                                    AdvWindow::ADV_WINDOW_FACE_TEXTURE};
-    HRESULT hr = AdvWindow::CreateWindowTask(&messageWindow, task, &params);
+    HRESULT hr = AdvWindow::CreateWindowTask(&m_Windows.message, m_Task, &params);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : message window : hr=0x%08x", hr);
     const WCHAR* skinName = pack->GetStyleName()[0] ? pack->GetStyleName() : u"Normal";
-    hr = AdvWindow::SetSkinByName(messageWindow, skinName);
+    hr = AdvWindow::SetSkinByName(m_Windows.message, skinName);
     AdvWindow::CSkinInfo* skin = AdvWindow::FindSkinInfo(skinName);
     if (SUCCEEDED(hr) && !skin) hr = E_FAIL;
     if (FAILED(hr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : skin \"%s\"", skinName);
     const POINT at = skin->GetDefaultPosition();
     const SIZE skinSize{-1, -1};
-    hr = AdvWindow::SetWindowGeometry(messageWindow, &at, &skinSize);
+    hr = AdvWindow::SetWindowGeometry(m_Windows.message, &at, &skinSize);
     const SIZE stored = pack->GetWindowSize();
     if (SUCCEEDED(hr) && stored.cx > 0 && stored.cy > 0) {
         const POINT position = pack->GetWindowPosition();
-        hr = AdvWindow::MoveWindow(messageWindow, &position, &stored);
+        hr = AdvWindow::MoveWindow(m_Windows.message, &position, &stored);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window geometry : hr=0x%08x", hr);
     return SelectWindow(0);
@@ -365,44 +371,45 @@ HRESULT CTWork_Adventure::BuildScene(DWORD pages) {
 }
 
 HRESULT CTWork_Adventure::ShowBlockIndicator(BYTE variant) {
-    save.blockIndicatorShown = 1;
-    save.blockIndicatorOption = variant;
+    m_Save.blockIndicatorShown = 1;
+    m_Save.blockIndicatorOption = variant;
     return SyncBlockIndicator();
 }
 
 HRESULT CTWork_Adventure::HideBlockIndicator() {
-    save.blockIndicatorShown = 0;
-    const HRESULT hr = CloseBlockIndicator(blockIndicator);
+    m_Save.blockIndicatorShown = 0;
+    const HRESULT hr = CloseBlockIndicator(m_Windows.blockIndicator);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator close : hr=0x%08x", hr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::Create3DObject(DWORD drawPriority, const WCHAR* name, const SAdvWedObjectState* state) {
     if (!name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
-    HRESULT hr = save.Set3DObjectName(name);
+    HRESULT hr = m_Save.Set3DObjectName(name);
     if (FAILED(hr)) return hr;
-    save.object3DDrawPriority = drawPriority;
-    save.object3DState = state ? *state : DefaultWedObjectState();
-    const SAdvWedObjectCreate record{name, ADV_OBJECT3D_MOVE_PRIORITY, drawPriority, {}, &save.object3DState};
-    hr = CreateAdvWedObjectTask(&object3D, task, &record);
+    m_Save.object3DDrawPriority = drawPriority;
+    m_Save.object3DState = state ? *state : DefaultWedObjectState();
+    const SAdvWedObjectCreate record{
+        name, ADV_OBJECT3D_MOVE_PRIORITY, drawPriority, {}, &m_Save.object3DState};
+    hr = CreateAdvWedObjectTask(&m_Scene.object3D, m_Task, &record);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : 3D object \"%s\" : hr=0x%08x", name, hr);
-    save.object3DPresent = 1;
-    save.object3DShown = 0;
+    m_Save.object3DPresent = 1;
+    m_Save.object3DShown = 0;
     Log(SRC_LOC, LOG_REPORT, u"adventure : 3D object \"%s\" created", name);
     return S_OK;
 }
 
 void CTWork_Adventure::Remove3DObject() {
-    EndTask(object3D);
-    save.object3DPresent = 0;
-    save.object3DShown = 0;
+    EndTask(m_Scene.object3D);
+    m_Save.object3DPresent = 0;
+    m_Save.object3DShown = 0;
 }
 
 HRESULT CTWork_Adventure::Set3DSubAnimation(const WCHAR* name, bool loop) {
-    HRESULT hr = save.SetSubAnimName(name);
+    HRESULT hr = m_Save.SetSubAnimName(name);
     if (FAILED(hr)) return hr;
-    save.subAnimLoop = loop ? 1 : 0;
-    hr = LoadSubAnimation(object3D, name, loop);
+    m_Save.subAnimLoop = loop ? 1 : 0;
+    hr = LoadSubAnimation(m_Scene.object3D, name, loop);
     if (FAILED(hr)) {
         Clear3DSubAnimation();
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : sub-animation \"%s\" : hr=0x%08x", name, hr);
@@ -411,19 +418,19 @@ HRESULT CTWork_Adventure::Set3DSubAnimation(const WCHAR* name, bool loop) {
 }
 
 void CTWork_Adventure::Clear3DSubAnimation() {
-    if (IsTaskAlive(object3D)) ClearSubAnimation(object3D);
-    save.SetSubAnimName(u"");
+    if (IsTaskAlive(m_Scene.object3D)) ClearSubAnimation(m_Scene.object3D);
+    m_Save.SetSubAnimName(u"");
 }
 
 HRESULT CTWork_Adventure::SyncBlockIndicator() {
-    if (!save.blockIndicatorShown) {
-        KillTask(blockIndicator);
+    if (!m_Save.blockIndicatorShown) {
+        KillTask(m_Windows.blockIndicator);
         return S_OK;
     }
-    if (IsTaskAlive(blockIndicator)) return S_OK;
-    const HRESULT hr = CreateBlockIndicatorTask(&blockIndicator, task, 0, BLOCK_INDICATOR_DRAW_PRIORITY,
-                                                save.blockIndicatorValue, save.blockIndicatorColour,
-                                                save.blockIndicatorOption);
+    if (IsTaskAlive(m_Windows.blockIndicator)) return S_OK;
+    const HRESULT hr = CreateBlockIndicatorTask(&m_Windows.blockIndicator, m_Task, 0,
+                                                BLOCK_INDICATOR_DRAW_PRIORITY, m_Save.blockIndicatorValue,
+                                                m_Save.blockIndicatorColour, m_Save.blockIndicatorOption);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : block indicator : hr=0x%08x", hr);
     return S_OK;
 }
@@ -437,9 +444,10 @@ HRESULT CTWork_Adventure::ResizeImageBuffer(DWORD pages) {
 }
 
 HRESULT CTWork_Adventure::InrBuildImageBuffer(DWORD pages, bool fromSaveData) {
-    HRESULT hr = imageBuffer.Create(&g_Graphics, kImageCellSize, kImageCellsPerSide, pages);
+    HRESULT hr = m_Scene.imageBuffer.Create(&g_Graphics, kImageCellSize, kImageCellsPerSide, pages);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : image buffer of %u pages : hr=0x%08x", pages, hr);
-    if (!g_AdvObjectManager.SetImageBuffer(&imageBuffer)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
+    if (!g_AdvObjectManager.SetImageBuffer(&m_Scene.imageBuffer))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error");
     if (fromSaveData) {
         CLocalSavePrivateData* block = InrCurrentBlock();
         if (!block) return E_LOCAL_SAVE_NOT_SET;
@@ -451,20 +459,21 @@ HRESULT CTWork_Adventure::InrBuildImageBuffer(DWORD pages, bool fromSaveData) {
 }
 
 HRESULT CTWork_Adventure::BeginTheater() {
-    if (IsTaskAlive(theater)) return S_OK;
+    if (IsTaskAlive(m_Scene.theater)) return S_OK;
     g_AdvObjectManager.DeleteAllObjects();
     g_AdvObjectManager.DeleteAllPresetSets();
     // The save data's copy of the objects is what a rebuilt scene would restore.
     if (CLocalSavePrivateData* block = InrCurrentBlock()) block->GetObjectManager().ClearSnapshot();
     HRESULT hr = ResizeImageBuffer(ADV_THEATER_IMAGE_PAGES);
-    if (SUCCEEDED(hr)) hr = CreateTheaterTask(&theater, task, THEATER_MOVE_PRIORITY, THEATER_DRAW_PRIORITY);
+    if (SUCCEEDED(hr))
+        hr = CreateTheaterTask(&m_Scene.theater, m_Task, THEATER_MOVE_PRIORITY, THEATER_DRAW_PRIORITY);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : theater not started : hr=0x%08x", hr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::EndTheater() {
-    if (!IsTaskAlive(theater)) return S_OK;
-    EndTask(theater);
+    if (!IsTaskAlive(m_Scene.theater)) return S_OK;
+    EndTask(m_Scene.theater);
     g_AdvObjectManager.DeleteAllObjects();
     g_AdvObjectManager.DeleteAllPresetSets();
     const HRESULT hr = ResizeImageBuffer(ADV_IMAGE_PAGES);
@@ -478,42 +487,42 @@ CTaskInfo* CTWork_Adventure::GetWindowTask(INT index) const {
         Log(SRC_LOC, LOG_ERROR, u"error : window %d", index);
         return nullptr;
     }
-    return messageWindow;
+    return m_Windows.message;
 }
 
 HRESULT CTWork_Adventure::SelectWindow(INT index) {
     if (index != 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : window %d", index);
-    messageWindowIndex = index;
+    m_Windows.messageIndex = index;
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::ClearMessageText() {
     ResetTextInfoPack(-1);
-    if (!messageWindow || !AdvWindow::IsWindowShown(messageWindow)) return S_OK;
-    HRESULT hr = AdvWindow::SetNewPagePending(messageWindow);
-    if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(messageWindow);
+    if (!m_Windows.message || !AdvWindow::IsWindowShown(m_Windows.message)) return S_OK;
+    HRESULT hr = AdvWindow::SetNewPagePending(m_Windows.message);
+    if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(m_Windows.message);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
     return S_OK;
 }
 
 bool CTWork_Adventure::IsQuickSaveAllowedNow() const {
-    return (AvailableFunctions() & ADV_CAN_SAVE) != 0 && !IsTaskAlive(theater);
+    return (AvailableFunctions() & ADV_CAN_SAVE) != 0 && !IsTaskAlive(m_Scene.theater);
 }
 
 void CTWork_Adventure::HideSystemBar() {
-    showBarAtStart = false;
-    HideTask(systemTray);
+    m_Windows.showBarAtStart = false;
+    HideTask(m_Windows.systemTray);
 }
 
 HRESULT CTWork_Adventure::SetBarButtons(DWORD mask) {
-    if (!IsTaskAlive(systemTray)) return S_OK;
-    if (IsTaskAlive(theater)) mask &= ~ADV_THEATER_BAR_BUTTONS;
-    return SystemTraySetWindowButtons(systemTray, task, mask);
+    if (!IsTaskAlive(m_Windows.systemTray)) return S_OK;
+    if (IsTaskAlive(m_Scene.theater)) mask &= ~ADV_THEATER_BAR_BUTTONS;
+    return SystemTraySetWindowButtons(m_Windows.systemTray, m_Task, mask);
 }
 
 HRESULT CTWork_Adventure::SetWaitIconMode(DWORD mode) {
     if (mode > 4) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : wait-icon mode %u", mode);
-    waitIconMode = mode;
+    m_Windows.waitIconMode = mode;
     return S_OK;
 }
 
@@ -525,31 +534,31 @@ HRESULT CTWork_Adventure::UpdateWaitIcon(bool autoMode, bool skipMode, bool fast
         kind = WAIT_ICON_SKIP;
     } else if (fastForward) {
         kind = WAIT_ICON_FAST;
-    } else if (waitIconMode == 1) {
+    } else if (m_Windows.waitIconMode == 1) {
         kind = WAIT_ICON_VOICE;
-    } else if (waitIconMode == 3) {
+    } else if (m_Windows.waitIconMode == 3) {
         kind = WAIT_ICON_BREAK;
-    } else if (waitIconMode == 4) {
+    } else if (m_Windows.waitIconMode == 4) {
         kind = WAIT_ICON_PAGE_END;
     }
-    if (kind == WAIT_ICON_NONE && waitIconPush) kind = WAIT_ICON_PUSH;
-    return PlaceWaitIcon(messageWindowIndex, kind, true);
+    if (kind == WAIT_ICON_NONE && m_Windows.waitIconPush) kind = WAIT_ICON_PUSH;
+    return PlaceWaitIcon(m_Windows.messageIndex, kind, true);
 }
 
 HRESULT CTWork_Adventure::PlaceWaitIcon(INT windowIndex, DWORD kind, bool show) {
     if (kind == WAIT_ICON_NONE) {
-        HideTask(waitIcon);
-        waitIconKind = WAIT_ICON_NONE;
-        waitIconWindow = -1;
+        HideTask(m_Windows.waitIcon);
+        m_Windows.waitIconKind = WAIT_ICON_NONE;
+        m_Windows.waitIconWindow = -1;
         return S_OK;
     }
     if ((windowIndex != -1 && windowIndex != 0) || kind > WAIT_ICON_VOICE)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : window %d, kind %u", windowIndex, kind);
-    CTaskInfo* window = windowIndex == 0 ? messageWindow : nullptr;
+    CTaskInfo* window = windowIndex == 0 ? m_Windows.message : nullptr;
     const bool shown = window && AdvWindow::IsWindowShown(window);
     const AdvWindow::SWaitIconInfo* entry = nullptr;
     AdvWindow::CSkinVTextureList* textures = nullptr;
-    HRESULT hr = AdvWindow::GetWaitIcon(window ? window : messageWindow, &entry, &textures, shown, kind);
+    HRESULT hr = AdvWindow::GetWaitIcon(window ? window : m_Windows.message, &entry, &textures, shown, kind);
     if (FAILED(hr) || !entry) return LogHr(FAILED(hr) ? hr : E_FAIL, SRC_LOC, LOG_ERROR, u"error : wait icon %u", kind);
     const DWORD reference = window ? (entry->placement & 0xF) : 0;
     const DWORD hAlign = (entry->placement >> 8) & 0xF;
@@ -573,118 +582,126 @@ HRESULT CTWork_Adventure::PlaceWaitIcon(INT windowIndex, DWORD kind, bool show) 
     }
     const POINT at{AdvWindow::CalcAnchoredPos(base.x, base.x - entry->width, entry->x),
                    AdvWindow::CalcAnchoredPos(base.y, base.y - entry->height, entry->y)};
-    if (windowIndex == waitIconWindow && kind == waitIconKind) {
-        hr = WaitIconSetPosition(waitIcon, at.x, at.y);
+    if (windowIndex == m_Windows.waitIconWindow && kind == m_Windows.waitIconKind) {
+        hr = WaitIconSetPosition(m_Windows.waitIcon, at.x, at.y);
     } else {
-        hr = WaitIconSetIcon(waitIcon, entry, textures, at.x, at.y);
+        hr = WaitIconSetIcon(m_Windows.waitIcon, entry, textures, at.x, at.y);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", hr);
-    if (show) ShowTask(waitIcon);
-    waitIconWindow = windowIndex;
-    waitIconKind = kind;
+    if (show) ShowTask(m_Windows.waitIcon);
+    m_Windows.waitIconWindow = windowIndex;
+    m_Windows.waitIconKind = kind;
     return S_OK;
 }
 
 DWORD CTWork_Adventure::AutoWaitTime() const {
     DWORD count = 0;
-    if (messageWindow && SUCCEEDED(AdvWindow::GetTextCharCount(messageWindow, &count))) {
-        if (const AdvWindow::SAdvWindowSkinSet* set = AdvWindow::GetSkinSet(messageWindow); set && set->message && set->message->info)
+    if (m_Windows.message && SUCCEEDED(AdvWindow::GetTextCharCount(m_Windows.message, &count))) {
+        if (const AdvWindow::SAdvWindowSkinSet* set = AdvWindow::GetSkinSet(m_Windows.message);
+            set && set->message && set->message->info)
             return set->message->info->GetPageFeedTime(count);
     }
     return static_cast<DWORD>(AdvWindow::CalcTextWaitTime(static_cast<int>(count)));
 }
 
 HRESULT CTWork_Adventure::RestartAutoWait() {
-    return SystemTraySetAutoWait(systemTray, AutoWaitTime());
+    return SystemTraySetAutoWait(m_Windows.systemTray, AutoWaitTime());
 }
 
 DWORD CTWork_Adventure::AvailableFunctions() const {
-    DWORD mask = startType == 0 ? (ADV_CAN_SAVE | ADV_CAN_LOAD | ADV_CAN_QUICK_SAVE | ADV_CAN_QUICK_LOAD) : 0;
-    if (!save.IsFunctionAvailable(ADV_FUNCTION_SAVE) || IsTaskAlive(theater)) mask &= ~ADV_CAN_SAVE;
-    if (!save.IsFunctionAvailable(ADV_FUNCTION_QUICK_SAVE)) mask &= ~ADV_CAN_QUICK_SAVE;
-    if (!save.IsFunctionAvailable(ADV_FUNCTION_LOAD)) mask &= ~ADV_CAN_LOAD;
-    if (!save.IsFunctionAvailable(ADV_FUNCTION_QUICK_LOAD)) mask &= ~ADV_CAN_QUICK_LOAD;
+    DWORD mask =
+        m_StartType == 0 ? (ADV_CAN_SAVE | ADV_CAN_LOAD | ADV_CAN_QUICK_SAVE | ADV_CAN_QUICK_LOAD) : 0;
+    if (!m_Save.IsFunctionAvailable(ADV_FUNCTION_SAVE) || IsTaskAlive(m_Scene.theater)) mask &= ~ADV_CAN_SAVE;
+    if (!m_Save.IsFunctionAvailable(ADV_FUNCTION_QUICK_SAVE)) mask &= ~ADV_CAN_QUICK_SAVE;
+    if (!m_Save.IsFunctionAvailable(ADV_FUNCTION_LOAD)) mask &= ~ADV_CAN_LOAD;
+    if (!m_Save.IsFunctionAvailable(ADV_FUNCTION_QUICK_LOAD)) mask &= ~ADV_CAN_QUICK_LOAD;
     return mask;
 }
 
 HRESULT CTWork_Adventure::SetFunctionAvailable(DWORD index, bool on) {
     if (index >= ADV_FUNCTION_COUNT) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : function %u", index);
-    save.SetFunctionAvailable(index, on);
-    if (IsTaskAlive(systemTray)) return SystemTraySetAvailableButtons(systemTray, AvailableFunctions());
+    m_Save.SetFunctionAvailable(index, on);
+    if (IsTaskAlive(m_Windows.systemTray))
+        return SystemTraySetAvailableButtons(m_Windows.systemTray, AvailableFunctions());
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::ReleaseTextures(bool forced) {
-    if (releaseForced && !forced)
+    if (m_Scene.releaseForced && !forced)
         return LogHr(E_ADV_FORCED_RELEASE, SRC_LOC, LOG_ERROR, u"error : a forced release is in effect");
-    HRESULT hr = imageBuffer.InvalidatePages();
-    if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::TempReleaseTextures(messageWindow);
-    if (SUCCEEDED(hr) && IsTaskAlive(systemTray)) hr = SystemTrayTempReleaseTextures(systemTray);
-    if (SUCCEEDED(hr) && videoTexture) hr = videoTexture->RequestTempRelease();
-    if (SUCCEEDED(hr) && IsTaskAlive(object3D)) hr = ReleaseObjectTextures(object3D);
+    HRESULT hr = m_Scene.imageBuffer.InvalidatePages();
+    if (SUCCEEDED(hr) && IsTaskAlive(m_Windows.message))
+        hr = AdvWindow::TempReleaseTextures(m_Windows.message);
+    if (SUCCEEDED(hr) && IsTaskAlive(m_Windows.systemTray))
+        hr = SystemTrayTempReleaseTextures(m_Windows.systemTray);
+    if (SUCCEEDED(hr) && m_Scene.videoTexture) hr = m_Scene.videoTexture->RequestTempRelease();
+    if (SUCCEEDED(hr) && IsTaskAlive(m_Scene.object3D)) hr = ReleaseObjectTextures(m_Scene.object3D);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture release : hr=0x%08x", hr);
-    texturesReleased = true;
-    releaseForced = forced;
+    m_Scene.texturesReleased = true;
+    m_Scene.releaseForced = forced;
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::RestoreTextures(bool forced) {
-    if (releaseForced && !forced)
+    if (m_Scene.releaseForced && !forced)
         return LogHr(E_ADV_FORCED_RELEASE, SRC_LOC, LOG_ERROR, u"error : a forced release is in effect");
     HRESULT hr = S_OK;
-    if (IsTaskAlive(systemTray)) hr = SystemTrayRestoreTempReleasedTextures(systemTray);
-    if (SUCCEEDED(hr) && IsTaskAlive(messageWindow)) hr = AdvWindow::RestoreTempReleasedTextures(messageWindow);
-    if (SUCCEEDED(hr) && videoTexture) hr = videoTexture->RestoreTempRelease();
-    if (SUCCEEDED(hr)) hr = imageBuffer.RestorePages();
-    if (SUCCEEDED(hr) && IsTaskAlive(object3D)) hr = RestoreObjectTextures(object3D);
+    if (IsTaskAlive(m_Windows.systemTray)) hr = SystemTrayRestoreTempReleasedTextures(m_Windows.systemTray);
+    if (SUCCEEDED(hr) && IsTaskAlive(m_Windows.message))
+        hr = AdvWindow::RestoreTempReleasedTextures(m_Windows.message);
+    if (SUCCEEDED(hr) && m_Scene.videoTexture) hr = m_Scene.videoTexture->RestoreTempRelease();
+    if (SUCCEEDED(hr)) hr = m_Scene.imageBuffer.RestorePages();
+    if (SUCCEEDED(hr) && IsTaskAlive(m_Scene.object3D)) hr = RestoreObjectTextures(m_Scene.object3D);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : texture restore : hr=0x%08x", hr);
-    texturesReleased = false;
-    releaseForced = false;
+    m_Scene.texturesReleased = false;
+    m_Scene.releaseForced = false;
     return S_OK;
 }
 
 // The windows that hiding takes away, in the order of shownBeforeHide; the message window (first)
 // hides and shows through the window's own functions.
 void CTWork_Adventure::InrShowWindows(bool show) {
-    CTaskInfo* windows[] = {messageWindow, systemTray, waitIcon, choiceWindow, inquiryWindow, blockIndicator};
+    CTaskInfo* windows[] = {m_Windows.message, m_Windows.systemTray, m_Windows.waitIcon,
+                            m_Windows.choice,  m_Windows.inquiry,    m_Windows.blockIndicator};
     for (size_t i = 0; i < std::size(windows); ++i) {
-        if (!show) shownBeforeHide[i] = IsTaskAliveAndShown(windows[i]);
-        if (!shownBeforeHide[i] || !windows[i]) continue;
+        if (!show) m_Windows.shownBeforeHide[i] = IsTaskAliveAndShown(windows[i]);
+        if (!m_Windows.shownBeforeHide[i] || !windows[i]) continue;
         if (i == 0) {
             show ? AdvWindow::ShowWindow(windows[i], false) : AdvWindow::HideWindow(windows[i], false);
         } else {
             SetTaskShow(windows[i], show);
         }
     }
-    windowsHidden = !show;
+    m_Windows.hidden = !show;
 }
 
 HRESULT CTWork_Adventure::HideAllWindows() {
-    if (windowsHidden) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : the windows are hidden already");
+    if (m_Windows.hidden) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : the windows are hidden already");
     SetScenarioStopped(true);
-    SystemTraySetEnabled(systemTray, false);
+    SystemTraySetEnabled(m_Windows.systemTray, false);
     InrShowWindows(false);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::ShowAllWindows() {
-    if (!windowsHidden) return LogHr(E_FAIL, SRC_LOC, LOG_WARNING, u"warning : the windows are not hidden");
+    if (!m_Windows.hidden)
+        return LogHr(E_FAIL, SRC_LOC, LOG_WARNING, u"warning : the windows are not hidden");
     InrShowWindows(true);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::RequestLeave() {
-    busy = true;
-    if (task) task->SetMoveFunc(AdvLeaveStep, nullptr);
+    m_Busy = true;
+    if (m_Task) m_Task->SetMoveFunc(AdvLeaveStep, nullptr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::PrepareBattle(LONG field, const WCHAR* presetName, LONG kindValue, LONG resumeValue) {
     if (!presetName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle without a preset");
-    battleParam.Reset();
-    if (const CBattleParam* global = GetGlobalBattleRanking()) battleParam.CopyRankingFrom(global);
+    m_HandOver.battleParam.Reset();
+    if (const CBattleParam* global = GetGlobalBattleRanking()) m_HandOver.battleParam.CopyRankingFrom(global);
     for (DWORD i = 0; i < BATTLE_SIDE_MEMBERS; ++i)
-        battleParam.SetMember(0, i, g_StdPartyInfo.GetMember(i));
+        m_HandOver.battleParam.SetMember(0, i, g_StdPartyInfo.GetMember(i));
     CCharData* enemy = nullptr;
     HRESULT hr = ApplyCharacterPreset(presetName, &enemy);
     if (FAILED(hr) || !enemy)
@@ -692,47 +709,47 @@ HRESULT CTWork_Adventure::PrepareBattle(LONG field, const WCHAR* presetName, LON
                      presetName, hr);
     enemy->SetArea(0);
     enemy->SetSide(1);
-    hr = battleParam.SetMember(1, 0, enemy);
-    if (SUCCEEDED(hr)) hr = battleParam.SetScriptName(u"BtlCom");
-    if (SUCCEEDED(hr)) hr = battleParam.SetMode(0, kindValue);
-    if (SUCCEEDED(hr)) hr = battleParam.SetActiveSide(0);
-    if (SUCCEEDED(hr)) hr = battleParam.SetField(field);
-    if (SUCCEEDED(hr)) hr = battleParam.SetSideControl(0, BATTLE_CONTROL_PLAYER);
-    if (SUCCEEDED(hr)) hr = battleParam.SetSideControl(1, BATTLE_CONTROL_COMPUTER);
+    hr = m_HandOver.battleParam.SetMember(1, 0, enemy);
+    if (SUCCEEDED(hr)) hr = m_HandOver.battleParam.SetScriptName(u"BtlCom");
+    if (SUCCEEDED(hr)) hr = m_HandOver.battleParam.SetMode(0, kindValue);
+    if (SUCCEEDED(hr)) hr = m_HandOver.battleParam.SetActiveSide(0);
+    if (SUCCEEDED(hr)) hr = m_HandOver.battleParam.SetField(field);
+    if (SUCCEEDED(hr)) hr = m_HandOver.battleParam.SetSideControl(0, BATTLE_CONTROL_PLAYER);
+    if (SUCCEEDED(hr)) hr = m_HandOver.battleParam.SetSideControl(1, BATTLE_CONTROL_COMPUTER);
     if (FAILED(hr)) {
         // The enemy was made for this battle alone.
         RemoveCharacterEntry(enemy);
-        battleParam.Reset();
+        m_HandOver.battleParam.Reset();
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle on field %d : hr=0x%08x", field, hr);
     }
-    battleParam.SetExtra(0);
-    battleParam.SetResult(resumeValue);
-    busy = true;
+    m_HandOver.battleParam.SetExtra(0);
+    m_HandOver.battleParam.SetResult(resumeValue);
+    m_Busy = true;
     Log(SRC_LOC, LOG_REPORT, u"adventure : battle against \"%s\" prepared", presetName);
-    if (task) task->SetMoveFunc(AdvBattlePrepare, nullptr);
+    if (m_Task) m_Task->SetMoveFunc(AdvBattlePrepare, nullptr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::PrepareRanking(LONG field, LONG resumeValue) {
-    battleParam.Reset();
-    if (const CBattleParam* global = GetGlobalBattleRanking()) battleParam.CopyRankingFrom(global);
-    const HRESULT hr = battleParam.SetField(field);
+    m_HandOver.battleParam.Reset();
+    if (const CBattleParam* global = GetGlobalBattleRanking()) m_HandOver.battleParam.CopyRankingFrom(global);
+    const HRESULT hr = m_HandOver.battleParam.SetField(field);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : ranking on field %d : hr=0x%08x", field, hr);
-    battleParam.SetResult(resumeValue);
-    busy = true;
-    if (task) task->SetMoveFunc(AdvRankingPrepare, nullptr);
+    m_HandOver.battleParam.SetResult(resumeValue);
+    m_Busy = true;
+    if (m_Task) m_Task->SetMoveFunc(AdvRankingPrepare, nullptr);
     return S_OK;
 }
 
 HRESULT CTWork_Adventure::RequestGameMenu(DWORD mode, const WCHAR* characterName, ScriptCommandHandler handler,
                                           DWORD value) {
-    gameMenuMode = mode;
-    gameMenuCharName = characterName ? characterName : u"";
-    resumeHandler = handler;
-    resumeValue = value;
+    m_HandOver.gameMenuMode = mode;
+    m_HandOver.gameMenuCharName = characterName ? characterName : u"";
+    m_HandOver.resumeHandler = handler;
+    m_HandOver.resumeValue = value;
     SetScenarioStopped(true);
-    SystemTraySetEnabled(systemTray, false);
-    if (task) task->SetMoveFunc(AdvGameMenuStep, nullptr);
+    SystemTraySetEnabled(m_Windows.systemTray, false);
+    if (m_Task) m_Task->SetMoveFunc(AdvGameMenuStep, nullptr);
     StopAutoSkipBySettings();
     return S_OK;
 }
@@ -746,7 +763,7 @@ HRESULT CTWork_Adventure::StartTutorial(const WCHAR* file, const WCHAR* label) {
     const std::u16string fileName = file;
     const std::u16string labelName = label;
     SetScenarioStopped(true);
-    SystemTraySetEnabled(systemTray, false);
+    SystemTraySetEnabled(m_Windows.systemTray, false);
     HRESULT hr = g_SparePrivateData.Init();
     if (SUCCEEDED(hr) && g_pTaskController) hr = g_pTaskController->NotifySave();
     if (SUCCEEDED(hr)) hr = g_SparePrivateData.CopyFrom(block);
@@ -763,7 +780,7 @@ HRESULT CTWork_Adventure::StartTutorial(const WCHAR* file, const WCHAR* label) {
     if (SUCCEEDED(hr)) hr = block->GetVariables().CopyFrom(&g_SparePrivateData.GetVariables());
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : tutorial start \"%s\" : hr=0x%08x", label, hr);
     Log(SRC_LOC, LOG_REPORT, u"adventure : tutorial \"%s\" at \"%s\"", fileName.c_str(), labelName.c_str());
-    if (task) task->SetMoveFunc(AdvJumpRelease, nullptr);
+    if (m_Task) m_Task->SetMoveFunc(AdvJumpRelease, nullptr);
     return S_OK;
 }
 
@@ -771,14 +788,14 @@ HRESULT CTWork_Adventure::EndTutorial() {
     CLocalSavePrivateData* block = InrCurrentBlock();
     if (!block) return E_LOCAL_SAVE_NOT_SET;
     SetScenarioStopped(true);
-    SystemTraySetEnabled(systemTray, false);
+    SystemTraySetEnabled(m_Windows.systemTray, false);
     TearDownScene();
     g_SndManager.DeleteAllObjects();
     g_SoundStack.ReleaseAll();
     const HRESULT hr = block->CopyFrom(&g_SparePrivateData);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the game set aside : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"adventure : tutorial ended");
-    if (task) task->SetMoveFunc(AdvTutorialRestart, nullptr);
+    if (m_Task) m_Task->SetMoveFunc(AdvTutorialRestart, nullptr);
     return S_OK;
 }
 
@@ -803,15 +820,19 @@ HRESULT CTWork_Adventure::RestoreRecoveryPoint3AndRestart() {
     return S_OK;
 }
 
+void CTWork_Adventure::EndScenario() {
+    EndTask(m_ScenarioTask);
+}
+
 void CTWork_Adventure::InrRestart() {
-    busy = true;
-    EndTask(scenarioTask);
-    if (task) task->SetMoveFunc(AdvRestartPart, nullptr);
+    m_Busy = true;
+    EndScenario();
+    if (m_Task) m_Task->SetMoveFunc(AdvRestartPart, nullptr);
 }
 
 HRESULT CTWork_Adventure::SetTextMode(BYTE mode) {
     if (mode > 1) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : text mode %u", static_cast<DWORD>(mode));
-    save.textMode = mode;
+    m_Save.textMode = mode;
     return S_OK;
 }
 
@@ -862,7 +883,7 @@ int AdvMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     case 7:
         return work->StoreStateForSave();
     case 10:
-        if (IsTaskAlive(work->messageWindow)) AdvWindow::RefreshTextStyle(work->messageWindow);
+        if (IsTaskAlive(work->Windows().message)) AdvWindow::RefreshTextStyle(work->Windows().message);
         return 0;
     default:
         if (!arg) {

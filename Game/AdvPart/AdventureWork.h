@@ -3,8 +3,9 @@
 // or the scene state of the current save data by its start mode), rolls a save back when its
 // scenario file changed, builds the scene's standing parts (system button bar, wait icon,
 // message window, image buffer, screen objects, effects) from the save data, and offers the
-// services command handlers call. Its per-frame behaviour is a chain of states
-// (AdventureStates.h). Main thread only.
+// services command handlers call. Its state is reached through its parts: the standing windows,
+// the scene's pictures, the hand-overs to system screens and the adventure block. Its per-frame
+// behaviour is a chain of states (AdventureStates.h). Main thread only.
 #pragma once
 
 #include <string>
@@ -85,6 +86,73 @@ struct SAdvStartParams {
     const WCHAR* label;
 };
 
+// The standing windows: the bar, the message window with its wait icon, the choice and question
+// windows and the block indicator, with how the text waits and what hiding them all keeps.
+struct SAdvWindows {
+    CTaskInfo* systemTray = nullptr;
+    CTaskInfo* popupMenu = nullptr;
+    CTaskInfo* message = nullptr;
+    CTaskInfo* waitIcon = nullptr;
+    CTaskInfo* choice = nullptr;
+    CTaskInfo* inquiry = nullptr;
+    CTaskInfo* blockIndicator = nullptr;
+    INT messageIndex = -1;
+    INT waitIconWindow = -1;
+    DWORD waitIconKind = WAIT_ICON_NONE;
+    DWORD waitIconMode = 0;
+    BYTE waitIconPush = 0;  // kind 8 becomes kind 0 (text commands)
+    BYTE stopAutoWait = 0;  // a voice or the countdown no longer holds the frame (text commands)
+    BYTE textFeedMode = 0;  // 1: a page waits neither for the typing nor for a click
+    bool showBarAtStart = false;
+    bool hidden = false;
+    // Shown before hiding: message window, bar, wait icon, choice, question, block indicator.
+    bool shownBeforeHide[6] = {};
+};
+
+// The scene's pictures: the image buffer, the video texture, the effects and covers over them,
+// the 3D object, the theater and the pad's vibration.
+struct SAdvScene {
+    CTaskInfo* startFade = nullptr;
+    CTaskInfo* leaveCover = nullptr;
+    CTaskInfo* vibrate = nullptr;
+    CTaskInfo* shake = nullptr;
+    CTaskInfo* focusLine = nullptr;
+    CTaskInfo* smooth = nullptr;
+    CTaskInfo* object3D = nullptr;
+    CTaskInfo* theater = nullptr;
+    CTaskInfo* handlerTasks[ADV_HANDLER_SLOTS] = {};  // kept by command handlers (ADV_SLOT_*)
+    CPadVibration padVibration[ADV_PAD_VIBRATIONS];   // registered at set-up
+    AdvObject::CImageBuffer imageBuffer;
+    // Made by command handlers; released with the scene, and temporarily around system screens.
+    CVTexture* videoTexture = nullptr;
+    bool object3DRestored = false;  // made from the save: shown once it has loaded
+    bool texturesReleased = false;
+    bool releaseForced = false;
+};
+
+// The system screens the adventure hands the frame to (battle, game menu, save screen, query
+// dialog, back log), what they hand back, and the waiting command that resumes after them.
+struct SAdvHandOver {
+    CBattleParam battleParam;  // the next battle's; its side-1 member 0 is the enemy built for it
+    CTaskInfo* battle = nullptr;
+    CTaskInfo* gameMenu = nullptr;
+    CTaskInfo* queryDialog = nullptr;
+    CTaskInfo* backLog = nullptr;
+    // The save screen's parameters; once it has closed, `mode` is its result (1 load, 5 leave).
+    SSaveWindowParam saveScreen{};
+    // The save screen a script opens (clear data, SaveScreen) and the byte it is handed.
+    SSaveWindowParam scriptSaveScreen{};
+    BYTE scriptSaveScreenByte = 0;
+    SGameMenuResult gameMenuResult{};
+    DWORD gameMenuMode = 0;                  // the script's menu mode
+    std::u16string gameMenuCharName;         // the script's character name for the menu
+    CCharData* gameMenuCharacter = nullptr;  // made for the open menu; deleted when it closes
+    INT queryResult = 0;
+    BYTE openedByKey = 0;
+    ScriptCommandHandler resumeHandler = nullptr;
+    DWORD resumeValue = 0;
+};
+
 class CTWork_Adventure : public ITaskWork {
 public:
     CTWork_Adventure();
@@ -117,7 +185,7 @@ public:
     // Empties the scene's text pack; a shown window starts a new page with it.
     HRESULT ClearMessageText();
     HRESULT SetWaitIconMode(DWORD mode);
-    void SetWaitIconPushOverride(bool on) { waitIconPush = on ? 1 : 0; }
+    void SetWaitIconPushOverride(bool on) { m_Windows.waitIconPush = on ? 1 : 0; }
     // The icon of the modes (auto, skip, fast-forward held, else the wait-icon mode).
     HRESULT UpdateWaitIcon(bool autoMode, bool skipMode, bool fastForward);
     HRESULT PlaceWaitIcon(INT windowIndex, DWORD kind, bool show);
@@ -158,8 +226,8 @@ public:
     // clears the object's sub-animation and the stored name.
     HRESULT Set3DSubAnimation(const WCHAR* name, bool loop);
     void Clear3DSubAnimation();
-    CTaskInfo*& TransitionSlot() { return handlerTasks[ADV_SLOT_TRANSITION]; }
-    CTaskInfo*& FadeSlot() { return handlerTasks[ADV_SLOT_FADE]; }
+    CTaskInfo*& TransitionSlot() { return m_Scene.handlerTasks[ADV_SLOT_TRANSITION]; }
+    CTaskInfo*& FadeSlot() { return m_Scene.handlerTasks[ADV_SLOT_FADE]; }
     // E_FAIL when already hidden / not hidden (a warning).
     HRESULT HideAllWindows();
     HRESULT ShowAllWindows();
@@ -187,7 +255,7 @@ public:
     HRESULT RestoreRecoveryPoint3AndRestart();
     // The text-style byte of the save block (0 or 1).
     HRESULT SetTextMode(BYTE mode);
-    BYTE GetTextMode() const { return save.textMode; }
+    BYTE GetTextMode() const { return m_Save.textMode; }
     // Stops the scenario (task flag 4) or lets it run.
     void SetScenarioStopped(bool stopped);
     // Message 16 to the parent, then done for ever.
@@ -205,77 +273,53 @@ public:
     // A new image buffer of the pages under the object manager, its objects restored into it.
     HRESULT ResizeImageBuffer(DWORD pages);
     // The auto-play flag of the adventure state, unless a script command suspends it.
-    bool IsAutoPlayActive() const { return autoPlay && !autoPlaySuspended; }
-    void SetTextFeedMode(DWORD mode) { textFeedMode = static_cast<BYTE>(mode); }
+    bool IsAutoPlayActive() const { return m_AutoPlay && !m_AutoPlaySuspended; }
+    void SetTextFeedMode(DWORD mode) { m_Windows.textFeedMode = static_cast<BYTE>(mode); }
+
+    // The parts the handlers and the states work with.
+    SAdvWindows& Windows() { return m_Windows; }
+    const SAdvWindows& Windows() const { return m_Windows; }
+    SAdvScene& Scene() { return m_Scene; }
+    const SAdvScene& Scene() const { return m_Scene; }
+    SAdvHandOver& HandOver() { return m_HandOver; }
+    const SAdvHandOver& HandOver() const { return m_HandOver; }
+    // The adventure block, copied from the save data at the start and back at a save.
+    CAdvSaveData& Save() { return m_Save; }
+    const CAdvSaveData& Save() const { return m_Save; }
+
+    CTaskInfo* Task() const { return m_Task; }
+    CTaskInfo* ScenarioTask() const { return m_ScenarioTask; }
+    // The scenario task ends (its slot cleared).
+    void EndScenario();
+    // Set while the adventure starts, leaves, restarts or hands the frame to a battle: a command
+    // that would hand it over again does nothing.
+    bool IsBusy() const { return m_Busy; }
+    void SetBusy(bool busy) { m_Busy = busy; }
+    void SetStarting(bool starting) { m_Starting = starting; }
+    // 0 from save data, 1 a file and label, 2 tutorial (set at the start; tests set it to make a case).
+    DWORD StartType() const { return m_StartType; }
+    void SetStartType(DWORD type) { m_StartType = type; }
+    void SuspendAutoPlay(bool suspended) { m_AutoPlaySuspended = suspended; }
+
+private:
     void InrShowWindows(bool show);
     HRESULT InrBuildImageBuffer(DWORD pages, bool fromSaveData);
     // The scenario ends and the part restarts over the current block (message 16, kind 1).
     void InrRestart();
 
-    CAdvSaveData save;  // the adventure block, copied from the save data at the start
-    CBattleParam battleParam;  // the next battle's; its side-1 member 0 is the enemy built for it
-
-    CTaskInfo* task = nullptr;  // the adventure task
-    CTaskInfo* scenarioTask = nullptr;
-    CTaskInfo* systemTray = nullptr;
-    CTaskInfo* popupMenu = nullptr;
-    CTaskInfo* leaveCover = nullptr;
-    CTaskInfo* messageWindow = nullptr;
-    CTaskInfo* waitIcon = nullptr;
-    CTaskInfo* vibrate = nullptr;
-    CTaskInfo* shake = nullptr;
-    CTaskInfo* focusLine = nullptr;
-    CTaskInfo* smooth = nullptr;
-    CTaskInfo* startFade = nullptr;
-    CTaskInfo* choiceWindow = nullptr;
-    CTaskInfo* inquiryWindow = nullptr;
-    CTaskInfo* object3D = nullptr;
-    CTaskInfo* theater = nullptr;
-    CTaskInfo* battle = nullptr;
-    CTaskInfo* gameMenu = nullptr;
-    CTaskInfo* blockIndicator = nullptr;
-    CTaskInfo* queryDialog = nullptr;
-    CTaskInfo* backLog = nullptr;
-    CTaskInfo* handlerTasks[ADV_HANDLER_SLOTS] = {};  // kept by command handlers (ADV_SLOT_*)
-    CPadVibration padVibration[ADV_PAD_VIBRATIONS];  // registered at set-up
-
-    AdvObject::CImageBuffer imageBuffer;
-    // Made by command handlers; released with the scene, and temporarily around system screens.
-    CVTexture* videoTexture = nullptr;
-    GsUIF::CItem* item = nullptr;
-    INT messageWindowIndex = -1;
-    INT waitIconWindow = -1;
-    DWORD waitIconKind = WAIT_ICON_NONE;
-    DWORD waitIconMode = 0;
-    BYTE waitIconPush = 0;     // kind 8 becomes kind 0 (text commands)
-    BYTE stopAutoWait = 0;     // a voice or the countdown no longer holds the frame (text commands)
-    bool texturesReleased = false;
-    bool releaseForced = false;
-    ScriptCommandHandler resumeHandler = nullptr;
-    DWORD resumeValue = 0;
-    INT queryResult = 0;
-    // The save screen's parameters; once it has closed, `mode` is its result (1 load, 5 leave).
-    SSaveWindowParam saveScreen{};
-    // The save screen a script opens (clear data, SaveScreen) and the byte it is handed.
-    SSaveWindowParam scriptSaveScreen{};
-    BYTE scriptSaveScreenByte = 0;
-    SGameMenuResult gameMenuResult{};
-    DWORD gameMenuMode = 0;              // the script's menu mode
-    std::u16string gameMenuCharName;     // the script's character name for the menu
-    CCharData* gameMenuCharacter = nullptr;  // made for the open menu; deleted when it closes
-    bool object3DRestored = false;  // made from the save: shown once it has loaded
-    bool windowsHidden = false;
-    // Shown before hiding: message window, bar, wait icon, choice, question, block indicator.
-    bool shownBeforeHide[6] = {};
-    DWORD startType = 0;  // 0 from save data, 1 a file and label, 2 tutorial
-    bool showBarAtStart = false;
-    bool busy = false;
-    bool starting = true;
-    bool fadeIn = false;
-    BYTE openedByKey = 0;
-    BYTE textFeedMode = 0;  // 1: a page waits neither for the typing nor for a click
-    bool autoPlay = false;  // forces auto mode, hides the wait icon (the adventure state's flag)
-    bool autoPlaySuspended = false;
+    SAdvWindows m_Windows;
+    SAdvScene m_Scene;
+    SAdvHandOver m_HandOver;
+    CAdvSaveData m_Save;
+    CTaskInfo* m_Task = nullptr;  // the adventure task
+    CTaskInfo* m_ScenarioTask = nullptr;
+    GsUIF::CItem* m_Item = nullptr;
+    DWORD m_StartType = 0;
+    bool m_Busy = false;
+    bool m_Starting = true;
+    bool m_FadeIn = false;
+    bool m_AutoPlay = false;  // forces auto mode, hides the wait icon (the adventure state's flag)
+    bool m_AutoPlaySuspended = false;
 };
 
 // What every adventure command handler works with.

@@ -36,12 +36,12 @@ HRESULT InrShow(CTWork_Adventure* adventure, DWORD flag, BYTE variant) {
 }
 
 HRESULT InrBlink(CTWork_Adventure* adventure, DWORD) {
-    return BlinkBlockIndicator(adventure->blockIndicator);
+    return BlinkBlockIndicator(adventure->Windows().blockIndicator);
 }
 
 HRESULT InrSetNumber(CTWork_Adventure* adventure, DWORD number) {
-    adventure->save.blockIndicatorValue = number;
-    return SetBlockIndicatorNumber(adventure->blockIndicator, number);
+    adventure->Save().blockIndicatorValue = number;
+    return SetBlockIndicatorNumber(adventure->Windows().blockIndicator, number);
 }
 
 HRESULT BlockIndicatorShowProc(CScriptCall& call, SAdvHandlerContext& context, DWORD flag) {
@@ -64,15 +64,15 @@ HRESULT BlockIndicatorSetNumberProc(CScriptCall& call, SAdvHandlerContext& conte
 
 HRESULT BlockIndicatorCountToProc(CScriptCall& call, SAdvHandlerContext& context, DWORD number) {
     return InrCommand(call, context, number, u"count to", [](CTWork_Adventure* a, DWORD number) {
-        a->save.blockIndicatorValue = number;
-        return CountBlockIndicatorTo(a->blockIndicator, number);
+        a->Save().blockIndicatorValue = number;
+        return CountBlockIndicatorTo(a->Windows().blockIndicator, number);
     });
 }
 
 HRESULT BlockIndicatorSetColourProc(CScriptCall& call, SAdvHandlerContext& context, DWORD colour) {
     return InrCommand(call, context, colour, u"colour", [](CTWork_Adventure* a, DWORD colour) {
-        a->save.blockIndicatorColour = colour;
-        return SetBlockIndicatorColour(a->blockIndicator, colour);
+        a->Save().blockIndicatorColour = colour;
+        return SetBlockIndicatorColour(a->Windows().blockIndicator, colour);
     });
 }
 
@@ -85,7 +85,7 @@ HRESULT BlockIndicatorWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     SAdvHandlerContext context{};
     hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    if (IsBlockIndicatorBusy(context.adventure->blockIndicator)) return S_OK;
+    if (IsBlockIndicatorBusy(context.adventure->Windows().blockIndicator)) return S_OK;
     hr = StepScenario(task, nullptr, wait->skip);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : step : hr=0x%08x", hr);
     return S_OK;

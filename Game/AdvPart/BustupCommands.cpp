@@ -103,8 +103,8 @@ HRESULT InrGetBustupWork(CTWork_Scenario* work, CQavWork_Bustup** out) {
 
 // The cross-fade under the adventure task, in its transition slot.
 HRESULT InrStartCrossFade(AdvPart::CTWork_Adventure* adventure, DWORD fadeTime) {
-    const HRESULT hr =
-        StartTransCrossFade(&adventure->TransitionSlot(), adventure->task, fadeTime, BUSTUP_FADE_DRAW_PRIORITY);
+    const HRESULT hr = StartTransCrossFade(&adventure->TransitionSlot(), adventure->Task(), fadeTime,
+                                           BUSTUP_FADE_DRAW_PRIORITY);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : cross-fade : hr=0x%08x", hr);
     return S_OK;
 }
@@ -289,7 +289,7 @@ HRESULT ScriptBustupProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context
         if (IsTaskAlive(adventure->TransitionSlot())) {
             LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"", u"既にトランジションが動作中の為、フェードを行いません。");
             fadeTime = 0;
-        } else if (IsTaskAlive(adventure->startFade)) {
+        } else if (IsTaskAlive(adventure->Scene().startFade)) {
             LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"", u"既にフェードが動作中の為、フェードを行いません。");
             fadeTime = 0;
         } else if (IsScenarioSkipping()) {

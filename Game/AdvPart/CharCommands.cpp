@@ -272,7 +272,7 @@ HRESULT ScriptItemGetNoticeProc(CScriptCall& call, SAdvHandlerContext& context) 
         ClearSkipAutoModes();
         const HRESULT hr =
             StartNewItemNotify(&wait->m_Task, call.Task(), kNoticeMovePriority, kNoticeDrawPriority,
-                               &context.adventure->openedByKey, item, extra);
+                               &context.adventure->HandOver().openedByKey, item, extra);
         if (FAILED(hr)) return InrFailed(hr, u"item notice");
         item->SetNew(false);
     }

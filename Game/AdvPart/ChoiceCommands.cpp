@@ -62,12 +62,12 @@ HRESULT ChoiceWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = InrContext(task, work, &context, &dest);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    if (!adventure->choiceWindow || !IsTaskAlive(adventure->choiceWindow)) {
-        adventure->choiceWindow = nullptr;
+    if (!adventure->Windows().choice || !IsTaskAlive(adventure->Windows().choice)) {
+        adventure->Windows().choice = nullptr;
         work->SetFrameHandler(ChoiceDoneProc, nullptr);
         return S_OK;
     }
-    if (IsDestWindowInTransition(adventure->choiceWindow)) return S_OK;
+    if (IsDestWindowInTransition(adventure->Windows().choice)) return S_OK;
     if (HandleSystemInput(&hr, &context, false, ChoiceWaitProc, 0)) return hr;
     return S_OK;
 }
@@ -83,11 +83,11 @@ HRESULT ChoiceOpenProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice glyphs : hr=0x%08x", hr);
     hr = CreateThumbnailSurface(&dest->m_Thumbnail);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice thumbnail : hr=0x%08x", hr);
-    hr = CreateDestWindow(&adventure->choiceWindow, adventure->task, DEST_ADV_MOVE_PRIORITY, DEST_ADV_DRAW_PRIORITY,
-                          dest->m_Count, dest->m_Items, &dest->m_Glyphs, &dest->m_Picked, adventure->systemTray,
-                          &dest->m_Thumbnail);
+    hr = CreateDestWindow(&adventure->Windows().choice, adventure->Task(), DEST_ADV_MOVE_PRIORITY,
+                          DEST_ADV_DRAW_PRIORITY, dest->m_Count, dest->m_Items, &dest->m_Glyphs,
+                          &dest->m_Picked, adventure->Windows().systemTray, &dest->m_Thumbnail);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : choice window : hr=0x%08x", hr);
-    if (adventure->messageWindow) AdvWindow::HideWindow(adventure->messageWindow, true);
+    if (adventure->Windows().message) AdvWindow::HideWindow(adventure->Windows().message, true);
     adventure->SetWaitIconPushOverride(false);
     adventure->SetWaitIconMode(0);
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, g_InputPlus.IsDown(INPUT_FAST_FORWARD));
@@ -138,8 +138,8 @@ HRESULT ScriptChoiceProc(CScriptCall& call, SAdvHandlerContext& context) {
     dest->m_ParamCount = params;
     dest->m_Count = count;
     CTWork_Adventure* adventure = context.adventure;
-    adventure->showBarAtStart = true;
-    SetTaskShow(adventure->systemTray, true);
+    adventure->Windows().showBarAtStart = true;
+    SetTaskShow(adventure->Windows().systemTray, true);
     adventure->SetBarButtons(kButtonsWaiting);
     work->SetFrameHandler(ChoiceOpenProc, nullptr);
     call.Then(EScriptNext::Jumped);

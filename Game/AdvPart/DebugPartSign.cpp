@@ -82,7 +82,7 @@ HRESULT DebugPartSignProc(CScriptCall& call, SAdvHandlerContext& context, DWORD 
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : part sign wait");
     work->SetWork(wait);
     const HRESULT hr =
-        CreateDebugPartSignTask(&wait->sign, context.adventure->task, 0, PART_SIGN_DRAW_PRIORITY, kind);
+        CreateDebugPartSignTask(&wait->sign, context.adventure->Task(), 0, PART_SIGN_DRAW_PRIORITY, kind);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : part sign : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : part sign %u", kind);
     work->SetFrameHandler(DebugPartSignWaitProc, nullptr);

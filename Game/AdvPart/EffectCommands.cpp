@@ -84,7 +84,7 @@ DWORD InrShortDrawPriority() {
 }
 
 CTaskInfo*& InrSlot(CTWork_Adventure* adventure, DWORD handler) {
-    return adventure->handlerTasks[handler];
+    return adventure->Scene().handlerTasks[handler];
 }
 
 // The stop of an effect without an end: it stops, its record goes, and its wait runs at once.
@@ -103,13 +103,13 @@ HRESULT InrStopRunning(CScriptCall& call, CTaskInfo* effect, HRESULT (*stop)(CTa
 
 // The wait of the effect in `slot`: ended early (by `end`) when `early` holds; while the task
 // lives the script waits, then it steps (continuing with `thenContinue`).
-HRESULT InrEffectWait(CTaskInfo* task, bool* more, CTaskInfo* CTWork_Adventure::*slot, DWORD handler,
-                      bool early, void (*end)(CTaskInfo*), bool thenContinue) {
+HRESULT InrEffectWait(CTaskInfo* task, bool* more, CTaskInfo* SAdvScene::*slot, DWORD handler, bool early,
+                      void (*end)(CTaskInfo*), bool thenContinue) {
     CheckScenarioInterrupt();
     SAdvHandlerContext context{};
     const HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    CTaskInfo* effect = slot ? context.adventure->*slot : InrSlot(context.adventure, handler);
+    CTaskInfo* effect = slot ? context.adventure->Scene().*slot : InrSlot(context.adventure, handler);
     if (early && effect) end(effect);
     if (IsTaskAlive(effect)) return S_OK;
     if (thenContinue) return StepScriptAndContinue(task, more);
@@ -142,11 +142,11 @@ SVibrateParam InrVibrateParam(DWORD time, DWORD speed, DWORD rangeX, DWORD range
 HRESULT InrVibrate(CScriptCall& call, CTWork_Adventure* adventure,
                    const SVibrateParam& param, DWORD drawPriority) {
     if (param.time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(call);
-    const HRESULT hr =
-        StartVibrate(&adventure->vibrate, adventure->task, &param, kVibrateMovePriority, drawPriority, true);
+    const HRESULT hr = StartVibrate(&adventure->Scene().vibrate, adventure->Task(), &param,
+                                    kVibrateMovePriority, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"vibrate");
     if (param.time != 0) return InrWait(call, VibrateWaitProc, false);
-    CAdvSaveData& save = adventure->save;
+    CAdvSaveData& save = adventure->Save();
     InrKeepRunning(&save.vibrateRunning, &save.vibrateDrawPriority, &save.vibrate, drawPriority, param);
     return S_OK;
 }
@@ -156,7 +156,7 @@ HRESULT InrFlash(CScriptCall& call, CTWork_Adventure* adventure, DWORD color,
                  DWORD drawPriority) {
     if (GetFrameInput().IsDown(INPUT_FAST_FORWARD) || IsScenarioSkipping() || InrEffectsOff())
         return InrStep(call);
-    const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_SLOT_FLASH), adventure->task, color, opacity,
+    const HRESULT hr = StartFlash(&InrSlot(adventure, ADV_SLOT_FLASH), adventure->Task(), color, opacity,
                                   blend, fadeIn, hold, fadeOut, repeat, kFlashMovePriority, drawPriority);
     if (FAILED(hr)) return InrStartFailed(hr, u"flash");
     return InrWait(call, FlashWaitProc, false);
@@ -180,10 +180,11 @@ HRESULT InrShake(CScriptCall& call, CTWork_Adventure* adventure,
                  const SShakeParam& param, DWORD drawPriority) {
     const bool endless = param.cycles == 0;
     if (!endless && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(call);
-    const HRESULT hr = StartShake(&adventure->shake, adventure->task, &param, 0, drawPriority, true);
+    const HRESULT hr =
+        StartShake(&adventure->Scene().shake, adventure->Task(), &param, 0, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"shake");
     if (!endless) return InrWait(call, ShakeWaitProc, false);
-    CAdvSaveData& save = adventure->save;
+    CAdvSaveData& save = adventure->Save();
     InrKeepRunning(&save.shakeRunning, &save.shakeDrawPriority, &save.shake, drawPriority, param);
     return S_OK;
 }
@@ -192,10 +193,10 @@ HRESULT InrFocusLine(CScriptCall& call, CTWork_Adventure* adventure,
                      DWORD time, const SFocusLineParam& param, DWORD drawPriority) {
     if (time != 0 && (InrEffectsOff() || IsScenarioSkipping())) return InrStep(call);
     const HRESULT hr =
-        StartFocusLine(&adventure->focusLine, adventure->task, time, &param, 0, drawPriority, true);
+        StartFocusLine(&adventure->Scene().focusLine, adventure->Task(), time, &param, 0, drawPriority, true);
     if (FAILED(hr)) return InrStartFailed(hr, u"focus lines");
     if (time != 0) return InrWait(call, FocusLineWaitProc, false);
-    CAdvSaveData& save = adventure->save;
+    CAdvSaveData& save = adventure->Save();
     InrKeepRunning(&save.focusLineRunning, &save.focusLineDrawPriority, &save.focusLine, drawPriority, param);
     return S_OK;
 }
@@ -235,14 +236,14 @@ HRESULT InrEffectAnime(CScriptCall& call, CTWork_Adventure* adventure,
     param.viewWidth = args.view[2];
     param.viewHeight = args.view[3];
     const DWORD drawPriority = InrShortDrawPriority();
-    HRESULT hr = StartEsoEffect(&slot, adventure->task, 0, drawPriority, &param);
+    HRESULT hr = StartEsoEffect(&slot, adventure->Task(), 0, drawPriority, &param);
     if (FAILED(hr)) return InrStartFailed(hr, u"effect animation");
     if (args.loop) {
         // The record keeps the loop part only: the names are copied beside it.
         SEsoEffectParam record{};
         record.loop = param.loop;
         record.endWhenDone = param.endWhenDone;
-        hr = adventure->save.SetEsoEffect(drawPriority, file, component, &record);
+        hr = adventure->Save().SetEsoEffect(drawPriority, file, component, &record);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : effect record \"%s\"", file);
         return S_OK;
     }
@@ -288,9 +289,9 @@ HRESULT InrSmooth(CTWork_Adventure* adventure, const CParamCtrl3& params,
     }
     if (checkSteps && !InrSmoothRadiusOk(param.offset)) return S_OK;
     const DWORD drawPriority = AdvObject::GetLayerDrawPriority(layer, kDefaultLayer) | priority;
-    const HRESULT hr = StartSmooth(&adventure->smooth, adventure->task, 0, drawPriority, &param);
+    const HRESULT hr = StartSmooth(&adventure->Scene().smooth, adventure->Task(), 0, drawPriority, &param);
     if (FAILED(hr)) return InrStartFailed(hr, u"smooth");
-    CAdvSaveData& save = adventure->save;
+    CAdvSaveData& save = adventure->Save();
     InrKeepRunning(&save.smoothRunning, &save.smoothDrawPriority, &save.smooth, drawPriority, param);
     return S_OK;
 }
@@ -338,8 +339,8 @@ HRESULT ScriptVibrateExProc(CScriptCall& call, SAdvHandlerContext& context) {
 
 HRESULT ScriptVibrateStopProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
-    CAdvSaveData& save = adventure->save;
-    return InrStopRunning(call, adventure->vibrate, StopVibrate, u"vibrate", &save.vibrateRunning,
+    CAdvSaveData& save = adventure->Save();
+    return InrStopRunning(call, adventure->Scene().vibrate, StopVibrate, u"vibrate", &save.vibrateRunning,
                           &save.vibrateDrawPriority, &save.vibrate, VibrateWaitProc);
 }
 
@@ -372,7 +373,7 @@ HRESULT ScriptSurpriseProc(CScriptCall& call, SAdvHandlerContext& context) {
         preset = 0;
     }
     const SSurprisePreset& row = SurprisePresets[preset];
-    hr = StartSurprise(&InrSlot(adventure, ADV_SLOT_SURPRISE), adventure->task, 0, InrShortDrawPriority(),
+    hr = StartSurprise(&InrSlot(adventure, ADV_SLOT_SURPRISE), adventure->Task(), 0, InrShortDrawPriority(),
                        InrUnsigned(params, 0), row.zoom, row.zoom, row.opacity, row.blend, row.steps,
                        row.overlayColour, row.overlayOpacity, row.overlayBlend);
     if (FAILED(hr)) return InrStartFailed(hr, u"surprise");
@@ -401,13 +402,13 @@ HRESULT ScriptShakeStopProc(CScriptCall& call, SAdvHandlerContext& context) {
     const CParamCtrl3& params = call.Params();
     CTWork_Adventure* adventure = context.adventure;
     HRESULT hr = S_OK;
-    if (IsTaskAlive(adventure->shake)) {
-        hr = SetShakeCycles(adventure->shake, InrUnsigned(params, 0));
+    if (IsTaskAlive(adventure->Scene().shake)) {
+        hr = SetShakeCycles(adventure->Scene().shake, InrUnsigned(params, 0));
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : shake stop");
     }
     // The parameters stay: only the running flag and the priority go.
-    adventure->save.shakeRunning = 0;
-    adventure->save.shakeDrawPriority = 0;
+    adventure->Save().shakeRunning = 0;
+    adventure->Save().shakeDrawPriority = 0;
     return InrWait(call, ShakeWaitProc, false);
 }
 
@@ -451,9 +452,10 @@ HRESULT ScriptFocusLineExProc(CScriptCall& call, SAdvHandlerContext& context) {
 
 HRESULT ScriptFocusLineStopProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
-    CAdvSaveData& save = adventure->save;
-    return InrStopRunning(call, adventure->focusLine, StopFocusLine, u"focus-line", &save.focusLineRunning,
-                          &save.focusLineDrawPriority, &save.focusLine, FocusLineWaitProc);
+    CAdvSaveData& save = adventure->Save();
+    return InrStopRunning(call, adventure->Scene().focusLine, StopFocusLine, u"focus-line",
+                          &save.focusLineRunning, &save.focusLineDrawPriority, &save.focusLine,
+                          FocusLineWaitProc);
 }
 
 HRESULT ScriptEffectAnimeProc(CScriptCall& call, SAdvHandlerContext& context) {
@@ -484,7 +486,7 @@ HRESULT ScriptEffectAnimeExProc(CScriptCall& call, SAdvHandlerContext& context) 
 HRESULT ScriptEffectAnimeEndProc(CScriptCall&, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
     EndTask(InrSlot(adventure, ADV_SLOT_ESO_EFFECT));
-    adventure->save.ClearEsoEffect();
+    adventure->Save().ClearEsoEffect();
     return S_OK;
 }
 
@@ -523,13 +525,13 @@ HRESULT ScriptSmoothEndProc(CScriptCall& call, SAdvHandlerContext& context) {
     const CParamCtrl3& params = call.Params();
     CTWork_Adventure* adventure = context.adventure;
     InrCheckSmoothTime(InrUnsigned(params, 0));
-    EndTask(adventure->smooth);
-    adventure->save.smoothRunning = 0;
+    EndTask(adventure->Scene().smooth);
+    adventure->Save().smoothRunning = 0;
     return S_OK;
 }
 
 HRESULT VibrateWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, &CTWork_Adventure::vibrate, 0, InrCutShort(), EndTaskKeepSlot, true);
+    return InrEffectWait(task, more, &SAdvScene::vibrate, 0, InrCutShort(), EndTaskKeepSlot, true);
 }
 
 HRESULT FlashWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
@@ -541,11 +543,11 @@ HRESULT SurpriseWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
 }
 
 HRESULT ShakeWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, &CTWork_Adventure::shake, 0, InrCutShort(), EndTaskKeepSlot, false);
+    return InrEffectWait(task, more, &SAdvScene::shake, 0, InrCutShort(), EndTaskKeepSlot, false);
 }
 
 HRESULT FocusLineWaitProc(CTaskInfo* task, CTWork_Scenario*, bool* more) {
-    return InrEffectWait(task, more, &CTWork_Adventure::focusLine, 0, InrCutShort(), EndTaskKeepSlot, false);
+    return InrEffectWait(task, more, &SAdvScene::focusLine, 0, InrCutShort(), EndTaskKeepSlot, false);
 }
 
 HRESULT EffectAnimeWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool* more) {

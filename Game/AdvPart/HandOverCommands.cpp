@@ -121,7 +121,7 @@ HRESULT ScriptClickWaitProc(CScriptCall& call, SAdvHandlerContext& context, bool
     if (!wait->m_PassOn) ClearSkipAutoModes();
     CTWork_Adventure* adventure = context.adventure;
     if (g_ScenarioAutoMode) adventure->RestartAutoWait();
-    SetTaskShow(adventure->waitIcon, true);
+    SetTaskShow(adventure->Windows().waitIcon, true);
     adventure->SetWaitIconPushOverride(true);
     adventure->SetWaitIconMode(0);
     adventure->UpdateWaitIcon(g_ScenarioAutoMode != 0, g_ScenarioSkipMode != 0, InrFastForwardHeld());
@@ -165,9 +165,10 @@ HRESULT ScriptQueryProc(CScriptCall& call, SAdvHandlerContext& context) {
     UnescapeDialogText(text, shown, DIALOG_TEXT_CHARS);
     Log(SRC_LOC, LOG_REPORT, u"adventure : query \"%s\"", shown);
     hr = CreateQueryDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
-                             &wait->m_Answer, &context.adventure->openedByKey, shown,
-                             hasLabel[0] ? labels[0].c_str() : nullptr, hasLabel[1] ? labels[1].c_str() : nullptr,
-                             nullptr, nullptr, QUERY_STYLE_CHOICE, nullptr, ConfirmId, kQueryRootId, nullptr);
+                             &wait->m_Answer, &context.adventure->HandOver().openedByKey, shown,
+                             hasLabel[0] ? labels[0].c_str() : nullptr,
+                             hasLabel[1] ? labels[1].c_str() : nullptr, nullptr, nullptr, QUERY_STYLE_CHOICE,
+                             nullptr, ConfirmId, kQueryRootId, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : query dialog : hr=0x%08x", hr);
     // Switched off, the confirmation shows nothing and counts as the second button.
     if (hr == S_FALSE && ConfirmId == kQueryConfirmSwitchable) wait->m_Answer = 2;
@@ -179,7 +180,7 @@ HRESULT InrShowMessage(CScriptCall& call, CTWork_Adventure* adventure, CQavWork_
     Log(SRC_LOC, LOG_REPORT, u"adventure : message \"%s\"", text);
     const HRESULT hr =
         CreateMessageDialogEs(&wait->m_Task, call.Task(), DIALOG_MOVE_PRIORITY, DIALOG_DRAW_PRIORITY,
-                              &adventure->openedByKey, text, kMessageConfirm, buttonSet, 0);
+                              &adventure->HandOver().openedByKey, text, kMessageConfirm, buttonSet, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : message dialog : hr=0x%08x", hr);
     return InrAwait(call, ScriptCommand<MessageWaitProc, kWaitFlags>);
 }
@@ -282,11 +283,11 @@ HRESULT BattleWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
     CQavWork_Battle* wait = nullptr;
     HRESULT hr = InrWaitWork(call, &wait);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) {
+    if (context.adventure->IsBusy()) {
         call.Then(EScriptNext::Wait);
         return S_OK;
     }
-    hr = InrSetRv(context.adventure->battleParam.GetResult());
+    hr = InrSetRv(context.adventure->HandOver().battleParam.GetResult());
     if (FAILED(hr)) return hr;
     return InrPass(call, wait);
 }
@@ -326,7 +327,7 @@ HRESULT GameMenuWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
     CQavWork_GameMenu* wait = nullptr;
     const HRESULT hr = InrWaitWork(call, &wait);
     if (FAILED(hr)) return hr;
-    if (context.adventure->busy) {
+    if (context.adventure->IsBusy()) {
         call.Then(EScriptNext::Wait);
         return S_OK;
     }

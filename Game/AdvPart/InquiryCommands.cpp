@@ -59,7 +59,7 @@ HRESULT ScriptInquiryProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
     adventure->SetBarButtons(kBarWaiting);
     ResetTextInfoPack(-1);
-    if (CTaskInfo* window = adventure->messageWindow) {
+    if (CTaskInfo* window = adventure->Windows().message) {
         AdvWindow::ClearText(window);
         HRESULT hr = AdvWindow::SetNewPagePending(window);
         if (SUCCEEDED(hr) && IsTaskAlive(window)) hr = AdvWindow::RestoreTextFromInfoPack(window);
@@ -79,9 +79,9 @@ HRESULT InquiryStartProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = InrContext(task, work, &context, &wait);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    hr = CreateInquiryTask(&adventure->inquiryWindow, adventure->task, INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY,
-                           &wait->m_Answer, wait->m_Values[0], wait->m_Values[1], wait->m_Question,
-                           wait->m_Correct, adventure->systemTray, nullptr);
+    hr = CreateInquiryTask(&adventure->Windows().inquiry, adventure->Task(), INQUIRY_MOVE_PRIORITY,
+                           INQUIRY_DRAW_PRIORITY, &wait->m_Answer, wait->m_Values[0], wait->m_Values[1],
+                           wait->m_Question, wait->m_Correct, adventure->Windows().systemTray, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : question %d : hr=0x%08x", wait->m_Question, hr);
     Log(SRC_LOC, LOG_REPORT, u"script : question %d asked", wait->m_Question);
     InrWaitIconOff(adventure);
@@ -95,12 +95,12 @@ HRESULT InquiryPollProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = InrContext(task, work, &context, &wait);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    if (!IsTaskAlive(adventure->inquiryWindow)) {
-        adventure->inquiryWindow = nullptr;
+    if (!IsTaskAlive(adventure->Windows().inquiry)) {
+        adventure->Windows().inquiry = nullptr;
         work->SetFrameHandler(InquiryFinishProc, nullptr);
         return S_OK;
     }
-    if (IsInquiryBusy(adventure->inquiryWindow)) return S_OK;
+    if (IsInquiryBusy(adventure->Windows().inquiry)) return S_OK;
     if (HandleSystemInput(&hr, &context, false, InquiryPollProc, 0)) {
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : question system command : hr=0x%08x", hr);
         return hr;
@@ -114,7 +114,7 @@ HRESULT InquiryFinishProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = InrContext(task, work, &context, &wait);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    CTaskInfo* window = adventure->messageWindow;
+    CTaskInfo* window = adventure->Windows().message;
     if (AdvWindow::IsWindowAnimating(window)) {
         if (!IsScenarioSkipping()) return S_OK;
         AdvWindow::FinishWindowAnimation(window);

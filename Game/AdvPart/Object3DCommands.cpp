@@ -26,10 +26,10 @@ HRESULT InrFailed(HRESULT hr, const WCHAR* what) {
 HRESULT InrVector(CTWork_Adventure* adventure, LONG x, LONG y, LONG z, DWORD stateIndex,
                   HRESULT (*set)(CTaskInfo*, float, float, float), const WCHAR* what) {
     const float v[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-    const HRESULT hr = set(adventure->object3D, v[0], v[1], v[2]);
+    const HRESULT hr = set(adventure->Scene().object3D, v[0], v[1], v[2]);
     if (FAILED(hr)) return InrFailed(hr, what);
     for (DWORD i = 0; i < 3; ++i)
-        SetWedStateFloat(&adventure->save.object3DState, stateIndex + i, v[i]);
+        SetWedStateFloat(&adventure->Save().object3DState, stateIndex + i, v[i]);
     Log(SRC_LOC, LOG_REPORT, u"script : 3D object %s (%d, %d, %d)", what, x, y, z);
     return S_OK;
 }
@@ -48,13 +48,13 @@ HRESULT Object3DCreateProc(CScriptCall& call, SAdvHandlerContext& context) {
     const HRESULT hr =
         adventure->Create3DObject(AdvObject::GetLayerDrawPriority(layer, kDefaultLayer) | priority, wide);
     if (FAILED(hr)) return hr;
-    if (params.GetInt(3) != 0) WaitLoadStep(adventure->object3D);
+    if (params.GetInt(3) != 0) WaitLoadStep(adventure->Scene().object3D);
     return S_OK;
 }
 
 // Runs again every frame while the object's pack still loads.
 HRESULT Object3DLoadWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
-    const HRESULT hr = IsLoading(context.adventure->object3D);
+    const HRESULT hr = IsLoading(context.adventure->Scene().object3D);
     if (FAILED(hr)) return InrFailed(hr, u"load wait");
     if (hr == 1) call.Then(EScriptNext::Wait);
     return S_OK;
@@ -62,9 +62,9 @@ HRESULT Object3DLoadWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
 
 HRESULT Object3DShowProc(CScriptCall&, SAdvHandlerContext& context, bool shown) {
     CTWork_Adventure* adventure = context.adventure;
-    adventure->save.object3DShown = shown ? 1 : 0;
-    if (IsLoading(adventure->object3D) == 1) WaitLoadStep(adventure->object3D);
-    const HRESULT hr = SetShown(adventure->object3D, shown);
+    adventure->Save().object3DShown = shown ? 1 : 0;
+    if (IsLoading(adventure->Scene().object3D) == 1) WaitLoadStep(adventure->Scene().object3D);
+    const HRESULT hr = SetShown(adventure->Scene().object3D, shown);
     if (FAILED(hr)) return InrFailed(hr, u"show");
     return S_OK;
 }
@@ -84,7 +84,7 @@ HRESULT Object3DLookAtProc(CScriptCall&, SAdvHandlerContext& context, LONG x, LO
 }
 
 HRESULT Object3DFovProc(CScriptCall&, SAdvHandlerContext& context, LONG degrees) {
-    const HRESULT hr = SetFieldOfView(context.adventure->object3D, static_cast<float>(degrees));
+    const HRESULT hr = SetFieldOfView(context.adventure->Scene().object3D, static_cast<float>(degrees));
     if (FAILED(hr)) return InrFailed(hr, u"field of view");
     return S_OK;
 }
@@ -97,7 +97,7 @@ HRESULT Object3DSubAnimeProc(CScriptCall& call, SAdvHandlerContext& context) {
     WCHAR wide[CP932_TO_WIDE_CHARS];
     Cp932ToWide(wide, name);
     HRESULT hr = adventure->Set3DSubAnimation(wide, params.GetInt(1) != 0);
-    if (SUCCEEDED(hr)) hr = PlaySubAnimation(adventure->object3D);
+    if (SUCCEEDED(hr)) hr = PlaySubAnimation(adventure->Scene().object3D);
     if (FAILED(hr)) return InrFailed(hr, u"sub-animation");
     Log(SRC_LOC, LOG_REPORT, u"script : sub-animation \"%s\" playing", wide);
     return S_OK;
@@ -111,10 +111,10 @@ HRESULT SubAnimWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
     if (wait->skippable && (IsScenarioSkipping() || IsInterruptInput())) {
-        FinishSubAnimation(adventure->object3D);
+        FinishSubAnimation(adventure->Scene().object3D);
         adventure->Clear3DSubAnimation();
     }
-    if (IsSubAnimationPlaying(adventure->object3D)) {
+    if (IsSubAnimationPlaying(adventure->Scene().object3D)) {
         call.Then(EScriptNext::Wait);
         return S_OK;
     }
@@ -124,7 +124,7 @@ HRESULT SubAnimWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
 
 // A looping sub-animation steps on at once; otherwise SubAnimWaitProc waits for its end.
 HRESULT Object3DSubAnimeWaitProc(CScriptCall& call, SAdvHandlerContext& context, bool skippable) {
-    if (IsSubAnimationLooping(context.adventure->object3D)) return S_OK;
+    if (IsSubAnimationLooping(context.adventure->Scene().object3D)) return S_OK;
     auto* wait = new (std::nothrow) CQavWork_Object3DSubAnimWait;
     if (!wait) return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error");
     wait->skippable = skippable ? 1 : 0;
@@ -140,7 +140,7 @@ HRESULT Object3DNopProc(CScriptCall&, SAdvHandlerContext&) {
 
 HRESULT Object3DSubAnimeEndProc(CScriptCall&, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
-    const HRESULT hr = FinishSubAnimation(adventure->object3D);
+    const HRESULT hr = FinishSubAnimation(adventure->Scene().object3D);
     if (FAILED(hr)) return InrFailed(hr, u"sub-animation end");
     adventure->Clear3DSubAnimation();
     return S_OK;

@@ -80,16 +80,16 @@ HRESULT SaveScreenProc(CScriptCall& call, SAdvHandlerContext& context) {
     HRESULT hr = StepScenario(call.Task(), nullptr, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : save screen step : hr=0x%08x", hr);
     CTWork_Adventure* adventure = context.adventure;
-    if (adventure->queryResult != 1) {
+    if (adventure->HandOver().queryResult != 1) {
         Log(SRC_LOC, LOG_REPORT, u"script : save screen declined");
         return S_OK;
     }
-    adventure->scriptSaveScreenByte = 0;
-    adventure->scriptSaveScreen = SSaveWindowParam{};
-    adventure->scriptSaveScreen.mode = SAVE_WINDOW_SAVE;
-    adventure->scriptSaveScreen.flags = SCRIPT_SAVE_SCREEN_FLAGS;
-    adventure->scriptSaveScreen.inputFlag = &adventure->scriptSaveScreenByte;
-    hr = OpenSaveDataWindow(&adventure->scriptSaveScreen);
+    adventure->HandOver().scriptSaveScreenByte = 0;
+    adventure->HandOver().scriptSaveScreen = SSaveWindowParam{};
+    adventure->HandOver().scriptSaveScreen.mode = SAVE_WINDOW_SAVE;
+    adventure->HandOver().scriptSaveScreen.flags = SCRIPT_SAVE_SCREEN_FLAGS;
+    adventure->HandOver().scriptSaveScreen.inputFlag = &adventure->HandOver().scriptSaveScreenByte;
+    hr = OpenSaveDataWindow(&adventure->HandOver().scriptSaveScreen);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : save screen : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : save screen opened");
     return S_OK;
@@ -104,7 +104,7 @@ HRESULT InrAwaitSaveScreen(CScriptCall& call) {
 
 HRESULT ScriptSaveScreenProc(CScriptCall& call, SAdvHandlerContext& context) {
     ClearSkipAutoModes();
-    context.adventure->queryResult = 1;
+    context.adventure->HandOver().queryResult = 1;
     return InrAwaitSaveScreen(call);
 }
 
@@ -116,10 +116,11 @@ HRESULT ScriptGameClearProc(CScriptCall& call, SAdvHandlerContext& context) {
     static constexpr WCHAR kClearTitle[] = u"クリアデータ";
     if (g_CurrentSceneParam) g_CurrentSceneParam->SetSceneTitle(kClearTitle, 6);
     CTWork_Adventure* adventure = context.adventure;
-    adventure->queryResult = 1;
-    const HRESULT hr = CreateQueryDialogInter(0, &adventure->queryResult, &adventure->openedByKey,
-                                              u"クリアデータをセーブしますか？", u"はい", u"いいえ", nullptr,
-                                              nullptr, QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
+    adventure->HandOver().queryResult = 1;
+    const HRESULT hr =
+        CreateQueryDialogInter(0, &adventure->HandOver().queryResult, &adventure->HandOver().openedByKey,
+                               u"クリアデータをセーブしますか？", u"はい", u"いいえ", nullptr, nullptr,
+                               QUERY_STYLE_CHOICE, GAME_CLEAR_CONFIRM);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : clear data question : hr=0x%08x", hr);
     Log(SRC_LOC, LOG_REPORT, u"script : game clear");
     return InrAwaitSaveScreen(call);
@@ -185,7 +186,7 @@ HRESULT ScriptStaffRollProc(CScriptCall& call, SAdvHandlerContext& context, DWOR
     DeleteAllSoundObjects();
     adventure->KillSceneTasks();
     adventure->HideWindow(false);
-    HideTask(adventure->systemTray);
+    HideTask(adventure->Windows().systemTray);
     HRESULT hr = adventure->ReleaseTextures(true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : staff roll : texture release : hr=0x%08x", hr);
     hr = StartStaffRoll(kind);
@@ -204,17 +205,17 @@ HRESULT ScriptAdventureEndProc(CScriptCall& call, SAdvHandlerContext& context) {
 
 HRESULT ScriptSubAdventureEndProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
-    switch (adventure->startType) {
-    case 1:
-        Log(SRC_LOC, LOG_REPORT, u"script : sub-adventure end");
-        call.Then(EScriptNext::Wait);
-        return adventure->RequestLeave();
-    case 2:
-        Log(SRC_LOC, LOG_REPORT, u"script : tutorial end");
-        call.Then(EScriptNext::Wait);
-        return adventure->EndTutorial();
-    default:
-        return S_OK;
+    switch (adventure->StartType()) {
+        case 1:
+            Log(SRC_LOC, LOG_REPORT, u"script : sub-adventure end");
+            call.Then(EScriptNext::Wait);
+            return adventure->RequestLeave();
+        case 2:
+            Log(SRC_LOC, LOG_REPORT, u"script : tutorial end");
+            call.Then(EScriptNext::Wait);
+            return adventure->EndTutorial();
+        default:
+            return S_OK;
     }
 }
 

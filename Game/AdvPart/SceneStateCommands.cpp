@@ -100,7 +100,7 @@ HRESULT RecollectionOpenProc(CScriptCall&, DWORD scene) {
 }
 
 HRESULT IsSubAdventureProc(CScriptCall&, SAdvHandlerContext& context) {
-    const DWORD type = context.adventure->startType;
+    const DWORD type = context.adventure->StartType();
     return SetScriptResult(type == 1 || type == 2 ? 1 : 0);
 }
 
@@ -142,7 +142,7 @@ HRESULT HaltedFrameProc(CTaskInfo*, CTWork_Scenario*, bool*) {
 }
 
 HRESULT ScriptHaltProc(CScriptCall& call, SAdvHandlerContext& context) {
-    context.adventure->stopAutoWait = 0;
+    context.adventure->Windows().stopAutoWait = 0;
     call.Work()->SetFrameHandler(HaltedFrameProc, nullptr);
     call.Then(EScriptNext::Wait);
     Log(SRC_LOC, LOG_REPORT, u"script : halted");

@@ -175,7 +175,7 @@ HRESULT SeWaitFrameProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
     adventure->SetWaitIconPushOverride(true);
     adventure->SetWaitIconMode(0);
-    SystemTraySetWindowButtons(adventure->systemTray, adventure->task, kSeWaitButtons);
+    SystemTraySetWindowButtons(adventure->Windows().systemTray, adventure->Task(), kSeWaitButtons);
     HRESULT hr = S_OK;
     if (HandleSystemInput(&hr, &context, false, kSeWaitFrame, 0)) {
         call.Then(EScriptNext::Wait);
@@ -207,7 +207,7 @@ HRESULT VoiceWaitFrameProc(CScriptCall& call) {
 
 HRESULT ScriptSeWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
     CTWork_Adventure* adventure = context.adventure;
-    SetTaskShow(adventure->waitIcon, true);
+    SetTaskShow(adventure->Windows().waitIcon, true);
     if (g_ScenarioAutoMode != 0) adventure->RestartAutoWait();
     call.Work()->SetFrameHandler(kSeWaitFrame, nullptr);
     call.Then(EScriptNext::Jumped);

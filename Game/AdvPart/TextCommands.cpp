@@ -101,12 +101,12 @@ HRESULT ScriptTextProc(CScriptCall& call, SAdvHandlerContext& context) {
     work->SetFrameHandler(TextVoiceWait, nullptr);
     adventure->SetBarButtons(g_SystemInf.IsSkipUnread() || text->m_Read ? 3 : 1);
     if (fast) {
-        if (g_SystemInf.IsFastForwardSimpleText() && adventure->messageWindow)
-            AdvWindow::SetPlainTextStyle(adventure->messageWindow, true);
+        if (g_SystemInf.IsFastForwardSimpleText() && adventure->Windows().message)
+            AdvWindow::SetPlainTextStyle(adventure->Windows().message, true);
         // The text's wait runs in this frame: fast text passes at once.
         call.Then(EScriptNext::Jumped);
-    } else if (adventure->messageWindow) {
-        AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
+    } else if (adventure->Windows().message) {
+        AdvWindow::SetPlainTextStyle(adventure->Windows().message, false);
     }
     return S_OK;
 }
@@ -117,20 +117,20 @@ HRESULT ScriptWindowOpenProc(CScriptCall& call, SAdvHandlerContext& context) {
     HRESULT hr = S_OK;
     CTWork_Adventure* adventure = context.adventure;
     ResetTextInfoPack(0);
-    if (adventure->messageWindow) {
-        hr = AdvWindow::ClearText(adventure->messageWindow);
-        if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(adventure->messageWindow, true);
+    if (adventure->Windows().message) {
+        hr = AdvWindow::ClearText(adventure->Windows().message);
+        if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(adventure->Windows().message, true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     }
     adventure->SetBarButtons(3);
-    ShowTask(adventure->waitIcon);
+    ShowTask(adventure->Windows().waitIcon);
     return InrWaitForMotion(call, nullptr, WindowMotionWait);
 }
 
 HRESULT ScriptWindowCloseProc(CScriptCall& call, SAdvHandlerContext& context) {
     HRESULT hr = S_OK;
-    if (context.adventure->messageWindow) {
-        hr = AdvWindow::HideWindow(context.adventure->messageWindow, true);
+    if (context.adventure->Windows().message) {
+        hr = AdvWindow::HideWindow(context.adventure->Windows().message, true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     }
     InrHideState(context.adventure);
@@ -141,7 +141,7 @@ HRESULT ScriptWindowShowProc(CScriptCall& call, SAdvHandlerContext& context) {
     CParamCtrl3& p = call.Params();
     HRESULT hr = S_OK;
     InrCheckWindowNumber(p.GetInt(0));
-    CTaskInfo* window = context.adventure->messageWindow;
+    CTaskInfo* window = context.adventure->Windows().message;
     const bool animate = p.GetInt(2) != 0;
     if (p.GetInt(1) != 0) {
         hr = AdvWindow::ShowWindow(window, animate);
@@ -163,17 +163,17 @@ HRESULT ScriptWindowMotionWaitProc(CScriptCall& call, LONG window, bool skippabl
 
 HRESULT ScriptWindowMotionEndProc(CScriptCall& call, SAdvHandlerContext& context, LONG window) {
     InrCheckWindowNumber(window);
-    const HRESULT hr = AdvWindow::FinishWindowAnimation(context.adventure->messageWindow);
+    const HRESULT hr = AdvWindow::FinishWindowAnimation(context.adventure->Windows().message);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     return InrNextFrame(call);
 }
 
 HRESULT ScriptSystemBarProc(CScriptCall& call, SAdvHandlerContext& context, bool show) {
     if (show) {
-        context.adventure->showBarAtStart = true;
+        context.adventure->Windows().showBarAtStart = true;
     } else {
-        context.adventure->showBarAtStart = false;
-        HideTask(context.adventure->systemTray);
+        context.adventure->Windows().showBarAtStart = false;
+        HideTask(context.adventure->Windows().systemTray);
     }
     return InrNextFrame(call);
 }
@@ -322,14 +322,14 @@ HRESULT ScriptWindowModeProc(CScriptCall&, SAdvHandlerContext& context, DWORD mo
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"モード指定が不正です。");
         return S_OK;
     }
-    if (!InrHasWindow() || !context.adventure->messageWindow) {
+    if (!InrHasWindow() || !context.adventure->Windows().message) {
         LogScriptMsgBox(SRC_LOC, nullptr, kReport, u"", u"現在のウインドウがありません。");
         return S_OK;
     }
-    hr = AdvWindow::SetWindowMode(context.adventure->messageWindow, mode);
+    hr = AdvWindow::SetWindowMode(context.adventure->Windows().message, mode);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window mode %u : hr=0x%08x", mode, hr);
     ResetTextInfoPack(0);
-    AdvWindow::SetNewPagePending(context.adventure->messageWindow);
+    AdvWindow::SetNewPagePending(context.adventure->Windows().message);
     return S_OK;
 }
 
@@ -366,8 +366,8 @@ HRESULT ScriptWindowSkinProc(CScriptCall& call, SAdvHandlerContext& context) {
     }
     if (name != pack->GetStyleName()) {
         hr = pack->SetStyleName(name.c_str());
-        if (SUCCEEDED(hr) && IsTaskAlive(context.adventure->messageWindow))
-            hr = AdvWindow::SetSkinByName(context.adventure->messageWindow, name.c_str());
+        if (SUCCEEDED(hr) && IsTaskAlive(context.adventure->Windows().message))
+            hr = AdvWindow::SetSkinByName(context.adventure->Windows().message, name.c_str());
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skin \"%s\" : hr=0x%08x", name.c_str(), hr);
     }
     return S_OK;
@@ -379,8 +379,8 @@ HRESULT ScriptWindowPositionProc(CScriptCall&, SAdvHandlerContext& context, LONG
     if (!pack) return S_OK;
     const POINT at{x, y};
     pack->SetWindowPosition(at.x, at.y);
-    if (IsTaskAlive(context.adventure->messageWindow)) {
-        hr = AdvWindow::MoveWindow(context.adventure->messageWindow, &at, nullptr);
+    if (IsTaskAlive(context.adventure->Windows().message)) {
+        hr = AdvWindow::MoveWindow(context.adventure->Windows().message, &at, nullptr);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window position : hr=0x%08x", hr);
     }
     return S_OK;
@@ -405,7 +405,7 @@ HRESULT ScriptLineBreakProc(CScriptCall&, SAdvHandlerContext& context) {
     if (SUCCEEDED(hr)) hr = pack->GetStream().Mark();
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : new line : hr=0x%08x", hr);
     if (g_CurrentTextHistory) g_CurrentTextHistory->MarkPageStart();
-    CTaskInfo* window = context.adventure->messageWindow;
+    CTaskInfo* window = context.adventure->Windows().message;
     if (window) {
         const CQbtsStream& stream = pack->GetStream();
         hr = AdvWindow::SetText(window, static_cast<INT>(pack->GetMessageNumber()), 0, 0, pack->HasName(),
@@ -426,9 +426,9 @@ HRESULT ScriptTextClearProc(CScriptCall&, SAdvHandlerContext& context, LONG wind
         return S_OK;
     }
     ResetTextInfoPack(-1);
-    if (IsTaskAlive(context.adventure->messageWindow)) {
-        hr = AdvWindow::SetNewPagePending(context.adventure->messageWindow);
-        if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(context.adventure->messageWindow);
+    if (IsTaskAlive(context.adventure->Windows().message)) {
+        hr = AdvWindow::SetNewPagePending(context.adventure->Windows().message);
+        if (SUCCEEDED(hr)) hr = AdvWindow::RestoreTextFromInfoPack(context.adventure->Windows().message);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : text clear : hr=0x%08x", hr);
     }
     return S_OK;
@@ -469,7 +469,7 @@ HRESULT ScriptTextFeedModeProc(CScriptCall&, SAdvHandlerContext& context, DWORD 
 
 HRESULT ScriptAutoPlaySuspendProc(CScriptCall& call, SAdvHandlerContext& context) {
     CParamCtrl3& p = call.Params();
-    context.adventure->autoPlaySuspended = p.GetInt(0) != 0;
+    context.adventure->SuspendAutoPlay(p.GetInt(0) != 0);
     return S_OK;
 }
 

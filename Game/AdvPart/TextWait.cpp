@@ -114,7 +114,7 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
     HRESULT hr = GetAdventureWork(task, &context);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    CTaskInfo* window = adventure->messageWindow;
+    CTaskInfo* window = adventure->Windows().message;
     if (!window || !g_CurrentSceneParam || g_CurrentSceneParam->GetWindowIndex() == -1)
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no current window");
     if (adventure->IsAutoPlayActive()) g_ScenarioAutoMode = 1;
@@ -196,8 +196,9 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
             g_ScenarioSkipMode = 0;
             AdvWindow::SetPlainTextStyle(window, false);
             if (g_SystemInf.IsConfirm(kUnreadSkipConfirm)) {
-                hr = CreateMessageDialogInter(&adventure->queryDialog, &g_UnreadSkipAnswer,
-                                              u"未読テキストをスキップすることはできません。", kUnreadSkipConfirm);
+                hr = CreateMessageDialogInter(&adventure->HandOver().queryDialog, &g_UnreadSkipAnswer,
+                                              u"未読テキストをスキップすることはできません。",
+                                              kUnreadSkipConfirm);
                 if (FAILED(hr)) Log(SRC_LOC, LOG_WARNING, u"adventure : unread-skip notice : hr=0x%08x", hr);
             }
         }
@@ -223,8 +224,8 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
     if (SUCCEEDED(hr)) hr = AdvWindow::ShowWindow(window, true);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : window : hr=0x%08x", hr);
     if (!adventure->IsAutoPlayActive()) {
-        adventure->showBarAtStart = true;
-        ShowTask(adventure->systemTray);
+        adventure->Windows().showBarAtStart = true;
+        ShowTask(adventure->Windows().systemTray);
     }
 
     const bool fast = g_ScenarioSkipMode != 0 || InrFastForwardHeld();
@@ -240,7 +241,8 @@ HRESULT ShowMessageText(CQavWork_Text* text, CTaskInfo* task, CTWork_Scenario* w
         *more = true;
     }
     InrSetWaitState(adventure, false, kWaitShowing);
-    if (read && IsTaskAlive(adventure->systemTray)) SystemTrayEnableButton2(adventure->systemTray, true);
+    if (read && IsTaskAlive(adventure->Windows().systemTray))
+        SystemTrayEnableButton2(adventure->Windows().systemTray, true);
     if (playVoice && voice != 0)
         InrPlayVoices(pack, voice);
     else
@@ -253,16 +255,16 @@ HRESULT TextTypingWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     HRESULT hr = InrContext(task, work, &context, nullptr);
     if (FAILED(hr)) return hr;
     CTWork_Adventure* adventure = context.adventure;
-    CTaskInfo* window = adventure->messageWindow;
+    CTaskInfo* window = adventure->Windows().message;
     if (AdvWindow::IsWindowAnimating(window)) {
         if (!IsScenarioSkipping() && !IsInterruptInput()) return S_OK;
         AdvWindow::FinishWindowAnimation(window);
     }
     bool fastForward = InrFastForwardHeld();
     INT code = TRAY_NONE;
-    if (IsTaskAlive(adventure->systemTray)) {
+    if (IsTaskAlive(adventure->Windows().systemTray)) {
         // The modes are this wait's to end: the bar keeps them.
-        hr = PollSystemTray(adventure->systemTray, &code, true);
+        hr = PollSystemTray(adventure->Windows().systemTray, &code, true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : the bar's poll : hr=0x%08x", hr);
     }
     // A press on the bar is the bar's: it neither finishes the text nor ends a mode.
@@ -284,7 +286,8 @@ HRESULT TextTypingWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
                                  : (fastForward || advance || g_SystemInf.GetTextSpeed() == 0 || interrupt ||
                                     g_ScenarioSkipMode != 0);
     if (finish) AdvWindow::FinishTyping(window);
-    if (adventure->textFeedMode != 1 && pack && pack->IsMessageOpen() && !AdvWindow::IsTextComplete(window)) {
+    if (adventure->Windows().textFeedMode != 1 && pack && pack->IsMessageOpen() &&
+        !AdvWindow::IsTextComplete(window)) {
         InrSetWaitState(adventure, false, kWaitShowing);
         return S_OK;
     }
@@ -312,13 +315,13 @@ HRESULT TextPageEndWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     const bool read = InrCountsAsRead(text);
     adventure->SetBarButtons(read ? (fast ? 3 : 0x1FF) : (fast ? 1 : 0x1FD));
     if (HandleSystemInput(&hr, &context, false, ResumePageEndWait, 0)) {
-        if (adventure->messageWindow) AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
+        if (adventure->Windows().message) AdvWindow::SetPlainTextStyle(adventure->Windows().message, false);
         return hr;
     }
-    const bool advance = adventure->textFeedMode == 1 || IsTextAdvanceInput(nullptr) || g_ScenarioAutoMode || fast ||
-                         adventure->IsAutoPlayActive();
+    const bool advance = adventure->Windows().textFeedMode == 1 || IsTextAdvanceInput(nullptr) ||
+                         g_ScenarioAutoMode || fast || adventure->IsAutoPlayActive();
     if (!advance) {
-        if (adventure->messageWindow) AdvWindow::SetPlainTextStyle(adventure->messageWindow, false);
+        if (adventure->Windows().message) AdvWindow::SetPlainTextStyle(adventure->Windows().message, false);
         return S_OK;
     }
     if (IsModalTaskRunning()) return S_OK;
@@ -335,7 +338,7 @@ HRESULT TextPageEndWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     if (g_CurrentTextHistory) g_CurrentTextHistory->MarkPageStart();
     pack->SetMessageOpen(false);
     ResetTextInfoPack(-1);
-    if (adventure->messageWindow) AdvWindow::SetNewPagePending(adventure->messageWindow);
+    if (adventure->Windows().message) AdvWindow::SetNewPagePending(adventure->Windows().message);
     hr = StepScenario(task, nullptr, text->m_ParamCount);
     if (FAILED(hr)) return hr;
     if (fast) *more = true;
@@ -346,7 +349,7 @@ HRESULT WindowMotionWait(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     SAdvHandlerContext context{};
     HRESULT hr = InrContext(task, work, &context, nullptr);
     if (FAILED(hr)) return hr;
-    CTaskInfo* window = context.adventure->messageWindow;
+    CTaskInfo* window = context.adventure->Windows().message;
     if (AdvWindow::IsWindowAnimating(window)) {
         if (!IsScenarioSkipping()) return S_OK;
         AdvWindow::FinishWindowAnimation(window);
@@ -360,7 +363,7 @@ HRESULT TextWndAnimWaitProc(CTaskInfo* task, CTWork_Scenario* work, bool*) {
     HRESULT hr = GetAdventureWork(task, &context);
     if (SUCCEEDED(hr)) hr = GetScriptCommandWork(work->GetWork(), &wait);
     if (FAILED(hr)) return hr;
-    CTaskInfo* window = context.adventure->messageWindow;
+    CTaskInfo* window = context.adventure->Windows().message;
     if (AdvWindow::IsWindowAnimating(window)) {
         if (!(IsScenarioSkipping() && wait->m_Skippable)) return S_OK;
         AdvWindow::FinishWindowAnimation(window);

@@ -19,12 +19,12 @@ constexpr int kScriptAbort = 3;
 // The start's and end's wait: while the adventure runs a battle, menu or dialog in the
 // scenario's place.
 HRESULT TheaterStartEndWaitProc(CScriptCall& call, SAdvHandlerContext& context) {
-    if (context.adventure->busy) {
+    if (context.adventure->IsBusy()) {
         call.Then(EScriptNext::Wait);
         return S_OK;
     }
     Log(SRC_LOC, LOG_REPORT, u"script : theater %s, %u screen objects",
-        IsTaskAlive(context.adventure->theater) ? u"running" : u"gone",
+        IsTaskAlive(context.adventure->Scene().theater) ? u"running" : u"gone",
         static_cast<DWORD>(g_AdvObjectManager.GetObjects().size()));
     return S_OK;
 }
@@ -43,7 +43,7 @@ HRESULT TheaterScriptLoadProc(CScriptCall& call, SAdvHandlerContext& context) {
     WCHAR name[CP932_TO_WIDE_CHARS];
     const char* text = call.Params().GetString(1);
     const WCHAR* wide = text ? Cp932ToWide(name, text) : nullptr;
-    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->theater)) {
+    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->Scene().theater)) {
         const HRESULT hr = player->LoadScript(wide);
         if (FAILED(hr)) {
             Log(SRC_LOC, LOG_ERROR, u"error : theater script : hr=0x%08x", hr);
@@ -58,14 +58,15 @@ HRESULT TheaterScriptLoadProc(CScriptCall& call, SAdvHandlerContext& context) {
 }
 
 HRESULT TheaterScriptUnloadProc(CScriptCall&, SAdvHandlerContext& context) {
-    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->theater)) player->UnloadScript();
+    if (IAdvTheater* player = GetTheaterPlayer(context.adventure->Scene().theater)) player->UnloadScript();
     return S_OK;
 }
 
 HRESULT TheaterAnchorWaitFrameProc(CScriptCall& call, SAdvHandlerContext& context) {
     // A theater that has gone meanwhile can't meet the anchor: the scenario goes on.
-    IAdvTheater* player = IsTaskAlive(context.adventure->theater) ? GetTheaterPlayer(context.adventure->theater)
-                                                                   : nullptr;
+    IAdvTheater* player = IsTaskAlive(context.adventure->Scene().theater)
+                              ? GetTheaterPlayer(context.adventure->Scene().theater)
+                              : nullptr;
     // Nor can a theater whose script never started, stopped on an error or ended before it.
     const bool ended = player && player->IsScriptEnded();
     if (player) {
@@ -89,7 +90,7 @@ HRESULT TheaterAnchorWaitFrameProc(CScriptCall& call, SAdvHandlerContext& contex
 
 // [0] read and not used, [1] the anchor.
 HRESULT TheaterAnchorWaitProc(CScriptCall& call, SAdvHandlerContext& context, LONG, DWORD anchor) {
-    IAdvTheater* player = GetTheaterPlayer(context.adventure->theater);
+    IAdvTheater* player = GetTheaterPlayer(context.adventure->Scene().theater);
     if (!player) return S_OK;
     if (anchor == kNoAnchorId) {
         if (LogScriptMsgBox(SRC_LOC, nullptr, 0, u"", u"アンカーのＩＤに 0xffffffff は指定できません。") ==

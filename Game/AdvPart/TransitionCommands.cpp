@@ -76,7 +76,7 @@ HRESULT InrFadeProc(CScriptCall& call, AdvPart::SAdvHandlerContext& context, DWO
     const bool started = !IsScenarioSkipping() && duration != 0 && InrScreenEffectsOn();
     HRESULT hr = S_OK;
     if (started) {
-        hr = StartFade(&adventure->FadeSlot(), adventure->task, duration, fade->color, false, blend, 0,
+        hr = StartFade(&adventure->FadeSlot(), adventure->Task(), duration, fade->color, false, blend, 0,
                        GetLayerDrawPriority(kDefaultLayer, kDefaultLayer));
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : fade : hr=0x%08x", hr);
     }
@@ -108,7 +108,7 @@ HRESULT InrTransitionProc(CScriptCall& call, AdvPart::SAdvHandlerContext& contex
     EndTask(adventure->TransitionSlot());
     const DWORD drawPriority = priorityBits | GetLayerDrawPriority(layer, kDefaultLayer);
     if (!IsScenarioSkipping() && InrScreenEffectsOn()) {
-        const HRESULT hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->task, effect,
+        const HRESULT hr = StartScriptTransition(&adventure->TransitionSlot(), adventure->Task(), effect,
                                                  option, duration, drawPriority);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : transition %u : hr=0x%08x", effect, hr);
         Log(SRC_LOC, LOG_REPORT, u"script : transition %u over %u ms", effect, duration);

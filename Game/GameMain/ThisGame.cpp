@@ -73,7 +73,7 @@ HRESULT CThisGame::OnGameClear(CTaskInfo* scenarioTask) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     // The clear data starts the next game at the scenario's start, with the variables and the
     // party it was saved with.
-    context.adventure->save.startMode = 1;
+    context.adventure->Save().startMode = 1;
     return S_OK;
 }
 

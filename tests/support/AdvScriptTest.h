@@ -23,7 +23,9 @@ protected:
         world.Frame();
     }
     // The command at index i (the first Wait is 0) runs from the next frame.
-    void At(size_t i) { ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[i]), S_OK); }
+    void At(size_t i) {
+        ASSERT_EQ(StartScenarioAtOffset(world.Work()->ScenarioTask(), u"main2", offsets[i]), S_OK);
+    }
     DWORD Offset() const { return g_CurrentSceneParam->GetScriptOffset(); }
 
     CAdvWorld world;

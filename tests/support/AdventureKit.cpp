@@ -181,7 +181,8 @@ AdvPart::CTWork_Adventure* CAdvWorld::Work() const {
 
 CTWork_Scenario* CAdvWorld::Scenario() const {
     AdvPart::CTWork_Adventure* work = Work();
-    return work && work->scenarioTask ? dynamic_cast<CTWork_Scenario*>(work->scenarioTask->GetWork()) : nullptr;
+    return work && work->ScenarioTask() ? dynamic_cast<CTWork_Scenario*>(work->ScenarioTask()->GetWork())
+                                        : nullptr;
 }
 
 CLocalSavePrivateData& CAdvWorld::Block() const {
@@ -203,7 +204,7 @@ HRESULT CAdvWorld::JumpToCase(size_t i) {
     if (!work || !reached) return E_FAIL;
     *reached = 0;
     const std::u16string label = u"c" + Platform::Utf8ToUtf16(std::to_string(i));
-    return StartScenarioAtLabel(work->scenarioTask, u"main2", label.c_str(), false);
+    return StartScenarioAtLabel(work->ScenarioTask(), u"main2", label.c_str(), false);
 }
 
 DWORD CAdvWorld::CaseReached() const {

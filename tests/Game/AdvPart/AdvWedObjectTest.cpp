@@ -31,13 +31,13 @@ protected:
 
     CTWork_AdvWedObject* Object() const {
         CTWork_AdvWedObject* work = nullptr;
-        GetTaskWorkAs(world.Work()->object3D, &work);
+        GetTaskWorkAs(world.Work()->Scene().object3D, &work);
         return work;
     }
     // Made, shown and drawn once its pack is in.
     void CreateLoaded(const SAdvWedObjectState* state = nullptr) {
         ASSERT_EQ(world.Work()->Create3DObject(0x03000000, u"sq", state), S_OK);
-        ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
+        ASSERT_EQ(SetShown(world.Work()->Scene().object3D, true), S_OK);
         ASSERT_TRUE(world.FrameUntilJobsDone([&] { return Object() && Object()->loaded; }));
     }
 
@@ -47,7 +47,7 @@ protected:
 TEST_F(AdvWedObjectTest, ANewObjectLooksFromAboveTheOriginAtIt) {
     CreateLoaded();
     SAdvWedObjectState state{};
-    ASSERT_EQ(GetState(world.Work()->object3D, &state), S_OK);
+    ASSERT_EQ(GetState(world.Work()->Scene().object3D, &state), S_OK);
     const float expected[] = {0, 0, 1000, 0, 0, 0, 45, 50, 40000};
     for (DWORD i = 0; i < 9; ++i)
         EXPECT_EQ(GetWedStateFloat(state, WED_STATE_EYE + i), expected[i]) << i;
@@ -58,15 +58,15 @@ TEST_F(AdvWedObjectTest, ANewObjectLooksFromAboveTheOriginAtIt) {
     camera->GetTarget(&target, true);
     EXPECT_EQ(eye.z, 1000.0f);
     EXPECT_EQ(eye.x + eye.y + target.x + target.y + target.z, 0.0f);
-    EXPECT_EQ(world.Work()->save.object3DPresent, 1);
-    EXPECT_EQ(std::u16string(world.Work()->save.object3DName), u"sq");
-    EXPECT_EQ(world.Work()->save.object3DShown, 0) << "made hidden; the show command sets the byte";
+    EXPECT_EQ(world.Work()->Save().object3DPresent, 1);
+    EXPECT_EQ(std::u16string(world.Work()->Save().object3DName), u"sq");
+    EXPECT_EQ(world.Work()->Save().object3DShown, 0) << "made hidden; the show command sets the byte";
 }
 
 TEST_F(AdvWedObjectTest, IsLoadingAnswersDoneOneFrameBeforeTheSceneIsPrepared) {
     g_ThreadWorker.Pause();
     ASSERT_EQ(world.Work()->Create3DObject(0x03000000, u"sq"), S_OK);
-    CTaskInfo* task = world.Work()->object3D;
+    CTaskInfo* task = world.Work()->Scene().object3D;
     world.Frame();  // the new task's first move
     EXPECT_EQ(IsLoading(task), 1) << "the pack loads through the job worker";
     EXPECT_FALSE(Object()->loaded);
@@ -96,10 +96,10 @@ TEST_F(AdvWedObjectTest, DamagedSceneDataCostsTheSceneNotTheStory) {
         const std::string file = Platform::Utf16ToUtf8(name) + ".vgs";
         SCOPED_TRACE(file);
         ASSERT_EQ(world.Work()->Create3DObject(0x03000000, name), S_OK);
-        ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
+        ASSERT_EQ(SetShown(world.Work()->Scene().object3D, true), S_OK);
         ASSERT_TRUE(world.FrameUntilJobsDone([&] { return Object()->phase == WED_PHASE_LOADED; }));
         EXPECT_FALSE(Object()->loaded);
-        EXPECT_EQ(IsLoading(world.Work()->object3D), 0);
+        EXPECT_EQ(IsLoading(world.Work()->Scene().object3D), 0);
         EXPECT_TRUE(world.Frame());
         EXPECT_EQ(world.CountLog("3D object \"" + file + "\" : its "), 1);
         EXPECT_FALSE(HasExitError());
@@ -128,7 +128,7 @@ TEST_F(AdvWedObjectTest, TheCompiledSubAnimationIsTakenOverTheText) {
         if (c.text) TestSupport::WriteSubAnimation(world.ui.dir, name, "KeyFrame 500 { BloomBlur 1 none; }", false);
         if (c.compiled) TestSupport::WriteSubAnimation(world.ui.dir, name, "KeyFrame 300 { BloomBlur 1 none; }", true);
         const std::u16string wide(name.begin(), name.end());
-        EXPECT_EQ(SUCCEEDED(LoadSubAnimation(world.Work()->object3D, wide.c_str(), false)), c.found);
+        EXPECT_EQ(SUCCEEDED(LoadSubAnimation(world.Work()->Scene().object3D, wide.c_str(), false)), c.found);
         if (c.found) {
             EXPECT_EQ(Object()->subAnimation.GetLength(), c.length);
             EXPECT_EQ(Object()->subAnimCompiled, c.compiled);
@@ -139,7 +139,7 @@ TEST_F(AdvWedObjectTest, TheCompiledSubAnimationIsTakenOverTheText) {
 TEST_F(AdvWedObjectTest, ASubAnimationStopsAtItsEndOrJumpsThere) {
     CreateLoaded();
     TestSupport::WriteSubAnimation(world.ui.dir, "round", "KeyFrame 100 { CamFov 1000 linear; }", false);
-    CTaskInfo* task = world.Work()->object3D;
+    CTaskInfo* task = world.Work()->Scene().object3D;
     EXPECT_EQ(PlaySubAnimation(task), E_ABORT) << "nothing loaded";
     ASSERT_EQ(LoadSubAnimation(task, u"round", false), S_OK);
     ASSERT_EQ(PlaySubAnimation(task), S_OK);
@@ -169,7 +169,7 @@ TEST_F(AdvWedObjectTest, FadeColourKeysFillTheScreenWithTheStatesColour) {
         EXPECT_EQ(at(30, y), TestSupport::OBJECT3D_SCENE_SCREEN & 0xFFFFFF) << "the scene's background";
 
     TestSupport::WriteSubAnimation(world.ui.dir, "fade", "KeyFrame 100 { FadeColor 0 0 0 255 none; }", false);
-    ASSERT_EQ(LoadSubAnimation(world.Work()->object3D, u"fade", false), S_OK);
+    ASSERT_EQ(LoadSubAnimation(world.Work()->Scene().object3D, u"fade", false), S_OK);
     world.Frame();
     for (int y : {20, 300})
         EXPECT_EQ(at(30, y), 0x00FF00u) << "the state's colour, not the key's";
@@ -212,7 +212,7 @@ TEST_F(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive)
     ASSERT_TRUE(Start());
     ASSERT_EQ(world.Work()->Create3DObject(0xFFFFFF, u"lamp_square"), S_OK);
     CTWork_AdvWedObject* object = nullptr;
-    ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
+    ASSERT_EQ(GetTaskWorkAs(world.Work()->Scene().object3D, &object), S_OK);
     ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
     ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
     EXPECT_TRUE(object->subAnimCompiled);
@@ -238,9 +238,9 @@ TEST_F(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
     for (DWORD i = 0; i < 6; ++i)
         SetWedStateFloat(&state, WED_STATE_EYE + i, camera[i]);
     ASSERT_EQ(world.Work()->Create3DObject(0x100, u"lamp_square", &state), S_OK);
-    ASSERT_EQ(SetShown(world.Work()->object3D, true), S_OK);
+    ASSERT_EQ(SetShown(world.Work()->Scene().object3D, true), S_OK);
     CTWork_AdvWedObject* object = nullptr;
-    ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
+    ASSERT_EQ(GetTaskWorkAs(world.Work()->Scene().object3D, &object), S_OK);
     ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
     ASSERT_TRUE(world.Frame());
     const std::vector<DWORD> glowing = world.ui.Screen();

@@ -96,10 +96,10 @@ protected:
     CTWork_Adventure* Work() const { return world.Work(); }
     // The scenario waits in TestWaitProc, the adventure runs.
     void Wait() {
-        Work()->task->SetMoveFunc(AdvRunning, nullptr);
+        Work()->Task()->SetMoveFunc(AdvRunning, nullptr);
         Work()->SetScenarioStopped(false);
-        SystemTraySetEnabled(Work()->systemTray, true);
-        ASSERT_EQ(SetScenarioHandler(Work()->scenarioTask, TestWaitProc, nullptr), S_OK);
+        SystemTraySetEnabled(Work()->Windows().systemTray, true);
+        ASSERT_EQ(SetScenarioHandler(Work()->ScenarioTask(), TestWaitProc, nullptr), S_OK);
         world.Frame();
     }
     TaskFunc State() const { return world.adventure->GetMoveFunc(); }
@@ -121,12 +121,13 @@ protected:
         CTWork_Scenario* scenario = world.Scenario();
         ASSERT_NE(scenario, nullptr);
         EXPECT_EQ(scenario->GetFrameHandler(), TestWaitProc);
-        EXPECT_FALSE(Work()->texturesReleased);
-        EXPECT_EQ(Work()->resumeHandler, nullptr);
+        EXPECT_FALSE(Work()->Scene().texturesReleased);
+        EXPECT_EQ(Work()->HandOver().resumeHandler, nullptr);
     }
     bool BarDisabled() const {
         CTWork_SystemTray* bar = nullptr;
-        return CastTaskWork(&bar, Work()->systemTray->GetWork()) == S_OK && bar->m_CallerDisabled != 0;
+        return CastTaskWork(&bar, Work()->Windows().systemTray->GetWork()) == S_OK &&
+               bar->m_CallerDisabled != 0;
     }
     static DWORD ButtonOf(INT clickCode) {
         for (DWORD i = 0; i < TRAY_BUTTON_COUNT; ++i) {
@@ -192,8 +193,8 @@ TEST_F(AdventureStatesTest, BarResultsChooseTheSystemScreen) {
         g_ScenarioAutoMode = 0;
         g_ScenarioSkipMode = 0;
         Wait();
-        Work()->openedByKey = 7;
-        SetTaskShow(Work()->systemTray, row.barShown);
+        Work()->HandOver().openedByKey = 7;
+        SetTaskShow(Work()->Windows().systemTray, row.barShown);
         const int taken = g_wait.taken;
         if (row.key) {
             world.ui.Press(row.key);
@@ -206,19 +207,19 @@ TEST_F(AdventureStatesTest, BarResultsChooseTheSystemScreen) {
         EXPECT_EQ(State(), row.state);
         EXPECT_EQ(g_wait.taken > taken, row.taken);
         EXPECT_EQ(g_wait.result, S_OK);
-        EXPECT_EQ(Work()->openedByKey, row.openedByKey);
+        EXPECT_EQ(Work()->HandOver().openedByKey, row.openedByKey);
         const bool opened = row.state != AdvRunning;
-        EXPECT_EQ((Work()->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED) != 0, opened);
+        EXPECT_EQ((Work()->ScenarioTask()->GetStateFlags() & ADV_TASK_STOPPED) != 0, opened);
         if (opened) {
-            EXPECT_EQ(Work()->resumeHandler, TestWaitProc);
+            EXPECT_EQ(Work()->HandOver().resumeHandler, TestWaitProc);
         }
-        ShowTask(Work()->systemTray);
+        ShowTask(Work()->Windows().systemTray);
     }
 }
 
 TEST_F(AdventureStatesTest, MustBeZeroAndMissingArguments) {
     SAdvHandlerContext context{};
-    ASSERT_EQ(GetAdventureWork(Work()->scenarioTask, &context), S_OK);
+    ASSERT_EQ(GetAdventureWork(Work()->ScenarioTask(), &context), S_OK);
     HRESULT hr = S_OK;
     EXPECT_TRUE(HandleSystemInput(&hr, &context, false, TestWaitProc, 1));
     EXPECT_EQ(hr, E_INVALIDARG);
@@ -230,20 +231,20 @@ TEST_F(AdventureStatesTest, MustBeZeroAndMissingArguments) {
 }
 
 TEST_F(AdventureStatesTest, BarToggleOfAutoAndSkip) {
-    STrayCodeMsg autoMsg{Work()->systemTray, TRAY_AUTO_MODE, 0};
-    STrayCodeMsg skipMsg{Work()->systemTray, TRAY_SKIP_MODE, 0};
+    STrayCodeMsg autoMsg{Work()->Windows().systemTray, TRAY_AUTO_MODE, 0};
+    STrayCodeMsg skipMsg{Work()->Windows().systemTray, TRAY_SKIP_MODE, 0};
     g_ScenarioSkipMode = 1;
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&autoMsg)), 0);
     EXPECT_EQ(g_ScenarioAutoMode, 1);
     EXPECT_EQ(g_ScenarioSkipMode, 0) << "auto ends skip";
-    EXPECT_TRUE(SystemTrayIsAutoWaiting(Work()->systemTray)) << "the countdown runs AutoWaitTime";
+    EXPECT_TRUE(SystemTrayIsAutoWaiting(Work()->Windows().systemTray)) << "the countdown runs AutoWaitTime";
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&skipMsg)), 0);
     EXPECT_EQ(g_ScenarioSkipMode, 1);
     EXPECT_EQ(g_ScenarioAutoMode, 0) << "skip ends auto";
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&autoMsg)), 0);
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&autoMsg)), 0);
     EXPECT_EQ(g_ScenarioAutoMode, 0);
-    EXPECT_FALSE(SystemTrayIsAutoWaiting(Work()->systemTray)) << "auto off stops the countdown";
+    EXPECT_FALSE(SystemTrayIsAutoWaiting(Work()->Windows().systemTray)) << "auto off stops the countdown";
     // Another sender changes nothing.
     STrayCodeMsg foreign{world.parent, TRAY_AUTO_MODE, 0};
     EXPECT_EQ(OnChildResult(Work(), reinterpret_cast<DWORD_PTR>(&foreign)), 0);
@@ -253,10 +254,10 @@ TEST_F(AdventureStatesTest, BarToggleOfAutoAndSkip) {
 TEST_F(AdventureStatesTest, BackLogFromTheBarClosesIntoTheWaitingCommand) {
     world.ui.Press(INPUT_BACK_LOG);
     world.Frame();
-    const bool open = world.ui.FrameUntil([&] { return IsTaskAlive(Work()->backLog); }, 20);
+    const bool open = world.ui.FrameUntil([&] { return IsTaskAlive(Work()->HandOver().backLog); }, 20);
     ASSERT_TRUE(open);
     EXPECT_EQ(world.CountLog("adventure : back log opened"), 1);
-    EXPECT_TRUE(Work()->texturesReleased);
+    EXPECT_TRUE(Work()->Scene().texturesReleased);
     const int calls = g_wait.calls;
     world.Frame();
     EXPECT_EQ(g_wait.calls, calls) << "the scenario is stopped under the back log";
@@ -287,7 +288,7 @@ TEST_F(AdventureStatesTest, SettingsFromTheBarParksTheAdventureUntilTheSheetClos
     EXPECT_TRUE(IsConfigMode());
     EXPECT_EQ(world.CountLog("adventure : settings opened"), 1);
     EXPECT_EQ(State(), AdvConfigResume);
-    EXPECT_TRUE(Work()->texturesReleased);
+    EXPECT_TRUE(Work()->Scene().texturesReleased);
     const int calls = g_wait.calls;
     for (int i = 0; i < 5; ++i) world.Frame();
     EXPECT_EQ(g_wait.calls, calls) << "the scenario is parked under the sheet";
@@ -308,13 +309,13 @@ TEST_F(AdventureStatesTest, WindowHidingWaitsForAnActionThenResumes) {
     world.Frame();
     world.Frame();
     EXPECT_EQ(State(), AdvWindowHiddenWait);
-    EXPECT_TRUE(Work()->windowsHidden);
+    EXPECT_TRUE(Work()->Windows().hidden);
     world.Frame();
     EXPECT_EQ(State(), AdvWindowHiddenWait) << "hidden until an action";
     world.ui.Press(INPUT_DECIDE);
     ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvRunning; }, 10));
-    EXPECT_FALSE(Work()->windowsHidden);
-    EXPECT_TRUE(IsTaskAliveAndShown(Work()->systemTray));
+    EXPECT_FALSE(Work()->Windows().hidden);
+    EXPECT_TRUE(IsTaskAliveAndShown(Work()->Windows().systemTray));
 }
 
 TEST_F(AdventureStatesTest, LeavingFadesThenTellsTheParent) {
@@ -338,11 +339,11 @@ TEST_F(AdventureStatesTest, LeavingFadesThenTellsTheParent) {
             ASSERT_EQ(world.Start(), S_OK);
             ASSERT_TRUE(world.RunUntilRunning());
         }
-        Work()->startType = c.startType;
+        Work()->SetStartType(c.startType);
         g_SystemInf.SetInterfaceAnimation(c.animation);
         const int before = world.CountLog("adventure : leave fade " + std::to_string(c.fadeMs) + " ms");
         ASSERT_EQ(Work()->RequestLeave(), S_OK);
-        EXPECT_TRUE(Work()->busy);
+        EXPECT_TRUE(Work()->IsBusy());
         if (c.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
         world.Frame();
         if (c.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
@@ -369,9 +370,9 @@ TEST_F(AdventureStatesTest, LeaveQueryNamesWhereTheGameGoesAndCancelResumes) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.startType);
         Wait();
-        Work()->startType = c.startType;
-        Work()->resumeHandler = TestWaitProc;
-        Work()->task->SetMoveFunc(AdvLeaveQuery, nullptr);
+        Work()->SetStartType(c.startType);
+        Work()->HandOver().resumeHandler = TestWaitProc;
+        Work()->Task()->SetMoveFunc(AdvLeaveQuery, nullptr);
         world.Frame();
         EXPECT_EQ(world.CountLog(std::string("adventure : leave query \"") + c.text), 1);
         EXPECT_EQ(State(), AdvLeaveQueryResult);
@@ -422,10 +423,11 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
         Wait();
         std::unique_ptr<SFakeTheater> theater;
         if (row.theater) {
-            theater = std::make_unique<SFakeTheater>(Work()->task);
-            Work()->theater = theater->task;
+            theater = std::make_unique<SFakeTheater>(Work()->Task());
+            Work()->Scene().theater = theater->task;
         }
-        if (row.unavailable != ADV_FUNCTION_COUNT) Work()->save.SetFunctionAvailable(row.unavailable, false);
+        if (row.unavailable != ADV_FUNCTION_COUNT)
+            Work()->Save().SetFunctionAvailable(row.unavailable, false);
         g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].Release();
         char opened[80];
         std::snprintf(opened, sizeof opened, "adventure : save screen opened (mode %u, options 0x%08x)", row.mode,
@@ -437,20 +439,20 @@ TEST_F(AdventureStatesTest, SaveAndLoadScreensOpenWithTheirOptionsAndGiveBackThe
         ASSERT_EQ(State(), row.mode == 0 ? AdvSaveStep : AdvLoadStep);
         ASSERT_TRUE(world.ui.FrameUntil([&] { return State() == AdvSaveScreenRestore; }, 10));
         EXPECT_EQ(world.CountLog(opened), before + 1);
-        EXPECT_TRUE(Work()->texturesReleased) << "released while the screen is up";
+        EXPECT_TRUE(Work()->Scene().texturesReleased) << "released while the screen is up";
         EXPECT_EQ(g_SaveThumbnailSurfaces[SAVE_CAPTURE_SURFACE].GetWidth() != 0, row.capture);
         ASSERT_TRUE(CancelBackToRunning());
         ExpectBackInTheWaitingCommand(calls);
-        EXPECT_EQ(Work()->saveScreen.slot, -1) << "nothing chosen";
-        Work()->theater = nullptr;
-        if (row.unavailable != ADV_FUNCTION_COUNT) Work()->save.SetFunctionAvailable(row.unavailable, true);
+        EXPECT_EQ(Work()->HandOver().saveScreen.slot, -1) << "nothing chosen";
+        Work()->Scene().theater = nullptr;
+        if (row.unavailable != ADV_FUNCTION_COUNT) Work()->Save().SetFunctionAvailable(row.unavailable, true);
     }
     // Saving off refuses the save button: nothing opens and the command keeps waiting.
-    Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, false);
+    Work()->Save().SetFunctionAvailable(ADV_FUNCTION_SAVE, false);
     world.ui.Press(INPUT_SAVE);
     world.Frame();
     EXPECT_EQ(State(), AdvRunning);
-    EXPECT_EQ(Work()->resumeHandler, nullptr);
+    EXPECT_EQ(Work()->HandOver().resumeHandler, nullptr);
 }
 
 TEST_F(AdventureStatesTest, SaveScreenResultsLoadLeaveOrResume) {
@@ -478,20 +480,21 @@ TEST_F(AdventureStatesTest, SaveScreenResultsLoadLeaveOrResume) {
         }
         Wait();
         ASSERT_EQ(Work()->ReleaseTextures(false), S_OK);
-        Work()->saveScreen = SSaveWindowParam{};
-        Work()->saveScreen.mode = row.result;
-        Work()->saveScreen.slot = row.slot;
-        Work()->saveScreen.flags = SAVE_WINDOW_FADE_OUT;
-        Work()->resumeHandler = TestWaitProc;
+        Work()->HandOver().saveScreen = SSaveWindowParam{};
+        Work()->HandOver().saveScreen.mode = row.result;
+        Work()->HandOver().saveScreen.slot = row.slot;
+        Work()->HandOver().saveScreen.flags = SAVE_WINDOW_FADE_OUT;
+        Work()->HandOver().resumeHandler = TestWaitProc;
         Work()->SetScenarioStopped(true);
-        Work()->task->SetMoveFunc(AdvSaveScreenRestore, nullptr);
+        Work()->Task()->SetMoveFunc(AdvSaveScreenRestore, nullptr);
         world.Frame();
-        EXPECT_FALSE(Work()->texturesReleased);
-        EXPECT_EQ(Work()->leaveCover != nullptr, row.cover) << "a load or a leave covers the screen at once";
+        EXPECT_FALSE(Work()->Scene().texturesReleased);
+        EXPECT_EQ(Work()->Scene().leaveCover != nullptr, row.cover)
+            << "a load or a leave covers the screen at once";
         if (row.endKind < 0) {
             ASSERT_TRUE(BackToRunning());
             EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
-            EXPECT_EQ(Work()->saveScreen.slot, row.result == 1 ? row.slot : -1);
+            EXPECT_EQ(Work()->HandOver().saveScreen.slot, row.result == 1 ? row.slot : -1);
             continue;
         }
         ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 40));
@@ -502,10 +505,10 @@ TEST_F(AdventureStatesTest, SaveScreenResultsLoadLeaveOrResume) {
 
 TEST_F(AdventureStatesTest, SaveScreenResultWithoutAResumeHandlerIsFatal) {
     ResetExitErrorReport();
-    Work()->saveScreen = SSaveWindowParam{};
-    Work()->saveScreen.slot = -1;
-    Work()->resumeHandler = nullptr;
-    Work()->task->SetMoveFunc(AdvSaveScreenClosed, nullptr);
+    Work()->HandOver().saveScreen = SSaveWindowParam{};
+    Work()->HandOver().saveScreen.slot = -1;
+    Work()->HandOver().resumeHandler = nullptr;
+    Work()->Task()->SetMoveFunc(AdvSaveScreenClosed, nullptr);
     world.Frame();
     EXPECT_TRUE(HasExitError());
     EXPECT_EQ(world.CountLog("error : hr=0x80004005 [E_FAIL]"), 1);
@@ -532,7 +535,7 @@ protected:
 TEST_F(QuickSaveTest, QuickSaveWritesTheNewestSlotAndResumesWithTheBarRecomputed) {
     ASSERT_EQ(GetLatestQuickSave(), 0);
     CTWork_SystemTray* bar = nullptr;
-    ASSERT_EQ(CastTaskWork(&bar, Work()->systemTray->GetWork()), S_OK);
+    ASSERT_EQ(CastTaskWork(&bar, Work()->Windows().systemTray->GetWork()), S_OK);
     bar->m_AvailableButtons = 0;
     for (CSSurface& surface : g_SaveThumbnailSurfaces) surface.Release();
     const int calls = g_wait.calls;
@@ -598,10 +601,10 @@ TEST_F(QuickSaveTest, QuickLoadLoadsTheNewestQuickSaveOrResumes) {
         const INT newest = GetLatestQuickSave();
         StopStaticSe(STATIC_SE_ALL);
         g_SystemInf.SetInterfaceAnimation(row.animation);
-        Work()->queryResult = row.answer;
-        Work()->resumeHandler = TestWaitProc;
+        Work()->HandOver().queryResult = row.answer;
+        Work()->HandOver().resumeHandler = TestWaitProc;
         Work()->SetScenarioStopped(true);
-        Work()->task->SetMoveFunc(AdvQuickLoadAnswer, nullptr);
+        Work()->Task()->SetMoveFunc(AdvQuickLoadAnswer, nullptr);
         const std::string fade = "adventure : load fade " + std::to_string(row.fadeMs) + " ms";
         const int before = world.CountLog(fade);
         for (int i = 0; i < 2; ++i) {  // the answer, then the load's fade
@@ -690,13 +693,13 @@ TEST_F(QuickSaveTest, ADeclinedQuickLoadQueryResumesTheWaitingCommand) {
 }
 
 TEST_F(AdventureStatesTest, TheMenuButtonClearsTheScriptsMenuModeAndName) {
-    Work()->gameMenuMode = 1;
-    Work()->gameMenuCharName = u"敵";
+    Work()->HandOver().gameMenuMode = 1;
+    Work()->HandOver().gameMenuCharName = u"敵";
     world.ui.Press(INPUT_MENU);
     world.Frame();
     EXPECT_EQ(State(), AdvGameMenuStep);
-    EXPECT_EQ(Work()->gameMenuMode, 0u);
-    EXPECT_TRUE(Work()->gameMenuCharName.empty());
+    EXPECT_EQ(Work()->HandOver().gameMenuMode, 0u);
+    EXPECT_TRUE(Work()->HandOver().gameMenuCharName.empty());
     EXPECT_TRUE(BackToRunning()) << "the menu closes and the command waits again";
     EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
 }
@@ -719,22 +722,22 @@ TEST_F(AdventureStatesTest, GameMenuOptionWord) {
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.what);
         Wait();
-        Work()->startType = row.startType;
+        Work()->SetStartType(row.startType);
         for (DWORD f = 0; f < ADV_FUNCTION_COUNT; ++f)
-            Work()->save.SetFunctionAvailable(f, f != row.unavailable);
+            Work()->Save().SetFunctionAvailable(f, f != row.unavailable);
         char line[64];
         std::snprintf(line, sizeof line, "game menu : opened (flags 0x%08x)", row.options);
         const int before = world.CountLog(line);
         ASSERT_EQ(Work()->RequestGameMenu(row.menuMode, nullptr, TestWaitProc, 0), S_OK);
-        EXPECT_EQ((Work()->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED) != 0, true);
+        EXPECT_EQ((Work()->ScenarioTask()->GetStateFlags() & ADV_TASK_STOPPED) != 0, true);
         world.Frame();
         world.Frame();
         EXPECT_EQ(world.CountLog(line), before + 1);
-        EXPECT_TRUE(Work()->texturesReleased);
+        EXPECT_TRUE(Work()->Scene().texturesReleased);
         ASSERT_TRUE(BackToRunning());
-        EXPECT_FALSE(Work()->texturesReleased);
+        EXPECT_FALSE(Work()->Scene().texturesReleased);
         EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
-        EXPECT_EQ(Work()->gameMenuMode, 0u);
+        EXPECT_EQ(Work()->HandOver().gameMenuMode, 0u);
     }
 }
 
@@ -749,11 +752,11 @@ TEST_F(AdventureStatesTest, ClosingTheScriptsMenuClearsTheScene) {
         ASSERT_EQ(g_CurrentTextInfoPacks->GetStream().AppendRecord(reinterpret_cast<const BYTE*>(line.data()),
                                                                  static_cast<DWORD>(line.size()), true),
                   S_OK);
-        ASSERT_EQ(AdvWindow::ShowWindow(Work()->messageWindow, false), S_OK);
+        ASSERT_EQ(AdvWindow::ShowWindow(Work()->Windows().message, false), S_OK);
         ASSERT_EQ(Work()->RequestGameMenu(mode, nullptr, TestWaitProc, 0), S_OK);
         ASSERT_TRUE(BackToRunning());
         const bool cleared = mode == 1;
-        EXPECT_EQ(!AdvWindow::IsWindowShown(Work()->messageWindow), cleared) << "hidden at once";
+        EXPECT_EQ(!AdvWindow::IsWindowShown(Work()->Windows().message), cleared) << "hidden at once";
         EXPECT_EQ(g_AdvObjectManager.GetObjects().empty(), cleared);
         EXPECT_EQ(g_CurrentTextInfoPacks->GetStream().GetRecordCount() == 0, cleared);
         EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
@@ -790,18 +793,19 @@ TEST_F(AdventureStatesTest, GameMenuResultsLoadLeaveOrResume) {
             ASSERT_TRUE(world.RunUntilRunning());
         }
         Wait();
-        Work()->startType = row.startType;
-        Work()->gameMenuResult = SGameMenuResult{1, row.code, row.value, row.pointer};
-        Work()->resumeHandler = TestWaitProc;
+        Work()->SetStartType(row.startType);
+        Work()->HandOver().gameMenuResult = SGameMenuResult{1, row.code, row.value, row.pointer};
+        Work()->HandOver().resumeHandler = TestWaitProc;
         Work()->SetScenarioStopped(true);
         // Run in place, so that the work can be looked at before the task ends.
         EXPECT_EQ(AdvGameMenuClosed(world.adventure), TASK_DONE);
-        EXPECT_EQ(Work()->openedByKey, 1) << "from the menu's first result byte";
-        EXPECT_EQ(Work()->leaveCover != nullptr, row.cover);
+        EXPECT_EQ(Work()->HandOver().openedByKey, 1) << "from the menu's first result byte";
+        EXPECT_EQ(Work()->Scene().leaveCover != nullptr, row.cover);
         if (row.endKind < 0) {
             ASSERT_TRUE(BackToRunning());
             EXPECT_EQ(world.Scenario()->GetFrameHandler(), TestWaitProc);
-            EXPECT_EQ(Work()->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED, 0u) << "the scenario runs again";
+            EXPECT_EQ(Work()->ScenarioTask()->GetStateFlags() & ADV_TASK_STOPPED, 0u)
+                << "the scenario runs again";
             EXPECT_TRUE(world.ends.empty());
             continue;
         }
@@ -860,21 +864,21 @@ TEST_F(AdventureStatesTest, TutorialStartsAtItsLabelAndEndingItBringsTheGameBack
     ASSERT_EQ(world.Start(), S_OK);  // as the adventure part does on kind 1
     ASSERT_TRUE(world.RunUntilRunning());
     world.Frame();
-    EXPECT_EQ(Work()->startType, 2u);
+    EXPECT_EQ(Work()->StartType(), 2u);
     EXPECT_EQ(Work()->AvailableFunctions(), 0u);
     EXPECT_EQ(*world.Variable(u"g2"), 5u) << "the tutorial's label runs";
     EXPECT_EQ(*world.Variable(u"l3"), 42u) << "the variables survive";
     *world.Variable(u"l3") = 7;
 
     // Its end from the menu: the game as it was.
-    Work()->gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
-    Work()->task->SetMoveFunc(AdvGameMenuClosed, nullptr);
+    Work()->HandOver().gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
+    Work()->Task()->SetMoveFunc(AdvGameMenuClosed, nullptr);
     ASSERT_TRUE(world.ui.FrameUntil([&] { return !world.ends.empty(); }, 20));
     EXPECT_EQ(world.ends[0].first, ADV_END_RESTART);
     world.Frame();
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
-    EXPECT_EQ(Work()->startType, 0u);
+    EXPECT_EQ(Work()->StartType(), 0u);
     EXPECT_EQ(*world.Variable(u"l3"), 42u);
     EXPECT_EQ(std::u16string(world.Block().GetSceneParam().GetScenarioName()), u"main2");
     EXPECT_EQ(Work()->AvailableFunctions(), 15u);
@@ -957,13 +961,13 @@ TEST(AdventureGameMenuTest, EndingTheTutorialBringsThePartyBack) {
     ASSERT_EQ(w.world.adventure->SendMessage(TASKMSG_SAVE, 0), S_OK);
     ASSERT_EQ(w.world.Work()->StartTutorial(u"tut", u"intro"), S_OK);
     restart();
-    EXPECT_EQ(w.world.Work()->startType, 2u);
+    EXPECT_EQ(w.world.Work()->StartType(), 2u);
     EXPECT_EQ(member(), u"") << "a new game's party";
 
-    w.world.Work()->gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
-    w.world.Work()->task->SetMoveFunc(AdvGameMenuClosed, nullptr);
+    w.world.Work()->HandOver().gameMenuResult = SGameMenuResult{0, GAME_MENU_SCENE_SELECTION, 0, nullptr};
+    w.world.Work()->Task()->SetMoveFunc(AdvGameMenuClosed, nullptr);
     restart();
-    EXPECT_EQ(w.world.Work()->startType, 0u);
+    EXPECT_EQ(w.world.Work()->StartType(), 0u);
     EXPECT_EQ(member(), u"蓮") << "the game's party again";
 }
 

@@ -56,20 +56,20 @@ protected:
 TEST_F(AdventureWorkTest, NewGameRunsMain2FromItsStartWithoutFadeAndStoresMode0) {
     world.Block().GetAdvSaveData().Reset();  // start mode 1, as a new game has it
     ASSERT_EQ(world.Start(), S_OK);
-    EXPECT_EQ(world.Work()->startFade, nullptr) << "a new game starts without a fade-in";
+    EXPECT_EQ(world.Work()->Scene().startFade, nullptr) << "a new game starts without a fade-in";
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_EQ(*world.Variable(u"g1"), 1u) << "the first command ran once";
     EXPECT_EQ(std::u16string(g_CurrentSceneParam->GetScenarioName()), u"main2");
     EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[2]);
     EXPECT_EQ(world.Block().GetAdvSaveData().startMode, 0) << "a save written later resumes normally";
-    EXPECT_EQ(world.Work()->startType, 0u);
+    EXPECT_EQ(world.Work()->StartType(), 0u);
     EXPECT_EQ(world.CountLog("adventure : running \"main2\""), 1);
 }
 
 TEST_F(AdventureWorkTest, SavedGameResumesAtItsCommandAfterAFadeIn) {
     SaveAtRest(u"");
     ASSERT_EQ(world.Start(), S_OK);
-    ASSERT_NE(world.Work()->startFade, nullptr) << "a resumed game fades in";
+    ASSERT_NE(world.Work()->Scene().startFade, nullptr) << "a resumed game fades in";
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_EQ(*world.Variable(u"g1"), 0u) << "the commands before the stored one do not run again";
     EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[2]);
@@ -143,7 +143,7 @@ TEST_F(AdventureWorkTest, StartAtAFileAndLabelHasNoSaveFunctions) {
     const SAdvStartParams start{u"main2", u"again"};
     ASSERT_EQ(world.Start(&start), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
-    EXPECT_EQ(world.Work()->startType, 1u);
+    EXPECT_EQ(world.Work()->StartType(), 1u);
     EXPECT_EQ(g_CurrentSceneParam->GetScriptOffset(), offsets[4]);
     EXPECT_EQ(world.Work()->AvailableFunctions(), 0u);
 }
@@ -168,14 +168,14 @@ TEST_F(AdventureWorkTest, AvailableFunctionsByStartTypeAndFlags) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startType << "/" << c.offFlag);
-        work->startType = c.startType;
+        work->SetStartType(c.startType);
         for (DWORD i = 0; i < ADV_FUNCTION_COUNT; ++i)
             ASSERT_EQ(work->SetFunctionAvailable(i, i != c.offFlag), S_OK);
         EXPECT_EQ(work->AvailableFunctions(), c.expected);
     }
     // A running theater takes save away.
-    work->startType = 0;
-    CTaskInfo* theater = CreateTask(SRC_LOC, &work->theater, u"theater");
+    work->SetStartType(0);
+    CTaskInfo* theater = CreateTask(SRC_LOC, &work->Scene().theater, u"theater");
     theater->SetMoveFunc(TaskDoneFunc, nullptr);
     ASSERT_TRUE(AddTaskToParent(world.adventure, theater, 0));
     EXPECT_EQ(work->AvailableFunctions(), 15u & ~ADV_CAN_SAVE);
@@ -204,9 +204,10 @@ TEST_F(AdventureWorkTest, WaitIconKindFollowsTheModes) {
         ASSERT_EQ(work->SetWaitIconMode(c.mode), S_OK);
         work->SetWaitIconPushOverride(c.push);
         ASSERT_EQ(work->UpdateWaitIcon(c.autoMode, c.skip, c.fast), S_OK);
-        EXPECT_EQ(work->waitIconKind, c.kind);
-        EXPECT_EQ(work->waitIconWindow, c.kind == WAIT_ICON_NONE ? -1 : 0) << "kind 8 forgets its window";
-        EXPECT_EQ(IsTaskAliveAndShown(work->waitIcon), c.kind != WAIT_ICON_NONE);
+        EXPECT_EQ(work->Windows().waitIconKind, c.kind);
+        EXPECT_EQ(work->Windows().waitIconWindow, c.kind == WAIT_ICON_NONE ? -1 : 0)
+            << "kind 8 forgets its window";
+        EXPECT_EQ(IsTaskAliveAndShown(work->Windows().waitIcon), c.kind != WAIT_ICON_NONE);
     }
     EXPECT_EQ(work->SetWaitIconMode(5), E_INVALIDARG);
     EXPECT_EQ(work->PlaceWaitIcon(1, WAIT_ICON_PUSH, true), E_INVALIDARG);
@@ -219,15 +220,15 @@ TEST_F(AdventureWorkTest, HidingAndShowingWindows) {
     CTWork_Adventure* work = world.Work();
     EXPECT_EQ(work->ShowAllWindows(), E_FAIL) << "showing unhidden windows is refused";
     EXPECT_EQ(world.CountLog("warning : the windows are not hidden"), 1);
-    ASSERT_TRUE(IsTaskAliveAndShown(work->systemTray));
-    HideTask(work->waitIcon);
+    ASSERT_TRUE(IsTaskAliveAndShown(work->Windows().systemTray));
+    HideTask(work->Windows().waitIcon);
     ASSERT_EQ(work->HideAllWindows(), S_OK);
-    EXPECT_FALSE(IsTaskAliveAndShown(work->systemTray));
-    EXPECT_TRUE(work->scenarioTask->GetStateFlags() & ADV_TASK_STOPPED);
+    EXPECT_FALSE(IsTaskAliveAndShown(work->Windows().systemTray));
+    EXPECT_TRUE(work->ScenarioTask()->GetStateFlags() & ADV_TASK_STOPPED);
     EXPECT_EQ(work->HideAllWindows(), E_FAIL) << "hiding twice fails";
     ASSERT_EQ(work->ShowAllWindows(), S_OK);
-    EXPECT_TRUE(IsTaskAliveAndShown(work->systemTray));
-    EXPECT_FALSE(IsTaskAliveAndShown(work->waitIcon)) << "only what was shown comes back";
+    EXPECT_TRUE(IsTaskAliveAndShown(work->Windows().systemTray));
+    EXPECT_FALSE(IsTaskAliveAndShown(work->Windows().waitIcon)) << "only what was shown comes back";
 }
 
 TEST_F(AdventureWorkTest, UnforcedReleaseUnderAForcedOneIsRefusedAndChangesNothing) {
@@ -237,11 +238,11 @@ TEST_F(AdventureWorkTest, UnforcedReleaseUnderAForcedOneIsRefusedAndChangesNothi
     ASSERT_EQ(work->ReleaseTextures(true), S_OK);
     EXPECT_EQ(work->ReleaseTextures(false), E_ADV_FORCED_RELEASE);
     EXPECT_EQ(work->RestoreTextures(false), E_ADV_FORCED_RELEASE);
-    EXPECT_TRUE(work->texturesReleased);
-    EXPECT_TRUE(work->releaseForced);
+    EXPECT_TRUE(work->Scene().texturesReleased);
+    EXPECT_TRUE(work->Scene().releaseForced);
     ASSERT_EQ(work->RestoreTextures(true), S_OK);
-    EXPECT_FALSE(work->texturesReleased);
-    EXPECT_FALSE(work->releaseForced);
+    EXPECT_FALSE(work->Scene().texturesReleased);
+    EXPECT_FALSE(work->Scene().releaseForced);
 }
 
 // A handler's video texture goes with the others around a system screen (its release is carried
@@ -252,7 +253,7 @@ TEST_F(AdventureWorkTest, TheVideoTextureIsReleasedAroundASystemScreenAndWithThe
     CTWork_Adventure* work = world.Work();
     CVTexture* video = nullptr;
     ASSERT_EQ(g_Graphics.CreateTexture(&video, 64, 1, 0, false, u"handler"), S_OK);
-    work->videoTexture = video;
+    work->Scene().videoTexture = video;
     ASSERT_EQ(work->ReleaseTextures(false), S_OK);
     EXPECT_TRUE(video->IsTempReleaseRequested());
     world.Frame();
@@ -262,7 +263,7 @@ TEST_F(AdventureWorkTest, TheVideoTextureIsReleasedAroundASystemScreenAndWithThe
     EXPECT_FALSE(video->IsTempReleased());
     EXPECT_NE(video->GetTexture(), nullptr);
     work->TearDownScene();
-    EXPECT_EQ(work->videoTexture, nullptr);
+    EXPECT_EQ(work->Scene().videoTexture, nullptr);
     EXPECT_FALSE(g_Graphics.IsResourceRegistered(video)) << "released through the graphics object";
 }
 
@@ -273,9 +274,9 @@ TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWa
     // A background object, a running shake, a BGM at a volume of its own and a line in the window,
     // as commands would leave them.
     ASSERT_NE(g_AdvObjectManager.CreateObject(AdvObject::MakeObjectId(1, 1), 0, 0x10, u"bg-1"), nullptr);
-    work->save.shakeRunning = 1;
-    work->save.shakeDrawPriority = 0x6002000;
-    work->save.shake = {4, 0, 100, 0, 0, 0};
+    work->Save().shakeRunning = 1;
+    work->Save().shakeDrawPriority = 0x6002000;
+    work->Save().shake = {4, 0, 100, 0, 0, 0};
     const DWORD bgm = AdvSound::MakeSoundId(AdvSound::SND_BANK_BGM, 3);
     AdvSound::CSndObject* sound = g_SndManager.CreateObject(bgm, 0, u"BGM-3");
     ASSERT_NE(sound, nullptr);
@@ -289,10 +290,10 @@ TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWa
                                              static_cast<DWORD>(line.size()), true),
               S_OK);
     ASSERT_EQ(pack->Mark(), S_OK);
-    ASSERT_EQ(AdvWindow::ShowWindow(work->messageWindow, true), S_OK);
-    ASSERT_EQ(AdvWindow::RestoreTextFromInfoPack(work->messageWindow), S_OK);
+    ASSERT_EQ(AdvWindow::ShowWindow(work->Windows().message, true), S_OK);
+    ASSERT_EQ(AdvWindow::RestoreTextFromInfoPack(work->Windows().message), S_OK);
     DWORD chars = 0;
-    ASSERT_EQ(AdvWindow::GetTextCharCount(work->messageWindow, &chars), S_OK);
+    ASSERT_EQ(AdvWindow::GetTextCharCount(work->Windows().message, &chars), S_OK);
     ASSERT_GT(chars, 0u);
     ASSERT_EQ(world.adventure->SendMessage(7, 0), S_OK) << "the save notice";
     EXPECT_EQ(world.Block().GetAdvSaveData().shakeRunning, 1);
@@ -312,8 +313,8 @@ TEST_F(AdventureWorkTest, ResumedBlockBringsBackObjectsEffectsSoundsTextAndTheWa
     EXPECT_TRUE(resumed->IsLooping());
     ASSERT_TRUE(world.RunUntilRunning());
     EXPECT_NE(g_AdvObjectManager.FindObject(AdvObject::MakeObjectId(1, 1)), nullptr);
-    EXPECT_TRUE(IsTaskAlive(world.Work()->shake));
-    CTaskInfo* window = world.Work()->messageWindow;
+    EXPECT_TRUE(IsTaskAlive(world.Work()->Scene().shake));
+    CTaskInfo* window = world.Work()->Windows().message;
     EXPECT_TRUE(AdvWindow::IsWindowShown(window)) << "the window comes back with its text";
     EXPECT_TRUE(AdvWindow::IsTextComplete(window)) << "typed out at once";
     DWORD resumedChars = 0;

@@ -167,7 +167,8 @@ TEST(BgCommandsTest, BgColorFillsOrDeletesAllAndEndsTheScenarioOnANumberAbove10)
     }
     CAdvSceneWorld bad;
     ASSERT_TRUE(bad.Run("BgColor 11, 1, 0, 0x123456\n" + std::string(kRest)));
-    bad.world.ui.FrameUntil([&] { return bad.world.Work() == nullptr || !IsTaskAlive(bad.world.Work()->scenarioTask); }, 20);
+    bad.world.ui.FrameUntil(
+        [&] { return bad.world.Work() == nullptr || !IsTaskAlive(bad.world.Work()->ScenarioTask()); }, 20);
     EXPECT_TRUE(bad.Logged(" bg 番号が不正です。 "));
     EXPECT_EQ(bad.Marker(u"g1"), 0u) << "the scenario ended";
     EXPECT_TRUE(bad.Logged("0x80070057")) << "with E_INVALIDARG";

@@ -59,7 +59,7 @@ protected:
     BlockIndicatorTest() { WriteBlockPicture(world.ui.dir); }
 
     CTWork_BlockIndicator* Panel() const {
-        CTaskInfo* task = world.Work()->blockIndicator;
+        CTaskInfo* task = world.Work()->Windows().blockIndicator;
         return task ? dynamic_cast<CTWork_BlockIndicator*>(task->GetWork()) : nullptr;
     }
     // Frames until the scenario stands on command i; the frames it took, or -1.
@@ -98,15 +98,15 @@ TEST_F(BlockIndicatorTest, ShowingSlidesInWhileFadingAndTheWaitEndsOnceSteady) {
     }
     EXPECT_EQ(slide.back().first, 0);
     EXPECT_EQ(slide.back().second, 255);
-    EXPECT_TRUE(world.Work()->save.blockIndicatorShown);
-    EXPECT_EQ(world.Work()->save.blockIndicatorOption, 0);
+    EXPECT_TRUE(world.Work()->Save().blockIndicatorShown);
+    EXPECT_EQ(world.Work()->Save().blockIndicatorOption, 0);
 }
 
 TEST_F(BlockIndicatorTest, HidingSlidesOutAndEndsTheTaskAndWithoutAPanelGoesOnAtOnce) {
     Load("BlockIndicatorShow 0\nBlockIndicatorShowWide 1\nBlockIndicatorShow 0\n");
     At(1);
     EXPECT_EQ(FramesTo(2), 1) << "nothing to hide";
-    EXPECT_EQ(world.Work()->blockIndicator, nullptr);
+    EXPECT_EQ(world.Work()->Windows().blockIndicator, nullptr);
     ASSERT_GT(FramesTo(3), 0);
     EXPECT_EQ(Panel()->m_Variant, 1);
     std::vector<INT> slide;
@@ -115,10 +115,10 @@ TEST_F(BlockIndicatorTest, HidingSlidesOutAndEndsTheTaskAndWithoutAPanelGoesOnAt
         if (const CTWork_BlockIndicator* panel = Panel()) slide.push_back(panel->m_OffsetX);
     }
     EXPECT_EQ(Offset(), offsets[4]);
-    EXPECT_EQ(world.Work()->blockIndicator, nullptr) << "the task ended and cleared its slot";
+    EXPECT_EQ(world.Work()->Windows().blockIndicator, nullptr) << "the task ended and cleared its slot";
     EXPECT_GE(slide.size(), 10u) << "150 ms in frames of 16";
     EXPECT_LE(slide.size(), 13u);
-    EXPECT_FALSE(world.Work()->save.blockIndicatorShown);
+    EXPECT_FALSE(world.Work()->Save().blockIndicatorShown);
 }
 
 TEST_F(BlockIndicatorTest, CountingShowsEveryNumberOnTheWayForThirtyMillisecondsEach) {
@@ -126,7 +126,7 @@ TEST_F(BlockIndicatorTest, CountingShowsEveryNumberOnTheWayForThirtyMilliseconds
          "BlockIndicatorSetNumber 5\n");
     At(1);
     ASSERT_EQ(FramesTo(2), 1) << "without a panel only the number is kept";
-    EXPECT_EQ(world.Work()->save.blockIndicatorValue, 3u);
+    EXPECT_EQ(world.Work()->Save().blockIndicatorValue, 3u);
     ASSERT_GT(FramesTo(3), 0);
     EXPECT_EQ(Panel()->m_Number, 3u) << "the panel is made with the kept number";
     for (const auto& [command, path] :
@@ -149,7 +149,7 @@ TEST_F(BlockIndicatorTest, CountingShowsEveryNumberOnTheWayForThirtyMilliseconds
             }
         }
         EXPECT_EQ(numbers, path);
-        EXPECT_EQ(world.Work()->save.blockIndicatorValue, path.back());
+        EXPECT_EQ(world.Work()->Save().blockIndicatorValue, path.back());
     }
     // The number already shown: nothing changes, the wait ends at once.
     world.Frame();
@@ -187,7 +187,7 @@ TEST_F(BlockIndicatorTest, BlinkAndColourActOnThePanelAndTheWaitPassesTheRecordA
         EXPECT_EQ(offsets[i] - offsets[i - 1], 2 * CD_RECORD_SIZE);
     }
     EXPECT_EQ(Panel()->m_Colour, 0x123456u);
-    EXPECT_EQ(world.Work()->save.blockIndicatorColour, 0x123456u);
+    EXPECT_EQ(world.Work()->Save().blockIndicatorColour, 0x123456u);
     EXPECT_EQ(Panel()->m_Number, 12u);
 }
 
@@ -198,9 +198,9 @@ TEST_F(BlockIndicatorTest, TheWaitRefusesAWorkOfAnotherClass) {
     CTWork_Scenario* scenario = world.Scenario();
     bool more = false;
     scenario->SetWork(new CQavWork_EffectWait);
-    EXPECT_EQ(BlockIndicatorWaitProc(world.Work()->scenarioTask, scenario, &more), E_TASK_BAD_CAST);
+    EXPECT_EQ(BlockIndicatorWaitProc(world.Work()->ScenarioTask(), scenario, &more), E_TASK_BAD_CAST);
     scenario->SetWork(nullptr);
-    EXPECT_EQ(BlockIndicatorWaitProc(world.Work()->scenarioTask, scenario, &more), E_POINTER);
+    EXPECT_EQ(BlockIndicatorWaitProc(world.Work()->ScenarioTask(), scenario, &more), E_POINTER);
 }
 
 // The save block's bytes bring the panel back as a game starts from the save; with the byte clear
@@ -218,9 +218,9 @@ TEST_F(BlockIndicatorTest, AStartFromTheSaveBringsThePanelBackAndAClearByteRemov
     EXPECT_EQ(Panel()->m_Number, 42u);
     EXPECT_EQ(Panel()->m_Colour, 0xFF8000u);
     EXPECT_EQ(Panel()->m_Variant, 1);
-    world.Work()->save.blockIndicatorShown = 0;
+    world.Work()->Save().blockIndicatorShown = 0;
     EXPECT_EQ(world.Work()->SyncBlockIndicator(), S_OK);
-    EXPECT_EQ(world.Work()->blockIndicator, nullptr);
+    EXPECT_EQ(world.Work()->Windows().blockIndicator, nullptr);
 }
 
 // On screen: the panel ends at the right edge, from x 602 (variant 0) or 569 (variant 1); the

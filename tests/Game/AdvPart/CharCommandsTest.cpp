@@ -343,7 +343,7 @@ TEST_F(CharCommandsTest, NoticeOfANewItemHoldsTheScriptUntilItCloses) {
     } cases[] = {{INPUT_DECIDE, 0, -1, "風"}, {INPUT_LEFT_CLICK, 1, 7, "鋼"}};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(cases[i].item);
-        world.Work()->openedByKey = 0xFF;
+        world.Work()->HandOver().openedByKey = 0xFF;
         g_ScenarioSkipMode = 1;
         ASSERT_EQ(world.JumpToCase(i), S_OK);
         world.Frame();
@@ -361,7 +361,7 @@ TEST_F(CharCommandsTest, NoticeOfANewItemHoldsTheScriptUntilItCloses) {
         EXPECT_EQ(world.CountLog("item notice : open \"" + std::string(cases[i].item) + "\""), 1);
         world.ui.Press(cases[i].press);
         ASSERT_TRUE(world.ui.FrameUntil([&] { return world.CaseReached() == i + 1; }, 30));
-        EXPECT_EQ(world.Work()->openedByKey, cases[i].byKey);
+        EXPECT_EQ(world.Work()->HandOver().openedByKey, cases[i].byKey);
         EXPECT_EQ(world.CountLog("item notice : closed \"" + std::string(cases[i].item) + "\""), 1);
     }
 }

@@ -52,10 +52,10 @@ protected:
         ASSERT_EQ(world.Start(), S_OK);
         ASSERT_TRUE(world.RunUntilRunning());
         world.Frame();
-        ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+        ASSERT_EQ(StartScenarioAtOffset(world.Work()->ScenarioTask(), u"main2", offsets[1]), S_OK);
     }
     DWORD Offset() const { return g_CurrentSceneParam->GetScriptOffset(); }
-    CTaskInfo* Window() const { return world.Work()->choiceWindow; }
+    CTaskInfo* Window() const { return world.Work()->Windows().choice; }
     bool Opened() {
         // The window's pictures load on the job worker.
         const bool opened = world.ui.FrameUntilEvent([&] { return Window() && !IsDestWindowInTransition(Window()); });
@@ -80,7 +80,7 @@ protected:
     void OpenTheBackLog() {
         world.ui.Press(INPUT_BACK_LOG);
         world.Frame();
-        ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->backLog); }, 20));
+        ASSERT_TRUE(world.ui.FrameUntil([&] { return IsTaskAlive(world.Work()->HandOver().backLog); }, 20));
     }
     void CloseTheBackLog() {
         ASSERT_TRUE(world.ui.FrameUntil(
@@ -233,7 +233,7 @@ TEST_F(ChoiceCommandsTest, TheBackLogKeyOpensTheLogAtTheTextAfterTheAnswer) {
         if (offsets.empty()) {
             Load("Choice \"はい\", \"いいえ\"\nText 20, 0, \"次の行\"");
         } else {
-            ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+            ASSERT_EQ(StartScenarioAtOffset(world.Work()->ScenarioTask(), u"main2", offsets[1]), S_OK);
         }
         ASSERT_TRUE(Opened());
         if (byKeys) {
@@ -269,9 +269,9 @@ TEST_F(ChoiceCommandsTest, APickSavesTheChoicePointOnlyWhenSavingIsAllowed) {
         if (offsets.empty()) {
             Load("Choice \"はい\", \"いいえ\"");
         } else {
-            ASSERT_EQ(StartScenarioAtOffset(world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+            ASSERT_EQ(StartScenarioAtOffset(world.Work()->ScenarioTask(), u"main2", offsets[1]), S_OK);
         }
-        world.Work()->save.SetFunctionAvailable(ADV_FUNCTION_SAVE, allowed);
+        world.Work()->Save().SetFunctionAvailable(ADV_FUNCTION_SAVE, allowed);
         // Earlier cases may have filled the rotation, so the newest slot tells a save, not the count.
         const DWORD newest = NewestAutoSlot();
         ASSERT_TRUE(Opened());

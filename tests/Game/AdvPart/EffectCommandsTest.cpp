@@ -44,13 +44,13 @@ protected:
     void Jump(size_t i) { ASSERT_EQ(world.JumpToCase(i), S_OK); }
     DWORD Reached() const { return world.CaseReached(); }
     CTWork_Adventure* Work() const { return world.Work(); }
-    CAdvSaveData& Save() const { return world.Work()->save; }
+    CAdvSaveData& Save() const { return world.Work()->Save(); }
     ScriptCommandHandler Handler() const { return world.Scenario()->GetFrameHandler(); }
     // Every effect and record of a case gone.
     void Clear() {
-        for (CTaskInfo** slot :
-             {&Work()->vibrate, &Work()->shake, &Work()->focusLine, &Work()->smooth,
-              &Work()->handlerTasks[ADV_SLOT_FLASH], &Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]})
+        for (CTaskInfo** slot : {&Work()->Scene().vibrate, &Work()->Scene().shake, &Work()->Scene().focusLine,
+                                 &Work()->Scene().smooth, &Work()->Scene().handlerTasks[ADV_SLOT_FLASH],
+                                 &Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT]})
             if (*slot) KillTask(*slot);
         const BYTE mode = Save().startMode;
         Save().Reset();
@@ -69,7 +69,7 @@ TEST_F(EffectCommandsTest, ParameterForms) {
     const SRow rows[] = {
         {"Vibrate 0, 100, 3, 4",
          [](CTWork_Adventure* w) {
-             const SVibrateParam& p = w->save.vibrate;
+             const SVibrateParam& p = w->Save().vibrate;
              EXPECT_EQ(p.rangeX, 3u << 16);
              EXPECT_EQ(p.rangeY, 4u << 16);
              EXPECT_EQ(p.speed, 100u << 16);
@@ -77,37 +77,37 @@ TEST_F(EffectCommandsTest, ParameterForms) {
              for (DWORD decay : {p.rangeXDecay, p.rangeYDecay, p.scaleXDecay, p.scaleYDecay, p.angleDecay})
                  EXPECT_EQ(decay, 50u << 16) << "100 / 4 is below the least decay";
              EXPECT_EQ(p.scaleX, 0u);
-             EXPECT_EQ(w->save.vibrateDrawPriority, kLayer3);
+             EXPECT_EQ(w->Save().vibrateDrawPriority, kLayer3);
          }},
         {"VibrateEx 2, 0x10, 0, 400, 1, 1, 150, 70000, 1800",
          [](CTWork_Adventure* w) {
-             const SVibrateParam& p = w->save.vibrate;
+             const SVibrateParam& p = w->Save().vibrate;
              EXPECT_EQ(p.rangeXDecay, 100u << 16);
              EXPECT_EQ(p.scaleX, 150u * 65536 / 100);
              EXPECT_EQ(p.scaleY, static_cast<DWORD>(70000u * 65536u) / 100)
                  << "the product is taken modulo 2^32";
              EXPECT_EQ(p.angle, 32768u);
-             EXPECT_EQ(w->save.vibrateDrawPriority, 0x04000000u | 0x10);
+             EXPECT_EQ(w->Save().vibrateDrawPriority, 0x04000000u | 0x10);
          }},
         {"Shake 2, 3, 100, 2, 0, 1",
          [](CTWork_Adventure* w) {
-             const auto* shake = WorkOf<CTaskWork_Shake>(w->shake);
+             const auto* shake = WorkOf<CTaskWork_Shake>(w->Scene().shake);
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->m_Cycles, 4u);
              EXPECT_EQ(shake->m_Wave, 1u);
              EXPECT_TRUE(shake->m_Damping);
-             EXPECT_EQ(w->save.shakeRunning, 0) << "a counted shake is not recorded";
+             EXPECT_EQ(w->Save().shakeRunning, 0) << "a counted shake is not recorded";
          }},
         {"Shake 2, 3, 100, -1, 1, 0",
          [](CTWork_Adventure* w) {
-             const auto* shake = WorkOf<CTaskWork_Shake>(w->shake);
+             const auto* shake = WorkOf<CTaskWork_Shake>(w->Scene().shake);
              ASSERT_NE(shake, nullptr);
              EXPECT_EQ(shake->m_Cycles, 1u) << "swings -1 count as 0, plus the extra half swing";
              EXPECT_FALSE(shake->m_Damping);
          }},
         {"FocusLineEx 3, 5, 0, 400, 300, 10, 2, 300, 25, 150, 1, 3, 200, 0xFF, 5, 1",
          [](CTWork_Adventure* w) {
-             const SFocusLineParam& p = w->save.focusLine;
+             const SFocusLineParam& p = w->Save().focusLine;
              EXPECT_EQ(p.lengthMin, 25.0f * 0.01f);
              EXPECT_EQ(p.lengthMax, 150.0f * 0.01f);
              EXPECT_EQ(p.options, FOCUS_LINE_OPTION_BLUR | FOCUS_LINE_OPTION_FLICKER);
@@ -115,7 +115,7 @@ TEST_F(EffectCommandsTest, ParameterForms) {
              EXPECT_EQ(p.linesPerBurst, 2u);
              EXPECT_EQ(p.lineAlpha, 200);
              EXPECT_EQ(p.blurStrength, 5);
-             EXPECT_EQ(w->save.focusLineDrawPriority, kLayer3 | 5);
+             EXPECT_EQ(w->Save().focusLineDrawPriority, kLayer3 | 5);
          }},
     };
     std::vector<std::string> cases;
@@ -137,21 +137,20 @@ TEST_F(EffectCommandsTest, SkipRules) {
         bool effectsOn;
         bool skipMode;
         bool fastForward;
-        CTaskInfo* CTWork_Adventure::*slot;  // null: the flash's handler slot
+        CTaskInfo* SAdvScene::*slot;  // null: the flash's handler slot
         bool started;
         bool recorded;  // and stepped on in the frame
     };
     const SRow rows[] = {
-        {"Vibrate 0, 100, 3, 3", false, false, false, &CTWork_Adventure::vibrate, true, true},
-        {"Vibrate 500, 100, 3, 3", false, false, false, &CTWork_Adventure::vibrate, false, false},
-        {"Vibrate 500, 100, 3, 3", true, true, false, &CTWork_Adventure::vibrate, false, false},
+        {"Vibrate 0, 100, 3, 3", false, false, false, &SAdvScene::vibrate, true, true},
+        {"Vibrate 500, 100, 3, 3", false, false, false, &SAdvScene::vibrate, false, false},
+        {"Vibrate 500, 100, 3, 3", true, true, false, &SAdvScene::vibrate, false, false},
         {"Flash 0xFFFFFF", true, false, true, nullptr, false, false},
         {"Flash 0xFFFFFF", true, true, false, nullptr, false, false},
-        {"Shake 4, 4, 100, 2, 0, 0", false, false, false, &CTWork_Adventure::shake, false, false},
-        {"Shake 4, 4, 100, -1, 0, 0", false, true, false, &CTWork_Adventure::shake, true, true},
-        {"FocusLine 0, 1, 400, 300, 0xFFFFFF, 0, 0", false, false, false, &CTWork_Adventure::focusLine, true,
-         true},
-        {"FocusLine 500, 1, 400, 300, 0xFFFFFF, 0, 0", true, true, false, &CTWork_Adventure::focusLine, false,
+        {"Shake 4, 4, 100, 2, 0, 0", false, false, false, &SAdvScene::shake, false, false},
+        {"Shake 4, 4, 100, -1, 0, 0", false, true, false, &SAdvScene::shake, true, true},
+        {"FocusLine 0, 1, 400, 300, 0xFFFFFF, 0, 0", false, false, false, &SAdvScene::focusLine, true, true},
+        {"FocusLine 500, 1, 400, 300, 0xFFFFFF, 0, 0", true, true, false, &SAdvScene::focusLine, false,
          false},
     };
     std::vector<std::string> cases;
@@ -166,7 +165,8 @@ TEST_F(EffectCommandsTest, SkipRules) {
         g_ScenarioSkipMode = row.skipMode ? 1 : 0;
         if (row.fastForward) world.ui.Hold(INPUT_FAST_FORWARD);
         world.Frame();
-        CTaskInfo* effect = row.slot ? Work()->*row.slot : Work()->handlerTasks[ADV_SLOT_FLASH];
+        CTaskInfo* effect =
+            row.slot ? Work()->Scene().*row.slot : Work()->Scene().handlerTasks[ADV_SLOT_FLASH];
         EXPECT_EQ(IsTaskAlive(effect), row.started);
         if (row.recorded) {
             EXPECT_EQ(Reached(), i + 1) << "recorded, stepped and continued";
@@ -175,7 +175,7 @@ TEST_F(EffectCommandsTest, SkipRules) {
             EXPECT_EQ(Handler(), GetAdvCommandTable()[SCMD_SET]) << "skipped: the script goes on next frame";
         }
         EXPECT_EQ(Save().vibrateRunning || Save().shakeRunning || Save().focusLineRunning, row.recorded);
-        if (row.slot == &CTWork_Adventure::vibrate && row.started) {
+        if (row.slot == &SAdvScene::vibrate && row.started) {
             const auto* vibrate = WorkOf<CTaskWork_VibrateB>(effect);
             ASSERT_NE(vibrate, nullptr);
             EXPECT_NE(vibrate->m_Pad.GetManager(), nullptr);
@@ -192,11 +192,11 @@ TEST_F(EffectCommandsTest, ACountedShakeIsAwaitedForItsHalfSwings) {
     Start({"Shake 4, 4, 100, 2, 0, 0"});
     Jump(0);
     world.Frame();
-    ASSERT_TRUE(IsTaskAlive(Work()->shake));
+    ASSERT_TRUE(IsTaskAlive(Work()->Scene().shake));
     EXPECT_EQ(Handler(), ShakeWaitProc);
     // Four half swings of 50 ms: the task ends after 200 ms, and the wait steps in the frame after.
     int frames = 0;
-    while (IsTaskAlive(Work()->shake) && frames < 100) {
+    while (IsTaskAlive(Work()->Scene().shake) && frames < 100) {
         world.Frame(10);
         ++frames;
     }
@@ -217,7 +217,7 @@ TEST_F(EffectCommandsTest, SurpriseTakesItsPresetRowAndAClickEndsIt) {
         SCOPED_TRACE(i);
         Jump(i);
         world.Frame();
-        CTaskInfo* surprise = Work()->handlerTasks[ADV_SLOT_SURPRISE];
+        CTaskInfo* surprise = Work()->Scene().handlerTasks[ADV_SLOT_SURPRISE];
         const auto* work = WorkOf<CTaskWork_Surprise>(surprise);
         ASSERT_NE(work, nullptr);
         EXPECT_EQ(work->m_ZoomX, SurprisePresets[rows[i].preset].zoom);
@@ -226,10 +226,10 @@ TEST_F(EffectCommandsTest, SurpriseTakesItsPresetRowAndAClickEndsIt) {
         EXPECT_EQ(world.CountLog("surprise preset 9, preset 0 taken"), rows[i].warnings);
         EXPECT_EQ(Handler(), SurpriseWaitProc);
         world.Frame();
-        EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_SURPRISE])) << "awaited";
+        EXPECT_TRUE(IsTaskAlive(Work()->Scene().handlerTasks[ADV_SLOT_SURPRISE])) << "awaited";
         world.ui.Press(INPUT_LEFT_CLICK);
         world.Frame();
-        EXPECT_FALSE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_SURPRISE]));
+        EXPECT_FALSE(IsTaskAlive(Work()->Scene().handlerTasks[ADV_SLOT_SURPRISE]));
         EXPECT_TRUE(world.ui.FrameUntil([&] { return Reached() == i + 1; }, 3));
     }
     SetSurpriseFirstMoveFunc(nullptr);
@@ -256,18 +256,18 @@ TEST_F(EffectCommandsTest, ReportedParameters) {
     Jump(1);
     world.Frame();
     EXPECT_EQ(world.CountLog("エフェクト名が長すぎます。"), 1);
-    EXPECT_EQ(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
+    EXPECT_EQ(Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
     EXPECT_EQ(Handler(), GetAdvCommandTable()[SCMD_SET]) << "stepped without the effect";
     Jump(2);
     world.Frame();
     EXPECT_EQ(world.CountLog("エフェクト名が長すぎます。"), 1) << "260 bytes are taken";
-    EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]));
+    EXPECT_TRUE(IsTaskAlive(Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT]));
     Clear();
 
     Jump(3);
     world.Frame();
     EXPECT_EQ(world.CountLog("ステップ数が不正です。"), 1);
-    EXPECT_EQ(Work()->smooth, nullptr);
+    EXPECT_EQ(Work()->Scene().smooth, nullptr);
     EXPECT_EQ(Reached(), 4u) << "stepped and continued";
 
     // SmoothCheck never starts a blur; time 0 continues in its frame, another time in the next.
@@ -279,7 +279,7 @@ TEST_F(EffectCommandsTest, ReportedParameters) {
     EXPECT_EQ(Reached(), 0u);
     world.Frame();
     EXPECT_EQ(Reached(), 6u);
-    EXPECT_EQ(Work()->smooth, nullptr);
+    EXPECT_EQ(Work()->Scene().smooth, nullptr);
 
     Jump(6);
     world.Frame();
@@ -289,7 +289,7 @@ TEST_F(EffectCommandsTest, ReportedParameters) {
     EXPECT_EQ(world.CountLog("時間指定が不正です。時間は 30000 msec 以内で指定してください。"), 1);
     EXPECT_EQ(world.CountLog("半径が不正です。"), 1);
     EXPECT_EQ(Reached(), 8u);
-    EXPECT_EQ(Work()->smooth, nullptr);
+    EXPECT_EQ(Work()->Scene().smooth, nullptr);
 }
 
 TEST_F(EffectCommandsTest, EffectNamesSplitAtTheirFirstColon) {
@@ -312,7 +312,7 @@ TEST_F(EffectCommandsTest, EffectNamesSplitAtTheirFirstColon) {
     Jump(0);
     world.Frame();
     EXPECT_EQ(Reached(), 1u);
-    EXPECT_TRUE(IsTaskAlive(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]));
+    EXPECT_TRUE(IsTaskAlive(Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT]));
     EXPECT_EQ(Save().esoEffectRunning, 1);
     EXPECT_EQ(std::u16string(Save().esoEffectName1), u"flame");
     EXPECT_EQ(std::u16string(Save().esoEffectName2), u"glow");
@@ -325,10 +325,10 @@ TEST_F(EffectCommandsTest, EffectWaitCutShortOnlyWhenSkippable) {
     for (DWORD skippable : {0u, 1u}) {
         SCOPED_TRACE(skippable);
         // A task in the effect animation's slot that runs until it is ended.
-        CTaskInfo*& slot = Work()->handlerTasks[ADV_SLOT_ESO_EFFECT];
+        CTaskInfo*& slot = Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT];
         CTaskInfo* effect = CreateTask(SRC_LOC, &slot, u"effect stand-in");
         effect->SetMoveFunc(TaskDoneFunc, nullptr);
-        ASSERT_TRUE(AddTaskToParent(Work()->task, effect, 0));
+        ASSERT_TRUE(AddTaskToParent(Work()->Task(), effect, 0));
         Jump(skippable);
         world.Frame();
         EXPECT_EQ(Handler(), EffectAnimeWaitProc);
@@ -350,10 +350,10 @@ TEST_F(EffectCommandsTest, EffectWaitCutShortOnlyWhenSkippable) {
 TEST_F(EffectCommandsTest, TheWaitOfAnEffectAnimationChecksItsWaitWork) {
     Start({"Wait 600000, 0"});
     bool more = false;
-    EXPECT_EQ(EffectAnimeWaitProc(Work()->scenarioTask, world.Scenario(), &more), E_POINTER);
+    EXPECT_EQ(EffectAnimeWaitProc(Work()->ScenarioTask(), world.Scenario(), &more), E_POINTER);
     struct SOther : IScriptCommandWork {};
     world.Scenario()->SetWork(new SOther);
-    EXPECT_EQ(EffectAnimeWaitProc(Work()->scenarioTask, world.Scenario(), &more), E_TASK_BAD_CAST);
+    EXPECT_EQ(EffectAnimeWaitProc(Work()->ScenarioTask(), world.Scenario(), &more), E_TASK_BAD_CAST);
     world.Scenario()->SetWork(nullptr);
 }
 
@@ -379,14 +379,14 @@ TEST_F(EffectCommandsTest, EndlessEffectsAreRecordedClearedByTheirStopsAndRestar
     world.Frame();
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
-    for (CTaskInfo* effect : {Work()->shake, Work()->vibrate, Work()->focusLine, Work()->smooth,
-                              Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]})
+    for (CTaskInfo* effect : {Work()->Scene().shake, Work()->Scene().vibrate, Work()->Scene().focusLine,
+                              Work()->Scene().smooth, Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT]})
         EXPECT_TRUE(IsTaskAlive(effect));
-    const auto* shake = WorkOf<CTaskWork_Shake>(Work()->shake);
+    const auto* shake = WorkOf<CTaskWork_Shake>(Work()->Scene().shake);
     ASSERT_NE(shake, nullptr);
     EXPECT_TRUE(shake->m_Damping);
-    ASSERT_NE(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
-    EXPECT_EQ(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT]->GetDrPrio(), kLayer3);
+    ASSERT_NE(Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
+    EXPECT_EQ(Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT]->GetDrPrio(), kLayer3);
 
     Jump(1);
     world.Frame();
@@ -417,8 +417,8 @@ TEST_F(EffectCommandsTest, ASavedEffectNameOutsideTheDataFolderIsRefusedAndTheRe
     ASSERT_EQ(block.SetEsoEffect(kLayer3, u"..\\..\\secret", u"", &loop), S_OK);
     ASSERT_EQ(world.Start(), S_OK);
     ASSERT_TRUE(world.RunUntilRunning());
-    EXPECT_TRUE(IsTaskAlive(Work()->shake));
-    EXPECT_EQ(Work()->handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
+    EXPECT_TRUE(IsTaskAlive(Work()->Scene().shake));
+    EXPECT_EQ(Work()->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT], nullptr);
     EXPECT_EQ(world.CountLog("saved effect animation \"..\\..\\secret\""), 1);
     EXPECT_EQ(Save().esoEffectRunning, 0) << "the refused record is dropped";
 }

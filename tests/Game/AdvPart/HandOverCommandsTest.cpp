@@ -107,10 +107,10 @@ TEST_F(HandOverCommandsTest, ClickWaitWithoutPassOnEndsAutoModeAndWaitsForAClick
     Frames(30, 100);
     EXPECT_EQ(g_ScenarioAutoMode, 0);
     EXPECT_EQ(world.CaseReached(), 0u) << "waits although auto mode was on";
-    EXPECT_EQ(world.Work()->waitIconPush, 1);
+    EXPECT_EQ(world.Work()->Windows().waitIconPush, 1);
     world.ui.Press(INPUT_LEFT_CLICK);
     EXPECT_TRUE(Reached(0, 3));
-    EXPECT_EQ(world.Work()->waitIconPush, 0);
+    EXPECT_EQ(world.Work()->Windows().waitIconPush, 0);
 }
 
 TEST_F(HandOverCommandsTest, FastForwardHeldFromBeforeKeepsWaitingUntilPressedAgain) {
@@ -242,7 +242,7 @@ TEST_F(HandOverCommandsTest, TheBarLeavesTheScreenToTheMovie) {
     const bool autoHide = g_SystemInf.IsSystemTrayAutoHide();
     g_SystemInf.SetSystemTrayAutoHide(false);
     Start({"Movie 3, 1"});
-    ShowTask(world.Work()->systemTray);
+    ShowTask(world.Work()->Windows().systemTray);
     Frames(2);
     const auto stripLit = [&] {
         const std::vector<DWORD> screen = world.ui.Screen();
@@ -302,13 +302,13 @@ TEST_F(BattleCommandsTest, BattleStartFightsThePartyAgainstThePresetAndPutsTheRe
     Jump(0);
     world.Frame();
     world.Frame();
-    EXPECT_TRUE(work->busy);
+    EXPECT_TRUE(work->IsBusy());
     EXPECT_EQ(g_ScenarioAutoMode, 0);
     ASSERT_TRUE(world.ui.FrameUntil([] { return GetRunningBattleParam() != nullptr; }, 10));
-    EXPECT_EQ(work->systemTray, nullptr) << "the scene is torn down";
-    EXPECT_EQ(work->messageWindow, nullptr);
+    EXPECT_EQ(work->Windows().systemTray, nullptr) << "the scene is torn down";
+    EXPECT_EQ(work->Windows().message, nullptr);
     CBattleParam* param = GetRunningBattleParam();
-    EXPECT_EQ(param, &work->battleParam);
+    EXPECT_EQ(param, &work->HandOver().battleParam);
     for (DWORD i = 0; i < 3; ++i)
         EXPECT_EQ(param->GetMember(0, i), g_StdPartyInfo.GetMember(i));
     const CCharData* enemy = param->GetMember(1, 0);
@@ -327,15 +327,15 @@ TEST_F(BattleCommandsTest, BattleStartFightsThePartyAgainstThePresetAndPutsTheRe
 
     ASSERT_TRUE(Reached(0, 20));
     EXPECT_EQ(Rv(), static_cast<DWORD>(BATTLE_RESULT_VICTORY));
-    EXPECT_FALSE(work->busy);
+    EXPECT_FALSE(work->IsBusy());
     EXPECT_EQ(FindCharacterData(u"影狼", 0), nullptr) << "the enemy is removed";
     EXPECT_NE(FindCharacterData(u"灯", 0), nullptr);
     INT score = 0;
     ASSERT_EQ(g_GlobalSaveData.GetBattleRanking().GetRankingEntry(2, 0, &score, nullptr, nullptr), S_OK);
     EXPECT_EQ(score, 1234) << "the ranking is copied back";
-    EXPECT_TRUE(IsTaskAliveAndShown(work->systemTray)) << "the scene is built again";
-    EXPECT_TRUE(IsTaskAlive(work->messageWindow));
-    EXPECT_EQ(work->imageBuffer.GetPageCount(), ADV_IMAGE_PAGES);
+    EXPECT_TRUE(IsTaskAliveAndShown(work->Windows().systemTray)) << "the scene is built again";
+    EXPECT_TRUE(IsTaskAlive(work->Windows().message));
+    EXPECT_EQ(work->Scene().imageBuffer.GetPageCount(), ADV_IMAGE_PAGES);
     EXPECT_EQ(world.CountLog("battle : victory over \"影狼\""), 1);
 }
 
@@ -358,8 +358,8 @@ TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
         ASSERT_TRUE(Reached(i, 30));
         EXPECT_EQ(Rv(), rows[i].rv);
         EXPECT_EQ(world.CountLog(rows[i].logged), 1);
-        EXPECT_FALSE(world.Work()->busy);
-        EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->systemTray));
+        EXPECT_FALSE(world.Work()->IsBusy());
+        EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->Windows().systemTray));
     }
 }
 
@@ -381,9 +381,9 @@ TEST_F(BattleCommandsTest, AnUnknownPresetFailsAndEndsTheScenario) {
     Frames(5);
     EXPECT_EQ(world.CaseReached(), 0u);
     EXPECT_GE(world.CountLog("ExitErrorReprot entry"), 1);
-    EXPECT_FALSE(world.Work()->busy);
-    EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->systemTray)) << "the scene stays";
-    EXPECT_EQ(world.Work()->battle, nullptr);
+    EXPECT_FALSE(world.Work()->IsBusy());
+    EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->Windows().systemTray)) << "the scene stays";
+    EXPECT_EQ(world.Work()->HandOver().battle, nullptr);
     EXPECT_GE(world.CountLog("error : battle preset \"無い\""), 1);
 }
 
@@ -395,12 +395,12 @@ TEST_F(HandOverCommandsTest, GameMenuWaitsWhileTheAdventureIsBusyAndGoesOnInTheF
     EXPECT_EQ(g_ScenarioSkipMode, 0);
     ASSERT_NE(Wait<CQavWork_GameMenu>(), nullptr);
     EXPECT_EQ(world.adventure->GetMoveFunc(), AdvGameMenuStep);
-    world.Work()->busy = true;
+    world.Work()->SetBusy(true);
     ASSERT_TRUE(world.ui.FrameUntil([&] { return world.adventure->GetMoveFunc() == AdvRunning; }, 20));
     Frames(5);
     EXPECT_EQ(world.CaseReached(), 0u) << "waits while the adventure is busy";
     EXPECT_EQ(world.CountLog("adventure : game menu 0 returned"), 0);
-    world.Work()->busy = false;
+    world.Work()->SetBusy(false);
     world.Frame();
     EXPECT_EQ(world.CountLog("adventure : game menu 0 returned"), 1);
     EXPECT_EQ(world.CaseReached(), 1u) << "the next command runs in the same frame";
@@ -421,14 +421,14 @@ TEST_F(HandOverCommandsTest, GameMenuModeOneAsksForTheBattlePreparationAndClears
     Start(cases);
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].command);
-        ASSERT_EQ(AdvWindow::ShowWindow(world.Work()->messageWindow, false), S_OK);
+        ASSERT_EQ(AdvWindow::ShowWindow(world.Work()->Windows().message, false), S_OK);
         char line[64];
         std::snprintf(line, sizeof line, "game menu : opened (flags 0x%08x)", rows[i].flags);
         Jump(i);
         ASSERT_TRUE(Reached(i, 20));
         EXPECT_EQ(world.CountLog(line), 1);
-        EXPECT_EQ(AdvWindow::IsWindowShown(world.Work()->messageWindow), rows[i].windowShownAfter);
-        EXPECT_EQ(world.Work()->gameMenuMode, 0u) << "the script's mode ends with the menu";
+        EXPECT_EQ(AdvWindow::IsWindowShown(world.Work()->Windows().message), rows[i].windowShownAfter);
+        EXPECT_EQ(world.Work()->HandOver().gameMenuMode, 0u) << "the script's mode ends with the menu";
     }
 }
 
@@ -439,7 +439,7 @@ TEST_F(HandOverCommandsTest, BattleSetupReadsItsValuesAndOnlySteps) {
     world.Frame();
     EXPECT_EQ(world.CaseReached(), 1u) << "the next command runs in the same frame";
     EXPECT_EQ(g_ScenarioSkipMode, 0);
-    EXPECT_FALSE(world.Work()->busy);
+    EXPECT_FALSE(world.Work()->IsBusy());
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ protected:
     }
 
     CTWork_AdvInquiry* Scene() const {
-        CTaskInfo* task = world.Work() ? world.Work()->inquiryWindow : nullptr;
+        CTaskInfo* task = world.Work() ? world.Work()->Windows().inquiry : nullptr;
         return task ? dynamic_cast<CTWork_AdvInquiry*>(task->GetWork()) : nullptr;
     }
     DWORD Phase() const { return Scene() ? Scene()->m_Phase : INQUIRY_PHASE_NONE; }
@@ -207,12 +207,12 @@ TEST_F(InquiryTest, ACorrectAnswerOfTwoFailsTheSetUp) {
     Load("");
     DWORD answer = 0;
     CTaskInfo* slot = nullptr;
-    EXPECT_EQ(CreateInquiryTask(&slot, world.Work()->task, INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY, &answer, 1, 2,
-                                4, 2, nullptr, nullptr),
+    EXPECT_EQ(CreateInquiryTask(&slot, world.Work()->Task(), INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY,
+                                &answer, 1, 2, 4, 2, nullptr, nullptr),
               E_INVALIDARG);
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(CreateInquiryTask(&slot, world.Work()->task, INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY, nullptr, 1, 2,
-                                4, 1, nullptr, nullptr),
+    EXPECT_EQ(CreateInquiryTask(&slot, world.Work()->Task(), INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY,
+                                nullptr, 1, 2, 4, 1, nullptr, nullptr),
               E_INVALIDARG)
         << "no answer slot";
     EXPECT_EQ(slot, nullptr);
@@ -220,8 +220,8 @@ TEST_F(InquiryTest, ACorrectAnswerOfTwoFailsTheSetUp) {
 
 TEST_F(InquiryTest, TheBarOffersEveryButtonWhileTheQuestionWaitsAndTheModesAfter) {
     Ask("Inquiry l5, 7, 9");
-    const auto* tray = static_cast<CTWork_SystemTray*>(world.Work()->systemTray->GetWork());
-    CTaskInfo* scene = world.Work()->inquiryWindow;
+    const auto* tray = static_cast<CTWork_SystemTray*>(world.Work()->Windows().systemTray->GetWork());
+    CTaskInfo* scene = world.Work()->Windows().inquiry;
     EXPECT_EQ(tray->m_Windows.count(scene), 1u) << "registered";
     EXPECT_EQ(tray->m_Disallowed, ~TRAY_BUTTONS_ALL);
     Click(0);
@@ -237,7 +237,7 @@ TEST_F(InquiryTest, ThePanelWaits400MillisecondsThenSlidesInOver130) {
     Load("Inquiry l5, 7, 9\n");
     At(1);
     ASSERT_TRUE(StepUntilPhase(INQUIRY_PHASE_INTRO_WAIT, 200, 13));
-    EXPECT_TRUE(IsInquiryBusy(world.Work()->inquiryWindow));
+    EXPECT_TRUE(IsInquiryBusy(world.Work()->Windows().inquiry));
     int wait = 0;
     while (Phase() == INQUIRY_PHASE_INTRO_WAIT && wait < 100) {
         Step(10);
@@ -255,7 +255,7 @@ TEST_F(InquiryTest, ThePanelWaits400MillisecondsThenSlidesInOver130) {
     EXPECT_EQ(slide.back(), (std::pair<INT, INT>{0, 0}));
     EXPECT_EQ(Scene()->m_Trails[0].m_Points.size(), 7u) << "a point a frame, those younger than 100 ms";
     ASSERT_TRUE(StepUntilPhase(INQUIRY_PHASE_WAIT));
-    EXPECT_FALSE(IsInquiryBusy(world.Work()->inquiryWindow));
+    EXPECT_FALSE(IsInquiryBusy(world.Work()->Windows().inquiry));
     EXPECT_EQ(g_UIControl.GetFocusItem(), Scene()->m_Buttons[0].item) << "the first answer takes the focus";
 }
 
@@ -328,7 +328,7 @@ TEST_F(InquiryTest, WithoutInterfaceAnimationEveryTimedPhaseTakesOneFrame) {
 TEST_F(InquiryTest, TheBackLogButtonOpensTheBackLogAndTheQuestionWaitsAgainAfterIt) {
     Ask("Inquiry l5, 7, 9");
     Click(INQUIRY_BACK_LOG_BUTTON);
-    ASSERT_TRUE(world.ui.FrameUntil([this] { return world.Work()->backLog != nullptr; }, 30));
+    ASSERT_TRUE(world.ui.FrameUntil([this] { return world.Work()->HandOver().backLog != nullptr; }, 30));
     EXPECT_EQ(Phase(), INQUIRY_PHASE_WAIT);
     EXPECT_TRUE(Scene()->m_pItem->IsDisabled()) << "no answer while the back log is up";
     // The log takes the cancel once it has opened.
@@ -385,7 +385,7 @@ TEST_F(InquiryTest, TheSystemScreensTurnTheAnswersOffWhileTheyAreUp) {
         world.ui.Press(row.key);
         ASSERT_TRUE(world.ui.FrameUntil(row.up, 20));
         EXPECT_TRUE(Scene()->m_pItem->IsDisabled()) << "no answer while the screen is up";
-        EXPECT_EQ(FindInquiryFocusButton(world.Work()->inquiryWindow, true), nullptr);
+        EXPECT_EQ(FindInquiryFocusButton(world.Work()->Windows().inquiry, true), nullptr);
         ASSERT_TRUE(row.close());
         world.Frame();
         EXPECT_EQ(Phase(), INQUIRY_PHASE_WAIT);
@@ -469,12 +469,12 @@ TEST_F(InquiryTest, AFocusMoveOutOfTheButtonsGoesToTheBarsFirstButton) {
     world.Frame();
     CItem* focus = g_UIControl.GetFocusItem();
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus, SystemTrayFindSelectableButton(world.Work()->systemTray, true));
-    EXPECT_EQ(FindInquiryFocusButton(world.Work()->inquiryWindow, true), Scene()->m_Buttons[0].item);
-    EXPECT_EQ(FindInquiryFocusButton(world.Work()->inquiryWindow, false), Scene()->m_Buttons[2].item);
-    EXPECT_EQ(SetInquiryButtonsAllowed(world.Work()->inquiryWindow, false), S_OK);
-    EXPECT_EQ(FindInquiryFocusButton(world.Work()->inquiryWindow, true), nullptr);
-    EXPECT_EQ(SetInquiryButtonsAllowed(world.Work()->inquiryWindow, true), S_OK);
+    EXPECT_EQ(focus, SystemTrayFindSelectableButton(world.Work()->Windows().systemTray, true));
+    EXPECT_EQ(FindInquiryFocusButton(world.Work()->Windows().inquiry, true), Scene()->m_Buttons[0].item);
+    EXPECT_EQ(FindInquiryFocusButton(world.Work()->Windows().inquiry, false), Scene()->m_Buttons[2].item);
+    EXPECT_EQ(SetInquiryButtonsAllowed(world.Work()->Windows().inquiry, false), S_OK);
+    EXPECT_EQ(FindInquiryFocusButton(world.Work()->Windows().inquiry, true), nullptr);
+    EXPECT_EQ(SetInquiryButtonsAllowed(world.Work()->Windows().inquiry, true), S_OK);
 }
 
 // ----- the mark and the cut-in --------------------------------------------------------------
@@ -534,9 +534,9 @@ TEST_F(InquiryTest, ReleasingTheSceneWhileItsPictureLoadsCancelsTheJobAndLeavesT
     DWORD gate = 0;
     ASSERT_EQ(g_ThreadWorker.Post(&gate, new TestSupport::CGateJob(&open), 0), TJ_OK);
     DWORD answer = 0;
-    CTaskInfo*& slot = world.Work()->inquiryWindow;
-    ASSERT_EQ(CreateInquiryTask(&slot, world.Work()->task, INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY, &answer, 1, 2,
-                                -1, -1, nullptr, nullptr),
+    CTaskInfo*& slot = world.Work()->Windows().inquiry;
+    ASSERT_EQ(CreateInquiryTask(&slot, world.Work()->Task(), INQUIRY_MOVE_PRIORITY, INQUIRY_DRAW_PRIORITY,
+                                &answer, 1, 2, -1, -1, nullptr, nullptr),
               S_OK);
     world.Frame();
     world.Frame();

@@ -47,7 +47,7 @@ protected:
         return world.ui.FrameUntil([&] { return world.CaseReached() == i + 1; }, frames);
     }
     CTWork_Adventure* Work() const { return world.Work(); }
-    CTaskInfo* Object() const { return world.Work()->object3D; }
+    CTaskInfo* Object() const { return world.Work()->Scene().object3D; }
     CTWork_AdvWedObject* ObjectWork() const {
         CTWork_AdvWedObject* work = nullptr;
         GetTaskWorkAs(Object(), &work);
@@ -77,7 +77,7 @@ TEST_F(Object3DCommandsTest, CreateTakesTheLayerBaseAndGoesOnWithABadLayerOrPrio
         ASSERT_TRUE(Run(i));
         ASSERT_TRUE(IsTaskAlive(Object()));
         EXPECT_EQ(Object()->GetDrPrio(), cases[i].drawPriority);
-        EXPECT_EQ(Work()->save.object3DDrawPriority, cases[i].drawPriority);
+        EXPECT_EQ(Work()->Save().object3DDrawPriority, cases[i].drawPriority);
         if (cases[i].report) {
             EXPECT_EQ(world.CountLog(cases[i].report), 1);
         }
@@ -102,25 +102,25 @@ TEST_F(Object3DCommandsTest, CommandsWithoutAnObjectOrANameEndTheScenario) {
     ASSERT_TRUE(world.StartCases({"Object3DSubAnime 5, 0", "Unimplemented114"}));
     bool more = false;
     const ScriptCommandHandler* table = GetAdvCommandTable();
-    EXPECT_EQ(table[SCMD_OBJECT3D_LOAD_WAIT](Work()->scenarioTask, world.Scenario(), &more), E_INVALIDARG);
-    EXPECT_EQ(table[SCMD_UNIMPLEMENTED114](Work()->scenarioTask, world.Scenario(), &more), E_NOTIMPL);
+    EXPECT_EQ(table[SCMD_OBJECT3D_LOAD_WAIT](Work()->ScenarioTask(), world.Scenario(), &more), E_INVALIDARG);
+    EXPECT_EQ(table[SCMD_UNIMPLEMENTED114](Work()->ScenarioTask(), world.Scenario(), &more), E_NOTIMPL);
     for (size_t i : {0u, 1u}) {
         SCOPED_TRACE(i);
         ResetExitErrorReport();
         EXPECT_FALSE(RunWithin(i, 5));
         EXPECT_TRUE(HasExitError()) << "the scenario ended with the failure";
     }
-    EXPECT_EQ(Work()->save.subAnimName[0], 0);
+    EXPECT_EQ(Work()->Save().subAnimName[0], 0);
 }
 
 TEST_F(Object3DCommandsTest, ShowEyeAndLookAtAreKeptInTheSaveBlock) {
     ASSERT_TRUE(world.StartCases({kCreate, "Object3DEye 10, -20, 300\nObject3DLookAt 4, 5, 6\nObject3DFov 60",
                                   "Object3DShow 0", "Object3DDelete"}));
     ASSERT_TRUE(Run(0));
-    EXPECT_EQ(Work()->save.object3DShown, 1);
+    EXPECT_EQ(Work()->Save().object3DShown, 1);
     EXPECT_TRUE(IsTaskAliveAndShown(Object()));
     ASSERT_TRUE(Run(1));
-    const SAdvWedObjectState& saved = Work()->save.object3DState;
+    const SAdvWedObjectState& saved = Work()->Save().object3DState;
     const float expected[] = {10, -20, 300, 4, 5, 6};
     for (DWORD i = 0; i < 6; ++i)
         EXPECT_EQ(GetWedStateFloat(saved, WED_STATE_EYE + i), expected[i]) << i;
@@ -131,11 +131,11 @@ TEST_F(Object3DCommandsTest, ShowEyeAndLookAtAreKeptInTheSaveBlock) {
     EXPECT_EQ(target.z, 6.0f);
     EXPECT_EQ(GetWedStateFloat(ObjectWork()->state, WED_STATE_FOV), 60.0f) << "kept, not applied";
     ASSERT_TRUE(Run(2));
-    EXPECT_EQ(Work()->save.object3DShown, 0);
+    EXPECT_EQ(Work()->Save().object3DShown, 0);
     EXPECT_FALSE(IsTaskAliveAndShown(Object()));
     ASSERT_TRUE(Run(3));
     EXPECT_EQ(Object(), nullptr);
-    EXPECT_EQ(Work()->save.object3DPresent, 0);
+    EXPECT_EQ(Work()->Save().object3DPresent, 0);
 }
 
 TEST_F(Object3DCommandsTest, SubAnimeWaitStepsOnALoopWaitsForTheEndOfAnotherAndSkipsWhenAllowed) {
@@ -183,7 +183,7 @@ TEST_F(Object3DCommandsTest, SubAnimeEndFinishesAndClears) {
     ASSERT_TRUE(Run(1));
     EXPECT_FALSE(IsSubAnimationPlaying(Object()));
     EXPECT_FALSE(ObjectWork()->subAnimation.IsLoaded());
-    EXPECT_EQ(Work()->save.subAnimName[0], 0);
+    EXPECT_EQ(Work()->Save().subAnimName[0], 0);
     EXPECT_EQ(ObjectWork()->lastAnimTime, 200) << "evaluated at its end before it went";
 }
 
@@ -230,18 +230,18 @@ TEST(Object3DRestoreTest, AfterALoadTheObjectComesBackOnceItHasLoaded) {
         world.Block().GetSceneParam().SetScriptOffset(offsets[0]);
         ASSERT_EQ(world.Start(), S_OK);
         ASSERT_TRUE(world.RunUntilRunning()) << "the rest of the save restores";
-        CAdvSaveData& save = world.Work()->save;
+        CAdvSaveData& save = world.Work()->Save();
         if (!c.restored) {
-            EXPECT_EQ(world.Work()->object3D, nullptr);
+            EXPECT_EQ(world.Work()->Scene().object3D, nullptr);
             EXPECT_EQ(save.object3DPresent, 0);
             EXPECT_GE(world.CountLog("not restored"), 1);
             EXPECT_FALSE(HasExitError());
             continue;
         }
         CTWork_AdvWedObject* object = nullptr;
-        ASSERT_EQ(GetTaskWorkAs(world.Work()->object3D, &object), S_OK);
-        EXPECT_EQ(IsLoading(world.Work()->object3D), 0) << "shown only once it has loaded";
-        EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->object3D));
+        ASSERT_EQ(GetTaskWorkAs(world.Work()->Scene().object3D, &object), S_OK);
+        EXPECT_EQ(IsLoading(world.Work()->Scene().object3D), 0) << "shown only once it has loaded";
+        EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->Scene().object3D));
         EXPECT_EQ(save.object3DShown, 1);
         D3DXVECTOR3 eye, target;
         object->scene.GetCamera(-1)->GetEye(&eye, true);

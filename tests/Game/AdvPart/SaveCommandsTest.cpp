@@ -306,17 +306,17 @@ TEST_F(SaveCommandsTest, StaffRollClearsTheSceneAndStepsWhenItReturns) {
     world.Frame();
     CTWork_Adventure* work = world.Work();
     EXPECT_EQ(world.CountLog("staff roll : start : kind=2"), 1);
-    EXPECT_TRUE(work->texturesReleased);
-    EXPECT_TRUE(work->releaseForced);
-    EXPECT_EQ(work->systemTray->GetStateFlags() & TASK_SHOWN, 0u) << "the bar is hidden";
-    EXPECT_FALSE(AdvWindow::IsWindowShown(work->messageWindow));
+    EXPECT_TRUE(work->Scene().texturesReleased);
+    EXPECT_TRUE(work->Scene().releaseForced);
+    EXPECT_EQ(work->Windows().systemTray->GetStateFlags() & TASK_SHOWN, 0u) << "the bar is hidden";
+    EXPECT_FALSE(AdvWindow::IsWindowShown(work->Windows().message));
     world.Frame();
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(world.CaseReached(), 0u);
     ASSERT_TRUE(world.ui.FrameUntil([] { return Depth() == 0; }, 60, 100));
     EXPECT_EQ(world.CountLog("staff roll : end : kind=2"), 1);
     EXPECT_TRUE(Reached(0, 5));
-    EXPECT_FALSE(work->texturesReleased) << "restored on the return";
+    EXPECT_FALSE(work->Scene().texturesReleased) << "restored on the return";
 }
 
 TEST_F(SaveCommandsTest, AdventureEndLeavesForTheTitleAndSubAdventureEndOnlyOutsideTheMainAdventure) {
@@ -338,7 +338,7 @@ TEST_F(SaveCommandsTest, AdventureEndLeavesForTheTitleAndSubAdventureEndOnlyOuts
             ASSERT_EQ(world.Start(), S_OK);
             ASSERT_TRUE(world.RunUntilRunning());
         }
-        world.Work()->startType = row.startType;
+        world.Work()->SetStartType(row.startType);
         Jump(row.caseIndex);
         if (row.endKind < 0) {
             world.Frame();

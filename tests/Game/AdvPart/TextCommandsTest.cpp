@@ -202,7 +202,7 @@ protected:
 
     ScriptCommandHandler Frame() const { return world.Scenario()->GetFrameHandler(); }
     CAdvTextInfoPack* Pack() const { return GetCurrentTextInfoPack(); }
-    CTaskInfo* Window() const { return world.Work()->messageWindow; }
+    CTaskInfo* Window() const { return world.Work()->Windows().message; }
     // Frames until the scenario stands on command i.
     bool RunTo(size_t i, int limit = 300) {
         return world.ui.FrameUntil([&] { return Offset() == offsets[i]; }, limit);
@@ -339,7 +339,7 @@ TEST_P(UnreadSkipTest, SkipReachingUnreadTextEndsSkipAndTheTextWaits) {
     At(1);
     world.Frame();
     EXPECT_EQ(g_ScenarioSkipMode, 0);
-    EXPECT_EQ(world.Work()->queryDialog != nullptr, GetParam());
+    EXPECT_EQ(world.Work()->HandOver().queryDialog != nullptr, GetParam());
     EXPECT_EQ(Frame(), TextTypingWait) << "the text waits for the player";
 }
 
@@ -509,14 +509,15 @@ TEST_F(TextVoiceTest, AutoModeWaitsForTheVoiceUnlessTheOptionByteLetsItGo) {
     Load("Text 13, 500001, \"声のある行\"\n");
     for (BYTE letGo : {0, 1}) {
         SCOPED_TRACE(letGo);
-        world.Work()->stopAutoWait = letGo;
+        world.Work()->Windows().stopAutoWait = letGo;
         g_ScenarioAutoMode = 1;
         At(1);
         ASSERT_TRUE(world.ui.FrameUntil([&] { return Frame() == TextPageEndWait; }, 200));
         // The voice from its start, whatever the typing took.
         ASSERT_EQ(ControlVoice(SOUND_OP_PLAY, 1, 5, false, 0), S_OK);
         ASSERT_TRUE(IsVoicePlaying(1));
-        ASSERT_EQ(SystemTraySetAutoWait(world.Work()->systemTray, 0), S_OK) << "the countdown has run out";
+        ASSERT_EQ(SystemTraySetAutoWait(world.Work()->Windows().systemTray, 0), S_OK)
+            << "the countdown has run out";
         Frames(1);
         if (letGo) {
             EXPECT_EQ(Offset(), offsets[2]) << "the voice does not hold the page";

@@ -18,7 +18,8 @@ using TestSupport::CAdvSceneWorld;
 constexpr char kRest[] = "Set g1, 1\nWait 600000, 0\n";
 
 AdvPart::CAdvTheaterPlayer* Player(const CAdvSceneWorld& w) {
-    return static_cast<AdvPart::CAdvTheaterPlayer*>(AdvPart::GetTheaterPlayer(w.world.Work()->theater));
+    return static_cast<AdvPart::CAdvTheaterPlayer*>(
+        AdvPart::GetTheaterPlayer(w.world.Work()->Scene().theater));
 }
 
 // Theater scripts hold at their one command (ids 0 to 9 hold).
@@ -35,9 +36,9 @@ TEST(TheaterCommandsTest, StartTwiceMakesOneTheaterOnOnePageAndEndBringsFourBack
     EXPECT_EQ(w.world.CountLog("theater : ended"), 1);
     EXPECT_EQ(w.Bg(1), nullptr) << "the start took the screen objects away";
     EXPECT_EQ(w.Bg(2), nullptr) << "the end did too";
-    EXPECT_EQ(w.world.Work()->imageBuffer.GetPageCount(), AdvPart::ADV_IMAGE_PAGES);
+    EXPECT_EQ(w.world.Work()->Scene().imageBuffer.GetPageCount(), AdvPart::ADV_IMAGE_PAGES);
     w.world.Frame();
-    EXPECT_EQ(w.world.Work()->theater, nullptr) << "released at the end of the frame";
+    EXPECT_EQ(w.world.Work()->Scene().theater, nullptr) << "released at the end of the frame";
 }
 
 TEST(TheaterCommandsTest, WhileRunningItHasOnePageAndNoSave) {
@@ -45,8 +46,8 @@ TEST(TheaterCommandsTest, WhileRunningItHasOnePageAndNoSave) {
     ASSERT_TRUE(w.Run("TheaterStart\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
     AdvPart::CTWork_Adventure* adventure = w.world.Work();
-    EXPECT_TRUE(IsTaskAlive(adventure->theater));
-    EXPECT_EQ(adventure->imageBuffer.GetPageCount(), AdvPart::ADV_THEATER_IMAGE_PAGES);
+    EXPECT_TRUE(IsTaskAlive(adventure->Scene().theater));
+    EXPECT_EQ(adventure->Scene().imageBuffer.GetPageCount(), AdvPart::ADV_THEATER_IMAGE_PAGES);
     EXPECT_EQ(adventure->AvailableFunctions() & AdvPart::ADV_CAN_SAVE, 0u);
     EXPECT_NE(adventure->AvailableFunctions() & AdvPart::ADV_CAN_LOAD, 0u);
     EXPECT_FALSE(adventure->IsQuickSaveAllowedNow());
@@ -64,10 +65,10 @@ TEST(TheaterCommandsTest, StartAndEndWaitWhileTheAdventureIsBusy) {
             w.world.WriteScript("main2", "*start\nWait 600000, 0\n" + std::string(command) + "\n" + kRest);
         ASSERT_EQ(w.world.Start(), S_OK);
         ASSERT_TRUE(w.world.RunUntilRunning());
-        w.world.Work()->busy = true;
-        ASSERT_EQ(StartScenarioAtOffset(w.world.Work()->scenarioTask, u"main2", offsets[1]), S_OK);
+        w.world.Work()->SetBusy(true);
+        ASSERT_EQ(StartScenarioAtOffset(w.world.Work()->ScenarioTask(), u"main2", offsets[1]), S_OK);
         ASSERT_FALSE(w.RunUntil(u"g1", 1, 20));
-        w.world.Work()->busy = false;
+        w.world.Work()->SetBusy(false);
         ASSERT_TRUE(w.RunUntil(u"g1", 1));
     }
 }

@@ -178,7 +178,7 @@ TEST(TransitionCommandsTest, AFadeOfNoTimeHidesTheWindowWithoutMotionAndClearsAt
     CAdvSceneWorld w;
     ASSERT_TRUE(w.Run("Bustup 0, 1, 1, 1, 0, 300, 500\nSet g2, 1\nFadeOut 0, 0\n" + std::string(kRest)));
     ASSERT_TRUE(w.RunUntil(u"g2", 1));
-    CTaskInfo* window = w.world.Work()->messageWindow;
+    CTaskInfo* window = w.world.Work()->Windows().message;
     EXPECT_EQ(w.world.Work()->FadeSlot(), nullptr) << "no fade task";
     EXPECT_FALSE(AdvWindow::IsWindowShown(window));
     EXPECT_FALSE(AdvWindow::IsWindowAnimating(window));
@@ -201,11 +201,11 @@ TEST(TransitionCommandsTest, FadesToBlackAndWhiteStopBothPadMotors) {
         AdvPart::CTWork_Adventure* work = w.world.Work();
         ASSERT_EQ(work->SetPadVibration(0, 0x8000, -1), S_OK);
         ASSERT_EQ(work->SetPadVibration(1, 0x20000, -1), S_OK);
-        EXPECT_EQ(work->padVibration[0].GetStrength(1), 0xFFFF) << "above full is full";
+        EXPECT_EQ(work->Scene().padVibration[0].GetStrength(1), 0xFFFF) << "above full is full";
         ASSERT_TRUE(w.RunUntil(u"g2", 1));
         ASSERT_NE(work->FadeSlot(), nullptr);
-        EXPECT_EQ(work->padVibration[0].GetStrength(0) == 0, c.stops);
-        EXPECT_EQ(work->padVibration[0].GetStrength(1) == 0, c.stops);
+        EXPECT_EQ(work->Scene().padVibration[0].GetStrength(0) == 0, c.stops);
+        EXPECT_EQ(work->Scene().padVibration[0].GetStrength(1) == 0, c.stops);
     }
 }
 

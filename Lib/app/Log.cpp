@@ -169,6 +169,7 @@ HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* fo
 }
 
 HRESULT LogDxError(const SSrcLoc* location, HRESULT hr) {
+    if (InrUnheard(LOG_ERROR)) return -1;  // the code's name is not even looked up
     return Log(location, LOG_ERROR, u"error : hr=0x%08x [%s]", hr, DXGetErrorStringW(hr));
 }
 

@@ -47,7 +47,7 @@ inline DWORD Rewind(void* user) {
 
 inline void Quiet() {
     static const bool quiet = [] {
-        Platform::SetDebugOutputSink([](std::u16string_view) {});
+        Platform::DiscardDebugOutput();
         return true;
     }();
     (void)quiet;

@@ -173,7 +173,12 @@ HRESULT LogDxError(const SSrcLoc* location, HRESULT hr) {
     return Log(location, LOG_ERROR, u"error : hr=0x%08x [%s]", hr, DXGetErrorStringW(hr));
 }
 
+bool LogDefFileErrorHeard() {
+    return g_enabled.load() || g_hook2.load() != DefaultHook || !Platform::IsDebugOutputDiscarded();
+}
+
 int LogDefFileErrorV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args) {
+    if (!LogDefFileErrorHeard()) return DefaultHook(LOG_ERROR, nullptr);
     LastErrorKeeper keep;
     const DWORD lineNo = location ? location->line : 0;
     std::u16string line = Platform::Format(u"%s(%u) : ", InrSourcePath(location), lineNo);

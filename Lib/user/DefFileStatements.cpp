@@ -106,6 +106,7 @@ HRESULT CDefByteSource::Read(void* out, DWORD count) {
 }
 
 void CDefReporter::ReportV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args) {
+    if (!m_proc && !LogDefFileErrorHeard()) return;
     WCHAR message[LOG_MAX_MESSAGE + 1];
     Platform::FormatToBuffer(message, std::size(message), format, args);
     if (m_proc) {

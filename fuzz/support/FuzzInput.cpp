@@ -46,7 +46,7 @@ void Quiet() {
     static const bool once = [] {
         Platform::SetMessageBoxHook(
             [](HWND, std::u16string_view, std::u16string_view, UINT) { return IDOK; });
-        Platform::SetDebugOutputSink([](std::u16string_view) {});
+        Platform::DiscardDebugOutput();
         return true;
     }();
     (void)once;

@@ -56,9 +56,6 @@ HRESULT LogHr(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* for
 }
 
 // The definition-file reader's error output: a record, the debugger, and the second hook.
-// LogDefFileErrorHeard: whether any of them takes the line (none does in a fuzz run, where
-// neither the line nor its text need be made).
-bool LogDefFileErrorHeard();
 template <class... A>
 int LogDefFileError(const SSrcLoc* location, const WCHAR* format, const A&... args) {
     const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};

@@ -1,4 +1,5 @@
 #include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 
 #include <atomic>
 #include <cstdio>

@@ -11,7 +11,4 @@ void OutputDebugStringW(LPCWSTR text);
 namespace Platform {
 // Null restores stderr.
 void SetDebugOutputSink(std::function<void(std::u16string_view)> sink);
-// Lines go nowhere until a sink is set again; a writer that asks first need not even make them.
-void DiscardDebugOutput();
-bool IsDebugOutputDiscarded();
 }  // namespace Platform

@@ -9,7 +9,9 @@
 
 #include "Lib/app/CRC.h"
 #include "Platform/win/CodePage.h"
+#include "Lib/app/LogDefFileHeard.h"
 #include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"

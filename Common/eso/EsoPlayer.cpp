@@ -196,7 +196,8 @@ void CTestESOPlay::ResetState() {
     if (m_WantsShadow.size() != ESO_OBJECT_POOL_SIZE) {
         m_WantsShadow.assign(ESO_OBJECT_POOL_SIZE, false);
     } else {
-        for (INT index : m_Owned) m_WantsShadow[index] = false;
+        for (INT index : m_Owned)
+            m_WantsShadow[index] = false;
     }
 }
 

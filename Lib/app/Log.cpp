@@ -1,6 +1,6 @@
 #include "Lib/app/Log.h"
-#include "Lib/app/LogScriptAnswer.h"
 #include "Lib/app/LogDefFileHeard.h"
+#include "Lib/app/LogScriptAnswer.h"
 
 #include <atomic>
 #include <mutex>

@@ -76,7 +76,8 @@ template <int I>
 }
 
 template <size_t... I>
-[[gnu::always_inline]] inline void Steps(DWORD& a, DWORD& b, DWORD& c, DWORD& d, const DWORD* x, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline void Steps(DWORD& a, DWORD& b, DWORD& c, DWORD& d, const DWORD* x,
+                                         std::index_sequence<I...>) {
     (Step<static_cast<int>(I)>(a, b, c, d, x), ...);
 }
 

@@ -122,7 +122,8 @@ public:
         if (!inWindow) {
             // A read larger than the window goes straight to the caller.
             const bool direct = n > sizeof m_window;
-            if (DWORD e = ReadAt(m_position, direct ? buffer : m_window, direct ? n : sizeof m_window, n)) return e;
+            if (DWORD e = ReadAt(m_position, direct ? buffer : m_window, direct ? n : sizeof m_window, n))
+                return e;
             if (direct) {
                 m_position += n;
                 return PAVO_OK;
@@ -334,7 +335,8 @@ private:
         at.QuadPart = static_cast<LONGLONG>(position);
         if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN)) return Fail(SRC_LOC, PAVO_ERR_SEEK);
         DWORD done = 0;
-        if (!ReadFile(m_file, to, capacity, &done, nullptr) || done < needed) return Fail(SRC_LOC, PAVO_ERR_READ);
+        if (!ReadFile(m_file, to, capacity, &done, nullptr) || done < needed)
+            return Fail(SRC_LOC, PAVO_ERR_READ);
         if (to == m_window) {
             m_windowStart = position;
             m_windowLength = done;

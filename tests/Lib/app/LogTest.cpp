@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "Lib/app/CRC.h"
-#include "Platform/win/CodePage.h"
 #include "Lib/app/LogDefFileHeard.h"
+#include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
@@ -237,7 +237,8 @@ TEST(LogOffTest, DefinitionFileErrorsReachWhoeverTakesThemAndNobodyElse) {
         LogDefFileError(SRC_LOC, u"bad key %d", 7);
         EXPECT_EQ(debugged.size(), c.sink ? 1u : 0u);
         if (c.sink) EXPECT_NE(debugged[0].find(u"bad key 7"), std::u16string::npos);
-        EXPECT_EQ(hooked, c.hook2 ? std::vector<std::u16string>{u"bad key 7"} : std::vector<std::u16string>{});
+        EXPECT_EQ(hooked,
+                  c.hook2 ? std::vector<std::u16string>{u"bad key 7"} : std::vector<std::u16string>{});
     }
     // A discarded output passes nothing on, and a sink set later takes lines again.
     Platform::DiscardDebugOutput();

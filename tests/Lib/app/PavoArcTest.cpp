@@ -203,7 +203,9 @@ TEST_F(PavoArcTest, LargeArchivesOpenEveryEntryByNameAndNumber) {
             HANDLE handle = nullptr;
             DWORD count = 0;
             SPavoEntryInfo info{};
-            ASSERT_EQ(PavoOpenEntry(&handle, archive.c_str(), entries[i].name.c_str(), &count, &info, true), PAVO_OK) << i;
+            ASSERT_EQ(PavoOpenEntry(&handle, archive.c_str(), entries[i].name.c_str(), &count, &info, true),
+                      PAVO_OK)
+                << i;
             EXPECT_EQ(count, entries.size());
             EXPECT_EQ(info.entryNumber, i);
             std::string data(info.dataSize, '\0');
@@ -212,7 +214,9 @@ TEST_F(PavoArcTest, LargeArchivesOpenEveryEntryByNameAndNumber) {
             EXPECT_EQ(data, want) << i;
             CloseHandle(handle);
 
-            ASSERT_EQ(PavoOpenEntryByNumber(&handle, archive.c_str(), static_cast<DWORD>(i), nullptr, &info), PAVO_OK) << i;
+            ASSERT_EQ(PavoOpenEntryByNumber(&handle, archive.c_str(), static_cast<DWORD>(i), nullptr, &info),
+                      PAVO_OK)
+                << i;
             EXPECT_EQ(std::u16string(info.name), entries[i].name);
             data.assign(info.dataSize, '\0');
             EXPECT_TRUE(ReadFile(handle, data.data(), info.dataSize, &read, nullptr));

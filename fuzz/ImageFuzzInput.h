@@ -14,6 +14,7 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 
 namespace FuzzImage {
 
@@ -47,7 +48,7 @@ inline DWORD Rewind(void* user) {
 
 inline void Quiet() {
     static const bool quiet = [] {
-        Platform::SetDebugOutputSink([](std::u16string_view) {});
+        Platform::DiscardDebugOutput();
         return true;
     }();
     (void)quiet;

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (decoder.NextFrame(&ms) != S_OK) break;
         decoder.ConvertFrame(pixels.data(), static_cast<INT>(info.width * 4), D3DFMT_X8R8G8B8);
     }
-    std::vector<SHORT> sound(kSoundFrames * 2);
-    decoder.ReadSound(sound.data(), kSoundFrames);
+    // Made once: what the read leaves is never looked at, only where it writes.
+    static SHORT sound[kSoundFrames * 2];
+    decoder.ReadSound(sound, kSoundFrames);
     return 0;
 }

@@ -171,7 +171,7 @@ void CTestESOPlay::ResetState() {
     m_RestartRequested = m_PartRestart = false;
     m_FrameRate = 30;
     m_Frame = m_Accumulator = 0;
-    m_Layers.assign(static_cast<size_t>(1 + ESO_COMPOSITE_MAX) * ESO_LAYER_COUNT, -1);
+    m_Layers.clear();
     m_Composites.clear();
     m_Curves.clear();
     m_Base = m_Ground = m_Anchor = -1;
@@ -192,7 +192,13 @@ void CTestESOPlay::ResetState() {
     for (D3DXVECTOR3& p : m_MarkerPositions) p = {0, 0, 0};
     m_Option[0] = m_Option[1] = 0;
     for (INT& s : m_LayerSound) s = -1;
-    m_WantsShadow.assign(ESO_OBJECT_POOL_SIZE, false);
+    // Only objects the player owns are flagged, and releasing them clears their flags.
+    if (m_WantsShadow.size() != ESO_OBJECT_POOL_SIZE) {
+        m_WantsShadow.assign(ESO_OBJECT_POOL_SIZE, false);
+    } else {
+        for (INT index : m_Owned)
+            m_WantsShadow[index] = false;
+    }
 }
 
 HRESULT CTestESOPlay::Init(bool keep) {
@@ -555,9 +561,16 @@ void CTestESOPlay::InrStep() {
 
 CTest3DObject* CTestESOPlay::InrLayerObject(INT group, INT layer, bool take) {
     if (group < 0 || group > ESO_COMPOSITE_MAX || layer < 0 || layer >= ESO_LAYER_COUNT) return nullptr;
-    INT& slot = InrSlot(group, layer);
-    if (slot < 0 && take) slot = GetNewObject();
+    if (!take) return EsoGetObject(InrSlot(group, layer));
+    INT& slot = InrSlotToSet(group, layer);
+    if (slot < 0) slot = GetNewObject();
     return EsoGetObject(slot);
+}
+
+INT& CTestESOPlay::InrSlotToSet(INT group, INT layer) {
+    const size_t at = static_cast<size_t>(group) * ESO_LAYER_COUNT + layer;
+    if (at >= m_Layers.size()) m_Layers.resize((static_cast<size_t>(group) + 1) * ESO_LAYER_COUNT, -1);
+    return m_Layers[at];
 }
 
 CTest3DObject* CTestESOPlay::InrCompositeObject(INT composite) const {

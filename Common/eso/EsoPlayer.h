@@ -207,8 +207,12 @@ private:
     bool InrCurvePoint(const SContext& c, D3DXVECTOR3* point);
     bool InrRefused(INT partIndex, DWORD command) const;
     void InrCheckTables();
-    INT& InrSlot(INT group, INT layer) { return m_Layers[static_cast<size_t>(group) * ESO_LAYER_COUNT + layer]; }
-    INT InrSlot(INT group, INT layer) const { return m_Layers[static_cast<size_t>(group) * ESO_LAYER_COUNT + layer]; }
+    // The pool index of a layer's object (-1: none yet); the writable form makes room for its group.
+    INT InrSlot(INT group, INT layer) const {
+        const size_t at = static_cast<size_t>(group) * ESO_LAYER_COUNT + layer;
+        return at < m_Layers.size() ? m_Layers[at] : -1;
+    }
+    INT& InrSlotToSet(INT group, INT layer);
     CTest3DObject* InrLayerObject(INT group, INT layer, bool take);
     void InrReleaseOwned();
     void InrTakeRoot();
@@ -225,7 +229,9 @@ private:
     INT m_FrameRate = 30;
     INT m_Frame = 0;
     INT m_Accumulator = 0;
-    std::vector<INT> m_Layers;  // (1 + ESO_COMPOSITE_MAX) groups of ESO_LAYER_COUNT pool indexes
+    // Groups of ESO_LAYER_COUNT pool indexes, 0 to 1 + ESO_COMPOSITE_MAX of them: a reset empties
+    // it, and only the groups that take an object are filled, since most players use one group.
+    std::vector<INT> m_Layers;
     std::vector<SComposite> m_Composites;
     std::vector<INT> m_Owned;  // pool objects taken (shadows go with their objects)
     INT m_Root = -1, m_Base = -1, m_Ground = -1, m_Anchor = -1;

@@ -105,6 +105,11 @@ HRESULT ReadElement(CVGSIO* element, HANDLE file, DWORD limit) {
     SVGSIOContext context;
     context.file = file;
     context.remaining = limit;
+    // The chunk's size is the file's own word: counts are checked against the bytes really left,
+    // so that a short file claiming a large chunk makes nothing larger than itself.
+    LARGE_INTEGER size{}, at{}, zero{};
+    if (GetFileSizeEx(file, &size) && SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart <= size.QuadPart)
+        context.remaining = static_cast<DWORD>(std::min<LONGLONG>(limit, size.QuadPart - at.QuadPart));
     context.crc = 0;
     const HRESULT hr = element->Serialize(&context, VGS_MODE_READ, ReadNumberField, ReadTextField);
     if (FAILED(hr)) return hr;

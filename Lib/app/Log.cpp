@@ -1,4 +1,5 @@
 #include "Lib/app/Log.h"
+#include "Lib/app/LogDefFileHeard.h"
 #include "Lib/app/LogScriptAnswer.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "Platform/gfx/DxErr.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/SystemMessage.h"
 #include "Platform/win/WinFile.h"
@@ -169,10 +171,16 @@ HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* fo
 }
 
 HRESULT LogDxError(const SSrcLoc* location, HRESULT hr) {
+    if (InrUnheard(LOG_ERROR)) return -1;  // the code's name is not even looked up
     return Log(location, LOG_ERROR, u"error : hr=0x%08x [%s]", hr, DXGetErrorStringW(hr));
 }
 
+bool LogDefFileErrorHeard() {
+    return g_enabled.load() || g_hook2.load() != DefaultHook || !Platform::IsDebugOutputDiscarded();
+}
+
 int LogDefFileErrorV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args) {
+    if (!LogDefFileErrorHeard()) return DefaultHook(LOG_ERROR, nullptr);
     LastErrorKeeper keep;
     const DWORD lineNo = location ? location->line : 0;
     std::u16string line = Platform::Format(u"%s(%u) : ", InrSourcePath(location), lineNo);

@@ -1,6 +1,7 @@
 #include "Lib/app/MD5.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,35 +46,55 @@ void CMD5::Init() {
     m_total = 0;
 }
 
+namespace {
+
+// One of the 64 steps, everything it picks known at compile time: the steps unrolled carry no
+// branch and no loop test, which the block's cost is otherwise mostly made of. Inlined whole into
+// the block, so that the words and state are its locals (a checked build then checks no pointer).
+template <int I>
+[[gnu::always_inline]] inline void Step(DWORD& a, DWORD& b, DWORD& c, DWORD& d, const DWORD* x) {
+    DWORD f;
+    int g;
+    if constexpr (I < 16) {
+        f = (b & c) | (~b & d);
+        g = I;
+    } else if constexpr (I < 32) {
+        f = (d & b) | (~d & c);
+        g = (5 * I + 1) % 16;
+    } else if constexpr (I < 48) {
+        f = b ^ c ^ d;
+        g = (3 * I + 5) % 16;
+    } else {
+        f = c ^ (b | ~d);
+        g = (7 * I) % 16;
+    }
+    const DWORD next = b + Rotl(a + f + kSine[I] + x[g], kShift[I]);
+    a = d;
+    d = c;
+    c = b;
+    b = next;
+}
+
+template <size_t... I>
+[[gnu::always_inline]] inline void Steps(DWORD& a, DWORD& b, DWORD& c, DWORD& d, const DWORD* x,
+                                         std::index_sequence<I...>) {
+    (Step<static_cast<int>(I)>(a, b, c, d, x), ...);
+}
+
+template <size_t... I>
+[[gnu::always_inline]] inline void LoadWords(DWORD* x, const BYTE* block, std::index_sequence<I...>) {
+    ((x[I] = static_cast<DWORD>(block[I * 4]) | static_cast<DWORD>(block[I * 4 + 1]) << 8 |
+             static_cast<DWORD>(block[I * 4 + 2]) << 16 | static_cast<DWORD>(block[I * 4 + 3]) << 24),
+     ...);
+}
+
+}  // namespace
+
 void CMD5::InrCompress(const BYTE* block) {
     DWORD x[16];
-    for (int i = 0; i < 16; ++i) {
-        x[i] = static_cast<DWORD>(block[i * 4]) | static_cast<DWORD>(block[i * 4 + 1]) << 8 |
-               static_cast<DWORD>(block[i * 4 + 2]) << 16 | static_cast<DWORD>(block[i * 4 + 3]) << 24;
-    }
+    LoadWords(x, block, std::make_index_sequence<16>());
     DWORD a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        DWORD f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        const DWORD next = b + Rotl(a + f + kSine[i] + x[g], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+    Steps(a, b, c, d, x, std::make_index_sequence<64>());
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;

@@ -73,7 +73,9 @@ struct SEntry {
     ULONGLONG dataPosition = 0;
 };
 
-// One open archive or volume file; closes it unless the handle was handed on.
+// One open archive or volume file; closes it unless the handle was handed on. An entry's lookup
+// reads many small records close together, so reads are served from one window of the file: a
+// small archive costs one system read an open instead of dozens of seeks and reads.
 class CInrArchive {
 public:
     ~CInrArchive() { Close(); }
@@ -82,6 +84,8 @@ public:
         m_path = path;
         m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_position = 0;
+        m_windowLength = 0;
         if (m_file == INVALID_HANDLE_VALUE) {
             const DWORD win32 = GetLastError();
             Log(SRC_LOC, LOG_ERROR, u"error : hr=0x%08x, file=\"%s\"", HRESULT_FROM_WIN32(win32), path);
@@ -93,25 +97,40 @@ public:
         if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
     }
-    HANDLE Release() {
-        HANDLE h = m_file;
+    // Hands the handle on, at the position the reads have reached.
+    DWORD Release(HANDLE* handle) {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(m_position);
+        if (!SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) return Fail(SRC_LOC, PAVO_ERR_SEEK);
+        *handle = m_file;
         m_file = INVALID_HANDLE_VALUE;
-        return h;
+        return PAVO_OK;
     }
     const std::u16string& Path() const { return m_path; }
 
     DWORD Seek(ULONGLONG position) {
-        LARGE_INTEGER to;
-        to.QuadPart = static_cast<LONGLONG>(position);
-        if (position > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max()) ||
-            !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) {
+        if (position > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max()))
             return Fail(SRC_LOC, PAVO_ERR_SEEK);
-        }
+        m_position = position;
         return PAVO_OK;
     }
+    // n bytes at the position, all of them or PAVO_ERR_READ.
     DWORD Read(void* buffer, DWORD n) {
-        DWORD done = 0;
-        if (!ReadFile(m_file, buffer, n, &done, nullptr) || done != n) return Fail(SRC_LOC, PAVO_ERR_READ);
+        if (n == 0) return PAVO_OK;
+        const bool inWindow = m_position >= m_windowStart && m_position - m_windowStart <= m_windowLength &&
+                              n <= m_windowLength - (m_position - m_windowStart);
+        if (!inWindow) {
+            // A read larger than the window goes straight to the caller.
+            const bool direct = n > sizeof m_window;
+            if (DWORD e = ReadAt(m_position, direct ? buffer : m_window, direct ? n : sizeof m_window, n))
+                return e;
+            if (direct) {
+                m_position += n;
+                return PAVO_OK;
+            }
+        }
+        std::memcpy(buffer, m_window + (m_position - m_windowStart), n);
+        m_position += n;
         return PAVO_OK;
     }
     // Reads n bytes followed by their CRC, which must check.
@@ -130,12 +149,7 @@ public:
         if (DWORD e = Read(got, 4)) return e;
         return std::memcmp(got, tag, 4) == 0 ? PAVO_OK : Fail(SRC_LOC, PAVO_ERR_FORMAT);
     }
-    DWORD Position(ULONGLONG& position) {
-        LARGE_INTEGER zero{}, now{};
-        if (!SetFilePointerEx(m_file, zero, &now, FILE_CURRENT)) return Fail(SRC_LOC, PAVO_ERR_SEEK);
-        position = static_cast<ULONGLONG>(now.QuadPart);
-        return PAVO_OK;
-    }
+    ULONGLONG Position() const { return m_position; }
 
     // File header and index record: the storage kind and entry count.
     DWORD ReadHeader(DWORD& kind, DWORD& count) {
@@ -188,7 +202,7 @@ public:
             }
         }
         if (DWORD e = ReadTag("NDIX")) return e;
-        if (DWORD e = Position(m_nameIndex)) return e;
+        m_nameIndex = Position();
         m_numberIndexTag = m_nameIndex + 8ull * m_count;
         if (m_kind == PAVO_KIND_VOLUMES) m_tablePosition = m_numberIndexTag + 4 + 8ull * m_count;
         return PAVO_OK;
@@ -313,7 +327,28 @@ public:
     DWORD Count() const { return m_count; }
 
 private:
+    // Reads up to `capacity` bytes at `position` into `to`, which must then hold at least `needed`;
+    // the window holds what was read unless `to` is the caller's.
+    DWORD ReadAt(ULONGLONG position, void* to, DWORD capacity, DWORD needed) {
+        m_windowLength = 0;
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(position);
+        if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN)) return Fail(SRC_LOC, PAVO_ERR_SEEK);
+        DWORD done = 0;
+        if (!ReadFile(m_file, to, capacity, &done, nullptr) || done < needed)
+            return Fail(SRC_LOC, PAVO_ERR_READ);
+        if (to == m_window) {
+            m_windowStart = position;
+            m_windowLength = done;
+        }
+        return PAVO_OK;
+    }
+
     HANDLE m_file = INVALID_HANDLE_VALUE;
+    ULONGLONG m_position = 0;  // where the next read starts
+    BYTE m_window[4096];
+    ULONGLONG m_windowStart = 0;
+    DWORD m_windowLength = 0;
     std::u16string m_path;
     DWORD m_kind = 0;
     DWORD m_count = 0;
@@ -329,8 +364,8 @@ DWORD InrHandOver(CInrArchive& archive, const SEntry& entry, DWORD number, HANDL
                   SPavoEntryInfo* info) {
     const DWORD count = archive.Count();
     if (DWORD e = archive.ReachData(entry, info, number)) return e;
+    if (DWORD e = archive.Release(handle)) return e;
     if (entryCount) *entryCount = count;
-    *handle = archive.Release();
     return PAVO_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Lib/app/CRC.h"
+#include "Lib/app/LogDefFileHeard.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
 
@@ -106,6 +107,7 @@ HRESULT CDefByteSource::Read(void* out, DWORD count) {
 }
 
 void CDefReporter::ReportV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args) {
+    if (!m_proc && !LogDefFileErrorHeard()) return;
     WCHAR message[LOG_MAX_MESSAGE + 1];
     Platform::FormatToBuffer(message, std::size(message), format, args);
     if (m_proc) {

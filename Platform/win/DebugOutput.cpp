@@ -1,5 +1,7 @@
 #include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -12,6 +14,7 @@ namespace {
 struct SDebugOutput {
     std::recursive_mutex mutex;
     std::function<void(std::u16string_view)> sink;
+    std::atomic<bool> discarded{false};
 };
 
 SDebugOutput& Output() {
@@ -24,6 +27,7 @@ SDebugOutput& Output() {
 void OutputDebugStringW(LPCWSTR text) {
     if (!text) return;
     SDebugOutput& output = Output();
+    if (output.discarded.load()) return;
     std::lock_guard lock(output.mutex);
     if (output.sink) {
         const auto sink = output.sink;  // the sink may replace itself while it runs
@@ -41,6 +45,18 @@ void SetDebugOutputSink(std::function<void(std::u16string_view)> sink) {
     SDebugOutput& output = Output();
     std::lock_guard lock(output.mutex);
     output.sink = std::move(sink);
+    output.discarded = false;
+}
+
+void DiscardDebugOutput() {
+    SDebugOutput& output = Output();
+    std::lock_guard lock(output.mutex);
+    output.sink = nullptr;
+    output.discarded = true;
+}
+
+bool IsDebugOutputDiscarded() {
+    return Output().discarded.load();
 }
 
 }  // namespace Platform

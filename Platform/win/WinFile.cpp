@@ -321,6 +321,16 @@ std::string NativePath(LPCWSTR path) {
     const std::string exact = Utf16ToUtf8(text);
     if (exact.empty() || InrExists(exact)) return exact;
 
+    // The leading folders that exist by their exact names need no search. They are found from
+    // the end, since a path mostly lacks only its last component (a file not there yet).
+    size_t known = 0;  // characters of exact that exist as written
+    for (size_t slash = exact.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = exact.rfind('/', slash - 1)) {
+        if (InrExists(exact.substr(0, slash))) {
+            known = slash;
+            break;
+        }
+    }
     std::string out = exact.front() == '/' ? "/" : "";
     bool matching = true;  // false once a component is missing: nothing below it exists
     size_t pos = 0;
@@ -328,10 +338,11 @@ std::string NativePath(LPCWSTR path) {
         size_t end = exact.find('/', pos);
         if (end == std::string::npos) end = exact.size();
         std::string part = exact.substr(pos, end - pos);
+        const bool existing = end <= known;
         pos = end + 1;
         if (part.empty()) continue;
         if (!out.empty() && out.back() != '/') out += '/';
-        if (matching && part != "." && part != ".." && !InrExists(out + part)) {
+        if (matching && !existing && part != "." && part != ".." && !InrExists(out + part)) {
             if (auto found = InrFindIgnoringCase(out.empty() ? "." : out, part)) {
                 part = std::move(*found);
             } else {

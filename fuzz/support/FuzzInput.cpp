@@ -11,6 +11,7 @@
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 
 namespace FuzzSupport {
@@ -46,7 +47,7 @@ void Quiet() {
     static const bool once = [] {
         Platform::SetMessageBoxHook(
             [](HWND, std::u16string_view, std::u16string_view, UINT) { return IDOK; });
-        Platform::SetDebugOutputSink([](std::u16string_view) {});
+        Platform::DiscardDebugOutput();
         return true;
     }();
     (void)once;

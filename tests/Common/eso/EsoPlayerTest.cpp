@@ -2,6 +2,7 @@
 // pool running out, a missing file, textures prepared through a job, and the limits of its tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/eso/EsoPlayer.h"
@@ -179,6 +180,52 @@ TEST(EsoPlayerTest, ACameraPresetAtOrAboveTheCameraCountIsRefused) {
     EXPECT_EQ(player.GetCameraPreset(1, &eye, &target, &zoom), S_OK);
     EXPECT_FLOAT_EQ(eye.z, -900);
     for (const INT n : {2, -1}) EXPECT_EQ(player.GetCameraPreset(n, &eye, &target, &zoom), E_INVALIDARG) << n;
+}
+
+// A restart gives every object back and presents empty layers, the composite's too: the next run
+// takes objects afresh (none that another player took since) and draws what the first run drew.
+TEST(EsoPlayerTest, ARestartEmptiesEveryLayerAndTheNextRunTakesNewObjects) {
+    CEsoWorld eso;
+    CTestESOPlay player, other;
+    Load(eso, player,
+         "version 1\npart p\nsize 2 800 600\n" + kRect +
+             "0 0 2 visible 0 1\n0 0 0 position 200 300 0 0 0 0 0 0 200 300 0\n"
+             "1 0 0 object 0 0 0 1 0 10 10 7 0 \"q\" 0 1 1 1 1 0 -1 -1 0\npart q\nsize 2 100 60\n" +
+             kRect);
+    // The objects of layer 0 and 1 and of the composite's layer 0 (the first child of layer 1's).
+    const auto objects = [&] {
+        CTest3DObject* instance = EsoGetObject(player.GetLayerObject(1));
+        const auto* inner = instance ? static_cast<CTest3DObject*>(instance->m_pFirstChild) : nullptr;
+        return std::vector<INT>{player.GetLayerObject(0), player.GetLayerObject(1),
+                                inner ? EsoGetObjectIndex(inner) : -1};
+    };
+    const auto drawn = [&] {
+        TestSupport::CTestFrame frame(eso.world.gfx, 0);
+        EXPECT_EQ(player.Draw(), S_OK);
+        const std::vector<DWORD> pixels = frame.End();
+        return std::vector<DWORD>{PixelRgb(pixels, 200, 300), PixelRgb(pixels, 400, 300)};
+    };
+    player.Update(-1);
+    for (INT index : objects())
+        ASSERT_GE(index, 0);
+    const std::vector<DWORD> first = drawn();
+    EXPECT_EQ(first, (std::vector<DWORD>{0xFFFFFF, 0}));
+
+    player.Restart();
+    for (INT layer = 0; layer < ESO_LAYER_COUNT; ++layer)
+        ASSERT_EQ(player.GetLayerObject(layer), -1) << layer;
+    // The objects just given back go to another player first.
+    ASSERT_EQ(other.Init(false), S_OK);
+    std::vector<INT> taken;
+    for (int i = 0; i < 8; ++i)
+        taken.push_back(other.GetNewObject());
+    player.Update(-1);
+    for (INT index : objects()) {
+        ASSERT_GE(index, 0);
+        EXPECT_TRUE(EsoGetObject(index)->m_InUse) << index;
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), index), 0) << index;
+    }
+    EXPECT_EQ(drawn(), first);
 }
 
 TEST(EsoPlayerTest, The111thCompositeIsRefused) {

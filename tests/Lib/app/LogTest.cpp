@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "Lib/app/CRC.h"
+#include "Lib/app/LogDefFileHeard.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/DebugOutput.h"
+#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"
@@ -205,6 +208,57 @@ TEST(LogOffTest, WithoutAFileMessagesStillReachTheHook) {
     LogSetOutputHook(nullptr);
     Log(SRC_LOC, LOG_ERROR, u"default hook");
     EXPECT_EQ(calls, 1);
+}
+
+// A definition-file error is made only when something takes it: the debugger output, the second
+// hook or the file (LogTest's own file is below). With the debugger output discarded and neither
+// of the others, none does; each of them alone still gets the line.
+TEST(LogOffTest, DefinitionFileErrorsReachWhoeverTakesThemAndNobodyElse) {
+    static std::vector<std::u16string> hooked;
+    std::vector<std::u16string> debugged;
+    const struct {
+        bool sink;
+        bool hook2;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        hooked.clear();
+        debugged.clear();
+        if (c.sink) {
+            Platform::SetDebugOutputSink([&](std::u16string_view line) { debugged.emplace_back(line); });
+        } else {
+            Platform::DiscardDebugOutput();
+        }
+        const LogOutputHook keep = [](DWORD, const WCHAR* line) {
+            hooked.emplace_back(line);
+            return 0;
+        };
+        LogSetOutputHook2(c.hook2 ? keep : nullptr);
+        EXPECT_EQ(LogDefFileErrorHeard(), c.sink || c.hook2) << c.sink << c.hook2;
+        LogDefFileError(SRC_LOC, u"bad key %d", 7);
+        EXPECT_EQ(debugged.size(), c.sink ? 1u : 0u);
+        if (c.sink) EXPECT_NE(debugged[0].find(u"bad key 7"), std::u16string::npos);
+        EXPECT_EQ(hooked,
+                  c.hook2 ? std::vector<std::u16string>{u"bad key 7"} : std::vector<std::u16string>{});
+    }
+    // A discarded output passes nothing on, and a sink set later takes lines again.
+    Platform::DiscardDebugOutput();
+    OutputDebugStringW(u"nowhere");
+    EXPECT_TRUE(Platform::IsDebugOutputDiscarded());
+    Platform::SetDebugOutputSink([&](std::u16string_view line) { debugged.emplace_back(line); });
+    EXPECT_FALSE(Platform::IsDebugOutputDiscarded());
+    debugged.clear();
+    OutputDebugStringW(u"heard");
+    EXPECT_EQ(debugged, std::vector<std::u16string>{u"heard"});
+    Platform::SetDebugOutputSink(nullptr);
+    LogSetOutputHook2(nullptr);
+}
+
+TEST_F(LogTest, DefinitionFileErrorsReachTheFileWithNothingElseListening) {
+    Platform::DiscardDebugOutput();
+    EXPECT_TRUE(LogDefFileErrorHeard());
+    LogDefFileError(SRC_LOC, u"bad key %d", 8);
+    Platform::SetDebugOutputSink(nullptr);
+    EXPECT_TRUE(m_log.HasRecord("bad key 8"));
 }
 
 }  // namespace

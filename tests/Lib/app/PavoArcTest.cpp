@@ -184,6 +184,49 @@ TEST_F(PavoArcTest, KindOneReadsEntriesFromEachVolume) {
               PAVO_ERR_NOT_ARCHIVE);
 }
 
+// Archives whose indexes and data run far past one read of the file, in both kinds: every entry
+// is found by name and by number, its data read through the handle is its own, and a name between
+// two stored ones is not found.
+TEST_F(PavoArcTest, LargeArchivesOpenEveryEntryByNameAndNumber) {
+    std::vector<SPavoInput> entries(300);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string name = "folder\\entry" + std::to_string(1000 + 2 * i) + ".bin";
+        entries[i].name = Platform::Utf8ToUtf16(name);
+        entries[i].data = Bytes(std::string(i * 37 % 5000, static_cast<char>('a' + i % 26)) + name);
+        entries[i].volume = static_cast<WORD>(1 + i % 2);
+    }
+    for (const SPavoOptions& options : {SPavoOptions{}, TwoVolumes()}) {
+        SCOPED_TRACE(options.kind);
+        const auto archive = Write(entries, options);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string want(entries[i].data.begin(), entries[i].data.end());
+            HANDLE handle = nullptr;
+            DWORD count = 0;
+            SPavoEntryInfo info{};
+            ASSERT_EQ(PavoOpenEntry(&handle, archive.c_str(), entries[i].name.c_str(), &count, &info, true),
+                      PAVO_OK)
+                << i;
+            EXPECT_EQ(count, entries.size());
+            EXPECT_EQ(info.entryNumber, i);
+            std::string data(info.dataSize, '\0');
+            DWORD read = 0;
+            EXPECT_TRUE(ReadFile(handle, data.data(), info.dataSize, &read, nullptr));
+            EXPECT_EQ(data, want) << i;
+            CloseHandle(handle);
+
+            ASSERT_EQ(PavoOpenEntryByNumber(&handle, archive.c_str(), static_cast<DWORD>(i), nullptr, &info),
+                      PAVO_OK)
+                << i;
+            EXPECT_EQ(std::u16string(info.name), entries[i].name);
+            data.assign(info.dataSize, '\0');
+            EXPECT_TRUE(ReadFile(handle, data.data(), info.dataSize, &read, nullptr));
+            EXPECT_EQ(data, want) << i;
+            CloseHandle(handle);
+        }
+        EXPECT_EQ(PavoEntryExists(archive.c_str(), u"folder\\entry1001.bin"), PAVO_ERR_NOT_FOUND);
+    }
+}
+
 TEST_F(PavoArcTest, VolumeNamesCannotLeaveTheArchiveFolder) {
     const struct {
         std::u16string base, ext;

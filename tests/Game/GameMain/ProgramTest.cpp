@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -153,6 +154,39 @@ protected:
                 ++at;
             EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
         }
+    }
+
+    // The game in a window on a private X server; once its main loop runs (the window, the device
+    // and the game's textures made, the job worker and the pad thread running), `act` does
+    // something to the display under it. The run must then end as the platform ends a program
+    // whose display failed: exit code 1 and its line, never a sanitizer's report (which would end
+    // the program with 1 as well) of state touched after it was gone.
+    void RunInWindowUntilActOnDisplay(const std::function<void(CPrivateXServer&, const std::string&)>& act,
+                                      const char* ending) {
+        const std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        CPrivateXServer server;
+        const std::string display = server.Start(xvfb);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        m_app.SetEnv("SDL_VIDEODRIVER", "x11");
+        m_app.SetEnv("DISPLAY", display);
+        m_app.SetEnv("TALVONEX_FRAME_LIMIT", "1000000");
+        std::atomic<bool> looping{false}, ended{false};
+        std::thread actor([&] {
+            while (!ended && !m_app.LogHas("main massage loop - enter"))
+                std::this_thread::sleep_for(50ms);
+            looping = !ended;
+            if (looping) act(server, display);
+        });
+        const int code = m_app.Run({}, 180s);
+        ended = true;
+        actor.join();
+        const std::string err = m_app.Stderr();
+        ASSERT_TRUE(looping) << err;
+        EXPECT_EQ(code, 1) << err;
+        EXPECT_NE(err.find(ending), std::string::npos) << err;
+        for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+            EXPECT_EQ(err.find(report), std::string::npos) << err;
     }
 
     CAppRun m_app;
@@ -330,69 +364,20 @@ INSTANTIATE_TEST_SUITE_P(Words, ProgramWordTest,
 // past its shutdown; what runs on the way out (the exit hooks) must not touch state that is
 // already gone, which the sanitizers of this build report on standard error.
 TEST_F(ProgramTest, EndsWithoutTouchingFreedStateWhenTheXServerGoes) {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    CPrivateXServer server;
-    const std::string display = server.Start(xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-
-    CAppRun& app = m_app;
-    app.SetEnv("SDL_VIDEODRIVER", "x11");
-    app.SetEnv("DISPLAY", display);
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "1000000");
-
-    // The server goes once the main loop runs: the window, the device and the game's textures
-    // are made, the job worker and the pad thread run.
-    std::atomic<bool> looping{false}, ended{false};
-    std::thread killer([&] {
-        while (!ended && !app.LogHas("main massage loop - enter"))
-            std::this_thread::sleep_for(50ms);
-        looping = !ended;
-        server.Stop();
-    });
-    const int code = app.Run({}, 180s);
-    ended = true;
-    killer.join();
-    ASSERT_TRUE(looping) << app.Stderr();
-    // The platform's own ending, in place of Xlib's exit(); a sanitizer's report would end the
-    // program with 1 as well.
-    EXPECT_EQ(code, 1) << app.Stderr();
-    const std::string err = app.Stderr();
-    EXPECT_NE(err.find("the connection to the X server was lost: the program ends"), std::string::npos)
-        << err;
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(err.find(report), std::string::npos) << err;
+    // The platform's own ending, in place of Xlib's exit().
+    RunInWindowUntilActOnDisplay([](CPrivateXServer& server, const std::string&) { server.Stop(); },
+                                 "the connection to the X server was lost: the program ends");
 }
 
 // The game's window is destroyed by another program under the running game: its next request on
 // the window fails (BadWindow), and the program ends as for a lost server, touching nothing that
 // is gone (the sanitizers of this build would say so on standard error).
 TEST_F(ProgramTest, EndsInOrderWhenItsWindowIsDestroyedFromOutside) {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    CPrivateXServer server;
-    const std::string display = server.Start(xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-
-    CAppRun& app = m_app;
-    app.SetEnv("SDL_VIDEODRIVER", "x11");
-    app.SetEnv("DISPLAY", display);
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "1000000");
-    std::atomic<bool> ended{false}, destroyed{false};
-    std::thread killer([&] {
-        while (!ended && !app.LogHas("main massage loop - enter"))
-            std::this_thread::sleep_for(50ms);
-        if (!ended) destroyed = DestroyTopLevelWindows(display);
-    });
-    const int code = app.Run({}, 180s);
-    ended = true;
-    killer.join();
-    ASSERT_TRUE(destroyed) << app.Stderr();
-    const std::string err = app.Stderr();
-    EXPECT_EQ(code, 1) << err;
-    EXPECT_NE(err.find(": the program ends"), std::string::npos) << err;
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(err.find(report), std::string::npos) << err;
+    RunInWindowUntilActOnDisplay(
+        [](CPrivateXServer&, const std::string& display) {
+            EXPECT_TRUE(DestroyTopLevelWindows(display)) << "no window to destroy";
+        },
+        "an X request failed");
 }
 
 }  // namespace

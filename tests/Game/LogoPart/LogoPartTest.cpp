@@ -357,6 +357,23 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
     };
     EXPECT_GT(tinted(489, 408), 150) << "the answer clicked before";
     EXPECT_EQ(tinted(489, 371), 0) << "the other answer";
+    // The panel's parts at their places, none over another: the label and the question in panel 1
+    // above the answers and left of the back-log button, each answer's text across its face.
+    const auto light = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const DWORD c = question[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200;
+            }
+        return count;
+    };
+    EXPECT_GT(light(517, 298, 650, 316), 30) << "QUESTION";
+    EXPECT_GT(light(521, 318, 650, 366), 150) << "the question, which the message window no longer holds";
+    for (const int top : {371, 408}) {
+        EXPECT_GT(light(520, top + 4, 560, top + 28), 10) << "the left of the answer's text at " << top;
+        EXPECT_GT(light(600, top + 4, 640, top + 28), 10) << "the right of the answer's text at " << top;
+    }
 }
 
 // Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot

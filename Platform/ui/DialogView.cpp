@@ -332,10 +332,11 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                     if (!g_composition.empty()) {
                         const float width = ImGui::CalcTextSize(g_composition.c_str()).x;
                         draw->AddText(ImVec2(caretX, textAt.y), ink, g_composition.c_str());
-                        draw->AddLine(ImVec2(caretX, textAt.y + kFontPixels), ImVec2(caretX + width, textAt.y + kFontPixels),
-                                      ink);
+                        draw->AddLine(ImVec2(caretX, textAt.y + kFontPixels),
+                                      ImVec2(caretX + width, textAt.y + kFontPixels), ink);
                     }
-                    g_caret = SDL_Rect{static_cast<int>(caretX), static_cast<int>(topLeft.y), 2, static_cast<int>(size.y)};
+                    g_caret = SDL_Rect{static_cast<int>(caretX), static_cast<int>(topLeft.y), 2,
+                                       static_cast<int>(size.y)};
                     g_caretDrawn = true;
                 }
                 break;

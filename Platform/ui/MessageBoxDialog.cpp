@@ -64,11 +64,14 @@ std::optional<int> RunMessageBoxDialog(std::u16string_view text, std::u16string_
     const LONG width = std::max(textSize.cx, row) + 2 * kMargin;
     const LONG buttonTop = kMargin + textSize.cy + kMargin;
     SDialogTemplate form{std::u16string(caption), {width, buttonTop + kButtonHeight + kMargin}, {}};
-    form.controls.push_back({IDC_STATIC, EControlKind::Label, shown, {kMargin, kMargin, width - kMargin, kMargin + textSize.cy}});
+    form.controls.push_back(
+        {IDC_STATIC, EControlKind::Label, shown, {kMargin, kMargin, width - kMargin, kMargin + textSize.cy}});
     LONG left = width - kMargin - row;  // the row ends at the right margin, as a box's buttons do
     for (const SMessageBoxButton& button : buttons) {
         const auto kind = button.id == defaultButton ? EControlKind::DefaultButton : EControlKind::Button;
-        form.controls.push_back({static_cast<WORD>(button.id), kind, button.label,
+        form.controls.push_back({static_cast<WORD>(button.id),
+                                 kind,
+                                 button.label,
                                  {left, buttonTop, left + kButtonWidth, buttonTop + kButtonHeight}});
         left += kButtonWidth + kButtonGap;
     }

@@ -42,9 +42,13 @@ std::vector<SButton> InrButtons(UINT type) {
         case MB_OKCANCEL:
             return {{IDOK, "OK", u"OK"}, {IDCANCEL, "Cancel", u"キャンセル"}};
         case MB_ABORTRETRYIGNORE:
-            return {{IDABORT, "Abort", u"中止(&A)"}, {IDRETRY, "Retry", u"再試行(&R)"}, {IDIGNORE, "Ignore", u"無視(&I)"}};
+            return {{IDABORT, "Abort", u"中止(&A)"},
+                    {IDRETRY, "Retry", u"再試行(&R)"},
+                    {IDIGNORE, "Ignore", u"無視(&I)"}};
         case MB_YESNOCANCEL:
-            return {{IDYES, "Yes", u"はい(&Y)"}, {IDNO, "No", u"いいえ(&N)"}, {IDCANCEL, "Cancel", u"キャンセル"}};
+            return {{IDYES, "Yes", u"はい(&Y)"},
+                    {IDNO, "No", u"いいえ(&N)"},
+                    {IDCANCEL, "Cancel", u"キャンセル"}};
         case MB_YESNO:
             return {{IDYES, "Yes", u"はい(&Y)"}, {IDNO, "No", u"いいえ(&N)"}};
         case MB_RETRYCANCEL:
@@ -121,7 +125,8 @@ int InrShowBox(HWND window, std::u16string_view text, std::u16string_view captio
         std::vector<Platform::Ui::SMessageBoxButton> shown;
         for (const auto& button : buttons)
             shown.push_back({button.id, button.shown});
-        if (const auto answer = Platform::Ui::RunMessageBoxDialog(text, caption, shown, defaultButton, escape, window))
+        if (const auto answer =
+                Platform::Ui::RunMessageBoxDialog(text, caption, shown, defaultButton, escape, window))
             return *answer;
     }
     std::vector<SDL_MessageBoxButtonData> sdlButtons;

@@ -43,9 +43,9 @@ int InrXRequestFailed(void*, void* event) {
     };
     const auto* e = static_cast<const SXErrorEvent*>(event);
     char text[160];
-    const int length = std::snprintf(text, sizeof text,
-                                     "an X request failed (error %u, request %u, resource 0x%lx): the program ends\n",
-                                     e ? e->errorCode : 0u, e ? e->requestCode : 0u, e ? e->resourceId : 0ul);
+    const int length = std::snprintf(
+        text, sizeof text, "an X request failed (error %u, request %u, resource 0x%lx): the program ends\n",
+        e ? e->errorCode : 0u, e ? e->requestCode : 0u, e ? e->resourceId : 0ul);
     if (length > 0) {
         [[maybe_unused]] const ssize_t written =
             ::write(STDERR_FILENO, text, std::min(static_cast<size_t>(length), sizeof text - 1));
@@ -64,8 +64,7 @@ void InrHandleLostDisplay() {
         reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
     if (setHandler) setHandler(InrDisplayLost);
     using ErrorHandler = int (*)(void* display, void* event);
-    auto* setErrorHandler =
-        reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+    auto* setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
     if (setErrorHandler) setErrorHandler(InrXRequestFailed);
     dlclose(xlib);  // SDL's own reference keeps it loaded
 }

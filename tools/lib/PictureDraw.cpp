@@ -139,12 +139,13 @@ bool Text(SPicture& p, const long long box[4], const BYTE colour[4], const std::
 // The text in the system's Japanese gothic face of `size` pixels, centred in the box, each line of
 // it ('|' breaks one) on its own; false when the face is missing, a character has no glyph or the
 // text does not fit.
-bool Label(SPicture& p, const long long box[4], const BYTE colour[4], long long size, const std::string& utf8) {
+bool Label(SPicture& p, const long long box[4], const BYTE colour[4], long long size,
+           const std::string& utf8) {
     if (size < 6 || size > 96) return false;
     HDC dc = GetDC(nullptr);
     if (!dc) return false;
-    HFONT font = CreateFontW(static_cast<int>(size), 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0,
-                             u"ＭＳ ゴシック");
+    HFONT font = CreateFontW(static_cast<int>(size), 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                             0, u"ＭＳ ゴシック");
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     bool ok = previous != nullptr;
     TEXTMETRICW metrics{};
@@ -171,7 +172,8 @@ bool Label(SPicture& p, const long long box[4], const BYTE colour[4], long long 
                 break;
             }
             std::vector<BYTE> bits(bytes);
-            if (bytes && GetGlyphOutlineW(dc, c, GGO_GRAY8_BITMAP, &gm, bytes, bits.data(), &identity) == GDI_ERROR) {
+            if (bytes &&
+                GetGlyphOutlineW(dc, c, GGO_GRAY8_BITMAP, &gm, bytes, bits.data(), &identity) == GDI_ERROR) {
                 ok = false;
                 break;
             }

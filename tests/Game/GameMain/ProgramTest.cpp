@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -101,7 +101,8 @@ bool DestroyTopLevelWindows(const std::string& display) {
     const auto release = reinterpret_cast<int (*)(void*)>(fn("XFree"));
     const auto closeDisplay = reinterpret_cast<int (*)(void*)>(fn("XCloseDisplay"));
     bool destroyed = false;
-    void* d = open && rootOf && query && destroy && sync && release && closeDisplay ? open(display.c_str()) : nullptr;
+    void* d = open && rootOf && query && destroy && sync && release && closeDisplay ? open(display.c_str())
+                                                                                    : nullptr;
     if (d) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;

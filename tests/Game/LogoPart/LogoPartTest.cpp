@@ -243,7 +243,8 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
         long long entered = -1, saved = -1;
         for (const auto& record : app.LogRecords()) {
             const std::string text = Platform::Utf16ToUtf8(record.Text());
-            if (entered < 0 && text.find("adventure part : enter") != std::string::npos) entered = msOfDay(record.time);
+            if (entered < 0 && text.find("adventure part : enter") != std::string::npos)
+                entered = msOfDay(record.time);
             if (saved < 0 && text.find("save screen : saved into slot 1") != std::string::npos)
                 saved = msOfDay(record.time);
         }

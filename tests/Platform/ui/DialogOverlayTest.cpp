@@ -402,8 +402,9 @@ TEST(DialogOverlayTest, TextInputIsOnWhileTheEditHasTheFocusAndTheCompositionSho
     ASSERT_EQ(after.size(), before.size());
     const LONG left = (800 - Platform::Ui::DialogUnitsToPixelsX(120)) / 2,
                top = (600 - Platform::Ui::DialogUnitsToPixelsY(60)) / 2;
-    const RECT edit{left + Platform::Ui::DialogUnitsToPixelsX(10), top + Platform::Ui::DialogUnitsToPixelsY(10),
-                    left + Platform::Ui::DialogUnitsToPixelsX(110), top + Platform::Ui::DialogUnitsToPixelsY(24)};
+    const RECT edit{
+        left + Platform::Ui::DialogUnitsToPixelsX(10), top + Platform::Ui::DialogUnitsToPixelsY(10),
+        left + Platform::Ui::DialogUnitsToPixelsX(110), top + Platform::Ui::DialogUnitsToPixelsY(24)};
     size_t inEdit = 0, elsewhere = 0;
     for (LONG y = 0; y < 600; ++y)
         for (LONG x = 0; x < 800; ++x) {

@@ -17,12 +17,16 @@ struct SShot {
 };
 
 // Runs the box with the scripted steps and keeps its last picture.
-std::optional<int> RunBox(std::u16string_view text, const std::vector<Platform::Ui::SMessageBoxButton>& buttons,
-                          int defaultButton, std::optional<int> escape, const char* steps, SShot* shot) {
+std::optional<int> RunBox(std::u16string_view text,
+                          const std::vector<Platform::Ui::SMessageBoxButton>& buttons, int defaultButton,
+                          std::optional<int> escape, const char* steps, SShot* shot) {
     TestSupport::CScopedEnv scripted("TALVONEX_DIALOG_STEPS", steps);
-    Platform::Ui::SetDialogFrameHook([shot](const Platform::Ui::CDialogState&, UINT width, UINT height,
-                                            const std::vector<BYTE>& rgba) { *shot = {width, height, rgba}; });
-    const auto answer = Platform::Ui::RunMessageBoxDialog(text, u"Talvonex", buttons, defaultButton, escape, nullptr);
+    Platform::Ui::SetDialogFrameHook(
+        [shot](const Platform::Ui::CDialogState&, UINT width, UINT height, const std::vector<BYTE>& rgba) {
+            *shot = {width, height, rgba};
+        });
+    const auto answer =
+        Platform::Ui::RunMessageBoxDialog(text, u"Talvonex", buttons, defaultButton, escape, nullptr);
     Platform::Ui::SetDialogFrameHook(nullptr);
     return answer;
 }

@@ -222,7 +222,8 @@ TEST(PictureSourceTest, DrawsLabelsAndTriangles) {
 TEST(PictureSourceTest, DrawsJapaneseLabelsLineByLine) {
     Tools::SPicture p;
     std::string error;
-    ASSERT_TRUE(Tools::DrawPicture("size 80 40\nlabel 10 0 60 40 #ffffff 16 灯|油の火\n", &p, &error)) << error;
+    ASSERT_TRUE(Tools::DrawPicture("size 80 40\nlabel 10 0 60 40 #ffffff 16 灯|油の火\n", &p, &error))
+        << error;
     auto alpha = [&](DWORD x, DWORD y) { return p.rgba[(y * p.width + x) * 4 + 3]; };
     // Which columns and rows of the picture hold ink.
     DWORD left = p.width, right = 0, top = p.height, bottom = 0;
@@ -247,9 +248,9 @@ TEST(PictureSourceTest, DrawsJapaneseLabelsLineByLine) {
             topHalfOutsideCentre += alpha(x, y) != 0;
     EXPECT_EQ(topHalfOutsideCentre, 0) << "the one character of the first line is centred";
     for (const char* bad : {"size 40 20\nlabel 0 0 20 20 #ffffff 16 灯台守り\n",  // too wide
-                            "size 40 20\nlabel 0 0 40 10 #ffffff 16 灯\n",         // too tall
-                            "size 40 20\nlabel 0 0 40 20 #ffffff 灯\n",            // no size
-                            "size 40 20\nlabel 0 0 40 20 #ffffff 200 灯\n"})       // size out of range
+                            "size 40 20\nlabel 0 0 40 10 #ffffff 16 灯\n",        // too tall
+                            "size 40 20\nlabel 0 0 40 20 #ffffff 灯\n",           // no size
+                            "size 40 20\nlabel 0 0 40 20 #ffffff 200 灯\n"})      // size out of range
         EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
 }
 

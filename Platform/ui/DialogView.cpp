@@ -137,6 +137,11 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
     return 0;
 }
 
+// Main thread only, as the hosts that draw.
+std::string g_composition;
+SDL_Rect g_caret{};
+bool g_caretDrawn = false;
+
 }  // namespace
 
 bool CDialogFont::Update(const CDialogState& dialog) {
@@ -153,6 +158,7 @@ bool CDialogFont::Update(const CDialogState& dialog) {
     }
     bool added = false;
     InrCollect(dialog.GetTitle(), &m_characters, &added);
+    InrCollect(Utf8ToUtf16(g_composition), &m_characters, &added);  // drawn in the focused edit
     std::vector<const CDialogState*> states;
     for (const CDialogState* d = &dialog; d; d = d->Child())
         states.push_back(d);
@@ -201,11 +207,6 @@ bool CDialogFont::Update(const CDialogState& dialog) {
 }
 
 namespace {
-
-// Main thread only, as the hosts that draw.
-std::string g_composition;
-SDL_Rect g_caret{};
-bool g_caretDrawn = false;
 
 // Draws the controls of one dialog with its (0, 0) at origin; answers the hovered control's id, 0
 // for none, and whether the pointer is over the child dialog (whose own hovered id is in *child).

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,12 @@ TEST(DialogOverlayTest, TextInputIsOnWhileTheEditHasTheFocusAndTheCompositionSho
         }
     EXPECT_GT(inEdit, 20u) << "the composition is drawn in the edit";
     EXPECT_EQ(elsewhere, 0u);
+    // Drawn in its own characters, not as the face's unknown glyph.
+    std::fill(std::begin(compose.edit.text), std::end(compose.edit.text), '\0');
+    std::string("??").copy(compose.edit.text, sizeof compose.edit.text - 1);
+    Platform::Inr::HandleSdlEvent(compose);
+    DrawGameFrame(dev);
+    EXPECT_NE(dev.ReadTarget(), after) << "\"あい\" drawn as \"??\"";
 
     logic.state->SetFocus(IDOK);
     DrawGameFrame(dev);

@@ -1,18 +1,5 @@
 #include "Common/SaveControl/PlayTime.h"
 
-namespace {
-ULONGLONG g_playTimeMs = 0;
-}
-
-void AddPlayTime(DWORD ms) {
-    g_playTimeMs += ms;
-    if (g_playTimeMs > PLAY_TIME_MAX_MS) g_playTimeMs = PLAY_TIME_MAX_MS;
-}
-
-ULONGLONG GetSavePlayTime() {
-    return g_playTimeMs;
-}
-
 int SplitTimeMs(ULONGLONG ms, DWORD* hours, DWORD* minutes, DWORD* seconds, DWORD* milliseconds) {
     if (ms > PLAY_TIME_MAX_MS) ms = PLAY_TIME_MAX_MS;
     if (hours) *hours = static_cast<DWORD>(ms / 3600000);

@@ -20,7 +20,8 @@ const SDialogTemplate& GetSaveCommentDialogForm() {
             {IDC_SAVE_COMMENT_EDIT, EControlKind::Edit, u"", {7, 31, 199, 45}},
             {IDOK, EControlKind::DefaultButton, u"OK", {95, 53, 145, 67}},
             {IDCANCEL, EControlKind::Button, u"キャンセル", {149, 53, 199, 67}},
-        }};
+        },
+        true};
     return form;
 }
 

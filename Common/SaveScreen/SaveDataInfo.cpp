@@ -77,7 +77,7 @@ DWORD CThreadJob_SaveDataInfoLoad::Run(IThreadJobHandlerInterface* handler) {
         CTextFieldPreparedText& text = record.m_ReadFields[n];
         text.Clear();
         if (texts[n]->empty()) continue;
-        const STextFieldStyle style = SaveSlotTextStyle(*texts[n], record.m_ReadTexts.colour, m_Quality);
+        const STextFieldStyle style = SaveSlotTextStyle(n, *texts[n], record.m_ReadTexts.colour, m_Quality);
         if (FAILED(text.Rasterise(&style, SaveSlotTextLayout(n)))) {
             Log(SRC_LOC, LOG_WARNING, u"save screen : slot %u text %u not made ready", record.m_Slot, n);
             return TJR_SUCCESS;
@@ -198,9 +198,12 @@ void CSaveDataContent::ClearTexts() {
     m_Shown = false;
 }
 
-STextFieldStyle SaveSlotTextStyle(const std::u16string& text, COLORREF colour, BYTE quality) {
+STextFieldStyle SaveSlotTextStyle(DWORD index, const std::u16string& text, COLORREF colour, BYTE quality) {
     STextFieldStyle style{};
     InitDefaultTextStyle(&style, 0);
+    // The play time shares the caption's first line: it ends at the field's right edge, clear of
+    // the slot label at its start.
+    if (index == 1) style.placement = TEXT_PLACE_ALIGN | 2;
     style.text = text.c_str();
     style.size = kTextSize;
     style.charStyle.colour = colour;
@@ -227,7 +230,7 @@ HRESULT CSaveDataContent::Show(CSaveDataInfo2& record, DWORD page, DWORD positio
     for (DWORD n = 0; n < SAVE_SLOT_TEXT_COUNT; ++n) {
         CTextField& field = m_Fields[n];
         field.Clear();
-        const STextFieldStyle style = SaveSlotTextStyle(*texts[n], m_Texts.colour, quality);
+        const STextFieldStyle style = SaveSlotTextStyle(n, *texts[n], m_Texts.colour, quality);
         hr = field.SetSize(kFieldWidth, kFieldHeight);
         if (SUCCEEDED(hr)) hr = field.SetLayoutFlags(SaveSlotTextLayout(n));
         if (SUCCEEDED(hr) && !texts[n]->empty())

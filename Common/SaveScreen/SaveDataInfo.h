@@ -105,7 +105,7 @@ std::u16string SaveSlotLabel(const CSaveDataInfo2& record, DWORD page, DWORD pos
 SSaveSlotTexts MakeSaveSlotTexts(const CSaveDataInfo2& record, DWORD page, DWORD position);
 // The style of one of the three texts (SAVE_SLOT_TEXT_COUNT) at the text quality, and its field's
 // layout flags.
-STextFieldStyle SaveSlotTextStyle(const std::u16string& text, COLORREF colour, BYTE quality);
+STextFieldStyle SaveSlotTextStyle(DWORD index, const std::u16string& text, COLORREF colour, BYTE quality);
 DWORD SaveSlotTextLayout(DWORD index);
 
 // What one slot button of the page shows: the picture and three text fields on one glyph buffer.

@@ -147,7 +147,7 @@ HRESULT CVGSQWTexture::InrJobOutcome(DWORD answer, DWORD state, DWORD value) {
     }
     switch (state) {
         case TJR_SUCCESS: {
-            OutputDebugStringW(Platform::Format(u"CVGSQWTexture Finish Handle : %08X\n", m_JobId).c_str());
+            Log(SRC_LOC, LOG_REPORT, u"CVGSQWTexture Finish Handle : %08X", m_JobId);
             const bool hadFile = IsValidFileHandle(m_hPack);
             if (hadFile) CloseHandle(m_hPack);
             m_hPack = INVALID_HANDLE_VALUE;

@@ -79,6 +79,8 @@ bool CDS2::SetPrimaryFormat(IDirectSoundBuffer* primary) {
         LogDsError(hr);
         return false;
     }
+    Log(SRC_LOC, LOG_REPORT, u"sound : primary format PCM %u ch %u Hz %u bit", format.nChannels,
+        format.nSamplesPerSec, format.wBitsPerSample);
     return true;
 }
 

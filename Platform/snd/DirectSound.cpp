@@ -71,11 +71,6 @@ public:
     HRESULT SetFormat(const WAVEFORMATEX* format) override {
         if (!InrValidFormat(format)) return DSERR_INVALIDPARAM;
         if (m_owner->Level() < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
-        WCHAR line[160];
-        const FormatArg args[] = {FormatArg(format->nChannels), FormatArg(format->nSamplesPerSec),
-                                  FormatArg(format->wBitsPerSample)};
-        FormatToBuffer(line, 160, u"DirectSound primary format : PCM %u ch %u Hz %u bit\n", args);
-        OutputDebugStringW(line);
         return DS_OK;
     }
     HRESULT SetVolume(LONG) override { return DSERR_CONTROLUNAVAIL; }

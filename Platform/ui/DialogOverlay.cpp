@@ -43,6 +43,8 @@ struct SOverlay {
     DWORD lastFrame = 0;
     bool pressed[kMouseButtons] = {};  // a press and release within one frame still clicks
     bool held[kMouseButtons] = {};
+    bool textInput = false;  // the overlay turned the desktop's text input on
+    bool dark = false;       // the form's darkStyle
     std::optional<LONG_PTR> result;
 };
 
@@ -93,8 +95,12 @@ bool InrTakeEvent(const SDL_Event& event) {
                 Inr::SendDialogKey(*o.dialog, event.key);
                 break;
             case SDL_TEXTINPUT:
+                Inr::SetDialogComposition(nullptr);
                 io.AddInputCharactersUTF8(event.text.text);
                 Inr::SendDialogText(*o.dialog, event.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                Inr::SetDialogComposition(event.edit.text);
                 break;
             case SDL_MOUSEMOTION:
                 io.MousePos = InrToBackBuffer(o, event.motion.windowID, event.motion.x, event.motion.y);
@@ -118,6 +124,34 @@ bool InrTakeEvent(const SDL_Event& event) {
         }
     });
     return true;
+}
+
+// The desktop's text input (and with it the input method) is on while an edit box has the focus:
+// the main window keeps it off for the game. The input method's window goes to the caret, in the
+// window's pixels.
+void InrFollowTextInput(SOverlay& o, bool want) {
+    if (want != o.textInput) {
+        if (want)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+        o.textInput = want;
+        if (!want) Inr::SetDialogComposition(nullptr);
+    }
+    SDL_Rect caret{};
+    if (!want || !Inr::DialogCaretRect(&caret)) return;
+    SDL_Window* window = o.dialog ? GetSdlWindow(o.dialog->Owner()) : nullptr;
+    int width = 0, height = 0;
+    if (window) SDL_GetWindowSize(window, &width, &height);
+    if (width > 0 && height > 0 && o.width > 0 && o.height > 0) {
+        const RECT box = LetterboxRect(o.width, o.height, UINT(width), UINT(height));
+        const auto scale = [](int v, LONG span, UINT whole) { return int(LONGLONG(v) * span / LONG(whole)); };
+        caret = SDL_Rect{box.left + scale(caret.x, box.right - box.left, o.width),
+                         box.top + scale(caret.y, box.bottom - box.top, o.height),
+                         std::max(scale(caret.w, box.right - box.left, o.width), 1),
+                         std::max(scale(caret.h, box.bottom - box.top, o.height), 1)};
+    }
+    SDL_SetTextInputRect(&caret);
 }
 
 // The renderer's OpenGL side, in the device's context: made on the first frame, its font texture
@@ -225,6 +259,7 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     if (!o.imgui) {
         o.imgui = Inr::CreateDialogImGuiContext();
+        if (o.dark) ImGui::StyleColorsDark();
         ImGuiIO& io = ImGui::GetIO();
         const int keys[][2] = {{ImGuiKey_Tab, SDL_SCANCODE_TAB},       {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
                                {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
@@ -284,6 +319,7 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
                     cmd.ClipRect.w = flip - top;
                 }
             }
+            InrFollowTextInput(o, Inr::EditHasFocus(dialog));
             InrFrameBytes(*data, &o.frame);
             changed = o.drawn.empty() || o.frame != o.drawn;
             if (changed) o.bounds = InrFrameBounds(*data, width, height);
@@ -303,6 +339,7 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
 
 void InrClose(SOverlay& o, IDirect3DDevice9* device) {
     Platform::Inr::SetSdlEventFilter(nullptr);
+    InrFollowTextInput(o, false);
     o.result = o.dialog->Result();
     if (o.imgui) {
         ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -337,6 +374,7 @@ bool OpenOverlayDialog(const SDialogTemplate& form, IDialogHandler* handler, HWN
         return true;
     }
     o.dialog = std::move(dialog);
+    o.dark = form.darkStyle;
     o.steps = std::make_unique<Inr::CDialogSteps>(Inr::HasDisplay());
     Platform::Inr::SetSdlEventFilter(&InrTakeEvent);
     return true;

@@ -49,6 +49,8 @@ struct SDialogTemplate {
     std::u16string title;
     SIZE size;  // dialog units
     std::vector<SControlTemplate> controls;
+    // Drawn over the game's dark screens rather than as a window of the desktop.
+    bool darkStyle = false;
 };
 
 // Dialog units to pixels for the dialog face (IPA Gothic at 9 points: 6 x 13 pixel base units).

@@ -137,6 +137,11 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
     return 0;
 }
 
+// Main thread only, as the hosts that draw.
+std::string g_composition;
+SDL_Rect g_caret{};
+bool g_caretDrawn = false;
+
 }  // namespace
 
 bool CDialogFont::Update(const CDialogState& dialog) {
@@ -153,6 +158,7 @@ bool CDialogFont::Update(const CDialogState& dialog) {
     }
     bool added = false;
     InrCollect(dialog.GetTitle(), &m_characters, &added);
+    InrCollect(Utf8ToUtf16(g_composition), &m_characters, &added);  // drawn in the focused edit
     std::vector<const CDialogState*> states;
     for (const CDialogState* d = &dialog; d; d = d->Child())
         states.push_back(d);
@@ -317,8 +323,23 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                 draw->AddRect(topLeft, bottomRight,
                               ImGui::GetColorU32(focused ? ImGuiCol_NavHighlight : ImGuiCol_Border));
                 if (ImGui::InvisibleButton("##edit", size)) dialog.SetFocus(id);
-                draw->AddText(ImVec2(topLeft.x + 3, topLeft.y + (size.y - kFontPixels) / 2),
-                              ImGui::GetColorU32(ImGuiCol_Text), Utf16ToUtf8(control.text).c_str());
+                const std::string text = Utf16ToUtf8(control.text);
+                const ImVec2 textAt(topLeft.x + 3, topLeft.y + (size.y - kFontPixels) / 2);
+                const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+                draw->AddText(textAt, ink, text.c_str());
+                if (focused) {
+                    // The composition follows the text, underlined, where the caret stands.
+                    const float caretX = textAt.x + ImGui::CalcTextSize(text.c_str()).x;
+                    if (!g_composition.empty()) {
+                        const float width = ImGui::CalcTextSize(g_composition.c_str()).x;
+                        draw->AddText(ImVec2(caretX, textAt.y), ink, g_composition.c_str());
+                        draw->AddLine(ImVec2(caretX, textAt.y + kFontPixels),
+                                      ImVec2(caretX + width, textAt.y + kFontPixels), ink);
+                    }
+                    g_caret = SDL_Rect{static_cast<int>(caretX), static_cast<int>(topLeft.y), 2,
+                                       static_cast<int>(size.y)};
+                    g_caretDrawn = true;
+                }
                 break;
             }
             case EControlKind::ListView: {
@@ -484,7 +505,23 @@ void SendDialogText(CDialogState& dialog, const char* utf8) {
     }
 }
 
+bool EditHasFocus(CDialogState& dialog) {
+    CDialogState* focused = InrFocusedDialog(dialog);
+    const CDialogState::SControl* control = focused ? focused->Find(focused->GetFocus()) : nullptr;
+    return control && control->form.kind == EControlKind::Edit && control->enabled;
+}
+
+void SetDialogComposition(const char* utf8) {
+    g_composition = utf8 ? utf8 : "";
+}
+
+bool DialogCaretRect(SDL_Rect* rect) {
+    if (g_caretDrawn && rect) *rect = g_caret;
+    return g_caretDrawn;
+}
+
 void DrawDialogControls(CDialogState& dialog) {
+    g_caretDrawn = false;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     bool overChild = false;
     WORD childHovered = 0;

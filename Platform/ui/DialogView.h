@@ -57,6 +57,15 @@ void SendDialogKey(CDialogState& dialog, const SDL_KeyboardEvent& key);
 // WM_CHAR for each UTF-16 unit. Nothing when no control has the focus.
 void SendDialogText(CDialogState& dialog, const char* utf8);
 
+// Whether the control with the keyboard focus (in the dialog or its page) is an edit box: the
+// desktop's text input is on exactly then.
+bool EditHasFocus(CDialogState& dialog);
+// The input method's composition (UTF-8, empty for none), drawn at the focused edit box's caret.
+void SetDialogComposition(const char* utf8);
+// Where the focused edit box's caret was last drawn (ImGui's pixels); false when no edit box
+// with the focus was drawn.
+bool DialogCaretRect(SDL_Rect* rect);
+
 // Whether SDL shows what is drawn (no headless driver).
 bool HasDisplay();
 

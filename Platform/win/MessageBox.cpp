@@ -11,17 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ui/MessageBoxDialog.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
 #include "Platform/win/ScriptedSteps.h"
 #include "Platform/win/SdlVideo.h"
+#include "Platform/win/WindowInternal.h"
 
 namespace {
 
 struct SButton {
     int id;
-    const char* label;
+    const char* label;      // the desktop's box
+    const char16_t* shown;  // the dialog host's box, as a Japanese system labels it
 };
 
 struct SMessageBoxState {
@@ -37,17 +40,21 @@ SMessageBoxState& State() {
 std::vector<SButton> InrButtons(UINT type) {
     switch (type & 0xF) {
         case MB_OKCANCEL:
-            return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+            return {{IDOK, "OK", u"OK"}, {IDCANCEL, "Cancel", u"キャンセル"}};
         case MB_ABORTRETRYIGNORE:
-            return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+            return {{IDABORT, "Abort", u"中止(&A)"},
+                    {IDRETRY, "Retry", u"再試行(&R)"},
+                    {IDIGNORE, "Ignore", u"無視(&I)"}};
         case MB_YESNOCANCEL:
-            return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+            return {{IDYES, "Yes", u"はい(&Y)"},
+                    {IDNO, "No", u"いいえ(&N)"},
+                    {IDCANCEL, "Cancel", u"キャンセル"}};
         case MB_YESNO:
-            return {{IDYES, "Yes"}, {IDNO, "No"}};
+            return {{IDYES, "Yes", u"はい(&Y)"}, {IDNO, "No", u"いいえ(&N)"}};
         case MB_RETRYCANCEL:
-            return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+            return {{IDRETRY, "Retry", u"再試行(&R)"}, {IDCANCEL, "Cancel", u"キャンセル"}};
         default:
-            return {{IDOK, "OK"}};
+            return {{IDOK, "OK", u"OK"}};
     }
 }
 
@@ -109,9 +116,19 @@ std::optional<int> InrNextScriptedAnswer() {
     }
     return answer;
 }
-int InrShowBox(std::u16string_view text, std::u16string_view caption, UINT type,
+int InrShowBox(HWND window, std::u16string_view text, std::u16string_view caption, UINT type,
                const std::vector<SButton>& buttons, int defaultButton) {
     const std::optional<int> escape = InrEscapeButton(buttons);
+    // The dialog host draws Japanese with the dialogs' face; the desktop's box, whose fonts may
+    // lack it, is only for when no window of the host can be made (or off the windows' thread).
+    if (Platform::Inr::OnVideoThread()) {
+        std::vector<Platform::Ui::SMessageBoxButton> shown;
+        for (const auto& button : buttons)
+            shown.push_back({button.id, button.shown});
+        if (const auto answer =
+                Platform::Ui::RunMessageBoxDialog(text, caption, shown, defaultButton, escape, window))
+            return *answer;
+    }
     std::vector<SDL_MessageBoxButtonData> sdlButtons;
     for (const auto& button : buttons) {
         Uint32 flags = 0;
@@ -167,7 +184,7 @@ int MessageBoxW(HWND window, LPCWSTR text, LPCWSTR caption, UINT type) {
         hook = State().hook;
     }
     if (!hook && InrHasDisplay()) {
-        const int answer = InrShowBox(body, title, type, buttons, defaultButton);
+        const int answer = InrShowBox(window, body, title, type, buttons, defaultButton);
         if (answer == 0) {
             OutputDebugStringW(
                 Platform::Format(u"MessageBox [%s] type=0x%x: %s\n", title, type, body).c_str());

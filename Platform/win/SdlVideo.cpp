@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -28,7 +30,30 @@ bool InrSameIgnoringCase(std::string_view text, std::string_view word) {
     std::quick_exit(1);
 }
 
-// SDL loads Xlib itself when its X11 driver comes up; Xlib's handler is global to the process.
+// Xlib's own handler of a failed request (a window destroyed by another client gives BadWindow on
+// the next call that names it) prints and calls exit(), with the same outcome as a lost
+// connection; the program ends as it does for that. SDL and the GL driver put their own handlers
+// in place only around the calls whose errors they expect, and restore this one after them.
+int InrXRequestFailed(void*, void* event) {
+    struct SXErrorEvent {  // Xlib's XErrorEvent
+        int type;
+        void* display;
+        unsigned long resourceId, serial;
+        unsigned char errorCode, requestCode, minorCode;
+    };
+    const auto* e = static_cast<const SXErrorEvent*>(event);
+    char text[160];
+    const int length = std::snprintf(
+        text, sizeof text, "an X request failed (error %u, request %u, resource 0x%lx): the program ends\n",
+        e ? e->errorCode : 0u, e ? e->requestCode : 0u, e ? e->resourceId : 0ul);
+    if (length > 0) {
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, text, std::min(static_cast<size_t>(length), sizeof text - 1));
+    }
+    std::quick_exit(1);
+}
+
+// SDL loads Xlib itself when its X11 driver comes up; Xlib's handlers are global to the process.
 void InrHandleLostDisplay() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || !InrSameIgnoringCase(driver, "x11")) return;
@@ -38,6 +63,9 @@ void InrHandleLostDisplay() {
     auto* setHandler =
         reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
     if (setHandler) setHandler(InrDisplayLost);
+    using ErrorHandler = int (*)(void* display, void* event);
+    auto* setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+    if (setErrorHandler) setErrorHandler(InrXRequestFailed);
     dlclose(xlib);  // SDL's own reference keeps it loaded
 }
 

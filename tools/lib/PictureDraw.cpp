@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "Lib/user/vyk/PngWriter.h"
+#include "Platform/font/WinFont.h"
+#include "Platform/win/CodePage.h"
 #include "tools/lib/FileBytes.h"
 
 namespace Tools {
@@ -132,6 +134,75 @@ bool Text(SPicture& p, const long long box[4], const BYTE colour[4], const std::
         }
     }
     return true;
+}
+
+// The text in the system's Japanese gothic face of `size` pixels, centred in the box, each line of
+// it ('|' breaks one) on its own; false when the face is missing, a character has no glyph or the
+// text does not fit.
+bool Label(SPicture& p, const long long box[4], const BYTE colour[4], long long size,
+           const std::string& utf8) {
+    if (size < 6 || size > 96) return false;
+    HDC dc = GetDC(nullptr);
+    if (!dc) return false;
+    HFONT font = CreateFontW(static_cast<int>(size), 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                             0, u"ＭＳ ゴシック");
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    bool ok = previous != nullptr;
+    TEXTMETRICW metrics{};
+    ok = ok && GetTextMetricsW(dc, &metrics);
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    std::vector<std::u16string> lines;
+    std::u16string all = Platform::Utf8ToUtf16(utf8);
+    for (size_t start = 0; start <= all.size();) {
+        const size_t end = std::min(all.find(u'|', start), all.size());
+        lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    const long long lineHeight = metrics.tmHeight;
+    const long long blockTop = box[1] + (box[3] - lineHeight * static_cast<long long>(lines.size())) / 2;
+    ok = ok && lineHeight * static_cast<long long>(lines.size()) <= box[3];
+    for (size_t n = 0; ok && n < lines.size(); ++n) {
+        long long width = 0;
+        std::vector<std::pair<GLYPHMETRICS, std::vector<BYTE>>> glyphs;
+        for (const char16_t c : lines[n]) {
+            GLYPHMETRICS gm{};
+            const DWORD bytes = GetGlyphOutlineW(dc, c, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &identity);
+            if (bytes == GDI_ERROR) {
+                ok = false;
+                break;
+            }
+            std::vector<BYTE> bits(bytes);
+            if (bytes &&
+                GetGlyphOutlineW(dc, c, GGO_GRAY8_BITMAP, &gm, bytes, bits.data(), &identity) == GDI_ERROR) {
+                ok = false;
+                break;
+            }
+            width += gm.gmCellIncX;
+            glyphs.emplace_back(gm, std::move(bits));
+        }
+        if (!ok || width > box[2]) {
+            ok = false;
+            break;
+        }
+        long long penX = box[0] + (box[2] - width) / 2;
+        const long long baseline = blockTop + lineHeight * static_cast<long long>(n) + metrics.tmAscent;
+        for (const auto& [gm, bits] : glyphs) {
+            // Rows of the grey bitmap are padded to four bytes; levels run 0..64.
+            const long long pitch = (gm.gmBlackBoxX + 3) & ~3u;
+            for (long long y = 0; !bits.empty() && y < gm.gmBlackBoxY; ++y)
+                for (long long x = 0; x < gm.gmBlackBoxX; ++x) {
+                    const long long level = bits[static_cast<size_t>(y * pitch + x)];
+                    if (level > 0)
+                        Blend(p, penX + gm.gmptGlyphOrigin.x + x, baseline - gm.gmptGlyphOrigin.y + y, colour,
+                              static_cast<BYTE>(colour[3] * std::min(level, 64ll) / 64));
+                }
+            penX += gm.gmCellIncX;
+        }
+    }
+    if (previous) SelectObject(dc, previous);
+    if (font) Platform::DeleteFontObject(font);
+    ReleaseDC(nullptr, dc);
+    return ok;
 }
 
 // Pixels whose centres lie inside the triangle, whichever way round its corners go.
@@ -300,6 +371,15 @@ bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error) {
                 return fail("expected: text X Y W H COLOUR WORD");
             if (!Text(*out, v, c0, word))
                 return fail("the word has a character without a glyph or does not fit");
+        } else if (item == "label") {
+            long long size = 0;
+            std::string text;
+            if (!(words >> v[0] >> v[1] >> v[2] >> v[3] >> colour[0] >> size >> text) ||
+                !ParseColour(colour[0], c0) || std::abs(v[0]) > kMaxSide || std::abs(v[1]) > kMaxSide ||
+                v[2] < 0 || v[3] < 0 || v[2] > kMaxSide || v[3] > kMaxSide)
+                return fail("expected: label X Y W H COLOUR SIZE TEXT");
+            if (!Label(*out, v, c0, size, text))
+                return fail("the label has a character without a glyph or does not fit");
         } else if (item == "tri") {
             long long t[6];
             if (!(words >> t[0] >> t[1] >> t[2] >> t[3] >> t[4] >> t[5] >> colour[0]) ||

@@ -31,6 +31,8 @@ struct SPicture {
 //   text X Y W H COLOUR WORD          WORD centred in the box in a 5 x 7 pixel font of capitals,
 //                                     digits and . / - * + : ; , @ [ ] ^ \ ('_' a space); it
 //                                     must fit the box
+//   label X Y W H COLOUR SIZE TEXT    TEXT (no blanks; '|' starts a line) centred in the box in the
+//                                     system's Japanese gothic face of SIZE pixels; it must fit
 //   tri X1 Y1 X2 Y2 X3 Y3 COLOUR      a filled triangle
 bool DrawPicture(const std::string& utf8, SPicture* out, std::string* error = nullptr);
 

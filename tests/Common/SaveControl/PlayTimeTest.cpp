@@ -26,10 +26,4 @@ TEST(PlayTimeTest, SplitsIntoHoursMinutesSecondsAndMilliseconds) {
     EXPECT_EQ(SplitTimeMs(5000, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
-TEST(PlayTimeTest, StopsAtItsMaximum) {
-    for (int i = 0; i < 10; ++i)
-        AddPlayTime(0xFFFFFFFFu);
-    EXPECT_EQ(GetSavePlayTime(), PLAY_TIME_MAX_MS);
-}
-
 }  // namespace

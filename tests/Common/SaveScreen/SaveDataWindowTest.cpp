@@ -791,6 +791,28 @@ TEST_F(SaveDataWindowTest, TheScreenShowsTheModesStripAndTheSlotsWithTheirPictur
     EXPECT_EQ(at(20, 80), kBody & 0xFFFFFF) << "the body between the strip and the slots";
 }
 
+// The play time shares the caption's first line: the label "no.01" at its start, the time ending
+// at the field's right edge, clear of the label.
+TEST_F(SaveDataWindowTest, ThePlayTimeEndsAtTheRightOfTheSlotLabelsLine) {
+    g_LocalSaveHeader.playTime = 3723000;
+    SaveInto(1, 1);
+    CTWork_SaveDataWindow* w = Open(SAVE_WINDOW_LOAD);
+    ASSERT_NE(w, nullptr);
+    CSaveDataContent& content = w->m_List.m_Contents[0];
+    ASSERT_TRUE(content.m_Shown);
+    CTextField& caption = content.m_Fields[0];
+    CTextField& playTime = content.m_Fields[1];
+    for (CTextField* field : {&caption, &playTime}) {
+        ASSERT_TRUE(SUCCEEDED(field->Layout()));
+        ASSERT_TRUE(SUCCEEDED(field->UpdateBounds()));
+    }
+    // The save has no title or comment: the caption's cells are the label's alone.
+    const RECT label = caption.GetCellBounds(), time = playTime.GetCellBounds();
+    EXPECT_EQ(time.right, 220) << "the field's right edge";
+    EXPECT_GT(time.left, label.right) << "drawn over the label";
+    EXPECT_EQ(time.top, label.top) << "on the label's line";
+}
+
 // The screen's queries offer "はい" and "キャンセル"; from the keys the second has the focus, so that
 // a decide cancels and a move left then a decide confirms.
 TEST_F(SaveDataWindowTest, TheLoadQueryIsAnsweredWithTheKeys) {

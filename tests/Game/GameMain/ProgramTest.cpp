@@ -1,5 +1,6 @@
 // End-to-end: the executable runs headless (one case in a window on a private X server) in a world
 // of its own and is judged by its exit code, its log, its message boxes and the files it leaves.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -83,6 +85,40 @@ private:
     pid_t m_pid = 0;
 };
 
+// Destroys every top-level window of the display from a connection of its own, as another program
+// would; false when libX11, the display or a window is missing.
+bool DestroyTopLevelWindows(const std::string& display) {
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW);
+    if (!xlib) return false;
+    using Window = unsigned long;
+    const auto fn = [xlib](const char* name) { return dlsym(xlib, name); };
+    const auto open = reinterpret_cast<void* (*)(const char*)>(fn("XOpenDisplay"));
+    const auto rootOf = reinterpret_cast<Window (*)(void*)>(fn("XDefaultRootWindow"));
+    const auto query =
+        reinterpret_cast<int (*)(void*, Window, Window*, Window*, Window**, unsigned*)>(fn("XQueryTree"));
+    const auto destroy = reinterpret_cast<int (*)(void*, Window)>(fn("XDestroyWindow"));
+    const auto sync = reinterpret_cast<int (*)(void*, int)>(fn("XSync"));
+    const auto release = reinterpret_cast<int (*)(void*)>(fn("XFree"));
+    const auto closeDisplay = reinterpret_cast<int (*)(void*)>(fn("XCloseDisplay"));
+    bool destroyed = false;
+    void* d = open && rootOf && query && destroy && sync && release && closeDisplay ? open(display.c_str())
+                                                                                    : nullptr;
+    if (d) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (query(d, rootOf(d), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i)
+                destroy(d, children[i]);
+            destroyed = count > 0;
+            if (children) release(children);
+        }
+        sync(d, 0);
+        closeDisplay(d);
+    }
+    dlclose(xlib);
+    return destroyed;
+}
+
 // A world with the script archive and external characters the start-up needs, and the sample
 // game's data tables.
 class ProgramTest : public ::testing::Test {
@@ -119,6 +155,39 @@ protected:
                 ++at;
             EXPECT_LT(at, records.size()) << "missing or out of order: " << step;
         }
+    }
+
+    // The game in a window on a private X server; once its main loop runs (the window, the device
+    // and the game's textures made, the job worker and the pad thread running), `act` does
+    // something to the display under it. The run must then end as the platform ends a program
+    // whose display failed: exit code 1 and its line, never a sanitizer's report (which would end
+    // the program with 1 as well) of state touched after it was gone.
+    void RunInWindowUntilActOnDisplay(const std::function<void(CPrivateXServer&, const std::string&)>& act,
+                                      const char* ending) {
+        const std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        CPrivateXServer server;
+        const std::string display = server.Start(xvfb);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        m_app.SetEnv("SDL_VIDEODRIVER", "x11");
+        m_app.SetEnv("DISPLAY", display);
+        m_app.SetEnv("TALVONEX_FRAME_LIMIT", "1000000");
+        std::atomic<bool> looping{false}, ended{false};
+        std::thread actor([&] {
+            while (!ended && !m_app.LogHas("main massage loop - enter"))
+                std::this_thread::sleep_for(50ms);
+            looping = !ended;
+            if (looping) act(server, display);
+        });
+        const int code = m_app.Run({}, 180s);
+        ended = true;
+        actor.join();
+        const std::string err = m_app.Stderr();
+        ASSERT_TRUE(looping) << err;
+        EXPECT_EQ(code, 1) << err;
+        EXPECT_NE(err.find(ending), std::string::npos) << err;
+        for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+            EXPECT_EQ(err.find(report), std::string::npos) << err;
     }
 
     CAppRun m_app;
@@ -296,38 +365,20 @@ INSTANTIATE_TEST_SUITE_P(Words, ProgramWordTest,
 // past its shutdown; what runs on the way out (the exit hooks) must not touch state that is
 // already gone, which the sanitizers of this build report on standard error.
 TEST_F(ProgramTest, EndsWithoutTouchingFreedStateWhenTheXServerGoes) {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    CPrivateXServer server;
-    const std::string display = server.Start(xvfb);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    // The platform's own ending, in place of Xlib's exit().
+    RunInWindowUntilActOnDisplay([](CPrivateXServer& server, const std::string&) { server.Stop(); },
+                                 "the connection to the X server was lost: the program ends");
+}
 
-    CAppRun& app = m_app;
-    app.SetEnv("SDL_VIDEODRIVER", "x11");
-    app.SetEnv("DISPLAY", display);
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "1000000");
-
-    // The server goes once the main loop runs: the window, the device and the game's textures
-    // are made, the job worker and the pad thread run.
-    std::atomic<bool> looping{false}, ended{false};
-    std::thread killer([&] {
-        while (!ended && !app.LogHas("main massage loop - enter"))
-            std::this_thread::sleep_for(50ms);
-        looping = !ended;
-        server.Stop();
-    });
-    const int code = app.Run({}, 180s);
-    ended = true;
-    killer.join();
-    ASSERT_TRUE(looping) << app.Stderr();
-    // The platform's own ending, in place of Xlib's exit(); a sanitizer's report would end the
-    // program with 1 as well.
-    EXPECT_EQ(code, 1) << app.Stderr();
-    const std::string err = app.Stderr();
-    EXPECT_NE(err.find("the connection to the X server was lost: the program ends"), std::string::npos)
-        << err;
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(err.find(report), std::string::npos) << err;
+// The game's window is destroyed by another program under the running game: its next request on
+// the window fails (BadWindow), and the program ends as for a lost server, touching nothing that
+// is gone (the sanitizers of this build would say so on standard error).
+TEST_F(ProgramTest, EndsInOrderWhenItsWindowIsDestroyedFromOutside) {
+    RunInWindowUntilActOnDisplay(
+        [](CPrivateXServer&, const std::string& display) {
+            EXPECT_TRUE(DestroyTopLevelWindows(display)) << "no window to destroy";
+        },
+        "an X request failed");
 }
 
 }  // namespace

@@ -236,6 +236,22 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
         EXPECT_EQ(std::u16string(header.title), u"クリアデータ");
         EXPECT_EQ(std::u16string(header.comment), Platform::Utf8ToUtf16(comment));
         EXPECT_EQ(header.optionByte & 1, 1) << "marked";
+        // The play time is the time the adventure ran before the save, as the log's clock saw it.
+        const auto msOfDay = [](const SYSTEMTIME& t) {
+            return ((t.wHour * 60LL + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+        };
+        long long entered = -1, saved = -1;
+        for (const auto& record : app.LogRecords()) {
+            const std::string text = Platform::Utf16ToUtf8(record.Text());
+            if (entered < 0 && text.find("adventure part : enter") != std::string::npos)
+                entered = msOfDay(record.time);
+            if (saved < 0 && text.find("save screen : saved into slot 1") != std::string::npos)
+                saved = msOfDay(record.time);
+        }
+        ASSERT_TRUE(entered >= 0 && saved >= 0);
+        const long long played = (saved - entered + 86400000) % 86400000;
+        EXPECT_GT(static_cast<long long>(header.playTime), played * 9 / 10 - 1000) << played << " ms of play";
+        EXPECT_LT(static_cast<long long>(header.playTime), played + 1000) << played << " ms of play";
     }
 
     const std::vector<DWORD> before = ReadScreenshot(start), after = ReadScreenshot(peak);
@@ -310,13 +326,17 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
                                              "adventure : running \"main2\" at 0x00000000", "party : add : "};
     std::string party;
     size_t next = 0;
+    // The loaded members keep their ids: no character is made again from its preset.
+    std::vector<std::string> madeAfterLoad;
     for (const auto& record : app.LogRecords()) {
         const std::string text = Platform::Utf16ToUtf8(record.Text());
         if (next < loaded.size() && text.find(loaded[next]) != std::string::npos && ++next == loaded.size())
             party = text.substr(text.find(loaded.back()) + loaded.back().size());
+        if (next >= 2 && text.find("\" from preset \"") != std::string::npos) madeAfterLoad.push_back(text);
     }
     EXPECT_EQ(next, loaded.size()) << "missing or out of order: " << (next < loaded.size() ? loaded[next] : "");
     EXPECT_EQ(party, "灯, 蓮, 朔");
+    EXPECT_EQ(madeAfterLoad, std::vector<std::string>{});
     const std::vector<unsigned> texts = TextsShown(app);
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(std::vector<unsigned>(texts.begin(), texts.begin() + 3), (std::vector<unsigned>{1, 19, 1}))
@@ -338,6 +358,23 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
     };
     EXPECT_GT(tinted(489, 408), 150) << "the answer clicked before";
     EXPECT_EQ(tinted(489, 371), 0) << "the other answer";
+    // The panel's parts at their places, none over another: the label and the question in panel 1
+    // above the answers and left of the back-log button, each answer's text across its face.
+    const auto light = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const DWORD c = question[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200;
+            }
+        return count;
+    };
+    EXPECT_GT(light(517, 298, 650, 316), 30) << "QUESTION";
+    EXPECT_GT(light(521, 318, 650, 366), 150) << "the question, which the message window no longer holds";
+    for (const int top : {371, 408}) {
+        EXPECT_GT(light(520, top + 4, 560, top + 28), 10) << "the left of the answer's text at " << top;
+        EXPECT_GT(light(600, top + 4, 640, top + 28), 10) << "the right of the answer's text at " << top;
+    }
 }
 
 // Picking the lamp square's first answer makes the choice point's automatic save: auto.01 (slot

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/DebugCapture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundKit.h"
 
@@ -262,6 +263,17 @@ TEST_F(DsBaseBufferTest, RefusedCallsAnswerTheirCodes) {
     EXPECT_EQ(sound.Buffer(), nullptr);
     CDS2::ReleaseDirectSound();
     EXPECT_EQ(sound.Create(&m_format, 1, 100), DSERR_UNINITIALIZED);
+}
+
+// The format is a line of the log, not of the terminal.
+TEST_F(DsBaseBufferTest, ThePrimaryFormatSetIsLoggedAndNotWrittenToTheDebugOutput) {
+    TestSupport::CDebugCapture debug;
+    IDirectSoundBuffer* primary = nullptr;
+    ASSERT_TRUE(CDS2::CreateDsBuffer(&primary, 0, nullptr, DSBCAPS_PRIMARYBUFFER));
+    EXPECT_TRUE(CDS2::SetPrimaryFormat(primary));
+    primary->Release();
+    EXPECT_TRUE(m_log.HasRecord("primary format PCM 2 ch 44100 Hz 16 bit"));
+    EXPECT_FALSE(debug.Contains("primary format")) << debug.Text();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,7 @@ TEST(DialogOverlayTest, APopUpDrawsAboveTheDialogAndAClickOutsideOrEscapeClosesI
 class CEditDialogLogic final : public Platform::Ui::IDialogHandler, public Platform::Ui::IControlHook {
 public:
     void OnInitDialog(Platform::Ui::CDialogState& dialog) override {
+        state = &dialog;
         dialog.SetFocus(kEdit);
         if (wantsAllKeys) dialog.SetControlHook(kEdit, this);
     }
@@ -326,6 +328,7 @@ public:
 
     static constexpr WORD kEdit = 10;
     bool wantsAllKeys = false;
+    Platform::Ui::CDialogState* state = nullptr;
     std::u16string taken;
     std::vector<BYTE> keys;
 };
@@ -377,6 +380,64 @@ TEST(DialogOverlayTest, TypedTextReachesTheFocusedEditAndEnterPressesTheDefaultB
         EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
         EXPECT_EQ(logic.taken, u"aあ𠀋");
     }
+}
+
+// The main window keeps the desktop's text input off for the game; the dialog turns it on while
+// its edit has the focus, and the input method's composition shows in the edit, nowhere else.
+TEST(DialogOverlayTest, TextInputIsOnWhileTheEditHasTheFocusAndTheCompositionShowsInIt) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60002");
+    CGfxTestDevice dev;
+    SDL_StopTextInput();
+    CEditDialogLogic logic;
+    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(EditDialogForm(), &logic, nullptr));
+    DrawGameFrame(dev);
+    ASSERT_NE(logic.state, nullptr);
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "the edit has the focus";
+    const std::vector<DWORD> before = dev.ReadTarget();
+    SDL_Event compose{};
+    compose.type = SDL_TEXTEDITING;
+    std::string("\xE3\x81\x82\xE3\x81\x84").copy(compose.edit.text, sizeof compose.edit.text - 1);  // "あい"
+    Platform::Inr::HandleSdlEvent(compose);
+    DrawGameFrame(dev);
+    const std::vector<DWORD> after = dev.ReadTarget();
+    ASSERT_EQ(after.size(), before.size());
+    const LONG left = (800 - Platform::Ui::DialogUnitsToPixelsX(120)) / 2,
+               top = (600 - Platform::Ui::DialogUnitsToPixelsY(60)) / 2;
+    const RECT edit{
+        left + Platform::Ui::DialogUnitsToPixelsX(10), top + Platform::Ui::DialogUnitsToPixelsY(10),
+        left + Platform::Ui::DialogUnitsToPixelsX(110), top + Platform::Ui::DialogUnitsToPixelsY(24)};
+    size_t inEdit = 0, elsewhere = 0;
+    for (LONG y = 0; y < 600; ++y)
+        for (LONG x = 0; x < 800; ++x) {
+            const size_t i = size_t(y * 800 + x);
+            if ((before[i] & 0xFFFFFF) == (after[i] & 0xFFFFFF)) continue;
+            const bool inside = x >= edit.left && x < edit.right && y >= edit.top && y < edit.bottom;
+            ++(inside ? inEdit : elsewhere);
+        }
+    EXPECT_GT(inEdit, 20u) << "the composition is drawn in the edit";
+    EXPECT_EQ(elsewhere, 0u);
+    // Drawn in its own characters, not as the face's unknown glyph.
+    std::fill(std::begin(compose.edit.text), std::end(compose.edit.text), '\0');
+    std::string("??").copy(compose.edit.text, sizeof compose.edit.text - 1);
+    Platform::Inr::HandleSdlEvent(compose);
+    DrawGameFrame(dev);
+    EXPECT_NE(dev.ReadTarget(), after) << "\"あい\" drawn as \"??\"";
+
+    logic.state->SetFocus(IDOK);
+    DrawGameFrame(dev);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "a button has the focus";
+    logic.state->SetFocus(CEditDialogLogic::kEdit);
+    DrawGameFrame(dev);
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "the edit has the focus again";
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    Platform::Inr::HandleSdlEvent(escape);
+    DrawGameFrame(dev);
+    EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
+    EXPECT_EQ(Platform::Ui::TakeOverlayDialogResult(), std::optional<LONG_PTR>(IDCANCEL));
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "off again with the dialog closed";
 }
 
 }  // namespace

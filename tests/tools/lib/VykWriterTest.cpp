@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -212,6 +214,43 @@ TEST(PictureSourceTest, DrawsLabelsAndTriangles) {
     for (const char* bad : {"size 20 9\ntext 0 0 10 9 #ffffff LONG\n", "size 20 9\ntext 0 0 20 6 #ffffff A\n",
                             "size 20 9\ntext 0 0 20 9 #ffffff abc\n", "size 8 8\ntri 0 0 8 0 0 #ff0000\n",
                             "size 8 8\ntri 0 0 9000 0 0 8 #ff0000\n"})
+        EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
+}
+
+// Japanese labels in the system's gothic face: each line centred in the box, nothing outside it;
+// two lines stand one above the other, and a label that does not fit (or names no size) is refused.
+TEST(PictureSourceTest, DrawsJapaneseLabelsLineByLine) {
+    Tools::SPicture p;
+    std::string error;
+    ASSERT_TRUE(Tools::DrawPicture("size 80 40\nlabel 10 0 60 40 #ffffff 16 灯|油の火\n", &p, &error))
+        << error;
+    auto alpha = [&](DWORD x, DWORD y) { return p.rgba[(y * p.width + x) * 4 + 3]; };
+    // Which columns and rows of the picture hold ink.
+    DWORD left = p.width, right = 0, top = p.height, bottom = 0;
+    for (DWORD y = 0; y < p.height; ++y)
+        for (DWORD x = 0; x < p.width; ++x)
+            if (alpha(x, y) != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(left, right) << "nothing drawn";
+    EXPECT_GE(left, 10u);
+    EXPECT_LT(right, 70u);
+    EXPECT_GT(right - left, 36u) << "the three characters of the longer line";
+    EXPECT_LT(right - left, 50u);
+    EXPECT_LE(std::max(40 - left, right - 40), 4u + std::min(40 - left, right - 40)) << "centred";
+    EXPECT_GT(bottom - top, 20u) << "two lines";
+    // Between the lines' glyphs, a row of the top line's "灯" column range holds ink in the top
+    // half only: the first line has one character, centred.
+    int topHalfOutsideCentre = 0;
+    for (DWORD y = top; y < 18; ++y)
+        for (DWORD x = left; x < 30; ++x)
+            topHalfOutsideCentre += alpha(x, y) != 0;
+    EXPECT_EQ(topHalfOutsideCentre, 0) << "the one character of the first line is centred";
+    for (const char* bad : {"size 40 20\nlabel 0 0 20 20 #ffffff 16 灯台守り\n",  // too wide
+                            "size 40 20\nlabel 0 0 40 10 #ffffff 16 灯\n",        // too tall
+                            "size 40 20\nlabel 0 0 40 20 #ffffff 灯\n",           // no size
+                            "size 40 20\nlabel 0 0 40 20 #ffffff 200 灯\n"})      // size out of range
         EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
 }
 

@@ -73,7 +73,7 @@ std::string ThreadComm(const std::string& path) {
 
 // The library names none of its threads here, so the ones it started since before that still
 // carry the program's name are named from outside: the first (its mixer), then the rest, in the
-// order they were made. A thread of ours started meanwhile has named itself and is left alone.
+// order they were made. A thread of ours that named itself meanwhile is left alone.
 void NameNewThreads(const std::set<pid_t>& before, const char* first, const char* rest) {
     const std::string program = ThreadComm("/proc/self/comm");
     const char* name = first;

@@ -304,21 +304,27 @@ TEST(DSoundMachineTest, NoDeviceAndNoCodecAreAnsweredNotCrashedOn) {
     EXPECT_EQ(ds, nullptr);
 }
 
+// A one-shot of 100 ms (8-bit mono) that sets end when it has played its last frame.
+void MakeTenthOfASecond(IDirectSound* ds, HANDLE end, IDirectSoundBuffer** buffer) {
+    WAVEFORMATEX format = Format(1, 8, 22050);
+    DSBUFFERDESC desc{sizeof desc, DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME, 2205, 0, &format};
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, buffer, nullptr), DS_OK);
+    IDirectSoundNotify* notify = nullptr;
+    ASSERT_EQ((*buffer)->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
+    const DSBPOSITIONNOTIFY last{2204, end};
+    ASSERT_EQ(notify->SetNotificationPositions(1, &last), DS_OK);
+    notify->Release();
+}
+
 // The real output path: the pump feeds the null device at its own pace.
 TEST(DSoundOutputTest, AOneShotPlaysThroughTheOutputDeviceAndNotifiesItsEnd) {
     Platform::SndResetTestHooks();
     IDirectSound* ds = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-    WAVEFORMATEX format = Format(1, 8, 22050);
-    DSBUFFERDESC desc{sizeof desc, DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME, 2205, 0, &format};
-    IDirectSoundBuffer* buffer = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
     HANDLE end = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    IDirectSoundNotify* notify = nullptr;
-    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
-    const DSBPOSITIONNOTIFY last{2204, end};
-    ASSERT_EQ(notify->SetNotificationPositions(1, &last), DS_OK);
-    notify->Release();
+    IDirectSoundBuffer* buffer = nullptr;
+    MakeTenthOfASecond(ds, end, &buffer);
+    ASSERT_TRUE(buffer);
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
@@ -339,16 +345,10 @@ TEST(DSoundOutputTest, TheMixerAndThePumpSleepWhileNothingPlaysAndWakeOnTheNextP
     Platform::SndResetTestHooks();
     IDirectSound* ds = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-    WAVEFORMATEX format = Format(1, 8, 22050);
-    DSBUFFERDESC desc{sizeof desc, DSBCAPS_CTRLPOSITIONNOTIFY, 2205, 0, &format};
-    IDirectSoundBuffer* buffer = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
     HANDLE end = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    IDirectSoundNotify* notify = nullptr;
-    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
-    const DSBPOSITIONNOTIFY last{2204, end};
-    ASSERT_EQ(notify->SetNotificationPositions(1, &last), DS_OK);
-    notify->Release();
+    IDirectSoundBuffer* buffer = nullptr;
+    MakeTenthOfASecond(ds, end, &buffer);
+    ASSERT_TRUE(buffer);
     ASSERT_TRUE(WaitUntil([] { return ThreadsNamed("snd-pump").size() == 1; }));
     const std::vector<std::string> pump = ThreadsNamed("snd-pump");
 

@@ -290,11 +290,15 @@ private:
     void InrDeleteGl(int kind, GLuint name);
     GLuint InrSurfaceFbo(CGlSurface* surface);
     // Clears a texture level or a render buffer through the scratch framebuffer.
-    void InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque);
+    // The whole image, or only area when given.
+    void InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque,
+                         const RECT* area = nullptr);
     void InrBindUploadTexture(GLuint texture);
     // A single-sampled copy of a multisampled surface for reading; valid until the next call.
     GLuint InrResolve(CGlSurface* surface);
     static void InrMarkWritten(CGlSurface* surface);
+    // UpdateTexture of a single-level texture whose system memory was written only inside touched.
+    HRESULT InrUploadTouched(CGlTexture* source, CGlTexture* dest, const RECT& touched);
     // Collects OpenGL's pending errors; true when one of them was GL_OUT_OF_MEMORY.
     bool InrDrainGlErrors();
 

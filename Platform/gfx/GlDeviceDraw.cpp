@@ -28,6 +28,10 @@ RECT WholeRect(const D3DSURFACE_DESC& desc) {
     return RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
 }
 
+bool RectEquals(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 UINT FvfSize(DWORD fvf) {
     UINT size;
     if (fvf & D3DFVF_XYZRHW) {
@@ -289,7 +293,8 @@ void CGlDevice::InrBindUploadTexture(GLuint texture) {
     InrSetActiveUnit(kUploadUnit);
 }
 
-void CGlDevice::InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque) {
+void CGlDevice::InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer, bool depth, bool opaque,
+                                const RECT* area) {
     InrSetDrawFbo(m_scratchFbo);
     GLenum attachment = depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0;
     if (texture) {
@@ -298,7 +303,11 @@ void CGlDevice::InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer
         gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, renderbuffer);
     }
     gl.DrawBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
-    InrSetScissor(false);
+    if (area) {
+        InrSetScissor(true, area->left, area->top, area->right - area->left, area->bottom - area->top);
+    } else {
+        InrSetScissor(false);
+    }
     if (depth) {
         InrSetDepthMask(true);
         gl.ClearDepth(1.0);
@@ -308,6 +317,7 @@ void CGlDevice::InrClearGlImage(GLuint texture, GLint level, GLuint renderbuffer
         gl.ClearColor(0.0f, 0.0f, 0.0f, opaque ? 1.0f : 0.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
+    if (area) InrSetScissor(false);
     // Detached again so that the scratch framebuffer holds nothing alive.
     if (texture) {
         gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
@@ -377,6 +387,9 @@ bool CGlDevice::EnsureTextureGl(CGlTexture* texture, bool written) {
         ReleaseTextureGl(texture);
         return false;
     }
+    texture->m_glNonzero =
+        written ? RECT{0, 0, static_cast<LONG>(texture->m_width), static_cast<LONG>(texture->m_height)}
+                : RECT{};
     for (UINT level = 0; level < texture->m_glLevels; ++level) {
         if (!written) InrClearGlImage(texture->m_tex, static_cast<GLint>(level), 0, false, StoresOpaque(format));
         texture->m_glBytes +=
@@ -1064,6 +1077,43 @@ HRESULT CGlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect
     return InrBlit(s, from, d, to, glFilter);
 }
 
+HRESULT CGlDevice::InrUploadTouched(CGlTexture* s, CGlTexture* d, const RECT& touched) {
+    const bool fresh = !d->m_tex;
+    if (!EnsureTextureGl(d, true)) return D3DERR_OUTOFVIDEOMEMORY;
+    CGlSurface* from = s->LevelSurface(0);
+    const RECT whole = WholeRect(from->Desc());
+    const bool empty = touched.left >= touched.right || touched.top >= touched.bottom;
+    const RECT& held = d->m_glNonzero;
+    const bool heldInside = !fresh && (held.left >= held.right || held.top >= held.bottom ||
+                                       (!empty && held.left >= touched.left && held.top >= touched.top &&
+                                        held.right <= touched.right && held.bottom <= touched.bottom));
+    if (!heldInside) {
+        const bool opaque = StoresOpaque(from->Format());
+        if (empty) {
+            InrClearGlImage(d->m_tex, 0, 0, false, opaque);
+        } else {
+            // The bands around the written box: above, below, and beside it.
+            const RECT bands[] = {{0, 0, whole.right, touched.top},
+                                  {0, touched.bottom, whole.right, whole.bottom},
+                                  {0, touched.top, touched.left, touched.bottom},
+                                  {touched.right, touched.top, whole.right, touched.bottom}};
+            for (const RECT& band : bands) {
+                if (band.left < band.right && band.top < band.bottom)
+                    InrClearGlImage(d->m_tex, 0, 0, false, opaque, &band);
+            }
+        }
+    }
+    if (!empty) {
+        const BYTE* bits = from->CpuBits() + static_cast<size_t>(touched.top) * from->CpuPitch() +
+                           static_cast<size_t>(touched.left) * from->Format().bytes;
+        if (const HRESULT hr = WriteGlRect(d->LevelSurface(0), touched, bits, from->CpuPitch()); FAILED(hr))
+            return hr;
+    }
+    d->m_glNonzero = touched;
+    s->ClearDirty();
+    return D3D_OK;
+}
+
 HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
     std::lock_guard lock(m_mutex);
     CGlTexture* s = source ? InrTexture(source) : nullptr;
@@ -1073,6 +1123,12 @@ HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTex
         s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() || !EnterGl()) {
         return D3DERR_INVALIDCALL;
     }
+    // A whole upload of a single level whose source was written only in part sends that part and
+    // clears the rest of the destination, unless the rest is known to be clear already.
+    const RECT whole = WholeRect(s->LevelSurface(0)->Desc());
+    const RECT touched = s->LevelSurface(0)->Touched();
+    if (s->DirtyAll() && d->GetLevelCount() == 1 && d->GlLevels() == 1 && !RectEquals(touched, whole))
+        return InrUploadTouched(s, d, touched);
     // A whole upload writes every level that can be read before it (automatic mipmaps are made
     // again from level 0), so new storage need not be cleared first.
     if (!EnsureTextureGl(d, s->DirtyAll())) return D3DERR_OUTOFVIDEOMEMORY;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "Platform/gfx/GlDevice.h"
 
@@ -17,6 +19,61 @@ std::atomic<std::uint64_t> g_nextUid{1};
 
 // From this size on, the system memory of a surface is a mapping of its own.
 constexpr size_t kOwnMappingBytes = 64 << 10;
+
+// Freed mappings kept for the next surface of the same size: a picture replaced by another of its
+// size then costs a clear instead of a fault for every page written or read and an unmap. Few
+// bytes are kept, so that what a closed screen held goes back to the system.
+constexpr size_t kKeptMappingBytes = 4 << 20;
+
+class CKeptMappings {
+public:
+    // A zero-filled block of exactly bytes, or nullptr when none is kept.
+    void* Take(size_t bytes) {
+        SBlock block{};
+        {
+            std::lock_guard lock(m_mutex);
+            const auto found = std::find_if(m_kept.begin(), m_kept.end(),
+                                            [bytes](const SBlock& b) { return b.bytes == bytes; });
+            if (found == m_kept.end()) return nullptr;
+            block = *found;
+            m_total -= bytes;
+            m_kept.erase(found);
+        }
+        for (size_t row = block.used.top; row < static_cast<size_t>(block.used.bottom); ++row)
+            std::memset(static_cast<BYTE*>(block.p) + row * block.pitch + block.used.left, 0,
+                        block.used.right - block.used.left);
+        return block.p;
+    }
+
+    // Bytes outside used (rows, and bytes within a row of pitch) were never written: still zero.
+    void Give(void* p, size_t bytes, size_t pitch, const RECT& used) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_total + bytes <= kKeptMappingBytes) {
+                m_kept.push_back({p, bytes, pitch, used});
+                m_total += bytes;
+                return;
+            }
+        }
+        munmap(p, bytes);
+    }
+
+private:
+    struct SBlock {
+        void* p;
+        size_t bytes;
+        size_t pitch;
+        RECT used;
+    };
+    std::mutex m_mutex;
+    std::vector<SBlock> m_kept;
+    size_t m_total = 0;
+};
+
+CKeptMappings& KeptMappings() {
+    static CKeptMappings* kept = new CKeptMappings;  // outlives surfaces freed at exit
+    return *kept;
+}
 
 // D3D_OK when rect lies inside width x height and is not empty.
 bool RectInside(const RECT& r, UINT width, UINT height) {
@@ -58,7 +115,8 @@ CGlSurface::CGlSurface(CGlDevice* device, EKind kind, const D3DSURFACE_DESC& des
         m_pitch = RowPitch(*m_format, desc.Width);
         const size_t bytes = static_cast<size_t>(desc.Height) * m_pitch;
         if (bytes >= kOwnMappingBytes) {
-            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* p = KeptMappings().Take(bytes);
+            if (!p) p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED) throw std::bad_alloc();
             m_cpu = std::unique_ptr<BYTE[], SFree>(static_cast<BYTE*>(p), SFree{bytes});
         } else {
@@ -78,6 +136,15 @@ void CGlSurface::SFree::operator()(BYTE* p) const {
 }
 
 CGlSurface::~CGlSurface() {
+    if (m_cpu && m_cpu.get_deleter().mappedBytes) {
+        // Only the box handed out or written can hold anything but zeros.
+        RECT used{};
+        if (m_touched.left < m_touched.right && m_touched.top < m_touched.bottom) {
+            used = {m_touched.left * static_cast<LONG>(m_format->bytes), m_touched.top,
+                    m_touched.right * static_cast<LONG>(m_format->bytes), m_touched.bottom};
+        }
+        KeptMappings().Give(m_cpu.release(), m_cpu.get_deleter().mappedBytes, m_pitch, used);
+    }
     if (!m_container && IsGl()) m_device->ReleaseSurfaceGl(this);
     if (m_videoBytes) {
         m_device->AddVideoBytes(-static_cast<LONGLONG>(m_videoBytes));
@@ -130,12 +197,24 @@ HRESULT CGlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
         locked->pBits =
             m_cpu.get() + static_cast<size_t>(r.top) * m_pitch + static_cast<size_t>(r.left) * bytes;
         locked->Pitch = static_cast<INT>(m_pitch);
+        InrTouch(r);
         if (m_container && m_level == 0 && !(flags & D3DLOCK_READONLY)) m_container->AddDirty(&r);
     }
     m_locked = true;
     m_lockRect = r;
     m_lockFlags = flags;
     return D3D_OK;
+}
+
+void CGlSurface::InrTouch(const RECT& r) {
+    if (m_touched.left >= m_touched.right || m_touched.top >= m_touched.bottom) {
+        m_touched = r;
+        return;
+    }
+    m_touched.left = std::min(m_touched.left, r.left);
+    m_touched.top = std::min(m_touched.top, r.top);
+    m_touched.right = std::max(m_touched.right, r.right);
+    m_touched.bottom = std::max(m_touched.bottom, r.bottom);
 }
 
 HRESULT CGlSurface::UnlockRect() {
@@ -178,6 +257,7 @@ HRESULT CGlSurface::WriteRect(const RECT& rect, const BYTE* in, UINT pitch) {
                         static_cast<size_t>(rect.left) * m_format->bytes,
                     in + static_cast<size_t>(y - rect.top) * pitch, rowBytes);
     }
+    InrTouch(rect);
     if (m_container && m_level == 0) m_container->AddDirty(&rect);
     return D3D_OK;
 }

@@ -77,6 +77,7 @@ public:
     UINT Level() const { return m_level; }
     BYTE* CpuBits() { return m_cpu.get(); }
     UINT CpuPitch() const { return m_pitch; }
+    const RECT& Touched() const { return m_touched; }
 
     // The device's bookkeeping: the object counts as a live default-pool resource of bytes.
     void SetVideoAccount(ULONGLONG bytes) { m_videoBytes = bytes; }
@@ -96,7 +97,8 @@ private:
     UINT m_level;
     // System memory (own surfaces and the levels of system-memory textures), zero-filled. A large
     // block is a mapping of its own: its pages are zero without being written, so no page costs
-    // memory before the surface is written there, and they go back to the system with the surface.
+    // memory before the surface is written there, and they go back to the system with the surface,
+    // but for a few kept for the next surface of the same size.
     // From malloc a block of that size can be a recycled one, cleared whole, once its threshold for
     // own mappings has grown past the size (it grows with each such block freed).
     struct SFree {
@@ -105,6 +107,9 @@ private:
     };
     std::unique_ptr<BYTE[], SFree> m_cpu;
     UINT m_pitch = 0;
+    // The box of system memory that a lock handed out or a write reached (empty: all zeros).
+    RECT m_touched{};
+    void InrTouch(const RECT& r);
     // Video memory.
     GLuint m_tex = 0;
     GLuint m_rbo = 0;
@@ -154,7 +159,10 @@ public:
     UINT GlLevels() const { return m_glLevels; }
     GLuint GlName() const { return m_tex; }
     // Level 0 changed on the GPU: automatic mipmaps are made again before the next sampling.
-    void MarkWritten() { m_mipsStale = AutoGenMips(); }
+    void MarkWritten() {
+        m_mipsStale = AutoGenMips();
+        m_glNonzero = {0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
+    }
     void SetVideoAccount(ULONGLONG bytes) { m_videoBytes = bytes; }
 
     // Dirty regions of level 0 of a system-memory texture, for UpdateTexture.
@@ -177,6 +185,8 @@ private:
     GLuint m_tex = 0;
     ULONGLONG m_glBytes = 0;
     bool m_mipsStale = false;
+    // The box of level 0's OpenGL storage that may hold anything but zeros.
+    RECT m_glNonzero{};
     bool m_dirtyAll = true;
     std::vector<RECT> m_dirty;
     ULONGLONG m_videoBytes = 0;

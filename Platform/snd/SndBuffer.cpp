@@ -338,6 +338,7 @@ void CSecondaryBuffer::PumpOutput(std::vector<HANDLE>* events) {
 }
 
 HRESULT CSecondaryBuffer::InrStartOutput() {
+    m_device->ResumeMixerLocked();
     alGetError();
     alGenSources(1, &m_source);
     if (alGetError() != AL_NO_ERROR) {

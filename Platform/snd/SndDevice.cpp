@@ -1,11 +1,18 @@
 #include "Platform/snd/SndDevice.h"
 
+#include <AL/alext.h>
 #include <AL/efx.h>
+#include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "Platform/win/WinSync.h"
 
@@ -16,6 +23,9 @@ namespace {
 // How long the pump sleeps between looks while something plays: well inside the 160 ms it keeps
 // queued. Each look costs a wake-up, which is most of what the pump costs.
 constexpr auto kPumpPeriod = std::chrono::milliseconds(40);
+// How long nothing plays before the library's mixer is paused: a sound that follows another soon
+// finds it running.
+constexpr auto kMixerIdleGrace = std::chrono::seconds(1);
 constexpr ULONGLONG kTestStepNanoseconds = 10'000'000;
 constexpr DWORD kSettleMilliseconds = 2000;
 
@@ -42,6 +52,39 @@ SHookState& Hooks() {
 
 std::mutex g_deviceLock;
 std::weak_ptr<CDevice> g_device;
+
+std::set<pid_t> ProcessThreads() {
+    std::set<pid_t> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (const long id = std::strtol(entry->d_name, nullptr, 10); id > 0)
+                ids.insert(static_cast<pid_t>(id));
+        }
+        closedir(dir);
+    }
+    return ids;
+}
+
+std::string ThreadComm(const std::string& path) {
+    std::string name;
+    std::getline(std::ifstream(path), name);
+    return name;
+}
+
+// The library names none of its threads here, so the ones it started since before that still
+// carry the program's name are named from outside: the first (its mixer), then the rest, in the
+// order they were made. A thread of ours that named itself meanwhile is left alone.
+void NameNewThreads(const std::set<pid_t>& before, const char* first, const char* rest) {
+    const std::string program = ThreadComm("/proc/self/comm");
+    const char* name = first;
+    for (const pid_t id : ProcessThreads()) {
+        if (before.count(id)) continue;
+        const std::string comm = "/proc/self/task/" + std::to_string(id) + "/comm";
+        if (ThreadComm(comm) != program) continue;
+        std::ofstream(comm) << name;
+        name = rest;
+    }
+}
 
 }  // namespace
 
@@ -74,10 +117,19 @@ std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
     *result = DSERR_NODRIVER;
     if (TestDeviceCount() == 0) return nullptr;
     std::shared_ptr<CDevice> device(new CDevice);
+    const std::set<pid_t> before = ProcessThreads();
     device->m_device = alcOpenDevice(nullptr);
     if (!device->m_device) return nullptr;
     device->m_context = alcCreateContext(device->m_device, kContextAttributes);
     if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
+    NameNewThreads(before, "snd-mixer", "snd-events");
+    if (alcIsExtensionPresent(device->m_device, "ALC_SOFT_pause_device")) {
+        device->m_pause =
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device->m_device, "alcDevicePauseSOFT"));
+        device->m_resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(
+            alcGetProcAddress(device->m_device, "alcDeviceResumeSOFT"));
+        if (!device->m_pause || !device->m_resume) device->m_pause = nullptr;
+    }
     alListenerf(AL_GAIN, MixerGain());
     device->m_thread = std::thread([raw = device.get()] { raw->InrPump(); });
     g_device = device;
@@ -123,10 +175,19 @@ void CDevice::Wake() {
     m_wake.notify_all();
 }
 
+void CDevice::ResumeMixerLocked() {
+    if (!m_mixerPaused) return;
+    const std::set<pid_t> before = ProcessThreads();
+    m_resume(m_device);
+    m_mixerPaused = false;
+    NameNewThreads(before, "snd-mixer", "snd-mixer");
+}
+
 void CDevice::InrPump() {
     pthread_setname_np(pthread_self(), "snd-pump");
     std::vector<HANDLE> events;
     std::unique_lock lock(m_mutex);
+    auto idleSince = std::chrono::steady_clock::now();
     while (!m_quit) {
         const bool test = UsesTestClock();
         bool playing = false;
@@ -143,8 +204,24 @@ void CDevice::InrPump() {
             lock.lock();
             continue;
         }
-        // Idle, a play wakes the pump; the period also notices a switch of the test clock.
-        m_wake.wait_for(lock, playing ? kPumpPeriod : std::chrono::milliseconds(100));
+        if (playing && !test) {
+            m_wake.wait_for(lock, kPumpPeriod);
+            idleSince = std::chrono::steady_clock::now();
+            continue;
+        }
+        // Nothing to feed: the pump sleeps until a play or a switch of the clock wakes it, and the
+        // mixer stops after a moment, so that nothing wakes while nothing plays.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_pause && !m_mixerPaused && now - idleSince < kMixerIdleGrace) {
+            m_wake.wait_for(lock, kMixerIdleGrace - (now - idleSince));
+            continue;
+        }
+        if (m_pause && !m_mixerPaused) {
+            m_pause(m_device);
+            m_mixerPaused = true;
+        }
+        m_wake.wait(lock);
+        idleSince = std::chrono::steady_clock::now();
     }
 }
 
@@ -177,6 +254,7 @@ namespace Platform {
 
 void SndUseTestClock(bool on) {
     Snd::Hooks().testClock = on;
+    if (auto device = Snd::CDevice::Current()) device->Wake();
 }
 
 void SndTestAdvance(ULONGLONG nanoseconds) {

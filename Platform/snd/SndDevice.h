@@ -4,6 +4,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -47,6 +48,9 @@ public:
     void Unregister(CSecondaryBuffer* buffer);
     // A buffer started playing: the pump should look now.
     void Wake();
+    // Under the mutex, before a source starts: the mixer runs again if it was paused for want of
+    // anything to play.
+    void ResumeMixerLocked();
     void TestAdvance(ULONGLONG nanoseconds);
     // The listener takes the mixer's gain.
     void ApplyMixerGain();
@@ -60,6 +64,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;
+    LPALCDEVICEPAUSESOFT m_pause = nullptr;
+    LPALCDEVICERESUMESOFT m_resume = nullptr;
+    bool m_mixerPaused = false;
     std::thread m_thread;
     std::vector<CSecondaryBuffer*> m_buffers;
 };

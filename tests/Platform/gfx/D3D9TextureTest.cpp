@@ -190,6 +190,72 @@ TEST_F(D3D9TextureTest, NewTexturesAreTransparentBlack) {
     EXPECT_EQ(Sample(video.Get(), 8, 3, 3), 0xFF808080u);
 }
 
+// A picture that fills only part of its texture (an 800 x 600 picture in 1024 x 1024) sends only
+// that part, and what an earlier picture left beside it, or new storage held, reads clear. Each
+// system texture takes the memory of the one released before it, so that leftovers would show.
+TEST_F(D3D9TextureTest, AWholeUploadOfAPartlyWrittenPictureSendsItsPartAndClearsTheRest) {
+    constexpr UINT kSize = 256;
+    constexpr DWORD kClear = 0xFF000000;  // transparent black drawn unblended on the opaque target
+    const auto makeSystem = [&](const RECT* box, DWORD argb) {
+        CComRef<IDirect3DTexture9> system;
+        EXPECT_EQ(m_dev->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(),
+                                       nullptr),
+                  D3D_OK);
+        if (system) FillRect(system.Get(), box, argb);
+        return system;
+    };
+    // Read after the upload: a lock of the whole hands out the whole.
+    const auto nonZeroOutside = [&](IDirect3DTexture9* system, const RECT& box) {
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(system->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int nonZero = 0;
+        for (LONG y = 0; y < static_cast<LONG>(kSize); ++y) {
+            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+            for (LONG x = 0; x < static_cast<LONG>(kSize); ++x)
+                nonZero += row[x] != 0 && (x < box.left || x >= box.right || y < box.top || y >= box.bottom);
+        }
+        EXPECT_EQ(system->UnlockRect(0), D3D_OK);
+        return nonZero;
+    };
+    CComRef<IDirect3DTexture9> video;
+    ASSERT_EQ(
+        m_dev->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr),
+        D3D_OK);
+    const auto uploaded = [&](IDirect3DTexture9* system, IDirect3DTexture9* dest) {
+        const ULONGLONG before = Platform::GfxUploadedTexels(m_dev.Device());
+        EXPECT_EQ(m_dev->UpdateTexture(system, dest), D3D_OK);
+        return Platform::GfxUploadedTexels(m_dev.Device()) - before;
+    };
+    uploaded(makeSystem(nullptr, 0xFF112233).Get(), video.Get());
+    ASSERT_EQ(Sample(video.Get(), kSize, 200, 200), 0xFF112233u);
+
+    const RECT first{0, 0, 100, 50}, second{120, 60, 200, 100};
+    struct SStep {
+        const RECT& box;
+        DWORD argb;
+        UINT insideX, insideY, outsideX, outsideY;
+    } steps[] = {{first, 0xFF445566, 50, 25, 150, 80}, {second, 0xFF778899, 150, 80, 50, 25}};
+    for (const SStep& step : steps) {
+        CComRef<IDirect3DTexture9> system = makeSystem(&step.box, step.argb);
+        ASSERT_TRUE(system);
+        EXPECT_EQ(uploaded(system.Get(), video.Get()),
+                  static_cast<ULONGLONG>(step.box.right - step.box.left) * (step.box.bottom - step.box.top));
+        EXPECT_EQ(Sample(video.Get(), kSize, step.insideX, step.insideY), step.argb);
+        EXPECT_EQ(Sample(video.Get(), kSize, step.outsideX, step.outsideY), kClear);
+        EXPECT_EQ(Sample(video.Get(), kSize, 250, 250), kClear);
+        // New storage holds nothing of another texture's either.
+        CComRef<IDirect3DTexture9> fresh;
+        ASSERT_EQ(
+            m_dev->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, fresh.Out(), nullptr),
+            D3D_OK);
+        ASSERT_EQ(system->AddDirtyRect(nullptr), D3D_OK);
+        uploaded(system.Get(), fresh.Get());
+        EXPECT_EQ(Sample(fresh.Get(), kSize, step.insideX, step.insideY), step.argb);
+        EXPECT_EQ(Sample(fresh.Get(), kSize, step.outsideX, step.outsideY), kClear);
+        EXPECT_EQ(nonZeroOutside(system.Get(), step.box), 0);
+    }
+}
+
 // Each engine format keeps its CPU bytes through OpenGL, and samples as the expected colour; formats
 // without alpha read and sample alpha 1.
 struct SFormatCase {

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,37 @@ constexpr DWORD kRate = 44100;
 WAVEFORMATEX Format(WORD channels = 2, WORD bits = 16, DWORD rate = kRate) {
     const WORD block = static_cast<WORD>(channels * bits / 8);
     return {WAVE_FORMAT_PCM, channels, rate, rate * block, block, bits, 0};
+}
+
+// The ids of the process's threads of that name.
+std::vector<std::string> ThreadsNamed(const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) found.push_back(task.path().filename().string());
+    }
+    return found;
+}
+
+// How many times the thread gave up the processor of its own accord (each sleep ended by a wake).
+long VoluntarySwitches(const std::string& id) {
+    std::ifstream status("/proc/self/task/" + id + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+// Polls until the condition holds or the wall-clock bound passes.
+template <typename F>
+bool WaitUntil(F condition, std::chrono::milliseconds bound = std::chrono::milliseconds(10000)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // Sample i of the data is i (16-bit), so every output sample names the frame it came from.
@@ -270,21 +304,27 @@ TEST(DSoundMachineTest, NoDeviceAndNoCodecAreAnsweredNotCrashedOn) {
     EXPECT_EQ(ds, nullptr);
 }
 
+// A one-shot of 100 ms (8-bit mono) that sets end when it has played its last frame.
+void MakeTenthOfASecond(IDirectSound* ds, HANDLE end, IDirectSoundBuffer** buffer) {
+    WAVEFORMATEX format = Format(1, 8, 22050);
+    DSBUFFERDESC desc{sizeof desc, DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME, 2205, 0, &format};
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, buffer, nullptr), DS_OK);
+    IDirectSoundNotify* notify = nullptr;
+    ASSERT_EQ((*buffer)->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
+    const DSBPOSITIONNOTIFY last{2204, end};
+    ASSERT_EQ(notify->SetNotificationPositions(1, &last), DS_OK);
+    notify->Release();
+}
+
 // The real output path: the pump feeds the null device at its own pace.
 TEST(DSoundOutputTest, AOneShotPlaysThroughTheOutputDeviceAndNotifiesItsEnd) {
     Platform::SndResetTestHooks();
     IDirectSound* ds = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-    WAVEFORMATEX format = Format(1, 8, 22050);
-    DSBUFFERDESC desc{sizeof desc, DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME, 2205, 0, &format};
-    IDirectSoundBuffer* buffer = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
     HANDLE end = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    IDirectSoundNotify* notify = nullptr;
-    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
-    const DSBPOSITIONNOTIFY last{2204, end};
-    ASSERT_EQ(notify->SetNotificationPositions(1, &last), DS_OK);
-    notify->Release();
+    IDirectSoundBuffer* buffer = nullptr;
+    MakeTenthOfASecond(ds, end, &buffer);
+    ASSERT_TRUE(buffer);
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
@@ -294,6 +334,33 @@ TEST(DSoundOutputTest, AOneShotPlaysThroughTheOutputDeviceAndNotifiesItsEnd) {
     DWORD status = DSBSTATUS_PLAYING;
     ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
     EXPECT_EQ(status, 0u);
+    CloseHandle(end);
+    buffer->Release();
+    ds->Release();
+}
+
+// While nothing plays, nothing of the output wakes: the library's mixer stops and the pump waits
+// for the next play, which starts both again. Every thread of the output carries a name.
+TEST(DSoundOutputTest, TheMixerAndThePumpSleepWhileNothingPlaysAndWakeOnTheNextPlay) {
+    Platform::SndResetTestHooks();
+    IDirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    HANDLE end = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    IDirectSoundBuffer* buffer = nullptr;
+    MakeTenthOfASecond(ds, end, &buffer);
+    ASSERT_TRUE(buffer);
+    ASSERT_TRUE(WaitUntil([] { return ThreadsNamed("snd-pump").size() == 1; }));
+    const std::vector<std::string> pump = ThreadsNamed("snd-pump");
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+        EXPECT_EQ(ThreadsNamed("snd-mixer").size(), 1u) << round;
+        EXPECT_EQ(WaitForSingleObject(end, 5000), WAIT_OBJECT_0) << round;
+        EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("snd-mixer").empty(); })) << round;
+        const long before = VoluntarySwitches(pump[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(VoluntarySwitches(pump[0]), before) << round;
+    }
     CloseHandle(end);
     buffer->Release();
     ds->Release();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/GameRes/GameLabels.h"
 #include "Common/GameRes/SpeakerCategory.h"
@@ -365,14 +366,6 @@ void InrFillChecks(CDialogState& page, const SSettingWorkData& d, const SCheck (
 
 // ----- sound
 
-struct SVolumeControl {
-    WORD trackbar;
-    WORD value;
-    DWORD channel;
-};
-constexpr SVolumeControl kVolumes[] = {
-    {1026, 1164, 0}, {1030, 1163, 5}, {1027, 1165, 1}, {1028, 1166, 2}, {1032, 1168, 3}, {1029, 1167, 4},
-};
 constexpr WORD kFadeControls[] = {1050, 1030, 1163, 1068, 1031, 1170, 1161};
 constexpr WORD kNoDeviceDisabled[] = {1049, 1026, 1052, 1027, 1055, 1028, 1164, 1059, 1165, 1060, 1166, 1061,
                                       1056, 1032, 1168, 1064, 1062, 1029, 1167, 1063, 1160};
@@ -399,8 +392,8 @@ class CSoundPage final : public CPageProc<SPage01Work> {
     void Fill(CDialogState& page, CSettingWork& work, const SSettingPageRow*) override {
         const SSettingWorkData& d = work.m_data;
         const bool silent = !IsSoundOn() && !work.m_outsideGame;
-        for (const auto& v : kVolumes) {
-            if (!silent) page.SetTrackbarRange(v.trackbar, 0, 255);
+        for (const auto& v : kSoundVolumeControls) {
+            if (!silent) InitVolumeTrackbar(page, v.trackbar);
             page.SetTrackbarPos(v.trackbar, 255 - static_cast<int>(d.volumes[v.channel]));
             Label(page, v, d.volumes[v.channel]);
         }
@@ -433,7 +426,7 @@ class CSoundPage final : public CPageProc<SPage01Work> {
             work.SetModified();
             return;
         }
-        for (const auto& v : kVolumes) {
+        for (const auto& v : kSoundVolumeControls) {
             if (v.trackbar != id) continue;
             const DWORD volume = 255 - static_cast<DWORD>(page.GetTrackbarPos(id));
             d.volumes[v.channel] = volume;
@@ -1026,7 +1019,7 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
             const auto row = Row(work.m_data, category);
             page.InsertListEntry(IDC_CHARACTER_LIST, page.GetListCount(IDC_CHARACTER_LIST), row);
         }
-        page.SetTrackbarRange(IDC_CHARACTER_VOLUME, 0, 255);
+        InitVolumeTrackbar(page, IDC_CHARACTER_VOLUME);
         page.SetListSelection(IDC_CHARACTER_LIST, page.GetListCount(IDC_CHARACTER_LIST) > 0 ? 0 : -1);
         ShowCurrent(page, work);
     }
@@ -1040,7 +1033,7 @@ class CCharacterPage final : public CPageProc<SPage12Work> {
             ChooseColour(page, work);
         } else if (click.column == CHARACTER_COLUMN_VOICE) {
             const int volume = static_cast<int>(work.m_data.speakers[w.m_category].voiceVolume);
-            w.m_slider.Open(&page, click.point.x, click.cell.bottom, 0, 255, 51, volume);
+            w.m_slider.Open(&page, click.point.x, click.cell.bottom, 0, VOLUME_TRACKBAR_MAX, VOLUME_TRACKBAR_PAGE, volume);
         }
     }
     void Command(CDialogState& page, CSettingWork& work, WORD id) override {

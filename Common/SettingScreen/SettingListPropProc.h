@@ -27,6 +27,17 @@ public:
     WORD m_hovered = 0;  // the page's control under the pointer
 };
 
+// The sound page's volume trackbars (prepared by InitVolumeTrackbar, the top meaning loud), the
+// label of each value and the settings channel it edits (5: the music after its fade).
+struct SVolumeControl {
+    WORD trackbar;
+    WORD value;
+    DWORD channel;
+};
+constexpr SVolumeControl kSoundVolumeControls[] = {
+    {1026, 1164, 0}, {1030, 1163, 5}, {1027, 1165, 1}, {1028, 1166, 2}, {1032, 1168, 3}, {1029, 1167, 4},
+};
+
 // The text page's preview: 37 squares typed and waited for as the text speed and the auto-mode
 // waits of the working copy say.
 constexpr UINT_PTR SETTING_PREVIEW_TIMER = 100;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/font/FontInternal.h"
@@ -202,6 +203,54 @@ bool CDialogFont::Update(const CDialogState& dialog) {
 
 namespace {
 
+// The trackbar whose channel took the last press (its dialog and id), while the button is down.
+std::pair<const CDialogState*, WORD> g_pagedTrackbar{};
+
+// Where a slider of this track draws its thumb, along the track (ImGui's own measure: a 2-pixel
+// padding at each end, a thumb of one position's length but at least the style's minimum).
+struct SThumb {
+    float start, length, usable, padding;
+};
+SThumb InrThumb(const CDialogState::SControl& c, float trackLength) {
+    constexpr float padding = 2.0f;
+    const float slider = std::max(trackLength - 2 * padding, 1.0f);
+    const int span = c.rangeMax - c.rangeMin;
+    const float length = std::min(std::max(slider / float(span + 1), ImGui::GetStyle().GrabMinSize), slider);
+    const float t = span > 0 ? float(c.position - c.rangeMin) / float(span) : 0.0f;
+    return {padding + t * (slider - length), length, slider - length, padding};
+}
+
+// A left press on the track beside the thumb: +1 past it (towards the maximum, which is the
+// bottom of a vertical trackbar), -1 before it, 0 for none.
+int InrChannelSide(const CDialogState::SControl& c, ImVec2 low, ImVec2 track) {
+    if (!c.enabled || !ImGui::IsMouseClicked(ImGuiMouseButton_Left) || !ImGui::IsWindowHovered()) return 0;
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    if (mouse.x < low.x || mouse.y < low.y || mouse.x >= low.x + track.x || mouse.y >= low.y + track.y) return 0;
+    const bool vertical = c.form.vertical;
+    const SThumb thumb = InrThumb(c, vertical ? track.y : track.x);
+    const float along = vertical ? mouse.y - low.y : mouse.x - low.x;
+    if (along < thumb.start) return -1;
+    if (along >= thumb.start + thumb.length) return 1;
+    return 0;
+}
+
+// A tick every tickFrequency positions from the minimum, along the track's lower (right) edge.
+void InrDrawTicks(const CDialogState::SControl& c, ImVec2 low, ImVec2 track) {
+    const int span = c.rangeMax - c.rangeMin;
+    if (c.tickFrequency <= 0 || span <= 0) return;
+    const bool vertical = c.form.vertical;
+    const SThumb thumb = InrThumb(c, vertical ? track.y : track.x);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Border);
+    for (long long p = 0; p <= span; p += c.tickFrequency) {
+        const float at = thumb.padding + thumb.length / 2 + thumb.usable * float(p) / float(span);
+        if (vertical)
+            draw->AddLine(ImVec2(low.x + track.x - 3, low.y + at), ImVec2(low.x + track.x, low.y + at), colour);
+        else
+            draw->AddLine(ImVec2(low.x + at, low.y + track.y - 3), ImVec2(low.x + at, low.y + track.y), colour);
+    }
+}
+
 // Draws the controls of one dialog with its (0, 0) at origin; answers the hovered control's id, 0
 // for none, and whether the pointer is over the child dialog (whose own hovered id is in *child).
 WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD* childHovered) {
@@ -267,26 +316,39 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                     dialog.Click(id);
                 break;
             case EControlKind::Trackbar: {
+                const ImVec2 low = ImGui::GetCursorScreenPos();
+                const ImVec2 track(size.x, control.form.vertical ? size.y : ImGui::GetFrameHeight());
+                const int side = InrChannelSide(control, low, track);
+                if (side != 0) {
+                    g_pagedTrackbar = {&dialog, id};
+                    dialog.SetFocus(id);
+                    dialog.PageTrackbar(id, side > 0);
+                }
+                // A press that paged leaves the thumb where the page put it until released.
+                const bool paging = g_pagedTrackbar.first == &dialog && g_pagedTrackbar.second == id;
                 int value = control.position;
                 if (control.form.vertical) {
                     // Minimum at the top, as the system's vertical trackbars have it.
                     int shown = control.rangeMax + control.rangeMin - value;
-                    if (ImGui::VSliderInt("##v", size, &shown, control.rangeMin, control.rangeMax, ""))
+                    if (ImGui::VSliderInt("##v", size, &shown, control.rangeMin, control.rangeMax, "") && !paging)
                         dialog.Slide(id, control.rangeMax + control.rangeMin - shown);
                 } else {
                     ImGui::SetNextItemWidth(size.x);
-                    if (ImGui::SliderInt("##h", &value, control.rangeMin, control.rangeMax, ""))
+                    if (ImGui::SliderInt("##h", &value, control.rangeMin, control.rangeMax, "") && !paging)
                         dialog.Slide(id, value);
-                    const int span = control.rangeMax - control.rangeMin;
-                    if (control.selectionMax > control.selectionMin && span > 0) {
-                        // The selected range as a bar along the bottom of the track.
-                        const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
-                        const float width = high.x - low.x;
-                        const float from = low.x + width * float(control.selectionMin - control.rangeMin) / float(span);
-                        const float to = low.x + width * float(control.selectionMax - control.rangeMin) / float(span);
-                        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(from, high.y - 3), ImVec2(to, high.y),
-                                                                  ImGui::GetColorU32(ImGuiCol_PlotHistogram));
-                    }
+                }
+                if (ImGui::IsItemActivated() && side == 0) dialog.SetFocus(id);
+                if (paging && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) g_pagedTrackbar = {};
+                InrDrawTicks(control, low, track);
+                const int span = control.rangeMax - control.rangeMin;
+                if (!control.form.vertical && control.selectionMax > control.selectionMin && span > 0) {
+                    // The selected range as a bar along the bottom of the track.
+                    const ImVec2 high = ImGui::GetItemRectMax();
+                    const float width = high.x - low.x;
+                    const float from = low.x + width * float(control.selectionMin - control.rangeMin) / float(span);
+                    const float to = low.x + width * float(control.selectionMax - control.rangeMin) / float(span);
+                    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(from, high.y - 3), ImVec2(to, high.y),
+                                                              ImGui::GetColorU32(ImGuiCol_PlotHistogram));
                 }
                 break;
             }

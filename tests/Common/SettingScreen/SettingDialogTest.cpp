@@ -391,6 +391,32 @@ TEST_F(SettingDialogTest, AVolumeDragReachesAPlayingSoundAndCancelPutsItBack) {
     EXPECT_EQ(bgm->GetAppliedVolume(), before);
 }
 
+// Every volume trackbar runs 0..255 with a page of 51 and a tick every 43; a page key moves the
+// volume it edits by one page.
+TEST_F(SettingDialogTest, VolumeTrackbarsPageByAFifthOfTheirRange) {
+    auto expectVolumeTrackbar = [](const CDialogState& page, WORD id) {
+        const CDialogState::SControl* c = page.Find(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_EQ(c->rangeMin, 0) << id;
+        EXPECT_EQ(c->rangeMax, VOLUME_TRACKBAR_MAX) << id;
+        EXPECT_EQ(c->pageSize, VOLUME_TRACKBAR_PAGE) << id;
+        EXPECT_EQ(c->tickFrequency, VOLUME_TRACKBAR_TICKS) << id;
+    };
+    target.SetVolume(0, 200);
+    CSheet sheet(&target);
+    for (const SVolumeControl& v : kSoundVolumeControls)
+        expectVolumeTrackbar(sheet.PageDialog(), v.trackbar);
+    const WORD bgm = kSoundVolumeControls[0].trackbar;
+    ASSERT_EQ(kSoundVolumeControls[0].channel, 0u);
+    sheet.PageDialog().SendControlMessage(bgm, WM_KEYDOWN, VK_NEXT, 1);  // down the track: quieter
+    EXPECT_EQ(sheet.work.m_data.volumes[0], 200u - VOLUME_TRACKBAR_PAGE);
+    for (int page = 0; page < 3; ++page)  // 106 -> 55 -> 4 -> 0
+        sheet.PageDialog().SendControlMessage(bgm, WM_KEYDOWN, VK_PRIOR, 1);
+    EXPECT_EQ(sheet.work.m_data.volumes[0], 255u) << "a page past the top stops there";
+    sheet.Page(11);
+    expectVolumeTrackbar(sheet.PageDialog(), IDC_CHARACTER_VOLUME);
+}
+
 // The tree and the sound page with its labels, drawn by the stand-alone host.
 TEST_F(SettingDialogTest, TheStandAloneHostDrawsTheTreeAndTheSoundPage) {
     TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:40");

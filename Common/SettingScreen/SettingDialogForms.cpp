@@ -21,8 +21,8 @@ const SDialogTemplate kSheet{
         {IDC_SETTING_DESCRIPTION, K::Label, u"", {118, 228, 397, 277}},
         {IDOK, K::DefaultButton, u"OK", {112, 286, 166, 300}},
         {IDCANCEL, K::Button, u"キャンセル", {170, 286, 224, 300}},
-        {IDC_SETTING_RESET_ALL, K::Button, u"全て初期化(&X)", {228, 286, 306, 300}},
-        {IDC_SETTING_RESET_PAGE, K::Button, u"現在のページを初期化(&U)", {310, 286, 402, 300}},
+        {IDC_SETTING_RESET_ALL, K::Button, u"全て初期化(&X)", {228, 286, 290, 300}},
+        {IDC_SETTING_RESET_PAGE, K::Button, u"現在のページを初期化(&U)", {294, 286, 402, 300}},
         {IDC_SETTING_HELP, K::Button, u"ヘルプ(&H)", {360, 270, 402, 284}, true, true},
     }};
 
@@ -33,44 +33,50 @@ const SDialogTemplate kKeyConfigPage{
     {287, 209},
     {{IDC_STATIC, K::Label, u"左の一覧からキー設定を変更したいデバイスの種類を選択してください。", {6, 6, 280, 30}}}};
 
-// A volume column: label, vertical trackbar, value, and the play switch when it has one.
-constexpr LONG kColumn = 46;
+// A volume column: label, vertical trackbar, value, and the play switch when it has one. The music's
+// group holds two columns, the second wide enough for its label; four groups of one follow.
+constexpr LONG kFadedColumn = 48;
+constexpr LONG kFirstGroup = 104;
+constexpr LONG kGroup = 46;
+constexpr LONG Group(LONG n) {
+    return kFirstGroup + n * kGroup;
+}
 
 const SDialogTemplate kSoundPage{
     u"",
     {287, 209},
     {
-        {IDC_STATIC, K::GroupBox, u"ＢＧＭ", {2, 0, 2 + 2 * kColumn, 122}},
+        {IDC_STATIC, K::GroupBox, u"ＢＧＭ", {2, 0, kFirstGroup - 2, 122}},
         {IDC_SOUND_BGM_LABEL, K::Label, u"音量(&B)", {6, 10, 46, 20}},
         {IDC_SOUND_BGM, K::Trackbar, u"", {12, 22, 36, 96}, false, false, true},
         {IDC_SOUND_BGM_VALUE, K::Label, u"", {10, 98, 46, 108}},
         {IDC_SOUND_BGM_PLAY, K::CheckBox, u"再生(&N)", {6, 108, 46, 120}},
-        {IDC_SOUND_FADED_LABEL, K::Label, u"フェード後(&D)", {6 + kColumn, 10, 46 + kColumn + 6, 20}},
-        {IDC_SOUND_FADED, K::Trackbar, u"", {12 + kColumn, 22, 36 + kColumn, 96}, false, false, true},
-        {IDC_SOUND_FADED_VALUE, K::Label, u"", {10 + kColumn, 98, 46 + kColumn, 108}},
-        {IDC_STATIC, K::GroupBox, u"効果音", {4 + 2 * kColumn, 0, 2 + 3 * kColumn, 122}},
-        {IDC_SOUND_SE_LABEL, K::Label, u"音量(&S)", {8 + 2 * kColumn, 10, 46 + 2 * kColumn, 20}},
-        {IDC_SOUND_SE, K::Trackbar, u"", {12 + 2 * kColumn, 22, 36 + 2 * kColumn, 96}, false, false, true},
-        {IDC_SOUND_SE_VALUE, K::Label, u"", {10 + 2 * kColumn, 98, 46 + 2 * kColumn, 108}},
-        {IDC_SOUND_SE_PLAY, K::CheckBox, u"再生(&L)", {8 + 2 * kColumn, 108, 46 + 2 * kColumn, 120}},
-        {IDC_STATIC, K::GroupBox, u"音声", {4 + 3 * kColumn, 0, 2 + 4 * kColumn, 122}},
-        {IDC_SOUND_VOICE_LABEL, K::Label, u"音量(&V)", {8 + 3 * kColumn, 10, 46 + 3 * kColumn, 20}},
-        {IDC_SOUND_VOICE, K::Trackbar, u"", {12 + 3 * kColumn, 22, 36 + 3 * kColumn, 96}, false, false, true},
-        {IDC_SOUND_VOICE_VALUE, K::Label, u"", {10 + 3 * kColumn, 98, 46 + 3 * kColumn, 108}},
-        {IDC_SOUND_VOICE_PLAY, K::CheckBox, u"再生(&K)", {8 + 3 * kColumn, 108, 46 + 3 * kColumn, 120}},
-        {IDC_STATIC, K::GroupBox, u"ムービー", {4 + 4 * kColumn, 0, 2 + 5 * kColumn, 122}},
-        {IDC_SOUND_MOVIE_LABEL, K::Label, u"音量(&V)", {8 + 4 * kColumn, 10, 46 + 4 * kColumn, 20}},
-        {IDC_SOUND_MOVIE, K::Trackbar, u"", {12 + 4 * kColumn, 22, 36 + 4 * kColumn, 96}, false, false, true},
-        {IDC_SOUND_MOVIE_VALUE, K::Label, u"", {10 + 4 * kColumn, 98, 46 + 4 * kColumn, 108}},
-        {IDC_SOUND_MOVIE_PLAY, K::CheckBox, u"再生(&K)", {8 + 4 * kColumn, 108, 46 + 4 * kColumn, 120}},
-        {IDC_STATIC, K::GroupBox, u"システム", {4 + 5 * kColumn, 0, 285, 122}},
-        {IDC_SOUND_SYSTEM_LABEL, K::Label, u"音量(&E)", {8 + 5 * kColumn, 10, 46 + 5 * kColumn, 20}},
-        {IDC_SOUND_SYSTEM, K::Trackbar, u"", {12 + 5 * kColumn, 22, 36 + 5 * kColumn, 96}, false, false, true},
-        {IDC_SOUND_SYSTEM_VALUE, K::Label, u"", {10 + 5 * kColumn, 98, 46 + 5 * kColumn, 108}},
-        {IDC_SOUND_SYSTEM_PLAY, K::CheckBox, u"再生(&J)", {8 + 5 * kColumn, 108, 46 + 5 * kColumn, 120}},
+        {IDC_SOUND_FADED_LABEL, K::Label, u"フェード後(&D)", {kFadedColumn, 10, kFirstGroup - 4, 20}},
+        {IDC_SOUND_FADED, K::Trackbar, u"", {kFadedColumn + 10, 22, kFadedColumn + 34, 96}, false, false, true},
+        {IDC_SOUND_FADED_VALUE, K::Label, u"", {kFadedColumn + 8, 98, kFadedColumn + 44, 108}},
+        {IDC_STATIC, K::GroupBox, u"効果音", {Group(0), 0, Group(0) + 44, 122}},
+        {IDC_SOUND_SE_LABEL, K::Label, u"音量(&S)", {Group(0) + 4, 10, Group(0) + 42, 20}},
+        {IDC_SOUND_SE, K::Trackbar, u"", {Group(0) + 10, 22, Group(0) + 34, 96}, false, false, true},
+        {IDC_SOUND_SE_VALUE, K::Label, u"", {Group(0) + 8, 98, Group(0) + 42, 108}},
+        {IDC_SOUND_SE_PLAY, K::CheckBox, u"再生(&L)", {Group(0) + 2, 108, Group(0) + 42, 120}},
+        {IDC_STATIC, K::GroupBox, u"音声", {Group(1), 0, Group(1) + 44, 122}},
+        {IDC_SOUND_VOICE_LABEL, K::Label, u"音量(&V)", {Group(1) + 4, 10, Group(1) + 42, 20}},
+        {IDC_SOUND_VOICE, K::Trackbar, u"", {Group(1) + 10, 22, Group(1) + 34, 96}, false, false, true},
+        {IDC_SOUND_VOICE_VALUE, K::Label, u"", {Group(1) + 8, 98, Group(1) + 42, 108}},
+        {IDC_SOUND_VOICE_PLAY, K::CheckBox, u"再生(&K)", {Group(1) + 2, 108, Group(1) + 42, 120}},
+        {IDC_STATIC, K::GroupBox, u"ムービー", {Group(2), 0, Group(2) + 44, 122}},
+        {IDC_SOUND_MOVIE_LABEL, K::Label, u"音量(&V)", {Group(2) + 4, 10, Group(2) + 42, 20}},
+        {IDC_SOUND_MOVIE, K::Trackbar, u"", {Group(2) + 10, 22, Group(2) + 34, 96}, false, false, true},
+        {IDC_SOUND_MOVIE_VALUE, K::Label, u"", {Group(2) + 8, 98, Group(2) + 42, 108}},
+        {IDC_SOUND_MOVIE_PLAY, K::CheckBox, u"再生(&K)", {Group(2) + 2, 108, Group(2) + 42, 120}},
+        {IDC_STATIC, K::GroupBox, u"システム", {Group(3), 0, Group(3) + 44, 122}},
+        {IDC_SOUND_SYSTEM_LABEL, K::Label, u"音量(&E)", {Group(3) + 4, 10, Group(3) + 42, 20}},
+        {IDC_SOUND_SYSTEM, K::Trackbar, u"", {Group(3) + 10, 22, Group(3) + 34, 96}, false, false, true},
+        {IDC_SOUND_SYSTEM_VALUE, K::Label, u"", {Group(3) + 8, 98, Group(3) + 42, 108}},
+        {IDC_SOUND_SYSTEM_PLAY, K::CheckBox, u"再生(&J)", {Group(3) + 2, 108, Group(3) + 42, 120}},
         {IDC_SOUND_FADE_ON_VOICE, K::CheckBox, u"音声再生時に BGM をフェード(&F)", {6, 128, 280, 140}},
-        {IDC_SOUND_FADE_TIME_LABEL, K::Label, u"フェード時間(&T) :", {16, 146, 82, 156}},
-        {IDC_SOUND_FADE_TIME, K::Trackbar, u"", {84, 144, 230, 156}},
+        {IDC_SOUND_FADE_TIME_LABEL, K::Label, u"フェード時間(&T) :", {16, 146, 88, 156}},
+        {IDC_SOUND_FADE_TIME, K::Trackbar, u"", {90, 144, 230, 156}},
         {IDC_SOUND_FADE_TIME_VALUE, K::Label, u"", {234, 146, 282, 156}},
         {IDC_SOUND_VOICE_WAITS_FOR_FADE, K::CheckBox, u"フェードが終わるまで音声を再生しない(&G)", {16, 162, 280, 174}},
         {IDC_SOUND_STOP_VOICE_ON_PAGE, K::CheckBox, u"ページ送りの時に音声を停止(&A)", {6, 180, 280, 192}},
@@ -88,9 +94,9 @@ const SDialogTemplate kTextPage{
         {IDC_TEXT_SPEED_FAST, K::Label, u"速い", {64, 20, 84, 30}},
         {IDC_TEXT_SPEED, K::Trackbar, u"", {86, 18, 242, 30}},
         {IDC_TEXT_SPEED_SLOW, K::Label, u"遅い", {246, 20, 282, 30}},
-        {IDC_TEXT_AUTO_WAIT_LABEL, K::Label, u"改頁待ち", {6, 36, 40, 46}},
-        {IDC_TEXT_AUTO_BASE_LABEL, K::Label, u"基本(&P)", {40, 36, 62, 46}},
-        {IDC_TEXT_AUTO_BASE_SHORT, K::Label, u"短い", {64, 36, 84, 46}},
+        {IDC_TEXT_AUTO_WAIT_LABEL, K::Label, u"改頁待ち", {6, 36, 38, 46}},
+        {IDC_TEXT_AUTO_BASE_LABEL, K::Label, u"基本(&P)", {38, 36, 66, 46}},
+        {IDC_TEXT_AUTO_BASE_SHORT, K::Label, u"短い", {66, 36, 84, 46}},
         {IDC_TEXT_AUTO_BASE, K::Trackbar, u"", {86, 34, 242, 46}},
         {IDC_TEXT_AUTO_BASE_LONG, K::Label, u"長い", {246, 36, 282, 46}},
         {IDC_TEXT_AUTO_PER_CHAR_LABEL, K::Label, u"文字単位(&O)", {6, 52, 62, 62}},
@@ -286,23 +292,23 @@ const SDialogTemplate kXInputVibrationPage{
 // Eight axis rows: the label, the minus trackbar (far end to centre) and the plus trackbar (centre
 // to far end).
 #define TVX_ANALOG_ROW(i, text)                                                                  \
-    {AnalogAxisLabel(i), K::Label, text, {6, 32 + (i)*20, 84, 42 + (i)*20}},                      \
-        {AnalogMinusTrackbar(i), K::Trackbar, u"", {86, 30 + (i)*20, 182, 42 + (i)*20}},          \
-        {AnalogPlusTrackbar(i), K::Trackbar, u"", {184, 30 + (i)*20, 280, 42 + (i)*20}}
+    {AnalogAxisLabel(i), K::Label, text, {6, 32 + (i)*20, 96, 42 + (i)*20}},                      \
+        {AnalogMinusTrackbar(i), K::Trackbar, u"", {98, 30 + (i)*20, 188, 42 + (i)*20}},          \
+        {AnalogPlusTrackbar(i), K::Trackbar, u"", {190, 30 + (i)*20, 280, 42 + (i)*20}}
 const SDialogTemplate kAnalogPage{
     u"",
     {287, 209},
     {
-        {IDC_ANALOG_PAD, K::DropDownList, u"", {6, 4, 160, 16}},
-        {IDC_ANALOG_RESET, K::Button, u"現在のコントローラをリセット(&R)", {164, 3, 281, 17}},
-        {IDC_ANALOG_MAX_LABEL, K::Label, u"最大", {86, 20, 120, 28}},
-        {IDC_ANALOG_CENTRE_LABEL, K::Label, u"中心", {170, 20, 200, 28}},
+        {IDC_ANALOG_PAD, K::DropDownList, u"", {6, 4, 148, 16}},
+        {IDC_ANALOG_RESET, K::Button, u"現在のコントローラをリセット(&R)", {150, 3, 281, 17}},
+        {IDC_ANALOG_MAX_LABEL, K::Label, u"最大", {98, 20, 132, 28}},
+        {IDC_ANALOG_CENTRE_LABEL, K::Label, u"中心", {174, 20, 204, 28}},
         TVX_ANALOG_ROW(0, u"X軸(&X) :"), TVX_ANALOG_ROW(1, u"Y軸(&Y) :"), TVX_ANALOG_ROW(2, u"Z軸(&Z) :"),
         TVX_ANALOG_ROW(3, u"X回転(&A) :"), TVX_ANALOG_ROW(4, u"Y回転(&B) :"), TVX_ANALOG_ROW(5, u"Z回転(&C) :"),
         TVX_ANALOG_ROW(6, u"トリガー１(&1) :"), TVX_ANALOG_ROW(7, u"トリガー２(&2) :"),
         {IDC_ANALOG_DEBUG_LABEL, K::Label, u"デバッグ用入力値", {6, 194, 100, 204}},
-        {IDC_PAD_NOTICE_ICON, K::Label, u"", {110, 194, 120, 204}, true},
-        {IDC_PAD_NOTICE, K::Label, u"このゲームコントローラは無効になっています。", {122, 194, 281, 204}, true},
+        {IDC_PAD_NOTICE_ICON, K::Label, u"", {6, 194, 16, 204}, true},
+        {IDC_PAD_NOTICE, K::Label, u"このゲームコントローラは無効になっています。", {18, 194, 281, 204}, true},
     }};
 #undef TVX_ANALOG_ROW
 

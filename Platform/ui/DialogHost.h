@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Platform/ui/DialogState.h"
@@ -26,5 +27,17 @@ using DialogFrameHook =
     std::function<void(const CDialogState& dialog, UINT width, UINT height, const std::vector<BYTE>& rgba)>;
 // Null removes the hook.
 void SetDialogFrameHook(DialogFrameHook hook);
+
+// A control whose text needs more room than its box gives, as the dialog face draws it (pixels).
+struct STextOverflow {
+    WORD id;
+    std::u16string text;
+    float needed;  // a label: the height of its wrapped lines; other kinds: the width
+    float room;
+};
+// Every control of the dialog (hidden ones too, as they may show) whose text does not fit its box:
+// a label whose wrapped lines are taller than its box, a check box, radio button, button or group
+// box whose text runs past its box. Measured in an ImGui context of its own.
+std::vector<STextOverflow> FindTextOverflows(const CDialogState& dialog);
 
 }  // namespace Platform::Ui

@@ -4,12 +4,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Platform/ui/DialogHost.h"
 #include "Platform/font/FontInternal.h"
 #include "Platform/input/KeyboardInternal.h"
 #include "Platform/win/VirtualKey.h"
@@ -38,6 +40,16 @@ std::vector<CDialogState*> OpenPopups(const CDialogState& dialog) {
 namespace {
 
 constexpr float kFontPixels = 12.0f;  // 9 points at 96 dpi
+constexpr float kGroupTitleInset = 6.0f;  // a group box's title from its left edge
+// Check boxes and radio buttons: a 14-pixel mark 3 pixels before the text, near the system's 13 and
+// 3, so that the forms' narrow boxes hold their texts.
+constexpr float kCheckPaddingY = 1.0f;
+constexpr float kCheckSpacing = 3.0f;
+
+void InrPushCheckStyle() {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, kCheckPaddingY));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(kCheckSpacing, ImGui::GetStyle().ItemInnerSpacing.y));
+}
 
 // Screen pixels minus ImGui's pixels of the dialog being drawn (DrawDialogWindow sets it).
 ImVec2 g_screenOffset;
@@ -118,6 +130,19 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
     }
     if (verb == "hover" && count == 1 && parts.size() == 2) {
         dialog.MouseMove(static_cast<WORD>(numbers[0]));
+        return 0;
+    }
+    if (verb == "point" && count == 2 && parts.size() == 3) {
+        // A pointer move in the dialog's window, as the window system reports one: what it hovers
+        // is found as the player's pointer is.
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+            SDL_Event motion{};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.windowID = SDL_GetWindowID(window);
+            motion.motion.x = static_cast<Sint32>(numbers[0]);
+            motion.motion.y = static_cast<Sint32>(numbers[1]);
+            SDL_PushEvent(&motion);
+        }
         return 0;
     }
     if (verb == "key" && count == 2 && parts.size() == 3) {
@@ -282,7 +307,7 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                 const ImVec2 topLeft(origin.x + at.x, origin.y + at.y + kFontPixels / 2);
                 draw->AddRect(topLeft, ImVec2(origin.x + at.x + size.x, origin.y + at.y + size.y),
                               ImGui::GetColorU32(ImGuiCol_Border));
-                ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x + 6, origin.y + at.y));
+                ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x + kGroupTitleInset, origin.y + at.y));
                 ImGui::TextUnformatted(Utf16ToUtf8(StripAccessMarks(control.text)).c_str());
                 pointable = false;
                 break;
@@ -307,13 +332,17 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                 break;
             }
             case EControlKind::CheckBox: {
+                InrPushCheckStyle();
                 bool checked = control.checked;
                 if (ImGui::Checkbox(InrLabel(control.text, id).c_str(), &checked)) dialog.Click(id);
+                ImGui::PopStyleVar(2);
                 break;
             }
             case EControlKind::RadioButton:
+                InrPushCheckStyle();
                 if (ImGui::RadioButton(InrLabel(control.text, id).c_str(), control.checked) && !control.checked)
                     dialog.Click(id);
+                ImGui::PopStyleVar(2);
                 break;
             case EControlKind::Trackbar: {
                 const ImVec2 low = ImGui::GetCursorScreenPos();
@@ -546,15 +575,30 @@ void SendDialogText(CDialogState& dialog, const char* utf8) {
     }
 }
 
+namespace {
+
+// Whether the pointer is at a new place over this dialog since it was last drawn. ImGui's own delta
+// misses the first place the pointer is seen at, as when it enters the window in one jump.
+const CDialogState* g_pointerDialog = nullptr;
+ImVec2 g_pointerAt;
+bool InrPointerMoved(const CDialogState& dialog) {
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    if (!ImGui::IsMousePosValid(&at)) return false;
+    const bool moved = g_pointerDialog != &dialog || at.x != g_pointerAt.x || at.y != g_pointerAt.y;
+    g_pointerDialog = &dialog;
+    g_pointerAt = at;
+    return moved;
+}
+
+}  // namespace
+
 void DrawDialogControls(CDialogState& dialog) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     bool overChild = false;
     WORD childHovered = 0;
     const WORD hovered = InrDrawControls(dialog, origin, &overChild, &childHovered);
     // A control (or the dialog) hears of the pointer when it moves, as with mouse-move messages.
-    const ImGuiIO& io = ImGui::GetIO();
-    if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) &&
-        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
+    if (InrPointerMoved(dialog) && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
         if (overChild && dialog.Child())
             dialog.Child()->MouseMove(childHovered);
         else
@@ -621,6 +665,64 @@ ImGuiContext* CreateDialogImGuiContext() {
     ImGui::StyleColorsLight();
     return context;
 }
+
+}  // namespace Platform::Ui::Inr
+
+namespace Platform::Ui {
+
+std::vector<STextOverflow> FindTextOverflows(const CDialogState& dialog) {
+    ImGuiContext* const previous = ImGui::GetCurrentContext();
+    ImGuiContext* const context = Inr::CreateDialogImGuiContext();
+    Inr::CDialogFont face;
+    face.Update(dialog);
+    std::vector<STextOverflow> out;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->Fonts.empty()) {
+        ImGui::DestroyContext(context);
+        ImGui::SetCurrentContext(previous);
+        return out;
+    }
+    const ImFont* font = atlas->Fonts[0];
+    const ImGuiStyle& style = ImGui::GetStyle();
+    for (const CDialogState::SControl& c : dialog.Controls()) {
+        const std::string text = Utf16ToUtf8(StripAccessMarks(c.text));
+        if (text.empty()) continue;
+        const RECT& box = c.form.box;
+        const float width = static_cast<float>(DialogUnitsToPixelsX(box.right - box.left));
+        const float height = static_cast<float>(DialogUnitsToPixelsY(box.bottom - box.top));
+        const ImVec2 line = font->CalcTextSizeA(Inr::kFontPixels, FLT_MAX, 0.0f, text.c_str());
+        float needed = 0, room = width;
+        switch (c.form.kind) {
+            case EControlKind::Label:
+                // Drawn wrapped at the box's width: what matters is whether the lines fit its height.
+                needed = font->CalcTextSizeA(Inr::kFontPixels, FLT_MAX, width, text.c_str()).y;
+                room = height;
+                break;
+            case EControlKind::CheckBox:
+            case EControlKind::RadioButton:
+                needed = Inr::kFontPixels + 2 * Inr::kCheckPaddingY + Inr::kCheckSpacing + line.x;
+                break;
+            case EControlKind::Button:
+            case EControlKind::DefaultButton:
+                needed = line.x + 2 * style.FramePadding.x;
+                break;
+            case EControlKind::GroupBox:
+                needed = Inr::kGroupTitleInset + line.x;
+                break;
+            default:
+                continue;
+        }
+        // Half a pixel for the face's rounding.
+        if (needed > room + 0.5f) out.push_back({c.form.id, c.text, needed, room});
+    }
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+    return out;
+}
+
+}  // namespace Platform::Ui
+
+namespace Platform::Ui::Inr {
 
 bool HasDisplay() {
     const char* driver = SDL_GetCurrentVideoDriver();

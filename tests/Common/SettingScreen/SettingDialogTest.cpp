@@ -419,6 +419,22 @@ TEST_F(SettingDialogTest, VolumeTrackbarsPageByAFifthOfTheirRange) {
     expectVolumeTrackbar(sheet.PageDialog(), IDC_CHARACTER_VOLUME);
 }
 
+// No text of the sheet or of any of its pages needs more room than its control gives, with the
+// texts the pages set when they open.
+TEST_F(SettingDialogTest, EveryPageFitsItsTexts) {
+    CSheet sheet(&target);
+    auto expectFits = [](const CDialogState& dialog, const char* where) {
+        for (const Platform::Ui::STextOverflow& o : Platform::Ui::FindTextOverflows(dialog))
+            ADD_FAILURE() << where << ": control " << o.id << " \"" << Platform::Utf16ToUtf8(o.text) << "\" needs " << o.needed
+                          << " px, has " << o.room;
+    };
+    expectFits(*sheet.dialog, "the sheet");
+    for (const SSettingPageRow* row = SettingPageTable(); row->proc; ++row) {
+        sheet.Page(row->key);
+        expectFits(sheet.PageDialog(), Platform::Utf16ToUtf8(row->title).c_str());
+    }
+}
+
 // The tree and the sound page with its labels, drawn by the stand-alone host.
 TEST_F(SettingDialogTest, TheStandAloneHostDrawsTheTreeAndTheSoundPage) {
     TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:40");

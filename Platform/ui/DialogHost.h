@@ -2,7 +2,8 @@
 // 3.3 context), drawn with Dear ImGui from the dialog's control table. Main thread only.
 //
 // Scripted steps for headless runs come from TALVONEX_DIALOG_STEPS, one a frame, comma-separated:
-// "click:ID", "select:ID:INDEX", "slide:ID:POSITION", "hover:ID" (0 for the dialog itself), "key:ID:VK" (the
+// "click:ID", "select:ID:INDEX", "slide:ID:POSITION", "hover:ID" (0 for the dialog itself), "point:X:Y" (a
+// pointer move to that pixel of the dialog's window, as the window system reports one), "key:ID:VK" (the
 // control focused and the virtual key pressed there) and "wait:MS" (no step for
 // that long, while frames and timers go on). Without a display, a dialog whose steps have run
 // out gets the cancel command (and ends with IDCANCEL), so that no run waits for a player.

@@ -240,7 +240,7 @@ SThumb InrThumb(const CDialogState::SControl& c, float trackLength) {
     constexpr float padding = 2.0f;
     const float slider = std::max(trackLength - 2 * padding, 1.0f);
     const int span = c.rangeMax - c.rangeMin;
-    const float length = std::min(std::max(slider / float(span + 1), ImGui::GetStyle().GrabMinSize), slider);
+    const float length = std::min(std::max(slider / (float(span) + 1.0f), ImGui::GetStyle().GrabMinSize), slider);
     const float t = span > 0 ? float(c.position - c.rangeMin) / float(span) : 0.0f;
     return {padding + t * (slider - length), length, slider - length, padding};
 }

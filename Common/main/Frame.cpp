@@ -1,7 +1,7 @@
 #include "Common/main/Frame.h"
 
 #include "Common/MainWindow.h"
-#include "Common/SaveControl/PlayTime.h"
+#include "Common/SaveRecord/PlayTime.h"
 #include "Common/SaveControl/PlayTimeFlag.h"
 #include "Common/ScenarioControl/ScenarioMode.h"
 #include "Common/SoundControl/SoundBank.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/SettingScreen/SettingControlIds.h"
 #include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInfFile.h"

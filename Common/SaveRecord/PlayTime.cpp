@@ -1,4 +1,4 @@
-#include "Common/SaveControl/PlayTime.h"
+#include "Common/SaveRecord/PlayTime.h"
 
 namespace {
 ULONGLONG g_playTimeMs = 0;

@@ -50,12 +50,12 @@ set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cp
 # folders of one floor include none of each other, but the start-up and the main loop on the top
 # floor, which the start-up rule above keeps to themselves. A new folder takes its floor here.
 set(common_floors
-  "Utilitys AnimationControl GameRes cdreader"    # helpers, motion curves, game tables, script files
+  "Utilitys AnimationControl GameRes cdreader SaveRecord"  # helpers, curves, tables, scripts, save primitives
+  "SystemOption"                                  # the settings record
   "DirectGraphics UserInterface"                  # drawing, pictures and input
   "TaskSystem"                                    # tasks and frames
-  "SaveControl Menu"                              # save records, slots, thumbnails; the task menu
-  "SystemOption TextControl"                      # the settings record; text fields
-  "SoundControl vgs"                              # sound; picture sets
+  "Menu TextControl"                              # the task menu; text fields
+  "SaveControl SoundControl vgs"                  # save slots, thumbnails; sound; picture sets
   "ScenarioControl eso"                           # the script's run; animations
   "AdvObject EffectControl WindowControl"         # scene objects, effects, windows and dialogs
   "BackLogControl SaveScreen SettingScreen"       # the screens over them
@@ -64,13 +64,9 @@ set(common_floors
 set(start_up_floor "Initial main MainWindow")
 
 # Arrows that run up the floors, each a file pattern and the header it may include: a save slot
-# stores the script's variables, read-text flags and text packs, and forgets a deleted slot as the
-# last one saved; the cursor glide takes the player's cursor setting.
+# stores the script's variables and read-text flags, and forgets a deleted slot as the last one saved.
 set(floor_exceptions
-  "^Common/SaveControl/(GlobalSave|LocalSave)\\.(h|cpp)$" "^Common/ScenarioControl/(ScenarioVariable|ReadTextFlags)\\.h$"
-  "^Common/SaveControl/LocalSave\\.cpp$" "^Common/TextControl/AdvTextInfoPack\\.h$"
-  "^Common/SaveControl/LocalSaveSlot\\.cpp$" "^Common/SystemOption/SystemInf\\.h$"
-  "^Common/UserInterface/CursorGlide\\.cpp$" "^Common/SystemOption/SystemInf\\.h$")
+  "^Common/SaveControl/(GlobalSave|LocalSave)\\.(h|cpp)$" "^Common/ScenarioControl/(ScenarioVariable|ReadTextFlags)\\.h$")
 
 # The folder of a Common/ path (a file directly in Common/ is a folder of its own, by its stem),
 # else empty.

@@ -4,7 +4,7 @@
 // the data chunk header of the file layer.
 #include <cstdint>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Common/AdvObject/ImageBuffer.h"
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/Utilitys/Utility.h"
 #include "Lib/app/Log.h"
 

@@ -6,7 +6,7 @@
 
 #include "Common/AdvObject/AdvObject.h"
 #include "Common/AdvObject/AdvObjectManager.h"
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Lib/app/Log.h"
 
 namespace AdvObject {

@@ -1,6 +1,6 @@
 #include "Common/EffectControl/EffectSaveBlock.h"
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Lib/app/Log.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "Common/SaveControl/PlayerDataFile.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/PlayerDataFile.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/ScenarioControl/ReadTextFlags.h"
 #include "Common/ScenarioControl/ScenarioVariable.h"
 #include "Common/Utilitys/AppFolders.h"

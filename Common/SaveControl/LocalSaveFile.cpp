@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Common/DirectGraphics/Surface.h"
-#include "Common/SaveControl/PlayerDataFile.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/PlayerDataFile.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/SaveControl/SaveDataInterface.h"
-#include "Common/SaveControl/SaveSyncName.h"
+#include "Common/SaveRecord/SaveSyncName.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/DirectGraphics/PngUtility.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "Common/SaveControl/SaveSyncName.h"
+#include "Common/SaveRecord/SaveSyncName.h"
 #include "Lib/app/Log.h"
 
 namespace {

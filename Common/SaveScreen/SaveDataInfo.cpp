@@ -6,7 +6,7 @@
 #include "Common/DirectGraphics/GsCopy.h"
 #include "Common/GameRes/GameLabels.h"
 #include "Common/SaveControl/LocalSaveDeque.h"
-#include "Common/SaveControl/PlayTime.h"
+#include "Common/SaveRecord/PlayTime.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/TextControl/TextStyle.h"

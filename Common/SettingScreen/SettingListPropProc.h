@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Common/SettingScreen/SettingControlIds.h"
 #include "Common/SystemOption/AnalogKeySetting.h"
 #include "Common/SystemOption/KeyAssign.h"
 #include "Lib/dx/360Controller.h"
@@ -27,6 +28,19 @@ public:
     WORD m_hovered = 0;  // the page's control under the pointer
 };
 
+// The sound page's volume trackbars (prepared by InitVolumeTrackbar, the top meaning loud), the
+// label of each value and the settings channel it edits (5: the music after its fade).
+struct SVolumeControl {
+    WORD trackbar;
+    WORD value;
+    DWORD channel;
+};
+constexpr SVolumeControl kSoundVolumeControls[] = {
+    {IDC_SOUND_BGM, IDC_SOUND_BGM_VALUE, 0},     {IDC_SOUND_FADED, IDC_SOUND_FADED_VALUE, 5},
+    {IDC_SOUND_SE, IDC_SOUND_SE_VALUE, 1},       {IDC_SOUND_VOICE, IDC_SOUND_VOICE_VALUE, 2},
+    {IDC_SOUND_MOVIE, IDC_SOUND_MOVIE_VALUE, 3}, {IDC_SOUND_SYSTEM, IDC_SOUND_SYSTEM_VALUE, 4},
+};
+
 // The text page's preview: 37 squares typed and waited for as the text speed and the auto-mode
 // waits of the working copy say.
 constexpr UINT_PTR SETTING_PREVIEW_TIMER = 100;
@@ -41,16 +55,6 @@ public:
 
 // The key pages (keyboard, DirectInput, XInput): the rows of the edited key table, one per entry
 // in table order, as the list shows them.
-constexpr WORD IDC_KEY_PAD = 1180;
-constexpr WORD IDC_KEY_LIST = 1117;
-constexpr WORD IDC_KEY_HELP = 1119;
-constexpr WORD IDC_KEY_EDIT_LABEL = 1158;
-constexpr WORD IDC_KEY_EDIT = 1153;
-constexpr WORD IDC_KEY_ASSIGN = 1120;
-constexpr WORD IDC_KEY_HOLDER = 1157;
-constexpr WORD IDC_KEY_DELETE = 1154;
-constexpr WORD IDC_KEY_NOTICE_ICON = 1395;
-constexpr WORD IDC_KEY_NOTICE = 1394;
 // The list's colours; a placeholder's key is drawn in background × 6/8 + text / 4 per channel.
 constexpr COLORREF KEY_PAGE_WINDOW_COLOUR = 0xFFFFFF;
 constexpr COLORREF KEY_PAGE_TEXT_COLOUR = 0x000000;
@@ -63,20 +67,14 @@ public:
 };
 
 // The character page: its list, the colour and voice controls of the current category.
-constexpr WORD IDC_CHARACTER_LIST = 1266;
-constexpr WORD IDC_CHARACTER_COLOUR_ON = 1268;
-constexpr WORD IDC_CHARACTER_VOICE_ON = 1269;
-constexpr WORD IDC_CHARACTER_VOLUME = 1028;
-constexpr WORD kCharacterColourControls[] = {1270, 1267};
-constexpr WORD kCharacterVoiceControls[] = {1271, 1272, 1273, 1028};
-constexpr WORD IDC_CHARACTER_COLOUR = 1267;
+constexpr WORD kCharacterColourControls[] = {IDC_CHARACTER_COLOUR_LABEL, IDC_CHARACTER_COLOUR};
+constexpr WORD kCharacterVoiceControls[] = {IDC_CHARACTER_VOLUME_LABEL, IDC_CHARACTER_VOLUME_MIN, IDC_CHARACTER_VOLUME_MAX,
+                                            IDC_CHARACTER_VOLUME};
 constexpr int CHARACTER_COLUMN_COLOUR = 1;
 constexpr int CHARACTER_COLUMN_VOICE = 2;
 
-// The pop-up volume slider: dialog 217, a borderless pop-up holding trackbar 1324, over its owner
+// The pop-up volume slider: a borderless pop-up holding one trackbar, over its owner
 // page. It closes as soon as it loses the activation and passes every scroll to the page.
-constexpr WORD IDD_POPUP_VOLUME = 217;
-constexpr WORD IDC_POPUP_VOLUME = 1324;
 class CPopupVolumeSlider : private Platform::Ui::IDialogHandler {
 public:
     CPopupVolumeSlider() = default;
@@ -114,14 +112,6 @@ public:
 };
 
 // The controller pages.
-constexpr WORD IDC_PAD_NOTICE_ICON = 1395;
-constexpr WORD IDC_PAD_NOTICE = 1394;
-constexpr WORD IDC_DI_FORCE_PAD = 1182;
-constexpr WORD IDC_DI_TEST_HIGH = 1341;
-constexpr WORD IDC_DI_TEST_LOW = 1298;
-constexpr WORD IDC_XI_TEST = 1289;
-constexpr WORD IDC_ANALOG_PAD = 1180;
-constexpr WORD IDC_ANALOG_RESET = 1289;
 constexpr DWORD SETTING_VIBRATION_TEST_MS = 1000;
 constexpr UINT_PTR SETTING_ANALOG_TIMER = 102;
 constexpr DWORD SETTING_ANALOG_TICK_MS = 10;
@@ -151,9 +141,29 @@ struct SConfirmControl {
     DWORD id;
 };
 constexpr SConfirmControl kConfirmControls[] = {
-    {1145, 0}, {1146, 1},  {1050, 2},  {1051, 3},  {1054, 4},  {1055, 5},  {1060, 6},  {1056, 9},
-    {1057, 10}, {1058, 7}, {1059, 8},  {1064, 13}, {1147, 14}, {1148, 15}, {1149, 16}, {1150, 19},
-    {1151, 20}, {1396, 17}, {1397, 18}, {1398, 21}, {1399, 22}, {1152, 23}, {1153, 24},
+    {IDC_CONFIRM_SKIP_UNREAD, 0},
+    {IDC_CONFIRM_SAVE, 1},
+    {IDC_CONFIRM_LOAD, 2},
+    {IDC_CONFIRM_QUICK_SAVE, 3},
+    {IDC_CONFIRM_QUICK_LOAD, 4},
+    {IDC_CONFIRM_CLICK_LOAD, 5},
+    {IDC_CONFIRM_DELETE, 6},
+    {IDC_CONFIRM_APPLY, 9},
+    {IDC_CONFIRM_CANCEL, 10},
+    {IDC_CONFIRM_TITLE, 7},
+    {IDC_CONFIRM_QUIT, 8},
+    {IDC_CONFIRM_SCENARIO_SAVE, 13},
+    {IDC_CONFIRM_EMPTY_APP, 14},
+    {IDC_CONFIRM_DECK_WRITE, 15},
+    {IDC_CONFIRM_DECK_READ, 16},
+    {IDC_CONFIRM_EQUIPPED_APP, 19},
+    {IDC_CONFIRM_EQUIPPED_MEMORY, 20},
+    {IDC_CONFIRM_SCREEN_MODE, 17},
+    {IDC_CONFIRM_BATTLE, 18},
+    {IDC_CONFIRM_TUTORIAL_START, 21},
+    {IDC_CONFIRM_TUTORIAL_END, 22},
+    {IDC_CONFIRM_TRAINING, 23},
+    {IDC_CONFIRM_RECOMMEND, 24},
 };
 
 // The page procedures of the page table.

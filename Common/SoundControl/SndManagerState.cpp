@@ -2,7 +2,7 @@
 // save block.
 #include <new>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"

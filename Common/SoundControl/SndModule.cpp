@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/SoundControl/SndObject.h"
 #include "Common/Utilitys/Utility.h"
 #include "Lib/app/Log.h"

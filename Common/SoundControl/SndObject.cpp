@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/TaskSystem/TaskFrameInput.h"

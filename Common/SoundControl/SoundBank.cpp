@@ -11,6 +11,7 @@
 #include "Lib/app/MsgBox.h"
 #include "Lib/user/FormatString.h"
 #include "Lib/user/LumaviAudio.h"
+#include "Platform/ui/DialogState.h"
 
 namespace {
 
@@ -161,4 +162,9 @@ LONG VolumeToDecibels(LONG volume) {
     if (volume <= 0) return DSBVOLUME_MIN;
     if (volume >= 255) return DSBVOLUME_MAX;
     return static_cast<LONG>(4000.0 * std::log10(volume / 255.0));
+}
+
+bool InitVolumeTrackbar(Platform::Ui::CDialogState& dialog, WORD id) {
+    return dialog.SetTrackbarRange(id, 0, VOLUME_TRACKBAR_MAX) && dialog.SetTrackbarPageSize(id, VOLUME_TRACKBAR_PAGE) &&
+           dialog.SetTrackbarTickFrequency(id, VOLUME_TRACKBAR_TICKS);
 }

@@ -126,6 +126,16 @@ void ShowSoundError(DWORD kind, const WCHAR* name, LONG number, const WCHAR* cat
 // else 4000 × log10(v / 255) truncated toward zero.
 LONG VolumeToDecibels(LONG volume);
 
+namespace Platform::Ui {
+class CDialogState;
+}
+// A volume trackbar of a dialog: range 0..255, page size 51, a tick every 43. False (logged by the
+// dialog) when the dialog holds no such trackbar.
+constexpr int VOLUME_TRACKBAR_MAX = 255;
+constexpr int VOLUME_TRACKBAR_PAGE = 51;
+constexpr int VOLUME_TRACKBAR_TICKS = 43;
+bool InitVolumeTrackbar(Platform::Ui::CDialogState& dialog, WORD id);
+
 // Voice ducking.
 HRESULT InitVoiceDucking();
 // Caches the ramp time of the settings; answers it.

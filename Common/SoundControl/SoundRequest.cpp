@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Lib/app/Log.h"
 #include "Lib/user/FormatString.h"
 

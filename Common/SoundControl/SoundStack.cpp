@@ -1,6 +1,6 @@
 #include "Common/SoundControl/SoundStack.h"
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Lib/app/File.h"
 #include "Lib/app/Log.h"

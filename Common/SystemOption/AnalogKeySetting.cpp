@@ -1,6 +1,6 @@
 #include "Common/SystemOption/AnalogKeySetting.h"
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/360Controller.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <new>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
 #include "Lib/dx/360Controller.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Common/SaveControl/PlayerDataFile.h"
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/PlayerDataFile.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/SystemOption/UnsavedSettings.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/AppTitle.h"

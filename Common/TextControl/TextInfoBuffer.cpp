@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/TextControl/TextStyle.h"
 #include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"

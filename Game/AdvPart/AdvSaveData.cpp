@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/SaveSyncName.h"
+#include "Common/SaveRecord/SaveSyncName.h"
 #include "Lib/app/Log.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Common/EffectControl/EffectSaveBlock.h"
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Lib/app/File.h"
 
 constexpr DWORD ADV_NAME_UNITS = 261;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Lib/app/Log.h"
 
 namespace AdvPart {

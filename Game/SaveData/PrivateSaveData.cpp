@@ -6,7 +6,7 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSaveFile.h"
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/SaveControl/SaveThumbnail.h"
 #include "Game/datachar/DataRecords.h"
 #include "Lib/app/Log.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Lib/app/Log.h"
 
 namespace {

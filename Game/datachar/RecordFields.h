@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Game/datachar/NameMap.h"
 #include "Lib/app/lsBinary2.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Game/datachar/DataText.h"

@@ -67,6 +67,16 @@ public:
     }
 
     Uint32 WindowId() const { return SDL_GetWindowID(m_window); }
+    // The pointer as the window's own events report it.
+    void TrackPointer(const SDL_Event& event) {
+        if (event.type == SDL_MOUSEMOTION && event.motion.windowID == WindowId()) {
+            m_pointer = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            m_pointerInside = true;
+        } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == WindowId() &&
+                   event.window.event == SDL_WINDOWEVENT_LEAVE) {
+            m_pointerInside = false;
+        }
+    }
 
     void Frame(CDialogState& dialog) {
         // A box or the logic may have made another context current since the last frame.
@@ -81,6 +91,10 @@ public:
         m_fontTexture = true;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The back end reads the pointer only while SDL counts the window as focused or hovered,
+        // which a modal window over its owner often is not: the window's own motion events count.
+        ImGuiIO& io = ImGui::GetIO();
+        if (!ImGui::IsMousePosValid(&io.MousePos) && m_pointerInside) io.MousePos = m_pointer;
         ImGui::NewFrame();
         Inr::DrawDialogWindow(dialog, 0, 0, m_width, m_height);
         ImGui::Render();
@@ -141,6 +155,8 @@ private:
     bool m_fontTexture = false;
     int m_width = 0;
     int m_height = 0;
+    ImVec2 m_pointer{};
+    bool m_pointerInside = false;
     Inr::CDialogFont m_font;
     SDL_Window* m_previousWindow = nullptr;
     SDL_GLContext m_previousContext = nullptr;
@@ -166,6 +182,7 @@ LONG_PTR RunModalDialog(const SDialogTemplate& form, IDialogHandler* handler, HW
         while (SDL_PollEvent(&event)) {
             // A modal dialog takes the input of its own window only; the owner's is dropped.
             ImGui_ImplSDL2_ProcessEvent(&event);
+            host.TrackPointer(event);
             if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.windowID == host.WindowId())
                 Inr::SendDialogKey(dialog, event.key);
             if (event.type == SDL_TEXTINPUT && event.text.windowID == host.WindowId())

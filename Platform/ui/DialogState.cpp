@@ -7,6 +7,7 @@
 #include "Platform/win/DebugOutput.h"
 #include "Platform/win/Format.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/VirtualKey.h"
 #include "Platform/win/WindowPos.h"
 
 namespace Platform::Ui {
@@ -311,6 +312,30 @@ bool CDialogState::SetTrackbarPageSize(WORD id, int pageSize) {
     return true;
 }
 
+bool CDialogState::SetTrackbarTickFrequency(WORD id, int frequency) {
+    SControl* c = InrFindTrackbar(id, "tick frequency");
+    if (!c || frequency < 0) return false;
+    c->tickFrequency = frequency;
+    return true;
+}
+
+int CDialogState::GetTrackbarPageStep(WORD id) const {
+    const SControl* c = InrFind(id, "page step");
+    if (!c || c->form.kind != EControlKind::Trackbar) return 0;
+    if (c->pageSize > 0) return c->pageSize;
+    return std::max(1, (c->rangeMax - c->rangeMin) / 5);
+}
+
+bool CDialogState::PageTrackbar(WORD id, bool forward) {
+    if (CDialogState* child = InrRoute(id)) return !m_ended && child->PageTrackbar(id, forward);
+    const SControl* c = Find(id);
+    if (!c || c->form.kind != EControlKind::Trackbar) return false;
+    const int step = GetTrackbarPageStep(id);
+    // Widened: a page from a position near INT_MAX must not wrap.
+    const long long target = static_cast<long long>(c->position) + (forward ? step : -step);
+    return Slide(id, static_cast<int>(std::clamp<long long>(target, c->rangeMin, c->rangeMax)));
+}
+
 bool CDialogState::SetItemColour(WORD id, COLORREF colour) {
     SControl* c = InrFind(id, "colour");
     if (!c) return false;
@@ -488,6 +513,19 @@ LRESULT CDialogState::SendControlMessage(WORD id, UINT message, WPARAM wParam, L
     if (c->form.kind == EControlKind::Edit && message == WM_CHAR && !m_ended) {
         c->text += static_cast<char16_t>(wParam);
         if (m_handler) m_handler->OnEditUpdate(*this, id);
+    }
+    if (c->form.kind == EControlKind::Trackbar && message == WM_KEYDOWN) {
+        switch (wParam) {
+            case VK_PRIOR: PageTrackbar(id, false); break;
+            case VK_NEXT: PageTrackbar(id, true); break;
+            case VK_LEFT:
+            case VK_UP: Slide(id, c->position > c->rangeMin ? c->position - 1 : c->rangeMin); break;
+            case VK_RIGHT:
+            case VK_DOWN: Slide(id, c->position < c->rangeMax ? c->position + 1 : c->rangeMax); break;
+            case VK_HOME: Slide(id, c->rangeMin); break;
+            case VK_END: Slide(id, c->rangeMax); break;
+            default: break;
+        }
     }
     return 0;
 }

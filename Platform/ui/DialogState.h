@@ -155,7 +155,8 @@ public:
         int position = 0;
         int selectionMin = 0;  // trackbars: the selected range, shown over the track
         int selectionMax = 0;
-        int pageSize = 0;
+        int pageSize = 0;  // 0: a fifth of the range, as the system's trackbars start
+        int tickFrequency = 0;  // 0: no ticks
         COLORREF fill = CELL_COLOUR_DEFAULT;  // buttons: the face painted in this colour (owner-drawn)
         std::vector<SColumn> columns;  // list views
         IControlHook* hook = nullptr;
@@ -217,6 +218,15 @@ public:
     bool SetTrackbarPos(WORD id, int position);
     int GetTrackbarPos(WORD id) const;
     bool SetTrackbarPageSize(WORD id, int pageSize);
+    // A tick every frequency positions from the minimum; 0 shows none.
+    bool SetTrackbarTickFrequency(WORD id, int frequency);
+    // The step of a page key or a click in the channel: the page size set, else a fifth of the
+    // range (at least 1).
+    int GetTrackbarPageStep(WORD id) const;
+    // A click in the channel or a page key: one page towards the maximum (forward) or the
+    // minimum, clamped, heard as a slide. A focused trackbar takes the arrow keys (one position),
+    // Page Up/Down (one page), Home and End as key messages (SendControlMessage).
+    bool PageTrackbar(WORD id, bool forward);
     // Owner-drawn buttons: the colour of their face.
     bool SetItemColour(WORD id, COLORREF colour);
     // The selected range of a trackbar (clamped to its range; max below min is refused).

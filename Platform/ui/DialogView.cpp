@@ -4,11 +4,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "Platform/ui/DialogHost.h"
 #include "Platform/font/FontInternal.h"
 #include "Platform/input/KeyboardInternal.h"
 #include "Platform/win/VirtualKey.h"
@@ -37,6 +40,16 @@ std::vector<CDialogState*> OpenPopups(const CDialogState& dialog) {
 namespace {
 
 constexpr float kFontPixels = 12.0f;  // 9 points at 96 dpi
+constexpr float kGroupTitleInset = 6.0f;  // a group box's title from its left edge
+// Check boxes and radio buttons: a 14-pixel mark 3 pixels before the text, near the system's 13 and
+// 3, so that the forms' narrow boxes hold their texts.
+constexpr float kCheckPaddingY = 1.0f;
+constexpr float kCheckSpacing = 3.0f;
+
+void InrPushCheckStyle() {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, kCheckPaddingY));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(kCheckSpacing, ImGui::GetStyle().ItemInnerSpacing.y));
+}
 
 // Screen pixels minus ImGui's pixels of the dialog being drawn (DrawDialogWindow sets it).
 ImVec2 g_screenOffset;
@@ -117,6 +130,19 @@ DWORD InrApplyStep(CDialogState& dialog, const std::string& step) {
     }
     if (verb == "hover" && count == 1 && parts.size() == 2) {
         dialog.MouseMove(static_cast<WORD>(numbers[0]));
+        return 0;
+    }
+    if (verb == "point" && count == 2 && parts.size() == 3) {
+        // A pointer move in the dialog's window, as the window system reports one: what it hovers
+        // is found as the player's pointer is.
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+            SDL_Event motion{};
+            motion.type = SDL_MOUSEMOTION;
+            motion.motion.windowID = SDL_GetWindowID(window);
+            motion.motion.x = static_cast<Sint32>(numbers[0]);
+            motion.motion.y = static_cast<Sint32>(numbers[1]);
+            SDL_PushEvent(&motion);
+        }
         return 0;
     }
     if (verb == "key" && count == 2 && parts.size() == 3) {
@@ -208,6 +234,54 @@ bool CDialogFont::Update(const CDialogState& dialog) {
 
 namespace {
 
+// The trackbar whose channel took the last press (its dialog and id), while the button is down.
+std::pair<const CDialogState*, WORD> g_pagedTrackbar{};
+
+// Where a slider of this track draws its thumb, along the track (ImGui's own measure: a 2-pixel
+// padding at each end, a thumb of one position's length but at least the style's minimum).
+struct SThumb {
+    float start, length, usable, padding;
+};
+SThumb InrThumb(const CDialogState::SControl& c, float trackLength) {
+    constexpr float padding = 2.0f;
+    const float slider = std::max(trackLength - 2 * padding, 1.0f);
+    const int span = c.rangeMax - c.rangeMin;
+    const float length = std::min(std::max(slider / (float(span) + 1.0f), ImGui::GetStyle().GrabMinSize), slider);
+    const float t = span > 0 ? float(c.position - c.rangeMin) / float(span) : 0.0f;
+    return {padding + t * (slider - length), length, slider - length, padding};
+}
+
+// A left press on the track beside the thumb: +1 past it (towards the maximum, which is the
+// bottom of a vertical trackbar), -1 before it, 0 for none.
+int InrChannelSide(const CDialogState::SControl& c, ImVec2 low, ImVec2 track) {
+    if (!c.enabled || !ImGui::IsMouseClicked(ImGuiMouseButton_Left) || !ImGui::IsWindowHovered()) return 0;
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    if (mouse.x < low.x || mouse.y < low.y || mouse.x >= low.x + track.x || mouse.y >= low.y + track.y) return 0;
+    const bool vertical = c.form.vertical;
+    const SThumb thumb = InrThumb(c, vertical ? track.y : track.x);
+    const float along = vertical ? mouse.y - low.y : mouse.x - low.x;
+    if (along < thumb.start) return -1;
+    if (along >= thumb.start + thumb.length) return 1;
+    return 0;
+}
+
+// A tick every tickFrequency positions from the minimum, along the track's lower (right) edge.
+void InrDrawTicks(const CDialogState::SControl& c, ImVec2 low, ImVec2 track) {
+    const int span = c.rangeMax - c.rangeMin;
+    if (c.tickFrequency <= 0 || span <= 0) return;
+    const bool vertical = c.form.vertical;
+    const SThumb thumb = InrThumb(c, vertical ? track.y : track.x);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Border);
+    for (long long p = 0; p <= span; p += c.tickFrequency) {
+        const float at = thumb.padding + thumb.length / 2 + thumb.usable * float(p) / float(span);
+        if (vertical)
+            draw->AddLine(ImVec2(low.x + track.x - 3, low.y + at), ImVec2(low.x + track.x, low.y + at), colour);
+        else
+            draw->AddLine(ImVec2(low.x + at, low.y + track.y - 3), ImVec2(low.x + at, low.y + track.y), colour);
+    }
+}
+
 // Draws the controls of one dialog with its (0, 0) at origin; answers the hovered control's id, 0
 // for none, and whether the pointer is over the child dialog (whose own hovered id is in *child).
 WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD* childHovered) {
@@ -239,7 +313,7 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                 const ImVec2 topLeft(origin.x + at.x, origin.y + at.y + kFontPixels / 2);
                 draw->AddRect(topLeft, ImVec2(origin.x + at.x + size.x, origin.y + at.y + size.y),
                               ImGui::GetColorU32(ImGuiCol_Border));
-                ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x + 6, origin.y + at.y));
+                ImGui::SetCursorScreenPos(ImVec2(origin.x + at.x + kGroupTitleInset, origin.y + at.y));
                 ImGui::TextUnformatted(Utf16ToUtf8(StripAccessMarks(control.text)).c_str());
                 pointable = false;
                 break;
@@ -264,35 +338,52 @@ WORD InrDrawControls(CDialogState& dialog, ImVec2 origin, bool* overChild, WORD*
                 break;
             }
             case EControlKind::CheckBox: {
+                InrPushCheckStyle();
                 bool checked = control.checked;
                 if (ImGui::Checkbox(InrLabel(control.text, id).c_str(), &checked)) dialog.Click(id);
+                ImGui::PopStyleVar(2);
                 break;
             }
             case EControlKind::RadioButton:
+                InrPushCheckStyle();
                 if (ImGui::RadioButton(InrLabel(control.text, id).c_str(), control.checked) && !control.checked)
                     dialog.Click(id);
+                ImGui::PopStyleVar(2);
                 break;
             case EControlKind::Trackbar: {
+                const ImVec2 low = ImGui::GetCursorScreenPos();
+                const ImVec2 track(size.x, control.form.vertical ? size.y : ImGui::GetFrameHeight());
+                const int side = InrChannelSide(control, low, track);
+                if (side != 0) {
+                    g_pagedTrackbar = {&dialog, id};
+                    dialog.SetFocus(id);
+                    dialog.PageTrackbar(id, side > 0);
+                }
+                // A press that paged leaves the thumb where the page put it until released.
+                const bool paging = g_pagedTrackbar.first == &dialog && g_pagedTrackbar.second == id;
                 int value = control.position;
                 if (control.form.vertical) {
                     // Minimum at the top, as the system's vertical trackbars have it.
                     int shown = control.rangeMax + control.rangeMin - value;
-                    if (ImGui::VSliderInt("##v", size, &shown, control.rangeMin, control.rangeMax, ""))
+                    if (ImGui::VSliderInt("##v", size, &shown, control.rangeMin, control.rangeMax, "") && !paging)
                         dialog.Slide(id, control.rangeMax + control.rangeMin - shown);
                 } else {
                     ImGui::SetNextItemWidth(size.x);
-                    if (ImGui::SliderInt("##h", &value, control.rangeMin, control.rangeMax, ""))
+                    if (ImGui::SliderInt("##h", &value, control.rangeMin, control.rangeMax, "") && !paging)
                         dialog.Slide(id, value);
-                    const int span = control.rangeMax - control.rangeMin;
-                    if (control.selectionMax > control.selectionMin && span > 0) {
-                        // The selected range as a bar along the bottom of the track.
-                        const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
-                        const float width = high.x - low.x;
-                        const float from = low.x + width * float(control.selectionMin - control.rangeMin) / float(span);
-                        const float to = low.x + width * float(control.selectionMax - control.rangeMin) / float(span);
-                        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(from, high.y - 3), ImVec2(to, high.y),
-                                                                  ImGui::GetColorU32(ImGuiCol_PlotHistogram));
-                    }
+                }
+                if (ImGui::IsItemActivated() && side == 0) dialog.SetFocus(id);
+                if (paging && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) g_pagedTrackbar = {};
+                InrDrawTicks(control, low, track);
+                const int span = control.rangeMax - control.rangeMin;
+                if (!control.form.vertical && control.selectionMax > control.selectionMin && span > 0) {
+                    // The selected range as a bar along the bottom of the track.
+                    const ImVec2 high = ImGui::GetItemRectMax();
+                    const float width = high.x - low.x;
+                    const float from = low.x + width * float(control.selectionMin - control.rangeMin) / float(span);
+                    const float to = low.x + width * float(control.selectionMax - control.rangeMin) / float(span);
+                    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(from, high.y - 3), ImVec2(to, high.y),
+                                                              ImGui::GetColorU32(ImGuiCol_PlotHistogram));
                 }
                 break;
             }
@@ -520,6 +611,23 @@ bool DialogCaretRect(SDL_Rect* rect) {
     return g_caretDrawn;
 }
 
+namespace {
+
+// Whether the pointer is at a new place over this dialog since it was last drawn. ImGui's own delta
+// misses the first place the pointer is seen at, as when it enters the window in one jump.
+const CDialogState* g_pointerDialog = nullptr;
+ImVec2 g_pointerAt;
+bool InrPointerMoved(const CDialogState& dialog) {
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    if (!ImGui::IsMousePosValid(&at)) return false;
+    const bool moved = g_pointerDialog != &dialog || at.x != g_pointerAt.x || at.y != g_pointerAt.y;
+    g_pointerDialog = &dialog;
+    g_pointerAt = at;
+    return moved;
+}
+
+}  // namespace
+
 void DrawDialogControls(CDialogState& dialog) {
     g_caretDrawn = false;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -527,9 +635,7 @@ void DrawDialogControls(CDialogState& dialog) {
     WORD childHovered = 0;
     const WORD hovered = InrDrawControls(dialog, origin, &overChild, &childHovered);
     // A control (or the dialog) hears of the pointer when it moves, as with mouse-move messages.
-    const ImGuiIO& io = ImGui::GetIO();
-    if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) &&
-        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
+    if (InrPointerMoved(dialog) && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
         if (overChild && dialog.Child())
             dialog.Child()->MouseMove(childHovered);
         else
@@ -596,6 +702,64 @@ ImGuiContext* CreateDialogImGuiContext() {
     ImGui::StyleColorsLight();
     return context;
 }
+
+}  // namespace Platform::Ui::Inr
+
+namespace Platform::Ui {
+
+std::vector<STextOverflow> FindTextOverflows(const CDialogState& dialog) {
+    ImGuiContext* const previous = ImGui::GetCurrentContext();
+    ImGuiContext* const context = Inr::CreateDialogImGuiContext();
+    Inr::CDialogFont face;
+    face.Update(dialog);
+    std::vector<STextOverflow> out;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->Fonts.empty()) {
+        ImGui::DestroyContext(context);
+        ImGui::SetCurrentContext(previous);
+        return out;
+    }
+    const ImFont* font = atlas->Fonts[0];
+    const ImGuiStyle& style = ImGui::GetStyle();
+    for (const CDialogState::SControl& c : dialog.Controls()) {
+        const std::string text = Utf16ToUtf8(StripAccessMarks(c.text));
+        if (text.empty()) continue;
+        const RECT& box = c.form.box;
+        const float width = static_cast<float>(DialogUnitsToPixelsX(box.right - box.left));
+        const float height = static_cast<float>(DialogUnitsToPixelsY(box.bottom - box.top));
+        const ImVec2 line = font->CalcTextSizeA(Inr::kFontPixels, FLT_MAX, 0.0f, text.c_str());
+        float needed = 0, room = width;
+        switch (c.form.kind) {
+            case EControlKind::Label:
+                // Drawn wrapped at the box's width: what matters is whether the lines fit its height.
+                needed = font->CalcTextSizeA(Inr::kFontPixels, FLT_MAX, width, text.c_str()).y;
+                room = height;
+                break;
+            case EControlKind::CheckBox:
+            case EControlKind::RadioButton:
+                needed = Inr::kFontPixels + 2 * Inr::kCheckPaddingY + Inr::kCheckSpacing + line.x;
+                break;
+            case EControlKind::Button:
+            case EControlKind::DefaultButton:
+                needed = line.x + 2 * style.FramePadding.x;
+                break;
+            case EControlKind::GroupBox:
+                needed = Inr::kGroupTitleInset + line.x;
+                break;
+            default:
+                continue;
+        }
+        // Half a pixel for the face's rounding.
+        if (needed > room + 0.5f) out.push_back({c.form.id, c.text, needed, room});
+    }
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+    return out;
+}
+
+}  // namespace Platform::Ui
+
+namespace Platform::Ui::Inr {
 
 bool HasDisplay() {
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -67,11 +67,15 @@ check_case(CommonReachesAcrossItsFloor Common/DirectGraphics/Texture.cpp Common/
            "Common/DirectGraphics includes from Common/UserInterface, beside it on its floor")
 check_case(CommonFolderOnNoFloor Common/Battle/Turn.cpp Common/TaskSystem/TaskInfo.h
            "Common/Battle stands on no floor, give it one in common_floors")
-check_case(ScreenIncludesItsRecord Common/SaveScreen/SaveDataWindow.cpp Common/SaveControl/SaveSync.h "")
+check_case(ScreenIncludesItsRecord Common/SaveScreen/SaveDataWindow.cpp Common/SaveRecord/SaveSync.h "")
 check_case(StartUpFloorSharesItsFloor Common/main/GameMain.cpp Common/MainWindow.h "")
-check_case(NamedUpwardArrow Common/UserInterface/CursorGlide.cpp Common/SystemOption/SystemInf.h "")
-check_case(NamedArrowIsOneFile Common/UserInterface/GsUIFForms.cpp Common/SystemOption/SystemInf.h
-           "Common/UserInterface includes from Common/SystemOption, a higher floor")
+check_case(NamedUpwardArrow Common/SaveControl/GlobalSave.cpp Common/ScenarioControl/ScenarioVariable.h "")
+check_case(NamedArrowIsOneFile Common/SaveControl/SaveThumbnail.cpp Common/ScenarioControl/ScenarioVariable.h
+           "Common/SaveControl includes from Common/ScenarioControl, a higher floor")
+# The save primitives stand on the ground floor: the settings record reads them, they read no slot.
+check_case(SettingsRecordUsesTheRecordWalk Common/SystemOption/SystemInfFile.cpp Common/SaveRecord/SaveSync.h "")
+check_case(RecordWalkIncludesNoSlot Common/SaveRecord/SaveSync.cpp Common/SaveControl/LocalSave.h
+           "Common/SaveRecord includes from Common/SaveControl, a higher floor")
 
 if(failures)
   message(FATAL_ERROR "Layer rule cases failed:${failures}\n")

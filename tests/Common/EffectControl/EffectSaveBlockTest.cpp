@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Lib/app/CRC.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"

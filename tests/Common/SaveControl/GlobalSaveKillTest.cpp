@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Common/SaveControl/GlobalSave.h"
-#include "Common/SaveControl/PlayerDataFile.h"
+#include "Common/SaveRecord/PlayerDataFile.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/TempDir.h"
 

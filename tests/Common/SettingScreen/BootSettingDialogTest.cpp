@@ -353,4 +353,29 @@ TEST_F(BootSettingDialogTest, TheStandAloneHostDrawsTheJapaneseLabels) {
         EXPECT_EQ(DarkPixels(last, width, height, r.units) > 0, r.lit) << r.what;
 }
 
+// No text of the dialog needs more room than its control gives, with the lists filled.
+TEST_F(BootSettingDialogTest, EveryTextFitsItsControl) {
+    CScriptedDirect3D d3d({StartableAdapter()});
+    CDialogState& d = Open(d3d);
+    for (const Platform::Ui::STextOverflow& o : Platform::Ui::FindTextOverflows(d))
+        ADD_FAILURE() << "control " << o.id << " \"" << Platform::Utf16ToUtf8(o.text) << "\" needs " << o.needed
+                      << " px, has " << o.room;
+}
+
+// The pointer over a control, moved as the player's is, fills the description box.
+TEST_F(BootSettingDialogTest, ThePointerOverAControlShowsItsDescription) {
+    const std::string at = std::to_string(Platform::Ui::DialogUnitsToPixelsX(150)) + ":" +
+                           std::to_string(Platform::Ui::DialogUnitsToPixelsY(30));
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", ("wait:40,point:" + at + ",wait:200").c_str());
+    CScriptedDirect3D d3d({StartableAdapter()});
+    std::u16string shown;
+    Platform::Ui::SetDialogFrameHook([&](const CDialogState& dialog, UINT, UINT, const std::vector<BYTE>&) {
+        if (shown.empty()) shown = dialog.GetItemText(1307);
+    });
+    logic = std::make_unique<CBootSettingDialog>(&d3d, &params, &devices, &centre);
+    EXPECT_EQ(Platform::Ui::RunModalDialog(BootSettingDialogTemplate(), logic.get(), nullptr), IDCANCEL);
+    Platform::Ui::SetDialogFrameHook(nullptr);
+    EXPECT_NE(shown.find(u"デバイスの基本動作タイプ"), std::u16string::npos) << "the device list's description";
+}
+
 }  // namespace

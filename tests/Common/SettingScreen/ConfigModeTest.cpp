@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
+#include "Common/SettingScreen/SettingControlIds.h"
 #include "Common/SettingScreen/SettingDialog.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Common/SystemOption/UnsavedSettings.h"
@@ -137,7 +138,7 @@ TEST_F(ConfigModeTest, TheSheetRunsOverTheLastFrameAndTheGameResumesAfterIt) {
 
     const bool wasStopping = g_SystemInf.IsStopWhenInactive();
     ASSERT_TRUE(g_SettingLPDialog.m_frame.GetSheet().SelectPage(3));
-    ASSERT_TRUE(Sheet().Click(1122));  // stop when inactive
+    ASSERT_TRUE(Sheet().Click(IDC_OTHERS_STOP_WHEN_INACTIVE));
     ASSERT_TRUE(Sheet().Click(IDOK));
     EXPECT_FALSE(IsSettingDialogOpen());
     EXPECT_EQ(boxes.size(), 1u) << "OK asks nothing in configuration mode";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/SettingScreen/SettingControlIds.h"
 #include "Lib/dx/360Controller.h"
 #include "Lib/dx/DirectInput.h"
 #include "Platform/win/VirtualKey.h"
@@ -17,7 +18,7 @@ namespace {
 using Platform::Ui::CDialogState;
 using Platform::Ui::EControlKind;
 
-constexpr WORD kEdit = 1153;
+constexpr WORD kEdit = IDC_KEY_EDIT;
 
 const Platform::Ui::SDialogTemplate kForm{u"", {100, 40}, {{kEdit, EControlKind::Edit, u"", {4, 4, 96, 18}}}};
 

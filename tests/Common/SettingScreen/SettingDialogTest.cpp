@@ -117,7 +117,7 @@ TEST_F(SettingDialogTest, TheConfirmationsFollowTheWorkingCopy) {
     {
         CSheet sheet(&target);
         sheet.Page(6);
-        ASSERT_TRUE(sheet.dialog->Click(1056));  // "設定の適用確認(&7)" off
+        ASSERT_TRUE(sheet.dialog->Click(IDC_CONFIRM_APPLY));  // off
         ASSERT_TRUE(sheet.dialog->Click(IDOK));
         EXPECT_TRUE(sheet.Ended());
         EXPECT_TRUE(boxes.empty());
@@ -127,7 +127,7 @@ TEST_F(SettingDialogTest, TheConfirmationsFollowTheWorkingCopy) {
     answer = IDNO;
     CSheet sheet(&target);
     sheet.Page(3);
-    ASSERT_TRUE(sheet.dialog->Click(1122));
+    ASSERT_TRUE(sheet.dialog->Click(IDC_OTHERS_STOP_WHEN_INACTIVE));
     for (WORD button : {WORD{IDOK}, WORD{IDCANCEL}})
         ASSERT_TRUE(sheet.dialog->Click(button));
     EXPECT_EQ(boxes, (std::vector<std::u16string>{kApplyQuestion, kCancelQuestion}));
@@ -175,7 +175,7 @@ TEST_F(SettingDialogTest, ResettingAPageResetsItsWholeGroup) {
     const DWORD confirmations = sheet.work.m_data.confirmations;
     EXPECT_TRUE((confirmations >> 1) & 1) << "セーブ確認, page 6";
     EXPECT_TRUE((confirmations >> 14) & 1) << "アプリに空欄がある時の警告, page 7";
-    EXPECT_TRUE(sheet.PageDialog().IsItemChecked(1146)) << "the page was made again";
+    EXPECT_TRUE(sheet.PageDialog().IsItemChecked(IDC_CONFIRM_SAVE)) << "the page was made again";
     EXPECT_EQ(boxes, (std::vector<std::u16string>{u"現在のページの設定を初期状態に戻します。\nよろしいですか？"}));
 
     sheet.Page(15);
@@ -226,7 +226,7 @@ TEST_F(SettingDialogTest, AFailedKeyMergeStoresNothing) {
     target.SetTextSpeed(70);
     CSheet sheet(&target);
     sheet.Page(2);
-    ASSERT_TRUE(sheet.dialog->Slide(1034, 2));
+    ASSERT_TRUE(sheet.dialog->Slide(IDC_TEXT_SPEED, 2));
     ASSERT_EQ(sheet.work.m_data.textSpeed, 20u);
     // A keyboard key in a pad's table too: the join refuses it.
     const SKeyAssignEntry first = *sheet.work.m_keys[0].begin();
@@ -286,17 +286,17 @@ TEST_F(SettingDialogTest, SlidersMapTheirPositionsToValues) {
         const char16_t* shown;
     };
     const SCase cases[] = {
-        {1, 1031, 0, &SSettingWorkData::voiceFadeTime, 500, 1170, u"0.5 秒"},
-        {1, 1031, 1, &SSettingWorkData::voiceFadeTime, 600, 1170, u"0.6 秒"},
-        {1, 1031, 45, &SSettingWorkData::voiceFadeTime, 5000, 1170, u"5.0 秒"},
-        {2, 1032, 256, &SSettingWorkData::windowOpacity, 256, 0, nullptr},
-        {2, 1032, 100, &SSettingWorkData::windowOpacity, 100, 0, nullptr},
-        {8, 1327, 0, &SSettingWorkData::cursorMoveTime, 1, 1328, u"0.0 秒"},
-        {8, 1327, 1, &SSettingWorkData::cursorMoveTime, 100, 1328, u"0.1 秒"},
-        {8, 1327, 10, &SSettingWorkData::cursorMoveTime, 1000, 1328, u"1.0 秒"},
-        {8, 1093, 0, &SSettingWorkData::cursorHideDelay, 1000, 1159, u"1.0 秒"},
-        {8, 1093, 1, &SSettingWorkData::cursorHideDelay, 2000, 1159, u"2.0 秒"},
-        {8, 1093, 9, &SSettingWorkData::cursorHideDelay, 10000, 1159, u"10.0 秒"},
+        {1, IDC_SOUND_FADE_TIME, 0, &SSettingWorkData::voiceFadeTime, 500, IDC_SOUND_FADE_TIME_VALUE, u"0.5 秒"},
+        {1, IDC_SOUND_FADE_TIME, 1, &SSettingWorkData::voiceFadeTime, 600, IDC_SOUND_FADE_TIME_VALUE, u"0.6 秒"},
+        {1, IDC_SOUND_FADE_TIME, 45, &SSettingWorkData::voiceFadeTime, 5000, IDC_SOUND_FADE_TIME_VALUE, u"5.0 秒"},
+        {2, IDC_TEXT_OPACITY, 256, &SSettingWorkData::windowOpacity, 256, 0, nullptr},
+        {2, IDC_TEXT_OPACITY, 100, &SSettingWorkData::windowOpacity, 100, 0, nullptr},
+        {8, IDC_MOUSE_MOVE_TIME, 0, &SSettingWorkData::cursorMoveTime, 1, IDC_MOUSE_MOVE_TIME_VALUE, u"0.0 秒"},
+        {8, IDC_MOUSE_MOVE_TIME, 1, &SSettingWorkData::cursorMoveTime, 100, IDC_MOUSE_MOVE_TIME_VALUE, u"0.1 秒"},
+        {8, IDC_MOUSE_MOVE_TIME, 10, &SSettingWorkData::cursorMoveTime, 1000, IDC_MOUSE_MOVE_TIME_VALUE, u"1.0 秒"},
+        {8, IDC_MOUSE_HIDE_DELAY, 0, &SSettingWorkData::cursorHideDelay, 1000, IDC_MOUSE_HIDE_DELAY_VALUE, u"1.0 秒"},
+        {8, IDC_MOUSE_HIDE_DELAY, 1, &SSettingWorkData::cursorHideDelay, 2000, IDC_MOUSE_HIDE_DELAY_VALUE, u"2.0 秒"},
+        {8, IDC_MOUSE_HIDE_DELAY, 9, &SSettingWorkData::cursorHideDelay, 10000, IDC_MOUSE_HIDE_DELAY_VALUE, u"10.0 秒"},
     };
     target.SetCursorAutoHide(true);  // the hide delay's trackbar is enabled with it
     CSheet sheet(&target);
@@ -311,10 +311,10 @@ TEST_F(SettingDialogTest, SlidersMapTheirPositionsToValues) {
     }
     // The ranges end where the steps say: one past the end is the end.
     sheet.Page(1);
-    sheet.PageDialog().Slide(1031, 46);
+    sheet.PageDialog().Slide(IDC_SOUND_FADE_TIME, 46);
     EXPECT_EQ(sheet.work.m_data.voiceFadeTime, 5000u);
     sheet.Page(2);
-    sheet.PageDialog().Slide(1032, 256);
+    sheet.PageDialog().Slide(IDC_TEXT_OPACITY, 256);
     ASSERT_TRUE(sheet.dialog->Click(IDOK));
     EXPECT_EQ(target.GetWindowOpacity(), 255u) << "the record keeps at most 255";
 }
@@ -324,15 +324,17 @@ TEST_F(SettingDialogTest, TheFadeSwitchChangesOnlyItsFlagAndTheFadeControlsFollo
     target.SetVoiceWaitForFade(true);
     CSheet sheet(&target);
     CDialogState& page = sheet.PageDialog();
-    const WORD fadeControls[] = {1050, 1030, 1163, 1068, 1031, 1170, 1161};
+    const WORD fadeControls[] = {IDC_SOUND_FADED_LABEL, IDC_SOUND_FADED,           IDC_SOUND_FADED_VALUE,
+                                 IDC_SOUND_FADE_TIME_LABEL, IDC_SOUND_FADE_TIME, IDC_SOUND_FADE_TIME_VALUE,
+                                 IDC_SOUND_VOICE_WAITS_FOR_FADE};
     for (WORD id : fadeControls)
         EXPECT_TRUE(page.IsItemEnabled(id)) << id;
-    ASSERT_TRUE(page.Click(1160));
+    ASSERT_TRUE(page.Click(IDC_SOUND_FADE_ON_VOICE));
     EXPECT_FALSE(sheet.work.m_data.bgmFadeOnVoice);
     EXPECT_TRUE(sheet.work.m_data.voiceWaitForFade);
     for (WORD id : fadeControls)
         EXPECT_FALSE(page.IsItemEnabled(id)) << id;
-    EXPECT_TRUE(page.IsItemEnabled(1026)) << "not a fade control";
+    EXPECT_TRUE(page.IsItemEnabled(IDC_SOUND_BGM)) << "not a fade control";
 }
 
 TEST_F(SettingDialogTest, APreviewWithoutCharacterDelayFillsTheLineInOneTick) {
@@ -345,7 +347,7 @@ TEST_F(SettingDialogTest, APreviewWithoutCharacterDelayFillsTheLineInOneTick) {
     for (int tick = 0; tick < 10 && shown.empty(); ++tick) {
         now += SETTING_PREVIEW_TICK_MS;
         sheet.dialog->Tick(now);
-        shown = page.GetItemText(1121);
+        shown = page.GetItemText(IDC_TEXT_PREVIEW);
     }
     EXPECT_EQ(shown, std::u16string(37, u'■'));
 }
@@ -380,15 +382,57 @@ TEST_F(SettingDialogTest, AVolumeDragReachesAPlayingSoundAndCancelPutsItBack) {
     const LONG before = bgm->GetAppliedVolume();
     {
         CSheet sheet(&g_SystemInf, false);
-        ASSERT_TRUE(sheet.PageDialog().Slide(1026, 255 - 40));
+        ASSERT_TRUE(sheet.PageDialog().Slide(IDC_SOUND_BGM, 255 - 40));
         EXPECT_EQ(g_SystemInf.GetVolume(0), 40u);
         EXPECT_LT(bgm->GetAppliedVolume(), before);
-        EXPECT_EQ(sheet.PageDialog().GetItemText(1164), u"15");
+        EXPECT_EQ(sheet.PageDialog().GetItemText(IDC_SOUND_BGM_VALUE), u"15");
         ASSERT_TRUE(sheet.dialog->Click(IDCANCEL));
         EXPECT_EQ(boxes, (std::vector<std::u16string>{kCancelQuestion}));
     }
     EXPECT_EQ(g_SystemInf.GetVolume(0), 200u);
     EXPECT_EQ(bgm->GetAppliedVolume(), before);
+}
+
+// Every volume trackbar runs 0..255 with a page of 51 and a tick every 43; a page key moves the
+// volume it edits by one page.
+TEST_F(SettingDialogTest, VolumeTrackbarsPageByAFifthOfTheirRange) {
+    auto expectVolumeTrackbar = [](const CDialogState& page, WORD id) {
+        const CDialogState::SControl* c = page.Find(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_EQ(c->rangeMin, 0) << id;
+        EXPECT_EQ(c->rangeMax, VOLUME_TRACKBAR_MAX) << id;
+        EXPECT_EQ(c->pageSize, VOLUME_TRACKBAR_PAGE) << id;
+        EXPECT_EQ(c->tickFrequency, VOLUME_TRACKBAR_TICKS) << id;
+    };
+    target.SetVolume(0, 200);
+    CSheet sheet(&target);
+    for (const SVolumeControl& v : kSoundVolumeControls)
+        expectVolumeTrackbar(sheet.PageDialog(), v.trackbar);
+    const WORD bgm = kSoundVolumeControls[0].trackbar;
+    ASSERT_EQ(kSoundVolumeControls[0].channel, 0u);
+    sheet.PageDialog().SendControlMessage(bgm, WM_KEYDOWN, VK_NEXT, 1);  // down the track: quieter
+    EXPECT_EQ(sheet.work.m_data.volumes[0], 200u - VOLUME_TRACKBAR_PAGE);
+    for (int page = 0; page < 3; ++page)  // 106 -> 55 -> 4 -> 0
+        sheet.PageDialog().SendControlMessage(bgm, WM_KEYDOWN, VK_PRIOR, 1);
+    EXPECT_EQ(sheet.work.m_data.volumes[0], 255u) << "a page past the top stops there";
+    sheet.Page(11);
+    expectVolumeTrackbar(sheet.PageDialog(), IDC_CHARACTER_VOLUME);
+}
+
+// No text of the sheet or of any of its pages needs more room than its control gives, with the
+// texts the pages set when they open.
+TEST_F(SettingDialogTest, EveryPageFitsItsTexts) {
+    CSheet sheet(&target);
+    auto expectFits = [](const CDialogState& dialog, const char* where) {
+        for (const Platform::Ui::STextOverflow& o : Platform::Ui::FindTextOverflows(dialog))
+            ADD_FAILURE() << where << ": control " << o.id << " \"" << Platform::Utf16ToUtf8(o.text) << "\" needs " << o.needed
+                          << " px, has " << o.room;
+    };
+    expectFits(*sheet.dialog, "the sheet");
+    for (const SSettingPageRow* row = SettingPageTable(); row->proc; ++row) {
+        sheet.Page(row->key);
+        expectFits(sheet.PageDialog(), Platform::Utf16ToUtf8(row->title).c_str());
+    }
 }
 
 // The tree and the sound page with its labels, drawn by the stand-alone host.
@@ -580,7 +624,7 @@ TEST_F(SettingDialogTest, TheCharacterPageListsUnmetCharactersAsUnknownAndEditsT
     EXPECT_NE(speaker.colourOn, colour);
     ASSERT_TRUE(page.GetListEntry(IDC_CHARACTER_LIST, 0, &row));
     EXPECT_EQ(row.cells[0], speaker.colourOn ? u"" : u"×");
-    EXPECT_EQ(page.IsItemEnabled(1267), speaker.colourOn);
+    EXPECT_EQ(page.IsItemEnabled(IDC_CHARACTER_COLOUR), speaker.colourOn);
     EXPECT_TRUE(sheet.work.IsModified());
 
     if (!speaker.voiceOn) {
@@ -699,18 +743,18 @@ TEST_F(SettingDialogTest, NoForceFeedbackPadDisablesBothTestsAndNoEffectOnlyItsO
     CDialogState& page = sheet.PageDialog();
     EXPECT_EQ(page.GetListCount(IDC_DI_FORCE_PAD), 17);
     ASSERT_TRUE(page.Select(IDC_DI_FORCE_PAD, 1));
-    ASSERT_TRUE(page.Select(1180, 1));
-    ASSERT_TRUE(page.Select(1181, 2));
+    ASSERT_TRUE(page.Select(IDC_DI_HIGH_EFFECT, 1));
+    ASSERT_TRUE(page.Select(IDC_DI_LOW_EFFECT, 2));
     EXPECT_TRUE(page.IsItemEnabled(IDC_DI_TEST_HIGH));
     EXPECT_TRUE(page.IsItemEnabled(IDC_DI_TEST_LOW));
-    ASSERT_TRUE(page.Select(1181, 0));
+    ASSERT_TRUE(page.Select(IDC_DI_LOW_EFFECT, 0));
     EXPECT_TRUE(page.IsItemEnabled(IDC_DI_TEST_HIGH));
     EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_LOW)) << "no low-frequency effect";
-    ASSERT_TRUE(page.Select(1181, 1));
+    ASSERT_TRUE(page.Select(IDC_DI_LOW_EFFECT, 1));
     ASSERT_TRUE(page.Select(IDC_DI_FORCE_PAD, 0));
     EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_HIGH));
     EXPECT_FALSE(page.IsItemEnabled(IDC_DI_TEST_LOW));
-    EXPECT_FALSE(page.IsItemEnabled(1180));
+    EXPECT_FALSE(page.IsItemEnabled(IDC_DI_HIGH_EFFECT));
     EXPECT_EQ(sheet.work.m_data.forceFeedbackDevice, 0u);
 }
 
@@ -757,11 +801,11 @@ TEST_F(SettingDialogTest, TheXInputTestVibratesAtFullStrengthForASecond) {
     CSheet sheet(&target);
     sheet.Page(17);
     CDialogState& page = sheet.PageDialog();
-    if (!page.IsItemChecked(1321)) {
-        ASSERT_TRUE(page.Click(1321));
+    if (!page.IsItemChecked(IDC_XI_VIBRATION)) {
+        ASSERT_TRUE(page.Click(IDC_XI_VIBRATION));
     }
-    ASSERT_TRUE(page.Slide(1343, 10));
-    EXPECT_EQ(page.GetItemText(1344), u"100%");
+    ASSERT_TRUE(page.Slide(IDC_XI_STRENGTH, 10));
+    EXPECT_EQ(page.GetItemText(IDC_XI_STRENGTH_VALUE), u"100%");
     auto last = [&] { return controller->Rumbles().empty() ? Platform::CVirtualPad::SRumble{1, 1} : controller->Rumbles().back(); };
     ASSERT_TRUE(page.Click(IDC_XI_TEST));
     EXPECT_EQ(last().low, 65535);
@@ -790,25 +834,25 @@ TEST_F(SettingDialogTest, TheAnalogPageShowsLiveInputOnlyWhileActiveAndResetIsAC
     sheet.Page(18);
     CDialogState& page = sheet.PageDialog();
     ASSERT_EQ(GetActiveWindow(), nullptr);
-    EXPECT_EQ(page.GetTrackbarPos(1344), 819);
-    EXPECT_EQ(page.GetTrackbarPos(1345), 4096 - 819);
+    EXPECT_EQ(page.GetTrackbarPos(AnalogPlusTrackbar(0)), 819);
+    EXPECT_EQ(page.GetTrackbarPos(AnalogMinusTrackbar(0)), 4096 - 819);
     stick->SetAxis(0, 32767);
     DWORD now = 0;
     sheet.dialog->Tick(now += 10);
-    EXPECT_GT(page.Find(1344)->selectionMax, 4000) << "X to the right: a bar on the plus side";
-    EXPECT_EQ(page.Find(1345)->selectionMin, 4096);
+    EXPECT_GT(page.Find(AnalogPlusTrackbar(0))->selectionMax, 4000) << "X to the right: a bar on the plus side";
+    EXPECT_EQ(page.Find(AnalogMinusTrackbar(0))->selectionMin, 4096);
     SetForegroundWindow(window.Handle());
     stick->SetAxis(0, -32768);
     sheet.dialog->Tick(now += 10);
-    EXPECT_GT(page.Find(1344)->selectionMax, 4000) << "another window is active: nothing new";
-    EXPECT_EQ(page.Find(1345)->selectionMin, 4096);
+    EXPECT_GT(page.Find(AnalogPlusTrackbar(0))->selectionMax, 4000) << "another window is active: nothing new";
+    EXPECT_EQ(page.Find(AnalogMinusTrackbar(0))->selectionMin, 4096);
 
-    ASSERT_TRUE(page.Slide(1344, 100));
+    ASSERT_TRUE(page.Slide(AnalogPlusTrackbar(0), 100));
     EXPECT_EQ(sheet.work.m_analog.GetSetting(0)->GetValue(0, false), 100);
     sheet.work.m_modified = false;
     ASSERT_TRUE(page.Click(IDC_ANALOG_RESET));
     EXPECT_TRUE(sheet.work.IsModified());
-    EXPECT_EQ(page.GetTrackbarPos(1344), 819);
+    EXPECT_EQ(page.GetTrackbarPos(AnalogPlusTrackbar(0)), 819);
     EXPECT_EQ(sheet.work.m_analog.GetSetting(0)->GetValue(0, false), 819);
     sheet.work.m_pads[0].Release();
     di.Release();

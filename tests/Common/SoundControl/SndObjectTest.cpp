@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 #include "Common/SoundControl/SndManager.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundRequest.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SaveFileKit.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Common/SaveControl/LocalSave.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Game/GameMain/GameObjects.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/GfxTestGraphics.h"

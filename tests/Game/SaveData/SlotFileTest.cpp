@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/GameDataKit.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "Common/SaveControl/LocalSave.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Game/SaveData/PrivateSaveData.h"

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/win/VirtualKey.h"
+
 namespace {
 
 using Platform::Ui::CDialogState;
@@ -130,6 +132,55 @@ TEST(DialogStateTest, TrackbarsRadioButtonsAndTreesTakeTheirInput) {
     ASSERT_TRUE(dialog.GetListEntry(4, 0, &entry));
     EXPECT_EQ(entry.depth, 1);
     EXPECT_EQ(logic.calls, (std::vector<std::string>{"scroll 1 20", "command 2", "command 3", "select 4"}));
+}
+
+// A page key or a click in the channel moves a trackbar by its page size (a fifth of the range when
+// none is set); the arrow keys by one, Home and End to the ends; each move is heard as a scroll.
+TEST(DialogStateTest, TrackbarsPageByTheirPageSizeAndTakeTheirKeys) {
+    struct SCase {
+        const char* name;
+        int pageSize;  // -1: none set
+        int from;
+        std::vector<BYTE> keys;
+        int to;
+    };
+    const SCase cases[] = {
+        {"page down by the page size", 51, 100, {VK_NEXT}, 151},
+        {"page up by the page size", 51, 100, {VK_PRIOR}, 49},
+        {"page down stops at the maximum", 51, 240, {VK_NEXT}, 255},
+        {"page up stops at the minimum", 51, 30, {VK_PRIOR, VK_PRIOR}, 0},
+        {"no page size: a fifth of the range", -1, 0, {VK_NEXT}, 51},
+        {"arrows move by one", 51, 10, {VK_RIGHT, VK_DOWN, VK_DOWN, VK_LEFT}, 12},
+        {"up stops at the minimum", 51, 0, {VK_UP}, 0},
+        {"home and end", 51, 100, {VK_END, VK_HOME, VK_END}, 255},
+        {"other keys leave it", 51, 100, {VK_RETURN, 'A'}, 100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CControlsHandler logic;
+        CDialogState dialog(ControlsForm(), &logic, nullptr);
+        ASSERT_TRUE(dialog.SetTrackbarRange(1, 0, 255));
+        if (c.pageSize >= 0) ASSERT_TRUE(dialog.SetTrackbarPageSize(1, c.pageSize));
+        ASSERT_TRUE(dialog.SetTrackbarPos(1, c.from));
+        for (BYTE key : c.keys)
+            dialog.SendControlMessage(1, WM_KEYDOWN, key, 1);
+        EXPECT_EQ(dialog.GetTrackbarPos(1), c.to);
+    }
+    CControlsHandler logic;
+    CDialogState dialog(ControlsForm(), &logic, nullptr);
+    ASSERT_TRUE(dialog.SetTrackbarRange(1, 0, 255));
+    ASSERT_TRUE(dialog.SetTrackbarPageSize(1, 51));
+    EXPECT_EQ(dialog.GetTrackbarPageStep(1), 51);
+    EXPECT_FALSE(dialog.SetTrackbarPageSize(1, -1));
+    EXPECT_FALSE(dialog.SetTrackbarTickFrequency(1, -1));
+    EXPECT_FALSE(dialog.SetTrackbarTickFrequency(2, 43));  // not a trackbar
+    EXPECT_TRUE(dialog.PageTrackbar(1, true));
+    EXPECT_TRUE(dialog.PageTrackbar(1, true));
+    EXPECT_TRUE(dialog.PageTrackbar(1, false));
+    EXPECT_FALSE(dialog.PageTrackbar(2, true));
+    ASSERT_TRUE(dialog.EnableItem(1, false));
+    EXPECT_FALSE(dialog.PageTrackbar(1, true));  // a disabled trackbar takes no page
+    EXPECT_EQ(logic.calls, (std::vector<std::string>{"scroll 1 51", "scroll 1 102", "scroll 1 51"}));
 }
 
 TEST(DialogStateTest, AChildTakesWhatItsParentLacksAndRunsItsTimers) {

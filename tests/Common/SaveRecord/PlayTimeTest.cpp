@@ -1,4 +1,4 @@
-#include "Common/SaveControl/PlayTime.h"
+#include "Common/SaveRecord/PlayTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Common/SaveControl/PlayerDataFile.h"
+#include "Common/SaveRecord/PlayerDataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/SaveControl/GlobalSave.h"
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 #include "Common/SystemOption/SystemInfFile.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/FileTestHooks.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 
 inline CSaveSync& SyncStoredName(CSaveSync& s, WCHAR* field, DWORD units, DWORD stored, const WCHAR* name) {
     if (s.IsReading()) std::memset(field, 0, units * sizeof(WCHAR));

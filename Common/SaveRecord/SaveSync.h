@@ -36,7 +36,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 
 enum ESaveSyncDirection { SAVE_SYNC_READ, SAVE_SYNC_WRITE };
 

@@ -1,4 +1,4 @@
-#include "Common/SaveControl/SaveDataChunk.h"
+#include "Common/SaveRecord/SaveDataChunk.h"
 
 #include <gtest/gtest.h>
 

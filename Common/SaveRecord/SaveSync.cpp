@@ -1,4 +1,4 @@
-#include "Common/SaveControl/SaveSync.h"
+#include "Common/SaveRecord/SaveSync.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Common/SaveControl/PlayTime.h"
+#include "Common/SaveRecord/PlayTime.h"
 
 int SplitTimeMs(ULONGLONG ms, DWORD* hours, DWORD* minutes, DWORD* seconds, DWORD* milliseconds) {
     if (ms > PLAY_TIME_MAX_MS) ms = PLAY_TIME_MAX_MS;

@@ -1,4 +1,4 @@
-#include "Common/SaveControl/PlayerDataFile.h"
+#include "Common/SaveRecord/PlayerDataFile.h"
 
 #include <string>
 

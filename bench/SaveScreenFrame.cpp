@@ -129,7 +129,7 @@ public:
     static CTWork_SaveDataWindow* Window() {
         CTaskInfo* root = g_pTaskController->GetCurrentRoot();
         auto* inter = root ? dynamic_cast<CTWork_SaveDataWindowInter*>(root->GetWork()) : nullptr;
-        return inter && inter->m_pWindow ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pWindow->GetWork()) : nullptr;
+        return inter && inter->m_pDialog ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pDialog->GetWork()) : nullptr;
     }
 
     // The quads of one frame of the screen, as its draw queues them.

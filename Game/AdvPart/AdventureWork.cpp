@@ -66,6 +66,19 @@ HRESULT InrOpenFailed(const SSrcLoc* location, HRESULT hr, const WCHAR* file, co
     return hr;
 }
 
+// The endless screen effects stop (killed, or ended for their release that frame) and the save
+// block no longer records them running.
+void InrStopScreenEffects(SAdvScene& scene, CAdvSaveData& save, void (*stop)(CTaskInfo*)) {
+    stop(scene.shake);
+    save.shakeRunning = 0;
+    stop(scene.vibrate);
+    save.vibrateRunning = 0;
+    stop(scene.focusLine);
+    save.focusLineRunning = 0;
+    stop(scene.smooth);
+    save.smoothRunning = 0;
+}
+
 }  // namespace
 
 CTWork_Adventure::CTWork_Adventure() = default;
@@ -213,14 +226,7 @@ void CTWork_Adventure::KillSceneTasks() {
     KillTask(m_Windows.choice);
     KillTask(m_Windows.inquiry);
     KillTask(m_Windows.blockIndicator);
-    KillTask(m_Scene.shake);
-    m_Save.shakeRunning = 0;
-    KillTask(m_Scene.vibrate);
-    m_Save.vibrateRunning = 0;
-    KillTask(m_Scene.focusLine);
-    m_Save.focusLineRunning = 0;
-    KillTask(m_Scene.smooth);
-    m_Save.smoothRunning = 0;
+    InrStopScreenEffects(m_Scene, m_Save, KillTask);
     ClearMessageText();
     Remove3DObject();
     g_AdvObjectManager.DeleteAllObjects();
@@ -232,14 +238,7 @@ void CTWork_Adventure::KillSceneTasks() {
 void CTWork_Adventure::ReleaseSceneTasks() {
     for (CTaskInfo*& slot : m_Scene.handlerTasks)
         EndTask(slot);
-    EndTask(m_Scene.shake);
-    m_Save.shakeRunning = 0;
-    EndTask(m_Scene.vibrate);
-    m_Save.vibrateRunning = 0;
-    EndTask(m_Scene.focusLine);
-    m_Save.focusLineRunning = 0;
-    EndTask(m_Scene.smooth);
-    m_Save.smoothRunning = 0;
+    InrStopScreenEffects(m_Scene, m_Save, EndTask);
     Remove3DObject();
     RestoreWindowText();
     g_AdvObjectManager.DeleteAllObjects();

@@ -101,10 +101,16 @@ HRESULT CACAIPracticeConditionInterface::PreviousSkillIs(const SActionAITestArgs
 HRESULT CACAIPracticeConditionInterface::RunTest(IActionAILogInterface* log, DWORD test, DWORD operand,
                                                  IActionAIUnit* factor, BYTE validation,
                                                  const SActionAIEvalContext* context) {
-    if (test >= AI_TESTS) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : condition test %u", test);
     if (!factor || typeid(*factor) != typeid(CActionAIDecisionFactor))
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : not a decision factor");
-    const SActionAITestArgs args{log, operand, static_cast<CActionAIDecisionFactor*>(factor), validation, context};
+    return RunTest(log, test, operand, *static_cast<CActionAIDecisionFactor*>(factor), validation, context);
+}
+
+HRESULT CACAIPracticeConditionInterface::RunTest(IActionAILogInterface* log, DWORD test, DWORD operand,
+                                                 CActionAIDecisionFactor& factor, BYTE validation,
+                                                 const SActionAIEvalContext* context) {
+    if (test >= AI_TESTS) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : condition test %u", test);
+    const SActionAITestArgs args{log, operand, &factor, validation, context};
     const HRESULT hr = (this->*kTests[test])(&args);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : condition test %u", test);
     return hr;

@@ -57,6 +57,9 @@ public:
     // Test 12 or above, or a unit that is not a decision factor: E_INVALIDARG. Failures logged.
     HRESULT RunTest(IActionAILogInterface* log, DWORD test, DWORD operand, IActionAIUnit* factor, BYTE validation,
                     const SActionAIEvalContext* context);
+    // The same for a unit its caller has already converted.
+    HRESULT RunTest(IActionAILogInterface* log, DWORD test, DWORD operand, CActionAIDecisionFactor& factor,
+                    BYTE validation, const SActionAIEvalContext* context);
 
 protected:
     // E_NOINTERFACE, logged with the test's name.

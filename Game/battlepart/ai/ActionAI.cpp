@@ -79,21 +79,20 @@ HRESULT CActionAI::TestCondition(IActionAILogInterface* log, WORD kind, WORD tes
     HRESULT hr = CastDecisionFactor(unit, &factor);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     if (kind == 0) return 0;
-    CACAIPracticeCondition_Person person;
-    CACAIPracticeCondition_Area area;
-    CACAIPracticeCondition_Field field;
-    CACAIPracticeConditionInterface* condition = nullptr;
     if (kind <= AI_PERSONS) {
+        CACAIPracticeCondition_Person person;
         person.SetPerson(kind - 1u);
-        condition = &person;
+        hr = person.RunTest(log, test, operand, *factor, validation, context);
     } else if (kind <= AI_PERSONS + AI_AREAS) {
+        CACAIPracticeCondition_Area area;
         area.SetArea(kind - AI_PERSONS - 1u);
-        condition = &area;
+        hr = area.RunTest(log, test, operand, *factor, validation, context);
     } else if (kind == AI_PERSONS + AI_AREAS + 1) {
-        condition = &field;
+        CACAIPracticeCondition_Field field;
+        hr = field.RunTest(log, test, operand, *factor, validation, context);
+    } else {
+        hr = LogHr(E_NOINTERFACE, SRC_LOC, LOG_ERROR, u"error : condition kind %u", kind);
     }
-    hr = condition ? condition->RunTest(log, test, operand, factor, validation, context)
-                   : LogHr(E_NOINTERFACE, SRC_LOC, LOG_ERROR, u"error : condition kind %u", kind);
     if (FAILED(hr)) {
         LogDxAndPass(SRC_LOC, hr);
         if (validation && context)

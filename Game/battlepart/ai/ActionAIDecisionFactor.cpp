@@ -1,7 +1,5 @@
 #include "Game/battlepart/ai/ActionAIDecisionFactor.h"
 
-#include <typeinfo>
-
 void CActionAIDecisionFactor::Reset() {
     m_time = 0;
     m_previousTime = 0;
@@ -26,12 +24,8 @@ HRESULT CActionAIDecisionFactor::SetOpponent(DWORD index, CBattleChar* opponent)
     return S_OK;
 }
 
-HRESULT CastDecisionFactor(IActionAIUnit* unit, CActionAIDecisionFactor** out) {
+HRESULT InrCastFailure(IActionAIUnit* unit, CActionAIDecisionFactor** out) {
     *out = nullptr;
     if (!unit) return LogDxAndPass(SRC_LOC, E_INVALIDARG);
-    // The class is final: its exact type is the test, cheaper than a cast through the hierarchy.
-    if (typeid(*unit) != typeid(CActionAIDecisionFactor))
-        return LogHr(E_AI_UNIT_CLASS, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", E_AI_UNIT_CLASS);
-    *out = static_cast<CActionAIDecisionFactor*>(unit);
-    return S_OK;
+    return LogHr(E_AI_UNIT_CLASS, SRC_LOC, LOG_ERROR, u"error : hr=0x%08x", E_AI_UNIT_CLASS);
 }

@@ -3,6 +3,8 @@
 // The previous time and previous skill slot carry from decision to decision within a battle.
 #pragma once
 
+#include <typeinfo>
+
 #include "Game/battlepart/ai/ActionAIFrame.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 
@@ -64,4 +66,11 @@ private:
 };
 
 // The unit as a decision factor: none is E_INVALIDARG, another class E_AI_UNIT_CLASS (logged).
-HRESULT CastDecisionFactor(IActionAIUnit* unit, CActionAIDecisionFactor** out);
+// Every hook call of a decision casts, so the check is inline; the class is final, so its exact
+// type is the test.
+HRESULT InrCastFailure(IActionAIUnit* unit, CActionAIDecisionFactor** out);
+inline HRESULT CastDecisionFactor(IActionAIUnit* unit, CActionAIDecisionFactor** out) {
+    if (!unit || typeid(*unit) != typeid(CActionAIDecisionFactor)) return InrCastFailure(unit, out);
+    *out = static_cast<CActionAIDecisionFactor*>(unit);
+    return S_OK;
+}

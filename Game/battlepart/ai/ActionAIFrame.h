@@ -39,15 +39,25 @@ public:
     virtual ~IActionAILogInterface() = default;
     virtual void Log(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args) = 0;
 
+    // Packs the arguments for Log only when the log keeps lines: a decision traces every
+    // candidate it tries.
     template <class... A>
     void Trace(const SSrcLoc* location, const WCHAR* format, const A&... args) {
+        if (!m_heard) return;
         const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
         Log(location, format, Platform::FormatArgs(packed, sizeof...(A)));
     }
+
+protected:
+    explicit IActionAILogInterface(bool heard = true) : m_heard(heard) {}
+
+private:
+    bool m_heard;
 };
 
 class CActionAILogInterface_Dummy : public IActionAILogInterface {
 public:
+    CActionAILogInterface_Dummy() : IActionAILogInterface(false) {}
     void Log(const SSrcLoc*, const WCHAR*, Platform::FormatArgs) override {}
 };
 

@@ -69,8 +69,11 @@ std::map<WORD, std::vector<WORD>> RoutinesOf(const CActionAIFrame& frame, std::i
 TEST(ActionAIFrameTest, RecordsGroupIntoRoutinesInFileOrderAndValidateByAscendingId) {
     LogCapture log;
     CGameDataWorld world;
-    WriteAiRuleFile(world, "R", AiRuleTable({{.routine = 5, .candidates = {1}}, {.routine = 2, .candidates = {2}},
-                                             {.routine = 5, .candidates = {3}}}));
+    const Tools::SLsTable table = AiRuleTable(
+        {{.routine = 5, .candidates = {1}}, {.routine = 2, .candidates = {2}}, {.routine = 5, .candidates = {3}}});
+    // Each record: 42 bytes of fields and its CRC.
+    EXPECT_EQ(BuildTable(table).size(), LS_HEADER_SIZE + 3 * (AI_RECORD_BYTES + 2));
+    WriteAiRuleFile(world, "R", table);
     CRecordingFrame frame;
     ASSERT_EQ(frame.Load(u"ai.arc", u"R"), S_OK);
     EXPECT_EQ(frame.GetRoutineCount(), 2u);

@@ -10,6 +10,7 @@
 
 #include "Game/battlepart/ai/ACAIPracticeCondition.h"
 #include "Game/battlepart/ai/ActionAI.h"
+#include "tests/support/AiBattleChar.h"
 
 namespace {
 
@@ -21,38 +22,25 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class CBenchChar : public CBattleChar {
-public:
-    CBenchChar(LONG hp, LONG area) {
-        m_stats.maxHp = 100;
-        m_stats.hp = hp;
-        SetArea(area);
-    }
-    void Equip(DWORD slot, DWORD range, SHORT uses) {
-        SSkillData record{};
-        record.name[0] = static_cast<WCHAR>(u'A' + slot);
-        record.targetKind = range;
-        AddSkillFromRecord(&record, false, nullptr);
-        SCharSkill* skill = FindOwnedSkill(record.name);
-        SetEquippedSkill(static_cast<LONG>(slot), skill);
-        skill->uses = uses;
-    }
-};
-
 // A self at 40 % HP with three skills (the first without uses), three opponents, time 250.
 struct SBenchBattle {
-    CBenchChar self{40, 0};
-    CBenchChar opponents[AI_OPPONENTS]{{80, 0}, {30, 1}, {60, 2}};
+    TestSupport::CAiChar self;
+    TestSupport::CAiChar opponents[AI_OPPONENTS];
     CActionAIDecisionFactor factor;
 
     SBenchBattle() {
+        self.SetHpOf(40, 100);
         self.Equip(0, SKILL_TARGET_AREA_A, 0);
         self.Equip(1, SKILL_TARGET_ANY_AREA, 5);
         self.Equip(2, SKILL_TARGET_ALL, 5);
+        const LONG hp[] = {80, 30, 60};
         factor.SetRoutineId(1);
         factor.SetSelf(&self);
-        for (DWORD i = 0; i < AI_OPPONENTS; ++i)
+        for (DWORD i = 0; i < AI_OPPONENTS; ++i) {
+            opponents[i].SetHpOf(hp[i], 100);
+            opponents[i].SetArea(static_cast<LONG>(i));
             factor.SetOpponent(i, &opponents[i]);
+        }
     }
     void Prepare() {
         factor.SetBattleTime(250);

@@ -4,42 +4,33 @@
 
 #include "Game/battlepart/ai/ActionAI.h"
 #include "fuzz/support/FuzzInput.h"
+#include "tests/support/AiBattleChar.h"
 
 namespace {
 
-class CFuzzChar : public CBattleChar {
-public:
-    CFuzzChar(LONG hp, LONG area, LONG value) {
-        m_stats.maxHp = 100;
-        m_stats.hp = hp;
-        m_stats.value4 = value;
-        SetArea(area);
-    }
-    // An owned skill of that target range and uses in the slot.
-    void Equip(DWORD slot, DWORD range, SHORT uses) {
-        SSkillData record{};
-        record.name[0] = static_cast<WCHAR>(u'A' + slot);
-        record.targetKind = range;
-        if (FAILED(AddSkillFromRecord(&record, false, nullptr))) __builtin_trap();
-        SCharSkill* skill = FindOwnedSkill(record.name);
-        SetEquippedSkill(static_cast<LONG>(slot), skill);
-        skill->uses = uses;
-    }
-};
+using TestSupport::CAiChar;
+
+void Place(CAiChar* c, LONG hp, LONG area, LONG value) {
+    c->SetHpOf(hp, 100);
+    c->SetArea(area);
+    c->SetBattleValue(value);
+}
 
 // A self with a skill of each kind of target in five slots (slot 4 without uses) and opponents
 // 1 and 3, one of them down, in different areas.
 struct SFixedBattle {
-    CFuzzChar self{40, 0, 5};
-    CFuzzChar up{70, 1, -3};
-    CFuzzChar down{0, 2, 9};
+    CAiChar self;
+    CAiChar up;
+    CAiChar down;
 
     SFixedBattle() {
-        self.Equip(0, SKILL_TARGET_ANY_AREA, 2);
-        self.Equip(1, SKILL_TARGET_SELF, 1);
-        self.Equip(2, SKILL_TARGET_AREA_B, 3);
-        self.Equip(3, SKILL_TARGET_ALL, 1);
-        self.Equip(4, SKILL_TARGET_AREAS_AC, 0);
+        Place(&self, 40, 0, 5);
+        Place(&up, 70, 1, -3);
+        Place(&down, 0, 2, 9);
+        const bool equipped = self.Equip(0, SKILL_TARGET_ANY_AREA, 2) && self.Equip(1, SKILL_TARGET_SELF, 1) &&
+                              self.Equip(2, SKILL_TARGET_AREA_B, 3) && self.Equip(3, SKILL_TARGET_ALL, 1) &&
+                              self.Equip(4, SKILL_TARGET_AREAS_AC, 0);
+        if (!equipped) __builtin_trap();
     }
 };
 

@@ -44,24 +44,6 @@ void WriteAiRuleFile(const CGameDataWorld& world, const std::string& entry, cons
     world.Dir().Write("ai/" + entry, std::string(bytes.begin(), bytes.end()));
 }
 
-void CAiChar::SetHpOf(LONG hp, LONG maxHp) {
-    m_stats.maxHp = maxHp;
-    m_stats.hp = hp;
-}
-
-SCharSkill* CAiChar::Equip(DWORD slot, DWORD targetRange, SHORT uses) {
-    SSkillData record{};
-    const std::u16string name = u"技" + std::u16string(1, static_cast<WCHAR>(u'0' + slot));
-    name.copy(record.name, DATA_TEXT_UNITS - 1);
-    record.targetKind = targetRange;
-    record.maxUses = static_cast<WORD>(uses);
-    EXPECT_EQ(AddSkillFromRecord(&record, false, nullptr), S_OK);
-    SCharSkill* skill = FindOwnedSkill(record.name);
-    EXPECT_EQ(SetEquippedSkill(static_cast<LONG>(slot), skill), S_OK);
-    skill->uses = uses;
-    return skill;
-}
-
 CAiBattle::CAiBattle(const SAiCast& cast) {
     self.SetHpOf(cast.selfHp, cast.selfMaxHp);
     self.SetBattleValue(cast.selfValue);

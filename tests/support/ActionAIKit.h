@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/battlepart/ai/ActionAI.h"
+#include "tests/support/AiBattleChar.h"
 #include "tests/support/GameDataKit.h"
 
 namespace TestSupport {
@@ -31,16 +32,6 @@ Tools::SLsTable AiRuleTable(const std::vector<SAiRuleSpec>& rules);
 // The table as the loose entry "ai/<entry>" of the world's data folder.
 void WriteAiRuleFile(const CGameDataWorld& world, const std::string& entry, const Tools::SLsTable& table,
                      const Tools::SLsFaults& faults = {});
-
-// A battle character without a definition.
-class CAiChar : public CBattleChar {
-public:
-    void SetHpOf(LONG hp, LONG maxHp);
-    void SetBattleValue(LONG value) { m_stats.value4 = value; }
-    // An owned skill of that target range and uses in equipped slot 0..5.
-    SCharSkill* Equip(DWORD slot, DWORD targetRange, SHORT uses = 3);
-    void Unequip(DWORD slot) { SetEquippedSkill(static_cast<LONG>(slot), nullptr); }
-};
 
 constexpr LONG AI_EMPTY_SLOT = -1;
 

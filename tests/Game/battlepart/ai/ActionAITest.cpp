@@ -38,7 +38,7 @@ void PrintTo(const SDecision& d, std::ostream* os) {
 SDecision DecideIn(const SAiCast& cast, const std::vector<SEquip>& skills, const std::vector<SAiRuleSpec>& rules) {
     CAiBattle battle(cast);
     for (const SEquip& e : skills)
-        battle.self.Equip(e.slot, e.range, e.uses);
+        EXPECT_NE(battle.self.Equip(e.slot, e.range, e.uses), nullptr);
     CActionAI ai;
     EXPECT_EQ(AddAiRules(&ai, rules), S_OK);
     EXPECT_EQ(ai.Validate(&battle.factor), S_OK);

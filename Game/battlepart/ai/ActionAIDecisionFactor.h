@@ -9,7 +9,7 @@
 #include "Game/battlepart/battlecommon/BattleChar.h"
 
 constexpr DWORD AI_OPPONENTS = 3;
-constexpr LONG AI_NO_SKILL_SLOT = 6;  // EQUIPPED_SKILLS: no skill chosen
+constexpr LONG AI_NO_SKILL_SLOT = EQUIPPED_SKILLS;  // no skill chosen
 
 // Target codes. 2..4 name opponent 1..3; 5, 8 and 10 areas 0, 1 and 2 of a battle-chosen
 // target's side; the others leave the target to the battle.

@@ -1,0 +1,111 @@
+// The sample game's enemies fight by their rule files in "ai.arc" against the sample's party.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Game/battlepart/ai/ActionAI.h"
+#include "Game/datachar/CharDataManager.h"
+#include "Platform/win/CodePage.h"
+#include "tests/support/ActionAIKit.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace TestSupport;
+
+class ActionAISampleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_world.UseSampleArchive();
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "ai.arc",
+                                   m_world.File("ai.arc"));
+        ASSERT_EQ(m_world.Boot(), S_OK);
+        const WCHAR* party[] = {u"灯_序章", u"蓮_序章", u"朔_序章"};
+        for (DWORD i = 0; i < AI_OPPONENTS; ++i) {
+            Take(party[i], &m_party[i]);
+            m_factor.SetOpponent(i, &m_party[i]);
+        }
+    }
+
+    void Take(const WCHAR* preset, CBattleChar* out) {
+        CCharData* c = nullptr;
+        ASSERT_EQ(ApplyCharacterPreset(preset, &c), S_OK);
+        ASSERT_EQ(out->CopyFrom(c), S_OK);
+    }
+
+    // The enemy of the preset with its rule file, deciding by routine 1.
+    void Enemy(const WCHAR* preset) {
+        Take(preset, &m_enemy);
+        ASSERT_EQ(m_ai.Load(AI_ARCHIVE_NAME, m_enemy.GetDefine()->aiText), S_OK);
+        m_factor.SetRoutineId(1);
+        ASSERT_EQ(m_factor.SetSelf(&m_enemy), S_OK);
+    }
+
+    static void SetHpPercent(CBattleChar* c, LONG percent) { c->SetHp(c->GetMaxHp() * percent / 100); }
+
+    // Validates, then decides at the time: {skill slot, target code}.
+    std::pair<LONG, LONG> Decide(DWORD time) {
+        m_factor.SetBattleTime(time);
+        EXPECT_EQ(m_ai.Validate(&m_factor), S_OK);
+        EXPECT_EQ(m_ai.Decide(&m_factor), S_OK);
+        return {m_factor.GetSkillSlot(), m_factor.GetTargetCode()};
+    }
+
+    LogCapture m_log;
+    CGameDataWorld m_world;
+    CBattleChar m_party[AI_OPPONENTS];
+    CBattleChar m_enemy;
+    CActionAI m_ai;
+    CActionAIDecisionFactor m_factor;
+};
+
+TEST_F(ActionAISampleTest, EveryAiNameOfTheDefinitionsIsAValidRuleFile) {
+    ASSERT_EQ(m_factor.SetSelf(&m_party[0]), S_OK);
+    DWORD named = 0;
+    for (DWORD i = 0; i < g_CharDefineTable.GetCount(); ++i) {
+        const SCharDefineData* define = g_CharDefineTable.GetRecord(i);
+        if (!define->aiText[0]) continue;
+        ++named;
+        SCOPED_TRACE(Platform::Utf16ToUtf8(define->aiText));
+        CActionAI ai;
+        ASSERT_EQ(ai.Load(AI_ARCHIVE_NAME, define->aiText), S_OK);
+        EXPECT_NE(ai.FindRoutine(1), nullptr);
+        EXPECT_EQ(ai.Validate(&m_factor), S_OK);
+    }
+    EXPECT_EQ(named, 2u);
+}
+
+// Skills: slot 0 影噛み (any area), slot 1 遠吠え (all).
+TEST_F(ActionAISampleTest, TheWolfBitesTheWeakestAndHowlsBelowHalfAndEveryTwentyTicks) {
+    Enemy(u"影狼_戦闘");
+    const std::pair<LONG, LONG> bite2{0, 3}, bite3{0, 4}, biteFree{0, 1}, howl{1, 11};
+    EXPECT_EQ(Decide(5), bite3) << "朔 has the lowest HP of a fresh party";
+    SetHpPercent(&m_party[1], 20);
+    EXPECT_EQ(Decide(19), bite2) << "蓮 at 20 % has less";
+    EXPECT_EQ(Decide(20), howl) << "a multiple of 20 was reached";
+    EXPECT_EQ(Decide(25), bite2);
+    SetHpPercent(&m_party[1], 0);
+    EXPECT_EQ(Decide(30), biteFree) << "the lowest is down: the battle chooses";
+    SetHpPercent(&m_enemy, 49);
+    EXPECT_EQ(Decide(35), howl);
+    m_enemy.GetEquippedSkill(1)->uses = 0;
+    EXPECT_EQ(Decide(45), biteFree) << "no howl left, though 40 was reached";
+}
+
+// Skills: slot 0 霧の鎖 (area B), slot 1 番人の盾 (self), slot 2 濃霧 (all).
+TEST_F(ActionAISampleTest, TheWardenShieldsBelowHalfAndOtherwiseAlternatesChainAndFog) {
+    Enemy(u"霧の番人_戦闘");
+    const std::pair<LONG, LONG> chain{0, 8}, shield{1, 1}, fog{2, 11};
+    EXPECT_EQ(Decide(10), chain);
+    EXPECT_EQ(Decide(20), fog);
+    EXPECT_EQ(Decide(30), chain);
+    SetHpPercent(&m_enemy, 30);
+    EXPECT_EQ(Decide(40), shield);
+    m_enemy.GetEquippedSkill(1)->uses = 0;
+    EXPECT_EQ(Decide(50), chain);
+    m_enemy.GetEquippedSkill(2)->uses = 0;
+    EXPECT_EQ(Decide(60), chain) << "after the chain, no fog left";
+}
+
+}  // namespace

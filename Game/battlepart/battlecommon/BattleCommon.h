@@ -1,0 +1,19 @@
+// Helpers every battle state and sub-task shares: the battle's error report, its skip input and
+// bounded wide-text copies. Main thread only.
+#pragma once
+
+#include "Lib/app/Log.h"
+
+constexpr DWORD BATTLE_ERROR_MESSAGE_CHARS = 1024;
+constexpr DWORD BATTLE_ERROR_LINE_CHARS = 2047;
+
+// Level 0: the failure is fatal and recorded as the program's exit error; level 1 only logs.
+// The line reads "title - message" and is logged as it was formatted. Answers hr.
+HRESULT BattleReportErrorV(const SSrcLoc* location, DWORD level, HRESULT hr, const WCHAR* title,
+                           const WCHAR* format, Platform::FormatArgs args);
+template <class... A>
+HRESULT BattleReportError(const SSrcLoc* location, DWORD level, HRESULT hr, const WCHAR* title, const WCHAR* format,
+                          const A&... args) {
+    const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
+    return BattleReportErrorV(location, level, hr, title, format, Platform::FormatArgs(packed, sizeof...(A)));
+}

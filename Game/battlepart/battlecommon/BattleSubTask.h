@@ -1,0 +1,80 @@
+// What every battle sub-task shares: its creation in a slot of the battle's table (flag 0x20, the
+// message function ReturnZero, the device functions below), its report to the battle task
+// (message 16) and its end. Main thread only.
+#pragma once
+
+#include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battlecommon/BattleCommon.h"
+
+// The record a sub-task sends its parent, the battle task, with message 16.
+struct SBattleNotify {
+    CTaskInfo* task;
+    DWORD type;
+    LONG_PTR a;
+    LONG_PTR b;
+};
+
+// Sends message 16 with {task, type, a, b} to the task's parent; its answer (0 without a task or
+// parent).
+int NotifyBattleTask(CTaskInfo* task, DWORD type, LONG_PTR a, LONG_PTR b);
+
+// The message function of sub-tasks: answers 0 to every message.
+int ReturnZero(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
+// Device functions of sub-tasks (and of the battle task): a shown task hides itself on a lost
+// device and remembers that in its work's flags word; after the reset it is shown again. Both
+// answer true.
+bool BattleHideOnLostDevice(CTaskInfo* task);
+bool BattleShowOnResetDevice(CTaskInfo* task);
+
+// Null-safe: the task's move function becomes EndBattleSubTask, so that it ends at its next move.
+HRESULT RequestEndBattleSubTask(CTaskInfo* task);
+// Move function: hides the task, releases its work (its slot is cleared) and answers done.
+STaskResult EndBattleSubTask(CTaskInfo* task);
+// Release function of sub-tasks: deletes the work and ends the task, which clears its slot.
+STaskResult BattleWorkReleaseFunc(CTaskInfo* task);
+
+// How a sub-task is made.
+struct SBattleSubTaskDesc {
+    const WCHAR* what = u"battle sub-task";  // the task as log lines name it
+    CTaskInfo* parent = nullptr;
+    CTaskInfo** slot = nullptr;
+    DWORD movePriority = 0;
+    DWORD drawPriority = 0;
+    TaskFunc move = TaskDoneFunc;
+    TaskFunc draw = nullptr;
+    bool shown = false;
+    HRESULT notMade = E_FAIL;  // the answer when the task or its work is not made
+};
+
+// The sub-task common set-up (flag 0x20, ReturnZero, the device and release functions).
+void PrepareBattleSubTask(CTaskInfo* task);
+// Reports, at the location, the failure of a creation.
+HRESULT ReportBattleSubTaskNotMade(const SSrcLoc* location, const SBattleSubTaskDesc& desc, HRESULT prepared);
+
+// A sub-task with a new TWork in the slot under the parent. No parent or slot: E_INVALIDARG,
+// reported "Invalid Argument."; a slot that already holds a task: S_OK, nothing else; the task
+// or its work not made: desc.notMade, reported "NewTask Don't Created."; `prepare` failing: its
+// result, reported likewise. Reports are fatal (level 0). `out` is written on success only.
+template <class TWork>
+HRESULT CreateBattleSubTask(
+    const SSrcLoc* location, const SBattleSubTaskDesc& desc, SChildTask<TWork>* out = nullptr,
+    const std::type_identity_t<std::function<HRESULT(CTaskInfo*, TWork*)>>& prepare = {}) {
+    static_assert(std::is_base_of_v<CWork_Battle, TWork>, "a battle sub-task's work is a CWork_Battle");
+    if (!desc.parent || !desc.slot) return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    if (*desc.slot) return S_OK;
+    const SChildTaskDesc child{.what = desc.what,
+                               .parent = desc.parent,
+                               .movePriority = desc.movePriority,
+                               .drawPriority = desc.drawPriority,
+                               .move = desc.move,
+                               .draw = desc.draw,
+                               .shown = desc.shown};
+    HRESULT prepared = S_OK;
+    const HRESULT hr =
+        CreateChildTask<TWork>(location, desc.slot, child, out, [&](CTaskInfo* task, TWork* work) {
+            PrepareBattleSubTask(task);
+            prepared = prepare ? prepare(task, work) : S_OK;
+            return prepared;
+        });
+    return FAILED(hr) ? ReportBattleSubTaskNotMade(location, desc, prepared) : S_OK;
+}

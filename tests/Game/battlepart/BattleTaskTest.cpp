@@ -1,0 +1,77 @@
+#include "Game/battlepart/BattleTask.h"
+
+#include <gtest/gtest.h>
+
+#include "Lib/app/ExitError.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TaskKit.h"
+
+namespace {
+
+class BattleTaskTest : public ::testing::Test {
+protected:
+    BattleTaskTest() {
+        ResetExitErrorReport();
+        caller = w.Make("caller");
+        EXPECT_TRUE(w.controller->Frame());
+    }
+    ~BattleTaskTest() override { ResetExitErrorReport(); }
+
+    TestSupport::CTaskWorld w;
+    CTaskInfo* caller = nullptr;
+    CTaskInfo* slot = nullptr;
+    CBattleParam param;
+};
+
+TEST_F(BattleTaskTest, TheBattleIsSubTaskZeroAndLeavesItsResultAndAnEmptyTableWhenItEnds) {
+    ASSERT_EQ(StartBattle(&slot, caller, &param), S_OK);
+    CTaskInfo* battle = slot;
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), battle);
+    EXPECT_EQ(GetRunningBattleParam(), &param);
+    EXPECT_EQ(battle->GetParent(), caller);
+    EXPECT_EQ(battle->GetStateFlags() & (TASK_FROZEN | TASK_SHOWN), TASK_FROZEN) << "hidden, paused by a modal task";
+    EXPECT_EQ(battle->GetDrawFunc(), TaskDoneFunc);
+    EXPECT_TRUE(IsBattleRunning(battle));
+
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return slot == nullptr; }, [&] { w.controller->Frame(); }));
+    EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), nullptr);
+    EXPECT_EQ(GetRunningBattleParam(), nullptr);
+    EXPECT_EQ(param.GetResult(), BATTLE_RESULT_VICTORY);
+    EXPECT_TRUE(AreBattleSubTasksReleased());
+    EXPECT_FALSE(IsBattleRunning(nullptr));
+    EXPECT_FALSE(HasExitError());
+}
+
+TEST_F(BattleTaskTest, AFilledSlotStartsNothingAndAMissingArgumentIsAFatalReport) {
+    CTaskInfo* other = w.Make("other", caller, {}, true, &slot);
+    EXPECT_EQ(StartBattle(&slot, caller, &param), S_OK);
+    EXPECT_EQ(slot, other);
+    EXPECT_EQ(GetRunningBattleParam(), nullptr);
+    EXPECT_FALSE(HasExitError());
+
+    CTaskInfo* empty = nullptr;
+    EXPECT_EQ(StartBattle(&empty, nullptr, &param), E_INVALIDARG);
+    EXPECT_EQ(StartBattle(&empty, caller, nullptr), E_INVALIDARG);
+    EXPECT_EQ(empty, nullptr);
+    EXPECT_TRUE(HasExitError());
+    EXPECT_TRUE(w.Logged(" - Invalid Argument."));
+}
+
+TEST(BattleSubTaskTableTest, SlotsAboveTheTableAreNullAndPrioritiesFollowTheTable) {
+    EXPECT_EQ(GetBattleSubTaskSlot(45), nullptr);
+    EXPECT_EQ(GetBattleSubTask(45), nullptr);
+    EXPECT_NE(GetBattleSubTaskSlot(44), nullptr);
+    const struct {
+        DWORD slot, move, draw;
+    } rows[] = {{0, 5000, 5010},  {1, 5014, 5011},  {2, 5002, 5012},  {13, 5003, 5013}, {14, 5015, 5025},
+                {34, 0, 0},       {36, 5036, 5046}, {38, 5039, 5049}, {39, 5045, 5055}, {44, 5044, 5054},
+                {45, 0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.slot);
+        EXPECT_EQ(GetBattleSubTaskPriority(row.slot).move, row.move);
+        EXPECT_EQ(GetBattleSubTaskPriority(row.slot).draw, row.draw);
+    }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "Game/GameMain/GameObjects.h"
 
+#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
+#include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Game/datachar/CharDataManager.h"
 
 // Definition order is construction order.
@@ -21,3 +23,6 @@ CSkillDeckDataList g_SkillDeckDataList;
 CCharGrowthDataList g_CharGrowthDataList;
 CExplanationList g_SkillExplanationList;
 CExplanationList g_ItemExplanationList;
+// The battle's quad renderer and its common pictures.
+CBattleQuadDraw g_BattleQuadDraw;
+CBattleTextureSet g_BattleTextures;

@@ -32,34 +32,51 @@ void InrRankingFields(CSaveSync& s, SBattleRankingRecord (&tables)[BATTLE_RANKIN
     s.SetEntry(CSaveSync::NO_ENTRY);
 }
 
-// Null is empty; false when the text does not fit.
-bool InrCopyName(WCHAR* out, DWORD capacity, const WCHAR* name) {
+// Null is empty; a longer text is cut to the capacity.
+void InrCopyName(WCHAR* out, DWORD capacity, const WCHAR* name) {
     const std::u16string_view text = name ? std::u16string_view(name) : std::u16string_view();
-    if (text.size() > capacity) return false;
-    text.copy(out, text.size());
-    out[text.size()] = 0;
-    return true;
+    const size_t length = text.copy(out, capacity);
+    out[length] = 0;
 }
 
 }  // namespace
 
+HRESULT CBattleParam::CSide::SetSideMember(DWORD index, CCharData* character) {
+    if (index >= BATTLE_SIDE_MEMBERS)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : side member %u", index);
+    m_Members[index] = character;
+    return S_OK;
+}
+
 CBattleParam::CBattleParam() {
+    std::memset(m_FieldNames, 0, sizeof m_FieldNames);
     ClearRanking();
     Reset();
 }
 
 void CBattleParam::Reset() {
     m_ModeKind = -1;
-    m_ModeValue = 0;
     m_ActiveSide = -1;
+    m_Bgm = BATTLE_DEFAULT_BGM;
+    std::memset(m_ScriptName, 0, sizeof m_ScriptName);
+    InrCopyName(m_ScriptName, BATTLE_SCRIPT_NAME_CHARS, u"BtlCom");
     m_Field = -1;
     std::memset(m_FieldNames, 0, sizeof m_FieldNames);
-    InrCopyName(m_ScriptName, BATTLE_SCRIPT_NAME_CHARS, u"BtlCom");
-    std::memset(m_Members, 0, sizeof m_Members);
-    m_SideControl[0] = m_SideControl[1] = -1;
-    m_Extra = 0;
+    for (CSide& side : m_Sides)
+        side.Clear();
+    m_TimeLimit = 0;
     m_End = BATTLE_END_NONE;
+    m_RankingIndex = -1;
+    m_pCallerContext = nullptr;
+    m_Extra = 0;
     m_Result = -1;
+}
+
+HRESULT CBattleParam::SetMode(LONG kind, LONG timeLimit) {
+    if (kind != 0 && kind != 1) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle kind %d", kind);
+    m_ModeKind = kind;
+    m_TimeLimit = timeLimit;
+    return S_OK;
 }
 
 HRESULT CBattleParam::SetActiveSide(LONG side) {
@@ -70,46 +87,44 @@ HRESULT CBattleParam::SetActiveSide(LONG side) {
 }
 
 HRESULT CBattleParam::SetField(LONG field, const WCHAR* name1, const WCHAR* name2) {
-    if (field < -1 || field >= BATTLE_FIELD_COUNT)
+    std::memset(m_FieldNames, 0, sizeof m_FieldNames);
+    if (field == -1) {
+        InrCopyName(m_FieldNames[0], BATTLE_FIELD_NAME_CHARS, name1);
+        InrCopyName(m_FieldNames[1], BATTLE_FIELD_NAME_CHARS, name2);
+        return S_OK;
+    }
+    if (field < 0 || field >= BATTLE_FIELD_COUNT)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle field %d", field);
-    WCHAR names[2][BATTLE_FIELD_NAME_CHARS + 1] = {};
-    if (field == -1 && (!InrCopyName(names[0], BATTLE_FIELD_NAME_CHARS, name1) ||
-                        !InrCopyName(names[1], BATTLE_FIELD_NAME_CHARS, name2)))
-        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle field name too long");
     m_Field = field;
-    std::memcpy(m_FieldNames, names, sizeof names);
     return S_OK;
 }
 
 HRESULT CBattleParam::SetMember(DWORD side, DWORD index, CCharData* character) {
-    if (side >= BATTLE_SIDES || index >= BATTLE_SIDE_MEMBERS)
+    if (side >= BATTLE_SIDES)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : side %u member %u", side, index);
-    m_Members[side][index] = character;
-    return S_OK;
+    return m_Sides[side].SetSideMember(index, character);
 }
 
 CCharData* CBattleParam::GetMember(DWORD side, DWORD index) const {
-    return side < BATTLE_SIDES && index < BATTLE_SIDE_MEMBERS ? m_Members[side][index] : nullptr;
-}
-
-HRESULT CBattleParam::SetMode(LONG kind, LONG value) {
-    if (kind != 0 && kind != 1) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle kind %d", kind);
-    m_ModeKind = kind;
-    m_ModeValue = value;
-    m_End = BATTLE_END_NONE;
-    return S_OK;
+    return side < BATTLE_SIDES ? m_Sides[side].GetSideMember(index) : nullptr;
 }
 
 HRESULT CBattleParam::SetScriptName(const WCHAR* name) {
-    if (!InrCopyName(m_ScriptName, BATTLE_SCRIPT_NAME_CHARS, name))
-        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle script name too long");
+    std::memset(m_ScriptName, 0, sizeof m_ScriptName);
+    InrCopyName(m_ScriptName, BATTLE_SCRIPT_NAME_CHARS, name);
     return S_OK;
 }
 
 HRESULT CBattleParam::SetSideControl(DWORD side, DWORD control) {
     if (side >= BATTLE_SIDES || control > BATTLE_CONTROL_COMPUTER)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : side %u control %u", side, control);
-    m_SideControl[side] = static_cast<LONG>(control);
+    m_Sides[side].m_Control = static_cast<LONG>(control);
+    return S_OK;
+}
+
+HRESULT CBattleParam::ClearResult() {
+    m_End = BATTLE_END_NONE;
+    m_TimeLimit = 0;
     return S_OK;
 }
 

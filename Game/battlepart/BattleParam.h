@@ -1,12 +1,13 @@
-// The block through which a battle is ordered and reports back: who fights on which side and who
-// controls each side, the battle kind, the field, the battle script, and the result the battle
+// The block through which a battle is ordered and reports back: the battle kind and its time
+// limit, who fights on which side and who controls each side, the field, the music and the battle
+// script, the ranking table a victory enters, the caller's context, and the result the battle
 // leaves; beside it the battle ranking, 15 tables of three independent top-10 lists (score, first
 // and second value), which the global save keeps. The members are the game-data manager's
 // characters; the block never owns them.
 //
 // Ranking block (in the global save after the acquired skills): for table 0..14, entry 0..9 the
 // score (i32), the first value (i16) and the second value (i16), then the CRC-16 of those 1200
-// bytes: 1202 bytes.
+// bytes, high byte first: 1202 bytes.
 #pragma once
 
 #include "Lib/app/File.h"
@@ -23,6 +24,7 @@ constexpr DWORD BATTLE_FIELD_NAME_CHARS = 64;
 constexpr DWORD BATTLE_SCRIPT_NAME_CHARS = 128;
 constexpr DWORD BATTLE_CONTROL_PLAYER = 0;
 constexpr DWORD BATTLE_CONTROL_COMPUTER = 1;
+constexpr LONG BATTLE_DEFAULT_BGM = 4;
 // How a battle ended.
 constexpr LONG BATTLE_END_VICTORY = 0;
 constexpr LONG BATTLE_END_DEFEAT = 1;
@@ -39,38 +41,66 @@ struct SBattleRankingRecord {
 
 class CBattleParam {
 public:
+    // One side: who controls it and its three members.
+    class CSide {
+    public:
+        // Member 0..2 (null empties it); else E_INVALIDARG.
+        HRESULT SetSideMember(DWORD index, CCharData* character);
+        CCharData* GetSideMember(DWORD index) const { return index < BATTLE_SIDE_MEMBERS ? m_Members[index] : nullptr; }
+        void Clear() { *this = CSide(); }
+
+        LONG m_Control = BATTLE_CONTROL_PLAYER;
+
+    private:
+        CCharData* m_Members[BATTLE_SIDE_MEMBERS] = {};
+    };
+
     CBattleParam();
     ~CBattleParam() { Reset(); }
     CBattleParam(const CBattleParam&) = delete;
     CBattleParam& operator=(const CBattleParam&) = delete;
 
-    // No kind or active side (-1), script "BtlCom", field -1 without names, sides emptied, no
-    // control, end BATTLE_END_NONE and result -1. The ranking stays.
+    // No kind or first side (-1), BGM 4, script "BtlCom", field -1 without names, sides cleared
+    // (player control, no members), time limit 0, result BATTLE_END_NONE, ranking index -1, no
+    // caller context. The ranking stays.
     void Reset();
-    // Side 0 or 1 whose phase runs; else E_INVALIDARG.
+    // Kind 0 (story) or 1 (training) with its time limit (-1: none); else E_INVALIDARG.
+    HRESULT SetMode(LONG kind, LONG timeLimit);
+    LONG GetModeKind() const { return m_ModeKind; }
+    LONG GetModeValue() const { return m_TimeLimit; }
+    // Side 0 or 1 whose phase runs first; else E_INVALIDARG.
     HRESULT SetActiveSide(LONG side);
     LONG GetActiveSide() const { return m_ActiveSide; }
-    // A field index 0..27 (the names emptied), or -1 with two names of up to 64 characters (null
-    // names empty); anything else E_INVALIDARG, nothing changed.
+    // Empties both names first. A field index 0..27; or -1, which keeps the index and takes the
+    // names given (each cut to 64 characters); anything else E_INVALIDARG.
     HRESULT SetField(LONG field, const WCHAR* name1 = nullptr, const WCHAR* name2 = nullptr);
     LONG GetField() const { return m_Field; }
+    // Name 0 or 1 of the field scenes; empty for another index.
+    const WCHAR* GetFieldName(DWORD index) const { return index < 2 ? m_FieldNames[index] : u""; }
     // Member 0..2 of side 0 or 1 (null empties it); else E_INVALIDARG.
     HRESULT SetMember(DWORD side, DWORD index, CCharData* character);
     CCharData* GetMember(DWORD side, DWORD index) const;
-    // Kind 0 or 1 with its value; the end goes back to BATTLE_END_NONE. Else E_INVALIDARG.
-    HRESULT SetMode(LONG kind, LONG value);
-    LONG GetModeKind() const { return m_ModeKind; }
-    LONG GetModeValue() const { return m_ModeValue; }
-    // Up to 128 characters (longer is E_INVALIDARG); null clears.
+    // Up to 128 characters (longer is cut); null clears.
     HRESULT SetScriptName(const WCHAR* name);
     const WCHAR* GetScriptName() const { return m_ScriptName; }
     // Player (0) or computer (1) for side 0 or 1; else E_INVALIDARG.
     HRESULT SetSideControl(DWORD side, DWORD control);
-    LONG GetSideControl(DWORD side) const { return side < BATTLE_SIDES ? m_SideControl[side] : -1; }
+    LONG GetSideControl(DWORD side) const { return side < BATTLE_SIDES ? m_Sides[side].m_Control : -1; }
+    // The battle's music; 0 or below: none.
+    void SetBgm(LONG bgm) { m_Bgm = bgm; }
+    LONG GetBgm() const { return m_Bgm; }
+    // The ranking table a victory enters (-1: none).
+    void SetRankingIndex(LONG index) { m_RankingIndex = index; }
+    LONG GetRankingIndex() const { return m_RankingIndex; }
+    // Handed unchanged to a status window the battle opens.
+    void SetCallerContext(void* context) { m_pCallerContext = context; }
+    void* GetCallerContext() const { return m_pCallerContext; }
     void SetExtra(LONG value) { m_Extra = value; }
-    // How the battle ended (BATTLE_END_*).
+    // How the battle ended (BATTLE_END_*): the battle's result.
     void SetEnd(LONG end) { m_End = end; }
     LONG GetEnd() const { return m_End; }
+    // Result BATTLE_END_NONE and time limit 0: the battle has taken its limit over.
+    HRESULT ClearResult();
     // The result for the script: its starter's value until a battle writes its own.
     void SetResult(LONG result) { m_Result = result; }
     LONG GetResult() const { return m_Result; }
@@ -93,16 +123,18 @@ public:
     HRESULT ReadRanking(HANDLE file);
 
 private:
-    SBattleRankingRecord m_Ranking[BATTLE_RANKING_TABLES];
     LONG m_ModeKind = -1;
-    LONG m_ModeValue = 0;
     LONG m_ActiveSide = -1;
     LONG m_Field = -1;
     WCHAR m_FieldNames[2][BATTLE_FIELD_NAME_CHARS + 1] = {};
+    CSide m_Sides[BATTLE_SIDES];
+    LONG m_Bgm = BATTLE_DEFAULT_BGM;
     WCHAR m_ScriptName[BATTLE_SCRIPT_NAME_CHARS + 1] = {};
-    CCharData* m_Members[BATTLE_SIDES][BATTLE_SIDE_MEMBERS] = {};
-    LONG m_SideControl[BATTLE_SIDES] = {-1, -1};
-    LONG m_Extra = 0;
+    LONG m_TimeLimit = 0;
     LONG m_End = BATTLE_END_NONE;
+    LONG m_RankingIndex = -1;
+    SBattleRankingRecord m_Ranking[BATTLE_RANKING_TABLES];
+    void* m_pCallerContext = nullptr;
+    LONG m_Extra = 0;
     LONG m_Result = -1;
 };

@@ -1,6 +1,10 @@
 #include "Game/battlepart/battlecommon/BattleCommon.h"
 
+#include <string_view>
+
+#include "Common/TaskSystem/TaskFrameInput.h"
 #include "Lib/app/ExitError.h"
+#include "Lib/dx/InputActions.h"
 
 HRESULT BattleReportErrorV(const SSrcLoc* location, DWORD level, HRESULT hr, const WCHAR* title,
                            const WCHAR* format, Platform::FormatArgs args) {
@@ -10,4 +14,33 @@ HRESULT BattleReportErrorV(const SSrcLoc* location, DWORD level, HRESULT hr, con
     Platform::FormatTo(line, std::size(line), u"%s - %s", title ? title : u"", message);
     if (level == LOG_ERROR) ReportExitErrorHr(location, hr);
     return LogHr(hr, location, level, u"%s", line);
+}
+
+bool IsBattleSkipInput(bool restrict) {
+    return IsBattleSkipInput(restrict, GetFrameInput());
+}
+
+bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input) {
+    if (input.IsDown(INPUT_FAST_FORWARD)) return true;
+    if (restrict) return false;
+    return input.IsPressed(INPUT_DECIDE | INPUT_CANCEL) || input.IsReleased(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK);
+}
+
+size_t CopyWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* source) {
+    const size_t capacity = bytes / sizeof(WCHAR);
+    if (!destination || capacity == 0) return 0;
+    const std::u16string_view text = source ? std::u16string_view(source) : std::u16string_view();
+    const size_t length = text.copy(destination, capacity - 1);
+    destination[length] = 0;
+    return length;
+}
+
+size_t FormatWideByBytesV(WCHAR* destination, size_t bytes, const WCHAR* format, Platform::FormatArgs args) {
+    const size_t capacity = bytes / sizeof(WCHAR);
+    if (!destination || capacity == 0) return 0;
+    if (!format) {
+        destination[0] = 0;
+        return 0;
+    }
+    return Platform::FormatToBuffer(destination, capacity, format, args).length;
 }

@@ -4,6 +4,8 @@
 
 #include "Lib/app/Log.h"
 
+struct STaskFrameInput;
+
 constexpr DWORD BATTLE_ERROR_MESSAGE_CHARS = 1024;
 constexpr DWORD BATTLE_ERROR_LINE_CHARS = 2047;
 
@@ -16,4 +18,20 @@ HRESULT BattleReportError(const SSrcLoc* location, DWORD level, HRESULT hr, cons
                           const A&... args) {
     const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
     return BattleReportErrorV(location, level, hr, title, format, Platform::FormatArgs(packed, sizeof...(A)));
+}
+
+// With restrict, true while fast-forward is held; without, also when decide or cancel was pressed
+// this frame or a left or right click released. The frame's input, or the one given.
+bool IsBattleSkipInput(bool restrict);
+bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input);
+
+// A copy and a format bounded by the destination's size in bytes (half of it in characters),
+// always terminated when there is room for a character; longer text is cut. The characters
+// written, without the terminator.
+size_t CopyWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* source);
+size_t FormatWideByBytesV(WCHAR* destination, size_t bytes, const WCHAR* format, Platform::FormatArgs args);
+template <class... A>
+size_t FormatWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* format, const A&... args) {
+    const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
+    return FormatWideByBytesV(destination, bytes, format, Platform::FormatArgs(packed, sizeof...(A)));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Lib/app/ExitError.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TaskKit.h"
@@ -72,6 +74,24 @@ TEST(BattleSubTaskTableTest, SlotsAboveTheTableAreNullAndPrioritiesFollowTheTabl
         EXPECT_EQ(GetBattleSubTaskPriority(row.slot).move, row.move);
         EXPECT_EQ(GetBattleSubTaskPriority(row.slot).draw, row.draw);
     }
+}
+
+TEST(BattleWorkTest, AFreshWorkWaitsForNoMemberAndKeepsLabelsOfUpTo256Characters) {
+    CWork_Battle work;
+    EXPECT_EQ(work.m_StatusMemberIndex, -1);
+    EXPECT_EQ(work.m_MenuValue, 2);
+    EXPECT_EQ(work.m_MenuResult, 0);
+    EXPECT_EQ(work.m_Flags, 0u);
+    const std::u16string label(300, u'L');
+    work.SetScriptLabel(label.c_str(), 3);
+    EXPECT_EQ(std::u16string(work.m_ScriptLabel), label.substr(0, 256));
+    EXPECT_EQ(work.m_ScriptRunValue, 3);
+    work.SetScriptLabel(nullptr, 0);
+    EXPECT_EQ(work.m_ScriptLabel[0], 0);
+    work.StartWait(1200, 0, 1);
+    EXPECT_EQ(work.m_Tween.Step(0.6f), 1);
+    EXPECT_FLOAT_EQ(work.m_Tween.GetCurrent(), 0.5f);
+    EXPECT_EQ(work.m_Tween.Step(0.6f), 0);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The battle ranking block of the global save, read into a fresh parameter block. What reads back
+// keeps its lists sorted as the writer leaves them, is written again byte for byte and reads back.
+#include <cstdint>
+#include <string>
+
+#include "Game/battlepart/BattleParam.h"
+#include "Lib/app/File.h"
+#include "fuzz/support/FuzzInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzSupport::Quiet();
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::u16string path = FuzzSupport::WriteInput("ranking.bin", bytes);
+    CRWFile input;
+    if (FAILED(input.Open(path.c_str(), true, false, false))) __builtin_trap();
+    CBattleParam param;
+    if (FAILED(param.ReadRanking(input.GetHandle()))) return 0;
+    input.Close();
+
+    // Entries out of range leave the outputs alone; inserting into a read table stays in bounds.
+    INT score = 7;
+    if (SUCCEEDED(param.GetRankingEntry(BATTLE_RANKING_TABLES, 0, &score, nullptr, nullptr)) || score != 7)
+        __builtin_trap();
+    const std::string written =
+        FuzzSupport::WrittenBytes("again.bin", [&param](HANDLE file) { return param.WriteRanking(file); });
+    if (written != bytes.substr(0, BATTLE_RANKING_BLOCK_SIZE)) __builtin_trap();
+    param.InsertRanking(0, 0, 0, 0);
+    return 0;
+}

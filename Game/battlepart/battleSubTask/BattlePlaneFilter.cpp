@@ -1,16 +1,10 @@
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
 
 #include "Common/TaskSystem/TaskFrameInput.h"
-#include "Lib/dx/InputActions.h"
+#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
+#include "Game/battlepart/battlecommon/BattleTexture.h"
 
 namespace {
-
-// Decide or cancel pressed, a click released or fast-forward held.
-bool InrSkipInput() {
-    const STaskFrameInput& input = GetFrameInput();
-    return input.IsPressed(INPUT_DECIDE | INPUT_CANCEL) || input.IsReleased(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK) ||
-           input.IsDown(INPUT_FAST_FORWARD);
-}
 
 INT InrRampInt(const SFixedRamp& ramp) {
     return ramp.value >> 16;
@@ -29,10 +23,71 @@ HRESULT InrWork(CTaskInfo* task, CWork_BattlePlaneFilter** out) {
     return S_OK;
 }
 
-STaskResult InrDrawFade(CTaskInfo*) { return TASK_DONE; }
-STaskResult InrDrawCover(CTaskInfo*) { return TASK_DONE; }
-STaskResult InrDrawWipeRight(CTaskInfo*) { return TASK_DONE; }
-STaskResult InrDrawWipeLeft(CTaskInfo*) { return TASK_DONE; }
+// A plane of the filter's colour, as high as the screen, over the battle's view.
+HRESULT InrPlane(CTexture* texture, INT x, INT width, const CWork_BattlePlaneFilter& work, BYTE alpha) {
+    const SBattleRectItem item{x, 0, width, BATTLE_FILTER_HEIGHT, {1, 1, 256, 256}, work.m_Color & 0xFFFFFF, alpha};
+    return DrawBattleRectList(texture, 1, &item, 0, 0);
+}
+
+HRESULT InrFade(const CWork_BattlePlaneFilter& work) {
+    return InrPlane(nullptr, 0, BATTLE_FILTER_WIDTH, work, static_cast<BYTE>(InrRampInt(work.m_Alpha)));
+}
+
+HRESULT InrCover(const CWork_BattlePlaneFilter& work) {
+    return InrPlane(nullptr, 0, BATTLE_FILTER_WIDTH, work, work.m_TargetAlpha);
+}
+
+// The black plane with the soft edge that leads it: on its right (black_out) while it comes in
+// from the left or leaves to the right, on its left (black_outR) otherwise.
+HRESULT InrWipe(const CWork_BattlePlaneFilter& work, bool edgeOnRight) {
+    CTexture* edge = GetBattleTexture(edgeOnRight ? BATTLE_TEXTURE_BLACK_OUT : BATTLE_TEXTURE_BLACK_OUT_R);
+    if (!edge) return S_OK;
+    const INT x = InrRampInt(work.m_Wipe);
+    const INT planeX = edgeOnRight ? x : x - BATTLE_FILTER_WIPE_OVERLAP;
+    const INT edgeX = edgeOnRight ? x + BATTLE_FILTER_WIDTH : x - BATTLE_FILTER_WIDTH;
+    HRESULT hr = InrPlane(nullptr, planeX, BATTLE_FILTER_WIDTH + BATTLE_FILTER_WIPE_OVERLAP, work, 255);
+    if (SUCCEEDED(hr)) hr = InrPlane(edge, edgeX, BATTLE_FILTER_WIDTH, work, 255);
+    return hr;
+}
+
+HRESULT InrWipeRight(const CWork_BattlePlaneFilter& work) {
+    return InrWipe(work, work.m_Clear == 0);
+}
+
+HRESULT InrWipeLeft(const CWork_BattlePlaneFilter& work) {
+    return InrWipe(work, work.m_Clear != 0);
+}
+
+// One drawing of the filter in the battle's scene bracket; a failure is reported and ends the
+// frame's drawing.
+STaskResult InrDrawWith(CTaskInfo* task, HRESULT (*draw)(const CWork_BattlePlaneFilter&)) {
+    CWork_BattlePlaneFilter* work = nullptr;
+    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
+    HRESULT hr = BeginBattleScene();
+    if (SUCCEEDED(hr)) {
+        hr = draw(*work);
+        const HRESULT ended = EndBattleScene();
+        if (SUCCEEDED(hr)) hr = ended;
+    }
+    if (FAILED(hr)) {
+        BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
+        return TASK_ERROR;
+    }
+    return TASK_DONE;
+}
+
+STaskResult InrDrawFade(CTaskInfo* task) {
+    return InrDrawWith(task, InrFade);
+}
+STaskResult InrDrawCover(CTaskInfo* task) {
+    return InrDrawWith(task, InrCover);
+}
+STaskResult InrDrawWipeRight(CTaskInfo* task) {
+    return InrDrawWith(task, InrWipeRight);
+}
+STaskResult InrDrawWipeLeft(CTaskInfo* task) {
+    return InrDrawWith(task, InrWipeLeft);
+}
 
 STaskResult InrStep(CTaskInfo* task) {
     CWork_BattlePlaneFilter* work = nullptr;
@@ -142,7 +197,7 @@ HRESULT EndBattlePlaneFilter(CTaskInfo* task) {
 STaskResult WaitBattlePlaneFilters(CTaskInfo* task) {
     static constexpr DWORD slots[] = {BATTLE_SUBTASK_MAIN_FILTER, BATTLE_SUBTASK_MENU_FILTER,
                                       BATTLE_SUBTASK_WIPE_FILTER};
-    const bool skip = InrSkipInput();
+    const bool skip = IsBattleSkipInput(false);
     bool idle = true;
     for (const DWORD slot : slots) {
         CTaskInfo* filter = GetBattleSubTask(slot);

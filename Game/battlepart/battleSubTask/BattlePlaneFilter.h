@@ -16,7 +16,10 @@ constexpr INT BATTLE_FILTER_FADING = 2;
 constexpr INT BATTLE_FILTER_WIPE_RIGHT = 6;  // wiping from left to right
 constexpr INT BATTLE_FILTER_WIPE_LEFT = 7;   // wiping from right to left
 
+constexpr INT BATTLE_FILTER_WIDTH = 800;
+constexpr INT BATTLE_FILTER_HEIGHT = 600;
 constexpr INT BATTLE_FILTER_WIPE_SPAN = 1600;  // a wipe runs between 0 and +-1600 pixels
+constexpr INT BATTLE_FILTER_WIPE_OVERLAP = 5;  // the wipe's plane reaches under its soft edge
 
 class CWork_BattlePlaneFilter : public CWork_Battle {
 public:
@@ -29,6 +32,10 @@ public:
     SFixedRamp m_Wipe;  // its integer value is the wipe's x
 };
 
+// Drawing: a fade's plane at the ramp's alpha, a covering filter's at the target alpha, a wipe's
+// black plane with its soft edge (battle textures 8 and 9) at full alpha; a clear filter draws
+// nothing, nor does a wipe whose edge texture is missing.
+//
 // A clear, idle filter in the owner slot under the parent: shown, drawing nothing. E_INVALIDARG
 // without a parent or a slot; a task already in the slot: S_OK and nothing else; E_OUTOFMEMORY
 // when the task can't be made. Failures are reported.

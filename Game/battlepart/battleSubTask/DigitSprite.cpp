@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
+
 namespace {
 
 // |value| without negating past the integer range.
@@ -170,4 +172,46 @@ SDigitLayout CDigitSprite::LayoutDecimal(INT x, INT y, float value, bool withSig
         x += GetGlyph(digits[i]).advance;
     }
     return layout;
+}
+
+HRESULT CDigitSprite::InrDraw(CBattleQuadDraw* renderer, CTexture* texture, DWORD alpha,
+                              const SDigitLayout& layout) const {
+    if (!renderer || !texture) return E_FAIL;
+    const DWORD rgb = renderer->GetColor(0) & 0xFFFFFF;
+    renderer->SetAlpha(static_cast<BYTE>(alpha));
+    HRESULT hr = S_OK;
+    for (DWORD i = 0; i < layout.count && SUCCEEDED(hr); ++i) {
+        const SDigitPlace& place = layout.places[i];
+        const SDigitGlyph& glyph = GetGlyph(place.glyph);
+        const RECT source{glyph.left, glyph.top, glyph.right, glyph.bottom};
+        hr = renderer->DrawQuad(static_cast<float>(place.x), static_cast<float>(place.y), texture, &source, place.scale,
+                                place.scale, 0);
+    }
+    renderer->SetColor(rgb);
+    return hr;
+}
+
+HRESULT CDigitSprite::DrawNumber(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value, DWORD alpha,
+                                 INT align) const {
+    return InrDraw(renderer, texture, alpha, LayoutNumber(x, y, value, align));
+}
+
+HRESULT CDigitSprite::DrawSignedNumber(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                                       DWORD alpha, bool withSuffix, INT align) const {
+    return InrDraw(renderer, texture, alpha, LayoutSignedNumber(x, y, value, withSuffix, align));
+}
+
+HRESULT CDigitSprite::DrawNumberScaled(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                                       DWORD alpha, float scale, INT align) const {
+    return InrDraw(renderer, texture, alpha, LayoutNumberScaled(x, y, value, scale, align));
+}
+
+HRESULT CDigitSprite::DrawNumberScaledSuffix(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                                             DWORD alpha, float scale, INT align) const {
+    return InrDraw(renderer, texture, alpha, LayoutNumberScaledSuffix(x, y, value, scale, align));
+}
+
+HRESULT CDigitSprite::DrawDecimal(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, float value,
+                                  DWORD alpha, bool withSign, INT align) const {
+    return InrDraw(renderer, texture, alpha, LayoutDecimal(x, y, value, withSign, align));
 }

@@ -11,6 +11,9 @@
 
 #include "Platform/win/WinError.h"
 
+class CBattleQuadDraw;
+class CTexture;
+
 constexpr DWORD DIGIT_GLYPH_COUNT = 16;
 constexpr DWORD DIGIT_GLYPH_SPARE = 11;
 constexpr DWORD DIGIT_GLYPH_POINT = 12;
@@ -70,7 +73,20 @@ public:
     // for a negative value, else plus).
     SDigitLayout LayoutDecimal(INT x, INT y, float value, bool withSign, INT align) const;
 
+    // The same drawn; E_FAIL without a renderer or a texture, else the first failed draw's result.
+    HRESULT DrawNumber(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value, DWORD alpha,
+                       INT align) const;
+    HRESULT DrawSignedNumber(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                             DWORD alpha, bool withSuffix, INT align) const;
+    HRESULT DrawNumberScaled(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                             DWORD alpha, float scale, INT align) const;
+    HRESULT DrawNumberScaledSuffix(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                                   DWORD alpha, float scale, INT align) const;
+    HRESULT DrawDecimal(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, float value, DWORD alpha,
+                        bool withSign, INT align) const;
+
 private:
+    HRESULT InrDraw(CBattleQuadDraw* renderer, CTexture* texture, DWORD alpha, const SDigitLayout& layout) const;
     INT Scaled(DWORD glyph, float scale) const;
 
     SDigitGlyph m_Glyphs[DIGIT_GLYPH_COUNT] = {};

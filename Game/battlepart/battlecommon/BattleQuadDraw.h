@@ -44,6 +44,8 @@ public:
     void SetColor(DWORD rgb);
     void SetAlpha(BYTE alpha);
     void SetColors(D3DCOLOR topLeft, D3DCOLOR topRight, D3DCOLOR bottomLeft, D3DCOLOR bottomRight);
+    // The vertex colour of corner 0 (top left) to 3 (bottom right).
+    D3DCOLOR GetColor(DWORD corner) const { return m_Colors[corner & 3]; }
     // The point of the next quad that lands on its (x, y), relative to its top-left corner.
     void SetPivot(float x, float y) {
         m_PivotX = x;

@@ -7,6 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
+#include "tests/support/GfxDrawKit.h"
+#include "tests/support/ImageLoadKit.h"
+
 namespace {
 
 // Glyph g is 8 + g pixels wide and 12 high and advances 10 + g, so that a wrong glyph's advance
@@ -136,6 +140,39 @@ TEST(DigitSpriteTest, SplitCountsUpToTheHighestNonZeroDigitAndNoTableIsRefused) 
     EXPECT_EQ(digits[15], 2);
     CDigitSprite sprite;
     EXPECT_EQ(sprite.SetGlyphs(nullptr), E_INVALIDARG);
+}
+
+// Drawn on the program's headless device: each glyph's box lit with the alpha passed, the gaps
+// between advances left clear, and the renderer left with that alpha over its former RGB.
+TEST(DigitSpriteTest, DrawingPutsEachGlyphWithTheAlphaAndKeepsIt) {
+    TestSupport::CImageLoadWorld world;
+    CSTexture image;
+    CVTexture* texture = TestSupport::MakeSolidTexture(world.gfx.Graphics(), image, 0xFFFFFFFF, 64);
+    ASSERT_NE(texture, nullptr);
+    SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
+    for (INT g = 0; g < static_cast<INT>(DIGIT_GLYPH_COUNT); ++g) glyphs[g] = {0, 0, 8, 12, 10};
+    CDigitSprite sprite;
+    ASSERT_EQ(sprite.SetGlyphs(glyphs), S_OK);
+
+    TestSupport::CTestFrame frame(world.gfx, RGB(0, 0, 0), false);
+    ASSERT_EQ(BeginBattleScene(), S_OK);
+    g_BattleQuadDraw.SetColors(0xFF2040FF, 0xFF2040FF, 0xFF2040FF, 0xFF2040FF);
+    EXPECT_EQ(sprite.DrawNumber(&g_BattleQuadDraw, texture, 100, 100, -250, 0x180, DIGIT_ALIGN_LEFT), S_OK);
+    for (DWORD corner = 0; corner < 4; ++corner) EXPECT_EQ(g_BattleQuadDraw.GetColor(corner), 0x802040FFu);
+    EXPECT_EQ(sprite.DrawNumber(nullptr, texture, 0, 0, 1, 255, DIGIT_ALIGN_LEFT), E_FAIL);
+    EXPECT_EQ(sprite.DrawDecimal(&g_BattleQuadDraw, nullptr, 0, 0, 1.5f, 255, false, DIGIT_ALIGN_LEFT), E_FAIL);
+    ASSERT_EQ(EndBattleScene(), S_OK);
+    const std::vector<DWORD> pixels = frame.End();
+    const auto at = [&](int x, int y) { return pixels[y * 800 + x] & 0xFFFFFF; };
+    const DWORD half = 0x102080;  // 0x2040FF at alpha 128 over black
+    for (const int left : {100, 110, 120}) {
+        SCOPED_TRACE(left);
+        EXPECT_TRUE(TestSupport::RgbNear(at(left, 100), half));
+        EXPECT_TRUE(TestSupport::RgbNear(at(left + 7, 111), half));
+        EXPECT_EQ(at(left + 8, 105), 0u) << "the gap between advances";
+        EXPECT_EQ(at(left, 112), 0u);
+    }
+    EXPECT_EQ(at(130, 105), 0u) << "three glyphs only";
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/GfxDrawKit.h"
+#include "tests/support/ImageLoadKit.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -18,7 +22,8 @@ using TestSupport::ScriptOf;
 
 constexpr DWORD kFilterSlots[] = {BATTLE_SUBTASK_MENU_FILTER, BATTLE_SUBTASK_WIPE_FILTER, BATTLE_SUBTASK_MAIN_FILTER};
 
-// A task that stands for the battle, with its three filters as the battle's set-up makes them.
+// A task that stands for the battle, with its three filters as the battle's set-up makes them,
+// drawn on the program's headless device.
 class BattlePlaneFilterTest : public ::testing::Test {
 protected:
     BattlePlaneFilterTest() {
@@ -56,6 +61,7 @@ protected:
     static INT State(DWORD slot = BATTLE_SUBTASK_MAIN_FILTER) { return Work(slot)->m_State; }
 
     CTaskWorld w;
+    TestSupport::CGfxTestGraphics gfx{{.target = &g_Graphics}};
     CTaskInfo* battle = nullptr;
 };
 
@@ -289,6 +295,69 @@ TEST_F(BattlePlaneFilterTest, ANullFilterIsRefusedWithoutEffect) {
     }
     EXPECT_EQ(IsBattlePlaneFilterClear(nullptr), 0);
     EXPECT_FALSE(IsBattlePlaneFilterIdle(nullptr));
+}
+
+// What a filter puts over a white screen on the program's headless device, with the sample's
+// battle pictures, drawn by the draw function its state installed. A wipe is seen halfway.
+TEST(BattlePlaneFilterDrawTest, AFilterDarkensTheScreenByItsStateAndItsWipe) {
+    const char* bin = std::getenv("TALVONEX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    TestSupport::CImageLoadWorld world{std::string(bin) + "/data/"};
+    ASSERT_EQ(LoadBattleTextures(), S_OK);
+    ASSERT_TRUE(TestSupport::StepUntil([] { return IsBattleTextureSetLoaded(); }, [] { Sleep(1); }));
+    ASSERT_EQ(CreateBattleTextures(), S_OK);
+
+    CTaskInfo task;
+    CWork_BattlePlaneFilter work;
+    task.SetWork(&work);
+    const auto halfway = [&](INT x) {
+        work.m_Wipe.value = x * 65536;
+        work.m_Wipe.remaining = 1;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::pair<int, int>> greys;  // column of row 300, its grey
+        int darker = -1, lighter = -1;           // two columns across a soft edge
+    } rows[] = {
+        {"fading black at 128", [&] { FadeBattlePlaneFilter(&task, 0, 0, 0xFF000000, 128); },
+         {{0, 127}, {400, 127}, {799, 127}}},
+        {"covering red", [&] { SetBattlePlaneFilter(&task, 0, 0xFFFF0000, 255); task.RunMove(); }, {{0, 0}, {799, 0}}},
+        {"clear", [&] { SetBattlePlaneFilter(&task, 1, 0xFF000000, 255); task.RunMove(); }, {{0, 255}, {799, 255}}},
+        {"covering from the left", [&] { WipeBattlePlaneFilter(&task, 270, 0); halfway(-400); }, {{0, 0}, {424, 0}},
+         500, 790},
+        {"uncovering to the right", [&] { WipeBattlePlaneFilter(&task, 270, 1); halfway(400); }, {{395, 0}, {799, 0}},
+         300, 10},
+        {"covering from the right", [&] { WipeBattlePlaneFilterBack(&task, 270, 0); halfway(400); },
+         {{395, 0}, {799, 0}}, 300, 10},
+        {"uncovering to the left", [&] { WipeBattlePlaneFilterBack(&task, 270, 1); halfway(-400); },
+         {{0, 0}, {424, 0}}, 500, 790},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.run();
+        TestSupport::CTestFrame frame(world.gfx, RGB(255, 255, 255), false);
+        EXPECT_EQ(task.RunDraw(), TASK_DONE);
+        const std::vector<DWORD> pixels = frame.End();
+        const auto blue = [&](int x) { return static_cast<int>(pixels[300 * 800 + x] & 0xFF); };
+        for (const auto& [x, grey] : row.greys) {
+            SCOPED_TRACE(x);
+            EXPECT_NEAR(blue(x), grey, 2);
+        }
+        if (row.darker >= 0) {
+            EXPECT_GT(blue(row.darker), 0) << "the soft edge shows the screen through";
+            EXPECT_GT(blue(row.lighter), blue(row.darker));
+            EXPECT_LT(blue(row.lighter), 255);
+        }
+    }
+    // Without its soft edge a wipe draws nothing.
+    ClearBattleTextures();
+    WipeBattlePlaneFilter(&task, 270, 0);
+    halfway(-400);
+    TestSupport::CTestFrame frame(world.gfx, RGB(255, 255, 255), false);
+    EXPECT_EQ(task.RunDraw(), TASK_DONE);
+    EXPECT_EQ(frame.End()[300 * 800 + 100] & 0xFFFFFF, 0xFFFFFFu);
+    task.SetWork(nullptr);
 }
 
 }  // namespace

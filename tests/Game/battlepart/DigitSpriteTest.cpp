@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
+#include "Game/battlepart/battlecommon/BattleTexture.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/ImageLoadKit.h"
 
@@ -173,6 +176,41 @@ TEST(DigitSpriteTest, DrawingPutsEachGlyphWithTheAlphaAndKeepsIt) {
         EXPECT_EQ(at(left, 112), 0u);
     }
     EXPECT_EQ(at(130, 105), 0u) << "three glyphs only";
+}
+
+// The sample's digit picture holds the result display's glyphs where it cuts them: each digit of
+// 1234567890 lights pixels inside its own 32 x 42 box and none between the boxes.
+TEST(DigitSpriteTest, TheSampleDigitsLightTheirOwnBoxes) {
+    const char* bin = std::getenv("TALVONEX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    TestSupport::CImageLoadWorld world{std::string(bin) + "/data/"};
+    ASSERT_EQ(LoadBattleTextures(), S_OK);
+    ASSERT_TRUE(TestSupport::StepUntil([] { return IsBattleTextureSetLoaded(); }, [] { Sleep(1); }));
+    ASSERT_EQ(CreateBattleTextures(), S_OK);
+    SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
+    for (INT d = 0; d < 10; ++d) glyphs[d] = {36 * d, 360, 36 * d + 32, 402, 36};
+    CDigitSprite sprite;
+    ASSERT_EQ(sprite.SetGlyphs(glyphs), S_OK);
+
+    TestSupport::CTestFrame frame(world.gfx, RGB(0, 0, 0), false);
+    ASSERT_EQ(BeginBattleScene(), S_OK);
+    EXPECT_EQ(sprite.DrawNumber(&g_BattleQuadDraw, GetBattleTexture(BATTLE_TEXTURE_DIGIT), 20, 100, 1234567890, 255,
+                                DIGIT_ALIGN_LEFT),
+              S_OK);
+    ASSERT_EQ(EndBattleScene(), S_OK);
+    const std::vector<DWORD> pixels = frame.End();
+    ClearBattleTextures();
+    std::vector<int> litPerBox(10, 0);
+    int litElsewhere = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if (!(pixels[y * 800 + x] & 0xFFFFFF)) continue;
+            const int box = (x - 20) / 36;
+            const bool inside = x >= 20 && box < 10 && x - 20 - 36 * box < 32 && y >= 100 && y < 142;
+            ++(inside ? litPerBox[box] : litElsewhere);
+        }
+    for (int box = 0; box < 10; ++box) EXPECT_GT(litPerBox[box], 20) << box;
+    EXPECT_EQ(litElsewhere, 0);
 }
 
 }  // namespace

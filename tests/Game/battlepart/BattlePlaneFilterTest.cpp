@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "Lib/dx/InputActions.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/GfxDrawKit.h"
-#include "tests/support/ImageLoadKit.h"
+#include "tests/support/BattleKit.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -300,12 +299,8 @@ TEST_F(BattlePlaneFilterTest, ANullFilterIsRefusedWithoutEffect) {
 // What a filter puts over a white screen on the program's headless device, with the sample's
 // battle pictures, drawn by the draw function its state installed. A wipe is seen halfway.
 TEST(BattlePlaneFilterDrawTest, AFilterDarkensTheScreenByItsStateAndItsWipe) {
-    const char* bin = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    TestSupport::CImageLoadWorld world{std::string(bin) + "/data/"};
-    ASSERT_EQ(LoadBattleTextures(), S_OK);
-    ASSERT_TRUE(TestSupport::StepUntil([] { return IsBattleTextureSetLoaded(); }, [] { Sleep(1); }));
-    ASSERT_EQ(CreateBattleTextures(), S_OK);
+    TestSupport::CBattleSampleWorld sample;
+    ASSERT_NE(GetBattleTexture(BATTLE_TEXTURE_BLACK_OUT), nullptr);
 
     CTaskInfo task;
     CWork_BattlePlaneFilter work;
@@ -336,7 +331,7 @@ TEST(BattlePlaneFilterDrawTest, AFilterDarkensTheScreenByItsStateAndItsWipe) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         row.run();
-        TestSupport::CTestFrame frame(world.gfx, RGB(255, 255, 255), false);
+        TestSupport::CTestFrame frame(sample.world.gfx, RGB(255, 255, 255), false);
         EXPECT_EQ(task.RunDraw(), TASK_DONE);
         const std::vector<DWORD> pixels = frame.End();
         const auto blue = [&](int x) { return static_cast<int>(pixels[300 * 800 + x] & 0xFF); };
@@ -354,7 +349,7 @@ TEST(BattlePlaneFilterDrawTest, AFilterDarkensTheScreenByItsStateAndItsWipe) {
     ClearBattleTextures();
     WipeBattlePlaneFilter(&task, 270, 0);
     halfway(-400);
-    TestSupport::CTestFrame frame(world.gfx, RGB(255, 255, 255), false);
+    TestSupport::CTestFrame frame(sample.world.gfx, RGB(255, 255, 255), false);
     EXPECT_EQ(task.RunDraw(), TASK_DONE);
     EXPECT_EQ(frame.End()[300 * 800 + 100] & 0xFFFFFF, 0xFFFFFFu);
     task.SetWork(nullptr);

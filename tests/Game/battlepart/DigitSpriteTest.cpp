@@ -4,13 +4,12 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
-#include "tests/support/EventWait.h"
+#include "tests/support/BattleKit.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/ImageLoadKit.h"
 
@@ -181,25 +180,20 @@ TEST(DigitSpriteTest, DrawingPutsEachGlyphWithTheAlphaAndKeepsIt) {
 // The sample's digit picture holds the result display's glyphs where it cuts them: each digit of
 // 1234567890 lights pixels inside its own 32 x 42 box and none between the boxes.
 TEST(DigitSpriteTest, TheSampleDigitsLightTheirOwnBoxes) {
-    const char* bin = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    TestSupport::CImageLoadWorld world{std::string(bin) + "/data/"};
-    ASSERT_EQ(LoadBattleTextures(), S_OK);
-    ASSERT_TRUE(TestSupport::StepUntil([] { return IsBattleTextureSetLoaded(); }, [] { Sleep(1); }));
-    ASSERT_EQ(CreateBattleTextures(), S_OK);
+    TestSupport::CBattleSampleWorld sample;
+    ASSERT_NE(GetBattleTexture(BATTLE_TEXTURE_DIGIT), nullptr);
     SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
     for (INT d = 0; d < 10; ++d) glyphs[d] = {36 * d, 360, 36 * d + 32, 402, 36};
     CDigitSprite sprite;
     ASSERT_EQ(sprite.SetGlyphs(glyphs), S_OK);
 
-    TestSupport::CTestFrame frame(world.gfx, RGB(0, 0, 0), false);
+    TestSupport::CTestFrame frame(sample.world.gfx, RGB(0, 0, 0), false);
     ASSERT_EQ(BeginBattleScene(), S_OK);
     EXPECT_EQ(sprite.DrawNumber(&g_BattleQuadDraw, GetBattleTexture(BATTLE_TEXTURE_DIGIT), 20, 100, 1234567890, 255,
                                 DIGIT_ALIGN_LEFT),
               S_OK);
     ASSERT_EQ(EndBattleScene(), S_OK);
     const std::vector<DWORD> pixels = frame.End();
-    ClearBattleTextures();
     std::vector<int> litPerBox(10, 0);
     int litElsewhere = 0;
     for (int y = 0; y < 600; ++y)

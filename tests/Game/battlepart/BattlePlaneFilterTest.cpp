@@ -9,6 +9,7 @@
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "tests/support/AllocFailure.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/BattleKit.h"
@@ -79,6 +80,13 @@ TEST_F(BattlePlaneFilterTest, AFilterIsMadeClearIdleAndShownOnceInItsSlot) {
     EXPECT_EQ(Filter(BATTLE_SUBTASK_MENU_FILTER), filter);
     EXPECT_EQ(filter->GetMvPrio(), 5002u) << "a filled slot: nothing made";
     EXPECT_EQ(CreateBattlePlaneFilter(nullptr, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1), E_INVALIDARG);
+
+    CTaskInfo* slot = nullptr;
+    {
+        TestSupport::CAllocFailure refuse;
+        EXPECT_EQ(CreateBattlePlaneFilter(battle, &slot, 1, 1), E_OUTOFMEMORY);
+    }
+    EXPECT_EQ(slot, nullptr);
 }
 
 // Each fade from the state its set-up leaves: the alpha right after the call, halfway, and at the

@@ -56,9 +56,10 @@ public:
     // Glyph 0..15; a zero glyph above.
     const SDigitGlyph& GetGlyph(DWORD index) const;
 
-    // Without digits: count x (int)(scale x advance of glyph 0). With them, the significant count of
-    // the digits unless keepCount; then the sum of (int)(scale x advance) over the max(count, 1)
-    // lowest digits (at most sixteen), plus that of glyphs 11, 12 and 13 where asked.
+    // Without digits: count x (int)(scale x advance of glyph 0). With them (sixteen, least
+    // significant first, as SplitDecimalDigits writes them), the significant count of the digits
+    // unless keepCount; then the sum of (int)(scale x advance) over the max(count, 1) lowest digits
+    // (at most sixteen), plus that of glyphs 11, 12 and 13 where asked.
     INT MeasureNumber(INT count, const BYTE* digits, float scale, bool keepCount, bool withSpare,
                       bool withPoint, bool withSuffix) const;
 

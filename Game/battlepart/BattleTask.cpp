@@ -13,6 +13,8 @@ namespace {
 // The sub-task table and, after it, the current parameter block: one battle runs at a time.
 CTaskInfo* g_BattleSubTasks[BATTLE_SUBTASK_COUNT] = {};
 CBattleParam* g_RunningBattle = nullptr;
+// The sub-tasks hidden for the status window.
+bool g_HiddenSubTasks[BATTLE_SUBTASK_COUNT] = {};
 
 constexpr SBattleSubTaskPriority BATTLE_SUBTASK_PRIORITIES[BATTLE_SUBTASK_COUNT] = {
     {5000, 5010}, {5014, 5011}, {5002, 5012}, {5013, 5023}, {5004, 5014}, {5005, 5015}, {5006, 5016},
@@ -118,6 +120,22 @@ CTaskInfo** GetBattleSubTaskSlot(DWORD slot) {
 bool AreBattleSubTasksReleased() {
     return std::all_of(std::begin(g_BattleSubTasks) + 1, std::end(g_BattleSubTasks),
                        [](const CTaskInfo* task) { return task == nullptr; });
+}
+
+void HideBattleSubTasks() {
+    for (DWORD slot = 0; slot < BATTLE_SUBTASK_COUNT; ++slot) {
+        CTaskInfo* task = g_BattleSubTasks[slot];
+        g_HiddenSubTasks[slot] = task && (task->GetStateFlags() & TASK_SHOWN);
+        if (g_HiddenSubTasks[slot]) task->Hide();
+    }
+}
+
+void ShowHiddenBattleSubTasks() {
+    for (DWORD slot = 0; slot < BATTLE_SUBTASK_COUNT; ++slot) {
+        // A task that ended meanwhile has left its slot.
+        if (g_HiddenSubTasks[slot] && g_BattleSubTasks[slot]) g_BattleSubTasks[slot]->Show();
+        g_HiddenSubTasks[slot] = false;
+    }
 }
 
 HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority) {

@@ -101,6 +101,10 @@ CTaskInfo* GetBattleSubTask(DWORD slot);
 CTaskInfo** GetBattleSubTaskSlot(DWORD slot);
 // Every slot 1..44 is empty.
 bool AreBattleSubTasksReleased();
+// Hides every shown task of the table and remembers which (for the status window); the show
+// shows the remembered ones that still live again and forgets them.
+void HideBattleSubTasks();
+void ShowHiddenBattleSubTasks();
 // The ranking display in the slot under the parent at the draw priority; E_INVALIDARG (logged)
 // without a parent or parameters.
 HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority);

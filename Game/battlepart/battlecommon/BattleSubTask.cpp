@@ -36,6 +36,15 @@ bool BattleShowOnResetDevice(CTaskInfo* task) {
     return true;
 }
 
+int SetBattleSubTaskShown(CTaskInfo* task, bool shown) {
+    if (!task) return 0;
+    if (shown)
+        task->Show();
+    else
+        task->Hide();
+    return 0;
+}
+
 HRESULT RequestEndBattleSubTask(CTaskInfo* task) {
     if (task) task->SetMoveFunc(EndBattleSubTask, nullptr);
     return S_OK;

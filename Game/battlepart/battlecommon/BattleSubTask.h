@@ -26,6 +26,9 @@ int ReturnZero(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
 bool BattleHideOnLostDevice(CTaskInfo* task);
 bool BattleShowOnResetDevice(CTaskInfo* task);
 
+// Null-safe, answers 0: shown, the task is alive and shown again (messages 2 (1) to it, 6 (1) to its
+// children); hidden, its shown flag goes (message 2 (0)); its parent hears 5 either way.
+int SetBattleSubTaskShown(CTaskInfo* task, bool shown);
 // Null-safe: the task's move function becomes EndBattleSubTask, so that it ends at its next move.
 HRESULT RequestEndBattleSubTask(CTaskInfo* task);
 // Move function: hides the task, releases its work (its slot is cleared) and answers done.

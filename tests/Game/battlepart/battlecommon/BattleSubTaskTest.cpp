@@ -137,6 +137,34 @@ TEST_F(BattleSubTaskTest, ALostDeviceHidesAShownSubTaskAndTheResetShowsItAgain) 
     EXPECT_NE(shown->GetStateFlags() & TASK_SHOWN, 0u);
 }
 
+TEST_F(BattleSubTaskTest, TheStatusWindowHidesTheShownSubTasksAndShowsThoseThatStillLiveAgain) {
+    ASSERT_EQ(Create(BATTLE_SUBTASK_STATUS_PANEL, true), S_OK);
+    ASSERT_EQ(Create(BATTLE_SUBTASK_HP_BAR, true), S_OK);
+    ASSERT_EQ(Create(BATTLE_SUBTASK_RADAR, false), S_OK);
+    Settle();
+    CTaskInfo* panel = GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL);
+    CTaskInfo* radar = GetBattleSubTask(BATTLE_SUBTASK_RADAR);
+    const auto shown = [](const CTaskInfo* task) { return (task->GetStateFlags() & TASK_SHOWN) != 0; };
+    HideBattleSubTasks();
+    EXPECT_FALSE(shown(panel));
+    EXPECT_FALSE(shown(GetBattleSubTask(BATTLE_SUBTASK_HP_BAR)));
+    RequestEndBattleSubTask(GetBattleSubTask(BATTLE_SUBTASK_HP_BAR));
+    ASSERT_TRUE(FrameUntil([] { return GetBattleSubTask(BATTLE_SUBTASK_HP_BAR) == nullptr; }));
+    ShowHiddenBattleSubTasks();
+    EXPECT_TRUE(shown(panel));
+    EXPECT_FALSE(shown(radar)) << "hidden before: stays hidden";
+    HideBattleSubTasks();
+    ShowHiddenBattleSubTasks();
+    ShowHiddenBattleSubTasks();
+    EXPECT_TRUE(shown(panel));
+
+    EXPECT_EQ(SetBattleSubTaskShown(radar, true), 0);
+    EXPECT_TRUE(shown(radar));
+    EXPECT_EQ(SetBattleSubTaskShown(panel, false), 0);
+    EXPECT_FALSE(shown(panel));
+    EXPECT_EQ(SetBattleSubTaskShown(nullptr, true), 0);
+}
+
 TEST_F(BattleSubTaskTest, ANotificationReachesTheBattleAsItsRecordAndBringsBackItsAnswer) {
     ASSERT_EQ(Create(BATTLE_SUBTASK_COMMAND_MENU, true), S_OK);
     CTaskInfo* menu = GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU);

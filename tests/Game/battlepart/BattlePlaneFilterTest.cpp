@@ -35,7 +35,10 @@ protected:
         }
         Frame(0);
     }
-    ~BattlePlaneFilterTest() override { ResetExitErrorReport(); }
+    ~BattlePlaneFilterTest() override {
+        ResetExitErrorReport();
+        TestSupport::ResetBattleQuadDraw();
+    }
 
     // One frame of game time; pressed and held action bits.
     void Frame(DWORD ms, ULONGLONG pressed = 0, ULONGLONG held = 0) {

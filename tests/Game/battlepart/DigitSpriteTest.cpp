@@ -164,6 +164,7 @@ TEST(DigitSpriteTest, DrawingPutsEachGlyphWithTheAlphaAndKeepsIt) {
     EXPECT_EQ(sprite.DrawNumber(nullptr, texture, 0, 0, 1, 255, DIGIT_ALIGN_LEFT), E_FAIL);
     EXPECT_EQ(sprite.DrawDecimal(&g_BattleQuadDraw, nullptr, 0, 0, 1.5f, 255, false, DIGIT_ALIGN_LEFT), E_FAIL);
     ASSERT_EQ(EndBattleScene(), S_OK);
+    TestSupport::ResetBattleQuadDraw();
     const std::vector<DWORD> pixels = frame.End();
     const auto at = [&](int x, int y) { return pixels[y * 800 + x] & 0xFFFFFF; };
     const DWORD half = 0x102080;  // 0x2040FF at alpha 128 over black

@@ -19,13 +19,15 @@ void InrFinishRamp(SFixedRamp& ramp) {
 HRESULT InrWork(CTaskInfo* task, CWork_BattlePlaneFilter** out) {
     *out = nullptr;
     if (!task) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"no plane filter");
-    if (FAILED(GetTaskWorkAs(task, out)) || !*out) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"not a plane filter");
+    if (FAILED(GetTaskWorkAs(task, out)) || !*out)
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"not a plane filter");
     return S_OK;
 }
 
 // A plane of the filter's colour, as high as the screen, over the battle's view.
 HRESULT InrPlane(CTexture* texture, INT x, INT width, const CWork_BattlePlaneFilter& work, BYTE alpha) {
-    const SBattleRectItem item{x, 0, width, BATTLE_FILTER_HEIGHT, {1, 1, 256, 256}, work.m_Color & 0xFFFFFF, alpha};
+    const SBattleRectItem item{
+        x, 0, width, BATTLE_FILTER_HEIGHT, {1, 1, 256, 256}, work.m_Color & 0xFFFFFF, alpha};
     return DrawBattleRectList(texture, 1, &item, 0, 0);
 }
 
@@ -115,8 +117,10 @@ HRESULT InrWipe(CTaskInfo* task, INT durationMs, INT clearFlag, INT direction) {
     work->m_StartAlpha = covering ? 0 : 255;
     work->m_TargetAlpha = covering ? 255 : 0;
     work->m_Alpha.Set(durationMs, work->m_StartAlpha, work->m_TargetAlpha);
-    if (covering) work->m_Wipe.Set(durationMs, -span, 0);
-    else work->m_Wipe.Set(durationMs, 0, span);
+    if (covering)
+        work->m_Wipe.Set(durationMs, -span, 0);
+    else
+        work->m_Wipe.Set(durationMs, 0, span);
     work->m_Clear = covering ? 0 : 1;
     work->m_State = direction > 0 ? BATTLE_FILTER_WIPE_RIGHT : BATTLE_FILTER_WIPE_LEFT;
     task->SetMoveFunc(InrStep, nullptr);

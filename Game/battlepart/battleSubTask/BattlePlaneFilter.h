@@ -10,8 +10,8 @@
 #include "Common/vgs/VGSMotion.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 
-constexpr INT BATTLE_FILTER_CLEAR = 0;      // nothing drawn
-constexpr INT BATTLE_FILTER_COVERING = 1;   // drawn at the target alpha
+constexpr INT BATTLE_FILTER_CLEAR = 0;     // nothing drawn
+constexpr INT BATTLE_FILTER_COVERING = 1;  // drawn at the target alpha
 constexpr INT BATTLE_FILTER_FADING = 2;
 constexpr INT BATTLE_FILTER_WIPE_RIGHT = 6;  // wiping from left to right
 constexpr INT BATTLE_FILTER_WIPE_LEFT = 7;   // wiping from right to left
@@ -24,7 +24,7 @@ constexpr INT BATTLE_FILTER_WIPE_OVERLAP = 5;  // the wipe's plane reaches under
 class CWork_BattlePlaneFilter : public CWork_Battle {
 public:
     INT m_State = BATTLE_FILTER_CLEAR;
-    INT m_Clear = 1;  // the last operation uncovered
+    INT m_Clear = 1;             // the last operation uncovered
     DWORD m_Color = 0xFF000000;  // RGB used
     BYTE m_StartAlpha = 0;
     BYTE m_TargetAlpha = 0;

@@ -11,7 +11,8 @@ namespace {
 
 // |value| without negating past the integer range.
 ULONGLONG InrMagnitude(INT value) {
-    return value < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(value)) : static_cast<ULONGLONG>(value);
+    return value < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(value))
+                     : static_cast<ULONGLONG>(value);
 }
 
 // The pen's start for a drawn width.
@@ -66,7 +67,8 @@ INT CDigitSprite::MeasureNumber(INT count, const BYTE* digits, float scale, bool
     }
     const INT drawn = std::clamp<INT>(count, 1, DECIMAL_DIGIT_COUNT);
     INT width = 0;
-    for (INT i = 0; i < drawn; ++i) width += Scaled(digits[i], scale);
+    for (INT i = 0; i < drawn; ++i)
+        width += Scaled(digits[i], scale);
     if (withSpare) width += Scaled(DIGIT_GLYPH_SPARE, scale);
     if (withPoint) width += Scaled(DIGIT_GLYPH_POINT, scale);
     if (withSuffix) width += Scaled(DIGIT_GLYPH_SUFFIX, scale);
@@ -77,7 +79,8 @@ SDigitLayout CDigitSprite::LayoutNumber(INT x, INT y, INT value, INT align) cons
     BYTE digits[DECIMAL_DIGIT_COUNT];
     const DWORD drawn = std::max<DWORD>(SplitDecimalDigits(InrMagnitude(value), digits), 1);
     INT width = 0;
-    for (DWORD i = 0; i < drawn; ++i) width += GetGlyph(digits[i]).advance;
+    for (DWORD i = 0; i < drawn; ++i)
+        width += GetGlyph(digits[i]).advance;
     x = InrAlignX(x, width, align);
     SDigitLayout layout;
     for (DWORD i = drawn; i-- > 0;) {
@@ -93,8 +96,10 @@ SDigitLayout CDigitSprite::LayoutSignedNumber(INT x, INT y, INT value, bool with
     BYTE digits[DECIMAL_DIGIT_COUNT];
     const DWORD count = SplitDecimalDigits(InrMagnitude(value), digits);
     const INT width = MeasureNumber(static_cast<INT>(count), digits, 1.0f, false, false, false, withSuffix);
-    if (align == DIGIT_ALIGN_RIGHT) x -= width + signAdvance;
-    else if (align == DIGIT_ALIGN_CENTRE) x -= (signAdvance >> 1) + (width >> 1);
+    if (align == DIGIT_ALIGN_RIGHT)
+        x -= width + signAdvance;
+    else if (align == DIGIT_ALIGN_CENTRE)
+        x -= (signAdvance >> 1) + (width >> 1);
     SDigitLayout layout;
     InrPut(layout, sign, x, y, 1.0f);
     x += signAdvance;
@@ -110,11 +115,14 @@ SDigitLayout CDigitSprite::LayoutNumberScaled(INT x, INT y, INT value, float sca
     BYTE digits[DECIMAL_DIGIT_COUNT];
     const DWORD drawn = std::max<DWORD>(SplitDecimalDigits(InrMagnitude(value), digits), 1);
     INT width = 0;
-    for (DWORD i = 0; i < drawn; ++i) width += GetGlyph(digits[i]).advance;
+    for (DWORD i = 0; i < drawn; ++i)
+        width += GetGlyph(digits[i]).advance;
     const INT height = m_Glyphs[0].bottom - m_Glyphs[0].top;
     const INT scaledHeight = static_cast<INT>(static_cast<float>(height) * scale);
-    if (align == DIGIT_ALIGN_CENTRE) y += (height - scaledHeight) / 2;
-    else y -= (scaledHeight - height) / 2;
+    if (align == DIGIT_ALIGN_CENTRE)
+        y += (height - scaledHeight) / 2;
+    else
+        y -= (scaledHeight - height) / 2;
     x = InrAlignX(x, width, align);
     SDigitLayout layout;
     for (DWORD i = drawn; i-- > 0;) {
@@ -130,7 +138,8 @@ SDigitLayout CDigitSprite::LayoutNumberScaledSuffix(INT x, INT y, INT value, flo
     BYTE digits[DECIMAL_DIGIT_COUNT];
     const DWORD drawn = std::max<DWORD>(SplitDecimalDigits(InrMagnitude(value), digits), 1);
     INT width = Scaled(DIGIT_GLYPH_SUFFIX, scale);
-    for (DWORD i = 0; i < drawn; ++i) width += Scaled(digits[i], scale);
+    for (DWORD i = 0; i < drawn; ++i)
+        width += Scaled(digits[i], scale);
     if (align == DIGIT_ALIGN_CENTRE) {
         const INT height = m_Glyphs[0].bottom - m_Glyphs[0].top;
         y += (height - static_cast<INT>(scale * static_cast<float>(height))) / 2;
@@ -155,7 +164,8 @@ SDigitLayout CDigitSprite::LayoutDecimal(INT x, INT y, float value, bool withSig
     BYTE digits[DECIMAL_DIGIT_COUNT];
     const DWORD drawn = std::max<DWORD>(SplitDecimalDigits(bounded, digits), 2);
     INT width = withSign ? GetGlyph(sign).advance : 0;
-    for (DWORD i = 0; i < drawn; ++i) width += GetGlyph(digits[i]).advance;
+    for (DWORD i = 0; i < drawn; ++i)
+        width += GetGlyph(digits[i]).advance;
     width += GetGlyph(DIGIT_GLYPH_POINT).advance;
     x = InrAlignX(x, width, align);
     SDigitLayout layout;
@@ -184,15 +194,15 @@ HRESULT CDigitSprite::InrDraw(CBattleQuadDraw* renderer, CTexture* texture, DWOR
         const SDigitPlace& place = layout.places[i];
         const SDigitGlyph& glyph = GetGlyph(place.glyph);
         const RECT source{glyph.left, glyph.top, glyph.right, glyph.bottom};
-        hr = renderer->DrawQuad(static_cast<float>(place.x), static_cast<float>(place.y), texture, &source, place.scale,
-                                place.scale, 0);
+        hr = renderer->DrawQuad(static_cast<float>(place.x), static_cast<float>(place.y), texture, &source,
+                                place.scale, place.scale, 0);
     }
     renderer->SetColor(rgb);
     return hr;
 }
 
-HRESULT CDigitSprite::DrawNumber(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value, DWORD alpha,
-                                 INT align) const {
+HRESULT CDigitSprite::DrawNumber(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
+                                 DWORD alpha, INT align) const {
     return InrDraw(renderer, texture, alpha, LayoutNumber(x, y, value, align));
 }
 
@@ -206,8 +216,8 @@ HRESULT CDigitSprite::DrawNumberScaled(CBattleQuadDraw* renderer, CTexture* text
     return InrDraw(renderer, texture, alpha, LayoutNumberScaled(x, y, value, scale, align));
 }
 
-HRESULT CDigitSprite::DrawNumberScaledSuffix(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y, INT value,
-                                             DWORD alpha, float scale, INT align) const {
+HRESULT CDigitSprite::DrawNumberScaledSuffix(CBattleQuadDraw* renderer, CTexture* texture, INT x, INT y,
+                                             INT value, DWORD alpha, float scale, INT align) const {
     return InrDraw(renderer, texture, alpha, LayoutNumberScaledSuffix(x, y, value, scale, align));
 }
 

@@ -87,7 +87,8 @@ public:
                         bool withSign, INT align) const;
 
 private:
-    HRESULT InrDraw(CBattleQuadDraw* renderer, CTexture* texture, DWORD alpha, const SDigitLayout& layout) const;
+    HRESULT InrDraw(CBattleQuadDraw* renderer, CTexture* texture, DWORD alpha,
+                    const SDigitLayout& layout) const;
     INT Scaled(DWORD glyph, float scale) const;
 
     SDigitGlyph m_Glyphs[DIGIT_GLYPH_COUNT] = {};

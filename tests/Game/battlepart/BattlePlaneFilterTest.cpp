@@ -10,9 +10,9 @@
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/AllocFailure.h"
+#include "tests/support/BattleKit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/GfxDrawKit.h"
-#include "tests/support/BattleKit.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -20,7 +20,8 @@ namespace {
 using TestSupport::CTaskWorld;
 using TestSupport::ScriptOf;
 
-constexpr DWORD kFilterSlots[] = {BATTLE_SUBTASK_MENU_FILTER, BATTLE_SUBTASK_WIPE_FILTER, BATTLE_SUBTASK_MAIN_FILTER};
+constexpr DWORD kFilterSlots[] = {BATTLE_SUBTASK_MENU_FILTER, BATTLE_SUBTASK_WIPE_FILTER,
+                                  BATTLE_SUBTASK_MAIN_FILTER};
 
 // A task that stands for the battle, with its three filters as the battle's set-up makes them,
 // drawn on the program's headless device.
@@ -31,7 +32,9 @@ protected:
         battle = w.Make("battle");
         for (const DWORD slot : kFilterSlots) {
             const SBattleSubTaskPriority priority = GetBattleSubTaskPriority(slot);
-            EXPECT_EQ(CreateBattlePlaneFilter(battle, GetBattleSubTaskSlot(slot), priority.move, priority.draw), S_OK);
+            EXPECT_EQ(
+                CreateBattlePlaneFilter(battle, GetBattleSubTaskSlot(slot), priority.move, priority.draw),
+                S_OK);
         }
         Frame(0);
     }
@@ -50,7 +53,8 @@ protected:
     }
     // Frames of 10 ms.
     void Run(DWORD ms) {
-        for (; ms >= 10; ms -= 10) Frame(10);
+        for (; ms >= 10; ms -= 10)
+            Frame(10);
         if (ms) Frame(ms);
     }
     static CTaskInfo* Filter(DWORD slot = BATTLE_SUBTASK_MAIN_FILTER) { return GetBattleSubTask(slot); }
@@ -82,7 +86,8 @@ TEST_F(BattlePlaneFilterTest, AFilterIsMadeClearIdleAndShownOnceInItsSlot) {
     EXPECT_EQ(CreateBattlePlaneFilter(battle, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1), S_OK);
     EXPECT_EQ(Filter(BATTLE_SUBTASK_MENU_FILTER), filter);
     EXPECT_EQ(filter->GetMvPrio(), 5002u) << "a filled slot: nothing made";
-    EXPECT_EQ(CreateBattlePlaneFilter(nullptr, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1), E_INVALIDARG);
+    EXPECT_EQ(CreateBattlePlaneFilter(nullptr, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1),
+              E_INVALIDARG);
 
     CTaskInfo* slot = nullptr;
     {
@@ -102,12 +107,14 @@ TEST_F(BattlePlaneFilterTest, FadesRampTheirAlphaOverTheFramesGameTime) {
         BYTE alpha;
         INT first, half, last, settled;
     } rows[] = {
-        {"covering a clear filter starts from 0", [](CTaskInfo*) {}, 0, 128, 0, 64, 128, BATTLE_FILTER_COVERING},
+        {"covering a clear filter starts from 0", [](CTaskInfo*) {}, 0, 128, 0, 64, 128,
+         BATTLE_FILTER_COVERING},
         {"covering a covered filter starts from its alpha",
          [](CTaskInfo* f) { SetBattlePlaneFilter(f, 0, 0xFF000000, 100); }, 0, 200, 100, 150, 200,
          BATTLE_FILTER_COVERING},
         {"uncovering a covered filter starts from the given alpha",
-         [](CTaskInfo* f) { SetBattlePlaneFilter(f, 0, 0xFF000000, 100); }, 1, 200, 200, 100, 0, BATTLE_FILTER_CLEAR},
+         [](CTaskInfo* f) { SetBattlePlaneFilter(f, 0, 0xFF000000, 100); }, 1, 200, 200, 100, 0,
+         BATTLE_FILTER_CLEAR},
         {"uncovering an uncovering filter ends at its alpha",
          [](CTaskInfo* f) { FadeBattlePlaneFilter(f, 1000, 1, 0xFF000000, 240); }, 1, 40, 40, 140, 240,
          BATTLE_FILTER_CLEAR},
@@ -182,10 +189,10 @@ TEST_F(BattlePlaneFilterTest, WipesSlideAcrossSixteenHundredPixelsAsTheirAlphaRa
          BATTLE_FILTER_COVERING},
         {"uncovering left to right", WipeBattlePlaneFilter, 1, BATTLE_FILTER_WIPE_RIGHT, 0, 800, 1600, 255, 0,
          BATTLE_FILTER_CLEAR},
-        {"covering right to left", WipeBattlePlaneFilterBack, 0, BATTLE_FILTER_WIPE_LEFT, 1600, 800, 0, 0, 255,
-         BATTLE_FILTER_COVERING},
-        {"uncovering right to left", WipeBattlePlaneFilterBack, 1, BATTLE_FILTER_WIPE_LEFT, 0, -800, -1600, 255, 0,
-         BATTLE_FILTER_CLEAR},
+        {"covering right to left", WipeBattlePlaneFilterBack, 0, BATTLE_FILTER_WIPE_LEFT, 1600, 800, 0, 0,
+         255, BATTLE_FILTER_COVERING},
+        {"uncovering right to left", WipeBattlePlaneFilterBack, 1, BATTLE_FILTER_WIPE_LEFT, 0, -800, -1600,
+         255, 0, BATTLE_FILTER_CLEAR},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -262,7 +269,8 @@ TEST_F(BattlePlaneFilterWaitTest, LastsWhileAFilterFadesAndAPressFinishesEveryFa
         ASSERT_TRUE(TestSupport::StepUntil([&] { return resumed > 0; }, [&] { Frame(0); }));
         EXPECT_TRUE(IsBattlePlaneFilterIdle(Filter(BATTLE_SUBTASK_WIPE_FILTER)));
         // Back to clear for the next row.
-        for (const DWORD slot : kFilterSlots) SetBattlePlaneFilter(Filter(slot), 1, 0xFF000000, 0);
+        for (const DWORD slot : kFilterSlots)
+            SetBattlePlaneFilter(Filter(slot), 1, 0xFF000000, 0);
         Frame(0);
     }
 }
@@ -282,7 +290,8 @@ TEST_F(BattlePlaneFilterTest, AnEndedFilterIsReleasedAtItsNextMoveAndItsSlotClea
     CTaskInfo* filter = Filter(BATTLE_SUBTASK_WIPE_FILTER);
     ASSERT_EQ(EndBattlePlaneFilter(filter), S_OK);
     EXPECT_EQ(filter->GetMoveFunc(), EndBattleSubTask);
-    ASSERT_TRUE(TestSupport::StepUntil([] { return !Filter(BATTLE_SUBTASK_WIPE_FILTER); }, [&] { Frame(16); }));
+    ASSERT_TRUE(
+        TestSupport::StepUntil([] { return !Filter(BATTLE_SUBTASK_WIPE_FILTER); }, [&] { Frame(16); }));
     EXPECT_NE(Filter(BATTLE_SUBTASK_MAIN_FILTER), nullptr);
 }
 
@@ -326,18 +335,53 @@ TEST(BattlePlaneFilterDrawTest, AFilterDarkensTheScreenByItsStateAndItsWipe) {
         std::vector<std::pair<int, int>> greys;  // column of row 300, its grey
         int darker = -1, lighter = -1;           // two columns across a soft edge
     } rows[] = {
-        {"fading black at 128", [&] { FadeBattlePlaneFilter(&task, 0, 0, 0xFF000000, 128); },
+        {"fading black at 128",
+         [&] { FadeBattlePlaneFilter(&task, 0, 0, 0xFF000000, 128); },
          {{0, 127}, {400, 127}, {799, 127}}},
-        {"covering red", [&] { SetBattlePlaneFilter(&task, 0, 0xFFFF0000, 255); task.RunMove(); }, {{0, 0}, {799, 0}}},
-        {"clear", [&] { SetBattlePlaneFilter(&task, 1, 0xFF000000, 255); task.RunMove(); }, {{0, 255}, {799, 255}}},
-        {"covering from the left", [&] { WipeBattlePlaneFilter(&task, 270, 0); halfway(-400); }, {{0, 0}, {424, 0}},
-         500, 790},
-        {"uncovering to the right", [&] { WipeBattlePlaneFilter(&task, 270, 1); halfway(400); }, {{395, 0}, {799, 0}},
-         300, 10},
-        {"covering from the right", [&] { WipeBattlePlaneFilterBack(&task, 270, 0); halfway(400); },
-         {{395, 0}, {799, 0}}, 300, 10},
-        {"uncovering to the left", [&] { WipeBattlePlaneFilterBack(&task, 270, 1); halfway(-400); },
-         {{0, 0}, {424, 0}}, 500, 790},
+        {"covering red",
+         [&] {
+             SetBattlePlaneFilter(&task, 0, 0xFFFF0000, 255);
+             task.RunMove();
+         },
+         {{0, 0}, {799, 0}}},
+        {"clear",
+         [&] {
+             SetBattlePlaneFilter(&task, 1, 0xFF000000, 255);
+             task.RunMove();
+         },
+         {{0, 255}, {799, 255}}},
+        {"covering from the left",
+         [&] {
+             WipeBattlePlaneFilter(&task, 270, 0);
+             halfway(-400);
+         },
+         {{0, 0}, {424, 0}},
+         500,
+         790},
+        {"uncovering to the right",
+         [&] {
+             WipeBattlePlaneFilter(&task, 270, 1);
+             halfway(400);
+         },
+         {{395, 0}, {799, 0}},
+         300,
+         10},
+        {"covering from the right",
+         [&] {
+             WipeBattlePlaneFilterBack(&task, 270, 0);
+             halfway(400);
+         },
+         {{395, 0}, {799, 0}},
+         300,
+         10},
+        {"uncovering to the left",
+         [&] {
+             WipeBattlePlaneFilterBack(&task, 270, 1);
+             halfway(-400);
+         },
+         {{0, 0}, {424, 0}},
+         500,
+         790},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -44,8 +44,8 @@ public:
     void SetColor(DWORD rgb);
     void SetAlpha(BYTE alpha);
     void SetColors(D3DCOLOR topLeft, D3DCOLOR topRight, D3DCOLOR bottomLeft, D3DCOLOR bottomRight);
-    // The vertex colour of corner 0 (top left) to 3 (bottom right).
-    D3DCOLOR GetColor(DWORD corner) const { return m_Colors[corner & 3]; }
+    // Corner 0..3 (top-left, top-right, bottom-left, bottom-right); 0 for another.
+    D3DCOLOR GetColor(DWORD corner) const { return corner < 4 ? m_Colors[corner] : 0; }
     // The point of the next quad that lands on its (x, y), relative to its top-left corner.
     void SetPivot(float x, float y) {
         m_PivotX = x;

@@ -47,6 +47,22 @@ protected:
     CSTexture image;
 };
 
+TEST(BattleQuadColorTest, ColourAndAlphaChangeOnlyTheirOwnBytesOfEveryCorner) {
+    CBattleQuadDraw quads;
+    quads.SetColors(0x10203040, 0x50607080, 0x90A0B0C0, 0xD0E0F000);
+    quads.SetColor(0x12ABCDEF);
+    quads.SetAlpha(0x7F);
+    const D3DCOLOR expected[] = {0x7FABCDEF, 0x7FABCDEF, 0x7FABCDEF, 0x7FABCDEF};
+    for (DWORD corner = 0; corner < 4; ++corner)
+        EXPECT_EQ(quads.GetColor(corner), expected[corner]) << corner;
+    quads.SetColors(0x10203040, 0x50607080, 0x90A0B0C0, 0xD0E0F000);
+    quads.SetAlpha(0xFF);
+    EXPECT_EQ(quads.GetColor(1), 0xFF607080u);
+    quads.SetColor(0x000001);
+    EXPECT_EQ(quads.GetColor(3), 0xFF000001u);
+    EXPECT_EQ(quads.GetColor(4), 0u);
+}
+
 TEST_F(BattleDrawTest, QuadsCoverTheirPixelsPlainMirroredCentredAndAsRectangles) {
     // Left half red, right half green, so that a mirrored quad shows which way it faces.
     CVTexture* texture = TestSupport::MakeFilledTexture(world.gfx.Graphics(), image, 64, [](UINT x, UINT) {

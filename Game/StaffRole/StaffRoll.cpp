@@ -96,7 +96,6 @@ HRESULT StartStaffRoll(DWORD kind) {
                                                                    return S_OK;
                                                                });
     if (FAILED(hr)) return hr;
-    RequestZeroFrameDelta();
     Log(SRC_LOC, LOG_REPORT, u"staff roll : start : kind=%u", kind);
     return S_OK;
 }

@@ -59,9 +59,11 @@ HRESULT CSRImage::WaitLoad() {
         return S_OK;
     }
     HRESULT hr = WaitThreadJob(m_JobId);
-    if (SUCCEEDED(hr)) hr = QueryThreadJob(m_JobId);
-    if (FAILED(hr)) g_ThreadWorker.Remove(m_JobId);
-    // The job's record is gone either way; a failed image stays undrawable.
+    // Query's answer frees the job's record; a failed wait leaves it to be removed.
+    if (SUCCEEDED(hr))
+        hr = QueryThreadJob(m_JobId);
+    else
+        g_ThreadWorker.Remove(m_JobId);
     m_JobId = SR_NO_JOB;
     if (FAILED(hr)) {
         m_Failed = true;

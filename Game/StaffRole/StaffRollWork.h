@@ -54,7 +54,7 @@ public:
     const std::vector<SPlacement>& Placements() const { return m_Placements; }
     const SStaffRollKeyFrame& CurrentFrame() const { return m_Frame; }
     CSRImage& Image(DWORD number) { return m_Images[number]; }
-    const CRaudomHoneycomb& Honeycomb() const { return m_Honeycomb; }
+    CRaudomHoneycomb& Honeycomb() { return m_Honeycomb; }
 
 private:
     using PhaseFunc = HRESULT (CTWork_StaffRole::*)(DWORD ms);

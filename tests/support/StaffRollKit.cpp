@@ -26,9 +26,9 @@ Bytes Png(DWORD width, DWORD height, F argb) {
 
 }  // namespace
 
-void WriteStaffRollPack(const CTempDir& dataFolder) {
+void WriteStaffRollPack(const CTempDir& dataFolder, DWORD count) {
     std::vector<Bytes> pictures;
-    for (DWORD i = 0; i < SR_IMAGE_COUNT; ++i) {
+    for (DWORD i = 0; i < count; ++i) {
         if (i == 3) {
             pictures.push_back(Png(800, 600, [](DWORD, DWORD) { return kStaffRollBlue; }));
         } else if (i == 77) {

@@ -11,6 +11,7 @@ namespace TestSupport {
 constexpr DWORD kStaffRollBlue = 0xFF2040C0;
 constexpr DWORD kStaffRollWhite = 0xFFFFFFFF;
 
-void WriteStaffRollPack(const CTempDir& dataFolder);
+// The first `count` images only.
+void WriteStaffRollPack(const CTempDir& dataFolder, DWORD count = 87);
 
 }  // namespace TestSupport

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "Common/SoundControl/SndObject.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Common/TaskSystem/TaskUtility.h"
@@ -55,11 +53,19 @@ protected:
 
 using Bgm = std::vector<std::tuple<LONG, LONG, LONG>>;
 
-TEST_F(StaffRollTest, StartsOneSceneAndRefusesAVariantBeyondFive) {
+TEST_F(StaffRollTest, StartsOneSceneThatEndsWithTheRollAndRefusesAVariantBeyondFive) {
     ASSERT_EQ(StartStaffRoll(1), S_OK);
     EXPECT_EQ(StartStaffRoll(1), E_TASK_PENDING_ROOT) << "one next scene at a time";
     world.Frame();
     EXPECT_EQ(g_pTaskController->GetSceneDepth(), 1u);
+    // Skipped, the roll fades and its scene gives way to the one below.
+    EXPECT_TRUE(world.FrameUntil(
+        [&] {
+            world.Press(INPUT_DECIDE);
+            return g_pTaskController->GetSceneDepth() == 0;
+        },
+        40, 100));
+    EXPECT_TRUE(world.log.HasRecord("staff roll : end : kind=1"));
 
     CTaskInfo* slot = nullptr;
     EXPECT_EQ(StartStaffRollWork(&slot, nullptr, 6), E_INVALIDARG);
@@ -205,7 +211,24 @@ TEST_F(StaffRollTest, AnImageWhoseJobCannotRunIsDecodedAtOnce) {
     world.Frame();
     EXPECT_NE(work->Image(77).GetVideoTexture(), nullptr) << "the credits are drawn";
     EXPECT_TRUE(world.log.HasRecord("decoded at once"));
+    // One load at a time.
+    CSRImage image;
+    ASSERT_EQ(image.Load(u"gd.arc", u"StaffRole.vyk", 3, true), S_OK);
+    EXPECT_EQ(image.Load(u"gd.arc", u"StaffRole.vyk", 3, true), E_SR_JOB_PENDING);
+    EXPECT_EQ(image.WaitLoad(), S_OK);
+    EXPECT_EQ(image.CreateVideoTexture(), S_OK);
     g_ThreadWorker.Resume();
+}
+
+TEST_F(StaffRollTest, AMissingImageLeavesOutItsLinesAndTheRollGoesOn) {
+    // A pack that ends before the credit images 78 to 86.
+    TestSupport::WriteStaffRollPack(world.dir, 78);
+    CTWork_StaffRole* work = Start(1);
+    ASSERT_TRUE(world.FrameUntil([&] { return work->Elapsed() >= 2000; }));
+    EXPECT_EQ(work->Phase(), SR_PHASE_ROLL);
+    EXPECT_NE(work->Image(77).GetVideoTexture(), nullptr);
+    EXPECT_TRUE(work->Image(78).HasFailed());
+    EXPECT_EQ(work->Image(78).GetVideoTexture(), nullptr);
 }
 
 TEST(RaudomHoneycombTest, TilesShowForTheirTimeOneNewEveryHalfSecondAtMostTwentyAtOnce) {

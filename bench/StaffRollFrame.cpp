@@ -86,17 +86,17 @@ void BM_StaffRollFrame(benchmark::State& state) {
             if (layer.alpha <= 0 || static_cast<DWORD>(layer.image) >= SR_IMAGE_COUNT) continue;
             CVTexture* texture = work->Image(static_cast<DWORD>(layer.image)).GetVideoTexture();
             if (!texture) continue;
-            failed |= FAILED(DrawTextureF(&g_Graphics, nullptr, layer.x, layer.y, texture, nullptr, 0, 0, 1, 1, 0,
-                                          0xFFFFFF, static_cast<WORD>(layer.alpha), i == 0 ? 1 : 0));
+            failed |= FAILED(DrawTextureF(&g_Graphics, nullptr, layer.x, layer.y, texture, nullptr, 0, 0, 1,
+                                          1, 0, 0xFFFFFF, static_cast<WORD>(layer.alpha), i == 0 ? 1 : 0));
         }
         g_Graphics.SetPointFilter(0);
         g_Graphics.ApplyDefaultStates();
         CVTexture* tile = work->Image(SR_IMAGE_TILE).GetVideoTexture();
         for (const SHoneycombCell& cell : comb.Cells()) {
             if (cell.state == HONEYCOMB_FREE || cell.alpha == 0) continue;
-            failed |= FAILED(DrawTexture(&g_Graphics, nullptr, cell.x, cell.y, tile, &kStaffRollHoneycombTile, 0, 0, 1,
-                                         1, 0, 0xFFFFFF, static_cast<WORD>(cell.alpha * frame.layers[0].alpha / 255),
-                                         0));
+            failed |= FAILED(DrawTexture(&g_Graphics, nullptr, cell.x, cell.y, tile, &kStaffRollHoneycombTile,
+                                         0, 0, 1, 1, 0, 0xFFFFFF,
+                                         static_cast<WORD>(cell.alpha * frame.layers[0].alpha / 255), 0));
         }
         g_Graphics.ApplyDefaultStates();
         g_Graphics.SetDefaultTransforms();
@@ -104,8 +104,9 @@ void BM_StaffRollFrame(benchmark::State& state) {
         const auto& lines = work->Placements();
         for (DWORD i = 0; i < res->creditCount; ++i) {
             CVTexture* texture = work->Image(static_cast<DWORD>(res->credits[i].image)).GetVideoTexture();
-            failed |= FAILED(DrawTextureF(&g_Graphics, nullptr, lines[i].x + static_cast<float>(res->creditOffsetX),
-                                          lines[i].y, texture, &lines[i].source, 0, 0, 1, 1, 0, 0xFFFFFF, 255, 0));
+            failed |=
+                FAILED(DrawTextureF(&g_Graphics, nullptr, lines[i].x + static_cast<float>(res->creditOffsetX),
+                                    lines[i].y, texture, &lines[i].source, 0, 0, 1, 1, 0, 0xFFFFFF, 255, 0));
         }
         g_Graphics.SetPointFilter(0);
     };

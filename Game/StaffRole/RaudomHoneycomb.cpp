@@ -95,8 +95,9 @@ HRESULT CRaudomHoneycomb::Draw(DWORD alpha) {
     g_Graphics.ApplyDefaultStates();
     for (const SHoneycombCell& cell : m_Cells) {
         if (cell.state == HONEYCOMB_FREE || cell.alpha == 0) continue;
-        const HRESULT hr = DrawTexture(&g_Graphics, nullptr, cell.x, cell.y, m_pTile, &m_TileRect, 0.0f, 0.0f, 1.0f,
-                                       1.0f, 0.0f, RGB(255, 255, 255), static_cast<WORD>(cell.alpha * alpha / 255), 0);
+        const HRESULT hr =
+            DrawTexture(&g_Graphics, nullptr, cell.x, cell.y, m_pTile, &m_TileRect, 0.0f, 0.0f, 1.0f, 1.0f,
+                        0.0f, RGB(255, 255, 255), static_cast<WORD>(cell.alpha * alpha / 255), 0);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

@@ -90,11 +90,11 @@ HRESULT StartStaffRoll(DWORD kind) {
     desc.move = StaffRollInterStart;
     desc.join = ETaskJoin::NextScene;
     SChildTask<CTWork_StaffRoleInter> made;
-    const HRESULT hr = CreateChildTask<CTWork_StaffRoleInter>(SRC_LOC, nullptr, desc, &made,
-                                                               [kind](CTaskInfo*, CTWork_StaffRoleInter* work) {
-                                                                   work->m_Variant = kind;
-                                                                   return S_OK;
-                                                               });
+    const HRESULT hr = CreateChildTask<CTWork_StaffRoleInter>(
+        SRC_LOC, nullptr, desc, &made, [kind](CTaskInfo*, CTWork_StaffRoleInter* work) {
+            work->m_Variant = kind;
+            return S_OK;
+        });
     if (FAILED(hr)) return hr;
     Log(SRC_LOC, LOG_REPORT, u"staff roll : start : kind=%u", kind);
     return S_OK;

@@ -35,11 +35,11 @@ HRESULT CSRImage::InrOpenAndDecode(bool background) {
     HRESULT hr = OpenDataEntry(&file, m_Archive, m_Pack);
     if (FAILED(hr)) return hr;
     if (!background)
-        return LoadVykImageToTexture(&m_Texture, m_Size, file.GetHandle(), m_Number, true, 0, 0, 0, m_Pack, nullptr,
-                                     0);
+        return LoadVykImageToTexture(&m_Texture, m_Size, file.GetHandle(), m_Number, true, 0, 0, 0, m_Pack,
+                                     nullptr, 0);
     DWORD job = 0;
-    hr = PostLoadVykImageJob(&m_Texture, m_Size, file.GetHandle(), m_Number, true, 0, 0, 0, m_Pack, nullptr, 0, &job,
-                             kBoostMs);
+    hr = PostLoadVykImageJob(&m_Texture, m_Size, file.GetHandle(), m_Number, true, 0, 0, 0, m_Pack, nullptr,
+                             0, &job, kBoostMs);
     if (SUCCEEDED(hr)) m_JobId = job;
     return hr;
 }
@@ -50,7 +50,8 @@ HRESULT CSRImage::WaitLoad() {
     if (g_ThreadWorker.IsPaused()) {
         g_ThreadWorker.Remove(m_JobId);
         m_JobId = SR_NO_JOB;
-        Log(SRC_LOC, LOG_WARNING, u"staff roll : image %u decoded at once : the job worker is paused", m_Number);
+        Log(SRC_LOC, LOG_WARNING, u"staff roll : image %u decoded at once : the job worker is paused",
+            m_Number);
         const HRESULT hr = InrOpenAndDecode(false);
         if (FAILED(hr)) {
             m_Failed = true;
@@ -81,7 +82,8 @@ HRESULT CSRImage::CreateVideoTexture() {
         if (SUCCEEDED(hr)) hr = video->Upload(true);
         if (FAILED(hr)) {
             if (video) g_Graphics.ReleaseTexture(video);
-            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s image %u texture : hr=0x%08x", m_Pack, m_Number, hr);
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s image %u texture : hr=0x%08x", m_Pack, m_Number,
+                         hr);
         }
         m_pVideo = video;
     }

@@ -8,6 +8,7 @@ constexpr INT L = SR_ALIGN_LEFT;
 constexpr INT C = SR_ALIGN_CENTRE;
 constexpr SStaffRollLayer kNone{static_cast<INT>(SR_IMAGE_NONE), 0.0f, 0.0f, 0};
 
+// clang-format off
 // Variants 0 to 4: role on the left, names indented under it; advances add up to 11860.
 const SStaffCreditLine kCreditsA[] = {
     {56, 77, 600, C, 1, 1, 169, 117},
@@ -650,6 +651,7 @@ const SStaffRollKeyFrame kFramesHoney[] = {
     {1000, {{76, 144.0f, 44.0f, 0}, kNone, kNone}},
     {1000, {{76, 144.0f, 44.0f, 0}, kNone, kNone}},
 };
+// clang-format on
 
 template <class T, size_t N>
 constexpr DWORD Count(const T (&)[N]) {

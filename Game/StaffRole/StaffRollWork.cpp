@@ -42,7 +42,8 @@ bool InterpolateStaffRollFrame(void* target, const SKeyFrame window[4], LONGLONG
         const float f = static_cast<float>(fraction) / 65536.0f;
         out->layers[i].x = a.x + (b.x - a.x) * f;
         out->layers[i].y = a.y + (b.y - a.y) * f;
-        out->layers[i].alpha = a.alpha + static_cast<INT>((static_cast<LONGLONG>(b.alpha - a.alpha) * fraction) >> 16);
+        out->layers[i].alpha =
+            a.alpha + static_cast<INT>((static_cast<LONGLONG>(b.alpha - a.alpha) * fraction) >> 16);
     }
     return true;
 }
@@ -50,8 +51,8 @@ bool InterpolateStaffRollFrame(void* target, const SKeyFrame window[4], LONGLONG
 }  // namespace
 
 const CTWork_StaffRole::PhaseFunc CTWork_StaffRole::kPhases[SR_PHASE_COUNT] = {
-    &CTWork_StaffRole::PhaseEnded,   &CTWork_StaffRole::PhaseStart,     &CTWork_StaffRole::PhaseRoll,
-    &CTWork_StaffRole::PhaseSlow,    &CTWork_StaffRole::PhaseTurn,      &CTWork_StaffRole::PhaseRunBack,
+    &CTWork_StaffRole::PhaseEnded,     &CTWork_StaffRole::PhaseStart, &CTWork_StaffRole::PhaseRoll,
+    &CTWork_StaffRole::PhaseSlow,      &CTWork_StaffRole::PhaseTurn,  &CTWork_StaffRole::PhaseRunBack,
     &CTWork_StaffRole::PhaseFadeStart, &CTWork_StaffRole::PhaseFade,
 };
 
@@ -67,7 +68,8 @@ HRESULT CTWork_StaffRole::Setup(CTaskInfo* task, DWORD variant) {
     HRESULT hr = GetStaffRollResources(variant, &m_pRes);
     if (FAILED(hr)) return hr;
     m_Frame = {};
-    m_BaseHeight = g_Graphics.m_PresentParams.BackBufferHeight ? g_Graphics.m_PresentParams.BackBufferHeight : 600;
+    m_BaseHeight =
+        g_Graphics.m_PresentParams.BackBufferHeight ? g_Graphics.m_PresentParams.BackBufferHeight : 600;
 
     try {
         m_Placements.resize(m_pRes->creditCount);
@@ -127,7 +129,8 @@ HRESULT CTWork_StaffRole::RequestImage(DWORD number, bool background) {
     CSRImage& image = m_Images[number];
     if (image.HasJob() || image.IsDecoded()) return S_OK;
     const HRESULT hr = image.Load(kArchive, kPack, number, background);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : staff roll image %u : hr=0x%08x", number, hr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : staff roll image %u : hr=0x%08x", number, hr);
     return S_OK;
 }
 
@@ -165,9 +168,9 @@ HRESULT CTWork_StaffRole::CreateSequence(const SStaffRollKeyFrame* frames, DWORD
     for (DWORD i = 0; i < count; ++i)
         sources[i] = {frames[i == 0 ? count - 1 : i - 1].duration, 0, &frames[i]};
     m_Sequencer.Clear();
-    if (!m_Sequence.Create(count, sources.get(), KEYFRAME_PLAY_ONCE) || !m_Sequencer.Create(1, sizeof(SStaffRollKeyFrame)) ||
-        !m_Sequencer.SetSequence(0, &m_Sequence) || !m_Sequencer.SetInterpolator(InterpolateStaffRollFrame) ||
-        !m_Sequencer.Start(0))
+    if (!m_Sequence.Create(count, sources.get(), KEYFRAME_PLAY_ONCE) ||
+        !m_Sequencer.Create(1, sizeof(SStaffRollKeyFrame)) || !m_Sequencer.SetSequence(0, &m_Sequence) ||
+        !m_Sequencer.SetInterpolator(InterpolateStaffRollFrame) || !m_Sequencer.Start(0))
         return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : staff roll key frames");
     return S_OK;
 }
@@ -194,7 +197,9 @@ DWORD CTWork_StaffRole::RealStep() {
 }
 
 HRESULT CTWork_StaffRole::Move(DWORD ms) {
-    const PhaseFunc run = kPhases[m_Phase < SR_PHASE_COUNT ? m_Phase : SR_PHASE_ENDED];
+    if (m_Phase >= SR_PHASE_COUNT)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : phase %u", m_Phase);
+    const PhaseFunc run = kPhases[m_Phase];
     const HRESULT hr = (this->*run)(ms);
     if (FAILED(hr)) return hr;
     ReleaseUndrawnTextures();
@@ -325,8 +330,9 @@ HRESULT CTWork_StaffRole::DrawLayers() {
         CVTexture* texture = PrepareImage(number);
         if (!texture) continue;
         const DWORD blend = m_Variant == 5 && i == kImageLayerAdd ? kBlendAdd : kBlendNormal;
-        const HRESULT hr = DrawTextureF(&g_Graphics, nullptr, layer.x, layer.y, texture, nullptr, 0.0f, 0.0f, 1.0f, 1.0f,
-                                        0.0f, RGB(255, 255, 255), static_cast<WORD>(std::min(layer.alpha, 255)), blend);
+        const HRESULT hr =
+            DrawTextureF(&g_Graphics, nullptr, layer.x, layer.y, texture, nullptr, 0.0f, 0.0f, 1.0f, 1.0f,
+                         0.0f, RGB(255, 255, 255), static_cast<WORD>(std::min(layer.alpha, 255)), blend);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -337,9 +343,9 @@ HRESULT CTWork_StaffRole::DrawCredits() {
         CVTexture* texture = PrepareImage(static_cast<DWORD>(m_pRes->credits[i].image));
         if (!texture) continue;
         const SPlacement& at = m_Placements[i];
-        const HRESULT hr = DrawTextureF(&g_Graphics, nullptr, at.x + static_cast<float>(m_pRes->creditOffsetX), at.y,
-                                        texture, &at.source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, RGB(255, 255, 255), 255,
-                                        kBlendNormal);
+        const HRESULT hr = DrawTextureF(
+            &g_Graphics, nullptr, at.x + static_cast<float>(m_pRes->creditOffsetX), at.y, texture, &at.source,
+            0.0f, 0.0f, 1.0f, 1.0f, 0.0f, RGB(255, 255, 255), 255, kBlendNormal);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

@@ -17,8 +17,8 @@ Bytes Png(DWORD width, DWORD height, F argb) {
     for (DWORD y = 0; y < height; ++y) {
         for (DWORD x = 0; x < width; ++x) {
             const DWORD p = argb(x, y);
-            rgba.insert(rgba.end(), {static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p),
-                                     static_cast<BYTE>(p >> 24)});
+            rgba.insert(rgba.end(), {static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8),
+                                     static_cast<BYTE>(p), static_cast<BYTE>(p >> 24)});
         }
     }
     return RgbaPng(width, height, rgba);

@@ -43,7 +43,8 @@ protected:
     }
     DWORD Pixel(INT x, INT y) {
         const std::vector<DWORD> screen = world.Screen();
-        return screen.empty() ? 0 : screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] | 0xFF000000;
+        return screen.empty() ? 0
+                              : screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] | 0xFF000000;
     }
 
     CWindowUiWorld world;
@@ -146,7 +147,8 @@ TEST_F(StaffRollTest, VariantZeroSlowsAtSeventyFiveSecondsAndRunsBackWithItsSeco
         if (frames == 0) {
             EXPECT_EQ(work->CurrentFrame().layers[0].image, 5) << "the second pictures";
         }
-        pictureBack |= work->CurrentFrame().layers[0].image == 3 && work->Image(3).GetVideoTexture() != nullptr;
+        pictureBack |=
+            work->CurrentFrame().layers[0].image == 3 && work->Image(3).GetVideoTexture() != nullptr;
     }
     EXPECT_EQ(frames, 30);
     EXPECT_TRUE(pictureBack);

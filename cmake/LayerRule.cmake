@@ -41,10 +41,11 @@ endfunction()
 # game-start chain enters and hands back to (the adventure part, the title) read the slot it restores,
 # the game hook and the command line's cheat word; the logo part's prologue, standing in for a new
 # game until the title exists, installs the game's save data through the hook; the script's game
-# clear tells the hook.
+# clear tells the hook; the staff roll holds the main loop's frame interval while it runs.
 set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/"
                      "^Game/AdvPart/AdvPart\\.cpp$" "^Game/AdvPart/AdventureWork\\.cpp$" "^Game/TitlePart/"
-                     "^Game/LogoPart/LogoPart\\.cpp$" "^Game/AdvPart/SaveCommands\\.cpp$")
+                     "^Game/LogoPart/LogoPart\\.cpp$" "^Game/AdvPart/SaveCommands\\.cpp$"
+                     "^Game/StaffRole/StaffRoll\\.cpp$")
 
 # Common/'s folders, lowest floor first. What stores or computes stands below what shows; the
 # folders of one floor include none of each other, but the start-up and the main loop on the top

@@ -1,12 +1,17 @@
-// The staff roll: a scene of its own over the ending. Until its credits exist it is a black
-// screen that holds for STAFF_ROLL_HOLD_MS of game time, or until a click or the decide key,
-// and then ends, which brings back the scene below. Main thread only.
+// The staff roll: the ending credits as a scene of their own. The scene's root holds the frame
+// interval at 16 ms and waits for the staff roll task (StaffRollWork.h), then ends, which brings
+// back the scene below. Main thread only.
 #pragma once
 
 #include "Platform/win/WinError.h"
 
-constexpr DWORD STAFF_ROLL_HOLD_MS = 3000;
+class CTaskInfo;
 
-// The staff roll of the kind as the next scene root: 0x80040200 while another next root is
-// pending; a failed creation answered (logged).
+// The staff roll of variant `kind` (0..5) as the next scene root: 0x80040200 (logged) while
+// another next root is pending; a failed creation answered (logged). A variant of 6 or more
+// fails when the scene starts, as a fatal error report.
 HRESULT StartStaffRoll(DWORD kind);
+
+// The staff roll task under the parent, in the owner slot: E_FAIL (logged) when it can't be
+// made, a set-up failure answered; the task is then destroyed.
+HRESULT StartStaffRollWork(CTaskInfo** slot, CTaskInfo* parent, DWORD variant);

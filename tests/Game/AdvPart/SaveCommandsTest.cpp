@@ -32,6 +32,7 @@
 #include "tests/support/AdventureKit.h"
 #include "tests/support/DialogKit.h"
 #include "tests/support/GameDataKit.h"
+#include "tests/support/StaffRollKit.h"
 
 namespace {
 
@@ -301,6 +302,7 @@ TEST_F(SaveCommandsTest, RollBackTakesTextObjectsAndSoundBackToPoint2AndKeepsThe
 }
 
 TEST_F(SaveCommandsTest, StaffRollClearsTheSceneAndStepsWhenItReturns) {
+    TestSupport::WriteStaffRollPack(world.ui.dir);
     Start({"StaffRoll 2"});
     Jump(0);
     world.Frame();
@@ -313,7 +315,13 @@ TEST_F(SaveCommandsTest, StaffRollClearsTheSceneAndStepsWhenItReturns) {
     world.Frame();
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(world.CaseReached(), 0u);
-    ASSERT_TRUE(world.ui.FrameUntil([] { return Depth() == 0; }, 60, 100));
+    // Decide skips the roll into its closing fade.
+    ASSERT_TRUE(world.ui.FrameUntil(
+        [&] {
+            world.ui.Press(INPUT_DECIDE);
+            return Depth() == 0;
+        },
+        60, 100));
     EXPECT_EQ(world.CountLog("staff roll : end : kind=2"), 1);
     EXPECT_TRUE(Reached(0, 5));
     EXPECT_FALSE(work->Scene().texturesReleased) << "restored on the return";

@@ -168,7 +168,8 @@ TEST(LumaviToolTest, WritesPacksStreamsSilenceAndOggThatTheProgramReads) {
     EXPECT_EQ(TestSupport::DecodeOggVorbis(ogg).size(), 4410u);
 }
 
-// The sample game's sound files, as the build made them: every entry opens.
+// The sample game's sound files, as the build made them: every entry opens (the music up to the
+// staff roll's at 39).
 TEST(LumaviToolTest, TheSampleGamesSoundFilesOpen) {
     TestSupport::LogCapture log;
     TestSupport::CSoundWorld sound;
@@ -177,7 +178,7 @@ TEST(LumaviToolTest, TheSampleGamesSoundFilesOpen) {
         const char* name;
         DWORD entries;
     };
-    for (const SFile& f : {SFile{"bgm0000.bin", 3}, SFile{"se0000.bin", 25}}) {
+    for (const SFile& f : {SFile{"bgm0000.bin", 39}, SFile{"se0000.bin", 25}}) {
         const std::u16string pack = Platform::Utf8ToUtf16((data / f.name).string());
         for (DWORD i = 0; i < f.entries; ++i) {
             CLumaviAudioPlayer player;

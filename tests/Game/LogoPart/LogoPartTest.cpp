@@ -596,7 +596,22 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    const std::string flameShots = "shot:400:350,shot:392:330,";
+    // The flame stands on the great lamp's post, the point the first camera looks at, and keeps to
+    // it as the camera turns: its region is read where the camera beside the lamp shows the post.
+    POINT post{};
+    {
+        IDirect3D9* d3d = nullptr;
+        IDirect3DDevice9* device = nullptr;
+        D3DPRESENT_PARAMETERS params{};
+        ASSERT_EQ(TestSupport::CreateHeadlessDevice({}, &d3d, &device, &params), S_OK);
+        post = TestSupport::Object3DScreenOf(device, {{18, 12, -18}, {6, 8, 6}}, 0, 8, 0);
+        device->Release();
+        d3d->Release();
+    }
+    const auto flameAt = [&](int dx, int dy) {
+        return "shot:" + std::to_string(post.x + dx) + ":" + std::to_string(post.y + dy) + ",";
+    };
+    const std::string flameShots = flameAt(0, 50) + flameAt(-8, 30);
     app.SetEnv("TALVONEX_TEST_INPUT",
                ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
                             {{8, "frames:3," + flameShots + "ms:100," + flameShots},

@@ -397,7 +397,8 @@ bool ProjectToScreen(CTaskInfo* task, const D3DXVECTOR3& point, POINT* screen) {
     // The matrices are made as the camera is applied; every draw sets its own after this.
     if (!camera || !device || FAILED(camera->Apply(device))) return false;
     bool inFront = false;
-    camera->WorldToScreen(screen, &inFront, nullptr, nullptr, point.x, point.y, point.z, SIZE{800, 600}, nullptr);
+    camera->WorldToScreen(screen, &inFront, nullptr, nullptr, point.x, point.y, point.z, SIZE{800, 600},
+                          nullptr);
     return inFront;
 }
 

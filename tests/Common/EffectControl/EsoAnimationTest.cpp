@@ -139,15 +139,21 @@ TEST_F(EsoAnimationTest, AnAnchorShiftsTheEffectByItsPixels) {
     TestSupport::WriteEffectFile(eso, "fx.eso", Part("出力", 2));
     for (const BYTE hasView : {0, 1}) {
         SCOPED_TRACE(int(hasView));
-        const SEsoEffectParam param{.loop = 1, .fileName = u"fx", .hasViewRect = hasView, .viewX = 200,
-                                    .viewY = 150, .viewWidth = 400, .viewHeight = 300};
+        const SEsoEffectParam param{.loop = 1,
+                                    .fileName = u"fx",
+                                    .hasViewRect = hasView,
+                                    .viewX = 200,
+                                    .viewY = 150,
+                                    .viewWidth = 400,
+                                    .viewHeight = 300};
         ASSERT_EQ(StartEsoEffect(&effect, nullptr, 0, 100, &param), S_OK);
         POINT shift{120, -80};
         bool known = true;
-        ASSERT_EQ(SetEsoEffectAnchor(effect, [&](POINT* out) {
-                      *out = shift;
-                      return known;
-                  }),
+        ASSERT_EQ(SetEsoEffectAnchor(effect,
+                                     [&](POINT* out) {
+                                         *out = shift;
+                                         return known;
+                                     }),
                   S_OK);
         Frame(0);  // a task moves from the frame after the one that made it
         std::vector<DWORD> screen = Screen();

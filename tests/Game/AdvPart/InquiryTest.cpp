@@ -592,7 +592,8 @@ class InquirySampleTest : public InquiryTest {
 protected:
     bool UseSamplePicture() {
         const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-        const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "gd.arc";
+        const std::filesystem::path archive =
+            std::filesystem::path(binDir ? binDir : ".") / "data" / "gd.arc";
         if (!std::filesystem::exists(archive)) return false;
         std::filesystem::remove_all(world.ui.dir.File("gd"));
         std::filesystem::copy_file(archive, world.ui.dir.File("gd.arc"));
@@ -613,12 +614,14 @@ TEST_F(InquirySampleTest, TheAnswersAndTheBackLogButtonKeepOffPanelOnesEdges) {
         return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 150;
     };
     int topRim = 0;
-    for (LONG x = 519; x < 745; ++x) topRim += rim(x, 296);
+    for (LONG x = 519; x < 745; ++x)
+        topRim += rim(x, 296);
     EXPECT_EQ(topRim, 745 - 519) << "panel 1's top rim, the back-log button's plate above it";
     for (const LONG top : {371, 408}) {
         EXPECT_TRUE(rim(517, top + 16)) << "the answer's left rim on the panel's edge at " << top;
         for (LONG x = 482; x < 517; ++x)
-            ASSERT_EQ(at(x, top + 16), at(470, top + 16)) << "nothing left of the panel at " << x << ", " << top;
+            ASSERT_EQ(at(x, top + 16), at(470, top + 16))
+                << "nothing left of the panel at " << x << ", " << top;
     }
 }
 

@@ -393,9 +393,8 @@ bool ProjectToScreen(CTaskInfo* task, const D3DXVECTOR3& point, POINT* screen) {
     CTWork_AdvWedObject* work = InrWork(task);
     if (!work || !screen) return false;
     CVGSCamera* camera = work->scene.GetCamera(-1);
-    IDirect3DDevice9* device = work->scene.GetDevice();
-    // The matrices are made as the camera is applied; every draw sets its own after this.
-    if (!camera || !device || FAILED(camera->Apply(device))) return false;
+    if (!camera) return false;
+    camera->BuildMatrices();
     bool inFront = false;
     camera->WorldToScreen(screen, &inFront, nullptr, nullptr, point.x, point.y, point.z, SIZE{800, 600},
                           nullptr);

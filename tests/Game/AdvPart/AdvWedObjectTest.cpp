@@ -258,10 +258,19 @@ TEST_F(AdvWedObjectTest, ASystemScreenReleasesAndRestoresItsTextures) {
     EXPECT_FALSE(video->IsTempReleased());
 }
 
-// The adventure over the effects archive the build made for the sample.
+// The adventure over the effects archive the build made for the sample, with the bloom's
+// textures the scene draws through.
 class AdvWedObjectSampleTest : public ::testing::Test {
 protected:
+    ~AdvWedObjectSampleTest() override {
+        g_BloomTexture[0].Release();
+        g_BloomTexture[1].Release();
+    }
     bool Start() {
+        if (FAILED(g_BloomTexture[0].Create()) || FAILED(g_BloomTexture[1].Create())) {
+            ADD_FAILURE() << "no bloom textures";
+            return false;
+        }
         const char* binDir = std::getenv("TALVONEX_BIN_DIR");
         const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
         if (!std::filesystem::exists(archive)) {
@@ -290,19 +299,55 @@ TEST_F(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive)
     EXPECT_TRUE(object->subAnimation.HasChannel(SUBANIM_CAM_POSITION));
 }
 
+// The sample's turn as the player sees it: at its key of 1.3 s the camera stands at that key's eye,
+// looking half-way from the lamp's post to the point beside it, and the lantern is lit where that
+// camera shows it, while where the first camera showed it only the night remains.
+TEST_F(AdvWedObjectSampleTest, HalfWayThroughTheTurnTheLanternStandsWhereTheTurningCameraShowsIt) {
+    ASSERT_TRUE(Start());
+    SAdvWedObjectState state = DefaultWedObjectState();
+    const TestSupport::SObject3DCamera before{{0, 9, -26}, {0, 8, 0}}, halfWay{{10, 10, -24}, {3, 8, 3}};
+    for (DWORD i = 0; i < 3; ++i) {
+        SetWedStateFloat(&state, WED_STATE_EYE + i, before.eye[i]);
+        SetWedStateFloat(&state, WED_STATE_LOOK_AT + i, before.lookAt[i]);
+    }
+    ASSERT_EQ(world.Work()->Create3DObject(0x100, u"lamp_square", &state), S_OK);
+    CTaskInfo* task = world.Work()->Scene().object3D;
+    ASSERT_EQ(SetShown(task, true), S_OK);
+    CTWork_AdvWedObject* object = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(task, &object), S_OK);
+    ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
+    ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
+    ASSERT_EQ(PlaySubAnimation(task), S_OK);
+    for (int i = 0; i < 13; ++i)
+        ASSERT_TRUE(world.Frame(100)) << i;
+    ASSERT_EQ(object->lastAnimTime, 1300);
+    ASSERT_TRUE(IsSubAnimationPlaying(task));
+    const std::vector<DWORD> screen = world.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+
+    IDirect3DDevice9* device = world.ui.gfx.Device();
+    const POINT now = TestSupport::Object3DScreenOf(device, halfWay, 0, 11.2f, 0);
+    const POINT then = TestSupport::Object3DScreenOf(device, before, 0, 11.2f, 0);
+    ASSERT_GT(std::abs(now.x - then.x), 60) << "the turn moves the lantern across the view";
+    const auto brightest = [&](POINT p) {
+        int best = 0;
+        for (LONG dy = -8; dy <= 8; ++dy)
+            for (LONG dx = -8; dx <= 8; ++dx) {
+                const DWORD c =
+                    screen.at(static_cast<size_t>(p.y + dy) * 800 + static_cast<size_t>(p.x + dx));
+                best = std::max(best, static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)));
+            }
+        return best;
+    };
+    EXPECT_GT(brightest(now), 500) << "lit at " << now.x << ", " << now.y;
+    EXPECT_LT(brightest(then), 250) << "where it stood before the turn, at " << then.x << ", " << then.y;
+}
+
 // The sample's lamp square as the 3D object draws it over the adventure, seen as the prologue's
 // script first sets the camera: the lantern is lit, and around it, past its outline, the bloom's
 // halo lights the sky only while the bloom is on.
 TEST_F(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
     ASSERT_TRUE(Start());
-    ASSERT_EQ(g_BloomTexture[0].Create(), S_OK);
-    ASSERT_EQ(g_BloomTexture[1].Create(), S_OK);
-    struct SBloomRelease {
-        ~SBloomRelease() {
-            g_BloomTexture[0].Release();
-            g_BloomTexture[1].Release();
-        }
-    } bloomRelease;
     SAdvWedObjectState state = DefaultWedObjectState();
     const float camera[] = {0, 9, -26, 0, 8, 0};
     for (DWORD i = 0; i < 6; ++i)

@@ -416,8 +416,9 @@ DWORD CTWork_AdvWindow::GetOpacity() const {
 HRESULT CTWork_AdvWindow::Draw() {
     HRESULT hr = S_OK;
     // The screen under the window at half size, for a skin layer that would read it. Without the
-    // shared texture, or before the device has made it again after a reset, there is nothing to copy.
-    if (g_SharedScreenTexture) {
+    // shared texture, or before the device has made it again after a reset, there is nothing to copy;
+    // a window faded out draws no layer that could read it, and spares the frame the copy.
+    if (g_SharedScreenTexture && GetOpacity() != 0) {
         hr = CaptureScreenHalf(g_SharedScreenTexture, nullptr);
         if (hr == E_PENDING) hr = S_OK;
     }

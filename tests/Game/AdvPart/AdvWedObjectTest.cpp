@@ -203,8 +203,8 @@ TEST_F(AdvWedObjectTest, ASubAnimationsCameraMovesOverItsTimeAndTheStateFollows)
 
 // An effect started over the scene keeps to the point the camera looked at: seen from +z the
 // scene's x runs to the left, so a pan of 100 along x at a distance of 1000, under the scene's
-// field of view of 0.8, moves that point 71 pixels to the right (70.96, cut to 70), and the effect
-// with it; once the object is gone the effect stays put.
+// field of view of 0.8, moves that point 70.96 pixels to the right (70 once cut to a pixel), and
+// the effect with it; once the object is gone the effect stays put.
 TEST_F(AdvWedObjectTest, AnEffectOverTheSceneFollowsThePointTheCameraLookedAt) {
     CreateLoaded();
     CTaskInfo* effect = nullptr;

@@ -12,8 +12,14 @@
 // still picture of it: the back log, and configuration mode with the settings sheet up (its frame
 // includes the sheet's overlay draw, as the main loop's frame does, also counted apart). The ratio
 // counter is configuration mode / back log.
+//
+// The last compares the adventure at rest with the message window's half-size copy of the screen
+// under it and without (the shared screen texture hidden, so that the window copies nothing), frame
+// by frame in turn. Its time is wall time with the rasteriser's wait, as the copy is the device's
+// work; the ratio counter is with the copy / without.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +29,7 @@
 #include "Common/AdvObject/AdvObject.h"
 #include "Common/AdvObject/AdvObjectManager.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/AdvWindow.h"
@@ -268,5 +275,37 @@ void BM_ConfigModeOverTheAdventure(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConfigModeOverTheAdventure)->Unit(benchmark::kMillisecond);
+
+void BM_MessageWindowScreenCopy(benchmark::State& state) {
+    EnsureHeadless();
+    TestSupport::CAdvWorld world;
+    world.WriteScript("main2", "*start\nWait 600000, 0\n");
+    if (FAILED(world.Start()) || !world.RunUntilRunning() || !MakePictures() ||
+        !ShowLine(world.Work()->Windows().message) || !g_SharedScreenTexture) {
+        state.SkipWithError("the adventure does not run");
+        return;
+    }
+    SettledScreen(world);
+    CVTexture* const shared = g_SharedScreenTexture;
+    double withUs = 0, withoutUs = 0;
+    for (auto _ : state) {
+        for (const bool copy : {false, true}) {
+            g_SharedScreenTexture = copy ? shared : nullptr;
+            const auto start = std::chrono::steady_clock::now();
+            world.Frame();
+            Platform::GfxWaitIdle(g_Graphics.m_pDevice);
+            (copy ? withUs : withoutUs) +=
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    g_SharedScreenTexture = shared;
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["with_copy_us"] = withUs / frames;
+    state.counters["without_copy_us"] = withoutUs / frames;
+    state.counters["ratio"] = withoutUs > 0 ? withUs / withoutUs : 0;
+    g_AdvObjectManager.DeleteAllObjects();
+}
+
+BENCHMARK(BM_MessageWindowScreenCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -58,9 +58,19 @@ HRESULT StartEsoEffect(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, 
     });
 }
 
+HRESULT SetEsoEffectAnchor(CTaskInfo* task, EsoEffectAnchor anchor) {
+    CTWork_EsoAnimation* work = GetEffectWork<CTWork_EsoAnimation>(SRC_LOC, task);
+    if (!work) return E_INVALIDARG;
+    work->anchor = std::move(anchor);
+    return S_OK;
+}
+
 STaskResult EsoEffectMoveProc(CTaskInfo* task) {
     CTWork_EsoAnimation* work = GetEffectWork<CTWork_EsoAnimation>(SRC_LOC, task);
     if (!work) return TASK_ERROR;
+    // The effect's camera shows a pixel a unit on its origin's plane, y up.
+    if (POINT shift{}; work->anchor && work->anchor(&shift))
+        work->player.SetPosition(static_cast<float>(shift.x), static_cast<float>(-shift.y), 0.0f);
     if (work->player.Update(static_cast<INT>(GetFrameInput().gameDelta))) {
         if (work->loop) {
             // The end hid the part's objects: the restart's first frame is laid out now, or this

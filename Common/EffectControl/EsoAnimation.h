@@ -6,11 +6,17 @@
 // screen-effect option is on (its commands decide whether to start it). Main thread only.
 #pragma once
 
+#include <functional>
+
 #include "Common/EffectControl/EffectSaveBlock.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/eso/EsoPlayer.h"
 
 constexpr DWORD ESO_EFFECT_NAME_CHARS = 261;
+
+// How far, in screen pixels, the effect stands this frame from where it started, for an effect that
+// keeps to a point of a moving view; false leaves it where it stood.
+using EsoEffectAnchor = std::function<bool(POINT* shift)>;
 
 class CTWork_EsoAnimation : public ITaskWork {
 public:
@@ -21,6 +27,7 @@ public:
     bool loop = false;
     bool endWhenDone = false;
     CTaskInfo* task = nullptr;
+    EsoEffectAnchor anchor;
 };
 
 // The effect's task under the parent (null: the current scene's top level) in the slot. A null
@@ -29,6 +36,10 @@ public:
 // rectangle of width or height 0 is ignored.
 HRESULT StartEsoEffect(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, DWORD drawPriority,
                        const SEsoEffectParam* param);
+
+// Asked each frame before the animation steps. A task without the effect's work is reported as
+// the move reports it (E_INVALIDARG).
+HRESULT SetEsoEffectAnchor(CTaskInfo* task, EsoEffectAnchor anchor);
 
 STaskResult EsoEffectMoveProc(CTaskInfo* task);
 STaskResult EsoEffectDrawProc(CTaskInfo* task);

@@ -6,6 +6,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
+#include "Common/DirectGraphics/SharedScreenTexture.h"
 #include "Common/SaveControl/LocalSave.h"
 #include "Common/SaveControl/LocalSceneParam.h"
 #include "Common/SystemOption/SystemInf.h"
@@ -414,7 +415,14 @@ DWORD CTWork_AdvWindow::GetOpacity() const {
 
 HRESULT CTWork_AdvWindow::Draw() {
     HRESULT hr = S_OK;
-    if (m_Flags & ADV_WINDOW_IN_USE) {
+    // The screen under the window at half size, for a skin layer that would read it. Without the
+    // shared texture, or before the device has made it again after a reset, there is nothing to copy;
+    // a window faded out draws no layer that could read it, and spares the frame the copy.
+    if (g_SharedScreenTexture && GetOpacity() != 0) {
+        hr = CaptureScreenHalf(g_SharedScreenTexture, nullptr);
+        if (hr == E_PENDING) hr = S_OK;
+    }
+    if (SUCCEEDED(hr) && (m_Flags & ADV_WINDOW_IN_USE)) {
         hr = m_MessageRender.Draw(&g_Graphics, nullptr);
         if (SUCCEEDED(hr)) hr = m_Message.Draw();
     }

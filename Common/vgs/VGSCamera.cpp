@@ -74,6 +74,11 @@ void CVGSCamera::InrBuildView() {
     D3DXMatrixInverse(&m_InvView, nullptr, &m_View);
 }
 
+void CVGSCamera::BuildMatrices() {
+    D3DXMatrixPerspectiveFovLH(&m_Projection, m_Fov, m_Aspect, m_NearZ, m_FarZ);
+    InrBuildView();
+}
+
 HRESULT CVGSCamera::Apply(IDirect3DDevice9* device) {
     D3DXMatrixPerspectiveFovLH(&m_Projection, m_Fov, m_Aspect, m_NearZ, m_FarZ);
     const HRESULT hr = device->SetTransform(D3DTS_PROJECTION, &m_Projection);

@@ -136,6 +136,8 @@ public:
     void CopyProjection(const CVGSCamera& other);
     // Sets the projection, then the view.
     HRESULT Apply(IDirect3DDevice9* device);
+    // The projection and view matrices as Apply makes them, without a device (for WorldToScreen).
+    void BuildMatrices();
     HRESULT ApplyView(IDirect3DDevice9* device);
     // The pixel of a scene point on a screen of width x height; true when it lies on the screen.
     // A point on the eye's plane (W = 0) has no pixel: false with (0, 0) and depth 0.

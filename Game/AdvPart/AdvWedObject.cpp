@@ -5,6 +5,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
+#include "Common/EffectControl/EsoAnimation.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Game/GameMain/GameObjects.h"
@@ -134,9 +135,7 @@ HRESULT CTWork_AdvWedObject::Move(DWORD ms) {
             subAnimPlaying = false;
             hr = subAnimation.Restart(subAnimation.GetLength());
         }
-        // Nothing applies the values to the scene: only the time is kept.
-        SSubAnimValues scratch{};
-        if (SUCCEEDED(hr)) hr = subAnimation.Evaluate(&scratch, &lastAnimTime);
+        if (SUCCEEDED(hr)) hr = EvaluateSubAnimation();
     }
     if (SUCCEEDED(hr)) hr = RunPhase();
     return hr;
@@ -159,6 +158,23 @@ HRESULT CTWork_AdvWedObject::Draw() {
                           option);
     }
     return hr;
+}
+
+HRESULT CTWork_AdvWedObject::EvaluateSubAnimation() {
+    SSubAnimValues values{};
+    const HRESULT hr = subAnimation.Evaluate(&values, &lastAnimTime);
+    if (FAILED(hr)) return hr;
+    const bool eye = subAnimation.HasChannel(SUBANIM_CAM_POSITION);
+    const bool lookAt = subAnimation.HasChannel(SUBANIM_CAM_LOOK_AT);
+    if (!eye && !lookAt) return S_OK;
+    // The turn is what the player sees and what a save keeps: the state follows the camera.
+    SAdvWedObjectState moved = state;
+    for (DWORD i = 0; i < 3; ++i) {
+        if (eye) SetWedStateFloat(&moved, WED_STATE_EYE + i, values.camPosition[i]);
+        if (lookAt) SetWedStateFloat(&moved, WED_STATE_LOOK_AT + i, values.camLookAt[i]);
+    }
+    SetState(moved);
+    return S_OK;
 }
 
 HRESULT CTWork_AdvWedObject::RunPhase() {
@@ -306,8 +322,7 @@ HRESULT PlaySubAnimation(CTaskInfo* task) {
     if (!work->subAnimation.IsLoaded())
         return LogHr(E_ABORT, SRC_LOC, LOG_ERROR, u"error : no sub-animation to play");
     work->subAnimPlaying = true;
-    SSubAnimValues scratch{};
-    return work->subAnimation.Evaluate(&scratch, &work->lastAnimTime);
+    return work->EvaluateSubAnimation();
 }
 
 bool IsSubAnimationPlaying(CTaskInfo* task) {
@@ -324,10 +339,9 @@ HRESULT FinishSubAnimation(CTaskInfo* task) {
     CTWork_AdvWedObject* work = nullptr;
     if (const HRESULT got = InrGet(task, &work); FAILED(got)) return got;
     work->subAnimPlaying = false;
-    SSubAnimValues scratch{};
-    work->subAnimation.Evaluate(&scratch, &work->lastAnimTime);
+    work->EvaluateSubAnimation();
     HRESULT hr = work->subAnimation.Restart(work->subAnimation.GetLength());
-    if (SUCCEEDED(hr)) hr = work->subAnimation.Evaluate(&scratch, &work->lastAnimTime);
+    if (SUCCEEDED(hr)) hr = work->EvaluateSubAnimation();
     return hr;
 }
 
@@ -373,6 +387,35 @@ HRESULT SetLookAt(CTaskInfo* task, float x, float y, float z) {
 
 HRESULT SetFieldOfView(CTaskInfo* task, float fov) {
     return InrSetFloats(task, WED_STATE_FOV, &fov, 1);
+}
+
+bool ProjectToScreen(CTaskInfo* task, const D3DXVECTOR3& point, POINT* screen) {
+    CTWork_AdvWedObject* work = InrWork(task);
+    if (!work || !screen) return false;
+    CVGSCamera* camera = work->scene.GetCamera(-1);
+    if (!camera) return false;
+    camera->BuildMatrices();
+    bool inFront = false;
+    camera->WorldToScreen(screen, &inFront, nullptr, nullptr, point.x, point.y, point.z, SIZE{800, 600},
+                          nullptr);
+    return inFront;
+}
+
+HRESULT AnchorEffectToScene(CTaskInfo* effect, CTaskInfo* const* object3D) {
+    if (!object3D || !IsTaskAlive(*object3D)) return S_OK;
+    CTWork_AdvWedObject* work = InrWork(*object3D);
+    if (!work) return S_OK;
+    const D3DXVECTOR3 point(GetWedStateFloat(work->state, WED_STATE_LOOK_AT),
+                            GetWedStateFloat(work->state, WED_STATE_LOOK_AT + 1),
+                            GetWedStateFloat(work->state, WED_STATE_LOOK_AT + 2));
+    POINT home{};
+    if (!ProjectToScreen(*object3D, point, &home)) return S_OK;
+    return SetEsoEffectAnchor(effect, [object3D, point, home](POINT* shift) {
+        POINT at{};
+        if (!IsTaskAlive(*object3D) || !ProjectToScreen(*object3D, point, &at)) return false;
+        *shift = POINT{at.x - home.x, at.y - home.y};
+        return true;
+    });
 }
 
 }  // namespace AdvPart

@@ -1,7 +1,8 @@
 // The adventure's 3D object: a task that shows one vgs scene of "ef.arc" between the screen
 // objects, with a camera that scripts move, a sub-animation that scripts start and wait for, and
 // the 72-byte state record that travels with the save. Its texture pack loads in the background:
-// the scene is drawn from the frame after the pack has finished. The sub-animation's values and
+// the scene is drawn from the frame after the pack has finished. The sub-animation's camera
+// position and look-at point move the camera (and the state) while it plays; its other values and
 // the state's field of view and further values are kept, not applied to the scene. Main thread
 // only.
 //
@@ -56,6 +57,9 @@ public:
     // A frame's move: the scene's scripts (once loaded), the playing sub-animation (stopped at its
     // end unless it loops), then the phase.
     HRESULT Move(DWORD ms);
+    // The sub-animation at its present time: its camera channels, where it has keys, become the
+    // state's eye and look-at point and the active camera's.
+    HRESULT EvaluateSubAnimation();
     // Inside a Direct3D scene, once loaded: the camera, the scene with its background and bloom,
     // then the fade rectangle in the state's fill colour while the sub-animation has fade keys.
     HRESULT Draw();
@@ -100,5 +104,12 @@ HRESULT SetEye(CTaskInfo* task, float x, float y, float z);
 HRESULT SetLookAt(CTaskInfo* task, float x, float y, float z);
 // Kept in the state only.
 HRESULT SetFieldOfView(CTaskInfo* task, float fov);
+// The pixel of the 800 x 600 screen where a point of the scene lies under the camera as it stands
+// now; false without a scene or for a point behind the eye.
+bool ProjectToScreen(CTaskInfo* task, const D3DXVECTOR3& point, POINT* screen);
+// An effect animation started over the object in the slot keeps to the point of the scene that
+// the camera looks at as it starts: as the camera moves, the effect moves with that point's
+// pixel. Without an object or its camera the effect keeps its place. The slot outlives the effect.
+HRESULT AnchorEffectToScene(CTaskInfo* effect, CTaskInfo* const* object3D);
 
 }  // namespace AdvPart

@@ -33,6 +33,7 @@
 #include "Common/WindowControl/Dest.h"
 #include "Common/WindowControl/QueryDialog.h"
 #include "Common/WindowControl/SystemTray.h"
+#include "Game/AdvPart/AdvWedObject.h"
 #include "Game/AdvPart/Inquiry.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/SaveData/PrivateSaveData.h"
@@ -119,8 +120,9 @@ HRESULT InrRestoreEsoEffect(CTWork_Adventure* work) {
     param.fileName = save.esoEffectName1;
     param.componentName = save.esoEffectName2;
     param.hasViewRect = 0;
-    return StartEsoEffect(&work->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT], work->Task(), kEffectMovePriority,
-                          save.esoEffectValue, &param);
+    CTaskInfo*& slot = work->Scene().handlerTasks[ADV_SLOT_ESO_EFFECT];
+    const HRESULT hr = StartEsoEffect(&slot, work->Task(), kEffectMovePriority, save.esoEffectValue, &param);
+    return FAILED(hr) ? hr : AnchorEffectToScene(slot, &work->Scene().object3D);
 }
 
 // The first state of a function the adventure offers now; null (refused) otherwise.
@@ -381,8 +383,9 @@ STaskResult AdvRestoreScene(CTaskInfo* task) {
     if (SUCCEEDED(hr) && save.smoothRunning)
         hr = StartSmooth(&work->Scene().smooth, task, kEffectMovePriority, save.smoothDrawPriority,
                          &save.smooth);
-    if (SUCCEEDED(hr)) hr = InrRestoreEsoEffect(work);
+    // The scene first: an effect over it keeps to the point its camera looks at.
     if (SUCCEEDED(hr)) InrRestore3DObject(work);
+    if (SUCCEEDED(hr)) hr = InrRestoreEsoEffect(work);
     if (SUCCEEDED(hr)) hr = work->SyncBlockIndicator();
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRestoreWait, nullptr);

@@ -18,6 +18,7 @@
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Game/AdvPart/AdvScriptCommand.h"
+#include "Game/AdvPart/AdvWedObject.h"
 #include "Game/AdvPart/AdventureWork.h"
 #include "Lib/dx/InputActions.h"
 
@@ -237,6 +238,8 @@ HRESULT InrEffectAnime(CScriptCall& call, CTWork_Adventure* adventure,
     param.viewHeight = args.view[3];
     const DWORD drawPriority = InrShortDrawPriority();
     HRESULT hr = StartEsoEffect(&slot, adventure->Task(), 0, drawPriority, &param);
+    if (FAILED(hr)) return InrStartFailed(hr, u"effect animation");
+    hr = AnchorEffectToScene(slot, &adventure->Scene().object3D);
     if (FAILED(hr)) return InrStartFailed(hr, u"effect animation");
     if (args.loop) {
         // The record keeps the loop part only: the names are copied beside it.

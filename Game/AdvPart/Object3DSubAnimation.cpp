@@ -317,8 +317,10 @@ bool CObject3DSubAnimation::IsLoaded() const {
 bool CObject3DSubAnimation::IsFinished() const {
     if (!IsLoaded()) return true;
     if (m_Loop) return false;
+    // The sequencer's finished bit comes on as its last segment begins; a channel has reached its
+    // end only once its last key is the current one.
     for (const SChannel& channel : m_Channels)
-        if (!channel.keys.empty() && channel.sequencer.IsFinished()) return true;
+        if (!channel.keys.empty() && channel.sequencer.IsAtEnd()) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/ui/MessageBoxDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/ui/DialogHost.h"
 #include "Platform/ui/DialogState.h"
@@ -18,9 +19,9 @@ bool InrWide(char16_t c) {
     return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F);  // half-width katakana stay narrow
 }
 
-// The text's box in dialog units: as wide as its longest line up to the limit, as tall as its
-// lines once the label wraps them at that width.
-SIZE InrTextSize(std::u16string_view text) {
+// A first guess at the text's box in dialog units, by counting characters: as wide as its
+// longest line up to the limit, as tall as its lines once the label wraps them at that width.
+SIZE InrGuessTextSize(std::u16string_view text) {
     LONG widest = 0, lines = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -33,6 +34,29 @@ SIZE InrTextSize(std::u16string_view text) {
         start = end + 1;
     }
     return SIZE{std::clamp(widest, kMinTextWidth, kMaxTextWidth), lines * kLineHeight};
+}
+
+// The label's box for the text as the dialogs' face draws it: the guess when the text fits
+// there, else the widest box with as many lines as the face wraps the text into at its width.
+SIZE InrTextSize(std::u16string_view text) {
+    const auto overflow = [&](SIZE size) -> std::optional<float> {
+        const SDialogTemplate probe{
+            u"", size, {{IDC_STATIC, EControlKind::Label, std::u16string(text), {0, 0, size.cx, size.cy}}}};
+        const CDialogState state(probe, nullptr, nullptr);
+        const std::vector<STextOverflow> overflows = FindTextOverflows(state);
+        if (overflows.empty()) return std::nullopt;
+        return overflows.front().needed;
+    };
+    SIZE size = InrGuessTextSize(text);
+    if (!overflow(size)) return size;
+    size.cx = kMaxTextWidth;
+    const std::optional<float> needed = overflow(size);
+    if (!needed) return size;
+    // Pixels to dialog units, rounded up to whole lines.
+    const LONG units = static_cast<LONG>(std::ceil(*needed * 8.0f / 13.0f));
+    size.cy = (units + kLineHeight - 1) / kLineHeight * kLineHeight;
+    if (overflow(size)) size.cy += kLineHeight;  // the units' rounding
+    return size;
 }
 
 class CMessageBoxLogic final : public IDialogHandler {

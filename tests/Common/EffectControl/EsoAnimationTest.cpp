@@ -133,6 +133,44 @@ TEST_F(EsoAnimationTest, AViewRectangleOf400x300DoublesTheAnimation) {
     EXPECT_EQ(TestSupport::CountLines(eso.world.log, "a view rectangle of 0 x 300 is ignored"), 1u);
 }
 
+// An anchor's shift moves the effect by that many pixels of the screen, whatever its view
+// rectangle's scale; an anchor that answers false leaves it where it stood.
+TEST_F(EsoAnimationTest, AnAnchorShiftsTheEffectByItsPixels) {
+    TestSupport::WriteEffectFile(eso, "fx.eso", Part("出力", 2));
+    for (const BYTE hasView : {0, 1}) {
+        SCOPED_TRACE(int(hasView));
+        const SEsoEffectParam param{.loop = 1,
+                                    .fileName = u"fx",
+                                    .hasViewRect = hasView,
+                                    .viewX = 200,
+                                    .viewY = 150,
+                                    .viewWidth = 400,
+                                    .viewHeight = 300};
+        ASSERT_EQ(StartEsoEffect(&effect, nullptr, 0, 100, &param), S_OK);
+        POINT shift{120, -80};
+        bool known = true;
+        ASSERT_EQ(SetEsoEffectAnchor(effect,
+                                     [&](POINT* out) {
+                                         *out = shift;
+                                         return known;
+                                     }),
+                  S_OK);
+        Frame(0);  // a task moves from the frame after the one that made it
+        std::vector<DWORD> screen = Screen();
+        // The centre moved from (400, 300) to (520, 220); the half-widths are 50 x 30, or twice that.
+        EXPECT_EQ(PixelRgb(screen, 520, 220), 0xFFFFFFu);
+        EXPECT_EQ(PixelRgb(screen, 400, 300), 0u);
+        EXPECT_EQ(PixelRgb(screen, 520 + (hasView ? 95 : 45), 220), 0xFFFFFFu);
+        EXPECT_EQ(PixelRgb(screen, 520 + (hasView ? 105 : 55), 220), 0u);
+        known = false;
+        shift = POINT{0, 0};
+        screen = Screen();
+        EXPECT_EQ(PixelRgb(screen, 520, 220), 0xFFFFFFu) << "kept where it stood";
+        EndTask(effect);
+        Frame(0);
+    }
+}
+
 TEST_F(EsoAnimationTest, TheFirstFrameIsLaidOutBeforeTheFirstDraw) {
     TestSupport::WriteEffectFile(eso, "fx.eso", Part("出力", 2));
     const SEsoEffectParam param{.fileName = u"fx"};

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/DirectGraphics/SharedScreenTexture.h"
+#include "Common/DirectGraphics/Texture.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TextControl/AdvTextInfoPack.h"
 #include "Common/Utilitys/ThreadJob.h"
@@ -235,6 +238,40 @@ TEST_F(AdvWindowTest, ANamedMessageIsTypedOutInTheSkinsFrames) {
     DWORD count = 0;
     EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
     EXPECT_EQ(count, 5u);
+}
+
+// Before it draws its frames the shown window copies the screen under it at half size into the
+// shared screen texture: its upper left quarter holds the screen shrunk by two, and the rest is
+// left as it was. A window faded out, which draws nothing, copies nothing.
+TEST_F(AdvWindowTest, TheWindowCopiesTheScreenAtHalfSizeBeforeItDraws) {
+    ASSERT_EQ(CreateSharedScreenTexture(&g_Graphics), S_OK);
+    struct SRelease {
+        ~SRelease() { ReleaseSharedScreenTexture(&g_Graphics); }
+    } release;
+    Make();
+    ASSERT_EQ(Say(false, {kA2}), S_OK);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(g_SharedScreenTexture->GetSurfaceLevel(0, &level), S_OK);
+        ASSERT_EQ(world.gfx.Device()->ColorFill(level, nullptr, 0xFF00FF00), S_OK);
+        level->Release();
+        ASSERT_EQ(shown ? ShowWindow(window, false) : HideWindow(window, false), S_OK);
+        world.Frame();
+        const std::vector<DWORD> screen = world.Screen();
+        const std::vector<DWORD> copy = world.gfx.ReadTexture(g_SharedScreenTexture->GetTexture());
+        ASSERT_EQ(screen.size(), 800u * 600u);
+        ASSERT_EQ(copy.size(), 1024u * 1024u);
+        const auto texel = [&](int x, int y) { return copy[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFF; };
+        // Away from the window, where this frame drew nothing over what the copy saw.
+        for (const POINT p : {POINT{40, 40}, POINT{760, 100}, POINT{40, 360}})
+            EXPECT_EQ(texel(p.x / 2, p.y / 2), shown ? screen[p.y * 800 + p.x] & 0xFFFFFF : 0x00FF00u)
+                << p.x << "," << p.y;
+        EXPECT_FALSE(TestSupport::RgbNear(texel(300, 210), kFrameColour & 0xFFFFFF))
+            << "taken before the frame";
+        for (const POINT p : {POINT{400, 100}, POINT{100, 300}, POINT{1000, 1000}})
+            EXPECT_EQ(texel(p.x, p.y), 0x00FF00u) << "beyond the copy " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(AdvWindowTest, ALongLineWrapsInsideTheSkinsTextArea) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "Common/EffectControl/EsoAnimation.h"
 #include "Common/Utilitys/ThreadJob.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Lib/app/ExitError.h"
@@ -158,6 +159,75 @@ TEST_F(AdvWedObjectTest, ASubAnimationStopsAtItsEndOrJumpsThere) {
     EXPECT_EQ(Object()->lastAnimTime, 100) << "at the end at once";
 }
 
+// The camera channels move the camera over the animation's time, not at its end, and the state
+// that a save keeps follows; a jump to the end puts the camera at the last keys.
+TEST_F(AdvWedObjectTest, ASubAnimationsCameraMovesOverItsTimeAndTheStateFollows) {
+    CreateLoaded();
+    TestSupport::WriteSubAnimation(world.ui.dir, "turn",
+                                   "KeyFrame 0 { CamPosition 0 0 100 linear; CamLookAt 0 0 0 linear; }\n"
+                                   "KeyFrame 1000 { CamPosition 100 0 0 linear; CamLookAt 10 20 0 linear; }",
+                                   false);
+    CTaskInfo* task = world.Work()->Scene().object3D;
+    const auto eye = [&] {
+        D3DXVECTOR3 v;
+        Object()->scene.GetCamera(-1)->GetEye(&v, true);
+        return v;
+    };
+    const auto target = [&] {
+        D3DXVECTOR3 v;
+        Object()->scene.GetCamera(-1)->GetTarget(&v, true);
+        return v;
+    };
+    ASSERT_EQ(LoadSubAnimation(task, u"turn", false), S_OK);
+    ASSERT_EQ(PlaySubAnimation(task), S_OK);
+    EXPECT_EQ(eye().z, 100.0f) << "the first key from the start";
+    ASSERT_TRUE(world.ui.FrameUntil([&] { return Object()->lastAnimTime >= 400; }, 100));
+    ASSERT_TRUE(IsSubAnimationPlaying(task));
+    const float t = static_cast<float>(Object()->lastAnimTime) / 1000.0f;
+    EXPECT_NEAR(eye().x, 100 * t, 0.5f);
+    EXPECT_NEAR(eye().z, 100 * (1 - t), 0.5f);
+    EXPECT_NEAR(target().y, 20 * t, 0.1f);
+    SAdvWedObjectState state{};
+    ASSERT_EQ(GetState(task, &state), S_OK);
+    EXPECT_EQ(GetWedStateFloat(state, WED_STATE_EYE), eye().x);
+    EXPECT_EQ(GetWedStateFloat(state, WED_STATE_LOOK_AT + 1), target().y);
+
+    ASSERT_EQ(FinishSubAnimation(task), S_OK);
+    EXPECT_EQ(eye().x, 100.0f);
+    EXPECT_EQ(eye().z, 0.0f);
+    EXPECT_EQ(target().x, 10.0f);
+    ASSERT_EQ(ClearSubAnimation(task), S_OK);
+    world.Frame();
+    EXPECT_EQ(eye().x, 100.0f) << "the camera stays where the animation left it";
+}
+
+// An effect started over the scene keeps to the point the camera looked at: seen from +z the
+// scene's x runs to the left, so a pan of 100 along x at a distance of 1000, under the scene's
+// field of view of 0.8, moves that point 70.96 pixels to the right (70 once cut to a pixel), and
+// the effect with it; once the object is gone the effect stays put.
+TEST_F(AdvWedObjectTest, AnEffectOverTheSceneFollowsThePointTheCameraLookedAt) {
+    CreateLoaded();
+    CTaskInfo* effect = nullptr;
+    const SEsoEffectParam param{.loop = 1, .fileName = u"none"};
+    ASSERT_EQ(StartEsoEffect(&effect, world.Work()->Task(), 0, 0x04000000, &param), S_OK);
+    ASSERT_EQ(AnchorEffectToScene(effect, &world.Work()->Scene().object3D), S_OK);
+    CTWork_EsoAnimation* work = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(effect, &work), S_OK);
+    const auto position = [&] { return work->player.GetRootObject()->m_Matrix.m_Position; };
+    world.Frame();
+    EXPECT_EQ(position().x, 0.0f);
+    CTaskInfo* task = world.Work()->Scene().object3D;
+    ASSERT_EQ(SetEye(task, 100, 0, 1000), S_OK);
+    ASSERT_EQ(SetLookAt(task, 100, 0, 0), S_OK);
+    world.Frame();
+    EXPECT_NEAR(position().x, 70.0f, 1.0f);
+    EXPECT_EQ(position().y, 0.0f);
+    world.Work()->Remove3DObject();
+    world.Frame();
+    EXPECT_NEAR(position().x, 70.0f, 1.0f) << "kept where it stood";
+    EndTask(effect);
+}
+
 TEST_F(AdvWedObjectTest, FadeColourKeysFillTheScreenWithTheStatesColour) {
     SAdvWedObjectState state = DefaultWedObjectState();
     state.values[WED_STATE_FILL_COLOUR] = 0xFF00FF00;  // opaque green, red in the low byte
@@ -188,10 +258,19 @@ TEST_F(AdvWedObjectTest, ASystemScreenReleasesAndRestoresItsTextures) {
     EXPECT_FALSE(video->IsTempReleased());
 }
 
-// The adventure over the effects archive the build made for the sample.
+// The adventure over the effects archive the build made for the sample, with the bloom's
+// textures the scene draws through.
 class AdvWedObjectSampleTest : public ::testing::Test {
 protected:
+    ~AdvWedObjectSampleTest() override {
+        g_BloomTexture[0].Release();
+        g_BloomTexture[1].Release();
+    }
     bool Start() {
+        if (FAILED(g_BloomTexture[0].Create()) || FAILED(g_BloomTexture[1].Create())) {
+            ADD_FAILURE() << "no bloom textures";
+            return false;
+        }
         const char* binDir = std::getenv("TALVONEX_BIN_DIR");
         const std::filesystem::path archive = std::filesystem::path(binDir ? binDir : ".") / "data" / "ef.arc";
         if (!std::filesystem::exists(archive)) {
@@ -216,8 +295,52 @@ TEST_F(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive)
     ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
     ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
     EXPECT_TRUE(object->subAnimCompiled);
-    EXPECT_EQ(object->subAnimation.GetLength(), 1200);
+    EXPECT_EQ(object->subAnimation.GetLength(), 1900);
     EXPECT_TRUE(object->subAnimation.HasChannel(SUBANIM_CAM_POSITION));
+}
+
+// The sample's turn as the player sees it: at its key of 1.3 s the camera stands at that key's eye,
+// looking half-way from the lamp's post to the point beside it, and the lantern is lit where that
+// camera shows it, while where the first camera showed it only the night remains.
+TEST_F(AdvWedObjectSampleTest, HalfWayThroughTheTurnTheLanternStandsWhereTheTurningCameraShowsIt) {
+    ASSERT_TRUE(Start());
+    SAdvWedObjectState state = DefaultWedObjectState();
+    const TestSupport::SObject3DCamera before{{0, 9, -26}, {0, 8, 0}}, halfWay{{10, 10, -24}, {3, 8, 3}};
+    for (DWORD i = 0; i < 3; ++i) {
+        SetWedStateFloat(&state, WED_STATE_EYE + i, before.eye[i]);
+        SetWedStateFloat(&state, WED_STATE_LOOK_AT + i, before.lookAt[i]);
+    }
+    ASSERT_EQ(world.Work()->Create3DObject(0x100, u"lamp_square", &state), S_OK);
+    CTaskInfo* task = world.Work()->Scene().object3D;
+    ASSERT_EQ(SetShown(task, true), S_OK);
+    CTWork_AdvWedObject* object = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(task, &object), S_OK);
+    ASSERT_TRUE(world.FrameUntilJobsDone([&] { return object->loaded; }));
+    ASSERT_EQ(world.Work()->Set3DSubAnimation(u"square_round", false), S_OK);
+    ASSERT_EQ(PlaySubAnimation(task), S_OK);
+    for (int i = 0; i < 13; ++i)
+        ASSERT_TRUE(world.Frame(100)) << i;
+    ASSERT_EQ(object->lastAnimTime, 1300);
+    ASSERT_TRUE(IsSubAnimationPlaying(task));
+    const std::vector<DWORD> screen = world.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+
+    IDirect3DDevice9* device = world.ui.gfx.Device();
+    const POINT now = TestSupport::Object3DScreenOf(device, halfWay, 0, 11.2f, 0);
+    const POINT then = TestSupport::Object3DScreenOf(device, before, 0, 11.2f, 0);
+    ASSERT_GT(std::abs(now.x - then.x), 60) << "the turn moves the lantern across the view";
+    const auto brightest = [&](POINT p) {
+        int best = 0;
+        for (LONG dy = -8; dy <= 8; ++dy)
+            for (LONG dx = -8; dx <= 8; ++dx) {
+                const DWORD c =
+                    screen.at(static_cast<size_t>(p.y + dy) * 800 + static_cast<size_t>(p.x + dx));
+                best = std::max(best, static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)));
+            }
+        return best;
+    };
+    EXPECT_GT(brightest(now), 500) << "lit at " << now.x << ", " << now.y;
+    EXPECT_LT(brightest(then), 250) << "where it stood before the turn, at " << then.x << ", " << then.y;
 }
 
 // The sample's lamp square as the 3D object draws it over the adventure, seen as the prologue's
@@ -225,14 +348,6 @@ TEST_F(AdvWedObjectSampleTest, TheLampSquareAndItsTurnLoadFromTheEffectsArchive)
 // halo lights the sky only while the bloom is on.
 TEST_F(AdvWedObjectSampleTest, TheLampIsLitAndItsHaloSpreadsOnlyWithBloom) {
     ASSERT_TRUE(Start());
-    ASSERT_EQ(g_BloomTexture[0].Create(), S_OK);
-    ASSERT_EQ(g_BloomTexture[1].Create(), S_OK);
-    struct SBloomRelease {
-        ~SBloomRelease() {
-            g_BloomTexture[0].Release();
-            g_BloomTexture[1].Release();
-        }
-    } bloomRelease;
     SAdvWedObjectState state = DefaultWedObjectState();
     const float camera[] = {0, 9, -26, 0, 8, 0};
     for (DWORD i = 0; i < 6; ++i)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -581,6 +583,46 @@ TEST_F(InquiryTest, TheSceneOnScreen) {
     EXPECT_EQ(at(655, 245), base & 0xFFFFFF) << "its base picture of the moment";
     EXPECT_EQ(at(652, 360), base & 0xFFFFFF) << "over picture 2";
     EXPECT_EQ(at(400, 300), 0xFFFFFFu) << "the cut-in";
+}
+
+// The sample's own picture at the scene's rectangles: the answers start at panel 1's left edge,
+// where their pictures stand 28 columns further left, and the back-log button's plate ends above
+// the panel, whose top rim runs whole.
+class InquirySampleTest : public InquiryTest {
+protected:
+    bool UseSamplePicture() {
+        const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+        const std::filesystem::path archive =
+            std::filesystem::path(binDir ? binDir : ".") / "data" / "gd.arc";
+        if (!std::filesystem::exists(archive)) return false;
+        std::filesystem::remove_all(world.ui.dir.File("gd"));
+        std::filesystem::copy_file(archive, world.ui.dir.File("gd.arc"));
+        return true;
+    }
+};
+
+TEST_F(InquirySampleTest, TheAnswersAndTheBackLogButtonKeepOffPanelOnesEdges) {
+    ASSERT_TRUE(UseSamplePicture()) << "the sample is built";
+    Ask("Inquiry l5, 7, 9");
+    world.Frame();
+    const std::vector<DWORD> screen = world.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    const auto at = [&](LONG x, LONG y) { return screen[y * 800 + x] & 0xFFFFFF; };
+    // The rims are pale blue-white; the plates and the night behind them far darker.
+    const auto rim = [&](LONG x, LONG y) {
+        const DWORD c = at(x, y);
+        return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 150;
+    };
+    int topRim = 0;
+    for (LONG x = 519; x < 745; ++x)
+        topRim += rim(x, 296);
+    EXPECT_EQ(topRim, 745 - 519) << "panel 1's top rim, the back-log button's plate above it";
+    for (const LONG top : {371, 408}) {
+        EXPECT_TRUE(rim(517, top + 16)) << "the answer's left rim on the panel's edge at " << top;
+        for (LONG x = 482; x < 517; ++x)
+            ASSERT_EQ(at(x, top + 16), at(470, top + 16))
+                << "nothing left of the panel at " << x << ", " << top;
+    }
 }
 
 }  // namespace

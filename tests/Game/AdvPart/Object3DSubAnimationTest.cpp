@@ -117,20 +117,40 @@ TEST(Object3DSubAnimationTest, InterpolationsByTheSegmentsStartKey) {
     }
 }
 
+// Not before the length, whatever the number of key frames: a channel is at its end only once it
+// has passed its last segment, not as that segment begins.
 TEST(Object3DSubAnimationTest, PlayingOnceFinishesAtTheLengthAndLoopingNever) {
     const char* text = "KeyFrame 0 { FadeColor 0 0 0 0 linear; }\nKeyFrame 300 { FadeColor 200 0 0 255 linear; }\n";
-    CObject3DSubAnimation once;
-    ASSERT_EQ(LoadText(&once, text, false), S_OK);
-    EXPECT_FALSE(once.IsLooping());
-    ASSERT_EQ(once.Advance(299), S_OK);
-    EXPECT_FALSE(once.IsFinished());
-    ASSERT_EQ(once.Advance(1), S_OK);
-    EXPECT_TRUE(once.IsFinished());
-    ASSERT_EQ(once.Advance(1000), S_OK);
-    SSubAnimValues values{};
-    ASSERT_EQ(once.Evaluate(&values, nullptr), S_OK);
-    EXPECT_EQ(values.fadeColor[0], 200.0f) << "the last values stay";
-    EXPECT_EQ(values.fadeColor[3], 255.0f);
+    const struct {
+        const char* text;
+        DWORD length;
+    } cases[] = {
+        {text, 300},
+        {"KeyFrame 0 { FadeColor 0 0 0 0 linear; }\nKeyFrame 100 { FadeColor 50 0 0 0 linear; }\n"
+         "KeyFrame 300 { FadeColor 200 0 0 255 linear; }\n",
+         300},
+        {"KeyFrame 0 { FadeColor 0 0 0 0 none; }\nKeyFrame 700 { FadeColor 0 0 0 0 linear; }\n"
+         "KeyFrame 1300 { FadeColor 100 0 0 128 spline; }\nKeyFrame 1900 { FadeColor 200 0 0 255 spline; }\n",
+         1900}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CObject3DSubAnimation once;
+        ASSERT_EQ(LoadText(&once, c.text, false), S_OK);
+        EXPECT_FALSE(once.IsLooping());
+        for (DWORD at = 100; at < c.length; at += 100) {
+            ASSERT_EQ(once.Advance(100), S_OK);
+            EXPECT_FALSE(once.IsFinished()) << at;
+        }
+        ASSERT_EQ(once.Advance(99), S_OK);
+        EXPECT_FALSE(once.IsFinished());
+        ASSERT_EQ(once.Advance(1), S_OK);
+        EXPECT_TRUE(once.IsFinished());
+        ASSERT_EQ(once.Advance(1000), S_OK);
+        SSubAnimValues values{};
+        ASSERT_EQ(once.Evaluate(&values, nullptr), S_OK);
+        EXPECT_EQ(values.fadeColor[0], 200.0f) << "the last values stay";
+        EXPECT_EQ(values.fadeColor[3], 255.0f);
+    }
 
     CObject3DSubAnimation looping;
     ASSERT_EQ(LoadText(&looping, text, false), S_OK);

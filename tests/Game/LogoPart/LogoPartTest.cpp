@@ -484,6 +484,9 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", first.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "theater : anchor 1 reached");
+    // The second shot only measures the game time from the walk's start to the second anchor.
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", (app.ModuleDir() / "anchor2.ppm").string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "theater : anchor 2 waits");
     // Points of the figures' bodies above the message window: the gate, the lamp, the bare stage.
     constexpr int kGate = 160, kLamp = 400, kBare = 640, kBody = 370;
     std::string shots;
@@ -504,10 +507,14 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     const size_t asked = logIndex("script : theater anchor 2 waits"), came = logIndex("theater : anchor 2 waits");
     ASSERT_LT(asked, came);
     ASSERT_LT(came, records.size());
-    const auto msOfDay = [](const SYSTEMTIME& t) {
-        return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
-    };
-    EXPECT_LT(msOfDay(records[came].time) - msOfDay(records[asked].time), 1000) << "the walk was skipped";
+    // In game time, which a slow machine does not stretch: the walk starts as the first anchor is
+    // met and would last 5 s; skipped, it ends at the key pressed 0.9 s into Ren's line.
+    unsigned long long walked = 0;
+    for (const auto& record : records)
+        std::sscanf(Platform::Utf16ToUtf8(record.Text()).c_str(),
+                    "test hook : screenshot \"%*[^\"]\" written %llu ms after the first", &walked);
+    EXPECT_GT(walked, 0u) << "no game time to the second anchor";
+    EXPECT_LT(walked, 3000u) << "the walk was skipped";
     EXPECT_LT(logIndex("theater : eso 1 swapped for eso 2"), logIndex("theater : anchor 3 reached"));
     EXPECT_LT(logIndex("theater : anchor 3 reached"), logIndex("script : theater gone"));
     EXPECT_LT(logIndex("script : theater gone"), logIndex("script : text 10 shown"));
@@ -596,7 +603,22 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
-    const std::string flameShots = "shot:400:350,shot:392:330,";
+    // The flame stands on the great lamp's post, the point the first camera looks at, and keeps to
+    // it as the camera turns: its region is read where the camera beside the lamp shows the post.
+    POINT post{};
+    {
+        IDirect3D9* d3d = nullptr;
+        IDirect3DDevice9* device = nullptr;
+        D3DPRESENT_PARAMETERS params{};
+        ASSERT_EQ(TestSupport::CreateHeadlessDevice({}, &d3d, &device, &params), S_OK);
+        post = TestSupport::Object3DScreenOf(device, {{18, 12, -18}, {6, 8, 6}}, 0, 8, 0);
+        device->Release();
+        d3d->Release();
+    }
+    const auto flameAt = [&](int dx, int dy) {
+        return "shot:" + std::to_string(post.x + dx) + ":" + std::to_string(post.y + dy) + ",";
+    };
+    const std::string flameShots = flameAt(0, 50) + flameAt(-8, 30);
     app.SetEnv("TALVONEX_TEST_INPUT",
                ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
                             {{8, "frames:3," + flameShots + "ms:100," + flameShots},

@@ -73,4 +73,27 @@ TEST(MessageBoxDialogTest, AJapaneseBoxIsReadableAndAnswersTheButtonPressed) {
     }
 }
 
+// The box is sized with the face that draws it: signs that count as narrow characters but that
+// the Japanese face draws full width, and a long line of them, fit its label whole.
+TEST(MessageBoxDialogTest, TextWideInTheFaceButShortInCharactersFitsItsBox) {
+    const std::vector<Platform::Ui::SMessageBoxButton> ok = {{IDOK, u"OK"}};
+    for (const char16_t* text : {u"○×△□○×△□○×△□○×△□○×△□○×△□○×△□○×△□○×△□○×△□",
+                                 u"※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ "
+                                 u"※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓ ※ ★☆→←↑↓"}) {
+        std::vector<Platform::Ui::STextOverflow> overflows;
+        bool drawn = false;
+        TestSupport::CScopedEnv scripted("TALVONEX_DIALOG_STEPS", "click:1");
+        Platform::Ui::SetDialogFrameHook(
+            [&](const Platform::Ui::CDialogState& dialog, UINT, UINT, const std::vector<BYTE>&) {
+                drawn = true;
+                overflows = Platform::Ui::FindTextOverflows(dialog);
+            });
+        EXPECT_EQ(Platform::Ui::RunMessageBoxDialog(text, u"Talvonex", ok, IDOK, IDOK, nullptr), IDOK);
+        Platform::Ui::SetDialogFrameHook(nullptr);
+        EXPECT_TRUE(drawn);
+        for (const Platform::Ui::STextOverflow& o : overflows)
+            ADD_FAILURE() << "control " << o.id << " needs " << o.needed << " px, has " << o.room;
+    }
+}
+
 }  // namespace

@@ -7,12 +7,11 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SaveControl/LocalSaveSlot.h"
-#include "Common/SaveControl/SaveThumbnail.h"
 #include "Common/SaveScreen/SaveDataWindow.h"
-#include "Common/DirectGraphics/Surface.h"
 #include "Common/TaskSystem/TaskController.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/AdvSceneKit.h"
+#include "tests/support/SlotKit.h"
 
 namespace {
 
@@ -75,14 +74,7 @@ TEST(DeviceLossSceneTest, BackgroundBustupsAndASaveThumbnailComeBackAsTheyWere) 
     CAdvSceneWorld w;
     // A save in slot 1 whose thumbnail is one colour, for the load screen to show.
     CSSurface thumbnail;
-    ASSERT_EQ(CreateThumbnailSurface(&thumbnail), S_OK);
-    void* bits = nullptr;
-    INT pitch = 0;
-    ASSERT_EQ(thumbnail.LockRect(nullptr, 0, &bits, &pitch), S_OK);
-    for (UINT y = 0; y < SAVE_THUMBNAIL_HEIGHT; ++y)
-        std::fill_n(reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * pitch),
-                    SAVE_THUMBNAIL_WIDTH, 0xFF000000 | kThumbnailColour);
-    thumbnail.UnlockRect();
+    ASSERT_EQ(TestSupport::SolidThumbnail(&thumbnail, kThumbnailColour), S_OK);
     ASSERT_EQ(SaveLocalSave(1, &thumbnail), S_OK);
 
     ASSERT_TRUE(w.Run("bg 0, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 500\nBustup 0, 1, 2, 2, 0, 600, 500\n"

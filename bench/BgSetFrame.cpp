@@ -105,7 +105,8 @@ void BM_DecodeAndUpload(benchmark::State& state) {
     }
     IDirect3DDevice9* device = g_Graphics.m_pDevice;
     IDirect3DTexture9 *system = nullptr, *video = nullptr;
-    if (FAILED(device->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr)) ||
+    if (FAILED(
+            device->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr)) ||
         FAILED(device->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr))) {
         state.SkipWithError("no textures");
         return;
@@ -128,7 +129,8 @@ void BM_DecodeAndUpload(benchmark::State& state) {
 
 double Median(std::vector<STimes> times, double STimes::*field) {
     if (times.empty()) return 0;
-    std::sort(times.begin(), times.end(), [field](const STimes& a, const STimes& b) { return a.*field < b.*field; });
+    std::sort(times.begin(), times.end(),
+              [field](const STimes& a, const STimes& b) { return a.*field < b.*field; });
     return times[times.size() / 2].*field;
 }
 
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
     const double bgSet = Median(g_BgSet, &STimes::cpu), bare = Median(g_Bare, &STimes::cpu);
     if (bgSet > 0 && bare > 0) {
         std::printf(
-            "800x600 JPEG background: BgSet to its frame %.3f ms, decode + upload %.3f ms (process CPU), ratio "
+            "800x600 JPEG background: BgSet to its frame %.3f ms, decode + upload %.3f ms (process CPU), "
+            "ratio "
             "%.3f (limit 1.5); wall %.3f ms against %.3f ms\n"
             "the change: %.3f ms of it on the main thread, %.0f frames shown\n",
             bgSet, bare, bgSet / bare, Median(g_BgSet, &STimes::wall), Median(g_Bare, &STimes::wall),

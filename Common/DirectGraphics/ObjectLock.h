@@ -2,7 +2,8 @@
 // A critical section shared by all objects of one class guards an auto-reset event, a depth, an
 // owner thread and a count of threads waiting. The owner re-enters freely; another thread waits on
 // the event and then owns the lock. The event is touched only while a thread waits: a lock nobody
-// else wants costs no event calls. An object without an event (before creation, after release) is not locked at all.
+// else wants costs no event calls. An object without an event (before creation, after release) is
+// not locked at all.
 // At most one thread holds a lock at a time: a thread that waited checks the lock again when it
 // wakes, so a thread arriving just as the lock is freed can't share it, and a lock closed while a
 // thread waits for it (its object released on another thread) is given up, never waited on forever.

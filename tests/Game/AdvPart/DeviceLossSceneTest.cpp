@@ -52,8 +52,9 @@ void LoseAndRestore(CAdvSceneWorld& w) {
 bool LoadScreenAtRest() {
     CTaskInfo* root = g_pTaskController->GetCurrentRoot();
     auto* inter = root ? dynamic_cast<CTWork_SaveDataWindowInter*>(root->GetWork()) : nullptr;
-    auto* window = inter && inter->m_pDialog ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pDialog->GetWork())
-                                             : nullptr;
+    auto* window = inter && inter->m_pDialog
+                       ? dynamic_cast<CTWork_SaveDataWindow*>(inter->m_pDialog->GetWork())
+                       : nullptr;
     return window && window->IsTakingInput() && window->m_List.PostedReads() == 0;
 }
 
@@ -77,8 +78,9 @@ TEST(DeviceLossSceneTest, BackgroundBustupsAndASaveThumbnailComeBackAsTheyWere) 
     ASSERT_EQ(TestSupport::SolidThumbnail(&thumbnail, kThumbnailColour), S_OK);
     ASSERT_EQ(SaveLocalSave(1, &thumbnail), S_OK);
 
-    ASSERT_TRUE(w.Run("bg 0, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 500\nBustup 0, 1, 2, 2, 0, 600, 500\n"
-                      "Set g1, 1\nWait 600000, 0\n"));
+    ASSERT_TRUE(
+        w.Run("bg 0, 1, 0\nBustup 0, 1, 1, 1, 0, 300, 500\nBustup 0, 1, 2, 2, 0, 600, 500\n"
+              "Set g1, 1\nWait 600000, 0\n"));
     ASSERT_TRUE(w.RunUntil(u"g1", 1));
     ASSERT_TRUE(w.world.Frame());
     std::vector<std::vector<DWORD>> before;
@@ -91,7 +93,8 @@ TEST(DeviceLossSceneTest, BackgroundBustupsAndASaveThumbnailComeBackAsTheyWere) 
     LoseAndRestore(w);
     const std::vector<DWORD> restored = w.world.ui.Screen();
     for (size_t i = 0; i < std::size(kSceneRegions); ++i)
-        EXPECT_EQ(RegionPixels(restored, kSceneRegions[i]), before[i]) << kSceneRegions[i].what << " after reset";
+        EXPECT_EQ(RegionPixels(restored, kSceneRegions[i]), before[i])
+            << kSceneRegions[i].what << " after reset";
 
     // The load screen over the scene, as the bar opens it.
     SSaveWindowParam load{SAVE_WINDOW_LOAD, 0, 0, nullptr, nullptr, nullptr};

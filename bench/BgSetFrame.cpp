@@ -4,7 +4,7 @@
 // JPEG plus one upload of the picture's box into a video texture on the same device. The time is
 // the process's CPU, since the picture is read on the job worker; OpenGL's rasteriser is waited for
 // inside the timed span. After the runs it prints both medians and their ratio (meant to stay
-// within 1.5) with the wall times beside them, and the change's main-thread CPU and frames shown.
+// within 1.5) with the wall times beside them, and the change's main-thread CPU and frames run.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -30,7 +30,7 @@ using ImageBench::kWidth;
 
 struct STimes {
     double cpu = 0, wall = 0, main = 0;  // the process's CPU, the wall clock, this thread's CPU
-    double shown = 0;                    // frames that reached the window
+    double frames = 0;                   // the world's frames run
 };
 
 double Ms(clockid_t clock) {
@@ -40,13 +40,12 @@ double Ms(clockid_t clock) {
 }
 
 STimes Now() {
-    return {Ms(CLOCK_PROCESS_CPUTIME_ID), Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID),
-            static_cast<double>(Platform::GfxShownFrames(g_Graphics.m_pDevice))};
+    return {Ms(CLOCK_PROCESS_CPUTIME_ID), Ms(CLOCK_MONOTONIC), Ms(CLOCK_THREAD_CPUTIME_ID), 0};
 }
 
 STimes Since(const STimes& start) {
     const STimes end = Now();
-    return {end.cpu - start.cpu, end.wall - start.wall, end.main - start.main, end.shown - start.shown};
+    return {end.cpu - start.cpu, end.wall - start.wall, end.main - start.main, 0};
 }
 
 // Milliseconds of each timed iteration, by benchmark.
@@ -72,11 +71,15 @@ void BM_BgSetToItsFrame(benchmark::State& state) {
         return;
     }
     DWORD picture = 1;
+    int frames = 0;
     const auto change = [&] {
         picture = 3 - picture;
+        frames = 1;  // the one after the load, which draws it
         if (FAILED(ApplyBackground(1, 1, 0, picture, false))) return false;
         AdvObject::CObject* bg = scene.Bg(1);
-        if (!bg || !scene.world.FrameUntilJobsDone([bg] { return !bg->IsLoading(); })) return false;
+        // The predicate is asked once before each frame and once after the last.
+        frames -= 1;
+        if (!bg || !scene.world.FrameUntilJobsDone([&] { return ++frames, !bg->IsLoading(); })) return false;
         scene.world.Frame();
         Platform::GfxWaitIdle(g_Graphics.m_pDevice);
         return bg->GetPictureSize().cx == static_cast<LONG>(kWidth);
@@ -92,7 +95,9 @@ void BM_BgSetToItsFrame(benchmark::State& state) {
             state.SkipWithError("the background did not show");
             return;
         }
-        g_BgSet.push_back(Since(start));
+        STimes times = Since(start);
+        times.frames = frames;
+        g_BgSet.push_back(times);
     }
 }
 
@@ -148,9 +153,9 @@ int main(int argc, char** argv) {
             "800x600 JPEG background: BgSet to its frame %.3f ms, decode + upload %.3f ms (process CPU), "
             "ratio "
             "%.3f (limit 1.5); wall %.3f ms against %.3f ms\n"
-            "the change: %.3f ms of it on the main thread, %.0f frames shown\n",
+            "the change: %.3f ms of it on the main thread, %.0f frames run\n",
             bgSet, bare, bgSet / bare, Median(g_BgSet, &STimes::wall), Median(g_Bare, &STimes::wall),
-            Median(g_BgSet, &STimes::main), Median(g_BgSet, &STimes::shown));
+            Median(g_BgSet, &STimes::main), Median(g_BgSet, &STimes::frames));
     }
     benchmark::Shutdown();
     return 0;

@@ -151,21 +151,51 @@ bool ConvertPixels(INT sourcePitch, INT destinationPitch, D3DFORMAT destinationF
         }
         return true;
     }
+    const auto rows = [&](auto&& row) {
+        for (DWORD y = 0; y < height; ++y) {
+            row(source + static_cast<LONGLONG>(y) * sourcePitch,
+                destination + static_cast<LONGLONG>(y) * destinationPitch);
+        }
+    };
+    // Between the 32-bit formats of one colour layout only alpha changes: a screen-sized copy costs
+    // a pass over the pixels, not a conversion of each channel.
+    if (from.bytes == 4 && to.bytes == 4 && from.redMask == 0x00FF0000 && to.redMask == 0x00FF0000 &&
+        from.greenMask == 0x0000FF00 && to.greenMask == 0x0000FF00 && from.blueMask == 0x000000FF &&
+        to.blueMask == 0x000000FF && (from.alphaMask == 0 || from.alphaMask == 0xFF000000) &&
+        (to.alphaMask == 0 || to.alphaMask == 0xFF000000)) {
+        const DWORD keep = 0x00FFFFFF | (from.alphaMask & to.alphaMask);
+        const DWORD set = from.alphaMask ? 0 : to.alphaMask;
+        rows([&](const BYTE* in, BYTE* out) {
+            for (DWORD x = 0; x < width; ++x) {
+                DWORD pixel;
+                std::memcpy(&pixel, in + 4 * x, 4);
+                pixel = (pixel & keep) | set;
+                std::memcpy(out + 4 * x, &pixel, 4);
+            }
+        });
+        return true;
+    }
     const SSourceChannel channels[4] = {
         InrSourceChannel(from.redMask, 0), InrSourceChannel(from.greenMask, 0),
         InrSourceChannel(from.blueMask, 0), InrSourceChannel(from.alphaMask, 255)};
-    const DWORD masks[4] = {to.redMask, to.greenMask, to.blueMask, to.alphaMask};
-    for (DWORD y = 0; y < height; ++y) {
-        const BYTE* in = source + static_cast<LONGLONG>(y) * sourcePitch;
-        BYTE* out = destination + static_cast<LONGLONG>(y) * destinationPitch;
+    // Each destination channel's shifts, found once for the whole copy.
+    struct SPlace {
+        DWORD mask;
+        BYTE right, left;
+    } places[4] = {{to.redMask, 0, 0}, {to.greenMask, 0, 0}, {to.blueMask, 0, 0}, {to.alphaMask, 0, 0}};
+    for (SPlace& place : places) {
+        if (place.mask) MaskToShifts(place.mask, to.bytes, &place.right, &place.left, nullptr);
+    }
+    rows([&](const BYTE* in, BYTE* out) {
         for (DWORD x = 0; x < width; ++x, in += from.bytes, out += to.bytes) {
             const DWORD pixel = InrReadPixel(in, from.bytes);
             DWORD value = 0;
-            for (int c = 0; c < 4; ++c)
-                value |= InrPlace(channels[c].Read(pixel), masks[c], to.bytes);
+            for (int c = 0; c < 4; ++c) {
+                if (places[c].mask) value |= (channels[c].Read(pixel) >> places[c].right) << places[c].left;
+            }
             InrWritePixel(out, to.bytes, value);
         }
-    }
+    });
     return true;
 }
 

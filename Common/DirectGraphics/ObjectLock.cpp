@@ -33,7 +33,7 @@ HRESULT OpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
 void ReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     EnterCriticalSection(section);
     if (lock->event && lock->depth > 0 && --lock->depth == 0) {
-        SetEvent(lock->event);
+        if (lock->waiters > 0) SetEvent(lock->event);
         lock->owner = LOCK_OWNER_FREE;
     }
     LeaveCriticalSection(section);
@@ -45,6 +45,7 @@ void CloseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock) {
     lock->event = nullptr;
     lock->depth = 0;
     lock->owner = LOCK_OWNER_FREE;
+    lock->waiters = 0;  // those waiting on the old event give up when they wake
     LeaveCriticalSection(section);
     if (event) {
         SetEvent(event);  // a waiting thread wakes now instead of at its next look
@@ -63,9 +64,13 @@ CObjectLockGuard::CObjectLockGuard(CRITICAL_SECTION* section, SObjectLock* lock,
             return;
         }
         if (lock->owner == LOCK_OWNER_FREE || lock->owner == self) break;
+        // Counted before the section is left: a release from here on sets the event.
+        ++lock->waiters;
         LeaveCriticalSection(section);
         const DWORD wait = WaitForSingleObject(event, LOCK_RECHECK_MS);
         EnterCriticalSection(section);
+        // A close under the wait made the lock anew: only the count of the same event goes down.
+        if (lock->event == event && lock->waiters > 0) --lock->waiters;
         if (wait == WAIT_OBJECT_0 || wait == WAIT_TIMEOUT) continue;
         if (lock->event == event) {
             LeaveCriticalSection(section);
@@ -75,7 +80,8 @@ CObjectLockGuard::CObjectLockGuard(CRITICAL_SECTION* section, SObjectLock* lock,
         // The event was closed under the wait: look at the lock as it is now.
     }
     lock->owner = self;
-    if (lock->depth == 0) ResetEvent(lock->event);
+    // A signal left from a release that no waiter took would wake the next waiter once for nothing.
+    if (lock->depth == 0 && lock->waiters > 0) ResetEvent(lock->event);
     ++lock->depth;
     m_pTaken = lock->event;
     LeaveCriticalSection(section);

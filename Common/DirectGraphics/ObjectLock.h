@@ -1,7 +1,9 @@
 // The re-entrant object lock that the device object, every surface and every texture carry.
-// A critical section shared by all objects of one class guards an auto-reset event, a depth and
-// an owner thread. The owner re-enters freely; another thread waits on the event and then owns
-// the lock. An object without an event (before creation, after release) is not locked at all.
+// A critical section shared by all objects of one class guards an auto-reset event, a depth, an
+// owner thread and a count of threads waiting. The owner re-enters freely; another thread waits on
+// the event and then owns the lock. The event is touched only while a thread waits: a lock nobody
+// else wants costs no event calls. An object without an event (before creation, after release) is
+// not locked at all.
 // At most one thread holds a lock at a time: a thread that waited checks the lock again when it
 // wakes, so a thread arriving just as the lock is freed can't share it, and a lock closed while a
 // thread waits for it (its object released on another thread) is given up, never waited on forever.
@@ -16,6 +18,7 @@ struct SObjectLock {
     HANDLE event = nullptr;
     DWORD depth = 0;
     DWORD owner = LOCK_OWNER_FREE;
+    DWORD waiters = 0;
 };
 
 // The critical section of one class, made with the first living object and deleted with the last.
@@ -34,7 +37,8 @@ private:
 // Makes the event (auto-reset, signalled) and gives the lock to the calling thread with depth 1.
 // Failure: the HRESULT of the thread's last error, and the lock stays without an event.
 HRESULT OpenObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
-// Lowers the depth; at 0 the event is set and the owner freed. Nothing without an event.
+// Lowers the depth; at 0 the owner is freed and, while a thread waits, the event set. Nothing
+// without an event.
 void ReleaseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);
 // The lock becomes inert (no event, depth 0, free); threads waiting for it give up.
 void CloseObjectLock(CRITICAL_SECTION* section, SObjectLock* lock);

@@ -245,6 +245,10 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* 
 
     const SFormatInfo& df = d->Format();
     const UINT dw = static_cast<UINT>(to.right - to.left), dh = static_cast<UINT>(to.bottom - to.top);
+    // One format at one size without a colour key reads back as it is: a pixel's trip through ARGB
+    // would give the same bits, at the cost of a pass per channel over a screen-sized copy.
+    if (df.format == sf.format && dw == sw && dh == sh && !colorKey)
+        return d->WriteRect(to, sourceBits.data(), sourcePitch);
     const UINT destPitch = Platform::Gfx::RowPitch(df, dw);
     std::vector<BYTE> destBits(static_cast<size_t>(destPitch) * dh);
     for (UINT y = 0; y < dh; ++y) {

@@ -1,8 +1,22 @@
 #include "tests/support/SlotKit.h"
 
+#include <algorithm>
+
 #include "Common/SaveControl/SaveThumbnail.h"
 
 namespace TestSupport {
+
+HRESULT SolidThumbnail(CSSurface* surface, DWORD rgb) {
+    HRESULT hr = CreateThumbnailSurface(surface);
+    void* bits = nullptr;
+    INT pitch = 0;
+    if (SUCCEEDED(hr)) hr = surface->LockRect(nullptr, 0, &bits, &pitch);
+    if (FAILED(hr)) return hr;
+    for (UINT y = 0; y < SAVE_THUMBNAIL_HEIGHT; ++y)
+        std::fill_n(reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * pitch),
+                    SAVE_THUMBNAIL_WIDTH, 0xFF000000 | rgb);
+    return surface->UnlockRect();
+}
 
 HRESULT CMarkSaveData::Init() {
     return CreateThumbnailSurface(&m_Thumbnail);

@@ -1,11 +1,14 @@
 // Slot files without the game: local save data whose body is one mark (u32), so a test can tell
-// which save a slot holds, with a thumbnail of its own.
+// which save a slot holds, with a thumbnail of its own; and thumbnails of one colour.
 #pragma once
 
 #include "Common/DirectGraphics/Surface.h"
 #include "Common/SaveControl/SaveDataInterface.h"
 
 namespace TestSupport {
+
+// A thumbnail surface made and filled with one opaque colour (0xRRGGBB).
+HRESULT SolidThumbnail(CSSurface* surface, DWORD rgb);
 
 class CMarkSaveData : public ILocalSaveData, public ILocalSavePrivateDataSet {
 public:

@@ -60,6 +60,8 @@ TEST(ConvertPixelsTest, ChannelsAreRescaledBetweenFormats) {
         {D3DFMT_A8R8G8B8, 0x80FF8000, D3DFMT_X1R5G5B5, 0x7E00},
         {D3DFMT_X1R5G5B5, 0x001F, D3DFMT_R5G6B5, 0x001F},
         {D3DFMT_A8R8G8B8, 0x12345678, D3DFMT_A8R8G8B8, 0x12345678},  // same format: bytes as they are
+        {D3DFMT_X8R8G8B8, 0x12345678, D3DFMT_A8R8G8B8, 0xFF345678},  // the screen's copy into a picture
+        {D3DFMT_A8R8G8B8, 0x12345678, D3DFMT_X8R8G8B8, 0x00345678},
     };
     for (const auto& c : cases) {
         DWORD in[2] = {c.source, c.source}, out[2] = {0xDEADBEEF, 0xDEADBEEF};

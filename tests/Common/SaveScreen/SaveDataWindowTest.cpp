@@ -765,14 +765,7 @@ TEST_F(SaveDataWindowTest, TheHelpLineKeepsClearOfThePageButtons) {
 
 TEST_F(SaveDataWindowTest, TheScreenShowsTheModesStripAndTheSlotsWithTheirPictures) {
     CSSurface picture;
-    ASSERT_EQ(CreateThumbnailSurface(&picture), S_OK);
-    void* bits = nullptr;
-    INT pitch = 0;
-    ASSERT_EQ(picture.LockRect(nullptr, 0, &bits, &pitch), S_OK);
-    for (UINT y = 0; y < SAVE_THUMBNAIL_HEIGHT; ++y)
-        for (UINT x = 0; x < SAVE_THUMBNAIL_WIDTH; ++x)
-            reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + y * pitch)[x] = 0xFF000000 | kThumbnailRgb;
-    picture.UnlockRect();
+    ASSERT_EQ(TestSupport::SolidThumbnail(&picture, kThumbnailRgb), S_OK);
     data.mark = 1;
     ASSERT_EQ(SaveLocalSave(1, &picture), S_OK);
     ASSERT_NE(Open(SAVE_WINDOW_LOAD), nullptr);

@@ -195,6 +195,23 @@ TEST_F(D3DXSurfacesTest, BackBufferCopiesIntoASystemSurfaceOfAnotherFormat) {
     EXPECT_EQ(Pixel(copy.Get(), 799, 599, 2), 0xF00Fu);
 }
 
+TEST_F(D3DXSurfacesTest, BackBufferCopiesIntoASystemSurfaceOfItsOwnFormatRowForRow) {
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), D3D_OK);
+    D3DRECT corner{790, 590, 800, 600};
+    ASSERT_EQ(m_dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    CComRef<IDirect3DSurface9> back;
+    ASSERT_EQ(m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(back->GetDesc(&desc), D3D_OK);
+    CComRef<IDirect3DSurface9> copy = SystemSurface(800, 600, desc.Format);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(copy.Get(), nullptr, nullptr, back.Get(), nullptr, nullptr,
+                                         D3DX_FILTER_NONE, 0),
+              D3D_OK);
+    EXPECT_EQ(Pixel(copy.Get(), 0, 0, 4) & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(Pixel(copy.Get(), 799, 599, 4) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Pixel(copy.Get(), 799, 0, 4) & 0xFFFFFF, 0x123456u);
+}
+
 TEST_F(D3DXSurfacesTest, UncoveredPartIsTransparentAndColourKeyApplies) {
     CComRef<IDirect3DSurface9> small = SystemSurface(2, 2, D3DFMT_R5G6B5);
     D3DLOCKED_RECT locked;

@@ -140,7 +140,8 @@ HRESULT CreateBattlePlaneFilter(CTaskInfo* parent, CTaskInfo** slot, DWORD moveP
                                   .move = TaskDoneFunc,
                                   .draw = TaskDoneFunc,
                                   .shown = true,
-                                  .notMade = E_OUTOFMEMORY};
+                                  .notMade = E_OUTOFMEMORY,
+                                  .notMadeText = u"タスクのメモリ確保に失敗"};
     return CreateBattleSubTask<CWork_BattlePlaneFilter>(SRC_LOC, desc);
 }
 

@@ -78,5 +78,5 @@ void PrepareBattleSubTask(CTaskInfo* task) {
 
 HRESULT ReportBattleSubTaskNotMade(const SSrcLoc* location, const SBattleSubTaskDesc& desc, HRESULT prepared) {
     const HRESULT hr = FAILED(prepared) ? prepared : desc.notMade;
-    return BattleReportError(location, 0, hr, u"", u"NewTask Don't Created.");
+    return BattleReportError(location, 0, hr, u"", desc.notMadeText);
 }

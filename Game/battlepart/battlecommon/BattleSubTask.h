@@ -47,6 +47,7 @@ struct SBattleSubTaskDesc {
     TaskFunc draw = nullptr;
     bool shown = false;
     HRESULT notMade = E_FAIL;  // the answer when the task or its work is not made
+    const WCHAR* notMadeText = u"NewTask Don't Created.";  // and what the report says
 };
 
 // The sub-task common set-up (flag 0x20, ReturnZero, the device and release functions).
@@ -56,7 +57,7 @@ HRESULT ReportBattleSubTaskNotMade(const SSrcLoc* location, const SBattleSubTask
 
 // A sub-task with a new TWork in the slot under the parent. No parent or slot: E_INVALIDARG,
 // reported "Invalid Argument."; a slot that already holds a task: S_OK, nothing else; the task
-// or its work not made: desc.notMade, reported "NewTask Don't Created."; `prepare` failing: its
+// or its work not made: desc.notMade, reported with desc.notMadeText; `prepare` failing: its
 // result, reported likewise. Reports are fatal (level 0). `out` is written on success only.
 template <class TWork>
 HRESULT CreateBattleSubTask(

@@ -13,6 +13,7 @@
 #include "tests/support/BattleKit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/GfxDrawKit.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TaskKit.h"
 
 namespace {
@@ -90,11 +91,13 @@ TEST_F(BattlePlaneFilterTest, AFilterIsMadeClearIdleAndShownOnceInItsSlot) {
               E_INVALIDARG);
 
     CTaskInfo* slot = nullptr;
+    TestSupport::LogCapture log;
     {
         TestSupport::CAllocFailure refuse;
         EXPECT_EQ(CreateBattlePlaneFilter(battle, &slot, 1, 1), E_OUTOFMEMORY);
     }
     EXPECT_EQ(slot, nullptr);
+    EXPECT_TRUE(log.HasRecord("タスクのメモリ確保に失敗")) << "the filter's own words, not the sub-tasks' shared text";
 }
 
 // Each fade from the state its set-up leaves: the alpha right after the call, halfway, and at the

@@ -1,5 +1,6 @@
 # gd.arc: the control guide's picture, the block indicator's image set and the question scene's
-# Inquiry.vyk, drawn by picgen from their shape lists; the last two are packed by vykpack.
+# Inquiry.vyk, drawn by picgen from their shape lists; the last two are packed by vykpack. The
+# front door's pictures and scene come from title.cmake.
 add_custom_command(
   OUTPUT ${sample_data}/gd.arc
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${sample_work}/gd
@@ -9,9 +10,12 @@ add_custom_command(
   COMMAND vykpack pack ${sample_work}/gd/DebugPartBlock.vyk ${sample_work}/DebugPartBlock.png
   COMMAND picgen ${sample_work}/gd_inquiry.png ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
   COMMAND vykpack pack ${sample_work}/gd/Inquiry.vyk ${sample_work}/gd_inquiry.png
+  # The logo, the title's atlas and its 3D background (title.cmake).
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_title ${sample_work}/gd
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
   DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
+          ${sample_work}/gd_title/title.vyk
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

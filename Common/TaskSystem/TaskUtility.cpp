@@ -327,6 +327,11 @@ STaskResult TaskDoneFunc(CTaskInfo*) {
     return TASK_DONE;
 }
 
+STaskResult EndTaskState(CTaskInfo* task) {
+    if (task) task->End();
+    return TASK_DONE;
+}
+
 STaskResult StepToResumeFunc(CTaskInfo* task) {
     if (task) task->SetMoveFunc(nullptr, nullptr);
     return TASK_DONE;

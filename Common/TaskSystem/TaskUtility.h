@@ -163,6 +163,9 @@ STaskResult ReleaseTaskWorkFunc(CTaskInfo* task);
 STaskResult NoWorkReleaseFunc(CTaskInfo* task);
 // Answers done and does nothing else.
 STaskResult TaskDoneFunc(CTaskInfo* task);
+// Ends its own task as CTaskInfo::End does and answers done: the root task's last state, which
+// ends the program.
+STaskResult EndTaskState(CTaskInfo* task);
 // A wait of one frame: makes the task's resume function its move function and clears the
 // resume function. Installed with a resume function X, X runs from the frame after next.
 STaskResult StepToResumeFunc(CTaskInfo* task);

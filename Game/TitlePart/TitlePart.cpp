@@ -235,6 +235,7 @@ HRESULT CTWork_Title::InrRunMain(DWORD ms) {
             break;
         }
         ShowTask(m_pTask);
+        Log(SRC_LOC, LOG_REPORT, u"title : shown");
         m_Phase = TITLE_PHASE_FADE_IN;
         break;
     case TITLE_PHASE_FADE_IN:

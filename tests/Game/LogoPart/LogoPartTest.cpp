@@ -19,6 +19,7 @@
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/SampleRoad.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/HeadlessDevice.h"
@@ -143,8 +144,9 @@ std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* un
 }
 
 TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "240");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "540");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:60,end");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : start"));
     EXPECT_TRUE(app.LogHas("movie : mv0000 skipped"));
@@ -167,12 +169,12 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
 // with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
-// the title comes back (it starts a new game, whose movie a key skips). The run leaves its saves
-// for the next one of the road.
+// the title comes back, now with the extras and the extra battle. The run leaves its saves for
+// the next one of the road.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "6000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "6300");
     // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -183,7 +185,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     // At the question's text Backspace opens the back log and Escape closes it; Enter moves on,
     // then Down and Enter pick the second answer.
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 2,
+               TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 2,
                             "on:script : text 10 shown,frames:30,key:8,frames:400,key:27,"
                             "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13,"
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
@@ -195,12 +197,12 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                             "on:save screen : saved into slot 1,frames:10,key:27,"
                             "on:staff roll : start,frames:60,key:13,"
-                            "on:title : enter,on:movie : mv0000 playing,frames:5,key:13,on:movie : mv0000 skipped,end"));
+                            "on:script : adventure end,on:title : menu ready,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     app.KeepState(RoadState("clear-data"));
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.insert(expected.end(), {12, 14, 16});
-    EXPECT_EQ(TextsShown(app, "title : enter"), expected);
+    EXPECT_EQ(TextsShown(app, "staff roll : start"), expected);
     EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a click, value 2"));
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
@@ -218,7 +220,8 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     const std::vector<std::string> ending = {"script : game clear",          "script : save screen opened",
                                              "save screen : saved into slot 1", "staff roll : start : kind=0",
                                              "staff roll : end : kind=0",    "script : staff roll returned",
-                                             "script : adventure end",       "title : enter"};
+                                             "script : adventure end",       "title : enter",
+                                             "title : menu of 8 buttons, completion flags 0x00000004"};
     size_t found = 0;
     for (const auto& record : app.LogRecords())
         if (found < ending.size() && Platform::Utf16ToUtf8(record.Text()).find(ending[found]) != std::string::npos)
@@ -300,7 +303,7 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
     const std::filesystem::path asked = app.ModuleDir() / "asked.ppm";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "4800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "5100");
     app.SetEnv("TALVONEX_SCREENSHOT", asked.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "question 1 : buttons wait");
     std::string steps = ClickThrough(std::size(kTextsToTheQuestion) - 1,
@@ -315,7 +318,7 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
     const size_t notice = steps.find(kCloseItemNotice);
     ASSERT_NE(notice, std::string::npos);
     steps.erase(notice, kCloseItemNotice.size() + 1);
-    app.SetEnv("TALVONEX_TEST_INPUT", steps);
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a key, value 2"))
         << "texts shown: " << ::testing::PrintToString(TextsShown(app));
@@ -384,12 +387,12 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
 // bust-ups of Akari and Ren stood before they left, the sky and no face.
 TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsItsThumbnail) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3100");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13,on:script : text 11 shown,end"));
+               TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13,on:script : text 11 shown,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("script : text 11 shown"));
     EXPECT_FALSE(app.LogHas("script : text 12 shown"));
@@ -480,7 +483,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     }
     for (const auto& folder : loose) std::filesystem::remove_all(folder);
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", first.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "theater : anchor 1 reached");
@@ -489,7 +492,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     std::string shots;
     for (const int x : {kGate, kLamp, kBare})
         shots += "shot:" + std::to_string(x) + ":" + std::to_string(kBody) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
                                                        "on:script : theater anchor 2 waits,key:13,"
                                                        "on:script : text 18 shown," + shots + "ms:1500," + shots +
                                                        "key:13,on:script : text 10 shown,end"));
@@ -544,7 +547,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
 // the wipe began, and the other the square.
 TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddleFrame) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", middle = app.ModuleDir() / "middle.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2300");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : transition 10 over 1200 ms");
@@ -559,7 +562,7 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
     std::string shots = "frames:2,shot:30:130,";
     for (const auto& r : regions)
         shots += "shot:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> colours = InputShots();
     ASSERT_EQ(colours.size(), std::size(regions) + 1);
@@ -593,12 +596,12 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 // is read by regions, away from the windows, with no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3100");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     const std::string flameShots = "shot:400:350,shot:392:330,";
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
+               TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
                             {{8, "frames:3," + flameShots + "ms:100," + flameShots},
                              {10, "frames:25," + flameShots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
@@ -630,9 +633,11 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the
 // great lamp is lit; a click ends it and the prologue follows.
 TEST_F(LogoPartTest, TheOpeningMoviePlaysUntilAClickAndThePrologueFollows) {
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "520");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "820");
     app.SetEnv("TALVONEX_TEST_MOVIE", "shot:500:80:80,shot:4000:80:80,click:4200");
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:script : text 1 shown,end");
+    // The boot movie is skipped by a key before the hook's first time: its times are the opening's.
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               "on:logo : boot movie,key:13," + TestSupport::kTitleNewGame + "on:script : text 1 shown,end");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("movie : mv0000 playing"));
     const auto shots = MovieShots();
@@ -667,7 +672,7 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
     // load, F2 the save screen, F1 the settings (without scripted steps the sheet cancels itself).
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
+               TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
                "120,key:13,on:script : text 2 shown,frames:120,key:13,"
                "on:script : text 3 shown,frames:120,key:119,on:adventure : quick save,frames:60,key:13,frames:60,"
                "key:13,on:script : text 4 shown,frames:120,key:120,on:adventure : quick load query,frames:60,key:37,"
@@ -675,9 +680,9 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
                "on:adventure : running,on:script : text 3 shown,frames:120,key:113,"
                "on:adventure : save screen opened,frames:120,key:27,on:adventure : save screen closed,frames:30,"
                "key:112,on:adventure : settings closed,frames:60,key:13,on:script : text 4 shown,end");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3900");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"logo part : new game",
+    const std::vector<std::string> order = {"title : result 0",
                                             "adventure part : enter",
                                             "adventure : running \"main2\" at 0x00000000",
                                             "script : text 1 shown",
@@ -730,7 +735,7 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     // Enter moves on; F2 saves, F3 loads.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
+               TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
                "frames:2,key:40,frames:5,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                "on:save screen : saved into slot 2,frames:10,key:27,on:adventure : save screen closed,frames:10,"
                "key:13,on:script : text 3 shown,frames:120,key:114,on:save screen : page 0 shown (mode 1),"
@@ -740,9 +745,9 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "save screen : page 0 shown (mode 1)");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3300");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"logo part : new game",
+    const std::vector<std::string> order = {"title : result 0",
                                             "adventure part : enter",
                                             "adventure : running \"main2\" at 0x00000000",
                                             "script : text 1 shown",
@@ -827,13 +832,13 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
 TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
+               TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
                "on:adventure : settings closed,frames:2,key:78,frames:2,key:78,frames:3,shot:1:1,frames:30");
     // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
     // of its list is "決定" (after the four directions); N, assign, OK.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:300,select:1142:10,wait:100,select:1117:4,key:1153:78,wait:50,"
                                         "click:1120,wait:100,click:1");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "1200");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
 
     // Indices of the records that matter, in log order.
@@ -880,13 +885,13 @@ TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
 // script set.
 TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm", turned = app.ModuleDir() / "turned.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2500");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "3D object : scene prepared");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", turned.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "script : 3D object look-at point");
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "on:ms after the first,end"));
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + ClickThrough(7, "on:ms after the first,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("3D object : scene prepared"));
     EXPECT_FALSE(app.LogHas("error : 3D object"));

@@ -125,6 +125,7 @@ HRESULT CTWrok_Logo::PhaseWaitScreenClosed(DWORD) {
     if (IsWaitScreenShown()) return S_OK;
     m_Skippable = 1;
     ShowTask(m_pTask);
+    Log(SRC_LOC, LOG_REPORT, u"logo : skippable");
     m_Phase = LOGO_PHASE_WAIT_SCREEN_CLOSED + 1;
     return S_OK;
 }

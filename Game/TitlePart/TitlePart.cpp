@@ -400,7 +400,10 @@ HRESULT CTWork_Title::InrRunMain(DWORD ms) {
         if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_CLOSE;
         break;
     case TITLE_PHASE_CLOSE: {
-        if (IsSkipRequested() && IsFadeRunning(m_pFadeTask)) hr = InrStartFade(false, 0);
+        if (IsFadeRunning(m_pFadeTask) && IsSkipRequested()) {
+            Log(SRC_LOC, LOG_REPORT, u"title : closing fade cut short");
+            hr = InrStartFade(false, 0);
+        }
         if (FAILED(hr) || IsFadeRunning(m_pFadeTask)) break;
         m_BgShown = false;
         HideTask(m_pTask);
@@ -544,6 +547,7 @@ int CTWork_Title::OnNotify(const SUIFNotify* notify) {
         m_Blink.SetPhase(0.5f);
         button.state = 1;
         PlaySystemSe(SYSTEM_SE_FOCUS);
+        Log(SRC_LOC, LOG_REPORT, u"title : focus on button %u", static_cast<DWORD>(id));
         break;
     case GsUIF::UIF_NOTIFY_PRESSED:
         button.state = 2;

@@ -19,12 +19,15 @@
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
-#include "tests/support/SampleRoad.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/HeadlessDevice.h"
+#include "tests/support/ImageLoadKit.h"
 #include "tests/support/Object3DKit.h"
+#include "tests/support/SampleRoad.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TevaKit.h"
+#include "tests/support/VykKit.h"
 
 namespace {
 
@@ -980,4 +983,193 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     for (const auto& p : points)
         EXPECT_EQ(static_cast<bool>(TestSupport::RgbNear(at(p.x, p.y), p.colour, 24)), p.is)
             << p.what << std::hex << " 0x" << (at(p.x, p.y) & 0xFFFFFF);
+}
+
+// ---- the logo and the title
+
+// The lit pixels (each channel above `floor`) of the screenshot inside [left, right) x [top, bottom).
+size_t LitIn(const std::vector<DWORD>& screen, int left, int top, int right, int bottom, DWORD floor) {
+    size_t lit = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const DWORD c = screen.at(static_cast<size_t>(y) * 800 + static_cast<size_t>(x));
+            lit += (c >> 16 & 0xFF) > floor && (c >> 8 & 0xFF) > floor && (c & 0xFF) > floor;
+        }
+    return lit;
+}
+
+// A first start, the title's intro played out: the 3D square's great lamp lights the middle of
+// the screen through the title picture, whose band under the menu is dark; the logo's name stands
+// in its box; the left column's four labels are white, the right column's three grey (no game
+// cleared yet: nothing of them brighter than 0x7F) and there is no fourth. A click on a grey
+// button is refused and changes nothing; the quit button's click starts the closing fade, which a
+// second click ends at once, and the program ends.
+TEST_F(LogoPartTest, TheFirstTitleShowsThePictureTheLogoAndThreeGreyButtonsAndQuits) {
+    const std::filesystem::path shot = app.ModuleDir() / "title.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "title : menu ready");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : menu ready,frames:5,click:434:442,on:title : button 4 is grey,"
+                                      "frames:5,click:235:532,on:title : button 3,frames:2,click:600:300");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    EXPECT_TRUE(app.LogHas("logo : boot movie 2")) << "no \"nBootMovie\" above 1 yet";
+    EXPECT_TRUE(app.LogHas("movie : mv0002 playing"));
+    EXPECT_TRUE(app.LogHas("title : 3D background loaded"));
+    EXPECT_TRUE(app.LogHas("title : menu of 7 buttons, completion flags 0x00000000"));
+    EXPECT_TRUE(app.LogHas("title : menu ready : 7 buttons, focus 0")) << "no save yet: the focus on the new game";
+    for (const auto& record : app.LogRecords())
+        EXPECT_NE(Platform::Utf16ToUtf8(record.Text()), "title : button 4") << "a grey button is not activated";
+    EXPECT_FALSE(app.LogHas("title : result 3")) << "a grey button does nothing";
+    EXPECT_TRUE(app.LogHas("title : closing fade cut short"));
+    EXPECT_TRUE(app.LogHas("title : result 2, value 0"));
+    EXPECT_TRUE(app.LogHas("main massage loop - leave")) << "the root task's end ends the program";
+    EXPECT_FALSE(app.LogHas("frame limit"));
+
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    // The picture: the lamp's lantern lit in the middle, the band under the menu dark.
+    EXPECT_GT(LitIn(screen, 340, 100, 460, 220, 150), 500u) << "the 3D square's lantern";
+    EXPECT_LT(LitIn(screen, 560, 555, 780, 590, 40), 20u) << "the dark band";
+    // The logo: its name's strokes, near white, inside the logo's box.
+    EXPECT_GT(LitIn(screen, 40, 190, 340, 290, 200), 2000u) << "the logo's name";
+    // The buttons: white labels in the left column, none brighter than the grey on the right.
+    for (int row = 0; row < 4; ++row) {
+        const int top = 427 + 30 * row;
+        EXPECT_GT(LitIn(screen, 170, top + 5, 300, top + 25, 200), 40u) << "label " << row;
+        if (row < 3) {
+            EXPECT_EQ(LitIn(screen, 370, top + 5, 500, top + 25, 0x90), 0u) << "grey label " << row + 4;
+            EXPECT_GT(LitIn(screen, 370, top + 5, 500, top + 25, 0x60), 20u) << "grey label " << row + 4;
+        }
+    }
+    // No fourth button on the right: no frame and no label where the extra battle would be.
+    EXPECT_EQ(LitIn(screen, 338, 517, 531, 547, 0x60), 0u);
+    EXPECT_GT(LitIn(screen, 139, 517, 332, 547, 0x60), 40u) << "while the quit button stands there";
+}
+
+// An intro cut short by a click leaves nothing focused; the load key opens the load screen all
+// the same, and back from it without a slot the menu returns (focus on the new game: no save).
+// The settings key opens the settings over the title.
+TEST_F(LogoPartTest, TheLoadAndSettingsKeysWorkWithNothingFocused) {
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,click:600:300,on:title : menu ready,frames:5,key:114,"
+                                      "on:save screen : page 0 shown (mode 1),frames:5,key:27,on:title : menu ready,"
+                                      "frames:5,key:112,on:title : settings opened,frames:5,end");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"title : menu ready : 7 buttons, focus -1", "title : load screen opened",
+                                            "title : load screen closed : slot -1",
+                                            "title : menu ready : 7 buttons, focus 0", "title : settings opened"};
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+    EXPECT_FALSE(app.LogHas("title : result"));
+}
+
+// What the front door can't do without is a fatal error: a "logo.png" that is no picture, a
+// "title.vyk" of two images (0x8007049C). Loose files of the data folder win over gd.arc.
+TEST_F(LogoPartTest, ABrokenLogoOrTitleImageIsAFatalError) {
+    TestSupport::CTempDir scratch;
+    TestSupport::WriteVyk(scratch, "title.vyk",
+                          TestSupport::CImageLoadWorld::Container(
+                              {TestSupport::PatternGreyPng(16, 16), TestSupport::PatternGreyPng(16, 16)}));
+    const struct {
+        const char* file;
+        std::filesystem::path from;
+        const char* logged;
+    } cases[] = {{"logo.png", {}, "error : logo : \"logo.png\" in gd.arc"},
+                 {"title.vyk", scratch.File("title.vyk"), "title.vyk holds 2 images, not one"}};
+    for (const auto& c : cases) {
+        TestSupport::CAppRun run;
+        std::filesystem::copy(app.DataDir(), run.DataDir(), std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(run.DataDir() / "gd");
+        if (c.from.empty())
+            std::ofstream(run.DataDir() / "gd" / c.file, std::ios::binary) << "not a picture";
+        else
+            std::filesystem::copy_file(c.from, run.DataDir() / "gd" / c.file);
+        run.SetEnv("ALSOFT_DRIVERS", "null");
+        run.SetEnv("TALVONEX_FRAME_LIMIT", "1500");
+        run.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+        ASSERT_EQ(run.Run({}, std::chrono::seconds(300)), 0) << c.file;
+        EXPECT_TRUE(run.LogHas(c.logged)) << c.file;
+        EXPECT_NE(run.Stderr().find("アプリケーションを終了します。"), std::string::npos) << c.file;
+        EXPECT_FALSE(run.LogHas("title : menu ready")) << c.file;
+    }
+}
+
+// The boot logo state steps 1, 2, 3, 0 from one start to the next. Enter pressed as the logo part
+// starts, before the wait screen has closed, or in the frames before the movie, skips nothing: the
+// boot movie plays to its end; a fast-forward (Ctrl) held as it starts skips it.
+TEST_F(LogoPartTest, TheBootLogoStateCyclesFromStartToStartAndOnlyTheMoviesOwnInputSkipsIt) {
+    app.SetEnv("TALVONEX_TEST_MOVIE", "");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "1500");
+    std::vector<int> states;
+    for (int start = 0; start < 4; ++start) {
+        const bool early = start < 2;
+        // While the wait screen closes; then in the frames before the movie, which its start forgets.
+        const char* earlyStep = start == 0 ? "on:logo part : start,key:13," : "on:logo : skippable,key:13,";
+        app.SetEnv("TALVONEX_TEST_INPUT", early ? std::string(earlyStep) + "on:title : enter,end"
+                                                : std::string("on:logo : boot movie,key:17,on:title : enter,end"));
+        ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+        int state = -1;
+        for (const auto& record : app.LogRecords())
+            std::sscanf(Platform::Utf16ToUtf8(record.Text()).c_str(), "logo : boot logo state %d", &state);
+        states.push_back(state);
+        EXPECT_EQ(app.LogHas("logo : movie skipped"), !early) << start;
+        EXPECT_EQ(app.LogHas("movie : mv0002 ended"), early) << start;
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 0}));
+}
+
+// The road's third run, on what the first game left: the title comes with the extras and the
+// extra battle, its focus on the load button since a slot file exists; Enter opens the load
+// screen; back from it without a slot the menu returns focused on load again; Enter once more, and
+// no.01 (the clear data) loads (yes to the query), and "main2" starts again with the line only a
+// night seen through shows.
+TEST_F(LogoPartTest, TheTitleLoadsTheClearDataTheFirstGameSaved) {
+    ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : menu ready,frames:5,key:13,on:save screen : page 0 shown (mode 1),"
+                                      "frames:5,key:27,on:title : load screen closed,on:title : menu ready,frames:5,"
+                                      "key:13,on:save screen : page 0 shown (mode 1),"
+                                      "frames:2,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
+                                      "on:script : text 19 shown,end");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"title : menu of 8 buttons, completion flags 0x00000004",
+                                            "title : menu ready : 8 buttons, focus 1", "title : button 1",
+                                            "title : load screen opened", "title : load screen closed : slot -1",
+                                            "title : menu ready : 8 buttons, focus 1", "title : load screen opened",
+                                            "save screen : load slot 1",
+                                            "title : result 1, value 1", "adventure : start mode 1",
+                                            "script : text 19 shown"};
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+}
+
+// Again on the first game's saves: the extra battle's button starts a new game in "ExtraBattle" at
+// "_begin", where the party of three meets the mist warden at level 8; won, the warden's line
+// comes, and the scenario's end brings the title back.
+TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
+    ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:532,"
+                                      "on:adventure : message,frames:60,key:13,on:script : adventure end,"
+                                      "on:title : menu ready,end");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"title : button 7", "title : result 6, value 0",
+                                            "adventure : battle against \"霧の番人_挑戦\" prepared",
+                                            "adventure : message \"霧の番人は光の中へしりぞいた。\"",
+                                            "script : adventure end", "title : enter", "title : menu ready"};
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+    EXPECT_FALSE(app.LogHas("script : text 1 shown")) << "the story's start is not played";
 }

@@ -1151,19 +1151,22 @@ TEST_F(LogoPartTest, TheTitleLoadsTheClearDataTheFirstGameSaved) {
     EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
 }
 
-// Again on the first game's saves: the extra battle's button starts a new game in "ExtraBattle" at
-// "_begin", where the party of three meets the mist warden at level 8; won, the warden's line
-// comes, and the scenario's end brings the title back.
+// Again on the first game's saves: the gallery's button, no longer grey, leads to the extras, which
+// are not built yet and return to the title at once. The extra battle's button starts a new game
+// in "ExtraBattle" at "_begin", where the party of three meets the mist warden at level 5; won,
+// the warden's line comes, and the scenario's end brings the title back.
 TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
     ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:532,"
-                                      "on:adventure : message,frames:60,key:13,on:script : adventure end,"
-                                      "on:title : menu ready,end");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:442,"
+                                      "on:title : extras mode 0,on:title : shown,key:13,on:title : menu ready,"
+                                      "frames:2,click:434:532,on:adventure : message,frames:60,key:13,"
+                                      "on:script : adventure end,on:title : menu ready,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"title : button 7", "title : result 6, value 0",
+    const std::vector<std::string> order = {"title : result 3, value 0", "title : extras mode 0", "title : enter",
+                                            "title : button 7", "title : result 6, value 0",
                                             "adventure : battle against \"霧の番人_挑戦\" prepared",
                                             "adventure : message \"霧の番人は光の中へしりぞいた。\"",
                                             "script : adventure end", "title : enter", "title : menu ready"};

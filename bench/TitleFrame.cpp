@@ -78,7 +78,8 @@ void BM_TitleFrame(benchmark::State& state) {
             const INT x = button.item->GetAbsoluteX(), y = button.item->GetAbsoluteY();
             const RECT label = SpritePartToRect(button.labels[0]);
             sprite.Add(x, y, &frame, 255);
-            sprite.AddTransformed(x, y, &label, 0, 0, 1, 1, 0, button.disabled ? TITLE_DISABLED_COLOR : 0xFFFFFF, 255);
+            sprite.AddTransformed(x, y, &label, 0, 0, 1, 1, 0,
+                                  button.disabled ? TITLE_DISABLED_COLOR : 0xFFFFFF, 255);
         }
         failed |= FAILED(sprite.Draw(&g_Graphics, nullptr));
         sprite.SetTexture(work->m_pTexture);

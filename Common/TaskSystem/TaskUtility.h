@@ -253,3 +253,18 @@ T* AttachPartWork(const SSrcLoc* location, CTaskInfo* task) {
     CTaskWorkAlloc<T> alloc;
     return static_cast<T*>(AttachPartWork(location, task, &alloc, typeid(T)));
 }
+
+// What a game part whose screen is a child task keeps on the root task: the screen task's owner
+// slot and the state that follows the part (null until the screen has told). Destroying it ends
+// the screen task.
+class CTWork_GamePart : public ITaskWork {
+public:
+    ~CTWork_GamePart() override;
+
+    CTaskInfo* partTask = nullptr;
+    TaskFunc nextState = nullptr;
+};
+// Such a part's last state: its next state becomes the move function (the resume function
+// cleared), the message function the default; the work is released at once and the game part
+// id becomes 0. Without a part work or a next state, or when the work stays: logged, error result.
+STaskResult LeaveGamePart(CTaskInfo* task);

@@ -42,10 +42,6 @@ STaskResult LogoDraw(CTaskInfo*) {
 
 }  // namespace
 
-CTWork_LogoPart::~CTWork_LogoPart() {
-    EndTask(logoTask);
-}
-
 CTWrok_Logo::~CTWrok_Logo() {
     if (m_pTexture) g_Graphics.ReleaseTexture(m_pTexture);
     m_pTexture = nullptr;
@@ -71,7 +67,8 @@ HRESULT CTWrok_Logo::InrLoadLogo() {
     if (SUCCEEDED(hr)) hr = m_pTexture->SetSource(&m_Image);
     if (SUCCEEDED(hr)) hr = m_pTexture->Upload(true);
     if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : logo : \"%s\" in %s : hr=0x%08x", kLogoImage, kLogoArchive, hr);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : logo : \"%s\" in %s : hr=0x%08x", kLogoImage,
+                     kLogoArchive, hr);
     return S_OK;
 }
 
@@ -97,19 +94,30 @@ HRESULT CTWrok_Logo::Setup(CTaskInfo* task) {
 HRESULT CTWrok_Logo::Move(DWORD ms) {
     HRESULT hr = S_OK;
     switch (m_Phase) {
-    case LOGO_PHASE_DONE: break;
-    case LOGO_PHASE_CLOSE_WAIT_SCREEN: hr = PhaseCloseWaitScreen(ms); break;
-    case LOGO_PHASE_WAIT_SCREEN_CLOSED: hr = PhaseWaitScreenClosed(ms); break;
-    case LOGO_PHASE_START_MOVIE: hr = PhaseStartMovie(ms); break;
-    case LOGO_PHASE_MOVIE: hr = PhaseMovie(ms); break;
-    default:
-        if (m_Phase >= LOGO_PHASES) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : logo phase %u", m_Phase);
-        ++m_Phase;  // each of the frames before the movie
-        break;
+        case LOGO_PHASE_DONE:
+            break;
+        case LOGO_PHASE_CLOSE_WAIT_SCREEN:
+            hr = PhaseCloseWaitScreen(ms);
+            break;
+        case LOGO_PHASE_WAIT_SCREEN_CLOSED:
+            hr = PhaseWaitScreenClosed(ms);
+            break;
+        case LOGO_PHASE_START_MOVIE:
+            hr = PhaseStartMovie(ms);
+            break;
+        case LOGO_PHASE_MOVIE:
+            hr = PhaseMovie(ms);
+            break;
+        default:
+            if (m_Phase >= LOGO_PHASES)
+                return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : logo phase %u", m_Phase);
+            ++m_Phase;  // each of the frames before the movie
+            break;
     }
     if (FAILED(hr)) return hr;
     const STaskFrameInput& input = GetFrameInput();
-    if (m_Skippable && (input.IsPressed(LOGO_SKIP_PRESSED) || input.IsDown(LOGO_SKIP_HELD))) m_SkipRequested = 1;
+    if (m_Skippable && (input.IsPressed(LOGO_SKIP_PRESSED) || input.IsDown(LOGO_SKIP_HELD)))
+        m_SkipRequested = 1;
     return S_OK;
 }
 
@@ -168,7 +176,7 @@ STaskResult StartLogoPart(CTaskInfo* task) {
     auto* work = AttachPartWork<CTWork_LogoPart>(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     Log(SRC_LOC, LOG_REPORT, u"logo part : start");
-    const HRESULT hr = StartLogoWork(&work->logoTask, task, LOGO_MOVE_PRIORITY, LOGO_DRAW_PRIORITY);
+    const HRESULT hr = StartLogoWork(&work->partTask, task, LOGO_MOVE_PRIORITY, LOGO_DRAW_PRIORITY);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
@@ -180,24 +188,9 @@ STaskResult StartLogoPart(CTaskInfo* task) {
 STaskResult LogoPartWaitState(CTaskInfo* task) {
     CTWork_LogoPart* work = nullptr;
     if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
-    if (IsTaskAlive(work->logoTask)) return TASK_DONE;
+    if (IsTaskAlive(work->partTask)) return TASK_DONE;
     work->nextState = StartTitlePart;
-    task->SetMoveFunc(LogoPartLeaveState, nullptr);
-    return TASK_DONE;
-}
-
-STaskResult LogoPartLeaveState(CTaskInfo* task) {
-    CTWork_LogoPart* work = nullptr;
-    if (GetTaskWorkAs(task, &work) != S_OK || !work->nextState) {
-        Log(SRC_LOC, LOG_ERROR, u"error");
-        return TASK_ERROR;
-    }
-    task->SetMoveFunc(work->nextState, nullptr);  // the resume function cleared too
-    if (!ReleaseTaskWork(task)) {
-        Log(SRC_LOC, LOG_ERROR, u"error");
-        return TASK_ERROR;
-    }
-    SetGamePartId(0);
     Log(SRC_LOC, LOG_REPORT, u"logo part : to the title");
+    task->SetMoveFunc(LeaveGamePart, nullptr);
     return TASK_DONE;
 }

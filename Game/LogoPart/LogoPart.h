@@ -24,14 +24,8 @@ enum ELogoPhase : DWORD {
     LOGO_PHASES = 10,
 };
 
-// The part's work on the root task. Destroying it ends the logo task.
-class CTWork_LogoPart : public ITaskWork {
-public:
-    ~CTWork_LogoPart() override;
-
-    CTaskInfo* logoTask = nullptr;
-    TaskFunc nextState = nullptr;  // null until the logo ends
-};
+// The part's work on the root task: the logo task's slot, the title next once it has ended.
+class CTWork_LogoPart : public CTWork_GamePart {};
 
 class CTWrok_Logo : public ITaskWork {
 public:
@@ -59,9 +53,8 @@ private:
 // The part's entry state, installed by the start-up chain. A work still attached is the calling
 // part's error: logged box, error result; a logo task that can't start is a fatal error.
 STaskResult StartLogoPart(CTaskInfo* task);
-// While the logo task lives; then the title part is next.
+// While the logo task lives; then the title part is next, through LeaveGamePart.
 STaskResult LogoPartWaitState(CTaskInfo* task);
-STaskResult LogoPartLeaveState(CTaskInfo* task);
 // The logo task in the slot under the parent: E_FAIL (logged) when it can't be made; a failed
 // set-up (a missing or broken "logo.png") ends the task and answers its code.
 HRESULT StartLogoWork(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority, DWORD drawPriority);

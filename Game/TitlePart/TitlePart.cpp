@@ -96,7 +96,8 @@ int TitleItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     auto* work = static_cast<CTWork_Title*>(user);
     if (!work) return GsUIF::DefaultItemProc(item, message, parameter, user);
     if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter) {
-        if (work->m_Buttons[0].item) static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = work->m_Buttons[0].item;
+        if (work->m_Buttons[0].item)
+            static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = work->m_Buttons[0].item;
         return GsUIF::DefaultItemProc(item, message, parameter, user);
     }
     if (message == GsUIF::UIF_MSG_NOTIFY && parameter) {
@@ -154,7 +155,9 @@ HRESULT CTWork_Title::Update(DWORD ms) {
     HRESULT hr = InrRunMain(ms);
     if (SUCCEEDED(hr)) hr = InrRunBackground(ms);
     if (SUCCEEDED(hr) && m_TexturesCreated) hr = m_Scene.UpdateMotion(static_cast<INT>(ms));
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title phase %u/%u : hr=0x%08x", m_Phase, m_BgPhase, hr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title phase %u/%u : hr=0x%08x", m_Phase, m_BgPhase,
+                     hr);
     m_Blink.Advance(ms);
     return S_OK;
 }
@@ -176,12 +179,14 @@ bool CTWork_Title::IsSkipRequested() {
 HRESULT CTWork_Title::InrLoadImage() {
     CPartialFile file;
     HRESULT hr = OpenDataEntry(&file, kArchive, kImageName);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s in %s : hr=0x%08x", kImageName, kArchive, hr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s in %s : hr=0x%08x", kImageName, kArchive,
+                     hr);
     hr = m_Images.LoadFromFile(&file, kImageName, nullptr, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s : hr=0x%08x", kImageName, hr);
     if (m_Images.GetCount() != 1) {
-        return LogHr(E_TITLE_IMAGE_COUNT, SRC_LOC, LOG_ERROR, u"error : title : %s holds %u images, not one", kImageName,
-                     m_Images.GetCount());
+        return LogHr(E_TITLE_IMAGE_COUNT, SRC_LOC, LOG_ERROR, u"error : title : %s holds %u images, not one",
+                     kImageName, m_Images.GetCount());
     }
     CSTexture* image = m_Images.GetAt(0);
     if (m_pTexture) g_Graphics.ReleaseTexture(m_pTexture);
@@ -189,7 +194,8 @@ HRESULT CTWork_Title::InrLoadImage() {
     hr = g_Graphics.CreateTexture(&m_pTexture, image->GetSize(), 1, 0, false, nullptr);
     if (SUCCEEDED(hr)) hr = m_pTexture->SetSource(image);
     if (SUCCEEDED(hr)) hr = m_pTexture->Upload(true);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s texture : hr=0x%08x", kImageName, hr);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s texture : hr=0x%08x", kImageName, hr);
     return S_OK;
 }
 
@@ -206,218 +212,222 @@ void CTWork_Title::InrSetResult(DWORD result) {
 HRESULT CTWork_Title::InrRunMain(DWORD ms) {
     HRESULT hr = S_OK;
     switch (m_Phase) {
-    case TITLE_PHASE_NONE:
-        break;
-    case TITLE_PHASE_STOP_BGM:
-        StopOtherBgm(m_Bgm, kBgmFadeMs);
-        m_Phase = TITLE_PHASE_LOAD_IMAGE;
-        break;
-    case TITLE_PHASE_LOAD_IMAGE:
-        hr = InrLoadImage();
-        if (SUCCEEDED(hr)) m_Phase = 3;
-        break;
-    case 3:
-        m_Phase = TITLE_PHASE_CLOSE_WAIT_SCREEN;
-        break;
-    case TITLE_PHASE_CLOSE_WAIT_SCREEN:
-        hr = HideWaitScreen(false);
-        if (hr == E_TASK_NO_WORK) hr = S_OK;  // no wait screen: nothing to close
-        if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_WAIT_SCREEN;
-        break;
-    case TITLE_PHASE_WAIT_SCREEN:
-        if (IsWaitScreenShown()) break;
-        hr = InrStartFade(true, kOpenFadeMs);
-        if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_SHOW;
-        break;
-    case TITLE_PHASE_SHOW:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+        case TITLE_PHASE_NONE:
             break;
-        }
-        ShowTask(m_pTask);
-        Log(SRC_LOC, LOG_REPORT, u"title : shown");
-        m_Phase = TITLE_PHASE_FADE_IN;
-        break;
-    case TITLE_PHASE_FADE_IN:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+        case TITLE_PHASE_STOP_BGM:
+            StopOtherBgm(m_Bgm, kBgmFadeMs);
+            m_Phase = TITLE_PHASE_LOAD_IMAGE;
             break;
-        }
-        if (IsFadeRunning(m_pFadeTask)) break;
-        m_BgPhase = TITLE_BG_LOAD;
-        m_MenuTimer = 0;
-        m_Phase = 8;
-        break;
-    case 8:
-        m_Phase = IsSkipRequested() ? TITLE_PHASE_SKIP : TITLE_PHASE_BACKGROUND;
-        break;
-    case TITLE_PHASE_BACKGROUND:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+        case TITLE_PHASE_LOAD_IMAGE:
+            hr = InrLoadImage();
+            if (SUCCEEDED(hr)) m_Phase = 3;
             break;
-        }
-        m_MenuTimer = std::min(m_MenuTimer + ms, kIntroStepMs);
-        if (m_MenuTimer >= kIntroStepMs && m_BgPhase == TITLE_BG_READY) {
+        case 3:
+            m_Phase = TITLE_PHASE_CLOSE_WAIT_SCREEN;
+            break;
+        case TITLE_PHASE_CLOSE_WAIT_SCREEN:
+            hr = HideWaitScreen(false);
+            if (hr == E_TASK_NO_WORK) hr = S_OK;  // no wait screen: nothing to close
+            if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_WAIT_SCREEN;
+            break;
+        case TITLE_PHASE_WAIT_SCREEN:
+            if (IsWaitScreenShown()) break;
+            hr = InrStartFade(true, kOpenFadeMs);
+            if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_SHOW;
+            break;
+        case TITLE_PHASE_SHOW:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            ShowTask(m_pTask);
+            Log(SRC_LOC, LOG_REPORT, u"title : shown");
+            m_Phase = TITLE_PHASE_FADE_IN;
+            break;
+        case TITLE_PHASE_FADE_IN:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            if (IsFadeRunning(m_pFadeTask)) break;
+            m_BgPhase = TITLE_BG_LOAD;
             m_MenuTimer = 0;
-            m_BgPhase = TITLE_BG_SHOW;
-            ControlBgm(SOUND_OP_PLAY, m_Bgm, true, 0, 255);
-            m_Phase = TITLE_PHASE_PICTURE;
-        }
-        break;
-    case TITLE_PHASE_PICTURE:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+            m_Phase = 8;
             break;
-        }
-        m_MenuTimer += ms;
-        m_PictureAlpha = static_cast<WORD>(std::min<DWORD>(m_MenuTimer, kIntroStepMs) * 255 / kIntroStepMs);
-        if (m_MenuTimer >= kIntroStepMs) {
-            m_PictureAlpha = 255;
+        case 8:
+            m_Phase = IsSkipRequested() ? TITLE_PHASE_SKIP : TITLE_PHASE_BACKGROUND;
+            break;
+        case TITLE_PHASE_BACKGROUND:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            m_MenuTimer = std::min(m_MenuTimer + ms, kIntroStepMs);
+            if (m_MenuTimer >= kIntroStepMs && m_BgPhase == TITLE_BG_READY) {
+                m_MenuTimer = 0;
+                m_BgPhase = TITLE_BG_SHOW;
+                ControlBgm(SOUND_OP_PLAY, m_Bgm, true, 0, 255);
+                m_Phase = TITLE_PHASE_PICTURE;
+            }
+            break;
+        case TITLE_PHASE_PICTURE:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            m_MenuTimer += ms;
+            m_PictureAlpha =
+                static_cast<WORD>(std::min<DWORD>(m_MenuTimer, kIntroStepMs) * 255 / kIntroStepMs);
+            if (m_MenuTimer >= kIntroStepMs) {
+                m_PictureAlpha = 255;
+                m_MenuTimer = 0;
+                m_Phase = TITLE_PHASE_PAUSE;
+            }
+            break;
+        case TITLE_PHASE_PAUSE:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            m_MenuTimer += ms;
+            if (m_MenuTimer >= kIntroStepMs) {
+                m_MenuTimer = 0;
+                m_Phase = TITLE_PHASE_MENU;
+            }
+            break;
+        case TITLE_PHASE_MENU:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            m_MenuScaleX = m_MenuScaleY = 1.0f;
             m_MenuTimer = 0;
-            m_Phase = TITLE_PHASE_PAUSE;
-        }
-        break;
-    case TITLE_PHASE_PAUSE:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+            m_MenuAlpha = 0;
+            hr = CreateMenu();
+            if (SUCCEEDED(hr)) m_Phase = 13;
             break;
-        }
-        m_MenuTimer += ms;
-        if (m_MenuTimer >= kIntroStepMs) {
-            m_MenuTimer = 0;
-            m_Phase = TITLE_PHASE_MENU;
-        }
-        break;
-    case TITLE_PHASE_MENU:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+        case 13:
+            m_Phase = IsSkipRequested() ? TITLE_PHASE_SKIP : TITLE_PHASE_MENU_FADE;
             break;
-        }
-        m_MenuScaleX = m_MenuScaleY = 1.0f;
-        m_MenuTimer = 0;
-        m_MenuAlpha = 0;
-        hr = CreateMenu();
-        if (SUCCEEDED(hr)) m_Phase = 13;
-        break;
-    case 13:
-        m_Phase = IsSkipRequested() ? TITLE_PHASE_SKIP : TITLE_PHASE_MENU_FADE;
-        break;
-    case TITLE_PHASE_MENU_FADE:
-        if (IsSkipRequested()) {
-            m_Phase = TITLE_PHASE_SKIP;
+        case TITLE_PHASE_MENU_FADE:
+            if (IsSkipRequested()) {
+                m_Phase = TITLE_PHASE_SKIP;
+                break;
+            }
+            m_MenuTimer = std::min(m_MenuTimer + ms, kMenuFadeMs);
+            m_MenuAlpha = static_cast<WORD>(m_MenuTimer * 255 / kMenuFadeMs);
+            if (m_MenuTimer >= kMenuFadeMs) m_Phase = TITLE_PHASE_READY;
             break;
-        }
-        m_MenuTimer = std::min(m_MenuTimer + ms, kMenuFadeMs);
-        m_MenuAlpha = static_cast<WORD>(m_MenuTimer * 255 / kMenuFadeMs);
-        if (m_MenuTimer >= kMenuFadeMs) m_Phase = TITLE_PHASE_READY;
-        break;
-    case TITLE_PHASE_SKIP:
-        if (!m_BgShown) HideTask(m_pTask);
-        if (!IsBgmPlaying(m_Bgm)) ControlBgm(SOUND_OP_PLAY, m_Bgm, true, 0, 255);
-        m_Phase = TITLE_PHASE_SKIP_WAIT;
-        break;
-    case TITLE_PHASE_SKIP_WAIT:
-        if (m_BgPhase == TITLE_BG_NONE) m_BgPhase = TITLE_BG_LOAD;
-        if (!m_BgShown) {
-            if (m_BgPhase != TITLE_BG_READY) break;
-            m_BgPhase = TITLE_BG_SHOW;
-        }
-        m_MenuScaleX = m_MenuScaleY = 1.0f;
-        m_PictureAlpha = m_MenuAlpha = 255;
-        hr = CreateMenu();
-        if (FAILED(hr)) break;
-        ShowTask(m_pTask);
-        m_Phase = TITLE_PHASE_READY;
-        break;
-    case TITLE_PHASE_IDLE: {
-        if (IsModalTaskRunning()) break;
-        const STaskFrameInput& input = GetFrameInput();
-        if (input.IsPressed(INPUT_LOAD)) {
-            m_Activation = 0;
-            if (m_pRoot) m_pRoot->Enable(false);
-            PlaySystemSe(SYSTEM_SE_DECIDE);
-            m_Phase = TITLE_PHASE_LOAD_STEP;
-        } else if (input.IsPressed(INPUT_SETTINGS)) {
-            m_Activation = 0;
-            if (m_pRoot) m_pRoot->Enable(false);
-            PlaySystemSe(SYSTEM_SE_DECIDE);
-            RequestZeroFrameDelta();
-            m_Phase = TITLE_PHASE_SETTINGS;
-        }
-        break;
-    }
-    case TITLE_PHASE_READY: {
-        if (m_pRoot) m_pRoot->Enable(true);
-        if (!m_Activation) {
-            bool saved = false;
-            for (DWORD slot = 1; slot <= kLoadSlots && !saved; ++slot)
-                saved = GetLocalSaveFileAttributes(slot) != INVALID_FILE_ATTRIBUTES;
-            const STitleButton& focus = m_Buttons[saved ? 1 : 0];
-            if (focus.item) focus.item->SetFocus(0);
-        }
-        Log(SRC_LOC, LOG_REPORT, u"title : menu ready : %u buttons, focus %d", m_ButtonCount,
-            m_Buttons[1].item && m_Buttons[1].item->HasFocus() ? 1 : m_Buttons[0].item && m_Buttons[0].item->HasFocus() ? 0 : -1);
-        m_Phase = TITLE_PHASE_IDLE;
-        break;
-    }
-    case TITLE_PHASE_LOAD_STEP:
-        m_Phase = TITLE_PHASE_OPEN_LOAD;
-        break;
-    case TITLE_PHASE_OPEN_LOAD:
-        m_LoadParam = {};
-        m_LoadParam.mode = SAVE_WINDOW_LOAD;
-        m_LoadParam.slot = 0;
-        m_LoadParam.flags = 0x11;
-        m_LoadParam.inputFlag = &m_Activation;
-        hr = OpenSaveDataWindow(&m_LoadParam);
-        if (SUCCEEDED(hr)) {
-            Log(SRC_LOC, LOG_REPORT, u"title : load screen opened");
-            m_Phase = TITLE_PHASE_LOAD_CLOSED;
-        }
-        break;
-    case TITLE_PHASE_LOAD_CLOSED: {
-        const INT slot = m_LoadParam.mode == SAVE_WINDOW_LOAD ? m_LoadParam.slot : -1;
-        Log(SRC_LOC, LOG_REPORT, u"title : load screen closed : slot %d", slot);
-        if (slot < 0) {
+        case TITLE_PHASE_SKIP:
+            if (!m_BgShown) HideTask(m_pTask);
+            if (!IsBgmPlaying(m_Bgm)) ControlBgm(SOUND_OP_PLAY, m_Bgm, true, 0, 255);
+            m_Phase = TITLE_PHASE_SKIP_WAIT;
+            break;
+        case TITLE_PHASE_SKIP_WAIT:
+            if (m_BgPhase == TITLE_BG_NONE) m_BgPhase = TITLE_BG_LOAD;
+            if (!m_BgShown) {
+                if (m_BgPhase != TITLE_BG_READY) break;
+                m_BgPhase = TITLE_BG_SHOW;
+            }
+            m_MenuScaleX = m_MenuScaleY = 1.0f;
+            m_PictureAlpha = m_MenuAlpha = 255;
+            hr = CreateMenu();
+            if (FAILED(hr)) break;
+            ShowTask(m_pTask);
             m_Phase = TITLE_PHASE_READY;
             break;
+        case TITLE_PHASE_IDLE: {
+            if (IsModalTaskRunning()) break;
+            const STaskFrameInput& input = GetFrameInput();
+            if (input.IsPressed(INPUT_LOAD)) {
+                m_Activation = 0;
+                if (m_pRoot) m_pRoot->Enable(false);
+                PlaySystemSe(SYSTEM_SE_DECIDE);
+                m_Phase = TITLE_PHASE_LOAD_STEP;
+            } else if (input.IsPressed(INPUT_SETTINGS)) {
+                m_Activation = 0;
+                if (m_pRoot) m_pRoot->Enable(false);
+                PlaySystemSe(SYSTEM_SE_DECIDE);
+                RequestZeroFrameDelta();
+                m_Phase = TITLE_PHASE_SETTINGS;
+            }
+            break;
         }
-        m_Slot = static_cast<DWORD>(slot);
-        InrSetResult(TITLE_RESULT_LOAD);
-        break;
-    }
-    case TITLE_PHASE_SETTINGS:
-        hr = OpenConfigMode(&m_Activation);
-        if (SUCCEEDED(hr)) {
-            Log(SRC_LOC, LOG_REPORT, u"title : settings opened");
-            RequestZeroFrameDelta();
-            m_Phase = TITLE_PHASE_READY;
+        case TITLE_PHASE_READY: {
+            if (m_pRoot) m_pRoot->Enable(true);
+            if (!m_Activation) {
+                bool saved = false;
+                for (DWORD slot = 1; slot <= kLoadSlots && !saved; ++slot)
+                    saved = GetLocalSaveFileAttributes(slot) != INVALID_FILE_ATTRIBUTES;
+                const STitleButton& focus = m_Buttons[saved ? 1 : 0];
+                if (focus.item) focus.item->SetFocus(0);
+            }
+            Log(SRC_LOC, LOG_REPORT, u"title : menu ready : %u buttons, focus %d", m_ButtonCount,
+                m_Buttons[1].item && m_Buttons[1].item->HasFocus()   ? 1
+                : m_Buttons[0].item && m_Buttons[0].item->HasFocus() ? 0
+                                                                     : -1);
+            m_Phase = TITLE_PHASE_IDLE;
+            break;
         }
-        break;
-    case TITLE_PHASE_LEAVE:
-        ControlBgm(SOUND_OP_STOP, m_Bgm, false, kBgmFadeMs, 0);
-        hr = InrStartFade(false, kCloseFadeMs);
-        if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_CLOSE;
-        break;
-    case TITLE_PHASE_CLOSE: {
-        if (IsFadeRunning(m_pFadeTask) && IsSkipRequested()) {
-            Log(SRC_LOC, LOG_REPORT, u"title : closing fade cut short");
-            hr = InrStartFade(false, 0);
+        case TITLE_PHASE_LOAD_STEP:
+            m_Phase = TITLE_PHASE_OPEN_LOAD;
+            break;
+        case TITLE_PHASE_OPEN_LOAD:
+            m_LoadParam = {};
+            m_LoadParam.mode = SAVE_WINDOW_LOAD;
+            m_LoadParam.slot = 0;
+            m_LoadParam.flags = 0x11;
+            m_LoadParam.inputFlag = &m_Activation;
+            hr = OpenSaveDataWindow(&m_LoadParam);
+            if (SUCCEEDED(hr)) {
+                Log(SRC_LOC, LOG_REPORT, u"title : load screen opened");
+                m_Phase = TITLE_PHASE_LOAD_CLOSED;
+            }
+            break;
+        case TITLE_PHASE_LOAD_CLOSED: {
+            const INT slot = m_LoadParam.mode == SAVE_WINDOW_LOAD ? m_LoadParam.slot : -1;
+            Log(SRC_LOC, LOG_REPORT, u"title : load screen closed : slot %d", slot);
+            if (slot < 0) {
+                m_Phase = TITLE_PHASE_READY;
+                break;
+            }
+            m_Slot = static_cast<DWORD>(slot);
+            InrSetResult(TITLE_RESULT_LOAD);
+            break;
         }
-        if (FAILED(hr) || IsFadeRunning(m_pFadeTask)) break;
-        m_BgShown = false;
-        HideTask(m_pTask);
-        m_pTask->End();
-        STaskResultMsg result{m_pTask, m_Result, m_Result == TITLE_RESULT_LOAD ? m_Slot : 0};
-        Log(SRC_LOC, LOG_REPORT, u"title : result %u, value %u", result.code, result.value);
-        m_Phase = TITLE_PHASE_NONE;
-        m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&result));
-        break;
-    }
-    default:
-        // 19 to 22 and 26 to 28 have no handler.
-        if (m_Phase >= TITLE_MAIN_PHASES) hr = LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : title phase %u", m_Phase);
-        break;
+        case TITLE_PHASE_SETTINGS:
+            hr = OpenConfigMode(&m_Activation);
+            if (SUCCEEDED(hr)) {
+                Log(SRC_LOC, LOG_REPORT, u"title : settings opened");
+                RequestZeroFrameDelta();
+                m_Phase = TITLE_PHASE_READY;
+            }
+            break;
+        case TITLE_PHASE_LEAVE:
+            ControlBgm(SOUND_OP_STOP, m_Bgm, false, kBgmFadeMs, 0);
+            hr = InrStartFade(false, kCloseFadeMs);
+            if (SUCCEEDED(hr)) m_Phase = TITLE_PHASE_CLOSE;
+            break;
+        case TITLE_PHASE_CLOSE: {
+            if (IsFadeRunning(m_pFadeTask) && IsSkipRequested()) {
+                Log(SRC_LOC, LOG_REPORT, u"title : closing fade cut short");
+                hr = InrStartFade(false, 0);
+            }
+            if (FAILED(hr) || IsFadeRunning(m_pFadeTask)) break;
+            m_BgShown = false;
+            HideTask(m_pTask);
+            m_pTask->End();
+            STaskResultMsg result{m_pTask, m_Result, m_Result == TITLE_RESULT_LOAD ? m_Slot : 0};
+            Log(SRC_LOC, LOG_REPORT, u"title : result %u, value %u", result.code, result.value);
+            m_Phase = TITLE_PHASE_NONE;
+            m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&result));
+            break;
+        }
+        default:
+            // 19 to 22 and 26 to 28 have no handler.
+            if (m_Phase >= TITLE_MAIN_PHASES)
+                hr = LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : title phase %u", m_Phase);
+            break;
     }
     return hr;
 }
@@ -425,55 +435,62 @@ HRESULT CTWork_Title::InrRunMain(DWORD ms) {
 HRESULT CTWork_Title::InrRunBackground(DWORD ms) {
     HRESULT hr = S_OK;
     switch (m_BgPhase) {
-    case TITLE_BG_LOAD:
-        g_Graphics.ApplyDefaultStates();
-        g_Graphics.ResetViewport();
-        g_Graphics.EnableMultiSampleAntiAlias(true);
-        hr = m_Scene.Load(kArchive, kSceneName, g_Graphics.IsHardwareVertexProcessing(), false);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s : hr=0x%08x", kSceneName, hr);
-        m_Scene.SetScreenSize(800, 600);
-        m_Scene.SetBloomTargets(&g_BloomTexture[0], &g_BloomTexture[1]);
-        m_BgTimer = 0;
-        m_Cover = 255;
-        m_BgPhase = TITLE_BG_TEXTURES;
-        break;
-    case TITLE_BG_TEXTURES:
-        if (!m_Scene.IsTextureLoadDone(&hr)) {
-            if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s textures : hr=0x%08x", kSceneName, hr);
-            return hr;
-        }
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s textures : hr=0x%08x", kSceneName, hr);
-        m_TexturesCreated = true;
-        hr = m_Scene.CreateTextures();
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s textures : hr=0x%08x", kSceneName, hr);
-        m_Scene.Prepare();
-        Log(SRC_LOC, LOG_REPORT, u"title : 3D background loaded");
-        m_BgPhase = 3;
-        break;
-    case 3:
-    case 6:
-        m_BgPhase = TITLE_BG_READY;
-        break;
-    case TITLE_BG_SHOW:
-        m_BgTimer = 0;
-        m_Cover = 255;
-        m_BgShown = true;
-        if (CVGSCamera* camera = m_Scene.GetCamera(-1)) {
-            camera->SetEye(kEyeX, 0.0f, 0.0f);
-            camera->SetTarget(kTargetX, 0.0f, 0.0f);
-        }
-        m_BgPhase = TITLE_BG_UNCOVER;
-        break;
-    case TITLE_BG_UNCOVER:
-        if (IsSkipRequested()) m_BgTimer = kCoverMs;
-        m_BgTimer = std::min(m_BgTimer + ms, kCoverMs);
-        m_Cover = 255 - m_BgTimer * 255 / kCoverMs;
-        if (m_BgTimer >= kCoverMs) m_BgPhase = 6;
-        break;
-    default:
-        if (m_BgPhase >= TITLE_BG_PHASES)
-            return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : title background phase %u", m_BgPhase);
-        break;
+        case TITLE_BG_LOAD:
+            g_Graphics.ApplyDefaultStates();
+            g_Graphics.ResetViewport();
+            g_Graphics.EnableMultiSampleAntiAlias(true);
+            hr = m_Scene.Load(kArchive, kSceneName, g_Graphics.IsHardwareVertexProcessing(), false);
+            if (FAILED(hr))
+                return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s : hr=0x%08x", kSceneName, hr);
+            m_Scene.SetScreenSize(800, 600);
+            m_Scene.SetBloomTargets(&g_BloomTexture[0], &g_BloomTexture[1]);
+            m_BgTimer = 0;
+            m_Cover = 255;
+            m_BgPhase = TITLE_BG_TEXTURES;
+            break;
+        case TITLE_BG_TEXTURES:
+            if (!m_Scene.IsTextureLoadDone(&hr)) {
+                if (FAILED(hr))
+                    LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s textures : hr=0x%08x", kSceneName, hr);
+                return hr;
+            }
+            if (FAILED(hr))
+                return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s textures : hr=0x%08x", kSceneName,
+                             hr);
+            m_TexturesCreated = true;
+            hr = m_Scene.CreateTextures();
+            if (FAILED(hr))
+                return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : title : %s textures : hr=0x%08x", kSceneName,
+                             hr);
+            m_Scene.Prepare();
+            Log(SRC_LOC, LOG_REPORT, u"title : 3D background loaded");
+            m_BgPhase = 3;
+            break;
+        case 3:
+        case 6:
+            m_BgPhase = TITLE_BG_READY;
+            break;
+        case TITLE_BG_SHOW:
+            m_BgTimer = 0;
+            m_Cover = 255;
+            m_BgShown = true;
+            if (CVGSCamera* camera = m_Scene.GetCamera(-1)) {
+                camera->SetEye(kEyeX, 0.0f, 0.0f);
+                camera->SetTarget(kTargetX, 0.0f, 0.0f);
+            }
+            m_BgPhase = TITLE_BG_UNCOVER;
+            break;
+        case TITLE_BG_UNCOVER:
+            if (IsSkipRequested()) m_BgTimer = kCoverMs;
+            m_BgTimer = std::min(m_BgTimer + ms, kCoverMs);
+            m_Cover = 255 - m_BgTimer * 255 / kCoverMs;
+            if (m_BgTimer >= kCoverMs) m_BgPhase = 6;
+            break;
+        default:
+            if (m_BgPhase >= TITLE_BG_PHASES)
+                return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : title background phase %u",
+                             m_BgPhase);
+            break;
     }
     return hr;
 }
@@ -538,43 +555,43 @@ int CTWork_Title::OnNotify(const SUIFNotify* notify) {
     if (id >= TITLE_BUTTONS || m_Buttons[id].item != notify->sender) return 0;
     STitleButton& button = m_Buttons[id];
     switch (notify->code) {
-    case 1:
-        button.state = 0;
-        break;
-    case GsUIF::UIF_NOTIFY_FOCUS_POINTER:
-    case GsUIF::UIF_NOTIFY_FOCUS_KEY:
-        m_Activation = 0;
-        m_Blink.SetPhase(0.5f);
-        button.state = 1;
-        PlaySystemSe(SYSTEM_SE_FOCUS);
-        Log(SRC_LOC, LOG_REPORT, u"title : focus on button %u", static_cast<DWORD>(id));
-        break;
-    case GsUIF::UIF_NOTIFY_PRESSED:
-        button.state = 2;
-        m_Blink.SetPhase(0.5f);
-        break;
-    case GsUIF::UIF_NOTIFY_LEFT_PRESSED:
-        button.state = 1;
-        m_Blink.SetPhase(0.5f);
-        break;
-    case GsUIF::UIF_NOTIFY_FOCUS_LOST:
-        button.state = 0;
-        m_Blink.SetPhase(0.5f);
-        break;
-    case GsUIF::UIF_NOTIFY_CLICKED:
-    case GsUIF::UIF_NOTIFY_DECIDE:
-        m_Activation = notify->code == GsUIF::UIF_NOTIFY_CLICKED ? 1 : 0;
-        m_Blink.SetPhase(0.5f);
-        button.state = 1;
-        if (button.disabled) {
-            Log(SRC_LOC, LOG_REPORT, u"title : button %u is grey", static_cast<DWORD>(id));
-            PlaySystemSe(SYSTEM_SE_REFUSED);
+        case 1:
+            button.state = 0;
             break;
-        }
-        OnButtonActivated(id);
-        break;
-    default:
-        break;
+        case GsUIF::UIF_NOTIFY_FOCUS_POINTER:
+        case GsUIF::UIF_NOTIFY_FOCUS_KEY:
+            m_Activation = 0;
+            m_Blink.SetPhase(0.5f);
+            button.state = 1;
+            PlaySystemSe(SYSTEM_SE_FOCUS);
+            Log(SRC_LOC, LOG_REPORT, u"title : focus on button %u", static_cast<DWORD>(id));
+            break;
+        case GsUIF::UIF_NOTIFY_PRESSED:
+            button.state = 2;
+            m_Blink.SetPhase(0.5f);
+            break;
+        case GsUIF::UIF_NOTIFY_LEFT_PRESSED:
+            button.state = 1;
+            m_Blink.SetPhase(0.5f);
+            break;
+        case GsUIF::UIF_NOTIFY_FOCUS_LOST:
+            button.state = 0;
+            m_Blink.SetPhase(0.5f);
+            break;
+        case GsUIF::UIF_NOTIFY_CLICKED:
+        case GsUIF::UIF_NOTIFY_DECIDE:
+            m_Activation = notify->code == GsUIF::UIF_NOTIFY_CLICKED ? 1 : 0;
+            m_Blink.SetPhase(0.5f);
+            button.state = 1;
+            if (button.disabled) {
+                Log(SRC_LOC, LOG_REPORT, u"title : button %u is grey", static_cast<DWORD>(id));
+                PlaySystemSe(SYSTEM_SE_REFUSED);
+                break;
+            }
+            OnButtonActivated(id);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -582,8 +599,13 @@ int CTWork_Title::OnNotify(const SUIFNotify* notify) {
 HRESULT CTWork_Title::OnButtonActivated(DWORD id) {
     if (m_pRoot) m_pRoot->Enable(false);
     Log(SRC_LOC, LOG_REPORT, u"title : button %u", id);
-    static constexpr DWORD kResults[TITLE_BUTTONS] = {TITLE_RESULT_NEW_GAME, 0, 0, TITLE_RESULT_QUIT,
-                                                      TITLE_RESULT_CG, TITLE_RESULT_RECOLLECTION, TITLE_RESULT_MUSIC,
+    static constexpr DWORD kResults[TITLE_BUTTONS] = {TITLE_RESULT_NEW_GAME,
+                                                      0,
+                                                      0,
+                                                      TITLE_RESULT_QUIT,
+                                                      TITLE_RESULT_CG,
+                                                      TITLE_RESULT_RECOLLECTION,
+                                                      TITLE_RESULT_MUSIC,
                                                       TITLE_RESULT_EXTRA_BATTLE};
     PlaySystemSe(SYSTEM_SE_DECIDE);
     if (id == 1) {
@@ -622,8 +644,9 @@ HRESULT CTWork_Title::InrQueueButtons(bool glow) {
         const SUIFItemDesc& desc = button.item->GetDesc();
         const INT cx = x + desc.width / 2, cy = y + desc.height / 2;
         const auto add = [&](INT px, INT py, const RECT& source, COLORREF color, WORD partAlpha) {
-            return m_Sprite.AddTransformed(cx, cy, &source, static_cast<float>(cx - px), static_cast<float>(cy - py),
-                                           m_MenuScaleX, m_MenuScaleY, 0.0f, color, partAlpha);
+            return m_Sprite.AddTransformed(cx, cy, &source, static_cast<float>(cx - px),
+                                           static_cast<float>(cy - py), m_MenuScaleX, m_MenuScaleY, 0.0f,
+                                           color, partAlpha);
         };
         HRESULT hr = S_OK;
         if (glow) {
@@ -669,15 +692,11 @@ HRESULT CreateTitleTask(CTaskInfo** slot, CTaskInfo* parent, DWORD movePriority,
     desc.drawPriority = drawPriority;
     desc.move = TaskDoneFunc;
     desc.draw = TaskDoneFunc;
-    return CreateChildTask<CTWork_Title>(SRC_LOC, slot, desc, nullptr,
-                                         [](CTaskInfo* task, CTWork_Title* work) { return work->Setup(task); });
+    return CreateChildTask<CTWork_Title>(
+        SRC_LOC, slot, desc, nullptr, [](CTaskInfo* task, CTWork_Title* work) { return work->Setup(task); });
 }
 
 // ---- the part on the root task
-
-CTWork_TitlePart::~CTWork_TitlePart() {
-    EndTask(titleTask);
-}
 
 STaskResult StartTitlePart(CTaskInfo* task) {
     if (!task) return TASK_ERROR;
@@ -687,7 +706,7 @@ STaskResult StartTitlePart(CTaskInfo* task) {
     if (CItem* root = g_UIControl.GetRootItem()) root->Enable(true);
     task->SetMessageFunc(OnTitlePartMessage);
     Log(SRC_LOC, LOG_REPORT, u"title : enter");
-    const HRESULT hr = CreateTitleTask(&work->titleTask, task, TITLE_MOVE_PRIORITY, TITLE_DRAW_PRIORITY);
+    const HRESULT hr = CreateTitleTask(&work->partTask, task, TITLE_MOVE_PRIORITY, TITLE_DRAW_PRIORITY);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
@@ -699,24 +718,8 @@ STaskResult StartTitlePart(CTaskInfo* task) {
 STaskResult TitlePartWaitState(CTaskInfo* task) {
     CTWork_TitlePart* work = InrPart(task);
     if (!work) return TASK_ERROR;
-    if (IsTaskAlive(work->titleTask)) return TASK_DONE;
+    if (IsTaskAlive(work->partTask)) return TASK_DONE;
     task->SetMoveFunc(TitlePartLeaveState, nullptr);
-    return TASK_DONE;
-}
-
-STaskResult TitlePartLeaveState(CTaskInfo* task) {
-    CTWork_TitlePart* work = InrPart(task);
-    if (!work || !work->nextState) {
-        Log(SRC_LOC, LOG_ERROR, u"error : title part : no next state");
-        return TASK_ERROR;
-    }
-    task->SetMoveFunc(work->nextState, nullptr);
-    task->SetMessageFunc(nullptr);
-    if (!ReleaseTaskWork(task)) {
-        Log(SRC_LOC, LOG_ERROR, u"error : title part : the work stays");
-        return TASK_ERROR;
-    }
-    SetGamePartId(0);
     return TASK_DONE;
 }
 
@@ -725,34 +728,34 @@ int OnTitlePartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     CTWork_TitlePart* work = nullptr;
     if (CastTaskWork(&work, task->GetWork()) != S_OK || !work) return 0;
     const auto* result = reinterpret_cast<const STaskResultMsg*>(arg);
-    if (!result->task || result->task != work->titleTask) return 0;
+    if (!result->task || result->task != work->partTask) return 0;
     switch (result->code) {
-    case TITLE_RESULT_NEW_GAME:
-        g_RestoreSlot = 0;
-        work->nextState = GameStartState;
-        break;
-    case TITLE_RESULT_LOAD:
-        g_RestoreSlot = result->value;
-        work->nextState = GameStartState;
-        break;
-    case TITLE_RESULT_QUIT:
-        work->nextState = EndTaskState;
-        break;
-    case TITLE_RESULT_CG:
-    case TITLE_RESULT_RECOLLECTION:
-    case TITLE_RESULT_MUSIC:
-        // The extras screens are not built yet: their part returns to the title at once.
-        Log(SRC_LOC, LOG_REPORT, u"title : extras mode %u", result->code - TITLE_RESULT_CG);
-        work->nextState = ReturnToTitle;
-        break;
-    case TITLE_RESULT_EXTRA_BATTLE:
-        g_RestoreSlot = 0;
-        g_StartScenarioName = kExtraBattleScenario;
-        g_StartRecoveryName = kExtraBattleLabel;
-        work->nextState = GameStartState;
-        break;
-    default:
-        return 0;
+        case TITLE_RESULT_NEW_GAME:
+            g_RestoreSlot = 0;
+            work->nextState = GameStartState;
+            break;
+        case TITLE_RESULT_LOAD:
+            g_RestoreSlot = result->value;
+            work->nextState = GameStartState;
+            break;
+        case TITLE_RESULT_QUIT:
+            work->nextState = EndTaskState;
+            break;
+        case TITLE_RESULT_CG:
+        case TITLE_RESULT_RECOLLECTION:
+        case TITLE_RESULT_MUSIC:
+            // The extras screens are not built yet: their part returns to the title at once.
+            Log(SRC_LOC, LOG_REPORT, u"title : extras mode %u", result->code - TITLE_RESULT_CG);
+            work->nextState = ReturnToTitle;
+            break;
+        case TITLE_RESULT_EXTRA_BATTLE:
+            g_RestoreSlot = 0;
+            g_StartScenarioName = kExtraBattleScenario;
+            g_StartRecoveryName = kExtraBattleLabel;
+            work->nextState = GameStartState;
+            break;
+        default:
+            return 0;
     }
     task->SetMoveFunc(TitlePartLeaveState, nullptr);
     return 0;

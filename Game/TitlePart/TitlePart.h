@@ -87,14 +87,8 @@ struct STitleButton {
 // The eight buttons, by item id.
 extern const STitleButtonDesc TITLE_BUTTONS_DESC[TITLE_BUTTONS];
 
-// The part's work on the root task. Destroying it ends the title task.
-class CTWork_TitlePart : public ITaskWork {
-public:
-    ~CTWork_TitlePart() override;
-
-    CTaskInfo* titleTask = nullptr;
-    TaskFunc nextState = nullptr;  // null until a result arrives
-};
+// The part's work on the root task: the title task's slot, the state its result picks.
+class CTWork_TitlePart : public CTWork_GamePart {};
 
 class CTWork_Title : public ITaskWork {
 public:
@@ -150,8 +144,10 @@ private:
 // The part's entry (from the logo and from a game that returns to the title). A work still
 // attached is a logged box and the error result; any other failure is a fatal error report.
 STaskResult StartTitlePart(CTaskInfo* task);
+// While the title task lives; then the state its result picked, through TitlePartLeaveState.
 STaskResult TitlePartWaitState(CTaskInfo* task);
-STaskResult TitlePartLeaveState(CTaskInfo* task);
+// LeaveGamePart: the title part's leave state.
+inline constexpr TaskFunc TitlePartLeaveState = LeaveGamePart;
 // Only message 16 from the part's own title task counts: its result picks the next state.
 int OnTitlePartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
 // Where the extras return: the current work released, the title part next.

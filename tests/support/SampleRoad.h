@@ -7,6 +7,7 @@ namespace TestSupport {
 
 // From the start to a new game: the title's intro cut short by Enter as soon as the title shows,
 // then its first button ("はじめから", at (139, 427) 193 x 30) clicked, whatever has the focus.
-inline const std::string kTitleNewGame = "on:title : shown,key:13,on:title : menu ready,frames:2,click:235:442,";
+inline const std::string kTitleNewGame =
+    "on:title : shown,key:13,on:title : menu ready,frames:2,click:235:442,";
 
 }  // namespace TestSupport

@@ -395,7 +395,8 @@ TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsIt
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13,on:script : text 11 shown,end"));
+               TestSupport::kTitleNewGame +
+               ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13,on:script : text 11 shown,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("script : text 11 shown"));
     EXPECT_FALSE(app.LogHas("script : text 12 shown"));
@@ -495,7 +496,9 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     std::string shots;
     for (const int x : {kGate, kLamp, kBare})
         shots += "shot:" + std::to_string(x) + ":" + std::to_string(kBody) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
                                                        "on:script : theater anchor 2 waits,key:13,"
                                                        "on:script : text 18 shown," + shots + "ms:1500," + shots +
                                                        "key:13,on:script : text 10 shown,end"));
@@ -565,7 +568,9 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
     std::string shots = "frames:2,shot:30:130,";
     for (const auto& r : regions)
         shots += "shot:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> colours = InputShots();
     ASSERT_EQ(colours.size(), std::size(regions) + 1);
@@ -675,7 +680,8 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
     // load, F2 the save screen, F1 the settings (without scripted steps the sheet cancels itself).
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
+               TestSupport::kTitleNewGame +
+               "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
                "120,key:13,on:script : text 2 shown,frames:120,key:13,"
                "on:script : text 3 shown,frames:120,key:119,on:adventure : quick save,frames:60,key:13,frames:60,"
                "key:13,on:script : text 4 shown,frames:120,key:120,on:adventure : quick load query,frames:60,key:37,"
@@ -738,7 +744,8 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     // Enter moves on; F2 saves, F3 loads.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
+               TestSupport::kTitleNewGame +
+               "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
                "frames:2,key:40,frames:5,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                "on:save screen : saved into slot 2,frames:10,key:27,on:adventure : save screen closed,frames:10,"
                "key:13,on:script : text 3 shown,frames:120,key:114,on:save screen : page 0 shown (mode 1),"
@@ -835,7 +842,8 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
 TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
-               TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
+               TestSupport::kTitleNewGame +
+               "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
                "on:adventure : settings closed,frames:2,key:78,frames:2,key:78,frames:3,shot:1:1,frames:30");
     // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
     // of its list is "決定" (after the four directions); N, assign, OK.
@@ -894,7 +902,9 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "3D object : scene prepared");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", turned.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "script : 3D object look-at point");
-    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + ClickThrough(7, "on:ms after the first,end"));
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               ClickThrough(7, "on:ms after the first,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("3D object : scene prepared"));
     EXPECT_FALSE(app.LogHas("error : 3D object"));

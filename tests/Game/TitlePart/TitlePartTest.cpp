@@ -41,7 +41,7 @@ TEST(TitlePartTest, TheTitlesResultPicksTheNextState) {
         root.SetMoveFunc(TaskDoneFunc, nullptr);
         auto* work = AttachTaskWorkOf<CTWork_TitlePart>(&root);
         ASSERT_NE(work, nullptr);
-        work->titleTask = &title;
+        work->partTask = &title;
         STaskResultMsg message{row.sender, row.code, row.value};
         OnTitlePartMessage(&root, TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
         EXPECT_EQ(work->nextState, row.next);
@@ -49,7 +49,7 @@ TEST(TitlePartTest, TheTitlesResultPicksTheNextState) {
         EXPECT_EQ(g_RestoreSlot, row.slot);
         EXPECT_EQ(g_StartScenarioName, row.scenario);
         EXPECT_EQ(g_StartRecoveryName, row.scenario[0] ? u"_begin" : u"");
-        work->titleTask = nullptr;
+        work->partTask = nullptr;
         ASSERT_TRUE(ReleaseTaskWork(&root));
     }
     g_StartScenarioName.clear();

@@ -6,14 +6,15 @@
 
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/TaskSystem/TaskUtility.h"
+#include "Lib/dx/InputActions.h"
 
 constexpr DWORD LOGO_MOVE_PRIORITY = 100;
 constexpr DWORD LOGO_DRAW_PRIORITY = 1000;
 // The boot movie when "nBootMovie" is missing or names none of the boot movies.
 constexpr DWORD LOGO_DEFAULT_MOVIE = 2;
 // Newly pressed clicks, decide or cancel ask for the skip; so does a held fast-forward.
-constexpr ULONGLONG LOGO_SKIP_PRESSED = 0x1 | 0x2 | 0x80 | 0x100;
-constexpr ULONGLONG LOGO_SKIP_HELD = 0x1000;
+constexpr ULONGLONG LOGO_SKIP_PRESSED = INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL;
+constexpr ULONGLONG LOGO_SKIP_HELD = INPUT_FAST_FORWARD;
 
 enum ELogoPhase : DWORD {
     LOGO_PHASE_DONE = 0,

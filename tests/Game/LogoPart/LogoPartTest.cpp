@@ -995,7 +995,17 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
             << p.what << std::hex << " 0x" << (at(p.x, p.y) & 0xFFFFFF);
 }
 
+namespace {
+
 // ---- the logo and the title
+
+// Each line is in some record of the run's log, in the order given.
+void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+}
 
 // The lit pixels (each channel above `floor`) of the screenshot inside [left, right) x [top, bottom).
 size_t LitIn(const std::vector<DWORD>& screen, int left, int top, int right, int bottom, DWORD floor) {
@@ -1070,10 +1080,7 @@ TEST_F(LogoPartTest, TheLoadAndSettingsKeysWorkWithNothingFocused) {
     const std::vector<std::string> order = {"title : menu ready : 7 buttons, focus -1", "title : load screen opened",
                                             "title : load screen closed : slot -1",
                                             "title : menu ready : 7 buttons, focus 0", "title : settings opened"};
-    size_t next = 0;
-    for (const auto& record : app.LogRecords())
-        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+    ExpectLoggedInOrder(app, order);
     EXPECT_FALSE(app.LogHas("title : result"));
 }
 
@@ -1155,10 +1162,7 @@ TEST_F(LogoPartTest, TheTitleLoadsTheClearDataTheFirstGameSaved) {
                                             "save screen : load slot 1",
                                             "title : result 1, value 1", "adventure : start mode 1",
                                             "script : text 19 shown"};
-    size_t next = 0;
-    for (const auto& record : app.LogRecords())
-        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+    ExpectLoggedInOrder(app, order);
 }
 
 // Again on the first game's saves: the gallery's button, no longer grey, leads to the extras, which
@@ -1180,9 +1184,8 @@ TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
                                             "adventure : battle against \"霧の番人_挑戦\" prepared",
                                             "adventure : message \"霧の番人は光の中へしりぞいた。\"",
                                             "script : adventure end", "title : enter", "title : menu ready"};
-    size_t next = 0;
-    for (const auto& record : app.LogRecords())
-        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+    ExpectLoggedInOrder(app, order);
     EXPECT_FALSE(app.LogHas("script : text 1 shown")) << "the story's start is not played";
 }
+
+}  // namespace

@@ -327,6 +327,31 @@ STaskResult TaskDoneFunc(CTaskInfo*) {
     return TASK_DONE;
 }
 
+STaskResult EndTaskState(CTaskInfo* task) {
+    if (task) task->End();
+    return TASK_DONE;
+}
+
+CTWork_GamePart::~CTWork_GamePart() {
+    EndTask(partTask);
+}
+
+STaskResult LeaveGamePart(CTaskInfo* task) {
+    CTWork_GamePart* work = nullptr;
+    if (GetTaskWorkAs(task, &work) != S_OK || !work->nextState) {
+        Log(SRC_LOC, LOG_ERROR, u"error : game part : no next state");
+        return TASK_ERROR;
+    }
+    task->SetMoveFunc(work->nextState, nullptr);
+    task->SetMessageFunc(nullptr);
+    if (!ReleaseTaskWork(task)) {
+        Log(SRC_LOC, LOG_ERROR, u"error : game part : the work stays");
+        return TASK_ERROR;
+    }
+    SetGamePartId(0);
+    return TASK_DONE;
+}
+
 STaskResult StepToResumeFunc(CTaskInfo* task) {
     if (task) task->SetMoveFunc(nullptr, nullptr);
     return TASK_DONE;

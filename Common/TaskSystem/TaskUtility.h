@@ -163,6 +163,9 @@ STaskResult ReleaseTaskWorkFunc(CTaskInfo* task);
 STaskResult NoWorkReleaseFunc(CTaskInfo* task);
 // Answers done and does nothing else.
 STaskResult TaskDoneFunc(CTaskInfo* task);
+// Ends its own task as CTaskInfo::End does and answers done: the root task's last state, which
+// ends the program.
+STaskResult EndTaskState(CTaskInfo* task);
 // A wait of one frame: makes the task's resume function its move function and clears the
 // resume function. Installed with a resume function X, X runs from the frame after next.
 STaskResult StepToResumeFunc(CTaskInfo* task);
@@ -250,3 +253,18 @@ T* AttachPartWork(const SSrcLoc* location, CTaskInfo* task) {
     CTaskWorkAlloc<T> alloc;
     return static_cast<T*>(AttachPartWork(location, task, &alloc, typeid(T)));
 }
+
+// What a game part whose screen is a child task keeps on the root task: the screen task's owner
+// slot and the state that follows the part (null until the screen has told). Destroying it ends
+// the screen task.
+class CTWork_GamePart : public ITaskWork {
+public:
+    ~CTWork_GamePart() override;
+
+    CTaskInfo* partTask = nullptr;
+    TaskFunc nextState = nullptr;
+};
+// Such a part's last state: its next state becomes the move function (the resume function
+// cleared), the message function the default; the work is released at once and the game part
+// id becomes 0. Without a part work or a next state, or when the work stays: logged, error result.
+STaskResult LeaveGamePart(CTaskInfo* task);

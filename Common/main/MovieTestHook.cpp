@@ -24,6 +24,7 @@ struct SMovieHookItem {
 };
 
 bool g_ReleasePending = false;
+bool g_MoviePlaying = false;  // a movie played in the frame before
 
 std::vector<SMovieHookItem>& InrItems() {
     static std::vector<SMovieHookItem> items = [] {
@@ -63,7 +64,16 @@ void StepMovieTestHook() {
     }
     std::vector<SMovieHookItem>& items = InrItems();
     DWORD now = 0;
-    if (items.empty() || !Platform::DsmvTestPlayingTime(&now)) return;
+    if (items.empty()) return;
+    if (!Platform::DsmvTestPlayingTime(&now)) {
+        g_MoviePlaying = false;
+        return;
+    }
+    if (!g_MoviePlaying) {
+        for (SMovieHookItem& item : items)
+            item.done = false;
+        g_MoviePlaying = true;
+    }
     for (SMovieHookItem& item : items) {
         if (item.done || now < item.ms) continue;
         item.done = true;

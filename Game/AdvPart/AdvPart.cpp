@@ -55,7 +55,7 @@ int AdvPartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
         work->nextState = AdvPartEnter;
         break;
     case AdvPart::ADV_END_TITLE:
-        work->nextState = TitleEnterState;
+        work->nextState = StartTitlePart;
         break;
     default:
         return 0;

@@ -66,7 +66,7 @@ TEST_F(AdvPartTest, EndKindChoosesTheNextStateAndLeavesOnlyOutOfTheAdventure) {
     const SCase cases[] = {
         {AdvPart::ADV_END_LOAD, GameStartState, 7, 1},
         {AdvPart::ADV_END_RESTART, AdvPartEnter, 0, 0},
-        {AdvPart::ADV_END_TITLE, TitleEnterState, 0, 1},
+        {AdvPart::ADV_END_TITLE, StartTitlePart, 0, 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.kind);

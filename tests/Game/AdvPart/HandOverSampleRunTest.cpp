@@ -12,6 +12,7 @@
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/SampleRoad.h"
 #include "tests/support/TevaKit.h"
 #include "tools/lib/TevaWriter.h"
 
@@ -47,9 +48,11 @@ Goto *rest, -
     // The movie hook clicks at once; Enter answers the question with its first button. The run ends
     // with the battle's message.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,end");
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,end");
     // The part sign's display takes 3 s of them.
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
     const std::vector<std::string> order = {
         "adventure : movie 0 (skippable 1)",

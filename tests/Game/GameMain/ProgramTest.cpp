@@ -120,7 +120,7 @@ bool DestroyTopLevelWindows(const std::string& display) {
 }
 
 // A world with the script archive and external characters the start-up needs, and the sample
-// game's data tables.
+// game's data tables, logo and boot movie.
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest() {
@@ -131,8 +131,10 @@ protected:
         EXPECT_TRUE(TestSupport::WriteVarArchive(
             app.DataDir(),
             TestSupport::Join(TestSupport::VarRun("g", 2, false), TestSupport::VarRun("rv", 1, true))));
-        std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "dc.arc",
-                                   app.DataDir() / "dc.arc");
+        // The data tables, and the logo and boot movie that the logo part shows after the start-up.
+        for (const char* file : {"dc.arc", "gd.arc", "mv0002.bin"})
+            std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / file,
+                                       app.DataDir() / file);
         TestSupport::WriteGaijiData(app.DataDir());
         EXPECT_TRUE(TestSupport::WriteMinimalSkinData(app.DataDir()));
     }
@@ -199,7 +201,7 @@ TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...",
                       "desktop resolution", "window was created.",
                       "BootSetting :", "BootMode : ", "AvailableTextureMem", "main massage loop - enter",
-                      "game data : 5 characters, 5 profiles, 5 presets, 12 items", "logo part : start",
+                      "game data : 5 characters, 5 profiles, 6 presets, 12 items", "logo part : start",
                       "frame limit : 90", "shutdown application", "main massage loop - leave", "GameMain leave"});
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));

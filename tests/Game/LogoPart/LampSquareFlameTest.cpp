@@ -16,6 +16,7 @@
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/SampleRoad.h"
 #include "tests/support/HeadlessDevice.h"
 #include "tests/support/Object3DKit.h"
 
@@ -67,7 +68,7 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
     ASSERT_TRUE(std::filesystem::exists(sample / "ef.arc")) << "the sample data is built with the program";
     std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
     const std::filesystem::path first = app.ModuleDir() / "first.ppm", second = app.ModuleDir() / "second.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2500");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", first.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "3D object : scene prepared");
@@ -80,7 +81,7 @@ TEST(LampSquareFlameTest, TheFlamesTonguesRiseBetweenTwoFramesHalfASecondApart) 
         // Saku's item-get notice holds the prologue after his line until a key closes it.
         if (std::string_view(text) == "5") steps += "on:item notice : open,frames:12,key:13,";
     }
-    app.SetEnv("TALVONEX_TEST_INPUT", steps + "on:ms after the first,end");
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps + "on:ms after the first,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     EXPECT_FALSE(app.LogHas("error : 3D object"));
     // Each shot is under the camera the script had set by then: the last look-at point before it.

@@ -22,8 +22,12 @@
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/GfxTestGraphics.h"
 #include "tests/support/HeadlessDevice.h"
+#include "tests/support/ImageLoadKit.h"
 #include "tests/support/Object3DKit.h"
+#include "tests/support/SampleRoad.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TevaKit.h"
+#include "tests/support/VykKit.h"
 
 namespace {
 
@@ -143,8 +147,9 @@ std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* un
 }
 
 TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "240");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "540");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + "on:script : text 1 shown,frames:60,end");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("logo part : start"));
     EXPECT_TRUE(app.LogHas("movie : mv0000 skipped"));
@@ -167,12 +172,12 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
 // with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
-// the title comes back (it starts a new game, whose movie a key skips). The run leaves its saves
-// for the next one of the road.
+// the title comes back, now with the extras and the extra battle. The run leaves its saves for
+// the next one of the road.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "6000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "6300");
     // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -183,7 +188,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     // At the question's text Backspace opens the back log and Escape closes it; Enter moves on,
     // then Down and Enter pick the second answer.
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 2,
+               TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 2,
                             "on:script : text 10 shown,frames:30,key:8,frames:400,key:27,"
                             "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13,"
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
@@ -195,12 +200,12 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                             "on:save screen : saved into slot 1,frames:10,key:27,"
                             "on:staff roll : start,frames:60,key:13,"
-                            "on:title : enter,on:movie : mv0000 playing,frames:5,key:13,on:movie : mv0000 skipped,end"));
+                            "on:script : adventure end,on:title : menu ready,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     app.KeepState(RoadState("clear-data"));
     std::vector<unsigned> expected(std::begin(kTextsToTheQuestion), std::end(kTextsToTheQuestion));
     expected.insert(expected.end(), {12, 14, 16});
-    EXPECT_EQ(TextsShown(app, "title : enter"), expected);
+    EXPECT_EQ(TextsShown(app, "staff roll : start"), expected);
     EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a click, value 2"));
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
@@ -218,7 +223,8 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     const std::vector<std::string> ending = {"script : game clear",          "script : save screen opened",
                                              "save screen : saved into slot 1", "staff roll : start : kind=0",
                                              "staff roll : end : kind=0",    "script : staff roll returned",
-                                             "script : adventure end",       "title : enter"};
+                                             "script : adventure end",       "title : enter",
+                                             "title : menu of 8 buttons, completion flags 0x00000004"};
     size_t found = 0;
     for (const auto& record : app.LogRecords())
         if (found < ending.size() && Platform::Utf16ToUtf8(record.Text()).find(ending[found]) != std::string::npos)
@@ -300,7 +306,7 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
     const std::filesystem::path asked = app.ModuleDir() / "asked.ppm";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "4800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "5100");
     app.SetEnv("TALVONEX_SCREENSHOT", asked.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "question 1 : buttons wait");
     std::string steps = ClickThrough(std::size(kTextsToTheQuestion) - 1,
@@ -315,7 +321,7 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
     const size_t notice = steps.find(kCloseItemNotice);
     ASSERT_NE(notice, std::string::npos);
     steps.erase(notice, kCloseItemNotice.size() + 1);
-    app.SetEnv("TALVONEX_TEST_INPUT", steps);
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("question 1 : answer 1 chosen by a key, value 2"))
         << "texts shown: " << ::testing::PrintToString(TextsShown(app));
@@ -384,11 +390,12 @@ TEST_F(LogoPartTest, TheClearDataStartsASecondGameWithTheAnswerClickedBeforeTint
 // bust-ups of Akari and Ren stood before they left, the sky and no face.
 TEST_F(LogoPartTest, TheAnswerToTheLampSquaresQuestionWritesAuto01WithTheSkyAsItsThumbnail) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3100");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : text 10 shown");
     app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
                ClickThrough(std::size(kTextsToTheQuestion) - 1, "frames:120,key:13,on:script : text 11 shown,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("script : text 11 shown"));
@@ -480,7 +487,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     }
     for (const auto& folder : loose) std::filesystem::remove_all(folder);
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2700");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", first.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "theater : anchor 1 reached");
@@ -492,7 +499,9 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     std::string shots;
     for (const int x : {kGate, kLamp, kBare})
         shots += "shot:" + std::to_string(x) + ":" + std::to_string(kBody) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               ClickThrough(10, "on:script : text 17 shown,ms:900,key:13,"
                                                        "on:script : theater anchor 2 waits,key:13,"
                                                        "on:script : text 18 shown," + shots + "ms:1500," + shots +
                                                        "key:13,on:script : text 10 shown,end"));
@@ -551,7 +560,7 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
 // the wipe began, and the other the square.
 TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddleFrame) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", middle = app.ModuleDir() / "middle.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2300");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", start.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "script : transition 10 over 1200 ms");
@@ -566,7 +575,9 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
     std::string shots = "frames:2,shot:30:130,";
     for (const auto& r : regions)
         shots += "shot:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ",";
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               ClickThrough(7, "on:ms after the first,end", {{3, shots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<unsigned> colours = InputShots();
     ASSERT_EQ(colours.size(), std::size(regions) + 1);
@@ -600,7 +611,7 @@ TEST_F(LogoPartTest, TheBustUpsStandOnTheirOriginsAndTheWipeIsHalfWayInItsMiddle
 // is read by regions, away from the windows, with no face where Akari and Ren stood.
 TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSky) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2800");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3100");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     // The flame stands on the great lamp's post, the point the first camera looks at, and keeps to
@@ -620,7 +631,7 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
     };
     const std::string flameShots = flameAt(0, 50) + flameAt(-8, 30);
     app.SetEnv("TALVONEX_TEST_INPUT",
-               ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
+               TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 1, "end",
                             {{8, "frames:3," + flameShots + "ms:100," + flameShots},
                              {10, "frames:25," + flameShots}}));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
@@ -652,9 +663,11 @@ TEST_F(LogoPartTest, TheFlameBurnsOverTheSquareAndTheQuestionComesOverTheNightSk
 // The opening movie plays full screen: the night sky is dark blue at first and warm once the
 // great lamp is lit; a click ends it and the prologue follows.
 TEST_F(LogoPartTest, TheOpeningMoviePlaysUntilAClickAndThePrologueFollows) {
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "520");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "820");
     app.SetEnv("TALVONEX_TEST_MOVIE", "shot:500:80:80,shot:4000:80:80,click:4200");
-    app.SetEnv("TALVONEX_TEST_INPUT", "on:script : text 1 shown,end");
+    // The boot movie is skipped by a key before the hook's first time: its times are the opening's.
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               "on:logo : boot movie,key:13," + TestSupport::kTitleNewGame + "on:script : text 1 shown,end");
     ASSERT_EQ(app.Run(), 0) << app.Stderr();
     EXPECT_TRUE(app.LogHas("movie : mv0000 playing"));
     const auto shots = MovieShots();
@@ -689,6 +702,7 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
     // load, F2 the save screen, F1 the settings (without scripted steps the sheet cancels itself).
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
                "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
                "120,key:13,on:script : text 2 shown,frames:120,key:13,"
                "on:script : text 3 shown,frames:120,key:119,on:adventure : quick save,frames:60,key:13,frames:60,"
@@ -697,9 +711,9 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
                "on:adventure : running,on:script : text 3 shown,frames:120,key:113,"
                "on:adventure : save screen opened,frames:120,key:27,on:adventure : save screen closed,frames:30,"
                "key:112,on:adventure : settings closed,frames:60,key:13,on:script : text 4 shown,end");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3900");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"logo part : new game",
+    const std::vector<std::string> order = {"title : result 0",
                                             "adventure part : enter",
                                             "adventure : running \"main2\" at 0x00000000",
                                             "script : text 1 shown",
@@ -752,6 +766,7 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     // Enter moves on; F2 saves, F3 loads.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
                "on:script : text 1 shown,frames:120,key:13,on:script : text 2 shown,frames:120,key:113,on:save screen : page 0 shown (mode 0),"
                "frames:2,key:40,frames:5,key:13,on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
                "on:save screen : saved into slot 2,frames:10,key:27,on:adventure : save screen closed,frames:10,"
@@ -762,9 +777,9 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "save screen : page 0 shown (mode 1)");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3300");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"logo part : new game",
+    const std::vector<std::string> order = {"title : result 0",
                                             "adventure part : enter",
                                             "adventure : running \"main2\" at 0x00000000",
                                             "script : text 1 shown",
@@ -849,13 +864,14 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
 TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
                "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
                "on:adventure : settings closed,frames:2,key:78,frames:2,key:78,frames:3,shot:1:1,frames:30");
     // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
     // of its list is "決定" (after the four directions); N, assign, OK.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:300,select:1142:10,wait:100,select:1117:4,key:1153:78,wait:50,"
                                         "click:1120,wait:100,click:1");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "1200");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
 
     // Indices of the records that matter, in log order.
@@ -902,13 +918,15 @@ TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
 // script set.
 TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
     const std::filesystem::path shot = app.ModuleDir() / "shot.ppm", turned = app.ModuleDir() / "turned.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "2200");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "2500");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "3D object : scene prepared");
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", turned.string());
     app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "script : 3D object look-at point");
-    app.SetEnv("TALVONEX_TEST_INPUT", ClickThrough(7, "on:ms after the first,end"));
+    app.SetEnv("TALVONEX_TEST_INPUT",
+               TestSupport::kTitleNewGame +
+               ClickThrough(7, "on:ms after the first,end"));
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     ASSERT_TRUE(app.LogHas("3D object : scene prepared"));
     EXPECT_FALSE(app.LogHas("error : 3D object"));
@@ -998,3 +1016,198 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
         EXPECT_EQ(static_cast<bool>(TestSupport::RgbNear(at(p.x, p.y), p.colour, 24)), p.is)
             << p.what << std::hex << " 0x" << (at(p.x, p.y) & 0xFFFFFF);
 }
+
+namespace {
+
+// ---- the logo and the title
+
+// Each line is in some record of the run's log, in the order given.
+void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+}
+
+// The lit pixels (each channel above `floor`) of the screenshot inside [left, right) x [top, bottom).
+size_t LitIn(const std::vector<DWORD>& screen, int left, int top, int right, int bottom, DWORD floor) {
+    size_t lit = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const DWORD c = screen.at(static_cast<size_t>(y) * 800 + static_cast<size_t>(x));
+            lit += (c >> 16 & 0xFF) > floor && (c >> 8 & 0xFF) > floor && (c & 0xFF) > floor;
+        }
+    return lit;
+}
+
+// A first start, the title's intro played out: the 3D square's great lamp lights the middle of
+// the screen through the title picture, whose band under the menu is dark; the logo's name stands
+// in its box; the left column's four labels are white, the right column's three grey (no game
+// cleared yet: nothing of them brighter than 0x7F) and there is no fourth. A click on a grey
+// button is refused and changes nothing; the quit button's click starts the closing fade, which a
+// second click ends at once, and the program ends.
+TEST_F(LogoPartTest, TheFirstTitleShowsThePictureTheLogoAndThreeGreyButtonsAndQuits) {
+    const std::filesystem::path shot = app.ModuleDir() / "title.ppm";
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "title : menu ready");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : menu ready,frames:5,click:434:442,on:title : button 4 is grey,"
+                                      "frames:5,click:235:532,on:title : button 3,frames:2,click:600:300");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    EXPECT_TRUE(app.LogHas("logo : boot movie 2")) << "no \"nBootMovie\" above 1 yet";
+    EXPECT_TRUE(app.LogHas("movie : mv0002 playing"));
+    EXPECT_TRUE(app.LogHas("title : 3D background loaded"));
+    EXPECT_TRUE(app.LogHas("title : menu of 7 buttons, completion flags 0x00000000"));
+    EXPECT_TRUE(app.LogHas("title : menu ready : 7 buttons, focus 0")) << "no save yet: the focus on the new game";
+    for (const auto& record : app.LogRecords())
+        EXPECT_NE(Platform::Utf16ToUtf8(record.Text()), "title : button 4") << "a grey button is not activated";
+    EXPECT_FALSE(app.LogHas("title : result 3")) << "a grey button does nothing";
+    EXPECT_TRUE(app.LogHas("title : closing fade cut short"));
+    EXPECT_TRUE(app.LogHas("title : result 2, value 0"));
+    EXPECT_TRUE(app.LogHas("main massage loop - leave")) << "the root task's end ends the program";
+    EXPECT_FALSE(app.LogHas("frame limit"));
+
+    const std::vector<DWORD> screen = ReadScreenshot(shot);
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    // The picture: the lamp's lantern lit in the middle, the band under the menu dark.
+    EXPECT_GT(LitIn(screen, 340, 100, 460, 220, 150), 500u) << "the 3D square's lantern";
+    EXPECT_LT(LitIn(screen, 560, 555, 780, 590, 40), 20u) << "the dark band";
+    // The logo: its name's strokes, near white, inside the logo's box.
+    EXPECT_GT(LitIn(screen, 40, 190, 340, 290, 200), 2000u) << "the logo's name";
+    // The buttons: white labels in the left column, none brighter than the grey on the right.
+    for (int row = 0; row < 4; ++row) {
+        const int top = 427 + 30 * row;
+        EXPECT_GT(LitIn(screen, 170, top + 5, 300, top + 25, 200), 40u) << "label " << row;
+        if (row < 3) {
+            EXPECT_EQ(LitIn(screen, 370, top + 5, 500, top + 25, 0x90), 0u) << "grey label " << row + 4;
+            EXPECT_GT(LitIn(screen, 370, top + 5, 500, top + 25, 0x60), 20u) << "grey label " << row + 4;
+        }
+    }
+    // No fourth button on the right: no frame and no label where the extra battle would be.
+    EXPECT_EQ(LitIn(screen, 338, 517, 531, 547, 0x60), 0u);
+    EXPECT_GT(LitIn(screen, 139, 517, 332, 547, 0x60), 40u) << "while the quit button stands there";
+}
+
+// An intro cut short by a click leaves nothing focused; the load key opens the load screen all
+// the same, and back from it without a slot the menu returns (focus on the new game: no save).
+// The settings key opens the settings over the title.
+TEST_F(LogoPartTest, TheLoadAndSettingsKeysWorkWithNothingFocused) {
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,click:600:300,on:title : menu ready,frames:5,key:114,"
+                                      "on:save screen : page 0 shown (mode 1),frames:5,key:27,on:title : menu ready,"
+                                      "frames:5,key:112,on:title : settings opened,frames:5,end");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"title : menu ready : 7 buttons, focus -1", "title : load screen opened",
+                                            "title : load screen closed : slot -1",
+                                            "title : menu ready : 7 buttons, focus 0", "title : settings opened"};
+    ExpectLoggedInOrder(app, order);
+    EXPECT_FALSE(app.LogHas("title : result"));
+}
+
+// What the front door can't do without is a fatal error: a "logo.png" that is no picture, a
+// "title.vyk" of two images (0x8007049C). Loose files of the data folder win over gd.arc.
+TEST_F(LogoPartTest, ABrokenLogoOrTitleImageIsAFatalError) {
+    TestSupport::CTempDir scratch;
+    TestSupport::WriteVyk(scratch, "title.vyk",
+                          TestSupport::CImageLoadWorld::Container(
+                              {TestSupport::PatternGreyPng(16, 16), TestSupport::PatternGreyPng(16, 16)}));
+    const struct {
+        const char* file;
+        std::filesystem::path from;
+        const char* logged;
+    } cases[] = {{"logo.png", {}, "error : logo : \"logo.png\" in gd.arc"},
+                 {"title.vyk", scratch.File("title.vyk"), "title.vyk holds 2 images, not one"}};
+    for (const auto& c : cases) {
+        TestSupport::CAppRun run;
+        std::filesystem::copy(app.DataDir(), run.DataDir(), std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(run.DataDir() / "gd");
+        if (c.from.empty())
+            std::ofstream(run.DataDir() / "gd" / c.file, std::ios::binary) << "not a picture";
+        else
+            std::filesystem::copy_file(c.from, run.DataDir() / "gd" / c.file);
+        run.SetEnv("ALSOFT_DRIVERS", "null");
+        run.SetEnv("TALVONEX_FRAME_LIMIT", "1500");
+        run.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+        ASSERT_EQ(run.Run({}, std::chrono::seconds(300)), 0) << c.file;
+        EXPECT_TRUE(run.LogHas(c.logged)) << c.file;
+        EXPECT_NE(run.Stderr().find("アプリケーションを終了します。"), std::string::npos) << c.file;
+        EXPECT_FALSE(run.LogHas("title : menu ready")) << c.file;
+    }
+}
+
+// The boot logo state steps 1, 2, 3, 0 from one start to the next. Enter pressed as the logo part
+// starts, before the wait screen has closed, or in the frames before the movie, skips nothing: the
+// boot movie plays to its end; a fast-forward (Ctrl) held as it starts skips it.
+TEST_F(LogoPartTest, TheBootLogoStateCyclesFromStartToStartAndOnlyTheMoviesOwnInputSkipsIt) {
+    app.SetEnv("TALVONEX_TEST_MOVIE", "");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "1500");
+    std::vector<int> states;
+    for (int start = 0; start < 4; ++start) {
+        const bool early = start < 2;
+        // While the wait screen closes; then in the frames before the movie, which its start forgets.
+        const char* earlyStep = start == 0 ? "on:logo part : start,key:13," : "on:logo : skippable,key:13,";
+        app.SetEnv("TALVONEX_TEST_INPUT", early ? std::string(earlyStep) + "on:title : enter,end"
+                                                : std::string("on:logo : boot movie,key:17,on:title : enter,end"));
+        ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+        int state = -1;
+        for (const auto& record : app.LogRecords())
+            std::sscanf(Platform::Utf16ToUtf8(record.Text()).c_str(), "logo : boot logo state %d", &state);
+        states.push_back(state);
+        EXPECT_EQ(app.LogHas("logo : movie skipped"), !early) << start;
+        EXPECT_EQ(app.LogHas("movie : mv0002 ended"), early) << start;
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 0}));
+}
+
+// The road's third run, on what the first game left: the title comes with the extras and the
+// extra battle, its focus on the load button since a slot file exists; Enter opens the load
+// screen; back from it without a slot the menu returns focused on load again; Enter once more, and
+// no.01 (the clear data) loads (yes to the query), and "main2" starts again with the line only a
+// night seen through shows.
+TEST_F(LogoPartTest, TheTitleLoadsTheClearDataTheFirstGameSaved) {
+    ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : menu ready,frames:5,key:13,on:save screen : page 0 shown (mode 1),"
+                                      "frames:5,key:27,on:title : load screen closed,on:title : menu ready,frames:5,"
+                                      "key:13,on:save screen : page 0 shown (mode 1),"
+                                      "frames:2,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
+                                      "on:script : text 19 shown,end");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"title : menu of 8 buttons, completion flags 0x00000004",
+                                            "title : menu ready : 8 buttons, focus 1", "title : button 1",
+                                            "title : load screen opened", "title : load screen closed : slot -1",
+                                            "title : menu ready : 8 buttons, focus 1", "title : load screen opened",
+                                            "save screen : load slot 1",
+                                            "title : result 1, value 1", "adventure : start mode 1",
+                                            "script : text 19 shown"};
+    ExpectLoggedInOrder(app, order);
+}
+
+// Again on the first game's saves: the gallery's button, no longer grey, leads to the extras, which
+// are not built yet and return to the title at once. The extra battle's button starts a new game
+// in "ExtraBattle" at "_begin", where the party of three meets the mist warden at level 5; won,
+// the warden's line comes, and the scenario's end brings the title back.
+TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
+    ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:442,"
+                                      "on:title : extras mode 0,on:title : shown,key:13,on:title : menu ready,"
+                                      "frames:2,click:434:532,on:adventure : message,frames:60,key:13,"
+                                      "on:script : adventure end,on:title : menu ready,end");
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
+    const std::vector<std::string> order = {"title : result 3, value 0", "title : extras mode 0", "title : enter",
+                                            "title : button 7", "title : result 6, value 0",
+                                            "adventure : battle against \"霧の番人_挑戦\" prepared",
+                                            "adventure : message \"霧の番人は光の中へしりぞいた。\"",
+                                            "script : adventure end", "title : enter", "title : menu ready"};
+    ExpectLoggedInOrder(app, order);
+    EXPECT_FALSE(app.LogHas("script : text 1 shown")) << "the story's start is not played";
+}
+
+}  // namespace

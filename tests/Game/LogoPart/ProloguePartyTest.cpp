@@ -12,6 +12,7 @@
 
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/SampleRoad.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(ProloguePartyTest, FriendsJoinAndTheGiftsNoticeHoldsTheStoryUntilItCloses) 
     ASSERT_TRUE(std::filesystem::exists(sample / "dc.arc")) << "the sample data is built with the program";
     std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
     app.SetEnv("ALSOFT_DRIVERS", "null");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "3300");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     // Enter moves on from each text once it has typed out; the notice after Saku's line (text 5)
     // waits 90 frames for its key; the street's three texts lead to the square.
@@ -31,7 +32,7 @@ TEST(ProloguePartyTest, FriendsJoinAndTheGiftsNoticeHoldsTheStoryUntilItCloses) 
         steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
     steps += "on:item notice : open,frames:90,key:13,";
     for (int lamp = 0; lamp < 3; ++lamp) steps += "on:script : text 13 shown,frames:120,key:13,";
-    app.SetEnv("TALVONEX_TEST_INPUT", steps + "on:party : recover,end");
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps + "on:party : recover,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(480)), 0) << app.Stderr();
 
     for (const char* line : {"character : \"蓮\" from preset \"蓮_序章\"", "character : \"朔\" from preset \"朔_序章\"",

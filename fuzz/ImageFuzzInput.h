@@ -14,7 +14,6 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 
 namespace FuzzImage {
 

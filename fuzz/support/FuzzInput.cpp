@@ -11,7 +11,6 @@
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 
 namespace FuzzSupport {

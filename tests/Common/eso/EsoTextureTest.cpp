@@ -160,4 +160,25 @@ TEST(EsoTextureTest, DeviceLossAndResetReleaseAndRestoreObjectTextures) {
     EsoReleaseTextureList(&player);
 }
 
+TEST(EsoTextureTest, DeviceLossReachesTheHighestObjectWhenTheOnesBelowAreFreed) {
+    CEsoWorld eso;
+    WritePicture(eso, "spark.png", 16, 16);
+    CESOTextureNameList player;
+    const INT index = Load(u"spark.png", &player);
+    CTestTexture* texture = EsoGetTexture(index);
+    ASSERT_NE(texture, nullptr);
+    CTest3DObject* below[] = {eso.Object(), eso.Object(), eso.Object()};
+    CTest3DObject* top = eso.Object();
+    for (CTest3DObject* object : below)
+        EsoUnUseObject(object);
+    top->m_TextureIndex = index;
+    ASSERT_EQ(texture->CreateVideoTexture(&top->m_pVideoTexture, false), S_OK);
+
+    ReleaseAllEsoObjectTextures();
+    EXPECT_EQ(top->m_pVideoTexture, nullptr);
+    RestoreAllEsoObjectTextures();
+    EXPECT_NE(top->m_pVideoTexture, nullptr);
+    EsoReleaseTextureList(&player);
+}
+
 }  // namespace

@@ -130,12 +130,18 @@ TEST(EsoTextureTest, LimitsAndFailuresAreLoggedAndRefused) {
     EXPECT_EQ(EsoAllocTexture(), 7);
 }
 
+// A 16 x 16 picture loaded into the texture pool: its texture, and its index in `index`.
+CTestTexture* LoadSpark(CEsoWorld& eso, CESOTextureNameList* player, INT* index) {
+    WritePicture(eso, "spark.png", 16, 16);
+    *index = Load(u"spark.png", player);
+    return EsoGetTexture(*index);
+}
+
 TEST(EsoTextureTest, DeviceLossAndResetReleaseAndRestoreObjectTextures) {
     CEsoWorld eso;
-    WritePicture(eso, "spark.png", 16, 16);
     CESOTextureNameList player;
-    const INT index = Load(u"spark.png", &player);
-    CTestTexture* texture = EsoGetTexture(index);
+    INT index = -1;
+    CTestTexture* texture = LoadSpark(eso, &player, &index);
     ASSERT_NE(texture, nullptr);
     CTest3DObject* owner = eso.Object();
     CTest3DObject* borrower = eso.Object();
@@ -162,15 +168,14 @@ TEST(EsoTextureTest, DeviceLossAndResetReleaseAndRestoreObjectTextures) {
 
 TEST(EsoTextureTest, DeviceLossReachesTheHighestObjectWhenTheOnesBelowAreFreed) {
     CEsoWorld eso;
-    WritePicture(eso, "spark.png", 16, 16);
-    CESOTextureNameList player;
-    const INT index = Load(u"spark.png", &player);
-    CTestTexture* texture = EsoGetTexture(index);
-    ASSERT_NE(texture, nullptr);
     CTest3DObject* below[] = {eso.Object(), eso.Object(), eso.Object()};
     CTest3DObject* top = eso.Object();
     for (CTest3DObject* object : below)
         EsoUnUseObject(object);
+    CESOTextureNameList player;
+    INT index = -1;
+    CTestTexture* texture = LoadSpark(eso, &player, &index);
+    ASSERT_NE(texture, nullptr);
     top->m_TextureIndex = index;
     ASSERT_EQ(texture->CreateVideoTexture(&top->m_pVideoTexture, false), S_OK);
 

@@ -1,7 +1,7 @@
-// A slot file: the verified load (the digest, then the parse of the same bytes), and where that
-// refuses it the plain load as the save screen reads a slot, each with the header, its thumbnail
-// into a 100 x 75 surface and the body into local save data, over a small loaded cast and the
-// device. What reads back is written again.
+// A slot file: the verified load (the digest, then the parse of the same bytes), then the plain
+// load as the save screen reads a slot, with the header, its thumbnail into a 100 x 75 surface
+// and the body into local save data, over a small loaded cast and the device. What reads back is
+// written again.
 #include <cstdint>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzSupport::WriteInput("Talvonex001.bin", std::string_view(reinterpret_cast<const char*>(data), size));
     targets.Reset();
     SLocalSaveHeader header{};
-    if (FAILED(ReadVerifiedLocalSaveFile(path.c_str(), &header, &targets.thumbnail, &targets.save))) {
-        // Nearly every changed input fails the digest: the plain load still takes it apart.
-        targets.Reset();
-        header = {};
-        if (FAILED(ReadLocalSaveFile(path.c_str(), &header, &targets.thumbnail, &targets.save))) return 0;
-    }
+    // As a slot is loaded: the digest, then the parse of the same bytes, the thumbnail skipped.
+    ReadVerifiedLocalSaveFile(path.c_str(), &header, nullptr, &targets.save);
+    // As the save screen reads a slot, with its thumbnail: nearly every changed input failed the
+    // digest above and is taken apart here.
+    header = {};
+    if (FAILED(ReadLocalSaveFile(path.c_str(), &header, &targets.thumbnail, &targets.save))) return 0;
     CRWFile output;
     FuzzSupport::OpenMemoryFile({}, &output);
     if (FAILED(WriteLocalSave(&output, &header, &targets.thumbnail, &targets.save))) __builtin_trap();

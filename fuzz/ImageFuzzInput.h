@@ -14,7 +14,6 @@
 #include "Lib/user/vyk/VykKeys.h"
 #include "Lib/user/vyk/VykLoader.h"
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 
 namespace FuzzImage {
 
@@ -71,11 +70,11 @@ inline bool PngSize(const uint8_t* data, size_t size, DWORD* width, DWORD* heigh
 }
 
 // Whether a decode may be spent on every image of the vyk container that starts at `start` in
-// the file (keyed for "fuzz.vyk"): at most maxImages of them, no part above kMaxPixels. A
-// container the reader refuses passes, since its readers refuse it before decoding. The
-// handle's position is not moved.
-inline bool VykWorthDecoding(HANDLE file, ULONGLONG start, DWORD maxImages) {
-    static const std::vector<BYTE> material = VykKeyBlock("fuzz.vyk");
+// the file, keyed by the file name its readers open it under: at most maxImages of them, no part
+// above kMaxPixels. A container the reader refuses passes, since its readers refuse it before
+// decoding. The handle's position is not moved.
+inline bool VykWorthDecoding(HANDLE file, ULONGLONG start, DWORD maxImages, const char* keyName = "fuzz.vyk") {
+    const std::vector<BYTE> material = VykKeyBlock(keyName);
     CPim004Loader loader;
     if (loader.OpenHandleAt(file, start, material.data(), static_cast<DWORD>(material.size())) != PIM_OK)
         return true;

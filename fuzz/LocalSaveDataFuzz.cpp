@@ -1,6 +1,6 @@
-// The body of a slot file: bytes read as an "LSD_" chunk into fresh local save data (the private
-// data set's four blocks with every subsystem's part, the thumbnail, the history), over a small
-// loaded cast and the device (the thumbnails are surfaces). What reads back is written again.
+// The body of a slot file: bytes read as an "LSD_" chunk into local save data (the private data
+// set's four blocks with every subsystem's part, the thumbnail, the history), over a small loaded
+// cast and the device (the thumbnails are surfaces). What reads back is written again.
 #include <cstdint>
 
 #include "Game/SaveData/PrivateSaveData.h"
@@ -13,18 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CFuzzGameData world;
     FuzzSupport::Graphics();
     if (size > 0x100000) return 0;
-    const std::u16string path =
-        FuzzSupport::WriteInput("local.bin", std::string_view(reinterpret_cast<const char*>(data), size));
-    CLocalSaveData save;
-    if (FAILED(save.Init())) __builtin_trap();
+    // Set up once, as the game sets up the data it loads every save into; each input starts from
+    // its reset state.
+    static CLocalSaveData save;
+    static const bool ready = SUCCEEDED(save.Init());
+    if (!ready || FAILED(save.Reset())) __builtin_trap();
     {
+        // In memory, as the slot reader hands the body over.
         CRWFile input;
-        if (FAILED(input.Open(path.c_str(), true, false, false))) __builtin_trap();
+        FuzzSupport::OpenMemoryFile(std::string_view(reinterpret_cast<const char*>(data), size), &input);
         if (FAILED(save.Read(&input))) return 0;
     }
-    const std::u16string again = FuzzSupport::WriteInput("local2.bin", "");
     CRWFile output;
-    if (FAILED(output.Open(again.c_str(), true, true, true))) __builtin_trap();
+    FuzzSupport::OpenMemoryFile({}, &output);
     if (FAILED(save.Write(&output))) __builtin_trap();
     return 0;
 }

@@ -1,6 +1,7 @@
-// A slot file: the digest check with the verified load, the header with its thumbnail into a
-// 100 x 75 surface, and the body into fresh local save data, over a small loaded cast and the
-// device. What reads back is written again.
+// A slot file: the verified load (the digest, then the parse of the same bytes), then the plain
+// load as the save screen reads a slot, with the header, its thumbnail into a 100 x 75 surface
+// and the body into local save data, over a small loaded cast and the device. What reads back is
+// written again.
 #include <cstdint>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -10,31 +11,43 @@
 #include "fuzz/support/FuzzGraphics.h"
 #include "fuzz/support/FuzzInput.h"
 
+namespace {
+
+// Set up once, as the game sets up the data it loads every save into.
+struct SLoadTargets {
+    CLocalSaveData save;
+    CSSurface thumbnail;
+
+    SLoadTargets() {
+        // The save data's own thumbnail is a surface of the device.
+        CGraphics* graphics = FuzzSupport::Graphics();
+        if (FAILED(save.Init()) || FAILED(thumbnail.CreateSystemMemory(graphics, 100, 75, 0))) __builtin_trap();
+    }
+    // Each input starts from the reset state; the thumbnail's pixels are only ever written.
+    void Reset() {
+        if (FAILED(save.Reset())) __builtin_trap();
+    }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::Quiet();
     static CFuzzGameData world;
-    CGraphics* graphics = FuzzSupport::Graphics();
+    static SLoadTargets targets;
     if (size > 0x100000) return 0;
     const std::u16string path =
         FuzzSupport::WriteInput("Talvonex001.bin", std::string_view(reinterpret_cast<const char*>(data), size));
-    {
-        // The verified load: the digest, then the parse of the same bytes.
-        CLocalSaveData verified;
-        if (FAILED(verified.Init())) __builtin_trap();
-        SLocalSaveHeader header{};
-        ReadVerifiedLocalSaveFile(path.c_str(), &header, nullptr, &verified);
-        verified.Release();
-    }
-    CSSurface thumbnail;
-    if (FAILED(thumbnail.CreateSystemMemory(graphics, 100, 75, 0))) __builtin_trap();
-    CLocalSaveData save;
-    if (FAILED(save.Init())) __builtin_trap();
+    targets.Reset();
     SLocalSaveHeader header{};
-    if (FAILED(ReadLocalSaveFile(path.c_str(), &header, &thumbnail, &save))) return 0;
-
-    const std::u16string again = FuzzSupport::WriteInput("Talvonex002.bin", "");
+    // As a slot is loaded: the digest, then the parse of the same bytes, the thumbnail skipped.
+    ReadVerifiedLocalSaveFile(path.c_str(), &header, nullptr, &targets.save);
+    // As the save screen reads a slot, with its thumbnail: nearly every changed input failed the
+    // digest above and is taken apart here.
+    header = {};
+    if (FAILED(ReadLocalSaveFile(path.c_str(), &header, &targets.thumbnail, &targets.save))) return 0;
     CRWFile output;
-    if (FAILED(output.Open(again.c_str(), true, true, true))) __builtin_trap();
-    if (FAILED(WriteLocalSave(&output, &header, &thumbnail, &save))) __builtin_trap();
+    FuzzSupport::OpenMemoryFile({}, &output);
+    if (FAILED(WriteLocalSave(&output, &header, &targets.thumbnail, &targets.save))) __builtin_trap();
     return 0;
 }

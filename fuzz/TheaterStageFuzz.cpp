@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view pack = parts.size() > 1 ? parts[1] : std::string_view();
     {
         const CFuzzFile file(pack);
-        if (!FuzzImage::VykWorthDecoding(file.Handle(), 0, kMaxImages)) return 0;
+        // Keyed by its file name, as the stage opens it.
+        if (!FuzzImage::VykWorthDecoding(file.Handle(), 0, kMaxImages, "stage.vyk")) return 0;
     }
     FuzzSupport::WriteData("btf/stage.vgs", parts[0]);
     FuzzSupport::WriteData("btf/stage.vyk", pack);

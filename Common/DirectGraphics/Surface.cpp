@@ -194,9 +194,7 @@ HRESULT CSurface::FillArgb(DWORD argb) {
     D3DLOCKED_RECT locked{};
     HRESULT hr = m_pSurface->LockRect(&locked, nullptr, 0);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
-    BYTE* row = static_cast<BYTE*>(locked.pBits);
-    for (UINT y = 0; y < m_Height; ++y, row += locked.Pitch) {
-        BYTE* p = row;
+    const auto fillRow = [&](BYTE* p) {
         for (UINT x = 0; x < m_Width; ++x, p += layout.bytes) {
             switch (layout.bytes) {
                 case 1:
@@ -215,6 +213,15 @@ HRESULT CSurface::FillArgb(DWORD argb) {
                     break;
             }
         }
+    };
+    BYTE* const first = static_cast<BYTE*>(locked.pBits);
+    BYTE* row = first;
+    for (UINT y = 0; y < m_Height; ++y, row += locked.Pitch) {
+        // Where the value covers whole pixels, every row after the first is a copy of it.
+        if (y > 0 && layout.bytes <= sizeof(pixel))
+            std::memcpy(row, first, static_cast<size_t>(m_Width) * layout.bytes);
+        else
+            fillRow(row);
     }
     hr = m_pSurface->UnlockRect();
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -154,17 +155,17 @@ CSaveSync& CSaveSync::Text(std::u16string& text, DWORD maxUnits, const WCHAR* fi
         return FAILED(hr) ? InrFail(hr, field, u"text can't be written", static_cast<DWORD>(text.size())) : *this;
     }
     // The field starts as the text held (a stored count of 0 leaves it), padded with zeros;
-    // a field of a record's size needs no allocation.
+    // a field of a record's size needs no allocation, and a large one is zeroed once.
     WCHAR small[kSmallTextUnits];
-    std::u16string large;
+    std::unique_ptr<WCHAR[]> large;
     WCHAR* buffer = small;
     if (maxUnits > kSmallTextUnits) {
-        large.resize(maxUnits);
-        buffer = large.data();
+        large = std::make_unique_for_overwrite<WCHAR[]>(maxUnits);
+        buffer = large.get();
     }
     const size_t kept = std::min<size_t>(text.size(), maxUnits - 1);
     std::copy_n(text.data(), kept, buffer);
-    std::fill(buffer + kept, buffer + maxUnits, u'\0');
+    std::memset(buffer + kept, 0, (maxUnits - kept) * sizeof(WCHAR));
     const HRESULT hr = io.ReadString(m_file, buffer, static_cast<INT>(maxUnits * sizeof(WCHAR)));
     if (FAILED(hr)) return InrFail(hr, field, u"text can't be read", static_cast<DWORD>(hr));
     const std::u16string_view read(buffer, maxUnits);
@@ -258,11 +259,16 @@ HRESULT SyncSaveListHeader(CSaveSync& s, DWORD tag, DWORD& count, HRESULT wrongT
 }
 
 HRESULT MakeEmptyObjectState(std::vector<BYTE>* out) {
-    std::vector<BYTE> empty;
-    CSaveSync s(empty, u"empty object state");
-    DWORD none = 0;
-    HRESULT hr = SyncSaveListHeader(s, MakeSaveTag("AdPr"), none, E_INVALIDARG);
-    if (SUCCEEDED(hr)) hr = SyncSaveListHeader(s, MakeSaveTag("AdvO"), none, E_INVALIDARG);
-    if (SUCCEEDED(hr)) *out = std::move(empty);
-    return hr;
+    // Every manager resets to these same bytes, dozens of them for each local save data set up:
+    // they are made once.
+    static std::vector<BYTE> empty;
+    static const HRESULT made = [] {
+        CSaveSync s(empty, u"empty object state");
+        DWORD none = 0;
+        HRESULT hr = SyncSaveListHeader(s, MakeSaveTag("AdPr"), none, E_INVALIDARG);
+        if (SUCCEEDED(hr)) hr = SyncSaveListHeader(s, MakeSaveTag("AdvO"), none, E_INVALIDARG);
+        return hr;
+    }();
+    if (SUCCEEDED(made)) *out = empty;
+    return made;
 }

@@ -1,5 +1,6 @@
 #include "Common/eso/EsoObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -20,6 +21,9 @@ constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr WORD kIndices[6] = {0, 1, 2, 2, 1, 3};
 
 std::unique_ptr<CTest3DObject[]> g_pObjects;
+// One past the highest slot taken since the pool was made: the device's loss and reset, which
+// visit every object in use, need not walk the thousands never taken.
+INT g_ObjectsEnd = 0;
 
 D3DXMATRIX Identity() {
     D3DXMATRIX m;
@@ -460,6 +464,7 @@ HRESULT EsoCreateObjects() {
     }
     CTest3DObject& root = g_pObjects[0];
     root.m_InUse = true;
+    g_ObjectsEnd = 1;
     root.m_Visible = true;
     return S_OK;
 }
@@ -468,6 +473,7 @@ void EsoFreeObjects() {
     if (!g_pObjects) return;
     for (INT i = 0; i < ESO_OBJECT_POOL_SIZE; ++i) g_pObjects[i].Release();
     g_pObjects.reset();
+    g_ObjectsEnd = 0;
 }
 
 CTest3DObject* EsoGetObject(INT index) {
@@ -490,6 +496,7 @@ INT EsoNewObject() {
         if (object.m_InUse) continue;
         object.Release();
         object.m_InUse = true;
+        g_ObjectsEnd = std::max(g_ObjectsEnd, i + 1);
         return i;
     }
     LogMsgBox(SRC_LOC, nullptr, MB_ICONERROR, u"CTestESOPlay::GetNewObject", u"オブジェクト確保できません。最大を超えました。");
@@ -549,13 +556,13 @@ HRESULT EsoDrawTree(CTest3DObject* start, DWORD group, SEsoDrawContext* context)
 }
 
 void ReleaseAllEsoObjectTextures() {
-    for (INT i = 0; g_pObjects && i < ESO_OBJECT_POOL_SIZE; ++i) {
+    for (INT i = 0; g_pObjects && i < g_ObjectsEnd; ++i) {
         if (g_pObjects[i].m_InUse) g_pObjects[i].ReleaseTexture();
     }
 }
 
 void RestoreAllEsoObjectTextures() {
-    for (INT i = 0; g_pObjects && i < ESO_OBJECT_POOL_SIZE; ++i) {
+    for (INT i = 0; g_pObjects && i < g_ObjectsEnd; ++i) {
         if (g_pObjects[i].m_InUse) g_pObjects[i].RestoreTexture();
     }
 }

@@ -41,6 +41,11 @@ bool InrFailed(bool reading) {
 
 }  // namespace
 
+// A coverage-guided fuzz build traces every compare: here the only ones count bytes, which tells
+// the fuzzer nothing and, traced at every byte of every record, costs more than the CRC.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 DWORD Crc16Update(const void* data, DWORD length, WORD* state) {
     WORD crc = state ? *state : 0;
     const auto* p = static_cast<const BYTE*>(data);

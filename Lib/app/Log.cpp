@@ -1,5 +1,4 @@
 #include "Lib/app/Log.h"
-#include "Lib/app/LogDefFileHeard.h"
 #include "Lib/app/LogScriptAnswer.h"
 
 #include <atomic>
@@ -11,7 +10,6 @@
 #include "Platform/gfx/DxErr.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/SystemMessage.h"
 #include "Platform/win/WinFile.h"

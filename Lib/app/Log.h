@@ -42,6 +42,9 @@ HRESULT LogV(const SSrcLoc* location, DWORD level, const WCHAR* format, Platform
 HRESULT LogHrV(HRESULT hr, const SSrcLoc* location, DWORD level, const WCHAR* format,
                Platform::FormatArgs args);
 int LogDefFileErrorV(const SSrcLoc* location, const WCHAR* format, Platform::FormatArgs args);
+// Whether a definition-file error goes anywhere: the log file, the second hook or the debugger
+// output. None does in a fuzz run, where neither the line nor its text need be made.
+bool LogDefFileErrorHeard();
 
 template <class... A>
 HRESULT Log(const SSrcLoc* location, DWORD level, const WCHAR* format, const A&... args) {

@@ -1,5 +1,6 @@
 #include "Lib/app/MD5.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -92,7 +93,12 @@ template <size_t... I>
 
 void CMD5::InrCompress(const BYTE* block) {
     DWORD x[16];
-    LoadWords(x, block, std::make_index_sequence<16>());
+    // On a little-endian machine the words are the block's bytes: one copy, checked once in a
+    // checked build, where 64 single-byte loads would each be checked.
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(x, block, sizeof x);
+    else
+        LoadWords(x, block, std::make_index_sequence<16>());
     DWORD a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
     Steps(a, b, c, d, x, std::make_index_sequence<64>());
     m_state[0] += a;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Lib/app/CRC.h"
-#include "Lib/app/LogDefFileHeard.h"
+#include "Lib/app/Log.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinFile.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "Platform/win/CodePage.h"
@@ -264,13 +265,14 @@ struct CMovieDecoder::SImpl {
     void QueueSound(const AVFrame* frame) {
         const int room = av->swr_get_out_samples(resampler, frame->nb_samples);
         if (room <= 0) return;
-        std::vector<SHORT> converted(static_cast<size_t>(room) * 2);
-        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.data())};
+        // Left unfilled: the resampler writes what is read back.
+        const auto converted = std::make_unique_for_overwrite<SHORT[]>(static_cast<size_t>(room) * 2);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.get())};
         const int made = av->swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
                                      frame->nb_samples);
         if (made <= 0) return;
         if (soundQueue.size() / 2 + static_cast<size_t>(made) > kQueuedSoundFramesMax) return;
-        soundQueue.insert(soundQueue.end(), converted.begin(), converted.begin() + made * 2);
+        soundQueue.insert(soundQueue.end(), converted.get(), converted.get() + made * 2);
     }
 
     void DecodeSound(const AVPacket* piece) {

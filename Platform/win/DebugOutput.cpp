@@ -1,5 +1,4 @@
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 
 #include <atomic>
 #include <cstdio>

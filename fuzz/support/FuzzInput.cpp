@@ -11,8 +11,8 @@
 #include "Lib/app/File.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
+#include "Platform/win/WinFile.h"
 
 namespace FuzzSupport {
 namespace {
@@ -63,6 +63,13 @@ std::u16string WriteInput(const std::string& name, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return Platform::Utf8ToUtf16(path);
+}
+
+void OpenMemoryFile(std::string_view bytes, CRWFile* file) {
+    const HANDLE memory = Platform::CreateMemoryFile(std::string(bytes));
+    const HRESULT hr = file->DuplicateFrom(memory);
+    CloseHandle(memory);
+    if (FAILED(hr)) __builtin_trap();
 }
 
 std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write) {

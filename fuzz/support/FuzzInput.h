@@ -11,6 +11,8 @@
 
 #include "Platform/win/WinTypes.h"
 
+class CRWFile;
+
 namespace FuzzSupport {
 
 // Once per process: message boxes answer at once and debug output goes nowhere, so that the
@@ -22,6 +24,9 @@ void Quiet();
 const std::string& InputFolder();
 // Writes the bytes as a file of the input folder; answers its path as the program names paths.
 std::u16string WriteInput(const std::string& name, std::string_view bytes);
+// The bytes as a fresh file in memory at its first byte, as a reader gets a file read whole
+// (no disk is touched); traps when it fails.
+void OpenMemoryFile(std::string_view bytes, CRWFile* file);
 // What the writer puts into a fresh file of the input folder; traps when it fails.
 std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write);
 // The same for an object that writes itself into a file.

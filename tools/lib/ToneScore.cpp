@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace Tools {
@@ -13,6 +14,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxSeconds = 600.0;
 
+enum class EWave { Noise, Sine, Square, Triangle, Saw, Unknown };
+
 struct SNote {
     double start = 0;
     double duration = 0;
@@ -20,6 +23,7 @@ struct SNote {
     double pitch = 0;
     double amplitude = 0;
     std::map<std::string, double> options;
+    EWave kind = EWave::Unknown;  // of the wave, named before rendering
 };
 
 bool ParsePitch(const std::string& word, double* hz) {
@@ -46,11 +50,22 @@ bool ParsePitch(const std::string& word, double* hz) {
     return true;
 }
 
-double Wave(const std::string& wave, double phase) {
+EWave WaveKind(const std::string& wave) {
+    static const std::pair<const char*, EWave> kKinds[] = {{"noise", EWave::Noise},
+                                                           {"sine", EWave::Sine},
+                                                           {"square", EWave::Square},
+                                                           {"triangle", EWave::Triangle},
+                                                           {"saw", EWave::Saw}};
+    for (const auto& [name, kind] : kKinds)
+        if (wave == name) return kind;
+    return EWave::Unknown;
+}
+
+double Wave(EWave wave, double phase) {
     const double t = phase - std::floor(phase);
-    if (wave == "sine") return std::sin(2 * kPi * t);
-    if (wave == "square") return t < 0.5 ? 0.6 : -0.6;  // scaled to sound about as loud as a sine
-    if (wave == "triangle") return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
+    if (wave == EWave::Sine) return std::sin(2 * kPi * t);
+    if (wave == EWave::Square) return t < 0.5 ? 0.6 : -0.6;  // scaled to sound about as loud as a sine
+    if (wave == EWave::Triangle) return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
     return (2 * t - 1) * 0.7;  // saw
 }
 
@@ -81,7 +96,7 @@ void Render(const SNote& n, DWORD rate, WORD channels, std::vector<float>& mix) 
         if (n.duration - t < release) env = std::min(env, (n.duration - t) / release);
         if (decay > 0) env *= std::exp(-t / decay);
         double v = 0;
-        if (n.wave == "noise") {
+        if (n.kind == EWave::Noise) {
             seed = seed * 1664525u + 1013904223u;
             noise += lowpass * ((seed >> 8) / 8388608.0 - 1 - noise);
             v = noise;
@@ -89,7 +104,7 @@ void Render(const SNote& n, DWORD rate, WORD channels, std::vector<float>& mix) 
             double hz = n.pitch + (slide - n.pitch) * (t / n.duration);
             if (vibrato > 0) hz *= 1 + 0.01 * std::sin(2 * kPi * vibrato * t);
             phase += hz / rate;
-            v = Wave(n.wave, phase);
+            v = Wave(n.kind, phase);
         }
         v *= env * n.amplitude;
         for (WORD c = 0; c < channels; ++c)
@@ -174,11 +189,11 @@ bool RenderScore(const std::string& text, SPcm* pcm, SScoreLoop* loop, std::stri
         }
     }
     // Written so that a number that is no number (nan) fails too: times become sample counts.
-    for (const SNote& n : notes) {
+    // The wave is named once here, not at every sample.
+    for (SNote& n : notes) {
         if (!(n.start >= 0 && n.duration > 0 && n.amplitude >= 0 && n.amplitude <= 1)) return fail("a bad note");
-        if (n.wave != "noise" && n.wave != "sine" && n.wave != "square" && n.wave != "triangle" &&
-            n.wave != "saw")
-            return fail("unknown wave " + n.wave);
+        n.kind = WaveKind(n.wave);
+        if (n.kind == EWave::Unknown) return fail("unknown wave " + n.wave);
         length = std::max(length, n.start + n.duration);
     }
     if (!(length > 0 && length <= kMaxSeconds)) return fail("length out of range");

@@ -10,6 +10,13 @@
 
 namespace {
 
+// A coverage-guided fuzz build traces every compare, the sanitizers' own checks too: in these
+// per-pixel paths none depends on a pixel's value, so tracing them tells the fuzzer nothing and
+// costs more than the pixel.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#endif
+
 // Each layout's samples for one source pixel: Own gives red, green, blue and alpha; One gives
 // the byte that feeds every channel when the target names one (channel >= 0). Channel numbers
 // are taken unsigned, so any value stays inside the pixel.
@@ -181,6 +188,10 @@ DWORD ConvertTo(SDecodeTarget& t, const BYTE* source, DWORD y, DWORD count, cons
     }
     return PIM_OK;
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 DWORD ConvertNothing(SDecodeTarget&, const BYTE*, DWORD, DWORD, const BYTE*) {
     return PIM_OK;

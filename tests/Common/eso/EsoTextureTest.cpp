@@ -130,12 +130,18 @@ TEST(EsoTextureTest, LimitsAndFailuresAreLoggedAndRefused) {
     EXPECT_EQ(EsoAllocTexture(), 7);
 }
 
+// A 16 x 16 picture loaded into the texture pool: its texture, and its index in `index`.
+CTestTexture* LoadSpark(CEsoWorld& eso, CESOTextureNameList* player, INT* index) {
+    WritePicture(eso, "spark.png", 16, 16);
+    *index = Load(u"spark.png", player);
+    return EsoGetTexture(*index);
+}
+
 TEST(EsoTextureTest, DeviceLossAndResetReleaseAndRestoreObjectTextures) {
     CEsoWorld eso;
-    WritePicture(eso, "spark.png", 16, 16);
     CESOTextureNameList player;
-    const INT index = Load(u"spark.png", &player);
-    CTestTexture* texture = EsoGetTexture(index);
+    INT index = -1;
+    CTestTexture* texture = LoadSpark(eso, &player, &index);
     ASSERT_NE(texture, nullptr);
     CTest3DObject* owner = eso.Object();
     CTest3DObject* borrower = eso.Object();
@@ -157,6 +163,26 @@ TEST(EsoTextureTest, DeviceLossAndResetReleaseAndRestoreObjectTextures) {
     const std::vector<DWORD> texels = eso.world.gfx.ReadTexture(owner->m_pVideoTexture->GetTexture());
     ASSERT_EQ(texels.size(), 256u);
     EXPECT_EQ(texels[5 * 16 + 9], CImageLoadWorld::KnownArgb(9, 5));
+    EsoReleaseTextureList(&player);
+}
+
+TEST(EsoTextureTest, DeviceLossReachesTheHighestObjectWhenTheOnesBelowAreFreed) {
+    CEsoWorld eso;
+    CTest3DObject* below[] = {eso.Object(), eso.Object(), eso.Object()};
+    CTest3DObject* top = eso.Object();
+    for (CTest3DObject* object : below)
+        EsoUnUseObject(object);
+    CESOTextureNameList player;
+    INT index = -1;
+    CTestTexture* texture = LoadSpark(eso, &player, &index);
+    ASSERT_NE(texture, nullptr);
+    top->m_TextureIndex = index;
+    ASSERT_EQ(texture->CreateVideoTexture(&top->m_pVideoTexture, false), S_OK);
+
+    ReleaseAllEsoObjectTextures();
+    EXPECT_EQ(top->m_pVideoTexture, nullptr);
+    RestoreAllEsoObjectTextures();
+    EXPECT_NE(top->m_pVideoTexture, nullptr);
     EsoReleaseTextureList(&player);
 }
 

@@ -8,10 +8,8 @@
 #include <thread>
 
 #include "Lib/app/CRC.h"
-#include "Lib/app/LogDefFileHeard.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/DebugOutput.h"
-#include "Platform/win/DebugOutputDiscard.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinSync.h"
 #include "Platform/win/WinTime.h"

@@ -10,6 +10,8 @@
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Game/GameMain/GameObjects.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "tests/support/SoundKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -87,6 +89,38 @@ TEST(TitlePartTest, WithoutInterfaceAnimationTheTitleWaitsHiddenAndShowsComplete
     EndTask(task);
     world.Frame();
     g_SystemInf.SetInterfaceAnimation(true);
+}
+
+// A grey button (the first title has three) answers a decide with the refusal sound alone: the
+// title stays idle and reports nothing.
+TEST(TitlePartTest, AGreyButtonAnswersWithTheRefusalSoundAndTheTitleStays) {
+    TestSupport::CWindowUiWorld world;
+    TestSupport::CSoundWorld sound{false};
+    ASSERT_TRUE(TestSupport::StartTestSystemSounds(world.dir.Path()));
+    const char* bin = std::getenv("TALVONEX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::filesystem::copy_file(std::filesystem::path(bin) / "data" / "gd.arc", world.dir.Path() / "gd.arc");
+    g_SystemInf.SetInterfaceAnimation(false);
+    CTaskInfo* task = nullptr;
+    ASSERT_EQ(CreateTitleTask(&task, nullptr, TITLE_MOVE_PRIORITY, TITLE_DRAW_PRIORITY), S_OK);
+    auto* work = dynamic_cast<CTWork_Title*>(task->GetWork());
+    ASSERT_NE(work, nullptr);
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return work->m_Phase == TITLE_PHASE_IDLE; }));
+    const STitleButton* grey = nullptr;
+    for (const STitleButton& button : work->m_Buttons)
+        if (button.item && button.disabled) grey = &button;
+    ASSERT_NE(grey, nullptr) << "no grey button on a first title";
+    StopStaticSe(STATIC_SE_ALL);
+    const GsUIF::SUIFNotify decide{GsUIF::UIF_NOTIFY_DECIDE, grey->item};
+    work->OnNotify(&decide);
+    world.Frame();
+    for (DWORD se = 0; se < STATIC_SE_COUNT; ++se)
+        EXPECT_EQ(IsStaticSePlaying(se), se == SYSTEM_SE_REFUSED) << "system sound " << se;
+    EXPECT_EQ(work->m_Phase, TITLE_PHASE_IDLE);
+    EndTask(task);
+    world.Frame();
+    g_SystemInf.SetInterfaceAnimation(true);
+    TestSupport::StopTestSystemSounds();
 }
 
 }  // namespace

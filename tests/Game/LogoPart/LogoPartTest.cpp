@@ -1070,8 +1070,9 @@ TEST_F(LogoPartTest, TheFirstTitleShowsThePictureTheLogoAndThreeGreyButtonsAndQu
 
     const std::vector<DWORD> screen = ReadScreenshot(shot);
     ASSERT_EQ(screen.size(), 800u * 600u);
-    // The picture: the lamp's lantern lit in the middle, the band under the menu dark.
-    EXPECT_GT(LitIn(screen, 340, 100, 460, 220, 150), 500u) << "the 3D square's lantern";
+    // The picture: the lamp's lantern lit in the middle (its near-white core flickers with the
+    // flame between about 450 and 600 pixels; covered it has none), the band under the menu dark.
+    EXPECT_GT(LitIn(screen, 340, 100, 460, 220, 150), 200u) << "the 3D square's lantern";
     EXPECT_LT(LitIn(screen, 560, 555, 780, 590, 40), 20u) << "the dark band";
     // The logo: its name's strokes, near white, inside the logo's box.
     EXPECT_GT(LitIn(screen, 40, 190, 340, 290, 200), 2000u) << "the logo's name";

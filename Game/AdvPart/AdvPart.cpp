@@ -11,7 +11,6 @@
 
 CTWork_AdvPart::~CTWork_AdvPart() {
     ReleaseBackLogTexture();
-    EndTask(adventureTask);
 }
 
 HRESULT GetAdvPartWork(CTaskInfo* task, CTWork_AdvPart** out) {
@@ -26,7 +25,7 @@ STaskResult AdvPartEnter(CTaskInfo* task) {
     task->SetMessageFunc(AdvPartMessage);
     Log(SRC_LOC, LOG_REPORT, u"adventure part : enter");
     const HRESULT hr =
-        AdvPart::CreateAdventureTask(&work->adventureTask, task, AdvPart::ADV_TASK_MOVE_PRIORITY, nullptr);
+        AdvPart::CreateAdventureTask(&work->partTask, task, AdvPart::ADV_TASK_MOVE_PRIORITY, nullptr);
     if (FAILED(hr)) {
         ReportExitErrorHr(SRC_LOC, hr);
         return TASK_ERROR;
@@ -44,7 +43,7 @@ int AdvPartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
         return 0;
     }
     const auto* result = reinterpret_cast<const STaskResultMsg*>(arg);
-    if (!result || !result->task || result->task != work->adventureTask) return 0;
+    if (!result || !result->task || result->task != work->partTask) return 0;
     switch (result->code) {
     case AdvPart::ADV_END_LOAD:
         g_RestoreSlot = result->value;
@@ -85,11 +84,5 @@ STaskResult AdvPartLeave(CTaskInfo* task) {
             if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : leaving the adventure : hr=0x%08x", hr);
         }
     }
-    task->SetMoveFunc(next, nullptr);
-    task->SetMessageFunc(nullptr);
-    if (!ReleaseTaskWork(task)) {
-        Log(SRC_LOC, LOG_ERROR, u"error : adventure part : the work stays");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
+    return LeaveGamePart(task);
 }

@@ -6,15 +6,11 @@
 
 #include "Common/TaskSystem/TaskUtility.h"
 
-class CTWork_AdvPart : public ITaskWork {
+// The adventure task is the part's screen task (partTask).
+class CTWork_AdvPart : public CTWork_GamePart {
 public:
-    // Releases the back log's picture and ends the adventure task.
+    // Releases the back log's picture; the base then ends the adventure task.
     ~CTWork_AdvPart() override;
-
-    // The child that carries the adventure work; null while none runs.
-    CTaskInfo* adventureTask = nullptr;
-    // The root task's state after the adventure has ended; null while it runs.
-    TaskFunc nextState = nullptr;
 };
 
 // The part's entry state, installed by the game-start chain. A work still attached is the calling
@@ -23,7 +19,8 @@ STaskResult AdvPartEnter(CTaskInfo* task);
 // The root task's message function while the part runs: message 16 from the adventure task, kind
 // 0 (load the slot of the value), 1 (again) or 2 (title); anything else is ignored.
 int AdvPartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
-// Releases the part's work and hands the root task to the chosen state.
+// Leaves the adventure (its save data and the game's hook, unless it starts again), then the part
+// as every game part leaves (LeaveGamePart).
 STaskResult AdvPartLeave(CTaskInfo* task);
 // E_INVALIDARG for a null argument, 0x80040203 without a work, 0x80040204 for another work.
 HRESULT GetAdvPartWork(CTaskInfo* task, CTWork_AdvPart** out);

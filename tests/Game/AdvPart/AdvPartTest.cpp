@@ -27,7 +27,7 @@ protected:
         EXPECT_TRUE(AddTaskToParent(nullptr, root, 0));
         work = AttachPartWork<CTWork_AdvPart>(SRC_LOC, root);
         root->SetMessageFunc(AdvPartMessage);
-        adventure = CreateTask(SRC_LOC, &work->adventureTask, u"adventure");
+        adventure = CreateTask(SRC_LOC, &work->partTask, u"adventure");
         adventure->SetMoveFunc(TaskDoneFunc, nullptr);
         EXPECT_TRUE(AddTaskToParent(root, adventure, 0));
     }
@@ -73,7 +73,7 @@ TEST_F(AdvPartTest, EndKindChoosesTheNextStateAndLeavesOnlyOutOfTheAdventure) {
         if (!root->GetWork()) {
             work = AttachPartWork<CTWork_AdvPart>(SRC_LOC, root);
             root->SetMessageFunc(AdvPartMessage);
-            adventure = CreateTask(SRC_LOC, &work->adventureTask, u"adventure");
+            adventure = CreateTask(SRC_LOC, &work->partTask, u"adventure");
             adventure->SetMoveFunc(TaskDoneFunc, nullptr);
             ASSERT_TRUE(AddTaskToParent(root, adventure, 0));
         }

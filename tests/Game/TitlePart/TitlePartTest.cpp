@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Common/Initial/StartupChain.h"
@@ -59,19 +60,42 @@ TEST(TitlePartTest, TheTitlesResultPicksTheNextState) {
     g_RestoreSlot = 0;
 }
 
+// A title task over the sample's gd.arc (its pictures and scene), with the interface animation
+// off, ended with the test; the system sounds when asked for.
+class TitleTaskTest : public ::testing::Test {
+protected:
+    ~TitleTaskTest() override {
+        if (task) EndTask(task);
+        world.Frame();
+        g_SystemInf.SetInterfaceAnimation(true);
+        if (sounds) TestSupport::StopTestSystemSounds();
+    }
+    void Start(bool withSounds = false) {
+        if (withSounds) {
+            sound.emplace(false);
+            ASSERT_TRUE(sounds = TestSupport::StartTestSystemSounds(world.dir.Path()));
+        }
+        const char* bin = std::getenv("TALVONEX_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        std::filesystem::copy_file(std::filesystem::path(bin) / "data" / "gd.arc", world.dir.Path() / "gd.arc");
+        g_SystemInf.SetInterfaceAnimation(false);
+        ASSERT_EQ(CreateTitleTask(&task, nullptr, TITLE_MOVE_PRIORITY, TITLE_DRAW_PRIORITY), S_OK);
+        work = dynamic_cast<CTWork_Title*>(task->GetWork());
+        ASSERT_NE(work, nullptr);
+    }
+
+    TestSupport::CWindowUiWorld world;
+    std::optional<TestSupport::CSoundWorld> sound;
+    bool sounds = false;
+    CTaskInfo* task = nullptr;
+    CTWork_Title* work = nullptr;
+};
+
 // With the interface animation off the intro is skipped from its first frame: the task stays
 // hidden until the 3D square has loaded, and is then shown complete: picture and menu opaque, at
-// their size. The sample's gd.arc holds the title's pictures and scene.
-TEST(TitlePartTest, WithoutInterfaceAnimationTheTitleWaitsHiddenAndShowsComplete) {
-    TestSupport::CWindowUiWorld world;
-    const char* bin = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    std::filesystem::copy_file(std::filesystem::path(bin) / "data" / "gd.arc", world.dir.Path() / "gd.arc");
-    g_SystemInf.SetInterfaceAnimation(false);
-    CTaskInfo* task = nullptr;
-    ASSERT_EQ(CreateTitleTask(&task, nullptr, TITLE_MOVE_PRIORITY, TITLE_DRAW_PRIORITY), S_OK);
-    auto* work = dynamic_cast<CTWork_Title*>(task->GetWork());
-    ASSERT_NE(work, nullptr);
+// their size.
+TEST_F(TitleTaskTest, WithoutInterfaceAnimationTheTitleWaitsHiddenAndShowsComplete) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     bool shownEarly = false, loadedHidden = false;
     ASSERT_TRUE(world.FrameUntilEvent([&] {
         const bool shown = (task->GetStateFlags() & TASK_SHOWN) != 0;
@@ -86,25 +110,12 @@ TEST(TitlePartTest, WithoutInterfaceAnimationTheTitleWaitsHiddenAndShowsComplete
     EXPECT_EQ(work->m_MenuAlpha, 255);
     EXPECT_EQ(work->m_MenuScaleX, 1.0f);
     EXPECT_EQ(work->m_MenuScaleY, 1.0f);
-    EndTask(task);
-    world.Frame();
-    g_SystemInf.SetInterfaceAnimation(true);
 }
 
-// A grey button (the first title has three) answers a decide with the refusal sound alone: the
-// title stays idle and reports nothing.
-TEST(TitlePartTest, AGreyButtonAnswersWithTheRefusalSoundAndTheTitleStays) {
-    TestSupport::CWindowUiWorld world;
-    TestSupport::CSoundWorld sound{false};
-    ASSERT_TRUE(TestSupport::StartTestSystemSounds(world.dir.Path()));
-    const char* bin = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    std::filesystem::copy_file(std::filesystem::path(bin) / "data" / "gd.arc", world.dir.Path() / "gd.arc");
-    g_SystemInf.SetInterfaceAnimation(false);
-    CTaskInfo* task = nullptr;
-    ASSERT_EQ(CreateTitleTask(&task, nullptr, TITLE_MOVE_PRIORITY, TITLE_DRAW_PRIORITY), S_OK);
-    auto* work = dynamic_cast<CTWork_Title*>(task->GetWork());
-    ASSERT_NE(work, nullptr);
+// A grey button (the first title has three) answers a decide with the refusal sound alone, and
+// the title stays idle.
+TEST_F(TitleTaskTest, AGreyButtonAnswersWithTheRefusalSoundAndTheTitleStays) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
     ASSERT_TRUE(world.FrameUntilEvent([&] { return work->m_Phase == TITLE_PHASE_IDLE; }));
     const STitleButton* grey = nullptr;
     for (const STitleButton& button : work->m_Buttons)
@@ -117,10 +128,6 @@ TEST(TitlePartTest, AGreyButtonAnswersWithTheRefusalSoundAndTheTitleStays) {
     for (DWORD se = 0; se < STATIC_SE_COUNT; ++se)
         EXPECT_EQ(IsStaticSePlaying(se), se == SYSTEM_SE_REFUSED) << "system sound " << se;
     EXPECT_EQ(work->m_Phase, TITLE_PHASE_IDLE);
-    EndTask(task);
-    world.Frame();
-    g_SystemInf.SetInterfaceAnimation(true);
-    TestSupport::StopTestSystemSounds();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Platform/gfx/GfxTestHooks.h"
@@ -88,6 +91,26 @@ double CpuFrame(F draw, bool threadClock = false) {
                                : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Platform::GfxWaitIdle(g_Graphics.m_pDevice);
     return seconds;
+}
+
+// A screen's frame against the same picture drawn directly, side by side in each iteration (after
+// `refill`, which puts back what a frame used up), by this thread's CPU clock; counters
+// "<name>_us", "direct_us" and their "ratio".
+template <class R, class F, class G>
+void CompareFrames(benchmark::State& state, const char* name, R refill, F frame, G direct) {
+    refill();
+    CpuFrame(frame, true);
+    CpuFrame(direct, true);
+    double frameSeconds = 0, directSeconds = 0;
+    for (auto _ : state) {
+        refill();
+        directSeconds += CpuFrame(direct, true);
+        frameSeconds += CpuFrame(frame, true);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["direct_us"] = directSeconds * 1e6 / frames;
+    state.counters[std::string(name) + "_us"] = frameSeconds * 1e6 / frames;
+    state.counters["ratio"] = directSeconds > 0 ? frameSeconds / directSeconds : 0;
 }
 
 }  // namespace Bench

@@ -170,20 +170,8 @@ void BM_InquirySceneFrame(benchmark::State& state) {
         failed |= FAILED(sprite.Draw(&g_Graphics, nullptr));
         g_Graphics.SetPointFilter(0);
     };
-    Refill(work, &cutIn, &directPlaying);
-    Bench::CpuFrame(sceneFrame, true);
-    Bench::CpuFrame(directFrame, true);
-    double sceneSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        Refill(work, &cutIn, &directPlaying);
-        directSeconds += Bench::CpuFrame(directFrame, true);
-        sceneSeconds += Bench::CpuFrame(sceneFrame, true);
-    }
+    Bench::CompareFrames(state, "scene", [&] { Refill(work, &cutIn, &directPlaying); }, sceneFrame, directFrame);
     if (failed) state.SkipWithError("a frame failed to draw");
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["direct_us"] = directSeconds * 1e6 / frames;
-    state.counters["scene_us"] = sceneSeconds * 1e6 / frames;
-    state.counters["ratio"] = directSeconds > 0 ? sceneSeconds / directSeconds : 0;
     sprite.Release();
     cutIn.ReleaseTextureList();
     cutIn.Stop();

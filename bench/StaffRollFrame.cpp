@@ -110,20 +110,8 @@ void BM_StaffRollFrame(benchmark::State& state) {
         }
         g_Graphics.SetPointFilter(0);
     };
-    fill();
-    Bench::CpuFrame(sceneFrame, true);
-    Bench::CpuFrame(directFrame, true);
-    double sceneSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        fill();
-        directSeconds += Bench::CpuFrame(directFrame, true);
-        sceneSeconds += Bench::CpuFrame(sceneFrame, true);
-    }
+    Bench::CompareFrames(state, "scene", fill, sceneFrame, directFrame);
     if (failed) state.SkipWithError("a frame failed to draw");
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["direct_us"] = directSeconds * 1e6 / frames;
-    state.counters["scene_us"] = sceneSeconds * 1e6 / frames;
-    state.counters["ratio"] = directSeconds > 0 ? sceneSeconds / directSeconds : 0;
     EndTask(slot);
     world.Frame();
 }

@@ -89,18 +89,8 @@ void BM_TitleFrame(benchmark::State& state) {
                 sprite.Add(button.item->GetAbsoluteX() - 5, button.item->GetAbsoluteY() - 6, &glow, 200);
         failed |= FAILED(sprite.Draw(&g_Graphics, nullptr));
     };
-    Bench::CpuFrame(titleFrame, true);
-    Bench::CpuFrame(directFrame, true);
-    double titleSeconds = 0, directSeconds = 0;
-    for (auto _ : state) {
-        directSeconds += Bench::CpuFrame(directFrame, true);
-        titleSeconds += Bench::CpuFrame(titleFrame, true);
-    }
+    Bench::CompareFrames(state, "title", [] {}, titleFrame, directFrame);
     if (failed) state.SkipWithError("a frame failed to draw");
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["direct_us"] = directSeconds * 1e6 / frames;
-    state.counters["title_us"] = titleSeconds * 1e6 / frames;
-    state.counters["ratio"] = directSeconds > 0 ? titleSeconds / directSeconds : 0;
     sprite.Release();
     EndTask(task);
     world.Frame();

@@ -29,6 +29,9 @@ SGfxGraphicsOptions ProgramDevice() {
 CWindowUiWorld::CWindowUiWorld()
     : m_Registry("TALVONEX_REGISTRY", dir.File("registry.reg").string()), gfx(ProgramDevice()) {
     ResetEngineState();
+    // The pointer lives on between worlds: where an earlier test clicked a button, this one's
+    // first click would land on it again.
+    g_InputPlus.SetMousePosition(0);
     Platform::SetTimeSource([this] { return m_Now.load(); });
     const std::string folder = dir.Path().string() + "/";
     dir.Write("registry.reg", ProgramRegistryText(folder, folder, folder));

@@ -109,7 +109,7 @@ TEST_F(HandOverCommandsTest, ClickWaitWithoutPassOnEndsAutoModeAndWaitsForAClick
     EXPECT_EQ(world.CaseReached(), 0u) << "waits although auto mode was on";
     EXPECT_EQ(world.Work()->Windows().waitIconPush, 1);
     world.ui.Press(INPUT_LEFT_CLICK);
-    EXPECT_TRUE(world.ui.FrameUntilEvent([&] { return world.CaseReached() == 1u; }));
+    EXPECT_TRUE(Reached(0, 3));
     EXPECT_EQ(world.Work()->Windows().waitIconPush, 0);
 }
 
@@ -124,7 +124,7 @@ TEST_F(HandOverCommandsTest, FastForwardHeldFromBeforeKeepsWaitingUntilPressedAg
     }
     EXPECT_EQ(world.CaseReached(), 0u);
     world.ui.Press(INPUT_FAST_FORWARD);
-    EXPECT_TRUE(world.ui.FrameUntilEvent([&] { return world.CaseReached() == 1u; }));
+    EXPECT_TRUE(Reached(0, 3));
 }
 
 TEST_F(HandOverCommandsTest, ClickWaitWithPassOnPassesInAutoAndSkipMode) {

@@ -16,6 +16,13 @@
 #include "Game/battlepart/battlescripthandler/BattleTextCommands.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleScriptKit.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundDevice.h"
+#include "Common/SoundControl/SoundRequest.h"
+#include "tests/support/SoundKit.h"
+#include "tools/lib/FileBytes.h"
+#include "tools/lib/LumaviWriter.h"
 #include "tools/lib/TevaCompiler.h"
 #include "tools/lib/TevaWriter.h"
 
@@ -153,6 +160,49 @@ TEST_F(BattleTextCommandsTest, ABalloonShowsFourLinesAndLogsTheRest) {
     EXPECT_EQ(w.Frame(), S_OK);
     EXPECT_TRUE(w.adv.ui.log.HasRecord("balloon 0, voice 131073 : a\nb\nc\nd"));
     EXPECT_TRUE(w.adv.ui.log.HasRecord("balloon line 5 left out : e"));
+}
+
+// With the sound device and a voice pack "v0000" of two half-second voices.
+class BattleTextVoiceTest : public BattleTextCommandsTest {
+protected:
+    BattleTextVoiceTest() {
+        std::vector<std::vector<BYTE>> voices(2);
+        for (auto& stream : voices)
+            EXPECT_TRUE(Tools::EncodeLumaviStream(TestSupport::MakeTestTone(22050), 0.0f, 0, 0, &stream));
+        EXPECT_TRUE(Tools::WriteFileBytes(w.adv.ui.dir.File("v0000").string(), Tools::MakeLumaviPack(voices)));
+        EXPECT_TRUE(StartSoundDevice(nullptr));
+        EXPECT_TRUE(RegisterSoundStateInterfaces(&g_SndManager));
+        EXPECT_TRUE(RegisterSoundBanks(&g_SndManager));
+    }
+    ~BattleTextVoiceTest() override {
+        g_SndManager.Clear();
+        ShutdownSoundDevice();
+    }
+    // A frame of 16 ms on the sound's clock and the window's; the script's run.
+    HRESULT Frame() {
+        TestSupport::CSoundWorld::Advance(44100 * 16 / 1000);
+        return w.Frame(16);
+    }
+
+    TestSupport::CSoundWorld sound{false};
+};
+
+// A voiced text waits for its voice and then 250 ms, flag 0x8 or not: the voice started.
+TEST_F(BattleTextVoiceTest, AVoicedTextWaitsForTheVoiceAndThen250Ms) {
+    g_BattleCtrl.SetFlags(BATTLE_CTRL_LONG_AUTO_WAIT);
+    Local(1) = 0;
+    ASSERT_EQ(Start("AutoAdvance 1\nText 1, 500002, \"Voiced.\"\nSet l1, 1\nEndSection\n"), S_OK);
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_TRUE(IsVoicePlaying(2));
+    EXPECT_NE(g_BattleCtrl.GetFlags() & BATTLE_CTRL_VOICE_STARTED, 0u);
+    ASSERT_TRUE(w.adv.ui.FrameUntilEvent([&] {
+        TestSupport::CSoundWorld::Advance(44100 * 16 / 1000);
+        EXPECT_EQ(w.script.Run(nullptr, &w.work), 1);
+        return w.script.GetWaitTimer().remaining > 0;
+    }));
+    EXPECT_FALSE(IsVoicePlaying(0)) << "the timer starts once the voice has ended";
+    EXPECT_EQ(w.script.GetWaitTimer().remaining, static_cast<INT>(BATTLE_TEXT_WAIT_MS));
+    EXPECT_EQ(Local(1), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SoundControl/SoundDevice.h"
 #include "Common/SoundControl/SoundRequest.h"
+#include "tests/support/ScreenKit.h"
 #include "tests/support/SoundKit.h"
 #include "tools/lib/FileBytes.h"
 #include "tools/lib/LumaviWriter.h"
@@ -78,6 +79,24 @@ TEST_F(BattleTextCommandsTest, TheAutomaticWaitLastsItsDelayOnTheClock) {
         EXPECT_EQ(w.Frame(step), S_OK);
         EXPECT_EQ(Local(1), 1u);
     }
+}
+
+// The battle's message window on screen (the skin's window at 100, 420 with its name window 44
+// pixels above): the speaker's name in the name window, the line in the window, nothing above.
+// The test font draws only kana, as boxes of the cell.
+TEST_F(BattleTextCommandsTest, ANamedTextShowsItsNameAndLineInTheBattleWindow) {
+    ASSERT_EQ(Start("Text 2, 0, name(\"あ\"), \"ああああ\"\nEndSection\n"), S_OK);
+    EXPECT_EQ(w.Frame(), S_OK);
+    ASSERT_TRUE(w.adv.ui.FrameUntilEvent([&] {
+        return AdvWindow::IsTextComplete(w.Window()) && !AdvWindow::IsWindowAnimating(w.Window());
+    }));
+    w.adv.Frame();
+    const std::vector<DWORD> screen = w.adv.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    EXPECT_GT(TestSupport::LitPixels(screen, {110, 376, 140, 416}), 400) << "the name";
+    EXPECT_EQ(TestSupport::LitPixels(screen, {140, 376, 800, 416}), 0);
+    EXPECT_EQ(TestSupport::LitPixels(screen, {0, 0, 800, 376}), 0);
+    EXPECT_GT(TestSupport::LitPixels(screen, {110, 420, 216, 480}), 1500) << "four characters of the line";
 }
 
 TEST_F(BattleTextCommandsTest, TheClickWaitEndsOnADecideAndClearsTheMessage) {

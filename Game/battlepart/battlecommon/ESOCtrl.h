@@ -68,8 +68,8 @@ public:
     // success. Null names: E_INVALIDARG; a failed load: E_FAIL.
     HRESULT Load(DWORD ownerTag, const WCHAR* file, const WCHAR* component, INT variant, const WCHAR* extra1,
                  const WCHAR* extra2);
-    // Flags and player cleared; with releaseTextures the player's textures go and 0x2/0x4 are
-    // cleared, otherwise they keep their values. The player is ready again on the battle archive,
+    // Flags and player cleared; with releaseTextures the player's textures go (after a running
+    // texture job has ended) and 0x2/0x4 are cleared, otherwise they keep their values. The player is ready again on the battle archive,
     // at the origin, variant 0, root alpha 1.
     void Reset(bool releaseTextures);
     // Starts the texture job (0x2); a part with nothing to load is prepared at once (0x4).
@@ -126,7 +126,7 @@ private:
     DWORD m_OwnerTag = 0;
     WCHAR m_File[BESO_NAME_CHARS] = {};
     WCHAR m_Component[BESO_NAME_CHARS] = {};
-    bool m_HasJob = false;
+    DWORD m_JobId = 0;  // the texture job, 0 none
     CTestESOPlay m_Player;
     INT m_Variant = 0;
     D3DXVECTOR3 m_MarkerPosition{0, 0, 0};

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
+#include "Common/Utilitys/ThreadJob.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/EsoKit.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/GateJob.h"
 
 namespace {
 
@@ -277,6 +280,32 @@ TEST_F(ESOCtrlTest, AnAttachedAnimationFollowsThePartItHangsFrom) {
             EXPECT_EQ(positions[2].x + positions[2].y + positions[2].z, 0.0f) << "no part 2";
         }
     }
+}
+
+// Giving the textures back waits for the job that fills them: the worker is held until a second
+// thread opens it, after Reset began.
+TEST_F(ESOCtrlTest, AResetWaitsForTheTextureJobBeforeGivingTheTexturesBack) {
+    eso.world.Write("besg/pic.png", TestSupport::CImageLoadWorld::KnownPng(32, 32));
+    Write("a.eso", Part("p", 1, 256, "0 0 0 object 0 0 0 0 0 32 32 0 0 \"\" 0 1 1 1 1 0 -1 -1 0\n0 0 0 texture pic\n"));
+    CBattleESOCash cache;
+    const SBattleEsoRequest request = Request(u"a.eso", u"p");
+    ASSERT_EQ(cache.AddNode(&request, nullptr), S_OK);
+    std::atomic<bool> open{false}, opened{false};
+    DWORD gate = 0;
+    ASSERT_EQ(PostThreadJob(&gate, new TestSupport::CGateJob(&open), 0), S_OK);
+    ASSERT_EQ(cache.PrepareAhead(), S_OK);
+    ASSERT_TRUE(cache.GetCurrentMain()->GetFlags() & BESO_PREPARING);
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        opened = true;
+        open = true;
+    });
+    cache.Reset();
+    EXPECT_TRUE(opened) << "the reset went on while the job was queued";
+    opener.join();
+    WaitThreadJob(gate);
+    CTestTexture* texture = nullptr;
+    EXPECT_NE(EsoTextureCache()->Find(u"pic.png", &texture), S_OK) << "the texture was given back";
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The battle's command screens as a battle shows them: a window world whose data folder holds the
+// sample's "dc.arc" (booted: the party's presets) and "btg.arc" (the battle's pictures, loaded and
+// given textures), the system sounds, a task standing for the battle that records every report its
+// sub-tasks send, and the battle control's fighters set from presets. The control is emptied and
+// the pictures released at both ends.
+#pragma once
+
+#include <vector>
+
+#include "Common/SoundControl/SoundBank.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
+#include "tests/support/GameDataKit.h"
+#include "tests/support/SoundKit.h"
+#include "tests/support/WindowUiKit.h"
+
+namespace TestSupport {
+
+// One report of a sub-task to the battle: its code and two arguments.
+struct SBattleNote {
+    DWORD code;
+    LONG_PTR a;
+    LONG_PTR b;
+    friend bool operator==(const SBattleNote&, const SBattleNote&) = default;
+};
+
+class CBattleMenuWorld {
+public:
+    CBattleMenuWorld();
+    ~CBattleMenuWorld();
+    CBattleMenuWorld(const CBattleMenuWorld&) = delete;
+    CBattleMenuWorld& operator=(const CBattleMenuWorld&) = delete;
+
+    // The fighter of the side and slot made from the preset ("灯_序章"); row 0 unless given.
+    CBattleChar* Fighter(DWORD side, DWORD slot, const WCHAR* preset, LONG row = 0);
+    // The reports heard since the last call (the codes only in the second form).
+    std::vector<SBattleNote> Notes();
+    std::vector<DWORD> Codes();
+    // The system sounds played since the last call, in sound order.
+    static std::vector<ESystemSe> Heard();
+    // The screen's pixels lit (any colour channel above 24) inside the rectangle.
+    DWORD LitPixels(INT x, INT y, INT width, INT height);
+
+    CWindowUiWorld ui;
+    CGameDataWorld data;
+    CSoundWorld sound{false};
+    CTaskInfo* battle = nullptr;
+};
+
+}  // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
@@ -87,15 +88,28 @@ std::vector<ESystemSe> CBattleMenuWorld::Heard() {
     return playing;
 }
 
+namespace {
+
+DWORD CountPixels(const std::vector<DWORD>& screen, INT x, INT y, INT width, INT height, bool (*counts)(DWORD)) {
+    DWORD n = 0;
+    for (INT row = std::max(y, 0); row < std::min(y + height, 600); ++row)
+        for (INT column = std::max(x, 0); column < std::min(x + width, 800); ++column)
+            if (counts(screen[static_cast<size_t>(row) * 800 + column])) ++n;
+    return n;
+}
+
+}  // namespace
+
 DWORD CBattleMenuWorld::LitPixels(INT x, INT y, INT width, INT height) {
-    const std::vector<DWORD> screen = ui.Screen();
-    DWORD lit = 0;
-    for (INT row = y; row < y + height; ++row)
-        for (INT column = x; column < x + width; ++column) {
-            const DWORD p = screen[static_cast<size_t>(row) * 800 + column];
-            if (((p >> 16) & 0xFF) > 24 || ((p >> 8) & 0xFF) > 24 || (p & 0xFF) > 24) ++lit;
-        }
-    return lit;
+    return CountPixels(ui.Screen(), x, y, width, height, [](DWORD p) {
+        return ((p >> 16) & 0xFF) > 24 || ((p >> 8) & 0xFF) > 24 || (p & 0xFF) > 24;
+    });
+}
+
+DWORD CBattleMenuWorld::MarkedPixels(INT x, INT y, INT width, INT height) {
+    return CountPixels(ui.Screen(), x, y, width, height, [](DWORD p) {
+        return ((p >> 16) & 0xFF) >= 112 || ((p >> 8) & 0xFF) >= 112 || (p & 0xFF) >= 112;
+    });
 }
 
 }  // namespace TestSupport

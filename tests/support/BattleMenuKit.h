@@ -37,8 +37,10 @@ public:
     std::vector<DWORD> Codes();
     // The system sounds played since the last call, in sound order.
     static std::vector<ESystemSe> Heard();
-    // The screen's pixels lit (any colour channel above 24) inside the rectangle.
+    // The screen's pixels inside the rectangle that are lit (any colour channel above 24), or
+    // marked (a channel of 112 or more: text, marks and bars, not the dark plates under them).
     DWORD LitPixels(INT x, INT y, INT width, INT height);
+    DWORD MarkedPixels(INT x, INT y, INT width, INT height);
 
     CWindowUiWorld ui;
     CGameDataWorld data;

@@ -32,7 +32,7 @@ CBattleSampleWorld::~CBattleSampleWorld() {
 
 CBattleCharCast::CBattleCharCast() {
     world.UseSampleArchive();
-    for (const char* archive : {"ai.arc"})
+    for (const char* archive : {"ai.arc", "btg.arc"})
         std::filesystem::copy_file(BinDir() / "data" / archive, world.File(archive));
     EXPECT_EQ(world.Boot(), S_OK);
 }

@@ -8,6 +8,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/ActionAIKit.h"
 #include "tests/support/BattleKit.h"
+#include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -91,6 +92,28 @@ TEST_F(BattleCharSetupTest, ASideOrRowOutOfRangeOrAMissingTaskIsRefused) {
     }
     EXPECT_TRUE(m_log.HasRecord("Invalid Argument."));
     EXPECT_EQ(m_fighter.Setup(&m_cast.task, 1, 3, source), S_OK) << "row 3 stands behind the three rows";
+}
+
+TEST(BattleCharTextureTest, EveryFighterFindsItsTwoFacesByItsDefinitionAndAMissingOneFails) {
+    CBattleCharCast cast;
+    CImageLoadWorld images(cast.world.Dir().Path().string() + "/");
+    for (const WCHAR* preset : {u"灯_序章", u"蓮_序章", u"朔_序章", u"影狼_戦闘", u"霧の番人_戦闘"}) {
+        SCOPED_TRACE(Platform::Utf16ToUtf8(preset));
+        CBattleChar fighter;
+        ASSERT_EQ(cast.Setup(&fighter, preset), S_OK);
+        ASSERT_EQ(fighter.LoadTextures(u"btg.arc", u"ic.vyk"), S_OK);
+        for (DWORD i = 0; i < BATTLE_CHAR_TEXTURES; ++i) {
+            EXPECT_NE(fighter.GetTexture(i)->GetVideoTexture(), nullptr);
+            EXPECT_EQ(std::u16string(fighter.GetTexture(i)->GetName()), fighter.GetDefine()->battleFiles[1 - i]);
+        }
+    }
+    SCharDefineData define = {};
+    std::u16string(u"NobodyIdle").copy(define.battleFiles[0], DATA_TEXT_UNITS - 1);
+    CAiChar stranger;
+    stranger.SetDefine(&define);
+    EXPECT_TRUE(FAILED(stranger.LoadTextures(u"btg.arc", u"ic.vyk")));
+    EXPECT_EQ(stranger.GetTexture(1)->GetVideoTexture(), nullptr);
+    EXPECT_TRUE(images.log.HasRecord("NobodyIdle"));
 }
 
 TEST(BattleCharChoiceTest, MoveRowStepsByTheColumnOfARowMoveSkill) {

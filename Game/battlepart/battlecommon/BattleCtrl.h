@@ -10,6 +10,7 @@
 #include "Game/battlepart/BattleParam.h"
 #include "Game/battlepart/ai/ActionAIDecisionFactor.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
+#include "Game/battlepart/battlecommon/DamageCtrl.h"
 
 class CTestESOPlay;
 
@@ -59,6 +60,10 @@ public:
     HRESULT ResetCamera();
 
     // ---- fighters
+    // The slot cleared, then, with character data, set up from it (reported as "Battle Char Setup
+    // Error. [side][position]" when that fails) and given the control value (0 player, else the
+    // computer). Side above 1 or position above 2: E_INVALIDARG.
+    HRESULT SetupCharacter(CTaskInfo* task, DWORD side, DWORD position, CCharData* data, SHORT control);
     // A present fighter (one whose data has a definition) or null; a side above 1 or a position
     // above 2 is reported as E_INVALIDARG.
     CBattleChar* GetCharacter(DWORD side, DWORD position);
@@ -80,6 +85,9 @@ public:
     LONG AdvanceTime(LONG elapsedMs);
     LONG GetTimeRemainder() const { return m_TimeRemainder; }
     DWORD GetTicks() const { return m_Ticks; }
+    // For each tick the tick counter rises and every set-up, living fighter's gauge charges by 1;
+    // *anyReady tells whether one of them is then ready.
+    HRESULT ChargeGauges(LONG ticks, bool* anyReady);
     // The tick count at which the time flow ends (compared unsigned: -1 never ends it).
     void SetTickLimit(DWORD limit) { m_TickLimit = limit; }
     DWORD GetTickLimit() const { return m_TickLimit; }
@@ -90,13 +98,42 @@ public:
     // ---- turns
     // The turn chain's head: the fighter whose turn it is, or null.
     CBattleChar* GetHead() const { return m_head; }
-    // Makes the fighter (or none) the head, with the turn flag and gauge remaining 0.
+    // Every fighter out of the turn chain and without the turn flag; no head.
+    HRESULT UnlinkTurnChain();
+    // The ready, living fighters chained in turn order: a ready side-1 fighter first, within a
+    // side the one with the greatest gauge remaining, on a tie the lower position. The head gets
+    // the turn flag and gauge remaining 0.
+    HRESULT BuildTurnChain();
+    // The head passes the turn to the fighter linked before it (none right after a build); true
+    // while there is a head.
+    bool EndTurn();
+    // Makes the fighter (or none) the only one in the chain and the head, with the turn flag and
+    // gauge remaining 0.
+    CBattleChar* SetTurn(CBattleChar* character);
     HRESULT SetTurnOrNone(CBattleChar* character);
+    // After a player-controlled head used its selected skill: the skill's gauge cost (×1.2 for a
+    // column-0 skill, ×0.8 for a column-1 skill) passes as ticks; the head's reloads advance by
+    // the gauge cost, every other living fighter charges by the cost (halved for the other side
+    // during a chain follow-up) and one that becomes ready gets its ready handling and mark 0x200.
+    HRESULT ApplySkillTime();
+    // Player-controlled living fighters marked ready recalculate their gauge; the marks 0x200,
+    // 0x400 and 0x1000 go from every living fighter.
+    HRESULT ClearReadyMarks();
+    // 1 without a head or with a side-1 head, else whether side 1's first fighter still waits (1)
+    // or is ready (0); E_FAIL, reported, when side 1 has none.
+    HRESULT CheckOpponentReady();
     // The actor an enemy interrupted; it gets its turn back when the interruption is over.
     CBattleChar* GetInterruptedActor() const { return m_pInterrupted; }
     void SetInterruptedActor(CBattleChar* actor) { m_pInterrupted = actor; }
 
     // ---- targets
+    // Fills the target list for the user's selected skill by its target kind (see the source)
+    // and answers its first entry (null without a skill). Targets whose own row step would take
+    // them out of the skill's reach get the target mark and move to the front.
+    CBattleChar* GetTargets(CBattleChar* user);
+    // Per row 0 out of reach, 1 reachable, 2 hit (3 for a skill that is neither attack nor move);
+    // values, when given, the level 0..2 of the user's per-row skill value.
+    HRESULT GetRowMarks(CBattleChar* user, LONG marks[3], LONG values[3]);
     // The current action's targets; null for empty entries and indexes of 3 or more.
     CBattleChar* GetTarget(DWORD index) const { return index < BATTLE_TARGETS ? m_targets[index] : nullptr; }
     void SetTarget(DWORD index, CBattleChar* character) {
@@ -116,6 +153,10 @@ public:
     void SetSwitchCharacter(CBattleChar* character) { m_pSwitch = character; }
 
     // ---- results, chain and totals
+    // The head's selected skill against each present target entry: damage, recovery and gauge
+    // shift at the entry's index; the rate is 100 for a side-1 head, else the chain rate.
+    HRESULT PrepareDamage();
+    CDamageCtrl* GetDamageCtrl() { return &m_DamageCtrl; }
     // The damage, recovery and gauge shift computed for target entry 0..2 (0 beyond).
     LONG GetTargetDamage(DWORD index) const { return index < BATTLE_TARGETS ? m_Damage[index] : 0; }
     LONG GetTargetRecovery(DWORD index) const { return index < BATTLE_TARGETS ? m_Recovery[index] : 0; }
@@ -128,6 +169,9 @@ public:
     LONG GetTotal() const { return m_pInterrupted ? m_InterruptTotal : m_ActionTotal; }
     LONG GetChainCount() const { return m_chainCount; }
     LONG GetChainRate() const { return m_chainRate; }
+    // With a head that has a selected skill: count + 1 and rate + the skill's chain bonus, each
+    // kept to 0..9,999; otherwise no chain (0 and 100).
+    HRESULT UpdateChain();
     // Raises the statistics to the current chain count, chain rate and total when these are higher.
     void RecordStatistics();
     LONG GetBestChainCount() const { return m_bestChainCount; }
@@ -177,6 +221,7 @@ private:
     CBattleChar* m_pMainTarget = nullptr;
     CBattleChar* m_pSwitch = nullptr;
     CBattleChar* m_pInterrupted = nullptr;
+    CDamageCtrl m_DamageCtrl;
     LONG m_ActionTotal = 0;
     LONG m_InterruptTotal = 0;
     LONG m_Damage[BATTLE_TARGETS] = {};

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <string_view>
 
+#include "Common/TextControl/FontTable.h"
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
-#include "Game/datachar/CharDataManager.h"
-#include "tests/support/BattleKit.h"
 #include "tests/support/EventWait.h"
-#include "tests/support/ToolRun.h"
 
 namespace TestSupport {
 
@@ -34,14 +32,16 @@ int RecordNote(CTaskInfo*, DWORD msg, DWORD_PTR arg) {
 
 CBattleMenuWorld::CBattleMenuWorld() {
     g_BattleCtrl.ResetAll();
+    // The battle's labels write in the system's gothic face, font 0.
+    ReleaseFontTable();
+    SFontEntry gothic{0, {}, {}, SHIFTJIS_CHARSET, VARIABLE_PITCH};
+    std::u16string_view(u"ＭＳ Ｐゴシック").copy(gothic.face, LF_FACESIZE - 1);
+    EXPECT_EQ(g_FontTable.AddFont(&gothic, nullptr), S_OK);
     HeardNotes().clear();
-    data.UseSampleArchive();
-    std::filesystem::copy_file(BinDir() / "data" / "btg.arc", data.File("btg.arc"));
-    EXPECT_EQ(data.Boot(), S_OK);
     EXPECT_EQ(LoadBattleTextures(), S_OK);
     EXPECT_TRUE(StepUntil([] { return IsBattleTextureSetLoaded(); }, [] { Sleep(1); }));
     EXPECT_EQ(CreateBattleTextures(), S_OK);
-    EXPECT_TRUE(StartTestSystemSounds(data.Dir().Path()));
+    EXPECT_TRUE(StartTestSystemSounds(cast.world.Dir().Path()));
     SChildTask<CWork_Battle> made;
     const SChildTaskDesc desc{.what = u"battle", .parent = ui.Root(), .move = TaskDoneFunc, .shown = true};
     EXPECT_EQ(CreateChildTask<CWork_Battle>(SRC_LOC, &battle, desc, &made), S_OK);
@@ -50,19 +50,18 @@ CBattleMenuWorld::CBattleMenuWorld() {
 
 CBattleMenuWorld::~CBattleMenuWorld() {
     StopTestSystemSounds();
+    ReleaseFontTable();
     ClearBattleTextures();
     ResetBattleQuadDraw();
     g_BattleCtrl.ResetAll();
 }
 
 CBattleChar* CBattleMenuWorld::Fighter(DWORD side, DWORD slot, const WCHAR* preset, LONG row) {
-    CCharData* source = nullptr;
-    EXPECT_EQ(ApplyCharacterPreset(preset, &source), S_OK);
     CBattleChar* fighter = g_BattleCtrl.GetCharacterSlot(side, slot);
-    if (!source || !fighter) return nullptr;
-    EXPECT_EQ(fighter->CopyFrom(source), S_OK);
-    fighter->SetSide(static_cast<LONG>(side));
-    fighter->SetArea(row);
+    if (!fighter || FAILED(cast.Setup(fighter, preset, static_cast<LONG>(side), row))) {
+        ADD_FAILURE() << "no fighter";
+        return nullptr;
+    }
     fighter->FillActiveGauge();
     return fighter;
 }

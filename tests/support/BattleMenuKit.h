@@ -1,15 +1,16 @@
-// The battle's command screens as a battle shows them: a window world whose data folder holds the
-// sample's "dc.arc" (booted: the party's presets) and "btg.arc" (the battle's pictures, loaded and
-// given textures), the system sounds, a task standing for the battle that records every report its
-// sub-tasks send, and the battle control's fighters set from presets. The control is emptied and
-// the pictures released at both ends.
+// The battle's command screens as a battle shows them: a window world over the sample's battle cast
+// (its presets, and the battle's pictures of "btg.arc" loaded and given textures), the system's
+// gothic face as font 0, the system sounds, a task standing for the battle that records every report its sub-tasks send, and the
+// battle control's fighters set up from presets. The control is emptied and the pictures released
+// at both ends.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "Common/SoundControl/SoundBank.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
-#include "tests/support/GameDataKit.h"
+#include "tests/support/BattleKit.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/WindowUiKit.h"
 
@@ -21,6 +22,9 @@ struct SBattleNote {
     LONG_PTR a;
     LONG_PTR b;
     friend bool operator==(const SBattleNote&, const SBattleNote&) = default;
+    friend void PrintTo(const SBattleNote& note, std::ostream* out) {
+        *out << "{" << note.code << ", " << note.a << ", " << note.b << "}";
+    }
 };
 
 class CBattleMenuWorld {
@@ -30,7 +34,8 @@ public:
     CBattleMenuWorld(const CBattleMenuWorld&) = delete;
     CBattleMenuWorld& operator=(const CBattleMenuWorld&) = delete;
 
-    // The fighter of the side and slot made from the preset ("灯_序章"); row 0 unless given.
+    // The fighter of the side and slot set up from the preset ("灯_序章") on the row, its active
+    // gauge full.
     CBattleChar* Fighter(DWORD side, DWORD slot, const WCHAR* preset, LONG row = 0);
     // The reports heard since the last call (the codes only in the second form).
     std::vector<SBattleNote> Notes();
@@ -43,7 +48,7 @@ public:
     DWORD MarkedPixels(INT x, INT y, INT width, INT height);
 
     CWindowUiWorld ui;
-    CGameDataWorld data;
+    CBattleCharCast cast;
     CSoundWorld sound{false};
     CTaskInfo* battle = nullptr;
 };

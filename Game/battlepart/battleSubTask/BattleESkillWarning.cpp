@@ -80,12 +80,7 @@ HRESULT InrDrawBanner(const CWork_BattleESkillWarning& work) {
 STaskResult InrDraw(CTaskInfo* task) {
     CWork_BattleESkillWarning* work = nullptr;
     if (FAILED(InrWork(task, &work))) return TASK_ERROR;
-    HRESULT hr = BeginBattleScene();
-    if (SUCCEEDED(hr)) {
-        hr = InrDrawBanner(*work);
-        const HRESULT ended = EndBattleScene();
-        if (SUCCEEDED(hr)) hr = ended;
-    }
+    const HRESULT hr = DrawInBattleScene([work] { return InrDrawBanner(*work); });
     if (FAILED(hr)) {
         BattleReportError(SRC_LOC, 0, hr, u"BattleESkillWarning", u"Error.");
         return TASK_ERROR;

@@ -384,16 +384,6 @@ HRESULT InrPutAdd(CTexture* texture, INT x, INT y, const RECT& source, BYTE alph
     return FAILED(hr) ? hr : normal;
 }
 
-template <class F>
-HRESULT InrInScene(F draw) {
-    HRESULT hr = BeginBattleScene();
-    if (FAILED(hr)) return hr;
-    hr = draw();
-    const HRESULT ended = EndBattleScene();
-    g_BattleQuadDraw.SetColor(kWhite);
-    return FAILED(hr) ? hr : ended;
-}
-
 // One pulse: a 0 -> 1 run, then back and forth with the given easing of each way.
 void InrStepPulse(CTween& pulse, INT& dir, float seconds, float dt, int downMode, int upMode) {
     if (pulse.Step(dt)) return;
@@ -724,7 +714,7 @@ HRESULT CWork_BattleMenuCommand::DrawRowHints() {
 HRESULT CWork_BattleMenuCommand::Draw() {
     CTexture* base = GetBattleTexture(BATTLE_TEXTURE_BASE);
     if (!base) return S_OK;
-    return InrInScene([&]() -> HRESULT {
+    return DrawInBattleScene([&]() -> HRESULT {
         const bool squashing = IsSquashing();
         const float squash = m_Squash.GetCurrent();
         const BYTE alphaA = static_cast<BYTE>(m_AlphaA.value >> 16);
@@ -782,7 +772,7 @@ HRESULT CWork_BattleMenuCommand::Draw() {
 HRESULT CWork_BattleMenuCommand::DrawSystem() {
     CTexture* base = GetBattleTexture(BATTLE_TEXTURE_BASE);
     if (!base) return S_OK;
-    return InrInScene([&]() -> HRESULT {
+    return DrawInBattleScene([&]() -> HRESULT {
         const float squash = m_Squash.GetCurrent();
         for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i)
             if (!m_Buttons.IsHidden(i))

@@ -196,13 +196,7 @@ HRESULT InrDrawPanel(const CWork_BattleSkillInfo& work) {
 STaskResult InrDraw(CTaskInfo* task) {
     CWork_BattleSkillInfo* work = nullptr;
     if (FAILED(GetTaskWorkAs(task, &work)) || !work) return TASK_ERROR;
-    HRESULT hr = BeginBattleScene();
-    if (SUCCEEDED(hr)) {
-        hr = InrDrawPanel(*work);
-        const HRESULT ended = EndBattleScene();
-        if (SUCCEEDED(hr)) hr = ended;
-    }
-    g_BattleQuadDraw.SetColor(kWhite);
+    const HRESULT hr = DrawInBattleScene([work] { return InrDrawPanel(*work); });
     if (FAILED(hr)) {
         BattleReportError(SRC_LOC, 0, hr, u"BattleMenuCommand", u"Error.");
         return TASK_ERROR;

@@ -103,3 +103,14 @@ HRESULT DrawBattleRectListCentered(CTexture* texture, DWORD count, const SBattle
 // logged and answered.
 HRESULT BeginBattleScene();
 HRESULT EndBattleScene();
+// The drawing between the two (the scene ends whenever it began), the vertex colours white again
+// afterwards; the first failure.
+template <class F>
+HRESULT DrawInBattleScene(F draw) {
+    HRESULT hr = BeginBattleScene();
+    if (FAILED(hr)) return hr;
+    hr = draw();
+    const HRESULT ended = EndBattleScene();
+    g_BattleQuadDraw.SetColors(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+    return FAILED(hr) ? hr : ended;
+}

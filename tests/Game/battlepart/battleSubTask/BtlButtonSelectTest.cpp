@@ -8,6 +8,7 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "tests/support/BattleMenuKit.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/SoundKit.h"
 
@@ -64,14 +65,7 @@ protected:
         EXPECT_EQ(select.Update(&decided, &input), S_OK);
         return decided;
     }
-    // The system sounds played since the last call.
-    static std::vector<ESystemSe> Heard() {
-        std::vector<ESystemSe> playing;
-        for (DWORD i = 0; i < STATIC_SE_COUNT; ++i)
-            if (IsStaticSePlaying(i)) playing.push_back(static_cast<ESystemSe>(i));
-        StopStaticSe(STATIC_SE_ALL);
-        return playing;
-    }
+    static std::vector<ESystemSe> Heard() { return TestSupport::CBattleMenuWorld::Heard(); }
 
     TestSupport::CImageLoadWorld world;
     TestSupport::CSoundWorld sound{false};

@@ -24,6 +24,11 @@ constexpr INT kBandWidth = 300;
 constexpr INT kBandHeight = 50;
 constexpr D3DCOLOR kBandRed = 0xC40000;
 constexpr D3DCOLOR kBandGrey = 0xC4C4C4;
+// A partner's face: its battle face at rest (the fighter's texture 1, 128 x 128) at 64 x 64.
+constexpr DWORD kFaceTexture = 1;
+constexpr LONG kFaceSource = 128;
+constexpr INT kFaceSize = 64;
+constexpr POINT kFaceOffsets[BATTLE_WARNING_PARTNERS] = {{11, 2}, {42, 2}, {73, 2}};
 
 HRESULT InrWork(CTaskInfo* task, CWork_BattleESkillWarning** out) {
     *out = nullptr;
@@ -72,9 +77,18 @@ HRESULT InrDrawBanner(const CWork_BattleESkillWarning& work) {
         0, 0, BATTLE_WARNING_WIDTH, BATTLE_WARNING_HEIGHT,
         {kind.plateX, kind.plateY, kind.plateX + BATTLE_WARNING_WIDTH, kind.plateY + BATTLE_WARNING_HEIGHT},
         0xFFFFFF, alpha};
-    // The partners' faces come from their icon pictures, which the battle's characters do not
-    // hold yet: every partner counts as one without an icon and is skipped.
-    return DrawBattleRectList(base, 1, &plate, x, y);
+    hr = DrawBattleRectList(base, 1, &plate, x, y);
+    if (FAILED(hr) || work.m_Kind != BATTLE_WARNING_CHAIN_PARTNERS) return hr;
+    for (DWORD i = 0; i < BATTLE_WARNING_PARTNERS; ++i) {
+        CBattleChar* partner = work.m_Partners[i];
+        CTexture* face = partner ? partner->GetTexture(kFaceTexture)->GetVideoTexture() : nullptr;
+        if (!face) continue;
+        const SBattleRectItem item{kFaceOffsets[i].x, kFaceOffsets[i].y, kFaceSize, kFaceSize,
+                                   {0, 0, kFaceSource, kFaceSource}, 0xFFFFFF, alpha};
+        hr = DrawBattleRectList(face, 1, &item, x, y);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
 }
 
 STaskResult InrDraw(CTaskInfo* task) {

@@ -104,6 +104,25 @@ TEST_F(BattleESkillWarningTest, APartnerOutsideTheThreeOrNoneIsRefused) {
     EXPECT_EQ(SetBattleWarningPartner(nullptr, 0, saku), E_INVALIDARG);
     EXPECT_EQ(Work(2)->m_Partners[0], nullptr);
     EXPECT_EQ(Work(2)->m_Partners[2], nullptr);
+
+    // Her face at rest on the plate once it is loaded; a partner without one is passed over.
+    Work(2)->Step(200);
+    Work(2)->Step(400);  // the band has flashed: the frames differ by the face alone
+    w.ui.Frame();
+    const std::vector<DWORD> plain = w.ui.Screen();
+    ASSERT_EQ(saku->LoadTextures(u"btg.arc", u"ic.vyk"), S_OK);
+    w.ui.Frame();
+    const std::vector<DWORD> faced = w.ui.Screen();
+    DWORD inside = 0, outside = 0;
+    for (INT y = 379; y < 379 + 44; ++y)
+        for (INT x = 604; x < 800; ++x) {
+            const size_t i = static_cast<size_t>(y) * 800 + x;
+            if (plain[i] == faced[i]) continue;
+            const bool face = x >= 604 + 42 && x < 604 + 42 + 64 && y >= 379 + 2;
+            ++(face ? inside : outside);
+        }
+    EXPECT_GT(inside, 500u) << "the face at partner 1's place";
+    EXPECT_EQ(outside, 0u);
 }
 
 // The battle's warning of an action without a target: from the right with its own plate and the

@@ -103,12 +103,6 @@ CDigitSprite MenuDigits() {
     return digits;
 }
 
-#define MENU_TRY(call)                   \
-    do {                                 \
-        const HRESULT tried = (call);    \
-        if (FAILED(tried)) return tried; \
-    } while (0)
-
 // The active-gauge cost a skill takes from the battle: 120 % in the grid's first column, 80 % in
 // its second.
 LONG InrEffectiveCost(const SCharSkill* skill) {
@@ -470,9 +464,9 @@ HRESULT CWork_BattleMenuCommand::SetupCommands(CTaskInfo* task, bool chain, bool
         bool off = !skill;
         if (skill) {
             slot.name.SetFontSize(16);
-            MENU_TRY(slot.name.SetText(skill->current.shortName));
+            BATTLE_RETURN_IF_FAILED(slot.name.SetText(skill->current.shortName));
             slot.kind.SetFontSize(12);
-            MENU_TRY(slot.kind.SetText(skill->current.category < 10 ? kKindTexts[skill->current.category] : u""));
+            BATTLE_RETURN_IF_FAILED(slot.kind.SetText(skill->current.category < 10 ? kKindTexts[skill->current.category] : u""));
             if (partner && !(skill->current.attribute & kAttributeChainAllowed)) off = true;
             if (gauge < skill->current.gaugeCost) {
                 slot.lowGauge = 1;
@@ -548,7 +542,7 @@ HRESULT CWork_BattleMenuCommand::UpdateSelection(CTaskInfo* task, bool* decided)
     if (!shown) return S_OK;
     const STaskFrameInput& input = GetFrameInput();
     DWORD any = 0;
-    MENU_TRY(m_Buttons.Update(&any, &input));
+    BATTLE_RETURN_IF_FAILED(m_Buttons.Update(&any, &input));
     if (m_Chain) {
         if (input.IsPressed(INPUT_PREVIOUS) && m_Slots[MENU_PARTNER_FIRST].partner)
             m_Buttons.HoverByKey(MENU_PARTNER_FIRST);
@@ -565,7 +559,7 @@ HRESULT CWork_BattleMenuCommand::UpdateSelection(CTaskInfo* task, bool* decided)
         } else {
             SCharSkill* skill = hovered >= 0 ? m_Slots[hovered].skill : nullptr;
             const POINT place = m_Chain ? kChainPanelPlace : hovered >= 0 ? kPanelPlaces[hovered] : POINT{};
-            MENU_TRY(ShowSkillInfo(task, skill, place.x, place.y));
+            BATTLE_RETURN_IF_FAILED(ShowSkillInfo(task, skill, place.x, place.y));
             if (skill) {
                 if ((skill->current.targetFlags & kFlagRowMove) && (hovered == 2 || hovered == 3))
                     InrNotify(task, MENU_NOTIFY_ROW_PREVIEW, reinterpret_cast<LONG_PTR>(shown), hovered == 2 ? 1 : 0);
@@ -642,9 +636,9 @@ HRESULT CWork_BattleMenuCommand::DrawCorners(DWORD index) {
     const INT out = static_cast<INT>(4.0f * m_Pulse[0].GetCurrent());
     const INT left = look->x - 8 - out, top = look->y - 8 - out;
     const INT right = look->x + look->width - 8 + out, bottom = look->y + look->height - 8 + out;
-    MENU_TRY(InrPut(frame, left, top, {0, 0, 16, 16}));
-    MENU_TRY(InrPut(frame, right, top, {32, 0, 48, 16}));
-    MENU_TRY(InrPut(frame, left, bottom, {0, 32, 16, 48}));
+    BATTLE_RETURN_IF_FAILED(InrPut(frame, left, top, {0, 0, 16, 16}));
+    BATTLE_RETURN_IF_FAILED(InrPut(frame, right, top, {32, 0, 48, 16}));
+    BATTLE_RETURN_IF_FAILED(InrPut(frame, left, bottom, {0, 32, 16, 48}));
     return InrPut(frame, right, bottom, {32, 32, 48, 48});
 }
 
@@ -652,7 +646,7 @@ HRESULT CWork_BattleMenuCommand::DrawSkillState(const SMenuCommandSlot& slot, IN
     CTexture* base = GetBattleTexture(BATTLE_TEXTURE_BASE);
     if (slot.lowGauge) return InrPut(base, x + 74, y + 32, kLowGaugeBanner, kWhite, static_cast<BYTE>(m_AlphaB.value >> 16));
     if (!slot.noUses) return S_OK;
-    MENU_TRY(InrPut(base, x + 74, y + 32, kNoUsesBanner));
+    BATTLE_RETURN_IF_FAILED(InrPut(base, x + 74, y + 32, kNoUsesBanner));
     CTexture* digits = GetBattleTexture(BATTLE_TEXTURE_DIGIT);
     if (!digits) return S_OK;
     return MenuDigits().DrawNumber(&g_BattleQuadDraw, digits, x + 74 + 70, y + 33, slot.skill->reload, 255,
@@ -663,28 +657,28 @@ HRESULT CWork_BattleMenuCommand::DrawSkillButton(DWORD index, INT x, INT y) {
     SMenuCommandSlot& slot = m_Slots[index];
     CTexture* base = GetBattleTexture(BATTLE_TEXTURE_BASE);
     CTexture* digits = GetBattleTexture(BATTLE_TEXTURE_DIGIT);
-    MENU_TRY(InrPut(base, x + 19, y + 7, kSocket));
+    BATTLE_RETURN_IF_FAILED(InrPut(base, x + 19, y + 7, kSocket));
     if (!slot.skill) return S_OK;
     const SSkillData& data = slot.skill->current;
     static constexpr POINT marks[3] = {{29, 7}, {20, 23}, {39, 23}};
     for (DWORD bit = 0; bit < 3; ++bit)
         if (data.attribute & (1u << bit)) {
             const LONG sx = 740 + 20 * static_cast<LONG>(bit);
-            MENU_TRY(InrPut(base, x + marks[bit].x, y + marks[bit].y, {sx, 760, sx + 20, 784}));
+            BATTLE_RETURN_IF_FAILED(InrPut(base, x + marks[bit].x, y + marks[bit].y, {sx, 760, sx + 20, 784}));
         }
     const DWORD colour = m_Buttons.IsDisabled(index) ? kGrey : kWhite;
-    MENU_TRY(slot.name.Draw(x + 51, y + 9, slot.name.GetText(), 255, colour));
-    MENU_TRY(slot.kind.Draw(x + 51, y + 30, slot.kind.GetText(), 255, colour));
+    BATTLE_RETURN_IF_FAILED(slot.name.Draw(x + 51, y + 9, slot.name.GetText(), 255, colour));
+    BATTLE_RETURN_IF_FAILED(slot.kind.Draw(x + 51, y + 30, slot.kind.GetText(), 255, colour));
     if (digits) {
         const CDigitSprite sprite = MenuDigits();
         g_BattleQuadDraw.SetColor(colour);
         if (data.attack < 0) {
             for (const INT dx : {108, 116, 124})
-                MENU_TRY(InrPut(base, x + dx, y + 30 + 2, kPowerDash, colour));
+                BATTLE_RETURN_IF_FAILED(InrPut(base, x + dx, y + 30 + 2, kPowerDash, colour));
         } else {
-            MENU_TRY(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 130, y + 26, data.attack, 255, DIGIT_ALIGN_RIGHT));
+            BATTLE_RETURN_IF_FAILED(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 130, y + 26, data.attack, 255, DIGIT_ALIGN_RIGHT));
         }
-        MENU_TRY(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 211, y + 26, InrEffectiveCost(slot.skill), 255,
+        BATTLE_RETURN_IF_FAILED(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 211, y + 26, InrEffectiveCost(slot.skill), 255,
                                    DIGIT_ALIGN_RIGHT));
         g_BattleQuadDraw.SetColor(kWhite);
     }
@@ -696,7 +690,7 @@ HRESULT CWork_BattleMenuCommand::DrawRowHints() {
     CTexture* base = GetBattleTexture(BATTLE_TEXTURE_BASE);
     if (!m_pActing || !enemy || !base) return S_OK;
     LONG marks[3] = {};
-    MENU_TRY(g_BattleCtrl.GetRowMarks(enemy, marks, nullptr));
+    BATTLE_RETURN_IF_FAILED(g_BattleCtrl.GetRowMarks(enemy, marks, nullptr));
     const POINT* bases = m_Chain ? kChainBase : kCommandBase;
     for (const LONG button : {2, 3}) {
         if (m_Chain && (!m_Slots[button].skill || m_Cursor != button)) continue;
@@ -705,8 +699,8 @@ HRESULT CWork_BattleMenuCommand::DrawRowHints() {
         const LONG rating = std::min<LONG>(marks[row], 2);
         const INT x = bases[button].x + 74;
         const INT y = button == 2 ? bases[button].y - 29 : bases[button].y + 54;
-        MENU_TRY(InrPut(base, x, y, {528, 760 + 24 * rating, 632, 784 + 24 * rating}));
-        MENU_TRY(InrPut(base, x + 25, y + 3, {640, 760 + 20 * row, 696, 780 + 20 * row}));
+        BATTLE_RETURN_IF_FAILED(InrPut(base, x, y, {528, 760 + 24 * rating, 632, 784 + 24 * rating}));
+        BATTLE_RETURN_IF_FAILED(InrPut(base, x + 25, y + 3, {640, 760 + 20 * row, 696, 780 + 20 * row}));
     }
     return S_OK;
 }
@@ -724,46 +718,46 @@ HRESULT CWork_BattleMenuCommand::Draw() {
             const LONG row = shown->GetArea();
             const POINT at = kChainHeaders[row >= 0 && row < 3 ? row : 0];
             const RECT header = {at.x, at.y, at.x + kChainHeader.cx, at.y + kChainHeader.cy};
-            MENU_TRY(InrPut(base, kChainHeaderPlace.x, kChainHeaderPlace.y, header));
-            MENU_TRY(InrPutAdd(base, kChainHeaderPlace.x, kChainHeaderPlace.y, header, alphaA));
+            BATTLE_RETURN_IF_FAILED(InrPut(base, kChainHeaderPlace.x, kChainHeaderPlace.y, header));
+            BATTLE_RETURN_IF_FAILED(InrPutAdd(base, kChainHeaderPlace.x, kChainHeaderPlace.y, header, alphaA));
         }
         if (!squashing) {
             for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i)
-                if (!m_Buttons.IsHidden(i) && !m_Buttons.IsDisabled(i)) MENU_TRY(DrawCorners(i));
+                if (!m_Buttons.IsHidden(i) && !m_Buttons.IsDisabled(i)) BATTLE_RETURN_IF_FAILED(DrawCorners(i));
             const INT bob = static_cast<INT>(5.0f * m_Pulse[1].GetCurrent());
             const POINT up = m_Chain ? POINT{498, 414} : POINT{340, 229};
             const POINT down = m_Chain ? POINT{498, 510} : POINT{340, 429};
-            if (!m_Chain || m_Cursor == 2) MENU_TRY(InrPut(base, up.x, up.y - bob, kArrowUp));
-            if (!m_Chain || m_Cursor == 3) MENU_TRY(InrPut(base, down.x, down.y + bob, kArrowDown));
+            if (!m_Chain || m_Cursor == 2) BATTLE_RETURN_IF_FAILED(InrPut(base, up.x, up.y - bob, kArrowUp));
+            if (!m_Chain || m_Cursor == 3) BATTLE_RETURN_IF_FAILED(InrPut(base, down.x, down.y + bob, kArrowDown));
         }
         for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i) {
             if (m_Buttons.IsHidden(i)) continue;
             const RECT source = {0, kSkillBaseRows[i], 248, kSkillBaseRows[i] + 52};
             const bool off = m_Buttons.IsDisabled(i);
-            MENU_TRY(InrPut(base, bases[i].x, bases[i].y, source, off ? kGrey : kWhite, 255, squash));
-            if (m_Chain && !off) MENU_TRY(InrPutAdd(base, bases[i].x, bases[i].y, source, alphaA / 2));
-            if (!squashing) MENU_TRY(DrawSkillButton(i, bases[i].x, bases[i].y));
+            BATTLE_RETURN_IF_FAILED(InrPut(base, bases[i].x, bases[i].y, source, off ? kGrey : kWhite, 255, squash));
+            if (m_Chain && !off) BATTLE_RETURN_IF_FAILED(InrPutAdd(base, bases[i].x, bases[i].y, source, alphaA / 2));
+            if (!squashing) BATTLE_RETURN_IF_FAILED(DrawSkillButton(i, bases[i].x, bases[i].y));
         }
         for (DWORD i = MENU_PARTNER_FIRST; i < MENU_EXTRA_BUTTON; ++i) {
             if (m_Buttons.IsHidden(i)) continue;
-            if (!squashing) MENU_TRY(DrawCorners(i));
-            MENU_TRY(InrPut(base, bases[i].x - 4, bases[i].y - 5, PartnerPlateSource(m_Slots[i].partnerName)));
+            if (!squashing) BATTLE_RETURN_IF_FAILED(DrawCorners(i));
+            BATTLE_RETURN_IF_FAILED(InrPut(base, bases[i].x - 4, bases[i].y - 5, PartnerPlateSource(m_Slots[i].partnerName)));
             if (m_Slots[i].partnerName < 0 && m_Slots[i].partner)
-                MENU_TRY(m_Slots[i].name.Draw(bases[i].x + 8, bases[i].y + 6, m_Slots[i].name.GetText(), 255, kWhite));
+                BATTLE_RETURN_IF_FAILED(m_Slots[i].name.Draw(bases[i].x + 8, bases[i].y + 6, m_Slots[i].name.GetText(), 255, kWhite));
         }
         if (!m_Buttons.IsHidden(MENU_EXTRA_BUTTON)) {
-            if (!squashing) MENU_TRY(DrawCorners(MENU_EXTRA_BUTTON));
+            if (!squashing) BATTLE_RETURN_IF_FAILED(DrawCorners(MENU_EXTRA_BUTTON));
             const POINT at = bases[MENU_EXTRA_BUTTON];
-            MENU_TRY(InrPut(base, at.x, at.y, m_Chain ? kChainExtraBase : kExtraBase, kWhite, 255, squash));
+            BATTLE_RETURN_IF_FAILED(InrPut(base, at.x, at.y, m_Chain ? kChainExtraBase : kExtraBase, kWhite, 255, squash));
         }
-        if (!squashing) MENU_TRY(DrawRowHints());
+        if (!squashing) BATTLE_RETURN_IF_FAILED(DrawRowHints());
         if (!squashing && m_Cursor >= 0 && m_Cursor < static_cast<INT>(BTL_BUTTON_COUNT)) {
             const POINT at = bases[m_Cursor];
             const RECT glow = m_Cursor < static_cast<INT>(MENU_PARTNER_FIRST) ? kSkillGlow
                               : m_Cursor < static_cast<INT>(MENU_EXTRA_BUTTON) ? kPartnerGlow
                               : m_Chain                                         ? kChainExtraGlow
                                                                                 : kExtraGlow;
-            MENU_TRY(InrPutAdd(base, at.x, at.y, glow, 255));
+            BATTLE_RETURN_IF_FAILED(InrPutAdd(base, at.x, at.y, glow, 255));
         }
         return S_OK;
     });
@@ -776,9 +770,9 @@ HRESULT CWork_BattleMenuCommand::DrawSystem() {
         const float squash = m_Squash.GetCurrent();
         for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i)
             if (!m_Buttons.IsHidden(i))
-                MENU_TRY(InrPut(base, kSystemHit[i].x, kSystemHit[i].y, SystemButtonSource(i), kWhite, 255, squash));
+                BATTLE_RETURN_IF_FAILED(InrPut(base, kSystemHit[i].x, kSystemHit[i].y, SystemButtonSource(i), kWhite, 255, squash));
         if (!IsSquashing() && m_Cursor >= 0 && m_Cursor < static_cast<INT>(MENU_SKILL_BUTTONS))
-            MENU_TRY(InrPutAdd(base, kSystemHit[m_Cursor].x, kSystemHit[m_Cursor].y, kSystemGlow, 255));
+            BATTLE_RETURN_IF_FAILED(InrPutAdd(base, kSystemHit[m_Cursor].x, kSystemHit[m_Cursor].y, kSystemGlow, 255));
         return S_OK;
     });
 }

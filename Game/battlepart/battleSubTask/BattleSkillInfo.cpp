@@ -94,23 +94,17 @@ private:
     CDigitSprite m_Digits = PanelDigits();
 };
 
-#define PANEL_TRY(call)                   \
-    do {                                  \
-        const HRESULT tried = (call);     \
-        if (FAILED(tried)) return tried;  \
-    } while (0)
-
 HRESULT InrDrawEffect(CPanelPainter& paint, INT x, INT y, const SDataEffect& effect) {
     if (effect.kind == 0 || effect.kind >= 10) {
         for (const INT dx : {0, 14, 28})
-            PANEL_TRY(paint.Put(x + dx, y, kDash));
+            BATTLE_RETURN_IF_FAILED(paint.Put(x + dx, y, kDash));
         return S_OK;
     }
     LONG value = static_cast<SHORT>(effect.value);
     if (effect.kind == 3 || effect.kind == 5 || effect.kind == 7) value = -value;
     const DWORD colour = value > 0 ? kRaisedEffect : value < 0 ? kLoweredEffect : kWhite;
     const RECT label = EffectLabelSource(effect.kind);
-    PANEL_TRY(paint.Put(x, y, label, colour));
+    BATTLE_RETURN_IF_FAILED(paint.Put(x, y, label, colour));
     if (effect.kind == 8) return S_OK;
     const INT edge = x + (label.right - label.left);
     const INT suffixX = edge + 33;
@@ -124,7 +118,7 @@ HRESULT InrDrawEffect(CPanelPainter& paint, INT x, INT y, const SDataEffect& eff
     case 3:
     case 4:
     case 5:
-        PANEL_TRY(paint.Digits(colour, [&](const CDigitSprite& d, CTexture* t, INT ox, INT oy) {
+        BATTLE_RETURN_IF_FAILED(paint.Digits(colour, [&](const CDigitSprite& d, CTexture* t, INT ox, INT oy) {
             return d.DrawDecimal(&g_BattleQuadDraw, t, ox + edge, oy + y, 1.0f + static_cast<float>(value) / 100.0f,
                                  255, false, DIGIT_ALIGN_LEFT);
         }));
@@ -144,12 +138,12 @@ HRESULT InrDrawPanel(const CWork_BattleSkillInfo& work) {
     CTexture* atlas = GetBattleTexture(BATTLE_TEXTURE_SKILL_INFO);
     if (!base || !atlas) return S_OK;
     const SBattleRectItem background{0, 0, BATTLE_SKILL_INFO_WIDTH, BATTLE_SKILL_INFO_HEIGHT, kBackground, kWhite, 255};
-    PANEL_TRY(DrawBattleRectList(base, 1, &background, work.m_X, work.m_Y));
+    BATTLE_RETURN_IF_FAILED(DrawBattleRectList(base, 1, &background, work.m_X, work.m_Y));
     CPanelPainter paint(atlas, work.m_X, work.m_Y);
     for (const SPlaced& rule : kRules)
-        PANEL_TRY(paint.Put(rule.x, rule.y, rule.source));
+        BATTLE_RETURN_IF_FAILED(paint.Put(rule.x, rule.y, rule.source));
     for (const SPlaced& label : kLabels)
-        PANEL_TRY(paint.Put(label.x, label.y, label.source));
+        BATTLE_RETURN_IF_FAILED(paint.Put(label.x, label.y, label.source));
     const SCharSkill* skill = work.m_pSkill;
     if (!skill) return S_OK;
     const SSkillData& data = skill->current;
@@ -163,33 +157,33 @@ HRESULT InrDrawPanel(const CWork_BattleSkillInfo& work) {
     };
 
     if (data.attack < 0)
-        PANEL_TRY(paint.Put(62, 13, kDash));
+        BATTLE_RETURN_IF_FAILED(paint.Put(62, 13, kDash));
     else
-        PANEL_TRY(number(diff.GetColor(1), 62, 13, data.attack, DIGIT_ALIGN_LEFT));
-    PANEL_TRY(paint.Digits(diff.GetColor(2), [&](const CDigitSprite& d, CTexture* t, INT ox, INT oy) {
+        BATTLE_RETURN_IF_FAILED(number(diff.GetColor(1), 62, 13, data.attack, DIGIT_ALIGN_LEFT));
+    BATTLE_RETURN_IF_FAILED(paint.Digits(diff.GetColor(2), [&](const CDigitSprite& d, CTexture* t, INT ox, INT oy) {
         return d.DrawNumberScaledSuffix(&g_BattleQuadDraw, t, ox + 62, oy + 30, data.defence[0], 255, 1.0f,
                                         DIGIT_ALIGN_LEFT);
     }));
-    if (data.targetKind < kTargetRanges) PANEL_TRY(paint.Put(62, 46, TargetRangeSource(data.targetKind)));
+    if (data.targetKind < kTargetRanges) BATTLE_RETURN_IF_FAILED(paint.Put(62, 46, TargetRangeSource(data.targetKind)));
     if (skill->uses > 0) {
-        PANEL_TRY(paint.Put(130, 12, kUsesLabel));
-        PANEL_TRY(paint.Put(197, 13, kSeparator));
-        PANEL_TRY(number(kWhite, 198, 13, skill->uses, DIGIT_ALIGN_RIGHT));
-        PANEL_TRY(number(diff.GetColor(32), 206, 13, data.maxUses, DIGIT_ALIGN_LEFT));
+        BATTLE_RETURN_IF_FAILED(paint.Put(130, 12, kUsesLabel));
+        BATTLE_RETURN_IF_FAILED(paint.Put(197, 13, kSeparator));
+        BATTLE_RETURN_IF_FAILED(number(kWhite, 198, 13, skill->uses, DIGIT_ALIGN_RIGHT));
+        BATTLE_RETURN_IF_FAILED(number(diff.GetColor(32), 206, 13, data.maxUses, DIGIT_ALIGN_LEFT));
     } else {
-        PANEL_TRY(paint.Put(122, 12, kReloadLabel));
-        PANEL_TRY(paint.Put(170, 12, kBarFrame));
+        BATTLE_RETURN_IF_FAILED(paint.Put(122, 12, kReloadLabel));
+        BATTLE_RETURN_IF_FAILED(paint.Put(170, 12, kBarFrame));
         const INT fill = GetBattleReloadFillWidth(data.reloadTime, skill->reload);
-        if (fill > 0) PANEL_TRY(paint.Put(172, 14, {kBarFill.left, kBarFill.top, kBarFill.left + fill, kBarFill.bottom}));
-        PANEL_TRY(number(kWhite, 201, 12, skill->reload, DIGIT_ALIGN_CENTRE));
+        if (fill > 0) BATTLE_RETURN_IF_FAILED(paint.Put(172, 14, {kBarFill.left, kBarFill.top, kBarFill.left + fill, kBarFill.bottom}));
+        BATTLE_RETURN_IF_FAILED(number(kWhite, 201, 12, skill->reload, DIGIT_ALIGN_CENTRE));
     }
-    PANEL_TRY(number(diff.GetColor(64), 177, 30, data.gaugeCost, DIGIT_ALIGN_LEFT));
-    if (data.category < kKinds) PANEL_TRY(paint.Put(171, 46, KindSource(data.category)));
-    PANEL_TRY(paint.Digits(kWhite, [&](const CDigitSprite& d, CTexture* t, INT ox, INT oy) {
+    BATTLE_RETURN_IF_FAILED(number(diff.GetColor(64), 177, 30, data.gaugeCost, DIGIT_ALIGN_LEFT));
+    if (data.category < kKinds) BATTLE_RETURN_IF_FAILED(paint.Put(171, 46, KindSource(data.category)));
+    BATTLE_RETURN_IF_FAILED(paint.Digits(kWhite, [&](const CDigitSprite& d, CTexture* t, INT ox, INT oy) {
         return d.DrawSignedNumber(&g_BattleQuadDraw, t, ox + 83, oy + 65, static_cast<LONG>(data.signedValue), 255,
                                   true, DIGIT_ALIGN_LEFT);
     }));
-    PANEL_TRY(InrDrawEffect(paint, 82, 81, data.effects[0]));
+    BATTLE_RETURN_IF_FAILED(InrDrawEffect(paint, 82, 81, data.effects[0]));
     return InrDrawEffect(paint, 82, 97, data.effects[1]);
 }
 

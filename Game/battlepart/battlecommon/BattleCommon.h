@@ -26,6 +26,14 @@ HRESULT BattleReportError(const SSrcLoc* location, DWORD level, HRESULT hr, cons
 bool IsBattleSkipInput(bool restrict);
 bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input);
 
+// Answers the call's failure from the function that runs it: for drawing steps that stop at the
+// first failed piece.
+#define BATTLE_RETURN_IF_FAILED(call)    \
+    do {                                 \
+        const HRESULT tried_ = (call);   \
+        if (FAILED(tried_)) return tried_; \
+    } while (0)
+
 // The frame's game time in milliseconds as a battle sub-task steps: eight times as much while
 // fast-forward is held.
 constexpr DWORD BATTLE_FAST_FORWARD_FACTOR = 8;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 
@@ -26,6 +27,11 @@ bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input) {
     return input.IsPressed(INPUT_DECIDE | INPUT_CANCEL) || input.IsReleased(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK);
 }
 
+DWORD GetBattleStepMs() {
+    const STaskFrameInput& input = GetFrameInput();
+    return input.gameDelta * (input.IsDown(INPUT_FAST_FORWARD) ? BATTLE_FAST_FORWARD_FACTOR : 1);
+}
+
 size_t CopyWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* source) {
     const size_t capacity = bytes / sizeof(WCHAR);
     if (!destination || capacity == 0) return 0;
@@ -43,4 +49,8 @@ size_t FormatWideByBytesV(WCHAR* destination, size_t bytes, const WCHAR* format,
         return 0;
     }
     return Platform::FormatToBuffer(destination, capacity, format, args).length;
+}
+
+LONG GetBattleCharacterIndex(const CBattleChar* character) {
+    return g_BattleCtrl.FindCharacterIndex(character);
 }

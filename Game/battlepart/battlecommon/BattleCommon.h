@@ -5,6 +5,7 @@
 #include "Lib/app/Log.h"
 
 struct STaskFrameInput;
+class CBattleChar;
 
 constexpr DWORD BATTLE_ERROR_MESSAGE_CHARS = 1024;
 constexpr DWORD BATTLE_ERROR_LINE_CHARS = 2047;
@@ -25,6 +26,19 @@ HRESULT BattleReportError(const SSrcLoc* location, DWORD level, HRESULT hr, cons
 bool IsBattleSkipInput(bool restrict);
 bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input);
 
+// Answers the call's failure from the function that runs it: for drawing steps that stop at the
+// first failed piece.
+#define BATTLE_RETURN_IF_FAILED(call)    \
+    do {                                 \
+        const HRESULT tried_ = (call);   \
+        if (FAILED(tried_)) return tried_; \
+    } while (0)
+
+// The frame's game time in milliseconds as a battle sub-task steps: eight times as much while
+// fast-forward is held.
+constexpr DWORD BATTLE_FAST_FORWARD_FACTOR = 8;
+DWORD GetBattleStepMs();
+
 // A copy and a format bounded by the destination's size in bytes (half of it in characters),
 // always terminated when there is room for a character; longer text is cut. The characters
 // written, without the terminator.
@@ -35,3 +49,6 @@ size_t FormatWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* format, 
     const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
     return FormatWideByBytesV(destination, bytes, format, Platform::FormatArgs(packed, sizeof...(A)));
 }
+
+// The index 0..5 (side × 3 + position) of one of the battle control's six fighters, else -1.
+LONG GetBattleCharacterIndex(const CBattleChar* character);

@@ -48,8 +48,8 @@ HRESULT CBattleTextLabel::Create(CGraphics* graphics, CTextFieldCharTextureBuffe
 size_t CBattleTextLabel::InrKeptLength(const WCHAR* text) const {
     size_t limit = BATTLE_LABEL_TEXT_CHARS;
     if (m_Limit.cx > 0 && m_Limit.cy > 0)
-        limit = std::min<size_t>(limit, static_cast<size_t>(m_Limit.cy / BATTLE_LABEL_FONT_SIZE) *
-                                            static_cast<size_t>(m_Limit.cx / BATTLE_LABEL_FONT_SIZE));
+        limit = std::min<size_t>(limit, static_cast<size_t>(m_Limit.cy / m_Style.size) *
+                                            static_cast<size_t>(m_Limit.cx / m_Style.size));
     return std::min(std::u16string_view(text).size(), limit);
 }
 

@@ -31,6 +31,9 @@ public:
     HRESULT Draw(INT x, INT y, const WCHAR* text, INT alpha, DWORD colour);
     // An own buffer is freed, the field released.
     void Release();
+    // The font size in pixels of the text set next (default 18); the cells of the size limit are
+    // counted at it.
+    void SetFontSize(WORD size) { m_Style.size = size ? size : BATTLE_LABEL_FONT_SIZE; }
 
     const WCHAR* GetText() const { return m_Text; }
     DWORD GetColour() const { return m_Style.charStyle.colour; }

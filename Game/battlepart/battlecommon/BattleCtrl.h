@@ -3,9 +3,9 @@
 // every part of the battle reaches directly. Main thread only.
 #pragma once
 
+#include "Game/battlepart/BattleParam.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 
-constexpr DWORD BATTLE_SIDES = 2;
 constexpr DWORD BATTLE_SIDE_SLOTS = 3;
 constexpr DWORD BATTLE_TARGETS = 3;
 

@@ -55,6 +55,17 @@ HRESULT CBattleQuadDraw::SetBlendStates() {
     return FAILED(hr) ? LogDxAndPass(SRC_LOC, hr) : S_OK;
 }
 
+HRESULT CBattleQuadDraw::SetAddBlendStates() {
+    if (!m_pDevice) return S_OK;
+    HRESULT hr = m_pDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    if (SUCCEEDED(hr)) hr = m_pDevice->SetRenderState(D3DRS_ALPHAREF, 16);
+    return FAILED(hr) ? LogDxAndPass(SRC_LOC, hr) : S_OK;
+}
+
 HRESULT CBattleQuadDraw::DrawQuad(float x, float y, CTexture* texture, const RECT* source, float scaleX,
                                   float scaleY, INT angle) {
     const float w = source ? static_cast<float>(source->right - source->left)

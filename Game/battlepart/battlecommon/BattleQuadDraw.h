@@ -28,6 +28,8 @@ public:
     // Source alpha over inverse source alpha, alpha test greater-or-equal 1; nothing without a
     // device.
     HRESULT SetBlendStates();
+    // Source alpha added over the destination, alpha test greater-or-equal 16: glows and flashes.
+    HRESULT SetAddBlendStates();
     // The source rectangle scaled to the screen with its top-left corner at (x, y) (or the pivot
     // there, when one was set), turned by the angle about that point when it is 1 degree or more.
     // A null source: the whole texture, (0, 0)-(1, 1) in texture coordinates. A null texture draws

@@ -1,0 +1,212 @@
+// How the status panel lays out one fighter: its full row and its small panel.
+#include <algorithm>
+
+#include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
+#include "Game/battlepart/battleSubTask/BattleHudChar.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
+#include "Game/battlepart/battlecommon/BattleTexture.h"
+#include "Platform/win/Random.h"
+
+namespace {
+
+constexpr DWORD WHITE = 0xFFFFFFFF;
+constexpr DWORD GREY = 0xFF808080;
+constexpr DWORD GAIN = 0xFF80FF80;
+constexpr DWORD LOSS = 0xFFFF8080;
+
+constexpr RECT HIGHLIGHT_SOURCE{656, 392, 696, 432};
+constexpr RECT STRIP_SOURCE{0, 406, 520, 432};
+constexpr RECT MINI_BACKING_SOURCE{387, 406, 521, 432};
+constexpr RECT WARNING_SOURCE{132, 48, 176, 80};
+constexpr RECT FACE_SOURCE{0, 0, 64, 64};
+constexpr RECT HP_FULL_SOURCE{0, 40, 204, 48};
+constexpr RECT HP_TINTED_SOURCE{0, 32, 204, 40};
+constexpr RECT GAUGE_FULL_SOURCE{0, 56, 132, 64};
+constexpr RECT GAUGE_TINTED_SOURCE{0, 48, 132, 56};
+constexpr RECT GLOW_SOURCE{0, 164, 144, 182};
+constexpr INT HP_BAR_WIDTH = 204;
+constexpr INT TRAIL_WIDTH = 199;
+constexpr INT GAUGE_BAR_WIDTH = 132;
+
+RECT InrMarkSource(DWORD mark) {
+    const LONG top = 108 + 24 * static_cast<LONG>(std::min<DWORD>(mark, 2));
+    return {192, top, 256, top + 24};
+}
+
+RECT InrBadgeSource(LONG p) {
+    return {56 * p, 182, 56 * p + 56, 200};
+}
+
+float InrRatio(LONG value, LONG whole) {
+    return whole > 0 ? std::clamp(static_cast<float>(value) / whole, 0.0f, 1.0f) : 0.0f;
+}
+
+// The skill's colours come as blue-green-red.
+DWORD InrBgrToArgb(DWORD bgr) {
+    return 0xFF000000 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+}
+
+// The gauge as a row shows it.
+struct SGaugeView {
+    LONG shown = 0;   // L', limited to 0..target
+    LONG target = 0;  // G
+    INT preview = 0;  // P
+    float previewRatio = 0;
+    float mainRatio = 0;
+    DWORD barColour = 0;
+};
+
+SGaugeView InrGauge(const CBattleChar* c, const SStatusPanelEntry* e) {
+    SGaugeView g;
+    LONG remaining = 0;
+    float fill = 1.0f - c->GetGaugeRemainingRatio(&remaining, &g.target);
+    LONG progress = g.target - remaining;
+    if (c->GetBattleFlags() & BATTLE_CHAR_CHAIN_READY) fill = c->GetActiveGaugeRatio(&progress, &g.target);
+    if (e) {
+        if (e->gaugeCounter.IsRunning()) {
+            progress = static_cast<LONG>(e->gaugeCounter.GetCurrent());
+            fill = g.target > 0 ? static_cast<float>(progress) / g.target : 0.0f;
+        }
+        g.preview = e->gaugePreview;
+    }
+    g.barColour = CCharData::GetHpColor(progress, g.target);
+    const LONG after = progress + g.preview;
+    if (g.preview > 0) {
+        g.previewRatio = InrRatio(after, g.target);
+        g.mainRatio = fill;
+    } else {
+        g.previewRatio = fill;
+        g.mainRatio = InrRatio(after, g.target);
+        g.barColour = CCharData::GetHpColor(g.target - after, g.target);
+    }
+    g.shown = std::clamp<LONG>(after, 0, std::max<LONG>(g.target, 0));
+    return g;
+}
+
+DWORD InrGaugeDigitColour(const SGaugeView& g, DWORD base) {
+    return g.preview > 0 ? GAIN : g.preview < 0 ? LOSS : base;
+}
+
+// Preview and main bars, then the glow of an entry.
+void InrGaugeBars(CBattleHudList* list, CTexture* digit, INT x, INT y, INT glowX, INT glowY, const SGaugeView& g,
+                  const SStatusPanelEntry* e) {
+    list->Cut(digit, x, y, static_cast<INT>(GAUGE_BAR_WIDTH * g.previewRatio), 8, GAUGE_TINTED_SOURCE,
+              g.preview > 0 ? GAIN : LOSS);
+    if (g.mainRatio < 1.0f)
+        list->Cut(digit, x, y, static_cast<INT>(GAUGE_BAR_WIDTH * g.mainRatio), 8, GAUGE_TINTED_SOURCE, g.barColour);
+    else
+        list->Cut(digit, x, y, GAUGE_BAR_WIDTH, 8, GAUGE_FULL_SOURCE, WHITE);
+    if (e) {
+        const DWORD alpha = static_cast<DWORD>(std::clamp(static_cast<INT>(e->glowTween.GetCurrent()), 0, 255));
+        list->Sprite(digit, glowX, glowY, 144, 18, GLOW_SOURCE, alpha << 24 | 0xFFFFFF, EHudBlend::Add);
+    }
+}
+
+bool InrArgumentsBad(DWORD c, DWORD d, const CBattleChar* character) {
+    return !character || c >= BATTLE_SIDES || d >= BATTLE_SIDE_SLOTS;
+}
+
+}  // namespace
+
+HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DWORD c, DWORD d,
+                                          CBattleChar* character, bool focus) {
+    if (InrArgumentsBad(c, d, character)) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const bool dead = character->IsDead();
+    const DWORD base = dead ? GREY : WHITE;
+    SStatusPanelEntry* e = FindEntry(character);
+    if (e && e->shake.remaining > 0) {
+        x += Platform::rand() % 6 - 3;
+        y += Platform::rand() % 2 - 1;
+    }
+    CTexture* panel = GetBattleTexture(BATTLE_TEXTURE_BASE);
+    if (!panel) return S_OK;
+    if (character == g_BattleCtrl.GetHead()) {
+        const INT hy = focus ? 569 : 508 + 28 * static_cast<INT>(d);
+        list->Sprite(panel, 134, hy, 656, 40, HIGHLIGHT_SOURCE, base, EHudBlend::Add);
+    }
+    list->Sprite(panel, x, y, 520, 26, STRIP_SOURCE, base);
+    CTexture* digit = GetBattleTexture(BATTLE_TEXTURE_DIGIT);
+    if (!digit) return S_OK;
+
+    const LONG maxHp = character->GetMaxHp();
+    LONG hp = character->GetHp();
+    float hpRatio = maxHp > 0 ? static_cast<float>(hp) / maxHp : 0.0f;
+    const DWORD hpColour = CCharData::GetHpColor(hp, maxHp);
+    const INT trailHp =
+        e ? (e->trailTween.IsRunning() ? static_cast<INT>(e->trailTween.GetCurrent()) : e->trailValue) : hp;
+    const float trailRatio = maxHp > 0 ? static_cast<float>(trailHp) / maxHp : 0.0f;
+    if (e && e->hpCounter.IsRunning()) {
+        hp = static_cast<LONG>(e->hpCounter.GetCurrent());
+        hpRatio = maxHp > 0 ? static_cast<float>(hp) / maxHp : 0.0f;
+    }
+    const SGaugeView gauge = InrGauge(character, e);
+
+    const SCharSkill* skill = GetBattleChosenSkill(character);
+    SSkillGrowthDiff diff{};
+    diff.Clear();
+    if (skill) {
+        const HRESULT hr = diff.Compute(&skill->base, &skill->current, (skill->flags & SKILL_FLAG_COLUMN1) != 0);
+        if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
+    }
+
+    const LONG p = character->GetArea();
+    if (c == 0 && p >= 0 && p < 3 && g_BattleCtrl.GetCharacter(1, 0)) {
+        DWORD marks[3] = {};
+        GetBattleRowMarks(g_BattleCtrl.GetCharacter(1, 0), marks);
+        list->Sprite(digit, x - 88, y, 64, 24, InrMarkSource(marks[p]), base);
+        if (marks[p] != 0 && !(character->GetBattleFlags() & BATTLE_CHAR_THREATENED))
+            list->Sprite(digit, x - 125, y - 3, 44, 32, WARNING_SOURCE, base);
+        list->Sprite(digit, x - 82, y + 3, 56, 18, InrBadgeSource(p), base);
+    }
+
+    if (CTexture* face = GetBattleFaceTexture(character)) {
+        list->Sprite(face, x - 26, y - 5, 64, 64, FACE_SOURCE, base);
+        const bool hit = IsBattleHitReacting(character);
+        if (!dead && (hit || (character->GetBattleFlags() & BATTLE_CHAR_ACTING))) {
+            const DWORD flash = hit ? 0xFFFF0000 : static_cast<DWORD>(GetBattleBlinkAlpha(character)) << 24 | 0xFFFFFF;
+            list->Sprite(face, x - 26, y - 5, 64, 64, FACE_SOURCE, flash, EHudBlend::Add);
+        }
+    }
+    if (e) list->Label(&e->nameLabel, x + 7, y + 2, character->GetDisplayName(), 255, base);
+
+    const DWORD hpDigits = !dead && hp < maxHp / 2 ? CCharData::GetHpColor(hp, maxHp) : base;
+    list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 274, y + 1, hp, DIGIT_ALIGN_RIGHT), hpDigits);
+    list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 284, y + 1, maxHp, DIGIT_ALIGN_LEFT), base);
+
+    list->Plain(x + 182, y + 20, static_cast<INT>(trailRatio * static_cast<float>(TRAIL_WIDTH)), 3, 0xFFFF0000);
+    if (hpRatio < 1.0f)
+        list->Cut(digit, x + 181, y + 19, static_cast<INT>(hpRatio * HP_BAR_WIDTH), 8, HP_TINTED_SOURCE, hpColour);
+    else
+        list->Cut(digit, x + 181, y + 19, HP_BAR_WIDTH, 8, HP_FULL_SOURCE, base);
+
+    list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 445, y + 1, gauge.shown, DIGIT_ALIGN_RIGHT),
+                 InrGaugeDigitColour(gauge, base));
+    list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 455, y + 1, gauge.target, DIGIT_ALIGN_LEFT), base);
+    if (!dead) InrGaugeBars(list, digit, x + 389, y + 19, x + 383, y + 13, gauge, e);
+
+    const DWORD skillColour = dead ? base : InrBgrToArgb(diff.GetColor(2));
+    const LONG value = skill ? skill->current.defence[0] : 0;
+    list->Digits(m_Digits, digit,
+                 m_Digits.LayoutNumberScaledSuffix(x + 624, y + 3, value, 1.0f, DIGIT_ALIGN_RIGHT), skillColour);
+    return S_OK;
+}
+
+HRESULT CWork_BattleDrawStatus::DrawMiniPanel(CBattleHudList* list, INT x, INT y, DWORD c, DWORD d,
+                                              CBattleChar* character) {
+    if (InrArgumentsBad(c, d, character)) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const bool dead = character->IsDead();
+    const DWORD base = dead ? GREY : WHITE;
+    SStatusPanelEntry* e = FindEntry(character);
+    const SGaugeView gauge = InrGauge(character, e);
+    if (CTexture* panel = GetBattleTexture(BATTLE_TEXTURE_BASE))
+        list->Sprite(panel, x + 159, y, 134, 26, MINI_BACKING_SOURCE, base);
+    if (CTexture* face = GetBattleFaceTexture(character)) list->Sprite(face, x - 26, y - 5, 64, 64, FACE_SOURCE, base);
+    if (e) list->Label(&e->nameLabel, x + 7, y + 2, character->GetDisplayName(), 255, base);
+    CTexture* digit = GetBattleTexture(BATTLE_TEXTURE_DIGIT);
+    if (!digit) return S_OK;
+    list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 217, y + 1, gauge.shown, DIGIT_ALIGN_RIGHT),
+                 InrGaugeDigitColour(gauge, base));
+    list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 227, y + 1, gauge.target, DIGIT_ALIGN_LEFT), base);
+    if (!dead) InrGaugeBars(list, digit, x + 161, y + 19, x + 155, y + 13, gauge, e);
+    return S_OK;
+}

@@ -20,17 +20,6 @@ constexpr POINT FOCUS_HEADER{134, 554};
 constexpr POINT FOCUS_ROW[2] = {{134, 569}, {134, 525}};
 constexpr POINT MINI_PLACES[BATTLE_SIDE_SLOTS] = {{32, 499}, {32, 527}, {32, 555}};
 
-// Digits 0-9 of the panel's large table, 20 x 16 advancing 16, and the suffix.
-CDigitSprite InrPanelDigits() {
-    SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
-    for (INT d = 0; d < 10; ++d)
-        glyphs[d] = {20 * d, 0, 20 * d + 20, 16, 16};
-    glyphs[DIGIT_GLYPH_SUFFIX] = {200, 0, 220, 16, 19};
-    CDigitSprite digits;
-    digits.SetGlyphs(glyphs);
-    return digits;
-}
-
 CWork_BattleDrawStatus* InrWork(CTaskInfo* task) {
     CWork_BattleDrawStatus* work = nullptr;
     return task && SUCCEEDED(GetTaskWorkAs(task, &work)) ? work : nullptr;
@@ -188,7 +177,7 @@ HRESULT StartBattleStatus(CTaskInfo* parent, CTaskInfo** slot) {
                                   .shown = false};
     return CreateBattleSubTask<CWork_BattleDrawStatus>(SRC_LOC, desc, nullptr,
                                                        [](CTaskInfo*, CWork_BattleDrawStatus* work) {
-                                                           work->m_Digits = InrPanelDigits();
+                                                           work->m_Digits = MakeBattlePanelDigits();
                                                            return S_OK;
                                                        });
 }

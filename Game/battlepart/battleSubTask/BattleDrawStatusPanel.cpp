@@ -10,20 +10,11 @@
 namespace {
 
 constexpr DWORD WHITE = 0xFFFFFFFF;
-constexpr DWORD GREY = 0xFF808080;
-constexpr DWORD GAIN = 0xFF80FF80;
-constexpr DWORD LOSS = 0xFFFF8080;
 
 constexpr RECT HIGHLIGHT_SOURCE{656, 392, 696, 432};
 constexpr RECT STRIP_SOURCE{0, 406, 520, 432};
 constexpr RECT MINI_BACKING_SOURCE{387, 406, 521, 432};
 constexpr RECT WARNING_SOURCE{132, 48, 176, 80};
-constexpr RECT FACE_SOURCE{0, 0, 64, 64};
-constexpr RECT HP_FULL_SOURCE{0, 40, 204, 48};
-constexpr RECT HP_TINTED_SOURCE{0, 32, 204, 40};
-constexpr RECT GAUGE_FULL_SOURCE{0, 56, 132, 64};
-constexpr RECT GAUGE_TINTED_SOURCE{0, 48, 132, 56};
-constexpr RECT GLOW_SOURCE{0, 164, 144, 182};
 constexpr INT HP_BAR_WIDTH = 204;
 constexpr INT TRAIL_WIDTH = 199;
 constexpr INT GAUGE_BAR_WIDTH = 132;
@@ -37,68 +28,22 @@ RECT InrBadgeSource(LONG p) {
     return {56 * p, 182, 56 * p + 56, 200};
 }
 
-float InrRatio(LONG value, LONG whole) {
-    return whole > 0 ? std::clamp(static_cast<float>(value) / whole, 0.0f, 1.0f) : 0.0f;
-}
-
-// The skill's colours come as blue-green-red.
-DWORD InrBgrToArgb(DWORD bgr) {
-    return 0xFF000000 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-}
-
-// The gauge as a row shows it.
-struct SGaugeView {
-    LONG shown = 0;   // L', limited to 0..target
-    LONG target = 0;  // G
-    INT preview = 0;  // P
-    float previewRatio = 0;
-    float mainRatio = 0;
-    DWORD barColour = 0;
-};
-
-SGaugeView InrGauge(const CBattleChar* c, const SStatusPanelEntry* e) {
-    SGaugeView g;
-    LONG remaining = 0;
-    float fill = 1.0f - c->GetGaugeRemainingRatio(&remaining, &g.target);
-    LONG progress = g.target - remaining;
-    if (c->GetBattleFlags() & BATTLE_CHAR_CHAIN_READY) fill = c->GetActiveGaugeRatio(&progress, &g.target);
-    if (e) {
-        if (e->gaugeCounter.IsRunning()) {
-            progress = static_cast<LONG>(e->gaugeCounter.GetCurrent());
-            fill = g.target > 0 ? static_cast<float>(progress) / g.target : 0.0f;
-        }
-        g.preview = e->gaugePreview;
-    }
-    g.barColour = CCharData::GetHpColor(progress, g.target);
-    const LONG after = progress + g.preview;
-    if (g.preview > 0) {
-        g.previewRatio = InrRatio(after, g.target);
-        g.mainRatio = fill;
-    } else {
-        g.previewRatio = fill;
-        g.mainRatio = InrRatio(after, g.target);
-        g.barColour = CCharData::GetHpColor(g.target - after, g.target);
-    }
-    g.shown = std::clamp<LONG>(after, 0, std::max<LONG>(g.target, 0));
-    return g;
-}
-
-DWORD InrGaugeDigitColour(const SGaugeView& g, DWORD base) {
-    return g.preview > 0 ? GAIN : g.preview < 0 ? LOSS : base;
+DWORD InrGaugeDigitColour(const SBattleGaugeView& g, DWORD base) {
+    return g.preview > 0 ? HUD_GAIN : g.preview < 0 ? HUD_LOSS : base;
 }
 
 // Preview and main bars, then the glow of an entry.
-void InrGaugeBars(CBattleHudList* list, CTexture* digit, INT x, INT y, INT glowX, INT glowY, const SGaugeView& g,
+void InrGaugeBars(CBattleHudList* list, CTexture* digit, INT x, INT y, INT glowX, INT glowY, const SBattleGaugeView& g,
                   const SStatusPanelEntry* e) {
-    list->Cut(digit, x, y, static_cast<INT>(GAUGE_BAR_WIDTH * g.previewRatio), 8, GAUGE_TINTED_SOURCE,
-              g.preview > 0 ? GAIN : LOSS);
+    list->Cut(digit, x, y, static_cast<INT>(GAUGE_BAR_WIDTH * g.previewRatio), 8, HUD_GAUGE_TINTED_SOURCE,
+              g.preview > 0 ? HUD_GAIN : HUD_LOSS);
     if (g.mainRatio < 1.0f)
-        list->Cut(digit, x, y, static_cast<INT>(GAUGE_BAR_WIDTH * g.mainRatio), 8, GAUGE_TINTED_SOURCE, g.barColour);
+        list->Cut(digit, x, y, static_cast<INT>(GAUGE_BAR_WIDTH * g.mainRatio), 8, HUD_GAUGE_TINTED_SOURCE, g.barColour);
     else
-        list->Cut(digit, x, y, GAUGE_BAR_WIDTH, 8, GAUGE_FULL_SOURCE, WHITE);
+        list->Cut(digit, x, y, GAUGE_BAR_WIDTH, 8, HUD_GAUGE_FULL_SOURCE, WHITE);
     if (e) {
         const DWORD alpha = static_cast<DWORD>(std::clamp(static_cast<INT>(e->glowTween.GetCurrent()), 0, 255));
-        list->Sprite(digit, glowX, glowY, 144, 18, GLOW_SOURCE, alpha << 24 | 0xFFFFFF, EHudBlend::Add);
+        list->Sprite(digit, glowX, glowY, 144, 18, HUD_GLOW_SOURCE, alpha << 24 | 0xFFFFFF, EHudBlend::Add);
     }
 }
 
@@ -112,7 +57,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
                                           CBattleChar* character, bool focus) {
     if (InrArgumentsBad(c, d, character)) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
     const bool dead = character->IsDead();
-    const DWORD base = dead ? GREY : WHITE;
+    const DWORD base = dead ? HUD_GREY : WHITE;
     SStatusPanelEntry* e = FindEntry(character);
     if (e && e->shake.remaining > 0) {
         x += Platform::rand() % 6 - 3;
@@ -139,7 +84,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
         hp = static_cast<LONG>(e->hpCounter.GetCurrent());
         hpRatio = maxHp > 0 ? static_cast<float>(hp) / maxHp : 0.0f;
     }
-    const SGaugeView gauge = InrGauge(character, e);
+    const SBattleGaugeView gauge = GetBattleGaugeView(character, e ? &e->gaugeCounter : nullptr, e ? e->gaugePreview : 0);
 
     const SCharSkill* skill = GetBattleChosenSkill(character);
     SSkillGrowthDiff diff{};
@@ -160,11 +105,11 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
     }
 
     if (CTexture* face = GetBattleFaceTexture(character)) {
-        list->Sprite(face, x - 26, y - 5, 64, 64, FACE_SOURCE, base);
+        list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, base);
         const bool hit = IsBattleHitReacting(character);
         if (!dead && (hit || (character->GetBattleFlags() & BATTLE_CHAR_ACTING))) {
             const DWORD flash = hit ? 0xFFFF0000 : static_cast<DWORD>(GetBattleBlinkAlpha(character)) << 24 | 0xFFFFFF;
-            list->Sprite(face, x - 26, y - 5, 64, 64, FACE_SOURCE, flash, EHudBlend::Add);
+            list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, flash, EHudBlend::Add);
         }
     }
     if (e) list->Label(&e->nameLabel, x + 7, y + 2, character->GetDisplayName(), 255, base);
@@ -175,16 +120,16 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
 
     list->Plain(x + 182, y + 20, static_cast<INT>(trailRatio * static_cast<float>(TRAIL_WIDTH)), 3, 0xFFFF0000);
     if (hpRatio < 1.0f)
-        list->Cut(digit, x + 181, y + 19, static_cast<INT>(hpRatio * HP_BAR_WIDTH), 8, HP_TINTED_SOURCE, hpColour);
+        list->Cut(digit, x + 181, y + 19, static_cast<INT>(hpRatio * HP_BAR_WIDTH), 8, HUD_HP_TINTED_SOURCE, hpColour);
     else
-        list->Cut(digit, x + 181, y + 19, HP_BAR_WIDTH, 8, HP_FULL_SOURCE, base);
+        list->Cut(digit, x + 181, y + 19, HP_BAR_WIDTH, 8, HUD_HP_FULL_SOURCE, base);
 
     list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 445, y + 1, gauge.shown, DIGIT_ALIGN_RIGHT),
                  InrGaugeDigitColour(gauge, base));
     list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 455, y + 1, gauge.target, DIGIT_ALIGN_LEFT), base);
     if (!dead) InrGaugeBars(list, digit, x + 389, y + 19, x + 383, y + 13, gauge, e);
 
-    const DWORD skillColour = dead ? base : InrBgrToArgb(diff.GetColor(2));
+    const DWORD skillColour = dead ? base : BattleBgrToArgb(diff.GetColor(2));
     const LONG value = skill ? skill->current.defence[0] : 0;
     list->Digits(m_Digits, digit,
                  m_Digits.LayoutNumberScaledSuffix(x + 624, y + 3, value, 1.0f, DIGIT_ALIGN_RIGHT), skillColour);
@@ -195,12 +140,12 @@ HRESULT CWork_BattleDrawStatus::DrawMiniPanel(CBattleHudList* list, INT x, INT y
                                               CBattleChar* character) {
     if (InrArgumentsBad(c, d, character)) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
     const bool dead = character->IsDead();
-    const DWORD base = dead ? GREY : WHITE;
+    const DWORD base = dead ? HUD_GREY : WHITE;
     SStatusPanelEntry* e = FindEntry(character);
-    const SGaugeView gauge = InrGauge(character, e);
+    const SBattleGaugeView gauge = GetBattleGaugeView(character, e ? &e->gaugeCounter : nullptr, e ? e->gaugePreview : 0);
     if (CTexture* panel = GetBattleTexture(BATTLE_TEXTURE_BASE))
         list->Sprite(panel, x + 159, y, 134, 26, MINI_BACKING_SOURCE, base);
-    if (CTexture* face = GetBattleFaceTexture(character)) list->Sprite(face, x - 26, y - 5, 64, 64, FACE_SOURCE, base);
+    if (CTexture* face = GetBattleFaceTexture(character)) list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, base);
     if (e) list->Label(&e->nameLabel, x + 7, y + 2, character->GetDisplayName(), 255, base);
     CTexture* digit = GetBattleTexture(BATTLE_TEXTURE_DIGIT);
     if (!digit) return S_OK;

@@ -1,8 +1,11 @@
 #include "Game/battlepart/battleSubTask/BattleHudList.h"
 
-#include "Game/battlepart/battleSubTask/DigitSprite.h"
-#include "Game/battlepart/battlecommon/BattleTextLabel.h"
+#include <algorithm>
+
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Game/battlepart/battlecommon/BattleChar.h"
+#include "Game/battlepart/battlecommon/BattleTextLabel.h"
+#include "Game/battlepart/battlecommon/BattleTween.h"
 
 namespace {
 
@@ -10,7 +13,46 @@ HRESULT InrSetBlend(EHudBlend blend) {
     return blend == EHudBlend::Add ? g_BattleQuadDraw.SetAddBlendStates() : g_BattleQuadDraw.SetBlendStates();
 }
 
+float InrRatio(LONG value, LONG whole) {
+    return whole > 0 ? std::clamp(static_cast<float>(value) / whole, 0.0f, 1.0f) : 0.0f;
+}
+
 }  // namespace
+
+CDigitSprite MakeBattlePanelDigits() {
+    SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
+    for (INT d = 0; d < 10; ++d)
+        glyphs[d] = {20 * d, 0, 20 * d + 20, 16, 16};
+    glyphs[DIGIT_GLYPH_SUFFIX] = {200, 0, 220, 16, 19};
+    CDigitSprite digits;
+    digits.SetGlyphs(glyphs);
+    return digits;
+}
+
+SBattleGaugeView GetBattleGaugeView(const CBattleChar* c, const CTween* counter, INT preview) {
+    SBattleGaugeView g;
+    LONG remaining = 0;
+    g.fill = 1.0f - c->GetGaugeRemainingRatio(&remaining, &g.target);
+    g.progress = g.target - remaining;
+    if (c->GetBattleFlags() & BATTLE_CHAR_CHAIN_READY) g.fill = c->GetActiveGaugeRatio(&g.progress, &g.target);
+    if (counter && counter->IsRunning()) {
+        g.progress = static_cast<LONG>(counter->GetCurrent());
+        g.fill = g.target > 0 ? static_cast<float>(g.progress) / g.target : 0.0f;
+    }
+    g.preview = preview;
+    g.barColour = CCharData::GetHpColor(g.progress, g.target);
+    const LONG after = g.progress + preview;
+    if (preview > 0) {
+        g.previewRatio = InrRatio(after, g.target);
+        g.mainRatio = g.fill;
+    } else {
+        g.previewRatio = g.fill;
+        g.mainRatio = InrRatio(after, g.target);
+        g.barColour = CCharData::GetHpColor(g.target - after, g.target);
+    }
+    g.shown = std::clamp<LONG>(after, 0, std::max<LONG>(g.target, 0));
+    return g;
+}
 
 void CBattleHudList::Sprite(CTexture* texture, INT x, INT y, INT w, INT h, const RECT& source, DWORD argb,
                             EHudBlend blend) {

@@ -8,9 +8,11 @@
 
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 
+#include "Game/battlepart/battleSubTask/DigitSprite.h"
+
+class CBattleChar;
 class CBattleTextLabel;
-class CDigitSprite;
-struct SDigitLayout;
+class CTween;
 
 enum class EHudBlend : BYTE { Normal, Add };
 
@@ -45,3 +47,40 @@ public:
 private:
     mutable std::vector<SBattleQuadItem> m_Run;  // kept, so that a frame allocates nothing
 };
+
+// Records of "Btl_Digit.png" that several panels cut: the HP bar (full and tinted), the gauge bar
+// (full and tinted), and the ready glow over a gauge.
+constexpr RECT HUD_HP_FULL_SOURCE{0, 40, 204, 48};
+constexpr RECT HUD_HP_TINTED_SOURCE{0, 32, 204, 40};
+constexpr RECT HUD_GAUGE_FULL_SOURCE{0, 56, 132, 64};
+constexpr RECT HUD_GAUGE_TINTED_SOURCE{0, 48, 132, 56};
+constexpr RECT HUD_GLOW_SOURCE{0, 164, 144, 182};
+constexpr RECT HUD_FACE_SOURCE{0, 0, 64, 64};  // of a face or icon picture
+constexpr DWORD HUD_GAIN = 0xFF80FF80;
+constexpr DWORD HUD_LOSS = 0xFFFF8080;
+constexpr DWORD HUD_GREY = 0xFF808080;
+
+// A skill's growth colour, given as blue-green-red, as an opaque 0xAARRGGBB.
+constexpr DWORD BattleBgrToArgb(DWORD bgr) {
+    return 0xFF000000 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+}
+
+// The large digits of "Btl_Digit.png" that the panels count with: 0-9 20 x 16 at x 20 d of row 0,
+// advancing 16, and the suffix glyph (200, 0) advancing 19.
+CDigitSprite MakeBattlePanelDigits();
+
+// A fighter's action gauge as the panels show it: the progress towards the target (the active
+// gauge while ready), counted by a running counter, with a pending change previewed. A gain shows
+// its bar beyond the main one; a loss shortens the main bar, whose colour then follows the share
+// that remains.
+struct SBattleGaugeView {
+    LONG progress = 0;  // L, before the preview
+    LONG shown = 0;     // L + P, limited to 0..target
+    LONG target = 0;    // G
+    INT preview = 0;    // P
+    float fill = 0;     // of the progress
+    float previewRatio = 0;
+    float mainRatio = 0;
+    DWORD barColour = 0;
+};
+SBattleGaugeView GetBattleGaugeView(const CBattleChar* character, const CTween* counter, INT preview);

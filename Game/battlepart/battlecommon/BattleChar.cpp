@@ -271,7 +271,7 @@ bool CBattleChar::TickShake(INT elapsedMs) {
 bool CBattleChar::IsShakePulse() const { return m_Shake.remaining > 0 && m_Pulse.remaining <= 0; }
 
 void CBattleChar::TickBlink(INT elapsedMs) {
-    if (!(m_Flags & BATTLE_CHAR_HAS_TURN)) return;
+    if (!(m_Flags & BATTLE_CHAR_ACTING)) return;
     if (m_Blink.remaining <= 0) {
         const bool atTop = (m_Blink.value >> 16) >= kBlinkTop;
         m_Blink.Set(kBlinkMs, atTop ? kBlinkTop : 0, atTop ? 0 : kBlinkTop);

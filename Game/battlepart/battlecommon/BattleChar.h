@@ -15,11 +15,11 @@ class CTaskInfo;
 // Battle flags.
 constexpr DWORD BATTLE_CHAR_SET_UP = 0x1;
 constexpr DWORD BATTLE_CHAR_AI_LOADED = 0x2;
-constexpr DWORD BATTLE_CHAR_HAS_TURN = 0x100;
+constexpr DWORD BATTLE_CHAR_ACTING = 0x100;  // has the turn
 constexpr DWORD BATTLE_CHAR_GAUGE_BY_SKILL = 0x200;  // the gauge became ready by a skill's time cost
 constexpr DWORD BATTLE_CHAR_CHAIN_FOLLOW = 0x400;
 constexpr DWORD BATTLE_CHAR_CHAIN_PENDING = 0x800;   // becomes a follow-up when the interrupted actor resumes
-constexpr DWORD BATTLE_CHAR_TARGET_MARK = 0x1000;
+constexpr DWORD BATTLE_CHAR_NO_TARGET = 0x1000;  // the target mark: out of the user's reach
 constexpr DWORD BATTLE_CHAR_INTERRUPTING = 0x2000;
 constexpr DWORD BATTLE_CHAR_INTERRUPTED = 0x4000;
 constexpr DWORD BATTLE_CHAR_ROW_STEP_SHOWN = 0x8000;

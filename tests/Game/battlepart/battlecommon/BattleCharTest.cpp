@@ -273,7 +273,7 @@ TEST(BattleCharTimerTest, WithTheTurnTheBlinkSwingsUpAndBackIn600Ms) {
     CAiChar c;
     c.TickBlink(100);
     EXPECT_EQ(c.GetBlinkValue(), 0) << "without the turn";
-    c.AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+    c.AddBattleFlags(BATTLE_CHAR_ACTING);
     std::vector<INT> seen;
     for (int t = 100; t <= 600; t += 100) {
         c.TickBlink(100);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Common/vgs/VGSElements.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
 
 namespace {
@@ -53,6 +54,16 @@ void CBattleChar::Clear() {
     m_AI.Clear();
     std::fill(std::begin(m_Preferences), std::end(m_Preferences), SHORT{0});
     m_DisplayWord = 0;
+    m_ppTaskSlot = nullptr;
+    m_TaskMovePriority = m_TaskDrawPriority = 0;
+    m_InFront = false;
+    m_ScreenX = m_ScreenY = 0;
+    m_LinkIndex = -1;
+    std::fill(std::begin(m_pAttached), std::end(m_pAttached), nullptr);
+    m_PlayMode = m_SecondPlayMode = m_EditMode = BATTLE_CHAR_NO_MODE;
+    for (CBattleESOCash& mode : m_Modes)
+        mode.Reset();
+    m_MarkedPartX = m_PreviousMarkedPartX = 0;
     for (CVGSQWTexture& texture : m_Textures)
         texture.Release();
     m_Shake = {};
@@ -73,6 +84,8 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
     hr = UpdateStats(true);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     ApplySkillBonuses();
+    for (CBattleESOCash& mode : m_Modes)
+        mode.SetSide(side);
 
     m_Flags |= BATTLE_CHAR_SET_UP;
     m_Control = static_cast<SHORT>(source->GetPresetValueA());
@@ -257,6 +270,313 @@ DWORD CBattleChar::CollectRowSkills(DWORD flag, SCharSkill* out[GRID_COLUMNS]) c
         ++count;
     }
     return count;
+}
+
+HRESULT CBattleChar::InrSetMode(LONG* selector, LONG mode, bool start) {
+    if (CBattleESOCash* before = InrSelected(*selector)) before->StopAndRewind();
+    if (mode < 0 || mode >= BATTLE_CHAR_MODES) {
+        *selector = BATTLE_CHAR_NO_MODE;
+        return S_OK;
+    }
+    *selector = mode;
+    if (selector == &m_PlayMode) m_MarkedPartX = m_PreviousMarkedPartX = 0;
+    if (start) {
+        CBattleESOCash& m = m_Modes[mode];
+        if (!m.IsHoldNode()) m.RestartSegment();
+        m.Rewind(true);
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetPlayMode(LONG mode, bool start) { return InrSetMode(&m_PlayMode, mode, start); }
+
+HRESULT CBattleChar::SetSecondPlayMode(LONG mode, bool start) { return InrSetMode(&m_SecondPlayMode, mode, start); }
+
+void CBattleChar::SetEditMode(LONG mode) {
+    m_EditMode = mode >= 0 && mode < BATTLE_CHAR_MODES ? mode : BATTLE_CHAR_NO_MODE;
+}
+
+HRESULT CBattleChar::QueueMotion(SBattleEsoRequest* request, SBattleEsoRequest* second) {
+    CBattleESOCash* mode = InrSelected(m_EditMode);
+    if (!mode) return 1;
+    if (!request) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    request->ownerTag = static_cast<DWORD>(m_EditMode) + static_cast<DWORD>(GetId()) * 65536u;
+    const HRESULT hr = mode->AddNode(request, second);
+    if (FAILED(hr)) return Report(SRC_LOC, hr);
+    if (m_Flags & BATTLE_CHAR_ANCHOR_MARKING) mode->SetAnchorMarking();
+    return S_OK;
+}
+
+void CBattleChar::SetAnchorMarkingAll() {
+    m_Flags |= BATTLE_CHAR_ANCHOR_MARKING;
+    for (CBattleESOCash& mode : m_Modes)
+        mode.SetAnchorMarking();
+}
+
+HRESULT CBattleChar::PrepareModes(bool all) {
+    if (!all) {
+        CBattleESOCash* mode = InrSelected(m_EditMode);
+        if (!mode) return 1;
+        const HRESULT hr = mode->PrepareAhead();
+        return FAILED(hr) ? Report(SRC_LOC, hr) : S_OK;
+    }
+    for (CBattleESOCash& mode : m_Modes) {
+        const HRESULT hr = mode.PrepareAhead();
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::AreModesReady(HRESULT* error, LONG mode) {
+    if (!error || (mode != BATTLE_CHAR_ALL_MODES && (mode < 0 || mode >= BATTLE_CHAR_MODES)))
+        return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    *error = S_OK;
+    const LONG first = mode == BATTLE_CHAR_ALL_MODES ? 0 : mode;
+    const LONG last = mode == BATTLE_CHAR_ALL_MODES ? BATTLE_CHAR_MODES - 1 : mode;
+    bool ready = true;
+    for (LONG m = first; m <= last; ++m) {
+        HRESULT failure = S_OK;
+        const bool modeReady = m_Modes[m].IsReady(&failure);
+        if (FAILED(failure)) {
+            *error = failure;
+            Report(SRC_LOC, failure);
+            return 0;
+        }
+        ready = ready && modeReady;
+    }
+    return ready ? 1 : 0;
+}
+
+HRESULT CBattleChar::UpdatePlaying(INT elapsedMs) {
+    if (CBattleESOCash* playing = InrSelected(m_PlayMode)) {
+        INT advanced = 0;
+        HRESULT hr = playing->Update(elapsedMs, &advanced, nullptr);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+        if (advanced) {
+            hr = InrFollowHost();
+            if (FAILED(hr)) return hr;
+        }
+        if (CBattleESO* current = playing->GetCurrentMain(); current && current->HasMarkedPart()) {
+            m_PreviousMarkedPartX = m_MarkedPartX;
+            m_MarkedPartX = current->GetMarkedPartX();
+        }
+    }
+    if (CBattleESOCash* second = InrSelected(m_SecondPlayMode)) {
+        INT advanced = 0;
+        const HRESULT hr = second->Update(elapsedMs, &advanced, nullptr);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+    }
+    return S_OK;
+}
+
+// The playing animation moved on: each attached character hangs under the new animation's part
+// of its link index again and stands there, raised by its own mode's offset.
+HRESULT CBattleChar::InrFollowHost() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    for (CBattleChar* attached : m_pAttached) {
+        if (!attached) continue;
+        CBattleESOCash* linked = attached->InrLinkedMode(this);
+        if (linked) linked->Rewind(false);
+        playing->BringToFront();
+        HRESULT hr = attached->Attach(this, -1);
+        if (FAILED(hr)) return hr;
+        const LONG link = attached->m_LinkIndex;
+        if (link < 0) continue;
+        const D3DXVECTOR3& at = playing->GetPartPosition(link);
+        CBattleESOCash* own = attached->InrSelected(attached->m_PlayMode);
+        const INT lift = own ? own->GetYOffset() : 0;
+        hr = attached->SetPlayingPosition(static_cast<INT>(at.x), static_cast<INT>(at.y) + lift, static_cast<INT>(at.z),
+                                          nullptr);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::Attach(CBattleChar* other, LONG part) {
+    if (!other) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    if (part == -1) part = m_LinkIndex;
+    if (part == -1) return S_OK;
+    if (part < 0 || part >= static_cast<LONG>(BATTLE_CHAR_LINKS))
+        return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    other->m_pAttached[part] = this;
+    CBattleESOCash* host = other->InrSelected(other->m_PlayMode);
+    CBattleESOCash* mine = InrLinkedMode(other);
+    if (!host || !mine) return 1;
+    INT advanced = 0;
+    HRESULT hr = host->Update(0, &advanced, nullptr);
+    if (FAILED(hr)) return Report(SRC_LOC, hr);
+    hr = mine->AttachToPart(part, host->GetCurrentNode(), GetSide() == other->GetSide());
+    if (FAILED(hr)) return Report(SRC_LOC, hr);
+    m_LinkIndex = part;
+    return S_OK;
+}
+
+HRESULT CBattleChar::ReattachAll() {
+    m_MarkedPartX = m_PreviousMarkedPartX = 0;
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (playing) playing->SkipHold();
+    for (CBattleChar* attached : m_pAttached) {
+        if (!attached) continue;
+        if (CBattleESOCash* linked = attached->InrLinkedMode(this)) linked->Rewind(false);
+        if (playing) playing->BringToFront();
+        const HRESULT hr = attached->Attach(this, -1);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetPlayingPosition(INT x, INT y, INT z, const CVGSCamera* camera) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    playing->SetPosition(x, y, z);
+    return camera ? ProjectPlayingPosition(camera) : S_OK;
+}
+
+HRESULT CBattleChar::ProjectPlayingPosition(const CVGSCamera* camera) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    if (!camera) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    INT x = 0, y = 0, z = 0;
+    playing->GetPosition(&x, &y, &z);
+    POINT screen{};
+    bool inFront = false;
+    float distance = 0, depth = 0;
+    camera->WorldToScreen(&screen, &inFront, &distance, &depth, static_cast<float>(x), static_cast<float>(y),
+                          static_cast<float>(z), SIZE{800, 600}, nullptr);
+    m_ScreenX = screen.x;
+    m_ScreenY = screen.y;
+    m_InFront = inFront;
+    return S_OK;
+}
+
+HRESULT CBattleChar::StopPlaying() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    playing->StopAndRewind();
+    return S_OK;
+}
+
+HRESULT CBattleChar::RewindPlayingSkipHold() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    playing->Rewind(true);
+    playing->SkipHold();
+    return S_OK;
+}
+
+HRESULT CBattleChar::RewindPlaying(bool applyFirstFrame) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    playing->Rewind(applyFirstFrame);
+    return S_OK;
+}
+
+HRESULT CBattleChar::RewindSecondPlaying(bool applyFirstFrame) {
+    CBattleESOCash* second = InrSelected(m_SecondPlayMode);
+    if (!second) return 1;
+    second->Rewind(applyFirstFrame);
+    return S_OK;
+}
+
+HRESULT CBattleChar::BringPlayingToFront(bool withSecond) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    if (withSecond)
+        if (CBattleESOCash* second = InrSelected(m_SecondPlayMode)) second->BringToFront();
+    playing->BringToFront();
+    return S_OK;
+}
+
+HRESULT CBattleChar::ResetMode(LONG mode) {
+    CBattleESOCash* m = GetMode(mode);
+    if (!m) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const INT preload = m->GetPreloadCount();
+    const INT side = m->GetSide();
+    m->Reset();
+    m->SetPreloadCount(preload);
+    m->SetSide(side);
+    std::fill(std::begin(m_pAttached), std::end(m_pAttached), nullptr);
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetEditPreloadCount(INT count) {
+    CBattleESOCash* edit = InrSelected(m_EditMode);
+    if (!edit) return 1;
+    edit->SetPreloadCount(count);
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetEditVariant(INT variant) {
+    CBattleESOCash* edit = InrSelected(m_EditMode);
+    if (!edit) return 1;
+    edit->SetVariant(variant);
+    return S_OK;
+}
+
+HRESULT CBattleChar::CenterPlayingOnCanvas() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    playing->CenterOnCanvas();
+    return S_OK;
+}
+
+HRESULT CBattleChar::ShowAsBand(bool second) {
+    CBattleESOCash* mode = InrSelected(second ? m_SecondPlayMode : m_PlayMode);
+    if (!mode) return 1;
+    mode->ShowAsBand();
+    return S_OK;
+}
+
+DWORD CBattleChar::GetPlayingMarkerCount() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    return current ? current->GetMarkerCount() : 0;
+}
+
+HRESULT CBattleChar::GetPlayingMarkerPosition(INT n, D3DXVECTOR3* position) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    if (!current) return 1;
+    return current->GetMarkerPosition(n, position);
+}
+
+POINT CBattleChar::GetPlayingScreenPosition() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    return current ? current->GetScreenPosition() : POINT{0, 0};
+}
+
+DWORD CBattleChar::GetPlayingHitCount() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    return current ? current->GetHitCount() : 0;
+}
+
+INT CBattleChar::GetPlayingHitCounts(INT* total) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) {
+        if (total) *total = 0;
+        return 0;
+    }
+    return playing->GetHitCounts(total);
+}
+
+HRESULT CBattleChar::GetPlayingCameraState(D3DXVECTOR3* eye, D3DXVECTOR3* target, float* roll) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    return playing->GetCameraState(eye, target, roll);
+}
+
+bool CBattleChar::HasPlayingMarkedPart() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    return current && current->HasMarkedPart();
+}
+
+void CBattleChar::SetAnimationTaskSlot(CTaskInfo** slot, DWORD movePriority, DWORD drawPriority) {
+    m_ppTaskSlot = slot;
+    m_TaskMovePriority = movePriority;
+    m_TaskDrawPriority = drawPriority;
 }
 
 void CBattleChar::StartShake(INT durationMs) { m_Shake.Set(durationMs, durationMs, 0); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Game/datachar/CharData.h"
@@ -68,6 +69,7 @@ void CWork_Battle::StartWait(DWORD durationMs, float from, float to) {
 void CWork_Battle::Clear() {
     g_RunningBattle = nullptr;
     g_BattleSubTasks[BATTLE_SUBTASK_BATTLE] = nullptr;
+    g_BattleCtrl.ResetAll();
     ClearBattleTextures();
     std::memset(m_ScriptLabel, 0, sizeof m_ScriptLabel);
     m_pAfterScript = nullptr;

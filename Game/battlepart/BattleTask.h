@@ -66,8 +66,9 @@ public:
     void SetScriptLabel(const WCHAR* label, LONG runValue);
     // The battle task's tween runs linearly over the milliseconds between the two values.
     void StartWait(DWORD durationMs, float from, float to);
-    // What the battle holds goes: its common pictures are released, the current parameter block
-    // and slot 0 forgotten, the stored label and the state after the script cleared.
+    // What the battle holds goes: the battle control is reset, its common pictures released, the
+    // current parameter block and slot 0 forgotten, the stored label and the state after the
+    // script cleared.
     void Clear();
 
     DWORD m_Flags = 0;

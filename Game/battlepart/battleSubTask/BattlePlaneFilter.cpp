@@ -1,6 +1,7 @@
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 
@@ -173,6 +174,12 @@ HRESULT WipeBattlePlaneFilter(CTaskInfo* task, INT durationMs, INT clearFlag) {
 
 HRESULT WipeBattlePlaneFilterBack(CTaskInfo* task, INT durationMs, INT clearFlag) {
     return InrWipe(task, durationMs, clearFlag, -1);
+}
+
+HRESULT BattleWipe(INT durationMs, INT wipeIn) {
+    CTaskInfo* filter = GetBattleSubTask(BATTLE_SUBTASK_WIPE_FILTER);
+    return g_BattleCtrl.GetStep() == 0 ? WipeBattlePlaneFilter(filter, durationMs, wipeIn)
+                                       : WipeBattlePlaneFilterBack(filter, durationMs, wipeIn);
 }
 
 HRESULT FinishBattlePlaneFilter(CTaskInfo* task) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 
@@ -43,4 +44,8 @@ size_t FormatWideByBytesV(WCHAR* destination, size_t bytes, const WCHAR* format,
         return 0;
     }
     return Platform::FormatToBuffer(destination, capacity, format, args).length;
+}
+
+LONG GetBattleCharacterIndex(const CBattleChar* character) {
+    return g_BattleCtrl.FindCharacterIndex(character);
 }

@@ -5,6 +5,7 @@
 #include "Lib/app/Log.h"
 
 struct STaskFrameInput;
+class CBattleChar;
 
 constexpr DWORD BATTLE_ERROR_MESSAGE_CHARS = 1024;
 constexpr DWORD BATTLE_ERROR_LINE_CHARS = 2047;
@@ -35,3 +36,6 @@ size_t FormatWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* format, 
     const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
     return FormatWideByBytesV(destination, bytes, format, Platform::FormatArgs(packed, sizeof...(A)));
 }
+
+// The index 0..5 (side × 3 + position) of one of the battle control's six fighters, else -1.
+LONG GetBattleCharacterIndex(const CBattleChar* character);

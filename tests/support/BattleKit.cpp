@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "tests/support/EventWait.h"
+#include "Game/datachar/CharDataManager.h"
+#include "Lib/app/ExitError.h"
 #include "tests/support/ToolRun.h"
 
 namespace TestSupport {
@@ -24,6 +28,26 @@ void ResetBattleQuadDraw() {
 CBattleSampleWorld::~CBattleSampleWorld() {
     ClearBattleTextures();
     ResetBattleQuadDraw();
+}
+
+CBattleCharCast::CBattleCharCast() {
+    world.UseSampleArchive();
+    for (const char* archive : {"ai.arc", "btg.arc"})
+        std::filesystem::copy_file(BinDir() / "data" / archive, world.File(archive));
+    EXPECT_EQ(world.Boot(), S_OK);
+}
+
+CBattleCharCast::~CBattleCharCast() { ResetExitErrorReport(); }
+
+CCharData* CBattleCharCast::Preset(const WCHAR* preset) {
+    CCharData* c = nullptr;
+    EXPECT_EQ(ApplyCharacterPreset(preset, &c), S_OK);
+    return c;
+}
+
+HRESULT CBattleCharCast::Setup(CBattleChar* fighter, const WCHAR* preset, LONG side, LONG row) {
+    CCharData* source = Preset(preset);
+    return source ? fighter->Setup(&task, side, row, source) : E_FAIL;
 }
 
 }  // namespace TestSupport

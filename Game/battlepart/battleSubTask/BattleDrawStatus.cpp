@@ -26,7 +26,7 @@ CWork_BattleDrawStatus* InrWork(CTaskInfo* task) {
 }
 
 bool InrIsReady(const CBattleChar* c) {
-    return (c->GetBattleFlags() & BATTLE_CHAR_CHAIN_READY) != 0;
+    return (c->GetBattleFlags() & HUD_CHAR_READY) != 0;
 }
 
 void InrStopGlow(SStatusPanelEntry& e) {

@@ -86,7 +86,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
     }
     const SBattleGaugeView gauge = GetBattleGaugeView(character, e ? &e->gaugeCounter : nullptr, e ? e->gaugePreview : 0);
 
-    const SCharSkill* skill = GetBattleChosenSkill(character);
+    const SCharSkill* skill = GetBattleCurrentSkill(character);
     SSkillGrowthDiff diff{};
     diff.Clear();
     if (skill) {
@@ -99,7 +99,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
         DWORD marks[3] = {};
         GetBattleRowMarks(g_BattleCtrl.GetCharacter(1, 0), marks);
         list->Sprite(digit, x - 88, y, 64, 24, InrMarkSource(marks[p]), base);
-        if (marks[p] != 0 && !(character->GetBattleFlags() & BATTLE_CHAR_THREATENED))
+        if (marks[p] != 0 && !(character->GetBattleFlags() & HUD_CHAR_NO_WARNING))
             list->Sprite(digit, x - 125, y - 3, 44, 32, WARNING_SOURCE, base);
         list->Sprite(digit, x - 82, y + 3, 56, 18, InrBadgeSource(p), base);
     }

@@ -89,9 +89,9 @@ void CWork_BattleDrawTimeLine::Arrange() {
             if (m_pOrder[i]->sortKey > m_pOrder[j]->sortKey) std::swap(m_pOrder[i], m_pOrder[j]);
     // Chained fighters ahead; one found later goes further ahead.
     for (DWORD i = 0; i < m_OrderCount; ++i) {
-        if (InrHas(m_pOrder[i]->character, BATTLE_CHAR_IN_CHAIN)) continue;
+        if (InrHas(m_pOrder[i]->character, HUD_CHAR_CHAINED)) continue;
         for (DWORD j = i + 1; j < m_OrderCount; ++j)
-            if (InrHas(m_pOrder[j]->character, BATTLE_CHAR_IN_CHAIN)) InrMoveTo(m_pOrder, j, i);
+            if (InrHas(m_pOrder[j]->character, HUD_CHAR_CHAINED)) InrMoveTo(m_pOrder, j, i);
     }
     for (DWORD j = 0; j < m_OrderCount; ++j)
         if (InrHas(m_pOrder[j]->character, BATTLE_CHAR_ACTING)) InrMoveTo(m_pOrder, j, 0);
@@ -128,7 +128,7 @@ void CWork_BattleDrawTimeLine::Step(DWORD dt) {
     m_TrailTween.Step(seconds);
     m_HpTween.Step(seconds);
     m_GaugeTween.Step(seconds);
-    if (m_pChar && InrHas(m_pChar, BATTLE_CHAR_CHAIN_READY) && !m_GlowTween.Step(seconds))
+    if (m_pChar && InrHas(m_pChar, HUD_CHAR_READY) && !m_GlowTween.Step(seconds))
         InrStartGlowPulse(m_GlowPhase == 0);
     m_Shake.Step(static_cast<INT>(dt));
     SCharSkill* skill = m_pChar ? GetBattleChosenSkill(m_pChar) : nullptr;
@@ -148,7 +148,7 @@ void CWork_BattleDrawTimeLine::UpdateStatus(bool animate) {
         m_pChar->GetActiveGaugeRatio(&now, nullptr);
         if (now != before) m_GaugeTween.StartMs(800, static_cast<float>(before), static_cast<float>(now), 0);
     }
-    if (!InrHas(m_pChar, BATTLE_CHAR_CHAIN_READY)) {
+    if (!InrHas(m_pChar, HUD_CHAR_READY)) {
         m_GlowTween.Start(0, 0, 0, 0);
         m_GlowPhase = 0;
     } else if (!m_GlowTween.IsRunning()) {
@@ -233,7 +233,7 @@ HRESULT CWork_BattleDrawTimeLine::Layout(CBattleHudList* list) {
             else
                 list->Cut(digit, gx, gy, static_cast<INT>(PANEL_GAUGE_WIDTH * g.mainRatio), 8,
                           HUD_GAUGE_TINTED_SOURCE, g.barColour);
-            if (InrHas(m_pChar, BATTLE_CHAR_CHAIN_READY)) {
+            if (InrHas(m_pChar, HUD_CHAR_READY)) {
                 const DWORD alpha =
                     static_cast<DWORD>(std::clamp(static_cast<INT>(std::lround(m_GlowTween.GetCurrent())), 0, 255));
                 list->Sprite(digit, px + 168, py + 41, 144, 18, HUD_GLOW_SOURCE, alpha << 24 | 0xFFFFFF,

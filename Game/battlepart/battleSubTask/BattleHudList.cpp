@@ -34,7 +34,7 @@ SBattleGaugeView GetBattleGaugeView(const CBattleChar* c, const CTween* counter,
     LONG remaining = 0;
     g.fill = 1.0f - c->GetGaugeRemainingRatio(&remaining, &g.target);
     g.progress = g.target - remaining;
-    if (c->GetBattleFlags() & BATTLE_CHAR_CHAIN_READY) g.fill = c->GetActiveGaugeRatio(&g.progress, &g.target);
+    if (c->GetBattleFlags() & HUD_CHAR_READY) g.fill = c->GetActiveGaugeRatio(&g.progress, &g.target);
     if (counter && counter->IsRunning()) {
         g.progress = static_cast<LONG>(counter->GetCurrent());
         g.fill = g.target > 0 ? static_cast<float>(g.progress) / g.target : 0.0f;

@@ -8,9 +8,9 @@
 
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 
+#include "Game/battlepart/battleSubTask/BattleHudChar.h"
 #include "Game/battlepart/battleSubTask/DigitSprite.h"
 
-class CBattleChar;
 class CBattleTextLabel;
 class CTween;
 

@@ -1,18 +1,42 @@
-// The one battle control: the six fighters of the two sides, the turn chain's head and the
-// current action's targets, the chain counters and the battle's statistics. A static object that
-// every part of the battle reaches directly. Main thread only.
+// The one battle control: the six fighters of the two sides, the battle's time base with its
+// gauge ticks, the turn chain's head and the current action's targets, the per-target results of
+// the damage calculation, the chain counters and damage totals, the battle's statistics, its
+// sprite-animation player with the camera anchors, and the fighters' AI records. A static object
+// that every part of the battle reaches directly. Main thread only.
 #pragma once
 
+#include <memory>
+
 #include "Game/battlepart/BattleParam.h"
+#include "Game/battlepart/ai/ActionAIDecisionFactor.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 
+class CTestESOPlay;
+
 constexpr DWORD BATTLE_SIDE_SLOTS = 3;
+constexpr DWORD BATTLE_FIGHTERS = BATTLE_SIDES * BATTLE_SIDE_SLOTS;
 constexpr DWORD BATTLE_TARGETS = 3;
+constexpr DWORD BATTLE_ANCHORS = 3;
+constexpr DWORD BATTLE_HIT_LABEL_CHARS = 254;
+
+// One gauge tick is 35 ms of battle time; the tick counter stops at 99,999,999.
+constexpr LONG BATTLE_TICK_MS = 35;
+constexpr DWORD BATTLE_TICK_LIMIT = 99999999;
+constexpr LONG BATTLE_CHAIN_LIMIT = 9999;
+constexpr LONG BATTLE_TOTAL_LIMIT = 999999;
+constexpr LONG BATTLE_NO_CHAIN_RATE = 100;
 
 // Control flags.
+constexpr DWORD BATTLE_CTRL_ACTION_CONTINUES = 0x40;   // an interrupted action continues
+constexpr DWORD BATTLE_CTRL_RESULT_FLAGS = 0x70000;   // cleared together by ClearResultFlags
 constexpr DWORD BATTLE_CTRL_KEEP_DEAD_TARGETS = 0x40000;  // main target fell during a chained skill
 constexpr DWORD BATTLE_CTRL_OWN_SIDE_SKILL = 0x2000000;   // also suppresses the motion flip
 constexpr DWORD BATTLE_CTRL_END_REQUESTED = 0x80000000;
+
+struct SBattleAnchor {
+    LONG x;
+    LONG y;
+};
 
 class CBattleCtrl {
 public:
@@ -21,9 +45,20 @@ public:
     CBattleCtrl(const CBattleCtrl&) = delete;
     CBattleCtrl& operator=(const CBattleCtrl&) = delete;
 
-    // Clears the six fighters, the head, the targets, the counters and the flags.
+    // ---- life cycle
+    // Everything back to the empty state: the six fighters cleared, flags, anchors at their
+    // defaults, flow values, statistics, time base, hit labels, head, targets, interrupted actor,
+    // totals, the sprite-animation player released and the AI records reset.
     void ResetAll();
+    // ResetAll, then the sprite-animation player (made when missing, E_INVALIDARG when it can't
+    // be) initialised, the camera reset with the look offset (0, 40, 0), the totals, results and
+    // chain cleared and the statistics zero.
+    HRESULT BattleStart();
+    CTestESOPlay* GetEsoPlayer() const { return m_pEsoPlay.get(); }
+    // Camera reset, look offset (0, 40, 0), camera updated, turn chain unlinked, anchor defaults.
+    HRESULT ResetCamera();
 
+    // ---- fighters
     // A present fighter (one whose data has a definition) or null; a side above 1 or a position
     // above 2 is reported as E_INVALIDARG.
     CBattleChar* GetCharacter(DWORD side, DWORD position);
@@ -36,44 +71,121 @@ public:
     // position order; the lists end with null.
     HRESULT SortByRow(DWORD side, CBattleChar* row0[BATTLE_SIDE_SLOTS + 1], CBattleChar* row1[BATTLE_SIDE_SLOTS + 1],
                       CBattleChar* row2[BATTLE_SIDE_SLOTS + 1]);
+    // Every present fighter back to full HP and full skill uses.
+    void HealAll();
 
+    // ---- time
+    // Adds the elapsed battle time and answers the whole ticks in it; the rest (below 35 ms)
+    // stays, and its fraction of a tick smooths every present, living fighter's gauge display.
+    LONG AdvanceTime(LONG elapsedMs);
+    LONG GetTimeRemainder() const { return m_TimeRemainder; }
+    DWORD GetTicks() const { return m_Ticks; }
+    // The tick count at which the time flow ends (compared unsigned: -1 never ends it).
+    void SetTickLimit(DWORD limit) { m_TickLimit = limit; }
+    DWORD GetTickLimit() const { return m_TickLimit; }
+    // The tick limit is reached, or a present fighter that counts as one (definition flag 2
+    // clear) is dead.
+    bool IsTimeFlowOver();
+
+    // ---- turns
     // The turn chain's head: the fighter whose turn it is, or null.
     CBattleChar* GetHead() const { return m_head; }
     // Makes the fighter (or none) the head, with the turn flag and gauge remaining 0.
     HRESULT SetTurnOrNone(CBattleChar* character);
+    // The actor an enemy interrupted; it gets its turn back when the interruption is over.
+    CBattleChar* GetInterruptedActor() const { return m_pInterrupted; }
+    void SetInterruptedActor(CBattleChar* actor) { m_pInterrupted = actor; }
 
+    // ---- targets
     // The current action's targets; null for empty entries and indexes of 3 or more.
     CBattleChar* GetTarget(DWORD index) const { return index < BATTLE_TARGETS ? m_targets[index] : nullptr; }
     void SetTarget(DWORD index, CBattleChar* character) {
         if (index < BATTLE_TARGETS) m_targets[index] = character;
     }
+    // Entries 1 and 2 move down, entry 2 empties; the new first entry.
+    CBattleChar* ShiftTargets();
     DWORD CountTargets() const;
     DWORD CountMarkedTargets() const;
+    // -1 after a reset; the action states set it (0 one target at a time, 1 all at once).
+    LONG GetTargetMode() const { return m_TargetMode; }
+    void SetTargetMode(LONG mode) { m_TargetMode = mode; }
+    // The action's main target and the character switched in, kept for the action states.
+    CBattleChar* GetMainTarget() const { return m_pMainTarget; }
+    void SetMainTarget(CBattleChar* character) { m_pMainTarget = character; }
+    CBattleChar* GetSwitchCharacter() const { return m_pSwitch; }
+    void SetSwitchCharacter(CBattleChar* character) { m_pSwitch = character; }
 
-    DWORD GetFlags() const { return m_flags; }
-    void SetFlags(DWORD flags) { m_flags = flags; }
-
-    // The partner whose skill the command menu chose for a chain, or null.
-    CBattleChar* GetChainCharacter() const { return m_chainCharacter; }
-    void SetChainCharacter(CBattleChar* character) { m_chainCharacter = character; }
+    // ---- results, chain and totals
+    // The damage, recovery and gauge shift computed for target entry 0..2 (0 beyond).
+    LONG GetTargetDamage(DWORD index) const { return index < BATTLE_TARGETS ? m_Damage[index] : 0; }
+    LONG GetTargetRecovery(DWORD index) const { return index < BATTLE_TARGETS ? m_Recovery[index] : 0; }
+    LONG GetTargetGaugeShift(DWORD index) const { return index < BATTLE_TARGETS ? m_GaugeShift[index] : 0; }
+    // While an interrupted actor is pending only the interruption's total is cleared; otherwise
+    // the action's total, and with the flag the chain too.
+    void ResetTotals(bool alsoChain);
+    // Adds to the total that GetTotal answers, kept to 0..999,999.
+    void AddToTotal(LONG value);
+    LONG GetTotal() const { return m_pInterrupted ? m_InterruptTotal : m_ActionTotal; }
     LONG GetChainCount() const { return m_chainCount; }
     LONG GetChainRate() const { return m_chainRate; }
-
+    // Raises the statistics to the current chain count, chain rate and total when these are higher.
+    void RecordStatistics();
     LONG GetBestChainCount() const { return m_bestChainCount; }
     LONG GetBestChainRate() const { return m_bestChainRate; }
     LONG GetBestDamageTotal() const { return m_bestDamageTotal; }
+    // The partner whose skill the command menu chose for a chain, or null.
+    CBattleChar* GetChainCharacter() const { return m_chainCharacter; }
+    void SetChainCharacter(CBattleChar* character) { m_chainCharacter = character; }
+
+    // ---- flags, flow values, labels and anchors
+    DWORD GetFlags() const { return m_flags; }
+    void SetFlags(DWORD flags) { m_flags = flags; }
+    void ClearResultFlags() { m_flags &= ~BATTLE_CTRL_RESULT_FLAGS; }
+    // The battle flow's step (0 at the opening): the wipes choose their direction by it.
+    LONG GetStep() const { return m_Step; }
+    void SetStep(LONG step) { m_Step = step; }
+    // Copies each given label (at most 254 characters); null leaves that label.
+    void SetHitLabels(const WCHAR* first, const WCHAR* second);
+    const WCHAR* GetHitLabel(DWORD index) const { return index < 2 ? m_HitLabels[index] : nullptr; }
+    // Only a point with x > 0 and y > 0 replaces the anchor; index 0..2.
+    void SetAnchor(DWORD index, LONG x, LONG y);
+    SBattleAnchor GetAnchor(DWORD index) const { return index < BATTLE_ANCHORS ? m_Anchors[index] : SBattleAnchor{}; }
+
+    // ---- AI
+    // The fighter's AI record, given the fighter's control value, the fighter itself, the present
+    // opponents by position and the tick count; null for bad indexes.
+    CActionAIDecisionFactor* PrepareAIRecord(DWORD side, DWORD position);
 
 private:
+    void InrResetAnchors();
+
     DWORD m_flags = 0;
-    CBattleChar m_chars[BATTLE_SIDES * BATTLE_SIDE_SLOTS];
-    CBattleChar* m_head = nullptr;
-    CBattleChar* m_targets[BATTLE_TARGETS] = {};
-    CBattleChar* m_chainCharacter = nullptr;
-    LONG m_chainCount = 0;
-    LONG m_chainRate = 100;
+    std::unique_ptr<CTestESOPlay> m_pEsoPlay;
+    SBattleAnchor m_Anchors[BATTLE_ANCHORS] = {};
+    WCHAR m_HitLabels[2][BATTLE_HIT_LABEL_CHARS + 1] = {};
+    LONG m_Step = 0;
     LONG m_bestChainCount = 0;
     LONG m_bestChainRate = 0;
     LONG m_bestDamageTotal = 0;
+    LONG m_TimeRemainder = 0;
+    DWORD m_Ticks = 0;
+    DWORD m_TickLimit = 0;
+    CBattleChar m_chars[BATTLE_FIGHTERS];
+    CBattleChar* m_head = nullptr;
+    CBattleChar* m_targets[BATTLE_TARGETS] = {};
+    LONG m_TargetMode = -1;
+    CBattleChar* m_pMainTarget = nullptr;
+    CBattleChar* m_pSwitch = nullptr;
+    CBattleChar* m_pInterrupted = nullptr;
+    LONG m_ActionTotal = 0;
+    LONG m_InterruptTotal = 0;
+    LONG m_Damage[BATTLE_TARGETS] = {};
+    LONG m_Recovery[BATTLE_TARGETS] = {};
+    LONG m_GaugeShift[BATTLE_TARGETS] = {};
+    CBattleChar* m_chainCharacter = nullptr;
+    LONG m_chainCount = 0;
+    LONG m_chainRate = BATTLE_NO_CHAIN_RATE;
+    CActionAIDecisionFactor m_AIRecords[BATTLE_FIGHTERS];
 };
 
 extern CBattleCtrl g_BattleCtrl;

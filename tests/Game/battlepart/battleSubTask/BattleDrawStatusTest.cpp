@@ -106,7 +106,7 @@ TEST_F(BattleDrawStatusTest, ASecondHpChangeCountsOnFromTheKeptCopyNotFromTheSho
 
 TEST_F(BattleDrawStatusTest, AReadyGlowPulsesOnThroughARefreshAndStopsWithTheFlag) {
     CBattleChar* ren = CBattleHudWorld::Fighter(0, 1);
-    ren->SetBattleFlags(BATTLE_CHAR_CHAIN_READY);
+    ren->SetBattleFlags(HUD_CHAR_READY);
     ASSERT_EQ(RefreshBattleStatus(slot, false), S_OK);
     w.Run(400);
     const float glow = Entry(0, 1).glowTween.GetCurrent();
@@ -282,7 +282,7 @@ TEST_F(BattleDrawStatusTest, APreviewShowsTheGainInGreenAndTheLossInRed) {
 
 TEST_F(BattleDrawStatusTest, ADeadRowIsGreyWithoutGaugeOrGlowAndIgnoresPreviews) {
     CBattleChar* saku = CBattleHudWorld::Fighter(0, 2);
-    saku->SetBattleFlags(BATTLE_CHAR_CHAIN_READY);
+    saku->SetBattleFlags(HUD_CHAR_READY);
     ASSERT_EQ(RefreshBattleStatus(slot, false), S_OK);
     saku->SetHp(0);
     ASSERT_EQ(SetBattleStatusGaugePreview(slot, saku, 20), S_OK);

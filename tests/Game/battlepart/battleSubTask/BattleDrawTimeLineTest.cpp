@@ -93,7 +93,7 @@ TEST_F(BattleDrawTimeLineTest, AnIconSlidesFromWhereItLastStood) {
 TEST_F(BattleDrawTimeLineTest, AStatusUpdateDuringTheGlowKeepsItAndRefreshesOnlyTheCopy) {
     CBattleChar* ren = F(0, 1);
     ASSERT_EQ(SetBattleTimeLineChar(slot, ren), S_OK);
-    ren->SetBattleFlags(BATTLE_CHAR_CHAIN_READY);
+    ren->SetBattleFlags(HUD_CHAR_READY);
     ASSERT_EQ(UpdateBattleTimeLineStatus(slot, false), S_OK);
     w.Run(400);
     const float glow = work->m_GlowTween.GetCurrent();

@@ -23,9 +23,9 @@ constexpr POINT SKILL_ORIGIN{151, 61};
 // Pieces of the sample's pictures that the layout names only by size.
 constexpr RECT LINE_BACKGROUND_SOURCE{0, 400, 320, 436};  // "Btl_Base2.png"
 constexpr RECT LINE_STRIP_SOURCE{0, 440, 288, 464};       // "Btl_Base2.png"
-constexpr RECT PANEL_FRAME_SOURCE{0, 420, 320, 480};      // "Btl_Base.png"
-constexpr RECT PANEL_STRIP_SOURCE{0, 484, 131, 491};      // "Btl_Base.png"
-constexpr RECT SKILL_FRAME_SOURCE{0, 496, 316, 560};      // "Btl_Base.png"
+constexpr RECT PANEL_FRAME_SOURCE{0, 568, 320, 628};      // "Btl_Base.png"
+constexpr RECT PANEL_STRIP_SOURCE{0, 632, 131, 639};      // "Btl_Base.png"
+constexpr RECT SKILL_FRAME_SOURCE{0, 640, 316, 704};      // "Btl_Base.png"
 constexpr RECT READY_MARK_SOURCE{256, 0, 316, 36};        // "Btl_Digit.png"
 constexpr RECT SEPARATOR_SOURCE{240, 0, 256, 12};         // "Btl_Digit.png"
 constexpr RECT DASH_SOURCE{220, 0, 240, 16};              // "Btl_Digit.png"

@@ -90,16 +90,7 @@ STaskResult InrInit(CTaskInfo* task) {
 STaskResult InrDrawWith(CTaskInfo* task, HRESULT (CWork_BattleDrawStatus::*layout)(CBattleHudList*)) {
     CWork_BattleDrawStatus* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    work->m_List.Clear();
-    HRESULT hr = (work->*layout)(&work->m_List);
-    if (SUCCEEDED(hr)) hr = BeginBattleScene();
-    if (SUCCEEDED(hr)) hr = work->m_List.Draw();
-    if (SUCCEEDED(hr)) hr = EndBattleScene();
-    if (FAILED(hr)) {
-        BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
+    return DrawBattleHudFrame(&work->m_List, [work, layout](CBattleHudList* list) { return (work->*layout)(list); });
 }
 
 STaskResult InrDrawNormal(CTaskInfo* task) {
@@ -298,6 +289,6 @@ HRESULT GetBattleStatusTrailValue(CTaskInfo* task, const CBattleChar* character,
     if (!character || !value) return InrInvalid(SRC_LOC);
     const SStatusPanelEntry* e = GetBattleStatusEntry(task, character);
     if (!e) return InrInvalid(SRC_LOC);
-    *value = e->trailTween.IsRunning() ? static_cast<INT>(e->trailTween.GetCurrent()) : e->trailValue;
+    *value = GetStatusTrailHp(*e);
     return S_OK;
 }

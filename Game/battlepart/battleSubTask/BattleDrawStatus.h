@@ -34,6 +34,11 @@ struct SStatusPanelEntry {
     SFixedRamp shake;
 };
 
+// The HP the entry's damage trail shows: where it settled, or the running trail's value truncated.
+inline INT GetStatusTrailHp(const SStatusPanelEntry& e) {
+    return e.trailTween.IsRunning() ? static_cast<INT>(e.trailTween.GetCurrent()) : e.trailValue;
+}
+
 class CWork_BattleDrawStatus : public CWork_Battle {
 public:
     // One frame of each draw mode, laid out into the list.

@@ -77,8 +77,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
     LONG hp = character->GetHp();
     float hpRatio = maxHp > 0 ? static_cast<float>(hp) / maxHp : 0.0f;
     const DWORD hpColour = CCharData::GetHpColor(hp, maxHp);
-    const INT trailHp =
-        e ? (e->trailTween.IsRunning() ? static_cast<INT>(e->trailTween.GetCurrent()) : e->trailValue) : hp;
+    const INT trailHp = e ? GetStatusTrailHp(*e) : hp;
     const float trailRatio = maxHp > 0 ? static_cast<float>(trailHp) / maxHp : 0.0f;
     if (e && e->hpCounter.IsRunning()) {
         hp = static_cast<LONG>(e->hpCounter.GetCurrent());

@@ -47,16 +47,7 @@ STaskResult InrAppear(CTaskInfo* task) {
 STaskResult InrDraw(CTaskInfo* task) {
     CWork_DrawSwitchCharName* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    work->m_List.Clear();
-    HRESULT hr = work->Layout(&work->m_List);
-    if (SUCCEEDED(hr)) hr = BeginBattleScene();
-    if (SUCCEEDED(hr)) hr = work->m_List.Draw();
-    if (SUCCEEDED(hr)) hr = EndBattleScene();
-    if (FAILED(hr)) {
-        BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
+    return DrawBattleHudFrame(&work->m_List, [work](CBattleHudList* list) { return work->Layout(list); });
 }
 
 }  // namespace

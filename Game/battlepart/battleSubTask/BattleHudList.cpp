@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
+#include "Common/TaskSystem/TaskInfo.h"
+#include "Game/battlepart/battlecommon/BattleCommon.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "Game/battlepart/battlecommon/BattleTextLabel.h"
 #include "Game/battlepart/battlecommon/BattleTween.h"
@@ -128,4 +130,18 @@ HRESULT CBattleHudList::Draw() const {
     }
     g_BattleQuadDraw.SetColors(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
     return hr;
+}
+
+STaskResult DrawBattleHudFrame(CBattleHudList* list, const std::function<HRESULT(CBattleHudList*)>& layout,
+                               const WCHAR* title) {
+    list->Clear();
+    HRESULT hr = layout(list);
+    if (SUCCEEDED(hr)) hr = BeginBattleScene();
+    if (SUCCEEDED(hr)) hr = list->Draw();
+    if (SUCCEEDED(hr)) hr = EndBattleScene();
+    if (FAILED(hr)) {
+        BattleReportError(SRC_LOC, 0, hr, title, u"Error.");
+        return TASK_ERROR;
+    }
+    return TASK_DONE;
 }

@@ -4,6 +4,7 @@
 // what it shows can be read before it is drawn. Main thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
@@ -47,6 +48,14 @@ public:
 private:
     mutable std::vector<SBattleQuadItem> m_Run;  // kept, so that a frame allocates nothing
 };
+
+struct STaskResult;
+
+// A display's draw function's frame: the list laid out afresh by `layout`, then drawn in the
+// battle's scene bracket. A failure is reported ("Error." under the title) and answers the error
+// result.
+STaskResult DrawBattleHudFrame(CBattleHudList* list, const std::function<HRESULT(CBattleHudList*)>& layout,
+                               const WCHAR* title = u"");
 
 // Records of "Btl_Digit.png" that several panels cut: the HP bar (full and tinted), the gauge bar
 // (full and tinted), and the ready glow over a gauge.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Game/battlepart/battlecommon/BattleTexture.h"
+#include "Game/datachar/CharDataManager.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/BattleHudKit.h"
 
@@ -50,9 +51,16 @@ TEST_F(BattleDrawTimeLineTest, FourIconsShowInTheOrderOfTheirGaugesAndTheDeadDro
     EXPECT_EQ(Icon(1, 1).visible, 0);
     EXPECT_EQ(Icon(0, 2).slotX, 208);
 
+    CCharData* sixth = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"霧の番人_挑戦", &sixth), S_OK);
+    ASSERT_EQ(F(1, 2)->CopyFrom(sixth), S_OK);
+    F(1, 2)->SetGaugeRemaining(5);
+    ASSERT_EQ(ArrangeBattleTimeLine(slot), S_OK);
+    EXPECT_EQ(Shown(), (std::vector<CBattleChar*>{F(1, 2), F(0, 1), F(1, 0), F(0, 2)})) << "six, four shown";
+
     F(0, 2)->SetHp(0);
     ASSERT_EQ(ArrangeBattleTimeLine(slot), S_OK);
-    EXPECT_EQ(Shown(), (std::vector<CBattleChar*>{F(0, 1), F(1, 0), F(0, 0), F(1, 1)}));
+    EXPECT_EQ(Shown(), (std::vector<CBattleChar*>{F(1, 2), F(0, 1), F(1, 0), F(0, 0)}));
     EXPECT_EQ(ArrangeBattleTimeLine(nullptr), S_OK);
 }
 

@@ -111,7 +111,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
             list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, flash, EHudBlend::Add);
         }
     }
-    if (e) list->Label(&e->nameLabel, x + 7, y + 2, character->GetDisplayName(), 255, base);
+    if (e) list->Label(&e->nameLabel, x + 7, y + 2, e->nameLabel.GetText(), 255, base);
 
     const DWORD hpDigits = !dead && hp < maxHp / 2 ? CCharData::GetHpColor(hp, maxHp) : base;
     list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 274, y + 1, hp, DIGIT_ALIGN_RIGHT), hpDigits);
@@ -145,7 +145,7 @@ HRESULT CWork_BattleDrawStatus::DrawMiniPanel(CBattleHudList* list, INT x, INT y
     if (CTexture* panel = GetBattleTexture(BATTLE_TEXTURE_BASE))
         list->Sprite(panel, x + 159, y, 134, 26, MINI_BACKING_SOURCE, base);
     if (CTexture* face = GetBattleFaceTexture(character)) list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, base);
-    if (e) list->Label(&e->nameLabel, x + 7, y + 2, character->GetDisplayName(), 255, base);
+    if (e) list->Label(&e->nameLabel, x + 7, y + 2, e->nameLabel.GetText(), 255, base);
     CTexture* digit = GetBattleTexture(BATTLE_TEXTURE_DIGIT);
     if (!digit) return S_OK;
     list->Digits(m_Digits, digit, m_Digits.LayoutNumber(x + 217, y + 1, gauge.shown, DIGIT_ALIGN_RIGHT),

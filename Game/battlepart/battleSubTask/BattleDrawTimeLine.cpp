@@ -130,8 +130,8 @@ void CWork_BattleDrawTimeLine::Step(DWORD dt) {
     }
 }
 
-void CWork_BattleDrawTimeLine::UpdateStatus(bool animate) {
-    if (!m_pChar) return;
+HRESULT CWork_BattleDrawTimeLine::UpdateStatus(bool animate) {
+    if (!m_pChar) return S_OK;
     if (animate) {
         if (m_pChar->GetHp() != m_Copy.GetHp())
             m_HpTween.StartMs(800, static_cast<float>(m_Copy.GetHp()), static_cast<float>(m_pChar->GetHp()), 0);
@@ -150,7 +150,7 @@ void CWork_BattleDrawTimeLine::UpdateStatus(bool animate) {
             m_GlowTween.StartMs(800, 0, 128, 0);
         m_GlowPhase = 1;
     }
-    m_Copy.CopyFrom(m_pChar);
+    return m_Copy.CopyFrom(m_pChar);
 }
 
 HRESULT CWork_BattleDrawTimeLine::Layout(CBattleHudList* list) {
@@ -290,8 +290,9 @@ HRESULT SetBattleTimeLineChar(CTaskInfo* task, CBattleChar* character) {
 }
 
 HRESULT UpdateBattleTimeLineStatus(CTaskInfo* task, bool animate) {
-    if (CWork_BattleDrawTimeLine* work = InrWork(task)) work->UpdateStatus(animate);
-    return S_OK;
+    CWork_BattleDrawTimeLine* work = InrWork(task);
+    const HRESULT hr = work ? work->UpdateStatus(animate) : S_OK;
+    return FAILED(hr) ? BattleReportError(SRC_LOC, 0, hr, u"BattleDrawTimeLine", u"Error.") : S_OK;
 }
 
 HRESULT ResetBattleTimeLineTrail(CTaskInfo* task) {

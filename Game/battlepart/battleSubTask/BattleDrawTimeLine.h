@@ -39,8 +39,8 @@ public:
     // One frame's step of dt milliseconds.
     void Step(DWORD dt);
     // With the flag, HP and gauge changes since the copy count over 0.8 s; the glow follows the
-    // ready flag (a running pulse goes on); the copy is taken anew.
-    void UpdateStatus(bool animate);
+    // ready flag (a running pulse goes on); the copy is taken anew (its failure answered).
+    HRESULT UpdateStatus(bool animate);
     HRESULT Layout(CBattleHudList* list);
 
     STimeLineIcon m_Icons[TIME_LINE_ICONS];

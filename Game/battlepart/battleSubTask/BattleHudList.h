@@ -7,10 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
-
 #include "Game/battlepart/battleSubTask/BattleHudChar.h"
 #include "Game/battlepart/battleSubTask/DigitSprite.h"
+#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 
 class CBattleTextLabel;
 class CTween;

@@ -16,7 +16,7 @@ CBattleScriptWorld::CBattleScriptWorld() {
               S_OK);
 }
 
-void CBattleScriptWorld::Write(const std::string& name, const std::string& source) const {
+void WriteBattleScript(const CTempDir& dataFolder, const std::string& name, const std::string& source) {
     std::vector<Tools::SVarInput> variables = ParamTestVariables();
     variables.push_back({0x8000 | BATTLE_TEST_RV, u"rv"});
     Tools::STevaImage image;
@@ -26,7 +26,7 @@ void CBattleScriptWorld::Write(const std::string& name, const std::string& sourc
         << error;
     std::vector<BYTE> bytes;
     ASSERT_TRUE(Tools::BuildTevaFile(image, {}, &bytes, nullptr, &error)) << error;
-    world.folder.Dir().Write("bscp/" + name + ".bin", std::string(bytes.begin(), bytes.end()));
+    dataFolder.Write("bscp/" + name + ".bin", std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace TestSupport

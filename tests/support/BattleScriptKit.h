@@ -14,12 +14,18 @@ namespace TestSupport {
 // The local variable that scripts name "rv".
 constexpr DWORD BATTLE_TEST_RV = 499;
 
+// Compiles the battle source as the loose "bscp/<name>.bin" of the data folder, which wins over
+// "bscp.arc"; its variables are the scenario world's, with "rv".
+void WriteBattleScript(const CTempDir& dataFolder, const std::string& name, const std::string& source);
+
 class CBattleScriptWorld {
 public:
     CBattleScriptWorld();
 
     // Compiles the battle source as "<name>.bin" of "bscp.arc" (a loose file of the data folder).
-    void Write(const std::string& name, const std::string& source) const;
+    void Write(const std::string& name, const std::string& source) const {
+        WriteBattleScript(world.folder.Dir(), name, source);
+    }
     // Runs the script once with the world's battle work.
     HRESULT Run() { return script.Run(nullptr, &work); }
     // Local variable "lN" (and "rv", N 499).

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "Common/SaveControl/LocalSave.h"
 #include "Common/vgs/VGSElements.h"
+#include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 
 namespace {
 
@@ -18,6 +21,32 @@ struct SPreferenceName {
 };
 constexpr SPreferenceName kPreferenceNames[] = {
     {u"CH002a", 0}, {u"CH002b", 0}, {u"CH008", 1}, {u"CH018a", 2}, {u"CH018b", 2},
+};
+
+constexpr DWORD kScriptSplit = 0x8000;
+
+// The animation labels of a fighter's script, the mode each fills and whether its nodes leave
+// the camera alone.
+struct SAnimationLabel {
+    const WCHAR* label;
+    LONG mode;
+    bool noCamera;
+};
+constexpr SAnimationLabel kAnimationLabels[] = {
+    {u"InESO", BATTLE_MODE_IN, true},
+    {u"InESO02", BATTLE_MODE_IN2, true},
+    {u"OutESO", BATTLE_MODE_OUT, true},
+    {u"OutESO02", BATTLE_MODE_OUT2, true},
+    {u"WaitESO", BATTLE_MODE_WAIT, true},
+    {u"DefenceSkillESO", BATTLE_MODE_DEFENCE_SKILL, true},
+    {u"DamageESO", BATTLE_MODE_DAMAGE, true},
+    {u"DeadESO", BATTLE_MODE_DEAD, false},
+    {u"ESCFrontESO", BATTLE_MODE_ESCAPE_FRONT, true},
+    {u"ESCBackESO", BATTLE_MODE_ESCAPE_BACK, true},
+    {u"CutinESO", BATTLE_MODE_CUTIN, true},
+    {u"OffensiveESO", BATTLE_MODE_OFFENSIVE, true},
+    {u"DefensiveESO", BATTLE_MODE_DEFENSIVE, true},
+    {u"WinESO", BATTLE_MODE_WIN, true},
 };
 
 // Decision kinds that aim at a row, and the row.
@@ -50,6 +79,7 @@ void CBattleChar::Clear() {
     m_Flags = 0;
     SetTarget(nullptr);
     m_pSelectedSkill = m_pShownSkill = m_pQueuedSkill = nullptr;
+    m_Script.Release();
     m_Control = 0;
     m_AI.Clear();
     std::fill(std::begin(m_Preferences), std::end(m_Preferences), SHORT{0});
@@ -75,8 +105,9 @@ void CBattleChar::Clear() {
 HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* source) {
     if (!task || !source || side < 0 || side >= 2 || row < 0 || row > 3)
         return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    Clear();
-    HRESULT hr = CopyFrom(source);
+    HRESULT hr = InitScript();
+    if (FAILED(hr)) return hr;
+    hr = CopyFrom(source);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     // The copy brings the source's own side and row; the battle's win.
     SetSide(side);
@@ -87,6 +118,18 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
     for (CBattleESOCash& mode : m_Modes)
         mode.SetSide(side);
 
+    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
+    hr = m_Script.LoadAndStart(scriptName);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Failed BtlScript Load. [%s]", scriptName);
+    CWork_Battle work;
+    for (const SAnimationLabel& entry : kAnimationLabels) {
+        SetEditMode(entry.mode);
+        hr = RunScript(task, &work, entry.label);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+        m_Modes[entry.mode].SetNoCamera(entry.noCamera);
+    }
+    SetEditMode(BATTLE_CHAR_NO_MODE);
+
     m_Flags |= BATTLE_CHAR_SET_UP;
     m_Control = static_cast<SHORT>(source->GetPresetValueA());
     hr = LoadAI(source);
@@ -96,6 +139,32 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
         m_pShownSkill = shown ? shown : GetGridSkill(static_cast<DWORD>(row), 0);
     }
     return S_OK;
+}
+
+HRESULT CBattleChar::InitScript() {
+    Clear();
+    const HRESULT hr = m_Script.Init(&g_GlobalVariables, g_CurrentLocalVariables, kScriptSplit,
+                                     GetBattleScriptCommandTable(), BATTLE_SCRIPT_COMMAND_COUNT, nullptr);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Initialize Error");
+    return S_OK;
+}
+
+HRESULT CBattleChar::RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
+    if (!task || !context) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
+    context->m_pCurrentChar = this;
+    if (label && FAILED(m_Script.Goto(label, nullptr, true))) {
+        context->m_pCurrentChar = nullptr;
+        BattleReportError(SRC_LOC, 1, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, scriptName);
+        return S_OK;
+    }
+    const HRESULT hr = m_Script.Run(task, context);
+    if (FAILED(hr)) {
+        // The context keeps this character, as the failed run left it.
+        return BattleReportError(SRC_LOC, 0, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"", scriptName);
+    }
+    context->m_pCurrentChar = nullptr;
+    return hr;
 }
 
 HRESULT CBattleChar::LoadAI(CCharData* source) {

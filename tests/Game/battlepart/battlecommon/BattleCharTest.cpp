@@ -8,6 +8,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/ActionAIKit.h"
 #include "tests/support/BattleKit.h"
+#include "tests/support/BattleScriptKit.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogCapture.h"
 
@@ -70,6 +71,54 @@ TEST_F(BattleCharSetupTest, AnEnemyLoadsItsAiDecidesByItAndAsAPlayerLeavesTheCho
     m_fighter.SetControl(0);
     EXPECT_EQ(m_fighter.DecideAction(&situation), S_OK);
     EXPECT_EQ(m_fighter.GetSelectedSkill(), nullptr) << "the player chooses";
+}
+
+TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptAtSetUp) {
+    const char* components[] = {"in",    "in02",  "out",    "out02", "wait",    "guard",   "hit",
+                                "fall",  "stepf", "stepb",  "cutin", "offense", "defense", "win"};
+    const struct {
+        const WCHAR* preset;
+        const char* file;
+        const char* name;
+    } rows[] = {{u"灯_序章", "Akari", "灯"},
+                {u"蓮_序章", "Ren", "蓮"},
+                {u"朔_序章", "Saku", "朔"},
+                {u"影狼_戦闘", "Wolf", "影狼"},
+                {u"霧の番人_戦闘", "Warden", "霧の番人"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CBattleChar fighter;
+        ASSERT_EQ(m_cast.Setup(&fighter, row.preset, 1, 0), S_OK);
+        for (const char* component : components)
+            EXPECT_TRUE(m_log.HasRecord(std::string("motion \"") + row.file + "\" \"" + component + "\" of " + row.name))
+                << component;
+        EXPECT_EQ(fighter.GetEditMode(), BATTLE_CHAR_NO_MODE);
+        for (LONG mode = 0; mode < BATTLE_CHAR_MODES; ++mode)
+            EXPECT_EQ(fighter.GetMode(mode)->GetSide(), 1) << mode;
+    }
+    EXPECT_FALSE(m_log.HasRecord("Jump Scene Is Skip"));
+    EXPECT_FALSE(HasExitError());
+}
+
+// The fighter is a copy of a character whose definition names a script of the test's own.
+TEST_F(BattleCharSetupTest, AScriptWithoutALabelLeavesItsModeEmptyAndOnlyReportsTheSkip) {
+    WriteBattleScript(m_cast.world.Dir(), "BtlNoDead",
+                      "*WaitESO\nMotion \"Nobody\", \"wait\", 1, 0, 0\nEndSection\n");
+    SCharDefineData define = {};
+    std::u16string(u"無名").copy(define.name, CHAR_NAME_UNITS - 1);
+    std::u16string(u"BtlNoDead").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
+    CAiChar source;
+    source.SetDefine(&define);
+    ASSERT_EQ(m_fighter.Setup(&m_cast.task, 0, 0, &source), S_OK);
+    EXPECT_EQ(m_fighter.GetMode(BATTLE_MODE_DEAD)->GetFirstNode(), nullptr);
+    EXPECT_TRUE(m_log.HasRecord("Jump Scene Is Skip. [DeadESO@BtlNoDead]"));
+    EXPECT_TRUE(m_log.HasRecord("motion \"Nobody\" \"wait\""));
+    EXPECT_FALSE(HasExitError()) << "a skipped label is no error";
+
+    std::u16string(u"BtlMissing").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
+    EXPECT_TRUE(FAILED(m_fighter.Setup(&m_cast.task, 0, 0, &source)));
+    EXPECT_TRUE(m_log.HasRecord("Failed BtlScript Load. [BtlMissing]"));
+    EXPECT_FALSE(m_fighter.GetBattleFlags() & BATTLE_CHAR_SET_UP);
 }
 
 TEST_F(BattleCharSetupTest, ASideOrRowOutOfRangeOrAMissingTaskIsRefused) {

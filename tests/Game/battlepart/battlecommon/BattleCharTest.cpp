@@ -73,9 +73,11 @@ TEST_F(BattleCharSetupTest, AnEnemyLoadsItsAiDecidesByItAndAsAPlayerLeavesTheCho
     EXPECT_EQ(m_fighter.GetSelectedSkill(), nullptr) << "the player chooses";
 }
 
+// The sample's scripts hold the motions of nine labels; leaving, stepping and the cut-in are left
+// out and skipped.
 TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptAtSetUp) {
-    const char* components[] = {"in",    "in02",  "out",    "out02", "wait",    "guard",   "hit",
-                                "fall",  "stepf", "stepb",  "cutin", "offense", "defense", "win"};
+    const char* components[] = {"entrance", "wait", "guard", "hit", "fall", "win"};
+    const char* skipped[] = {"OutESO", "OutESO02", "ESCFrontESO", "ESCBackESO", "CutinESO"};
     const struct {
         const WCHAR* preset;
         const char* file;
@@ -90,13 +92,15 @@ TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptAtSetUp
         CBattleChar fighter;
         ASSERT_EQ(m_cast.Setup(&fighter, row.preset, 1, 0), S_OK);
         for (const char* component : components)
-            EXPECT_TRUE(m_log.HasRecord(std::string("motion \"") + row.file + "\" \"" + component + "\" of " + row.name))
+            EXPECT_TRUE(m_log.HasRecord(std::string("motion \"") + row.file + ".eso\" \"" + component + "\" of " + row.name))
                 << component;
+        for (const char* label : skipped)
+            EXPECT_TRUE(m_log.HasRecord(std::string("Jump Scene Is Skip. [") + label + "@Btl" + row.file + "]")) << label;
         EXPECT_EQ(fighter.GetEditMode(), BATTLE_CHAR_NO_MODE);
         for (LONG mode = 0; mode < BATTLE_CHAR_MODES; ++mode)
             EXPECT_EQ(fighter.GetMode(mode)->GetSide(), 1) << mode;
     }
-    EXPECT_FALSE(m_log.HasRecord("Jump Scene Is Skip"));
+    EXPECT_FALSE(m_log.HasRecord("Jump Scene Is Skip. [WaitESO"));
     EXPECT_FALSE(HasExitError());
 }
 

@@ -33,7 +33,7 @@ CBattleSampleWorld::~CBattleSampleWorld() {
 
 CBattleCharCast::CBattleCharCast() {
     world.UseSampleArchive();
-    for (const char* archive : {"ai.arc", "btg.arc", "bscp.arc"})
+    for (const char* archive : {"ai.arc", "btg.arc", "bscp.arc", "besp.arc", "besg.arc"})
         std::filesystem::copy_file(BinDir() / "data" / archive, world.File(archive));
     EXPECT_EQ(world.Boot(), S_OK);
     EXPECT_EQ(locals.Init(VAR_MAX_LOCALS, nullptr), S_OK);

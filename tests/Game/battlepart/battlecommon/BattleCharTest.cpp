@@ -9,6 +9,8 @@
 #include "tests/support/ActionAIKit.h"
 #include "tests/support/BattleKit.h"
 #include "tests/support/BattleScriptKit.h"
+#include "tests/support/EsoKit.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogCapture.h"
 
@@ -167,6 +169,53 @@ TEST(BattleCharTextureTest, EveryFighterFindsItsTwoFacesByItsDefinitionAndAMissi
     EXPECT_TRUE(FAILED(stranger.LoadTextures(u"btg.arc", u"ic.vyk")));
     EXPECT_EQ(stranger.GetTexture(1)->GetVideoTexture(), nullptr);
     EXPECT_TRUE(images.log.HasRecord("NobodyIdle"));
+}
+
+// 灯 on side 0 and the wolf on side 1 wait in mode 4 with the sample's wait motions.
+TEST(BattleCharModeTest, AQueuedMotionCarriesTheFighterTagAndPlaysInItsModeMirroredOnSideZero) {
+    CBattleCharCast cast;
+    CEsoWorld eso(cast.world.Dir().Path().string() + "/");
+    const struct {
+        const WCHAR* preset;
+        const WCHAR* file;
+        LONG side;
+    } rows[] = {{u"灯_序章", u"Akari.eso", 0}, {u"影狼_戦闘", u"Wolf.eso", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.side);
+        CBattleChar fighter;
+        ASSERT_EQ(cast.Setup(&fighter, row.preset, row.side, 0), S_OK);
+        SBattleEsoRequest wait;
+        wait.fileName = row.file;
+        wait.componentName = u"wait";
+        wait.loop = true;
+        EXPECT_EQ(fighter.QueueMotion(&wait, nullptr), 1) << "no edit mode";
+        fighter.SetEditMode(BATTLE_MODE_WAIT);
+        ASSERT_EQ(fighter.QueueMotion(&wait, nullptr), S_OK);
+        EXPECT_EQ(wait.ownerTag, BATTLE_MODE_WAIT + fighter.GetId() * 65536u);
+
+        HRESULT error = S_OK;
+        EXPECT_EQ(fighter.AreModesReady(nullptr, BATTLE_MODE_WAIT), E_INVALIDARG);
+        EXPECT_EQ(fighter.AreModesReady(&error, BATTLE_CHAR_MODES), E_INVALIDARG);
+        EXPECT_TRUE(HasExitError());
+        ResetExitErrorReport();
+        ASSERT_EQ(fighter.PrepareModes(false), S_OK);
+        ASSERT_TRUE(StepUntil([&] { return fighter.AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; },
+                              [] { Sleep(1); }));
+        EXPECT_EQ(error, S_OK);
+
+        EXPECT_EQ(fighter.StopPlaying(), 1) << "no playing mode";
+        ASSERT_EQ(fighter.SetPlayMode(BATTLE_MODE_WAIT, true), S_OK);
+        CBattleESO* playing = fighter.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain();
+        ASSERT_NE(playing, nullptr);
+        EXPECT_EQ(playing->GetOwnerTag(), wait.ownerTag);
+        EXPECT_EQ((playing->GetFlags() & BESO_DRAW_MIRRORED) != 0, row.side == 0);
+        EXPECT_EQ(fighter.UpdatePlaying(500), S_OK);
+        EXPECT_FALSE(playing->IsStopped()) << "the wait loops";
+        ASSERT_EQ(fighter.SetPlayMode(BATTLE_CHAR_MODES, false), S_OK);
+        EXPECT_EQ(fighter.GetPlayMode(), BATTLE_CHAR_NO_MODE);
+        EXPECT_TRUE(playing->IsStopped()) << "the mode left is stopped";
+    }
+    EXPECT_FALSE(HasExitError());
 }
 
 TEST(BattleCharChoiceTest, MoveRowStepsByTheColumnOfARowMoveSkill) {

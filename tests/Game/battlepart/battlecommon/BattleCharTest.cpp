@@ -218,6 +218,77 @@ TEST(BattleCharModeTest, AQueuedMotionCarriesTheFighterTagAndPlaysInItsModeMirro
     EXPECT_FALSE(HasExitError());
 }
 
+// The host's part 1 runs right a pixel a frame through its first motion "p" (0.1 s), then stands
+// at x 200 in "q"; the guest is 456 high, so it stands 100 above what it hangs from.
+TEST(BattleCharModeTest, AnAttachedFighterHangsFromThePartOfItsLinkIndexAndFollowsTheHostOnward) {
+    CEsoWorld eso;
+    const std::string parts = "0 0 0 object 0 0 0 0 0 1 1 0 0 \"\" 0 1 1 1 1 4 -1 -1 0\n"
+                              "1 0 0 object 0 0 0 0 0 1 1 0 0 \"\" 0 1 1 1 1 16777216 -1 -1 0\n";
+    eso.world.Write("besp/host.eso",
+                    EsoBytes("version 1\npart p\nsize 0.1 256 256\n" + parts +
+                             "1 0 1 position 100 50 0 0 0 0 0 0 130 50 0\n"
+                             "part q\nsize 2 256 256\n" + parts + "1 0 2 position 200 50 0 0 0 0 0 0 200 50 0\n"));
+    eso.world.Write("besp/guest.eso", EsoBytes("version 1\npart tall\nsize 2 256 456\n"
+                                               "0 0 0 object 0 0 0 0 0 10 10 0 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
+                                               "0 0 9 visible 0 1\n"));
+    CAiChar host, guest;
+    auto queue = [](CBattleChar& c, const char16_t* file, std::vector<const char16_t*> components) {
+        c.GetMode(BATTLE_MODE_WAIT)->SetSide(1);
+        c.SetEditMode(BATTLE_MODE_WAIT);
+        for (const char16_t* component : components) {
+            SBattleEsoRequest request;
+            request.fileName = file;
+            request.componentName = component;
+            ASSERT_EQ(c.QueueMotion(&request, nullptr), S_OK);
+        }
+        ASSERT_EQ(c.PrepareModes(true), S_OK);
+        HRESULT error = S_OK;
+        ASSERT_TRUE(StepUntil([&] { return c.AreModesReady(&error, BATTLE_MODE_WAIT) == 1; }, [] { Sleep(1); }));
+        ASSERT_EQ(c.SetPlayMode(BATTLE_MODE_WAIT, true), S_OK);
+    };
+    queue(host, u"host.eso", {u"p", u"q"});
+    queue(guest, u"guest.eso", {u"tall"});
+    host.SetSide(1);
+    guest.SetSide(1);
+
+    EXPECT_EQ(guest.Attach(&host, -1), S_OK) << "no link yet: nothing";
+    EXPECT_EQ(host.GetAttached(1), nullptr);
+    ASSERT_EQ(guest.Attach(&host, 1), S_OK);
+    EXPECT_EQ(guest.GetLinkIndex(), 1);
+    EXPECT_EQ(host.GetAttached(1), &guest);
+    EXPECT_EQ(guest.GetMode(BATTLE_MODE_WAIT)->GetYOffset(), 100);
+
+    const CTest3DObject* root = guest.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain()->GetPlayer().GetRootObject();
+    ASSERT_NE(root, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(host.UpdatePlaying(33), S_OK);
+        EsoUpdateTree(EsoGetSceneRoot());
+        const CTest3DObject* part =
+            EsoGetObject(host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain()->GetPlayer().GetPartObjectIndex(1));
+        ASSERT_NE(part, nullptr);
+        const D3DXVECTOR3 at = part->m_Matrix.GetWorldPosition();
+        EXPECT_NEAR(root->m_Matrix.GetWorldPosition().x, at.x, 1e-3) << frame;
+        EXPECT_NEAR(root->m_Matrix.GetWorldPosition().y, at.y + 100, 1e-3) << frame;
+    }
+
+    // "p" ends within the next 100 ms: the guest hangs on under "q" and stands where the part was.
+    const CBattleESO* first = host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain();
+    for (int i = 0; i < 10 && host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain() == first; ++i)
+        ASSERT_EQ(host.UpdatePlaying(33), S_OK);
+    ASSERT_NE(host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain(), first);
+    const D3DXVECTOR3& was = host.GetMode(BATTLE_MODE_WAIT)->GetPartPosition(1);
+    INT x = 0, y = 0, z = 0;
+    guest.GetMode(BATTLE_MODE_WAIT)->GetPosition(&x, &y, &z);
+    EXPECT_EQ(x, static_cast<INT>(was.x));
+    EXPECT_EQ(y, static_cast<INT>(was.y) + 100);
+    EXPECT_EQ(host.GetAttached(1), &guest);
+    EXPECT_EQ(guest.GetLinkIndex(), 1);
+
+    EXPECT_EQ(host.ReattachAll(), S_OK);
+    EXPECT_EQ(host.GetAttached(1), &guest);
+    EXPECT_FALSE(HasExitError());
+}
+
 TEST(BattleCharChoiceTest, MoveRowStepsByTheColumnOfARowMoveSkill) {
     const struct {
         DWORD column;

@@ -425,7 +425,7 @@ HRESULT CBattleChar::UpdatePlaying(INT elapsedMs) {
             hr = InrFollowHost();
             if (FAILED(hr)) return hr;
         }
-        if (CBattleESO* current = playing->GetCurrentMain(); current && current->HasMarkedPart()) {
+        if (CBattleESO* current = InrPlayingMain(); current && current->HasMarkedPart()) {
             m_PreviousMarkedPartX = m_MarkedPartX;
             m_MarkedPartX = current->GetMarkedPartX();
         }
@@ -519,32 +519,22 @@ HRESULT CBattleChar::ProjectPlayingPosition(const CVGSCamera* camera) {
 }
 
 HRESULT CBattleChar::StopPlaying() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->StopAndRewind();
-    return S_OK;
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) { m.StopAndRewind(); });
 }
 
 HRESULT CBattleChar::RewindPlayingSkipHold() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->Rewind(true);
-    playing->SkipHold();
-    return S_OK;
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) {
+        m.Rewind(true);
+        m.SkipHold();
+    });
 }
 
 HRESULT CBattleChar::RewindPlaying(bool applyFirstFrame) {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->Rewind(applyFirstFrame);
-    return S_OK;
+    return InrOnMode(m_PlayMode, [=](CBattleESOCash& m) { m.Rewind(applyFirstFrame); });
 }
 
 HRESULT CBattleChar::RewindSecondPlaying(bool applyFirstFrame) {
-    CBattleESOCash* second = InrSelected(m_SecondPlayMode);
-    if (!second) return 1;
-    second->Rewind(applyFirstFrame);
-    return S_OK;
+    return InrOnMode(m_SecondPlayMode, [=](CBattleESOCash& m) { m.Rewind(applyFirstFrame); });
 }
 
 HRESULT CBattleChar::BringPlayingToFront(bool withSecond) {
@@ -569,55 +559,43 @@ HRESULT CBattleChar::ResetMode(LONG mode) {
 }
 
 HRESULT CBattleChar::SetEditPreloadCount(INT count) {
-    CBattleESOCash* edit = InrSelected(m_EditMode);
-    if (!edit) return 1;
-    edit->SetPreloadCount(count);
-    return S_OK;
+    return InrOnMode(m_EditMode, [=](CBattleESOCash& m) { m.SetPreloadCount(count); });
 }
 
 HRESULT CBattleChar::SetEditVariant(INT variant) {
-    CBattleESOCash* edit = InrSelected(m_EditMode);
-    if (!edit) return 1;
-    edit->SetVariant(variant);
-    return S_OK;
+    return InrOnMode(m_EditMode, [=](CBattleESOCash& m) { m.SetVariant(variant); });
 }
 
 HRESULT CBattleChar::CenterPlayingOnCanvas() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->CenterOnCanvas();
-    return S_OK;
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) { m.CenterOnCanvas(); });
 }
 
 HRESULT CBattleChar::ShowAsBand(bool second) {
-    CBattleESOCash* mode = InrSelected(second ? m_SecondPlayMode : m_PlayMode);
-    if (!mode) return 1;
-    mode->ShowAsBand();
-    return S_OK;
+    return InrOnMode(second ? m_SecondPlayMode : m_PlayMode, [](CBattleESOCash& m) { m.ShowAsBand(); });
+}
+
+CBattleESO* CBattleChar::InrPlayingMain() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    return playing ? playing->GetCurrentMain() : nullptr;
 }
 
 DWORD CBattleChar::GetPlayingMarkerCount() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current ? current->GetMarkerCount() : 0;
 }
 
 HRESULT CBattleChar::GetPlayingMarkerPosition(INT n, D3DXVECTOR3* position) {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
-    if (!current) return 1;
-    return current->GetMarkerPosition(n, position);
+    CBattleESO* current = InrPlayingMain();
+    return current ? current->GetMarkerPosition(n, position) : 1;
 }
 
 POINT CBattleChar::GetPlayingScreenPosition() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current ? current->GetScreenPosition() : POINT{0, 0};
 }
 
 DWORD CBattleChar::GetPlayingHitCount() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current ? current->GetHitCount() : 0;
 }
 
@@ -637,8 +615,7 @@ HRESULT CBattleChar::GetPlayingCameraState(D3DXVECTOR3* eye, D3DXVECTOR3* target
 }
 
 bool CBattleChar::HasPlayingMarkedPart() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current && current->HasMarkedPart();
 }
 

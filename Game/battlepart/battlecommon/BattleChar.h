@@ -235,6 +235,15 @@ private:
         return InrSelected(host == this ? m_SecondPlayMode : m_PlayMode);
     }
     HRESULT InrFollowHost();
+    CBattleESO* InrPlayingMain();
+    // f on the mode the selector names; 1 while it is unset.
+    template <class F>
+    HRESULT InrOnMode(LONG selector, F f) {
+        CBattleESOCash* mode = InrSelected(selector);
+        if (!mode) return 1;
+        f(*mode);
+        return S_OK;
+    }
     HRESULT InrDecideTarget(const CActionAIDecisionFactor* situation, LONG kind, SCharSkill* skill);
 
     DWORD m_Flags = 0;

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "Common/SaveControl/LocalSave.h"
 #include "Common/vgs/VGSElements.h"
+#include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 
 namespace {
 
@@ -18,6 +21,32 @@ struct SPreferenceName {
 };
 constexpr SPreferenceName kPreferenceNames[] = {
     {u"CH002a", 0}, {u"CH002b", 0}, {u"CH008", 1}, {u"CH018a", 2}, {u"CH018b", 2},
+};
+
+constexpr DWORD kScriptSplit = 0x8000;
+
+// The animation labels of a fighter's script, the mode each fills and whether its nodes leave
+// the camera alone.
+struct SAnimationLabel {
+    const WCHAR* label;
+    LONG mode;
+    bool noCamera;
+};
+constexpr SAnimationLabel kAnimationLabels[] = {
+    {u"InESO", BATTLE_MODE_IN, true},
+    {u"InESO02", BATTLE_MODE_IN2, true},
+    {u"OutESO", BATTLE_MODE_OUT, true},
+    {u"OutESO02", BATTLE_MODE_OUT2, true},
+    {u"WaitESO", BATTLE_MODE_WAIT, true},
+    {u"DefenceSkillESO", BATTLE_MODE_DEFENCE_SKILL, true},
+    {u"DamageESO", BATTLE_MODE_DAMAGE, true},
+    {u"DeadESO", BATTLE_MODE_DEAD, false},
+    {u"ESCFrontESO", BATTLE_MODE_ESCAPE_FRONT, true},
+    {u"ESCBackESO", BATTLE_MODE_ESCAPE_BACK, true},
+    {u"CutinESO", BATTLE_MODE_CUTIN, true},
+    {u"OffensiveESO", BATTLE_MODE_OFFENSIVE, true},
+    {u"DefensiveESO", BATTLE_MODE_DEFENSIVE, true},
+    {u"WinESO", BATTLE_MODE_WIN, true},
 };
 
 // Decision kinds that aim at a row, and the row.
@@ -50,6 +79,7 @@ void CBattleChar::Clear() {
     m_Flags = 0;
     SetTarget(nullptr);
     m_pSelectedSkill = m_pShownSkill = m_pQueuedSkill = nullptr;
+    m_Script.Release();
     m_Control = 0;
     m_AI.Clear();
     std::fill(std::begin(m_Preferences), std::end(m_Preferences), SHORT{0});
@@ -75,8 +105,9 @@ void CBattleChar::Clear() {
 HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* source) {
     if (!task || !source || side < 0 || side >= 2 || row < 0 || row > 3)
         return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    Clear();
-    HRESULT hr = CopyFrom(source);
+    HRESULT hr = InitScript();
+    if (FAILED(hr)) return hr;
+    hr = CopyFrom(source);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     // The copy brings the source's own side and row; the battle's win.
     SetSide(side);
@@ -87,6 +118,18 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
     for (CBattleESOCash& mode : m_Modes)
         mode.SetSide(side);
 
+    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
+    hr = m_Script.LoadAndStart(scriptName);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Failed BtlScript Load. [%s]", scriptName);
+    CWork_Battle work;
+    for (const SAnimationLabel& entry : kAnimationLabels) {
+        SetEditMode(entry.mode);
+        hr = RunScript(task, &work, entry.label);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+        m_Modes[entry.mode].SetNoCamera(entry.noCamera);
+    }
+    SetEditMode(BATTLE_CHAR_NO_MODE);
+
     m_Flags |= BATTLE_CHAR_SET_UP;
     m_Control = static_cast<SHORT>(source->GetPresetValueA());
     hr = LoadAI(source);
@@ -96,6 +139,32 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
         m_pShownSkill = shown ? shown : GetGridSkill(static_cast<DWORD>(row), 0);
     }
     return S_OK;
+}
+
+HRESULT CBattleChar::InitScript() {
+    Clear();
+    const HRESULT hr = m_Script.Init(&g_GlobalVariables, g_CurrentLocalVariables, kScriptSplit,
+                                     GetBattleScriptCommandTable(), BATTLE_SCRIPT_COMMAND_COUNT, nullptr);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Initialize Error");
+    return S_OK;
+}
+
+HRESULT CBattleChar::RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
+    if (!task || !context) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
+    context->m_pCurrentChar = this;
+    if (label && FAILED(m_Script.Goto(label, nullptr, true))) {
+        context->m_pCurrentChar = nullptr;
+        BattleReportError(SRC_LOC, 1, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, scriptName);
+        return S_OK;
+    }
+    const HRESULT hr = m_Script.Run(task, context);
+    if (FAILED(hr)) {
+        // The context keeps this character, as the failed run left it.
+        return BattleReportError(SRC_LOC, 0, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"", scriptName);
+    }
+    context->m_pCurrentChar = nullptr;
+    return hr;
 }
 
 HRESULT CBattleChar::LoadAI(CCharData* source) {
@@ -356,7 +425,7 @@ HRESULT CBattleChar::UpdatePlaying(INT elapsedMs) {
             hr = InrFollowHost();
             if (FAILED(hr)) return hr;
         }
-        if (CBattleESO* current = playing->GetCurrentMain(); current && current->HasMarkedPart()) {
+        if (CBattleESO* current = InrPlayingMain(); current && current->HasMarkedPart()) {
             m_PreviousMarkedPartX = m_MarkedPartX;
             m_MarkedPartX = current->GetMarkedPartX();
         }
@@ -450,32 +519,22 @@ HRESULT CBattleChar::ProjectPlayingPosition(const CVGSCamera* camera) {
 }
 
 HRESULT CBattleChar::StopPlaying() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->StopAndRewind();
-    return S_OK;
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) { m.StopAndRewind(); });
 }
 
 HRESULT CBattleChar::RewindPlayingSkipHold() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->Rewind(true);
-    playing->SkipHold();
-    return S_OK;
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) {
+        m.Rewind(true);
+        m.SkipHold();
+    });
 }
 
 HRESULT CBattleChar::RewindPlaying(bool applyFirstFrame) {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->Rewind(applyFirstFrame);
-    return S_OK;
+    return InrOnMode(m_PlayMode, [=](CBattleESOCash& m) { m.Rewind(applyFirstFrame); });
 }
 
 HRESULT CBattleChar::RewindSecondPlaying(bool applyFirstFrame) {
-    CBattleESOCash* second = InrSelected(m_SecondPlayMode);
-    if (!second) return 1;
-    second->Rewind(applyFirstFrame);
-    return S_OK;
+    return InrOnMode(m_SecondPlayMode, [=](CBattleESOCash& m) { m.Rewind(applyFirstFrame); });
 }
 
 HRESULT CBattleChar::BringPlayingToFront(bool withSecond) {
@@ -500,55 +559,43 @@ HRESULT CBattleChar::ResetMode(LONG mode) {
 }
 
 HRESULT CBattleChar::SetEditPreloadCount(INT count) {
-    CBattleESOCash* edit = InrSelected(m_EditMode);
-    if (!edit) return 1;
-    edit->SetPreloadCount(count);
-    return S_OK;
+    return InrOnMode(m_EditMode, [=](CBattleESOCash& m) { m.SetPreloadCount(count); });
 }
 
 HRESULT CBattleChar::SetEditVariant(INT variant) {
-    CBattleESOCash* edit = InrSelected(m_EditMode);
-    if (!edit) return 1;
-    edit->SetVariant(variant);
-    return S_OK;
+    return InrOnMode(m_EditMode, [=](CBattleESOCash& m) { m.SetVariant(variant); });
 }
 
 HRESULT CBattleChar::CenterPlayingOnCanvas() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    if (!playing) return 1;
-    playing->CenterOnCanvas();
-    return S_OK;
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) { m.CenterOnCanvas(); });
 }
 
 HRESULT CBattleChar::ShowAsBand(bool second) {
-    CBattleESOCash* mode = InrSelected(second ? m_SecondPlayMode : m_PlayMode);
-    if (!mode) return 1;
-    mode->ShowAsBand();
-    return S_OK;
+    return InrOnMode(second ? m_SecondPlayMode : m_PlayMode, [](CBattleESOCash& m) { m.ShowAsBand(); });
+}
+
+CBattleESO* CBattleChar::InrPlayingMain() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    return playing ? playing->GetCurrentMain() : nullptr;
 }
 
 DWORD CBattleChar::GetPlayingMarkerCount() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current ? current->GetMarkerCount() : 0;
 }
 
 HRESULT CBattleChar::GetPlayingMarkerPosition(INT n, D3DXVECTOR3* position) {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
-    if (!current) return 1;
-    return current->GetMarkerPosition(n, position);
+    CBattleESO* current = InrPlayingMain();
+    return current ? current->GetMarkerPosition(n, position) : 1;
 }
 
 POINT CBattleChar::GetPlayingScreenPosition() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current ? current->GetScreenPosition() : POINT{0, 0};
 }
 
 DWORD CBattleChar::GetPlayingHitCount() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current ? current->GetHitCount() : 0;
 }
 
@@ -568,8 +615,7 @@ HRESULT CBattleChar::GetPlayingCameraState(D3DXVECTOR3* eye, D3DXVECTOR3* target
 }
 
 bool CBattleChar::HasPlayingMarkedPart() {
-    CBattleESOCash* playing = InrSelected(m_PlayMode);
-    CBattleESO* current = playing ? playing->GetCurrentMain() : nullptr;
+    CBattleESO* current = InrPlayingMain();
     return current && current->HasMarkedPart();
 }
 

@@ -8,6 +8,7 @@
 #include "Common/vgs/VGSTextureSet.h"
 #include "Game/battlepart/ai/ActionAI.h"
 #include "Game/battlepart/battlecommon/ESOCtrl.h"
+#include "Game/battlepart/battlescript/BattleScript.h"
 #include "Game/datachar/CharData.h"
 #include "Lib/app/MMLinker.h"
 
@@ -68,11 +69,21 @@ public:
     // ---- set-up
     // Everything of the battle back to its empty state, then the character data.
     void Clear();
+    // Clear, then the script over the scenario's global and current local variables with the
+    // battle command table ("Initialize Error" reported on failure).
+    HRESULT InitScript();
     // Side 0 or 1 and row 0..3 (else E_INVALIDARG, "Invalid Argument."); task and source are
     // required. Copies the source with its stats and skill bonuses, takes its control value
-    // (preset value A: 0 player) and AI; a player-controlled character shows the skill of its
-    // row in column 1, else column 0. Stops at the first failure, reported.
+    // (preset value A: 0 player) and AI; loads the battle script its definition names and runs
+    // each animation label of it into its mode (a missing label is skipped); a player-controlled
+    // character shows the skill of its row in column 1, else column 0. Stops at the first
+    // failure, reported.
     HRESULT Setup(CTaskInfo* task, LONG side, LONG row, CCharData* source);
+    // Runs the script (from the label, when given) with this character as the context's current
+    // one: 1 when it waits for the next frame, 0 when it ended or the label is missing ("Jump
+    // Scene Is Skip", reported without an error). Task and context are required.
+    HRESULT RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label);
+    CBattleScript* GetScript() { return &m_Script; }
     // The AI named by the source's definition: 1 when it names none, else loaded from "ai.arc"
     // and flag 0x2 set. No source E_INVALIDARG, no definition E_FAIL. Failures are reported.
     HRESULT LoadAI(CCharData* source);
@@ -224,6 +235,15 @@ private:
         return InrSelected(host == this ? m_SecondPlayMode : m_PlayMode);
     }
     HRESULT InrFollowHost();
+    CBattleESO* InrPlayingMain();
+    // f on the mode the selector names; 1 while it is unset.
+    template <class F>
+    HRESULT InrOnMode(LONG selector, F f) {
+        CBattleESOCash* mode = InrSelected(selector);
+        if (!mode) return 1;
+        f(*mode);
+        return S_OK;
+    }
     HRESULT InrDecideTarget(const CActionAIDecisionFactor* situation, LONG kind, SCharSkill* skill);
 
     DWORD m_Flags = 0;
@@ -233,6 +253,7 @@ private:
     SCharSkill* m_pSelectedSkill = nullptr;
     SCharSkill* m_pShownSkill = nullptr;
     SCharSkill* m_pQueuedSkill = nullptr;
+    CBattleScript m_Script;
     SHORT m_Control = 0;
     CActionAI m_AI;
     SHORT m_Preferences[BATTLE_CHAR_PREFERENCE_GROUPS] = {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "Game/battlepart/battlecommon/BattleCommon.h"
@@ -36,9 +37,8 @@ CBattleESO::CBattleESO() {
     Reset(false);
 }
 
-CBattleESO::~CBattleESO() {
-    m_Player.Stop();
-}
+// The player gives its objects back as it goes.
+CBattleESO::~CBattleESO() = default;
 
 void CBattleESO::Reset(bool releaseTextures) {
     const DWORD kept = releaseTextures ? 0 : m_Flags & (BESO_PREPARING | BESO_PREPARED);

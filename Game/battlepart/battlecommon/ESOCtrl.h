@@ -10,7 +10,6 @@
 // restarts it. Main thread only.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "Common/eso/EsoPlayer.h"

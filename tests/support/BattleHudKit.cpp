@@ -33,6 +33,11 @@ bool InrBoot(CGameDataWorld& data) {
 }  // namespace
 
 CBattleHudWorld::CBattleHudWorld() : booted(InrBoot(data)) {
+    for (DWORD i = 0; i < BATTLE_SIDES * BATTLE_SIDE_SLOTS; ++i) {
+        if (CBattleChar* c = g_BattleCtrl.GetCharacter(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS)) {
+            EXPECT_EQ(c->LoadTextures(u"btg.arc", u"ic.vyk"), S_OK);
+        }
+    }
     battle = tasks.Make("battle");
 }
 

@@ -1,7 +1,7 @@
 // The battle's head-up displays over the sample's fighters: the sample's game data booted, the
 // party (灯, 蓮, 朔) in side 0 and the shadow wolf and the mist warden in side 1 of the battle
-// control, the battle's pictures and the system's fonts on the headless device, and a task tree with a task standing for
-// the battle. The control is emptied again at the end.
+// control with their faces, the battle's pictures and the test fonts on the headless device, and
+// a task tree with a task standing for the battle. The control is emptied again at the end.
 #pragma once
 
 #include "Game/battlepart/battlecommon/BattleCtrl.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleHudKit.h"
@@ -79,6 +81,14 @@ TEST_F(BattleDrawRaderTest, ADeadMemberKeepsItsPlaceButIsNotDrawn) {
     ASSERT_EQ(BattleRaderRefresh(slot, false), S_OK);
     EXPECT_TRUE(Is(At(1), 122, 38)) << "the dead still counts";
     EXPECT_EQ(work->m_Faces[0].character, CBattleHudWorld::Fighter(0, 0));
+    CBattleHudList list;
+    ASSERT_EQ(work->Layout(&list), S_OK);
+    std::vector<POINT> faces;
+    for (const SHudItem& item : list.items)
+        if (item.quad.source.right == 64 && item.quad.source.bottom == 64) faces.push_back({item.quad.x, item.quad.y});
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_TRUE(Is(faces[0], 122, 38));
+    EXPECT_TRUE(Is(faces[1], 32, 136));
 }
 
 TEST_F(BattleDrawRaderTest, APreviewShowsWhereTheMemberWouldGoWithItsArrow) {
@@ -89,7 +99,11 @@ TEST_F(BattleDrawRaderTest, APreviewShowsWhereTheMemberWouldGoWithItsArrow) {
     EXPECT_EQ(work->m_PreviewY, 158);
     CBattleHudList list;
     ASSERT_EQ(work->Layout(&list), S_OK);
-    ASSERT_FALSE(list.items.empty());
+    ASSERT_GE(list.items.size(), 2u);
+    const SHudItem& face = list.items[list.items.size() - 2];
+    EXPECT_EQ(face.quad.x, 19);
+    EXPECT_EQ(face.quad.y, 158);
+    EXPECT_EQ(face.quad.texture, GetBattleFaceTexture(ren));
     const SHudItem& arrow = list.items.back();
     EXPECT_EQ(arrow.quad.texture, GetBattleTexture(BATTLE_TEXTURE_BASE2));
     EXPECT_EQ(arrow.quad.x, 63);
@@ -101,7 +115,7 @@ TEST_F(BattleDrawRaderTest, APreviewShowsWhereTheMemberWouldGoWithItsArrow) {
     ASSERT_EQ(BattleRaderPreviewRow(slot, nullptr, 0), S_OK);
     list.Clear();
     ASSERT_EQ(work->Layout(&list), S_OK);
-    EXPECT_EQ(list.items.size(), 3u) << "the background alone";
+    EXPECT_EQ(list.items.size(), 3u + 3u) << "the background and the three faces alone";
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST_F(BattleDrawStatusTest, APreviewShowsTheGainInGreenAndTheLossInRed) {
 
 TEST_F(BattleDrawStatusTest, ADeadRowIsGreyWithoutGaugeOrGlowAndIgnoresPreviews) {
     CBattleChar* saku = CBattleHudWorld::Fighter(0, 2);
-    saku->SetBattleFlags(HUD_CHAR_READY);
+    saku->SetBattleFlags(HUD_CHAR_READY | BATTLE_CHAR_ACTING);  // would flash her face
     ASSERT_EQ(RefreshBattleStatus(slot, false), S_OK);
     saku->SetHp(0);
     ASSERT_EQ(SetBattleStatusGaugePreview(slot, saku, 20), S_OK);
@@ -300,6 +300,32 @@ TEST_F(BattleDrawStatusTest, ADeadRowIsGreyWithoutGaugeOrGlowAndIgnoresPreviews)
         }
     }
     EXPECT_EQ(DigitsAt(134 + 200, 134 + 275, y + 1), "0");
+    int faces = 0;
+    for (const SHudItem& item : list.items)
+        if (item.quad.texture == GetBattleFaceTexture(saku)) ++faces;
+    EXPECT_EQ(faces, 1) << "her face, without its flash";
+}
+
+TEST_F(BattleDrawStatusTest, AFaceFlashesRedWhenHitElseBlinksForItsTurn) {
+    CBattleChar* ren = CBattleHudWorld::Fighter(0, 1);
+    const auto flashes = [&] {
+        Layout();
+        std::vector<SHudItem> found;
+        for (const SHudItem& item : list.items)
+            if (item.quad.texture == GetBattleFaceTexture(ren) && item.blend == EHudBlend::Add) found.push_back(item);
+        return found;
+    };
+    EXPECT_TRUE(flashes().empty());
+    ren->SetBattleFlags(BATTLE_CHAR_ACTING);
+    auto flash = flashes();
+    ASSERT_EQ(flash.size(), 1u);
+    EXPECT_EQ(flash[0].quad.color, 0xFFFFFFu);
+    EXPECT_EQ(flash[0].quad.alpha, GetBattleBlinkAlpha(ren));
+    ren->StartShake(150);
+    flash = flashes();
+    ASSERT_EQ(flash.size(), 1u);
+    EXPECT_EQ(flash[0].quad.color, 0xFF0000u);
+    EXPECT_EQ(flash[0].quad.alpha, 255);
 }
 
 TEST_F(BattleDrawStatusTest, WithoutASkillTheValueIsZeroWithItsSuffix) {

@@ -43,6 +43,9 @@ TEST(BattleHudScreenTest, ThePanelTheTimeLineAndTheMapStandWhereThePlayerLooks) 
     CWork_BattleDrawStatus* work = nullptr;
     ASSERT_EQ(GetTaskWorkAs(status, &work), S_OK);
     ASSERT_TRUE(TestSupport::StepUntil([&] { return work->m_Entries[0].character != nullptr; }, [&] { w.Frame(0); }));
+    CWork_BattleDrawTimeLine* line = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(timeLine, &line), S_OK);
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return !line->m_pOrder[3]->position.IsRunning(); }, [&] { w.Frame(10); }));
 
     TestSupport::CTestFrame frame(w.sample.world.gfx, RGB(0, 0, 0), false);
     for (CTaskInfo* task : {rader, timeLine, status})  // by draw priority
@@ -65,6 +68,11 @@ TEST(BattleHudScreenTest, ThePanelTheTimeLineAndTheMapStandWhereThePlayerLooks) 
         EXPECT_GT(lit(r), 0.9);
     }
     EXPECT_LT(lit({"between the map and the bottom bar", 200, 250, 600, 450}), 0.01);
+    for (const int x : {88, 150, 208, 265}) {  // the icons hang below the time line's strip
+        SCOPED_TRACE(x);
+        EXPECT_GT(lit({"an icon", 482 + x + 16, 44, 482 + x + 48, 60}), 0.5);
+    }
+    EXPECT_LT(lit({"right of the map, left of the ready marks", 515, 44, 540, 60}), 0.01);
     // Full HP bars are green on the rows of 灯 and 朔; 蓮's half bar is yellow and ends halfway.
     EXPECT_TRUE(green(134 + 181 + 100, 508 + 23));
     EXPECT_TRUE(green(134 + 181 + 100, 564 + 23));

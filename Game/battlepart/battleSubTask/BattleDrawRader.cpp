@@ -93,14 +93,8 @@ HRESULT CWork_BattleDrawRader::Layout(CBattleHudList* list) {
     for (DWORD i = 0; i < RADER_FACES; ++i) {
         CBattleChar* c = m_Faces[i].character;
         if (!c || c->IsDead()) continue;
-        CTexture* face = GetBattleFaceTexture(c);
         const POINT at = GetFacePosition(i);
-        if (face) list->Sprite(face, at.x, at.y, 64, 64, HUD_FACE_SOURCE, 0xFFFFFFFF);
-        const bool hit = IsBattleHitReacting(c);
-        if (face && (hit || (c->GetBattleFlags() & BATTLE_CHAR_ACTING))) {
-            const DWORD flash = hit ? 0xFFFF0000 : static_cast<DWORD>(GetBattleBlinkAlpha(c)) << 24 | 0xFFFFFF;
-            list->Sprite(face, at.x, at.y, 64, 64, HUD_FACE_SOURCE, flash, EHudBlend::Add);
-        }
+        AddBattleFace(list, c, at.x, at.y, 0xFFFFFFFF);
     }
     if (!m_pPreviewChar) return S_OK;
     if (CTexture* face = GetBattleFaceTexture(m_pPreviewChar))

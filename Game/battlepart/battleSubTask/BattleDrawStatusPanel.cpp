@@ -103,14 +103,7 @@ HRESULT CWork_BattleDrawStatus::DrawPanel(CBattleHudList* list, INT x, INT y, DW
         list->Sprite(digit, x - 82, y + 3, 56, 18, InrBadgeSource(p), base);
     }
 
-    if (CTexture* face = GetBattleFaceTexture(character)) {
-        list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, base);
-        const bool hit = IsBattleHitReacting(character);
-        if (!dead && (hit || (character->GetBattleFlags() & BATTLE_CHAR_ACTING))) {
-            const DWORD flash = hit ? 0xFFFF0000 : static_cast<DWORD>(GetBattleBlinkAlpha(character)) << 24 | 0xFFFFFF;
-            list->Sprite(face, x - 26, y - 5, 64, 64, HUD_FACE_SOURCE, flash, EHudBlend::Add);
-        }
-    }
+    AddBattleFace(list, character, x - 26, y - 5, base);
     if (e) list->Label(&e->nameLabel, x + 7, y + 2, e->nameLabel.GetText(), 255, base);
 
     const DWORD hpDigits = !dead && hp < maxHp / 2 ? CCharData::GetHpColor(hp, maxHp) : base;

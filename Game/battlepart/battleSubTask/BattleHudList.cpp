@@ -21,6 +21,16 @@ float InrRatio(LONG value, LONG whole) {
 
 }  // namespace
 
+void AddBattleFace(CBattleHudList* list, CBattleChar* c, INT x, INT y, DWORD argb) {
+    CTexture* face = GetBattleFaceTexture(c);
+    if (!face) return;
+    list->Sprite(face, x, y, 64, 64, HUD_FACE_SOURCE, argb);
+    const bool hit = IsBattleHitReacting(c);
+    if (c->IsDead() || !(hit || (c->GetBattleFlags() & BATTLE_CHAR_ACTING))) return;
+    const DWORD flash = hit ? 0xFFFF0000 : static_cast<DWORD>(GetBattleBlinkAlpha(c)) << 24 | 0xFFFFFF;
+    list->Sprite(face, x, y, 64, 64, HUD_FACE_SOURCE, flash, EHudBlend::Add);
+}
+
 CDigitSprite MakeBattlePanelDigits() {
     SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
     for (INT d = 0; d < 10; ++d)

@@ -73,6 +73,10 @@ constexpr DWORD BattleBgrToArgb(DWORD bgr) {
     return 0xFF000000 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
+// A fighter's face (64 x 64) in the colour and, unless it is down, its flash over it: red while a
+// hit shakes it, else white at its blink alpha while it has the turn. Nothing without a face.
+void AddBattleFace(CBattleHudList* list, CBattleChar* character, INT x, INT y, DWORD argb);
+
 // The large digits of "Btl_Digit.png" that the panels count with: 0-9 20 x 16 at x 20 d of row 0,
 // advancing 16, and the suffix glyph (200, 0) advancing 19.
 CDigitSprite MakeBattlePanelDigits();

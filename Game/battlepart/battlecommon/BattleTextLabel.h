@@ -29,6 +29,9 @@ public:
     // Sets the text and colour anew when either differs, then draws at (x, y) with the alpha
     // limited to 0..255. E_FAIL before Create.
     HRESULT Draw(INT x, INT y, const WCHAR* text, INT alpha, DWORD colour);
+    // The union of the laid-out characters' image rectangles, in the field's coordinates (empty
+    // without text). E_FAIL before Create.
+    HRESULT GetImageBounds(RECT* rect);
     // An own buffer is freed, the field released.
     void Release();
     // The font size in pixels of the text set next (default 18); the cells of the size limit are

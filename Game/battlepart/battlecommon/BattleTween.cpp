@@ -51,3 +51,22 @@ int CTween::Step(float dt) {
     m_Current = m_To;
     return 0;
 }
+
+CTween3::CTween3() {
+    Start(0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void CTween3::Start(DWORD durationMs, INT fromX, INT fromY, INT fromZ, INT toX, INT toY, INT toZ, int mode) {
+    const float seconds = static_cast<float>(durationMs) / 1000.0f;
+    x.Start(seconds, static_cast<float>(fromX), static_cast<float>(toX), mode);
+    y.Start(seconds, static_cast<float>(fromY), static_cast<float>(toY), mode);
+    z.Start(seconds, static_cast<float>(fromZ), static_cast<float>(toZ), mode);
+}
+
+bool CTween3::Step(DWORD dtMs) {
+    const float dt = static_cast<float>(dtMs) / 1000.0f;
+    const int rx = x.Step(dt);
+    const int ry = y.Step(dt);
+    const int rz = z.Step(dt);
+    return rx || ry || rz;
+}

@@ -31,3 +31,17 @@ private:
     // A decelerating ramp runs its elapsed time from -duration to 0 from this value down.
     float m_Offset = 0;
 };
+
+// Three tweens (x, y, z) started with one duration and easing and stepped together; made finished
+// at 0.
+class CTween3 {
+public:
+    CTween3();
+    // Each axis from its start to its end over the milliseconds, in the mode of CTween::Start.
+    void Start(DWORD durationMs, INT fromX, INT fromY, INT fromZ, INT toX, INT toY, INT toZ, int mode);
+    // Advances each axis by dt milliseconds; true while any of them runs.
+    bool Step(DWORD dtMs);
+    bool IsRunning() const { return x.IsRunning() || y.IsRunning() || z.IsRunning(); }
+
+    CTween x, y, z;
+};

@@ -246,7 +246,7 @@ HRESULT CBattleChar::InrDecideTarget(const CActionAIDecisionFactor* situation, L
     CBattleChar* target = nullptr;
     if (kind >= AI_TARGET_OPPONENT1 && kind < AI_TARGET_OPPONENT1 + static_cast<LONG>(AI_OPPONENTS))
         target = situation->GetOpponent(static_cast<DWORD>(kind - AI_TARGET_OPPONENT1));
-    if (!target && skill->current.targetKind == SKILL_TARGET_ANY_AREA) target = ChooseByPreference(situation);
+    if (!target && skill->current.targetKind == SKILL_TARGET_SINGLE) target = ChooseByPreference(situation);
     SetTarget(target);
     const LONG row = AimedRow(kind);
     if (target && row >= 0) m_TargetRow = row;
@@ -320,7 +320,7 @@ SHORT CBattleChar::GetSkillRowValue(LONG index) const {
     const SCharSkill* skill = GetShownSkill();
     if (!skill || index > 2) return 0;
     const WORD* values = skill->current.defence;
-    if (skill->current.targetKind == SKILL_TARGET_ANY_AREA && m_TargetRow >= 0 && m_TargetRow <= 2) {
+    if (skill->current.targetKind == SKILL_TARGET_SINGLE && m_TargetRow >= 0 && m_TargetRow <= 2) {
         if (index < 0) index = 0;
         const DWORD which = index < m_TargetRow ? 0 : index == m_TargetRow ? 1 : 2;
         return static_cast<SHORT>(values[which]);

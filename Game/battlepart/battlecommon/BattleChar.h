@@ -57,6 +57,9 @@ enum EBattleCharMode : LONG {
     BATTLE_MODE_SKILL = 15,
 };
 
+// The target kind of a skill aimed at one character (the skill table's "any area").
+constexpr DWORD SKILL_TARGET_SINGLE = SKILL_TARGET_ANY_AREA;
+
 class CBattleChar : public CCharData, public TMMLinker<CBattleChar> {
 public:
     CBattleChar();

@@ -329,10 +329,10 @@ TEST(BattleCharChoiceTest, DecideActionTakesTheCandidateOrAimsAtTheRowOfTheDecis
         int target;  // opponent index, -1 none
         LONG targetRow;
     } rows[] = {
-        {2, SKILL_TARGET_ANY_AREA, 0, 2}, {3, SKILL_TARGET_ANY_AREA, 1, 0}, {4, SKILL_TARGET_ANY_AREA, 2, 1},
-        {5, SKILL_TARGET_ANY_AREA, 0, 0}, {6, SKILL_TARGET_ANY_AREA, 0, 1}, {7, SKILL_TARGET_ANY_AREA, 0, 2},
-        {1, SKILL_TARGET_ANY_AREA, 0, 2},  // open: by preference, at the target's own row
-        {8, SKILL_TARGET_ANY_AREA, 0, 2},  // all, with a single-target skill: by preference
+        {2, SKILL_TARGET_SINGLE, 0, 2}, {3, SKILL_TARGET_SINGLE, 1, 0}, {4, SKILL_TARGET_SINGLE, 2, 1},
+        {5, SKILL_TARGET_SINGLE, 0, 0}, {6, SKILL_TARGET_SINGLE, 0, 1}, {7, SKILL_TARGET_SINGLE, 0, 2},
+        {1, SKILL_TARGET_SINGLE, 0, 2},  // open: by preference, at the target's own row
+        {8, SKILL_TARGET_SINGLE, 0, 2},  // all, with a single-target skill: by preference
         {3, 3, -1, -1},                  // area A skill: aims at a row, no character
         {2, 0, 0, 2},                    // a self skill still takes the named candidate
         {1, 0, -1, -1},                  // an open target of another kind stays open
@@ -392,10 +392,10 @@ TEST(BattleCharChoiceTest, SkillRowValueGoesByTheTargetRowForASingleTargetSkill)
         LONG targetRow;
         std::array<SHORT, 5> values;  // index -1 .. 3
     } rows[] = {
-        {SKILL_TARGET_ANY_AREA, 1, {10, 10, 20, 30, 0}},
-        {SKILL_TARGET_ANY_AREA, 0, {20, 20, 30, 30, 0}},
-        {SKILL_TARGET_ANY_AREA, 2, {10, 10, 10, 20, 0}},
-        {SKILL_TARGET_ANY_AREA, -1, {0, 10, 20, 30, 0}},  // no target row: by index
+        {SKILL_TARGET_SINGLE, 1, {10, 10, 20, 30, 0}},
+        {SKILL_TARGET_SINGLE, 0, {20, 20, 30, 30, 0}},
+        {SKILL_TARGET_SINGLE, 2, {10, 10, 10, 20, 0}},
+        {SKILL_TARGET_SINGLE, -1, {0, 10, 20, 30, 0}},  // no target row: by index
         {3, 1, {0, 10, 20, 30, 0}},
     };
     for (const auto& row : rows) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Common/eso/EsoPlayer.h"
+#include "Common/SaveControl/LocalSave.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 
 CBattleCtrl g_BattleCtrl;
 
@@ -11,6 +13,9 @@ namespace {
 
 constexpr SBattleAnchor kDefaultAnchors[BATTLE_ANCHORS] = {{400, 410}, {175, 380}, {625, 380}};
 constexpr float kLookOffsetY = 40.0f;
+constexpr const WCHAR* kDefaultCommonScript = u"BtlCom";
+// Battle script variables: globals below the split, locals from it.
+constexpr DWORD kScriptVariableSplit = 0x8000;
 // Definition flag of a member that does not count as a fighter.
 constexpr DWORD kDefineNonFighter = 0x2;
 // Owned-skill column flags and their share of the skill's time.
@@ -57,6 +62,7 @@ CBattleCtrl::CBattleCtrl() { ResetAll(); }
 CBattleCtrl::~CBattleCtrl() { ResetAll(); }
 
 void CBattleCtrl::ResetAll() {
+    ReleaseCommonScript();
     for (CBattleChar& c : m_chars) c.Clear();
     m_flags = 0;
     InrResetAnchors();
@@ -107,6 +113,39 @@ HRESULT CBattleCtrl::ResetCamera() {
     SetTurnOrNone(nullptr);
     InrResetAnchors();
     return S_OK;
+}
+
+HRESULT CBattleCtrl::LoadCommonScript(const WCHAR* name) {
+    ReleaseCommonScript();
+    HRESULT hr = m_CommonScript.Init(&g_GlobalVariables, g_CurrentLocalVariables, kScriptVariableSplit,
+                                     GetBattleScriptCommandTable(), BATTLE_SCRIPT_COMMAND_COUNT, nullptr);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Initialize Error");
+    const WCHAR* file = name && name[0] ? name : kDefaultCommonScript;
+    hr = m_CommonScript.LoadAndStart(file);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Failed Load Common Script. [%s]", file);
+    CopyWideByBytes(m_CommonScriptName, sizeof m_CommonScriptName, file);
+    return S_OK;
+}
+
+HRESULT CBattleCtrl::RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
+    if (!task || !context) return InrInvalidArgument(SRC_LOC);
+    if (label) {
+        const HRESULT hr = m_CommonScript.Goto(label, nullptr, true);
+        if (FAILED(hr)) {
+            BattleReportError(SRC_LOC, LOG_REPORT, hr, u"", u"Jump Scene Is Skip. [%s@%s]", label, m_CommonScriptName);
+            return S_OK;
+        }
+    }
+    const HRESULT hr = m_CommonScript.Run(task, context);
+    if (FAILED(hr))
+        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"",
+                                 m_CommonScriptName);
+    return hr;
+}
+
+void CBattleCtrl::ReleaseCommonScript() {
+    m_CommonScriptName[0] = 0;
+    m_CommonScript.Release();
 }
 
 HRESULT CBattleCtrl::SetupCharacter(CTaskInfo* task, DWORD side, DWORD position, CCharData* data, SHORT control) {

@@ -11,6 +11,7 @@
 #include "Game/battlepart/ai/ActionAIDecisionFactor.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "Game/battlepart/battlecommon/DamageCtrl.h"
+#include "Game/battlepart/battlescript/BattleScript.h"
 
 class CTestESOPlay;
 
@@ -19,6 +20,7 @@ constexpr DWORD BATTLE_FIGHTERS = BATTLE_SIDES * BATTLE_SIDE_SLOTS;
 constexpr DWORD BATTLE_TARGETS = 3;
 constexpr DWORD BATTLE_ANCHORS = 3;
 constexpr DWORD BATTLE_HIT_LABEL_CHARS = 254;
+constexpr DWORD BATTLE_COMMON_SCRIPT_CHARS = 255;
 
 // One gauge tick is 35 ms of battle time; the tick counter stops at 99,999,999.
 constexpr LONG BATTLE_TICK_MS = 35;
@@ -58,6 +60,19 @@ public:
     CTestESOPlay* GetEsoPlayer() const { return m_pEsoPlay.get(); }
     // Camera reset, look offset (0, 40, 0), camera updated, turn chain unlinked, anchor defaults.
     HRESULT ResetCamera();
+
+    // ---- the common script
+    // Initialised anew with the scenario's variable sets and the battle command table ("Initialize
+    // Error" when that fails), then loaded and started; an empty or missing name means "BtlCom".
+    // The name is kept on success (at most 255 characters); a failure is reported with it.
+    HRESULT LoadCommonScript(const WCHAR* name);
+    // Runs the common script for the battle task, from the label when one is given; a label the
+    // script lacks is reported, not as an error, and the section counts as done (0). 1: run again
+    // next frame; 0: done. Task and context are required (E_INVALIDARG).
+    HRESULT RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label);
+    void ReleaseCommonScript();
+    const WCHAR* GetCommonScriptName() const { return m_CommonScriptName; }
+    CBattleScript* GetCommonScript() { return &m_CommonScript; }
 
     // ---- fighters
     // The slot cleared, then, with character data, set up from it (reported as "Battle Char Setup
@@ -204,6 +219,8 @@ private:
     void InrResetAnchors();
 
     DWORD m_flags = 0;
+    WCHAR m_CommonScriptName[BATTLE_COMMON_SCRIPT_CHARS + 1] = {};
+    CBattleScript m_CommonScript;
     std::unique_ptr<CTestESOPlay> m_pEsoPlay;
     SBattleAnchor m_Anchors[BATTLE_ANCHORS] = {};
     WCHAR m_HitLabels[2][BATTLE_HIT_LABEL_CHARS + 1] = {};

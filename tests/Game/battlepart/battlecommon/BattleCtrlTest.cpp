@@ -12,6 +12,7 @@
 #include "Game/datachar/CharDataManager.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/BattleFighterKit.h"
+#include "tests/support/BattleScriptKit.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -480,6 +481,33 @@ TEST(BattleCtrlTest, ASetUpFailureNamesTheSlot) {
     ASSERT_EQ(f.ctrl.SetupCharacter(&f.cast.task, 1, 1, hero, 7), S_OK);
     EXPECT_EQ(f.ctrl.GetCharacter(1, 1)->GetControl(), 7);
     EXPECT_EQ(f.ctrl.GetCharacter(1, 1)->GetArea(), 1);  // the position is its first row
+    ResetExitErrorReport();
+}
+
+TEST(BattleCtrlTest, TheCommonScriptIsBtlComByDefaultAndAMissingLabelEndsItsSection) {
+    TestSupport::CBattleScriptWorld w;
+    w.Write("BtlCom", "Set l1, 3\nEndSection\n*turn\nSet l2, 9\nEndSection\n");
+    CBattleCtrl ctrl;
+    ASSERT_EQ(ctrl.LoadCommonScript(u""), S_OK);
+    EXPECT_EQ(std::u16string(ctrl.GetCommonScriptName()), u"BtlCom");
+    CTaskInfo task;
+    EXPECT_EQ(ctrl.RunCommonScript(&task, &w.work, nullptr), S_OK);
+    EXPECT_EQ(w.Local(1), 3u);
+    EXPECT_EQ(ctrl.RunCommonScript(&task, &w.work, u"turn"), S_OK);
+    EXPECT_EQ(w.Local(2), 9u);
+
+    TestSupport::LogCapture log;
+    ResetExitErrorReport();
+    w.Local(1) = 0;
+    EXPECT_EQ(ctrl.RunCommonScript(&task, &w.work, u"none"), S_OK);
+    EXPECT_TRUE(log.HasRecord("Jump Scene Is Skip. [none@BtlCom]"));
+    EXPECT_EQ(w.Local(1), 0u);
+    EXPECT_FALSE(HasExitError());
+    EXPECT_EQ(ctrl.RunCommonScript(&task, nullptr, nullptr), E_INVALIDARG);
+
+    EXPECT_TRUE(FAILED(ctrl.LoadCommonScript(u"BtlNone")));
+    EXPECT_TRUE(log.HasRecord("Failed Load Common Script. [BtlNone]"));
+    EXPECT_EQ(ctrl.GetCommonScriptName()[0], 0);
     ResetExitErrorReport();
 }
 

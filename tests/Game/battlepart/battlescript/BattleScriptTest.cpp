@@ -68,9 +68,12 @@ TEST_F(BattleScriptTest, CallsReturnAfterTheCallAcrossFilesAndTheStackIsBounded)
 
     TestSupport::LogCapture log;
     ASSERT_EQ(script.Goto(u"deep", u"BtlB", false), S_OK);
-    EXPECT_EQ(w.Run(), E_FAIL) << "a script calling itself stops";
+    // Each run stops at its command limit first; the call stack stops at its own bound.
+    for (int run = 0; run < 3 && !log.HasRecord("more than 1000 calls"); ++run)
+        EXPECT_EQ(w.Run(), E_FAIL) << "a script calling itself stops";
     EXPECT_EQ(script.GetFile().GetCallDepth(), BATTLE_SCRIPT_CALL_DEPTH);
     EXPECT_TRUE(log.HasRecord("more than 1000 calls"));
+    EXPECT_TRUE(log.HasRecord("more than 1000 commands in one run"));
 }
 
 TEST_F(BattleScriptTest, SkipUntilWithoutAMatchStopsAtTheFirstCommandWithTheEndFlag) {

@@ -7,7 +7,9 @@
 #include "Common/cdreader/BattleCommandTable.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
+#include "tests/support/AiBattleChar.h"
 #include "tests/support/BattleScriptKit.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/LogCapture.h"
 #include "tools/lib/TevaCompiler.h"
 #include "tools/lib/TevaWriter.h"
@@ -145,6 +147,53 @@ TEST_F(BattleScriptCommandsTest, EndBattleSetsTheControlsFlagAndEndSectionEndsTh
     EXPECT_EQ(w.Local(1), 0u);
     EXPECT_FALSE(w.script.IsEnded());
     g_BattleCtrl.SetFlags(0);
+}
+
+// The field's triples: the one of the index given (or of the battle's own, for -1) sets the
+// custom scenes, keeping the index; without a match nothing changes; GetField reads the index.
+TEST_F(BattleScriptCommandsTest, FieldByIndexTakesItsTripleAndGetFieldReadsTheIndex) {
+    CTaskInfo* caller = w.world.tasks.Make("caller");
+    ASSERT_TRUE(w.world.tasks.controller->Frame());
+    CBattleParam param;
+    ASSERT_EQ(param.SetField(3), S_OK);
+    CTaskInfo* battle = nullptr;
+    ASSERT_EQ(StartBattle(&battle, caller, &param), S_OK);
+    ASSERT_EQ(RunSource("GetField l1\nFieldByIndex 5, 0, 3, \"x\", \"y\"\n"
+                        "FieldByIndex -1, 0, 2, \"a\", \"b\", 3, \"lamp\", \"lamp2\"\nEndSection\n"),
+              S_OK);
+    EXPECT_EQ(w.Local(1), 3u);
+    EXPECT_EQ(param.GetField(), 3);
+    EXPECT_EQ(std::u16string(param.GetFieldName(0)), u"lamp");
+    EXPECT_EQ(std::u16string(param.GetFieldName(1)), u"lamp2");
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return battle == nullptr; }, [&] { w.world.tasks.controller->Frame(); }));
+}
+
+// The acting character's HP ratio and whether it has the turn; without one, the variables stay.
+TEST_F(BattleScriptCommandsTest, TheActingCharactersQuestionsAnswerForItOrLeaveTheirVariable) {
+    TestSupport::CAiChar actor;
+    actor.SetHpOf(-5, 200);
+    const std::string source = "GetHpRatio l1\nIsCurrentActor l2\nGetSelectedSkill l3\nEndSection\n";
+    w.Local(1) = w.Local(2) = w.Local(3) = 77;
+    ASSERT_EQ(RunSource(source), S_OK);
+    EXPECT_EQ(w.Local(1), 77u);
+    EXPECT_EQ(w.Local(2), 77u);
+    EXPECT_EQ(w.Local(3), 77u);
+
+    w.work.m_pCurrentChar = &actor;
+    ASSERT_EQ(g_BattleCtrl.SetTurnOrNone(nullptr), S_OK);
+    ASSERT_EQ(RunSource(source), S_OK);
+    EXPECT_EQ(w.Local(1), 0u) << "negative HP counts as 0";
+    EXPECT_EQ(w.Local(2), 0u);
+    EXPECT_EQ(static_cast<LONG>(w.Local(3)), -1) << "no selected skill";
+    actor.SetHpOf(150, 200);
+    ASSERT_EQ(g_BattleCtrl.SetTurnOrNone(&actor), S_OK);
+    ASSERT_EQ(RunSource(source), S_OK);
+    EXPECT_EQ(w.Local(1), 75u);
+    EXPECT_EQ(w.Local(2), 1u);
+    actor.SetHpOf(10, 0);
+    ASSERT_EQ(RunSource(source), S_OK);
+    EXPECT_EQ(w.Local(1), 0u) << "no maximum";
+    g_BattleCtrl.ResetAll();
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ bool CBattleCtrl::IsTimeFlowOver() {
 HRESULT CBattleCtrl::UnlinkTurnChain() {
     for (CBattleChar& c : m_chars) {
         c.Unlink();
-        c.RemoveBattleFlags(BATTLE_CHAR_HAS_TURN);
+        c.RemoveBattleFlags(BATTLE_CHAR_ACTING);
     }
     m_head = nullptr;
     return S_OK;
@@ -274,7 +274,7 @@ HRESULT CBattleCtrl::BuildTurnChain() {
         }
     }
     if (m_head) {
-        m_head->AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+        m_head->AddBattleFlags(BATTLE_CHAR_ACTING);
         m_head->SetGaugeRemaining(0);
     }
     return S_OK;
@@ -282,10 +282,10 @@ HRESULT CBattleCtrl::BuildTurnChain() {
 
 bool CBattleCtrl::EndTurn() {
     if (!m_head) return false;
-    m_head->RemoveBattleFlags(BATTLE_CHAR_HAS_TURN);
+    m_head->RemoveBattleFlags(BATTLE_CHAR_ACTING);
     m_head = m_head->GetPrev();
     if (m_head) {
-        m_head->AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+        m_head->AddBattleFlags(BATTLE_CHAR_ACTING);
         m_head->SetGaugeRemaining(0);
     }
     return m_head != nullptr;
@@ -295,7 +295,7 @@ CBattleChar* CBattleCtrl::SetTurn(CBattleChar* character) {
     UnlinkTurnChain();
     m_head = character;
     if (character) {
-        character->AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+        character->AddBattleFlags(BATTLE_CHAR_ACTING);
         character->SetGaugeRemaining(0);
     }
     return character;
@@ -337,7 +337,7 @@ HRESULT CBattleCtrl::ClearReadyMarks() {
     for (CBattleChar& c : m_chars) {
         if (!c.GetDefine() || c.IsDead()) continue;
         if ((c.GetBattleFlags() & BATTLE_CHAR_GAUGE_BY_SKILL) && c.GetControl() == 0) c.RecalcGaugeRemaining();
-        c.RemoveBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL | BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_TARGET_MARK);
+        c.RemoveBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL | BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_NO_TARGET);
     }
     return S_OK;
 }
@@ -399,12 +399,12 @@ CBattleChar* CBattleCtrl::GetTargets(CBattleChar* user) {
         const LONG moved = t->GetArea();
         t->SetArea(row);
         if (skill->CanTarget(user->GetTargetRow(), moved))
-            t->RemoveBattleFlags(BATTLE_CHAR_TARGET_MARK);
+            t->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);
         else
-            t->AddBattleFlags(BATTLE_CHAR_TARGET_MARK);
+            t->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
     }
     for (DWORD i = 1; i < BATTLE_TARGETS; ++i)
-        if (m_targets[i] && (m_targets[i]->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK))
+        if (m_targets[i] && (m_targets[i]->GetBattleFlags() & BATTLE_CHAR_NO_TARGET))
             std::rotate(m_targets, m_targets + i, m_targets + i + 1);
     return m_targets[0];
 }
@@ -478,7 +478,7 @@ DWORD CBattleCtrl::CountTargets() const {
 
 DWORD CBattleCtrl::CountMarkedTargets() const {
     return DWORD(std::count_if(std::begin(m_targets), std::end(m_targets), [](CBattleChar* t) {
-        return t && (t->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK);
+        return t && (t->GetBattleFlags() & BATTLE_CHAR_NO_TARGET);
     }));
 }
 

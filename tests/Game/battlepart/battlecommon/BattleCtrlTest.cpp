@@ -46,16 +46,16 @@ TEST(BattleCtrlTest, TheHeadAloneCarriesTheTurnFlagAndMarkedTargetsAreCounted) {
     CBattleChar* b = ctrl.GetCharacterSlot(1, 0);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(ctrl.SetTurnOrNone(a), S_OK);
-    EXPECT_TRUE(a->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_TRUE(a->GetBattleFlags() & BATTLE_CHAR_ACTING);
     ctrl.SetTurnOrNone(b);
     EXPECT_EQ(ctrl.GetHead(), b);
-    EXPECT_FALSE(a->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
-    EXPECT_TRUE(b->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_FALSE(a->GetBattleFlags() & BATTLE_CHAR_ACTING);
+    EXPECT_TRUE(b->GetBattleFlags() & BATTLE_CHAR_ACTING);
 
     ctrl.SetTarget(0, a);
     ctrl.SetTarget(2, b);
     ctrl.SetTarget(3, a);  // beyond the list: ignored
-    b->SetBattleFlags(b->GetBattleFlags() | BATTLE_CHAR_TARGET_MARK);
+    b->SetBattleFlags(b->GetBattleFlags() | BATTLE_CHAR_NO_TARGET);
     EXPECT_EQ(ctrl.CountTargets(), 2u);
     EXPECT_EQ(ctrl.CountMarkedTargets(), 1u);
     EXPECT_EQ(ctrl.GetTarget(3), nullptr);
@@ -247,7 +247,7 @@ TEST_F(BattleCtrlPartyTest, AReadySide1FighterActsFirstThenTheLowerPositionOnEqu
     party[2]->SetGaugeRemaining(0);
     ASSERT_EQ(f.ctrl.BuildTurnChain(), S_OK);
     EXPECT_EQ(f.ctrl.GetHead(), party[0]);
-    EXPECT_TRUE(party[0]->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_TRUE(party[0]->GetBattleFlags() & BATTLE_CHAR_ACTING);
     EXPECT_EQ(party[0]->GetNext(), party[2]);
 
     wolf->SetGaugeRemaining(0);
@@ -255,11 +255,11 @@ TEST_F(BattleCtrlPartyTest, AReadySide1FighterActsFirstThenTheLowerPositionOnEqu
     EXPECT_EQ(f.ctrl.GetHead(), wolf);
     EXPECT_EQ(wolf->GetNext(), party[0]);
     EXPECT_EQ(party[0]->GetNext(), party[2]);
-    EXPECT_FALSE(party[0]->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_FALSE(party[0]->GetBattleFlags() & BATTLE_CHAR_ACTING);
 
     EXPECT_FALSE(f.ctrl.EndTurn());  // right after a build: no head
     EXPECT_EQ(f.ctrl.GetHead(), nullptr);
-    EXPECT_FALSE(wolf->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_FALSE(wolf->GetBattleFlags() & BATTLE_CHAR_ACTING);
 
     f.ctrl.UnlinkTurnChain();
     EXPECT_FALSE(party[0]->IsLinked());
@@ -318,7 +318,7 @@ TEST_F(BattleCtrlPartyTest, AFighterMadeReadyByAnActionsTimeIsMarkedAndFilled) {
     EXPECT_FALSE(party[2]->GetBattleFlags() & BATTLE_CHAR_GAUGE_BY_SKILL);
     EXPECT_FLOAT_EQ(party[1]->GetActiveGaugeRatio(nullptr, nullptr), 1.0f);
 
-    party[1]->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_TARGET_MARK);
+    party[1]->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_NO_TARGET);
     EXPECT_EQ(f.ctrl.ClearReadyMarks(), S_OK);
     EXPECT_EQ(party[1]->GetBattleFlags() & 0x1600u, 0u);
 }

@@ -75,7 +75,7 @@ TEST_F(DamageCtrlTest, DamageAsOneTable) {
         SCOPED_TRACE(row.what);
         wolf->SetArea(row.wolfRow);
         Guard(row.guard);
-        hero->SetBattleFlags(row.marked ? BATTLE_CHAR_TARGET_MARK : 0);
+        hero->SetBattleFlags(row.marked ? BATTLE_CHAR_NO_TARGET : 0);
         CDamageCtrl d;
         d.Init(wolf);
         d.SetRate(row.rate);
@@ -157,7 +157,7 @@ TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared)
     spec.power = 30;
     spec.effects = {{{EFFECT_GAUGE_UP, 40}, {EFFECT_NONE, 0}}};
     Prepare(spec);
-    ren->AddBattleFlags(BATTLE_CHAR_TARGET_MARK);
+    ren->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
     wolf->SetGaugeRemaining(100);
     wolf->AddBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL);
     const LONG wolfHp = wolf->GetHp();
@@ -179,7 +179,7 @@ TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared)
     EXPECT_FALSE(GetActionDamageNumber(2, &number));  // empty
 
     f.ctrl.SetTargetMode(0);  // one target at a time: only the first
-    ren->RemoveBattleFlags(BATTLE_CHAR_TARGET_MARK);
+    ren->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);
     ApplyActionDamage(&task);
     EXPECT_EQ(ren->GetHp(), renHp);
     EXPECT_EQ(ApplyActionDamage(nullptr), E_INVALIDARG);

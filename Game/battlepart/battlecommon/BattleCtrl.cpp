@@ -148,6 +148,11 @@ void CBattleCtrl::ReleaseCommonScript() {
     m_CommonScript.Release();
 }
 
+void CBattleCtrl::ResetCharacterScripts() {
+    for (CBattleChar& c : m_chars)
+        if (c.GetDefine()) c.GetScript()->ResetStacks();
+}
+
 HRESULT CBattleCtrl::SetupCharacter(CTaskInfo* task, DWORD side, DWORD position, CCharData* data, SHORT control) {
     CBattleChar* c = GetCharacterSlot(side, position);
     if (!c) return E_INVALIDARG;
@@ -214,6 +219,15 @@ void CBattleCtrl::HealAll() {
         c.RecoverHpPercent(100);
         c.ScaleSkillUses(100);
     }
+}
+
+HRESULT CBattleCtrl::UpdateAllCharacters(INT elapsedMs) {
+    for (CBattleChar& c : m_chars) {
+        if (!c.GetDefine()) continue;
+        const HRESULT hr = c.UpdatePlaying(elapsedMs);
+        if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error.");
+    }
+    return S_OK;
 }
 
 LONG CBattleCtrl::AdvanceTime(LONG elapsedMs) {

@@ -71,6 +71,8 @@ public:
     // next frame; 0: done. Task and context are required (E_INVALIDARG).
     HRESULT RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label);
     void ReleaseCommonScript();
+    // The call stacks of every present fighter's own script are emptied.
+    void ResetCharacterScripts();
     const WCHAR* GetCommonScriptName() const { return m_CommonScriptName; }
     CBattleScript* GetCommonScript() { return &m_CommonScript; }
 
@@ -93,6 +95,9 @@ public:
                       CBattleChar* row2[BATTLE_SIDE_SLOTS + 1]);
     // Every present fighter back to full HP and full skill uses.
     void HealAll();
+    // Every present fighter's playing animation steps by the elapsed time; the first failure is
+    // reported and answered.
+    HRESULT UpdateAllCharacters(INT elapsedMs);
 
     // ---- time
     // Adds the elapsed battle time and answers the whole ticks in it; the rest (below 35 ms)

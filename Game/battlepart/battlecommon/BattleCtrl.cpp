@@ -130,9 +130,8 @@ HRESULT CBattleCtrl::LoadCommonScript(const WCHAR* name) {
 HRESULT CBattleCtrl::RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
     if (!task || !context) return InrInvalidArgument(SRC_LOC);
     if (label) {
-        const HRESULT hr = m_CommonScript.Goto(label, nullptr, true);
-        if (FAILED(hr)) {
-            BattleReportError(SRC_LOC, LOG_REPORT, hr, u"", u"Jump Scene Is Skip. [%s@%s]", label, m_CommonScriptName);
+        if (FAILED(m_CommonScript.Goto(label, nullptr, true))) {
+            BattleReportError(SRC_LOC, LOG_REPORT, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, m_CommonScriptName);
             return S_OK;
         }
     }

@@ -30,7 +30,6 @@ constexpr LONG BATTLE_TOTAL_LIMIT = 999999;
 constexpr LONG BATTLE_NO_CHAIN_RATE = 100;
 
 // Control flags.
-constexpr DWORD BATTLE_CTRL_ACTION_CONTINUES = 0x40;   // an interrupted action continues
 constexpr DWORD BATTLE_CTRL_RESULT_FLAGS = 0x70000;   // cleared together by ClearResultFlags
 constexpr DWORD BATTLE_CTRL_KEEP_DEAD_TARGETS = 0x40000;  // main target fell during a chained skill
 constexpr DWORD BATTLE_CTRL_OWN_SIDE_SKILL = 0x2000000;   // also suppresses the motion flip
@@ -147,9 +146,11 @@ public:
     void SetInterruptedActor(CBattleChar* actor) { m_pInterrupted = actor; }
 
     // ---- targets
-    // Fills the target list for the user's selected skill by its target kind (see the source)
-    // and answers its first entry (null without a skill). Targets whose own row step would take
-    // them out of the skill's reach get the target mark and move to the front.
+    // Fills the target list for the user's selected skill and answers its first entry (null
+    // without a skill): kind 2 the fighters of the chosen row's reach (or side 1's first),
+    // kinds 3..9 side 0 by their rows, others the user's own side from its row. A fighter is
+    // listed once. Targets whose own row step would take them out of the skill's reach get the
+    // target mark and move to the front.
     CBattleChar* GetTargets(CBattleChar* user);
     // Per row 0 out of reach, 1 reachable, 2 hit (3 for a skill that is neither attack nor move);
     // values, when given, the level 0..2 of the user's per-row skill value.

@@ -218,17 +218,17 @@ protected:
     }
     ~BattleCtrlPartyTest() override { ResetExitErrorReport(); }
 
-    // A skill of the spec, selected by the fighter.
-    SCharSkill* Select(CBattleChar* c, const TestSupport::SFighterSkill& spec) {
-        SCharSkill* skill = f.Give(c, spec);
+    // A skill as described, selected by the fighter.
+    SCharSkill* Select(CBattleChar* c, const TestSupport::SFighterSkill& desc) {
+        SCharSkill* skill = f.Give(c, desc);
         if (c) c->SetSelectedSkill(skill);
         return skill;
     }
     static TestSupport::SFighterSkill Kind(DWORD kind, DWORD flags = 0) {
-        TestSupport::SFighterSkill spec;
-        spec.targetKind = kind;
-        spec.targetFlags = flags;
-        return spec;
+        TestSupport::SFighterSkill desc;
+        desc.targetKind = kind;
+        desc.targetFlags = flags;
+        return desc;
     }
     // The party positions of the target list, -1 for others, up to its first empty entry.
     std::vector<LONG> Targets() const {
@@ -288,10 +288,10 @@ TEST(BattleCtrlTest, AnActionsTimePassesToTheOthersByItsColumnAndTheChain) {
         CBattleChar* enemy = g.Put(1, 0, 0, u"影狼_戦闘");
         ASSERT_TRUE(actor && ally && enemy);
         actor->SetControl(row.control);
-        TestSupport::SFighterSkill spec;
-        spec.gaugeCost = 50;
-        spec.ownedFlags = row.ownedFlags;
-        actor->SetSelectedSkill(g.Give(actor, spec));
+        TestSupport::SFighterSkill desc;
+        desc.gaugeCost = 50;
+        desc.ownedFlags = row.ownedFlags;
+        actor->SetSelectedSkill(g.Give(actor, desc));
         actor->AddBattleFlags(row.actorFlags);
         ally->SetGaugeRemaining(100);
         enemy->SetGaugeRemaining(100);
@@ -307,9 +307,9 @@ TEST(BattleCtrlTest, AnActionsTimePassesToTheOthersByItsColumnAndTheChain) {
 }
 
 TEST_F(BattleCtrlPartyTest, AFighterMadeReadyByAnActionsTimeIsMarkedAndFilled) {
-    TestSupport::SFighterSkill spec;
-    spec.gaugeCost = 50;
-    Select(party[0], spec);
+    TestSupport::SFighterSkill desc;
+    desc.gaugeCost = 50;
+    Select(party[0], desc);
     party[1]->SetGaugeRemaining(30);
     party[1]->SetActiveGauge(0);
     f.ctrl.SetTurn(party[0]);
@@ -407,9 +407,9 @@ TEST_F(BattleCtrlPartyTest, RowMarksShowHitAndReachableRows) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << row.kind << " row " << row.chosenRow);
-        TestSupport::SFighterSkill spec = Kind(row.kind);
-        spec.category = row.category;
-        Select(wolf, spec);
+        TestSupport::SFighterSkill desc = Kind(row.kind);
+        desc.category = row.category;
+        Select(wolf, desc);
         wolf->SetTargetSideRow(0, row.chosenRow);
         std::array<LONG, 3> marks{};
         ASSERT_EQ(f.ctrl.GetRowMarks(wolf, marks.data(), nullptr), S_OK);
@@ -427,22 +427,22 @@ TEST_F(BattleCtrlPartyTest, RowMarksShowHitAndReachableRows) {
 }
 
 TEST_F(BattleCtrlPartyTest, RowValuesShowAsThreeLevels) {
-    TestSupport::SFighterSkill spec = Kind(SKILL_TARGET_SELF);
-    spec.guard = {33, 34, 101};
-    Select(party[0], spec);
+    TestSupport::SFighterSkill desc = Kind(SKILL_TARGET_SELF);
+    desc.guard = {33, 34, 101};
+    Select(party[0], desc);
     std::array<LONG, 3> marks{}, levels{};
     ASSERT_EQ(f.ctrl.GetRowMarks(party[0], marks.data(), levels.data()), S_OK);
     EXPECT_EQ(levels, (std::array<LONG, 3>{0, 1, 0}));
-    spec.guard = {66, 67, 100};
-    Select(party[0], spec);
+    desc.guard = {66, 67, 100};
+    Select(party[0], desc);
     f.ctrl.GetRowMarks(party[0], marks.data(), levels.data());
     EXPECT_EQ(levels, (std::array<LONG, 3>{1, 2, 2}));
 }
 
 TEST_F(BattleCtrlPartyTest, TheChainCountsToItsLimitsAndEndsWithoutASkill) {
-    TestSupport::SFighterSkill spec;
-    spec.chainBonus = 15;
-    Select(party[0], spec);
+    TestSupport::SFighterSkill desc;
+    desc.chainBonus = 15;
+    Select(party[0], desc);
     f.ctrl.SetTurn(party[0]);
     f.ctrl.UpdateChain();
     EXPECT_EQ(f.ctrl.GetChainCount(), 1);

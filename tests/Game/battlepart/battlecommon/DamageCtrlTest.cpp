@@ -27,17 +27,17 @@ protected:
     ~DamageCtrlTest() override { ResetExitErrorReport(); }
 
     SCharSkill* Attack(LONG power, std::array<SDataEffect, 2> effects = {}) {
-        SFighterSkill spec;
-        spec.power = power;
-        spec.targetFlags = SKILL_TARGET_ON;
-        spec.effects = effects;
-        return f.Give(hero, spec);
+        SFighterSkill desc;
+        desc.power = power;
+        desc.targetFlags = SKILL_TARGET_ON;
+        desc.effects = effects;
+        return f.Give(hero, desc);
     }
     void Guard(SHORT guard) {
-        SFighterSkill spec;
-        spec.targetKind = SKILL_TARGET_SELF;
-        spec.guard = {WORD(guard), 0, 0};
-        wolf->SetSelectedSkill(f.Give(wolf, spec));
+        SFighterSkill desc;
+        desc.targetKind = SKILL_TARGET_SELF;
+        desc.guard = {WORD(guard), 0, 0};
+        wolf->SetSelectedSkill(f.Give(wolf, desc));
     }
 
     TestSupport::CBattleFighters f;
@@ -114,11 +114,11 @@ TEST_F(DamageCtrlTest, MissingPartsAreRefused) {
 }
 
 TEST_F(DamageCtrlTest, ASide1AttackerHitsAtFullRateWhateverTheChain) {
-    SFighterSkill spec;
-    spec.power = 1000;
-    spec.chainBonus = 30;
-    hero->SetSelectedSkill(f.Give(hero, spec));
-    wolf->SetSelectedSkill(f.Give(wolf, spec));
+    SFighterSkill desc;
+    desc.power = 1000;
+    desc.chainBonus = 30;
+    hero->SetSelectedSkill(f.Give(hero, desc));
+    wolf->SetSelectedSkill(f.Give(wolf, desc));
     wolf->SetTargetSideRow(0, 0);
     f.ctrl.SetTurn(hero);
     f.ctrl.UpdateChain();  // rate 130
@@ -141,8 +141,8 @@ protected:
         ren = f.Put(1, 1, 0, u"蓮_序章");
         EXPECT_NE(ren, nullptr);
     }
-    void Prepare(const SFighterSkill& spec) {
-        hero->SetSelectedSkill(f.Give(hero, spec));
+    void Prepare(const SFighterSkill& desc) {
+        hero->SetSelectedSkill(f.Give(hero, desc));
         f.ctrl.SetTurn(hero);
         f.ctrl.SetTarget(0, wolf);
         f.ctrl.SetTarget(1, ren);
@@ -153,10 +153,10 @@ protected:
 };
 
 TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared) {
-    SFighterSkill spec;
-    spec.power = 30;
-    spec.effects = {{{EFFECT_GAUGE_UP, 40}, {EFFECT_NONE, 0}}};
-    Prepare(spec);
+    SFighterSkill desc;
+    desc.power = 30;
+    desc.effects = {{{EFFECT_GAUGE_UP, 40}, {EFFECT_NONE, 0}}};
+    Prepare(desc);
     ren->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
     wolf->SetGaugeRemaining(100);
     wolf->AddBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL);
@@ -187,10 +187,10 @@ TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared)
 
 TEST_F(ApplyActionDamageTest, ARecoveryNumberReplacesTheDamageNumber) {
     wolf->SetHp(1);
-    SFighterSkill spec;
-    spec.power = 1;
-    spec.effects = {{{EFFECT_HP_RECOVERY, 50}, {EFFECT_NONE, 0}}};
-    Prepare(spec);
+    SFighterSkill desc;
+    desc.power = 1;
+    desc.effects = {{{EFFECT_HP_RECOVERY, 50}, {EFFECT_NONE, 0}}};
+    Prepare(desc);
     ApplyActionDamage(&task);
     EXPECT_EQ(wolf->GetHp(), wolf->GetMaxHp() * 50 / 100);  // 1 - 1 + half
     SBattleNumber number{};
@@ -198,9 +198,9 @@ TEST_F(ApplyActionDamageTest, ARecoveryNumberReplacesTheDamageNumber) {
     EXPECT_EQ(number.kind, 3);
     EXPECT_EQ(number.value, wolf->GetMaxHp() * 50 / 100);
 
-    spec.effects = {};
-    spec.power = 0;  // a skill without power shows no damage
-    Prepare(spec);
+    desc.effects = {};
+    desc.power = 0;  // a skill without power shows no damage
+    Prepare(desc);
     EXPECT_FALSE(GetActionDamageNumber(0, &number));
 }
 
@@ -219,10 +219,10 @@ TEST_F(ApplyActionDamageTest, AChainFollowUpAdvancesTheChainAndTintsItsNumbers) 
     hero->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.count);
-        SFighterSkill spec;
-        spec.power = 10;
-        spec.chainBonus = row.chainBonus;
-        Prepare(spec);
+        SFighterSkill desc;
+        desc.power = 10;
+        desc.chainBonus = row.chainBonus;
+        Prepare(desc);
         ASSERT_EQ(ApplyActionDamage(&task), S_OK);
         EXPECT_EQ(f.ctrl.GetChainCount(), row.count);
         SBattleNumber number{};

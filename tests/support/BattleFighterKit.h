@@ -1,22 +1,24 @@
-// The battle control filled with fighters: the game data's fixture cast booted, and any of the
-// control's six slots made a set-up fighter of a cast character (灯, 蓮 or the guest 影) at a row,
-// with skills built in a line. The control is emptied when the kit starts and when it ends.
+// The battle control filled with fighters: the sample's cast (BattleKit's CBattleCharCast) set up
+// in the control's slots from their presets as the battle sets them up, at the rows a test asks
+// for, and skills built in a line. The control is emptied when the kit starts and when it ends.
 #pragma once
 
 #include <array>
 
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
-#include "tests/support/GameDataKit.h"
+#include "tests/support/BattleKit.h"
 
 namespace TestSupport {
 
 struct SFighterSkill {
     LONG power = 0;
     std::array<WORD, 3> guard{};  // the three per-row values
-    DWORD targetKind = SKILL_TARGET_ANY_AREA;
+    DWORD targetKind = SKILL_TARGET_SINGLE;
     DWORD targetFlags = 0;
+    DWORD category = 0;
     std::array<SDataEffect, 2> effects{};
-    DWORD ownedFlags = 0;  // the owned skill's column bonus flags
+    WORD gaugeCost = 0;
+    DWORD ownedFlags = 0;  // the owned skill's column flags
     WORD chainBonus = 0;
 };
 
@@ -27,14 +29,15 @@ public:
     CBattleFighters(const CBattleFighters&) = delete;
     CBattleFighters& operator=(const CBattleFighters&) = delete;
 
-    // The slot as a set-up fighter copied from the cast character, at the row, full HP; null
-    // when it can't be made.
-    CBattleChar* Put(DWORD side, DWORD position, LONG row, const WCHAR* character = u"灯");
-    // A skill of the spec that the fighter owns, named apart from its others; null on failure.
-    SCharSkill* Give(CBattleChar* fighter, const SFighterSkill& spec);
+    // The preset set up in the slot through the control (control value 0 on side 0, 1 on side
+    // 1), then moved to the row; null, with a failed test, when it can't be.
+    CBattleChar* Put(DWORD side, DWORD position, LONG row, const WCHAR* preset = u"灯_序章");
+    // A skill as described that the fighter owns, named apart from its others, with the record
+    // as given (not scaled by the fighter's stats); null on failure.
+    SCharSkill* Give(CBattleChar* fighter, const SFighterSkill& desc);
 
+    CBattleCharCast cast;
     CBattleCtrl& ctrl = g_BattleCtrl;
-    CGameDataWorld data;
 
 private:
     DWORD m_skills = 0;

@@ -129,6 +129,7 @@ enum EDataEffect : DWORD {
     EFFECT_GATHER = 9,
 };
 // Skill targeting flags.
+constexpr DWORD SKILL_ROW_MOVE = 1;     // moves the user's row (the battle's row step)
 constexpr DWORD SKILL_TARGET_BACK = 2;  // reaches one area back
 constexpr DWORD SKILL_TARGET_ON = 4;    // reaches one area on
 

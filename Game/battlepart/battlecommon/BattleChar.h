@@ -1,7 +1,8 @@
 // A fighter of a battle: a copy of a character's game data with its battle state: set-up and turn
 // flags, the selected, shown and queued skills, the chosen target, who controls it, its battle AI,
-// its two textures and its shake, pulse and blink timers. The battle control chains its fighters
-// in turn order through the link. Main thread only.
+// its battle script, sixteen animation modes with the fighters attached to its parts, its two
+// faces and its shake, pulse and blink timers. The battle control chains its fighters in turn
+// order through the link. Main thread only.
 #pragma once
 
 #include "Common/vgs/VGSMotion.h"
@@ -56,10 +57,8 @@ enum EBattleCharMode : LONG {
     BATTLE_MODE_SKILL = 15,
 };
 
-// A skill's flag word: bit 0 moves the user's row; 2 and 4 are the row-skill flags.
-constexpr DWORD SKILL_ROW_MOVE = 0x1;
-// The target kind of a skill aimed at one character.
-constexpr DWORD SKILL_TARGET_SINGLE = 2;
+// The target kind of a skill aimed at one character (the skill table's "any area").
+constexpr DWORD SKILL_TARGET_SINGLE = SKILL_TARGET_ANY_AREA;
 
 class CBattleChar : public CCharData, public TMMLinker<CBattleChar> {
 public:

@@ -1,7 +1,11 @@
+// A battle fighter: set-up from the sample's presets and scripts, its choices as tables, its
+// faces, its animation modes and attachment, and its timers.
 #include "Game/battlepart/battlecommon/BattleChar.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "Lib/app/ExitError.h"

@@ -17,7 +17,16 @@ class CBattleChar : public CCharData {
 public:
     DWORD GetBattleFlags() const { return m_battleFlags; }
     void SetBattleFlags(DWORD flags) { m_battleFlags = flags; }
+    // Where the playing animation stands on the 800x600 screen.
+    float GetScreenX() const { return m_screenX; }
+    float GetScreenY() const { return m_screenY; }
+    void SetScreenPosition(float x, float y) {
+        m_screenX = x;
+        m_screenY = y;
+    }
 
 private:
     DWORD m_battleFlags = 0;
+    float m_screenX = 0;
+    float m_screenY = 0;
 };

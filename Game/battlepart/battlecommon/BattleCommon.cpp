@@ -26,6 +26,11 @@ bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input) {
     return input.IsPressed(INPUT_DECIDE | INPUT_CANCEL) || input.IsReleased(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK);
 }
 
+DWORD GetBattleFrameTime() {
+    const STaskFrameInput& input = GetFrameInput();
+    return input.gameDelta * (input.IsDown(INPUT_FAST_FORWARD) ? BATTLE_FAST_FORWARD_FACTOR : 1);
+}
+
 size_t CopyWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* source) {
     const size_t capacity = bytes / sizeof(WCHAR);
     if (!destination || capacity == 0) return 0;

@@ -25,6 +25,10 @@ HRESULT BattleReportError(const SSrcLoc* location, DWORD level, HRESULT hr, cons
 bool IsBattleSkipInput(bool restrict);
 bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input);
 
+// The frame's battle time in ms: the game time, eight times as long while fast-forward is held.
+constexpr DWORD BATTLE_FAST_FORWARD_FACTOR = 8;
+DWORD GetBattleFrameTime();
+
 // A copy and a format bounded by the destination's size in bytes (half of it in characters),
 // always terminated when there is room for a character; longer text is cut. The characters
 // written, without the terminator.

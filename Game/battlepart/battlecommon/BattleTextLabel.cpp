@@ -78,6 +78,11 @@ HRESULT CBattleTextLabel::Draw(INT x, INT y, const WCHAR* text, INT alpha, DWORD
     return FAILED(hr) ? LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle label at (%d, %d)", x, y) : S_OK;
 }
 
+HRESULT CBattleTextLabel::GetImageBounds(RECT* rect) {
+    if (!m_pGraphics || !rect) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : battle label not created");
+    return GetTextFieldImageBounds(&m_Field, rect, false);
+}
+
 void CBattleTextLabel::Release() {
     if (m_pBuffer) m_pBuffer->Unregister(&m_Field);
     m_Field.Release();

@@ -32,6 +32,11 @@ public:
     // An own buffer is freed, the field released.
     void Release();
 
+    // The laid-out text's image bounds inside the field. E_FAIL before Create.
+    HRESULT GetImageBounds(RECT* rect);
+    // The style handed to the field; a change takes effect at the next SetText.
+    STextFieldStyle& GetStyle() { return m_Style; }
+    bool IsCreated() const { return m_pGraphics != nullptr; }
     const WCHAR* GetText() const { return m_Text; }
     DWORD GetColour() const { return m_Style.charStyle.colour; }
 

@@ -10,6 +10,7 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
+#include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleKit.h"
@@ -259,6 +260,59 @@ TEST_F(DrawBalloonNameTest, MissingArgumentsAreRefused) {
     EXPECT_EQ(StartBalloonName(battle, Slot(), &fighter, 2, 0, u"A"), E_INVALIDARG);
     EXPECT_EQ(StartBalloonName(battle, Slot(), &fighter, 0, 0, nullptr), E_INVALIDARG);
     EXPECT_TRUE(w.Logged("Invalid Argument."));
+}
+
+}  // namespace
+
+namespace {
+
+// Lit (near white) and dark (text) pixels of the region.
+struct SPixelBox {
+    LONG left = 800, top = 600, right = -1, bottom = -1;
+    void Add(LONG x, LONG y) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+    }
+};
+
+// The balloon as the player sees it over a dark field, with the sample's battle pictures: at the
+// right edge its white frame ends at x 772 and holds the black text, which ends by x 748.
+TEST(DrawBalloonNameDrawTest, ABalloonAtTheRightEdgeShowsItsTextInsideItsFrame) {
+    TestSupport::CBattleSampleWorld sample;
+    ASSERT_NE(GetBattleTexture(BATTLE_TEXTURE_BALLOON), nullptr);
+    TestSupport::CTextFonts fonts;
+    TestSupport::CTaskWorld w;
+    CTaskInfo* battle = w.Make("battle");
+    CBattleChar fighter;
+    SetBattleScriptPosition(BATTLE_SCRIPT_POSITION_EDGE, 0);
+    CTaskInfo** slot = GetBattleSubTaskSlot(BATTLE_SUBTASK_NAME_BALLOON);
+    ASSERT_EQ(StartBalloonName(battle, slot, &fighter, 0, 0, u"AKARI"), S_OK);
+    SetBattleScriptPosition(BATTLE_SCRIPT_POSITION_EDGE, -1);
+    SkipBalloonMotion(*slot);
+
+    TestSupport::CTestFrame frame(sample.world.gfx, RGB(40, 20, 60), false);
+    ASSERT_EQ((*slot)->RunDraw(), TASK_DONE);
+    const std::vector<DWORD> pixels = frame.End();
+    SPixelBox white, black;
+    for (LONG y = 0; y < 600; ++y)
+        for (LONG x = 0; x < 800; ++x) {
+            const DWORD p = pixels[y * 800 + x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 240 && g > 240 && b > 240) white.Add(x, y);
+            if (r < 30 && g < 30 && b < 30) black.Add(x, y);
+        }
+    EXPECT_NEAR(white.right, 772 - 4, 2) << "the frame's border is inside its last 4 columns";
+    EXPECT_GT(white.left, 600);
+    EXPECT_LT(white.top, 220);
+    EXPECT_GT(white.bottom, 220);
+    ASSERT_GE(black.right, 0) << "the text is drawn";
+    EXPECT_LE(black.right, 748);
+    EXPECT_GT(black.left, white.left);
+    EXPECT_GT(black.top, white.top);
+    EXPECT_LT(black.bottom, white.bottom);
+    EXPECT_GT(black.right - black.left, 30) << "three characters of 20 pixels";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "Game/GameMain/GameObjects.h"
 
-#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Game/datachar/CharDataManager.h"
@@ -27,5 +26,3 @@ CExplanationList g_ItemExplanationList;
 // The battle's quad renderer and its common pictures.
 CBattleQuadDraw g_BattleQuadDraw;
 CBattleTextureSet g_BattleTextures;
-// The battle control.
-CBattleCtrl g_BattleCtrl;

@@ -89,12 +89,12 @@ protected:
     DrawBalloonNameTest() {
         ResetExitErrorReport();
         battle = w.Make("battle");
-        g_BattleCtrl = CBattleCtrl{};
+        g_BattleCtrl.SetFlags(0);
         SetBattleScriptPosition(BATTLE_SCRIPT_POSITION_EDGE, -1);
         fighter.SetScreenPosition(300, 400);
     }
     ~DrawBalloonNameTest() override {
-        g_BattleCtrl = CBattleCtrl{};
+        g_BattleCtrl.SetFlags(0);
         SetBattleScriptPosition(BATTLE_SCRIPT_POSITION_EDGE, -1);
         ResetExitErrorReport();
         TestSupport::ResetBattleQuadDraw();

@@ -266,16 +266,12 @@ TEST_F(DrawBalloonNameTest, MissingArgumentsAreRefused) {
 
 namespace {
 
-// Lit (near white) and dark (text) pixels of the region.
-struct SPixelBox {
-    LONG left = 800, top = 600, right = -1, bottom = -1;
-    void Add(LONG x, LONG y) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x + 1);
-        bottom = std::max(bottom, y + 1);
-    }
-};
+bool Whitish(DWORD p) {
+    return ((p >> 16) & 0xFF) > 240 && ((p >> 8) & 0xFF) > 240 && (p & 0xFF) > 240;
+}
+bool Blackish(DWORD p) {
+    return ((p >> 16) & 0xFF) < 30 && ((p >> 8) & 0xFF) < 30 && (p & 0xFF) < 30;
+}
 
 // The balloon as the player sees it over a dark field, with the sample's battle pictures: at the
 // right edge its white frame ends at x 772 and holds the black text, which ends by x 748.
@@ -295,14 +291,9 @@ TEST(DrawBalloonNameDrawTest, ABalloonAtTheRightEdgeShowsItsTextInsideItsFrame) 
     TestSupport::CTestFrame frame(sample.world.gfx, RGB(40, 20, 60), false);
     ASSERT_EQ((*slot)->RunDraw(), TASK_DONE);
     const std::vector<DWORD> pixels = frame.End();
-    SPixelBox white, black;
-    for (LONG y = 0; y < 600; ++y)
-        for (LONG x = 0; x < 800; ++x) {
-            const DWORD p = pixels[y * 800 + x];
-            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (r > 240 && g > 240 && b > 240) white.Add(x, y);
-            if (r < 30 && g < 30 && b < 30) black.Add(x, y);
-        }
+    const RECT screen{0, 0, 800, 600};
+    const RECT white = TestSupport::PixelBounds(pixels, screen, Whitish);
+    const RECT black = TestSupport::PixelBounds(pixels, screen, Blackish);
     EXPECT_NEAR(white.right, 772 - 4, 2) << "the frame's border is inside its last 4 columns";
     EXPECT_GT(white.left, 600);
     EXPECT_LT(white.top, 220);

@@ -11,6 +11,7 @@
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
+#include "Game/datachar/DataRecords.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleKit.h"
@@ -225,9 +226,14 @@ TEST_F(DrawBalloonNameTest, TheVoicePlaysAsTheNamedSpeakersAndTheBalloonWaitsFor
     Frame(10);
     EXPECT_TRUE(IsBalloonDone(Balloon()));
 
-    // A new balloon while one shows restarts the same task with its own voice.
+    // A new balloon while one shows restarts the same task with its own voice, which a named
+    // speaker plays as its own.
     CTaskInfo* first = Balloon();
-    ASSERT_EQ(Start(0, voice + 1, u"レン"), S_OK);
+    SCharDefineData define{};
+    std::u16string(u"ナナカ").copy(define.displayName, CHAR_NAME_UNITS - 1);  // speaker category 6
+    CBattleChar named;
+    ASSERT_EQ(named.Setup(&define, nullptr, u""), S_OK);
+    ASSERT_EQ(StartBalloonName(battle, Slot(), &named, 0, voice + 1, u"レン"), S_OK);
     EXPECT_EQ(Balloon(), first);
     EXPECT_FALSE(IsBalloonDone(first));
     EXPECT_EQ(std::u16string(Work()->m_Label.GetText()), u"レン");
@@ -235,6 +241,7 @@ TEST_F(DrawBalloonNameTest, TheVoicePlaysAsTheNamedSpeakersAndTheBalloonWaitsFor
     const std::vector<SSoundRequest> again = sound.Of(AdvSound::SND_BANK_VOICE);
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again.back().number, 13);
+    EXPECT_EQ(again.back().category, 6u);
 }
 
 TEST_F(DrawBalloonNameTest, FastForwardPlaysNoVoiceAndEndsEightTimesAsFast) {

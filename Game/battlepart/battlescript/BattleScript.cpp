@@ -64,7 +64,12 @@ HRESULT CBattleScript::Run(CTaskInfo* task, CWork_Battle* context) {
     }
     HRESULT hr = S_OK;
     bool more = false;
+    DWORD commands = 0;
     do {
+        // A script that jumps in a circle without waiting would hold the frame for ever.
+        if (++commands > BATTLE_SCRIPT_RUN_LIMIT)
+            return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : more than %u commands in one run of \"%s\"",
+                         BATTLE_SCRIPT_RUN_LIMIT, m_File.GetFileName());
         const CCdReader31& cursor = GetParamAccess().GetCursor();
         const DWORD word = cursor.GetCommandWord();
         m_Command = {cursor.GetCommandId(), cursor.GetParamCount(), static_cast<WORD>(word),

@@ -19,6 +19,9 @@ struct SBattleChoiceRecord {
     INT chosen = -1;
 };
 
+// Commands one run may do before it fails: more means a loop that never waits.
+constexpr DWORD BATTLE_SCRIPT_RUN_LIMIT = 1000;
+
 // The command copy taken before each handler call.
 struct SBattleScriptCommand {
     WORD id = 0;
@@ -46,7 +49,8 @@ public:
     HRESULT Call(const WCHAR* returnLabel, const WCHAR* label, const WCHAR* fileName);
     HRESULT Return();
     // Runs commands until one waits (1) or ends the run (0, the call stack emptied); a failure
-    // is logged and answered. While the end flag is set, one command a call.
+    // is logged and answered, and so is a run of more than BATTLE_SCRIPT_RUN_LIMIT commands
+    // (E_FAIL). While the end flag is set, one command a call.
     HRESULT Run(CTaskInfo* task, CWork_Battle* context);
     // A function becomes current with the resume function (may be null); null resumes the saved
     // resume function (0x80070103 when there is none).

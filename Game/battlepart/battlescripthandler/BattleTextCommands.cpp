@@ -128,11 +128,14 @@ HRESULT InrClickWait(CTaskInfo*, CWork_Battle*, CBattleScript* script, bool* con
 template <const SWaitTarget& Target>
 HRESULT InrTypingWait(CTaskInfo*, CWork_Battle*, CBattleScript* script, bool* continueNow) {
     if (IsModalTaskRunning()) return 1;
-    if (InrAdvanceInput()) Target.finish();
+    const bool advance = InrAdvanceInput();
+    if (advance) Target.finish();
     if (!Target.isComplete()) return 1;
     const BattleScriptCommandHandler next =
         (InrFlags() & BATTLE_CTRL_AUTO_WAIT) ? InrAutoWait<Target> : InrClickWait<Target>;
     script->SetFrameHandler(next, script->GetResumeHandler());
+    // The input that finished the typing does not also end the wait.
+    if (advance) return 1;
     *continueNow = true;
     return S_OK;
 }

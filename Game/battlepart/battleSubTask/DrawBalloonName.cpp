@@ -128,12 +128,7 @@ STaskResult InrDraw(CTaskInfo* task) {
     CWork_DrawBalloonName* work = InrWork(task);
     if (!work) return TASK_ERROR;
     if (!work->m_Label.IsCreated()) return TASK_DONE;
-    HRESULT hr = BeginBattleScene();
-    if (SUCCEEDED(hr)) {
-        hr = InrDrawBalloon(*work);
-        const HRESULT ended = EndBattleScene();
-        if (SUCCEEDED(hr)) hr = ended;
-    }
+    const HRESULT hr = DrawInBattleScene([work] { return InrDrawBalloon(*work); });
     if (FAILED(hr)) {
         LogDxAndPass(SRC_LOC, hr);
         return TASK_ERROR;

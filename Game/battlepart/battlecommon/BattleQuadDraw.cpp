@@ -216,3 +216,11 @@ HRESULT EndBattleScene() {
     const HRESULT hr = g_Graphics.EndScene();
     return FAILED(hr) ? LogDxAndPass(SRC_LOC, hr) : S_OK;
 }
+
+HRESULT DrawInBattleScene(const std::function<HRESULT()>& draw) {
+    HRESULT hr = BeginBattleScene();
+    if (FAILED(hr)) return hr;
+    hr = draw();
+    const HRESULT ended = EndBattleScene();
+    return FAILED(hr) ? hr : ended;
+}

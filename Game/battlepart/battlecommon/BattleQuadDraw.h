@@ -5,6 +5,8 @@
 // Main thread, inside a scene.
 #pragma once
 
+#include <functional>
+
 #include "Lib/app/Log.h"
 #include "Platform/gfx/D3D9.h"
 
@@ -101,3 +103,5 @@ HRESULT DrawBattleRectListCentered(CTexture* texture, DWORD count, const SBattle
 // logged and answered.
 HRESULT BeginBattleScene();
 HRESULT EndBattleScene();
+// The drawing between the two; the first failure is answered (the scene ends either way).
+HRESULT DrawInBattleScene(const std::function<HRESULT()>& draw);

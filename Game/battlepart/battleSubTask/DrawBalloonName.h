@@ -21,8 +21,8 @@ constexpr WORD BALLOON_FONT_SIZE = 20;
 constexpr DWORD BALLOON_GLYPH_TEXTURE_SIZE = 256;
 constexpr DWORD BALLOON_TEXT_COLOUR = 0xFF000000;
 constexpr DWORD BALLOON_MAX_LINES = 4;  // further lines are logged and left out
-// The balloon keeps its frame inside these columns: past the right limit it moves left to end its
-// text at the right stop; its frame starts at the left limit at the least.
+// A frame that would pass the right limit starts at the right stop less its text's width; no frame
+// starts left of the left limit.
 constexpr INT BALLOON_RIGHT_LIMIT = 768;
 constexpr INT BALLOON_RIGHT_STOP = 736;
 constexpr INT BALLOON_LEFT_LIMIT = 32;

@@ -137,10 +137,12 @@ TEST_F(SampleBattleScriptTest, EachFightersLabelsRunAndCallOutInBalloons) {
         {u"BtlWarden", "Warden", {u"Obstruct", u"Damage", u"Assist"}, 113, u"番人の盾", u"……", u"霧は、晴れぬ。",
          u"光が……\n霧を……"},
     };
-    const char16_t* motions[] = {u"InESO",      u"InESO02",     u"OutESO",       u"OutESO02",     u"WaitESO",
-                                 u"DefenceSkillESO", u"DamageESO", u"DeadESO",  u"ESCFrontESO",  u"ESCBackESO",
-                                 u"CutinESO",   u"OffensiveESO", u"DefensiveESO", u"WinESO",       u"ActiveSkillSetup",
-                                 u"SkillStartESO", u"SkillEffectESO", u"ActiveSkillHit"};
+    // The animation modes' labels and the skill's labels that only move the fighter.
+    const char16_t* motions[] = {u"InESO",         u"InESO02",          u"OutESO",        u"OutESO02",
+                                 u"WaitESO",       u"DefenceSkillESO",  u"DamageESO",     u"DeadESO",
+                                 u"ESCFrontESO",   u"ESCBackESO",       u"CutinESO",      u"OffensiveESO",
+                                 u"DefensiveESO",  u"WinESO",           u"ActiveSkillSetup", u"SkillStartESO",
+                                 u"SkillEffectESO", u"ActiveSkillHit"};
     for (const auto& f : fighters) {
         SCOPED_TRACE(std::string(f.animation));
         for (const char16_t* label : motions) {

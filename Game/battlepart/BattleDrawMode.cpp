@@ -1,15 +1,13 @@
 #include "Game/battlepart/BattleDrawMode.h"
 
-#include "Common/TaskSystem/TaskFrameInput.h"
-#include "Lib/dx/InputActions.h"
+#include "Game/battlepart/battlecommon/BattleCommon.h"
 
 namespace {
 
 STaskResult InrMoveProc(CTaskInfo* task) {
     CWork_BattleDrawMode* work = nullptr;
     if (FAILED(GetTaskWorkAs(task, &work))) return TASK_ERROR;
-    const STaskFrameInput& input = GetFrameInput();
-    work->m_Elapsed += input.gameDelta * (input.IsDown(INPUT_FAST_FORWARD) ? BATTLE_DRAW_MODE_FAST_FACTOR : 1);
+    work->m_Elapsed += GetBattleStepMs();
     if (work->m_Elapsed >= BATTLE_DRAW_MODE_MS) EndTask(task);
     return TASK_DONE;
 }

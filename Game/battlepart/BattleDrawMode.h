@@ -9,7 +9,6 @@
 
 constexpr DWORD BATTLE_DRAW_MODE_COUNT = 6;
 constexpr DWORD BATTLE_DRAW_MODE_MS = 3000;
-constexpr DWORD BATTLE_DRAW_MODE_FAST_FACTOR = 8;  // while fast-forward is held
 
 class CWork_BattleDrawMode : public ITaskWork {
 public:

@@ -15,6 +15,7 @@ namespace {
 // The sub-task table and, after it, the current parameter block: one battle runs at a time.
 CTaskInfo* g_BattleSubTasks[BATTLE_SUBTASK_COUNT] = {};
 CBattleParam* g_RunningBattle = nullptr;
+LONG g_BattleScriptPositions[BATTLE_SCRIPT_POSITION_COUNT] = {0, 0, -1};
 // The sub-tasks hidden for the status window.
 bool g_HiddenSubTasks[BATTLE_SUBTASK_COUNT] = {};
 
@@ -157,4 +158,12 @@ HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* par
         });
     if (SUCCEEDED(hr)) Log(SRC_LOC, LOG_REPORT, u"battle : ranking opened");
     return hr;
+}
+
+LONG GetBattleScriptPosition(DWORD index) {
+    return index < BATTLE_SCRIPT_POSITION_COUNT ? g_BattleScriptPositions[index] : 0;
+}
+
+void SetBattleScriptPosition(DWORD index, LONG value) {
+    if (index < BATTLE_SCRIPT_POSITION_COUNT) g_BattleScriptPositions[index] = value;
 }

@@ -109,6 +109,12 @@ bool AreBattleSubTasksReleased();
 // shows the remembered ones that still live again and forgets them.
 void HideBattleSubTasks();
 void ShowHiddenBattleSubTasks();
+// The position arguments the battle keeps for the scripts it runs; the third is a balloon's screen
+// edge (-1 none, 0 right, 1 left). 0 for another index, whose setting changes nothing.
+constexpr DWORD BATTLE_SCRIPT_POSITION_COUNT = 3;
+constexpr DWORD BATTLE_SCRIPT_POSITION_EDGE = 2;
+LONG GetBattleScriptPosition(DWORD index);
+void SetBattleScriptPosition(DWORD index, LONG value);
 // The ranking display in the slot under the parent at the draw priority; E_INVALIDARG (logged)
 // without a parent or parameters.
 HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority);

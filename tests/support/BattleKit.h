@@ -50,4 +50,15 @@ public:
     CTaskInfo task;  // the set-up's task
 };
 
+// A fighter standing at a screen point without an animation or a camera, as a balloon or a
+// display that follows it reads the point.
+class CPlacedFighter : public CBattleChar {
+public:
+    void PlaceOnScreen(LONG x, LONG y) {
+        m_ScreenX = x;
+        m_ScreenY = y;
+        m_InFront = true;
+    }
+};
+
 }  // namespace TestSupport

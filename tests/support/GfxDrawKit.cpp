@@ -125,4 +125,18 @@ std::vector<DWORD> CTestFrame::End() {
     return ::testing::AssertionSuccess();
 }
 
+RECT PixelBounds(const std::vector<DWORD>& pixels, const RECT& region, const std::function<bool(DWORD)>& pick) {
+    RECT box{800, 600, -1, -1};
+    for (LONG y = std::max<LONG>(region.top, 0); y < std::min<LONG>(region.bottom, 600); ++y)
+        for (LONG x = std::max<LONG>(region.left, 0); x < std::min<LONG>(region.right, 800); ++x) {
+            const size_t at = static_cast<size_t>(y) * 800 + static_cast<size_t>(x);
+            if (at >= pixels.size() || !pick(pixels[at])) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box;
+}
+
 }  // namespace TestSupport

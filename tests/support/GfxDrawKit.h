@@ -57,6 +57,10 @@ private:
     bool m_InScene = false;
 };
 
+// The smallest rectangle around the pixels of an 800-wide picture that `pick` takes, inside the
+// region (right and bottom exclusive); {800, 600, -1, -1} when it takes none.
+RECT PixelBounds(const std::vector<DWORD>& pixels, const RECT& region, const std::function<bool(DWORD)>& pick);
+
 // The channels of 0xAARRGGBB colour a and b differ by at most tolerance each, alpha not compared.
 ::testing::AssertionResult RgbNear(DWORD actual, DWORD expected, int tolerance = 2);
 

@@ -66,12 +66,7 @@ HRESULT InrWipeLeft(const CWork_BattlePlaneFilter& work) {
 STaskResult InrDrawWith(CTaskInfo* task, HRESULT (*draw)(const CWork_BattlePlaneFilter&)) {
     CWork_BattlePlaneFilter* work = nullptr;
     if (FAILED(InrWork(task, &work))) return TASK_ERROR;
-    HRESULT hr = BeginBattleScene();
-    if (SUCCEEDED(hr)) {
-        hr = draw(*work);
-        const HRESULT ended = EndBattleScene();
-        if (SUCCEEDED(hr)) hr = ended;
-    }
+    const HRESULT hr = DrawInBattleScene([&] { return draw(*work); });
     if (FAILED(hr)) {
         BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
         return TASK_ERROR;

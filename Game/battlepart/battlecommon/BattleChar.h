@@ -225,6 +225,12 @@ public:
     void TickBlink(INT elapsedMs);
     INT GetBlinkValue() const { return m_Blink.value >> 16; }
 
+protected:
+    // The playing animation's projected screen point.
+    bool m_InFront = false;
+    LONG m_ScreenX = 0;
+    LONG m_ScreenY = 0;
+
 private:
     HRESULT InrSetMode(LONG* selector, LONG mode, bool start);
     CBattleESOCash* InrSelected(LONG selector) { return GetMode(selector); }
@@ -260,9 +266,6 @@ private:
     CTaskInfo** m_ppTaskSlot = nullptr;
     DWORD m_TaskMovePriority = 0;
     DWORD m_TaskDrawPriority = 0;
-    bool m_InFront = false;
-    LONG m_ScreenX = 0;
-    LONG m_ScreenY = 0;
     LONG m_LinkIndex = -1;
     CBattleChar* m_pAttached[BATTLE_CHAR_LINKS] = {};
     LONG m_PlayMode = BATTLE_CHAR_NO_MODE;

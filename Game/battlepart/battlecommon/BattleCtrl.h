@@ -31,7 +31,9 @@ constexpr LONG BATTLE_NO_CHAIN_RATE = 100;
 
 // Control flags.
 constexpr DWORD BATTLE_CTRL_RESULT_FLAGS = 0x70000;   // cleared together by ClearResultFlags
+constexpr DWORD BATTLE_CTRL_VOICE_STARTED = 0x10;        // a voice was started for the current text
 constexpr DWORD BATTLE_CTRL_KEEP_DEAD_TARGETS = 0x40000;  // main target fell during a chained skill
+constexpr DWORD BATTLE_CTRL_SCRIPT_POSITIONS = 0x80000;   // script position arguments valid
 constexpr DWORD BATTLE_CTRL_OWN_SIDE_SKILL = 0x2000000;   // also suppresses the motion flip
 constexpr DWORD BATTLE_CTRL_END_REQUESTED = 0x80000000;
 
@@ -205,6 +207,8 @@ public:
     // ---- flags, flow values, labels and anchors
     DWORD GetFlags() const { return m_flags; }
     void SetFlags(DWORD flags) { m_flags = flags; }
+    bool IsFlag(DWORD bits) const { return (m_flags & bits) != 0; }
+    void SetFlag(DWORD bits, bool on) { m_flags = on ? (m_flags | bits) : (m_flags & ~bits); }
     void ClearResultFlags() { m_flags &= ~BATTLE_CTRL_RESULT_FLAGS; }
     // The battle flow's step (0 at the opening): the wipes choose their direction by it.
     LONG GetStep() const { return m_Step; }

@@ -79,7 +79,7 @@ HRESULT CBattleTextLabel::Draw(INT x, INT y, const WCHAR* text, INT alpha, DWORD
 }
 
 HRESULT CBattleTextLabel::GetImageBounds(RECT* rect) {
-    if (!m_pGraphics) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : battle label not created");
+    if (!m_pGraphics || !rect) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : battle label not created");
     return GetTextFieldImageBounds(&m_Field, rect, false);
 }
 

@@ -38,6 +38,9 @@ public:
     // counted at it.
     void SetFontSize(WORD size) { m_Style.size = size ? size : BATTLE_LABEL_FONT_SIZE; }
 
+    // The style handed to the field; a change takes effect at the next SetText.
+    STextFieldStyle& GetStyle() { return m_Style; }
+    bool IsCreated() const { return m_pGraphics != nullptr; }
     const WCHAR* GetText() const { return m_Text; }
     DWORD GetColour() const { return m_Style.charStyle.colour; }
 

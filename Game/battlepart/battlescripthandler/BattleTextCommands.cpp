@@ -31,7 +31,6 @@ namespace {
 
 constexpr LONG kVoiceFadeMs = 400;
 constexpr DWORD kNamedRecords = 8;
-constexpr DWORD kFastFactor = 8;
 
 DWORD InrFlags() {
     return g_BattleCtrl.GetFlags();
@@ -97,7 +96,7 @@ template <const SWaitTarget& Target>
 HRESULT InrTimedWait(CTaskInfo*, CWork_Battle*, CBattleScript* script, bool* continueNow) {
     if (IsModalTaskRunning()) return 1;
     const STaskFrameInput& input = GetFrameInput();
-    const bool run = script->TickWaitTimer(GetBattleFrameTime());
+    const bool run = script->TickWaitTimer(GetBattleStepMs());
     if (run && !input.IsPressed(INPUT_LEFT_CLICK | INPUT_DECIDE | INPUT_FAST_FORWARD)) return 1;
     return InrCloseAndGoOn<Target>(script, continueNow);
 }
@@ -353,11 +352,6 @@ HRESULT BattleBalloonProc(CBattleScriptCall& call) {
 }
 
 }  // namespace
-
-DWORD GetBattleFrameTime() {
-    const DWORD delta = GetFrameInput().gameDelta;
-    return IsBattleSkipInput(true) ? delta * kFastFactor : delta;
-}
 
 void SetBattleTextCommands(BattleScriptCommandHandler* table) {
     table[BCMD_TEXT] = table[BCMD_TEXT43] = BattleCommand<BattleTextProc, BATTLE_OWN_READ>;

@@ -11,14 +11,10 @@
 constexpr DWORD BATTLE_CTRL_CLICK_WAIT = 0x2;
 constexpr DWORD BATTLE_CTRL_AUTO_WAIT = 0x4;
 constexpr DWORD BATTLE_CTRL_LONG_AUTO_WAIT = 0x8;
-constexpr DWORD BATTLE_CTRL_VOICE_STARTED = 0x10;
 
 constexpr DWORD BATTLE_TEXT_WAIT_MS = 250;
 constexpr DWORD BATTLE_TEXT_LONG_WAIT_MS = 2750;
 constexpr DWORD BATTLE_BALLOON_LINES = 4;
 constexpr DWORD BATTLE_BALLOON_CHARS = 511;
-
-// The battle time of the frame: the frame time, eight times as much while fast-forward is held.
-DWORD GetBattleFrameTime();
 
 void SetBattleTextCommands(BattleScriptCommandHandler* table);

@@ -10,6 +10,7 @@
 #include "Common/WindowControl/AdvWindow.h"
 #include "Common/WindowControl/Dest.h"
 #include "Common/cdreader/CdFormat.h"
+#include "Game/battlepart/battleSubTask/DrawBalloonName.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleMessage.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
@@ -175,10 +176,19 @@ TEST_F(BattleTextCommandsTest, AChoiceOfElevenFailsBeforeAnythingOpens) {
 }
 
 TEST_F(BattleTextCommandsTest, ABalloonShowsFourLinesAndLogsTheRest) {
+    CBattleChar fighter;
+    w.work.m_pCurrentChar = &fighter;
     ASSERT_EQ(Start("Balloon 0x00020001, \"a\", \"b\", \"c\", \"d\", \"e\"\nEndSection\n"), S_OK);
     EXPECT_EQ(w.Frame(), S_OK);
-    EXPECT_TRUE(w.adv.ui.log.HasRecord("balloon 0, voice 131073 : a\nb\nc\nd"));
+    CWork_DrawBalloonName* balloon = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(GetBattleSubTask(BATTLE_SUBTASK_NAME_BALLOON), &balloon), S_OK);
+    EXPECT_EQ(std::u16string(balloon->m_Label.GetText()), u"a\nb\nc\nd");
+    EXPECT_EQ(balloon->m_Voice, 0x00020001u);
+    EXPECT_EQ(balloon->m_pChar, &fighter);
     EXPECT_TRUE(w.adv.ui.log.HasRecord("balloon line 5 left out : e"));
+    w.work.m_pCurrentChar = nullptr;
+    KillTask(GetBattleSubTask(BATTLE_SUBTASK_NAME_BALLOON));  // it speaks for the fighter
+    w.adv.Frame();
 }
 
 // With the sound device and a voice pack "v0000" of two half-second voices.

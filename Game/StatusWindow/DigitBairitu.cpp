@@ -8,7 +8,6 @@
 namespace {
 
 constexpr INT kPointX = 18;  // the width of digit 0
-constexpr INT kPointY = 10;
 constexpr INT kFractionX = 26;
 constexpr INT kDigitWidth = 18;
 
@@ -53,7 +52,8 @@ void CDigitBairitu::Layout(INT x, INT y, LONG value, SBairituLayout* layout) con
         put(digits[i], pen, y);
         pen += m_Digits[digits[i]].advance;
     }
-    put(BAIRITU_POINT, x + kPointX, y + kPointY);
+    // The point's own offset puts it 10 pixels down.
+    put(BAIRITU_POINT, x + kPointX, y);
     pen = x + kFractionX;
     for (DWORD i = 0; i < fractionDigits; ++i) {
         const DWORD digit = static_cast<DWORD>((fractionDigits - i == 2 ? fraction / 10 : fraction) % 10);

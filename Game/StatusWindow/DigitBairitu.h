@@ -25,9 +25,10 @@ public:
     // E_INVALIDARG (logged) without the table or parts.
     HRESULT Init(const SSpritePart* digits, const SSpritePart& point, const SSpritePart& suffix);
     void Clear() { m_Ready = 0; }
-    // The parts of value at (x, y): the whole part, the point 18 pixels on and 10 down, the
-    // fraction from x + 26 (one digit when it ends in 0) by the digits' advances, the suffix 18
-    // pixels a fraction digit after x + 26.
+    // Where the parts of value go from (x, y), before their own offsets (the point's table entry
+    // puts it 10 pixels down): the whole part, the point 18 pixels on, the fraction from x + 26
+    // (one digit when it ends in 0) by the digits' advances, the suffix 18 pixels a fraction digit
+    // after x + 26.
     void Layout(INT x, INT y, LONG value, SBairituLayout* layout) const;
     // Queues the layout's parts into the sprite. E_FAIL (logged) before Init.
     HRESULT Draw(CGsSprite* sprite, INT x, INT y, COLORREF colour, WORD alpha, LONG value);

@@ -95,8 +95,9 @@ TEST(IntervalTickerTest, ATurningWheelSoundsAtMostOnceAPeriod) {
     EXPECT_FALSE(ticker.TakeTicks());
 }
 
-// 20 is 1.2, 5 is 1.05, -20 is 0.8, 0 is 1.0: the whole part at x, the point 18 on and 10 down,
-// the fraction from x + 26 by the digits' advances, the suffix 18 a fraction digit after that.
+// 20 is 1.2, 5 is 1.05, -20 is 0.8, 0 is 1.0: the whole part at x, the point 18 on (its part
+// puts it lower), the fraction from x + 26 by the digits' advances, the suffix 18 a fraction digit
+// after that.
 TEST(DigitBairituTest, APercentageIsDrawnAsItsMultiplier) {
     SSpritePart digits[BAIRITU_PARTS] = {};
     for (DWORD n = 0; n < 10; ++n)
@@ -125,7 +126,7 @@ TEST(DigitBairituTest, APercentageIsDrawnAsItsMultiplier) {
         for (DWORD i = 0; i < layout.count; ++i) {
             parts.push_back(layout.places[i].part);
             xs.push_back(layout.places[i].x);
-            EXPECT_EQ(layout.places[i].y, layout.places[i].part == P ? 60 : 50);
+            EXPECT_EQ(layout.places[i].y, 50);
         }
         EXPECT_EQ(parts, row.parts) << row.value;
         EXPECT_EQ(xs, row.xs) << row.value;

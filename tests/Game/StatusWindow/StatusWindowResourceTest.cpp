@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "Common/Utilitys/ThreadJob.h"
+#include "Game/StatusWindow/InfoWindow.h"
 #include "Game/StatusWindow/StatusWindowCommon.h"
 #include "tests/support/GateJob.h"
+#include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -125,6 +127,40 @@ TEST_F(StatusWindowResourceTest, AReloadWhileLoadingReplacesOnlyThePortraitJob) 
     EXPECT_NE(PixelOf(resource.GetPortrait(3), 200, 170), PixelOf(fourth.GetPortrait(3), 200, 170));
     WaitThreadJob(gate);
     QueryThreadJob(gate);
+}
+
+// The explanation window stands where it was put, tinted with its column's colour (0xRRGGBB), with
+// its column's heading picture above its corner.
+TEST_F(StatusWindowResourceTest, TheExplanationWindowTakesItsColumnsColourAndHeading) {
+    TestSupport::CTextFonts fonts;
+    ASSERT_EQ(resource.StartLoad(portraits, true), S_OK);
+    ASSERT_NO_FATAL_FAILURE(Loaded());
+    ASSERT_EQ(resource.CreatePages(), S_OK);
+    CTextFieldCharTextureBuffer buffer;
+    const UINT side = 512;
+    ASSERT_EQ(buffer.Create(&g_Graphics, 1, &side), S_OK);
+    CGsSprite sprite;
+    ASSERT_EQ(sprite.Create(4), S_OK);
+    CInfoWindow window;
+    ASSERT_EQ(window.Setup(resource.GetPageTexture(0), &buffer), S_OK);
+    EXPECT_EQ(window.SetText(0, 3), E_INVALIDARG);
+    ASSERT_EQ(window.SetText(1, 1), S_OK);
+    ASSERT_EQ(window.SetColour(0x749C1D), S_OK);
+    ASSERT_EQ(window.SetPosition(200, 300), S_OK);
+    EXPECT_EQ(window.Text().Field().GetX(), 230);
+    ASSERT_EQ(UpdateTextField(&window.Text().Field(), false), S_OK);
+    g_Graphics.ClearScreen();
+    ASSERT_EQ(g_Graphics.DrawScene([&] { return window.Draw(&sprite, 255); }), S_OK);
+    const std::vector<DWORD> screen = world.Screen();
+    const auto at = [&](INT x, INT y) { return screen.at(static_cast<size_t>(y) * 800 + x); };
+    // The frame's left border, green as the defence column.
+    const DWORD border = at(201, 345);
+    EXPECT_GT((border >> 8) & 0xFF, (border >> 16) & 0xFF) << std::hex << border;
+    EXPECT_GT((border >> 8) & 0xFF, border & 0xFF) << std::hex << border;
+    // The defence heading (blue) above the corner, at (184, 288).
+    const DWORD heading = at(184 + 20, 288 + 3);
+    EXPECT_GT(heading & 0xFF, (heading >> 16) & 0xFF) << std::hex << heading;
+    buffer.ReleaseTextures();
 }
 
 // The job answers a cancel asked before it starts with 2, and one that comes between its images

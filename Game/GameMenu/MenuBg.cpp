@@ -24,6 +24,22 @@ HRESULT InrWork(CTaskInfo* task, CTWork_MenuBg** out) {
     return GetTaskWorkAs(task, out);
 }
 
+// For a live task: the scene's video textures let go for a while, or made again.
+HRESULT InrSceneTextures(CTaskInfo* task, bool release) {
+    CTWork_MenuBg* work = nullptr;
+    HRESULT hr = InrWork(task, &work);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
+    if (release)
+        hr = work->m_Scene.RequestTextureRelease();
+    else if (work->m_TexturesCreated)
+        hr = work->m_Scene.CreateTextures();
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : menu background textures %s : hr=0x%08x",
+                     release ? u"release" : u"restore", hr);
+    work->m_TexturesReleased = release;
+    return S_OK;
+}
+
 STaskResult InrMoveProc(CTaskInfo* task) {
     CTWork_MenuBg* work = nullptr;
     HRESULT hr = GetTaskWorkAs(task, &work);
@@ -302,23 +318,9 @@ bool IsMenuBgChanging(CTaskInfo* task) {
 }
 
 HRESULT ReleaseMenuBgTextures(CTaskInfo* task) {
-    CTWork_MenuBg* work = nullptr;
-    HRESULT hr = GameMenu::InrWork(task, &work);
-    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
-    hr = work->m_Scene.RequestTextureRelease();
-    if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : menu background texture release : hr=0x%08x", hr);
-    work->m_TexturesReleased = true;
-    return S_OK;
+    return GameMenu::InrSceneTextures(task, true);
 }
 
 HRESULT RestoreMenuBgTextures(CTaskInfo* task) {
-    CTWork_MenuBg* work = nullptr;
-    HRESULT hr = GameMenu::InrWork(task, &work);
-    if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
-    if (work->m_TexturesCreated) hr = work->m_Scene.CreateTextures();
-    if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : menu background texture restore : hr=0x%08x", hr);
-    work->m_TexturesReleased = false;
-    return S_OK;
+    return GameMenu::InrSceneTextures(task, false);
 }

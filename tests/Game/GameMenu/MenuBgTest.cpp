@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
@@ -31,12 +29,7 @@ STaskResult PaintWhite(CTaskInfo*) {
 // A background over the sample's gd.arc, as a top-level task; ended with the test.
 class MenuBgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("TALVONEX_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        std::filesystem::copy_file(std::filesystem::path(bin) / "data" / "gd.arc",
-                                   world.dir.Path() / "gd.arc");
-    }
+    void SetUp() override { ASSERT_TRUE(world.CopySampleArchive("gd.arc")); }
     ~MenuBgTest() override {
         if (task) EndTask(task);
         if (paint) EndTask(paint);

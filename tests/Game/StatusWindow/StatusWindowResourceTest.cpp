@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "Common/Utilitys/ThreadJob.h"
@@ -41,12 +39,7 @@ void SetPixel(CSTexture* texture, INT x, INT y, DWORD argb) {
 // The sample's gd.arc in a fresh data folder, with the job worker.
 class StatusWindowResourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("TALVONEX_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        std::filesystem::copy_file(std::filesystem::path(bin) / "data" / "gd.arc",
-                                   world.dir.Path() / "gd.arc");
-    }
+    void SetUp() override { ASSERT_TRUE(world.CopySampleArchive("gd.arc")); }
     void Loaded() {
         ASSERT_TRUE(world.FrameUntilEvent([&] { return resource.PollLoad() != S_FALSE; }));
         ASSERT_EQ(resource.PollLoad(), S_OK);

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -102,11 +101,6 @@ void BM_StatusWindowOpen(benchmark::State& state) {
     state.counters["window_ms"] = windowSeconds * 1e3 / runs;
     state.counters["direct_ms"] = directSeconds * 1e3 / runs;
     state.counters["ratio"] = directSeconds > 0 ? windowSeconds / directSeconds : 0;
-    std::printf(
-        "status window open: worker jobs + two pages %.2f ms, direct loads + two pages %.2f ms, ratio %.3f "
-        "(limit 1.3)\n",
-        windowSeconds * 1e3 / runs, directSeconds * 1e3 / runs,
-        directSeconds > 0 ? windowSeconds / directSeconds : 0.0);
 }
 BENCHMARK(BM_StatusWindowOpen)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -13,11 +13,14 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${sample_work}/StaffRole.vyk ${sample_work}/gd/StaffRole.vyk
   # The logo, the title's atlas and its 3D background (title.cmake).
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_title ${sample_work}/gd
+  # The status window's pictures and the second menu background (status.cmake).
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_status ${sample_work}/gd
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
   DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/inquiry.txt
           ${sample_work}/StaffRole.vyk
           ${sample_work}/gd_title/title.vyk
+          ${sample_work}/gd_status/StatusWindow.vyk
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

@@ -18,6 +18,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Game/GameMain/GameObjects.h"
+#include "Game/GameMenu/MenuBg.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/File.h"
 #include "Lib/dx/InputActions.h"
@@ -48,7 +49,6 @@ constexpr INT kLogoX = 26, kLogoY = 112;
 constexpr SSpritePart kFrame = {0, 0, 1, 187, 193, 30, 0};
 constexpr RECT kGlow = {1, 218, 205, 260};
 constexpr INT kGlowX = -5, kGlowY = -6;
-constexpr float kEyeX = 2823.71f, kTargetX = 2127.32f;
 constexpr RECT kScreen = {0, 0, 800, 600};
 
 constexpr STitleButtonDesc InrButton(INT x, INT y, INT labelY) {
@@ -474,10 +474,7 @@ HRESULT CTWork_Title::InrRunBackground(DWORD ms) {
             m_BgTimer = 0;
             m_Cover = 255;
             m_BgShown = true;
-            if (CVGSCamera* camera = m_Scene.GetCamera(-1)) {
-                camera->SetEye(kEyeX, 0.0f, 0.0f);
-                camera->SetTarget(kTargetX, 0.0f, 0.0f);
-            }
+            SetMenuBgCamera(&m_Scene);
             m_BgPhase = TITLE_BG_UNCOVER;
             break;
         case TITLE_BG_UNCOVER:
@@ -619,18 +616,8 @@ HRESULT CTWork_Title::OnButtonActivated(DWORD id) {
 }
 
 HRESULT CTWork_Title::InrDrawBackground() {
-    IDirect3DDevice9* device = g_Graphics.m_pDevice;
-    if (!device || !m_TexturesCreated) return S_OK;
-    g_Graphics.ResetViewport();
-    g_Graphics.SetDefaultTransforms();
-    g_Graphics.ApplyDefaultStates();
-    g_Graphics.EnableMultiSampleAntiAlias(true);
-    HRESULT hr = S_OK;
-    if (CVGSCamera* camera = m_Scene.GetCamera(-1)) hr = camera->Apply(device);
-    if (SUCCEEDED(hr)) hr = m_Scene.Draw(true, nullptr);
-    g_Graphics.ResetViewport();
-    g_Graphics.SetDefaultTransforms();
-    g_Graphics.ApplyDefaultStates();
+    if (!g_Graphics.m_pDevice || !m_TexturesCreated) return S_OK;
+    HRESULT hr = DrawMenuBgScene(&m_Scene);
     if (SUCCEEDED(hr) && m_Cover > 0)
         hr = DrawFillRect(&g_Graphics, &kScreen, 0, 0, 1.0f, 1.0f, 0.0f, 0, static_cast<WORD>(m_Cover), 0);
     return hr;

@@ -1,5 +1,8 @@
 #include "tests/support/WindowUiKit.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/Initial/AppEnvironment.h"
 #include "Common/UserInterface/GsUIFControl.h"
@@ -68,6 +71,13 @@ void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DW
         }
     }
     WriteVyk(dir, "wnd/" + name, CImageLoadWorld::Container({RgbaPng(width, height, rgba)}));
+}
+
+bool CWindowUiWorld::CopySampleArchive(const std::string& name) {
+    const char* bin = std::getenv("TALVONEX_BIN_DIR");
+    std::error_code error;
+    if (bin) std::filesystem::copy_file(std::filesystem::path(bin) / "data" / name, dir.Path() / name, error);
+    return bin && !error;
 }
 
 void CWindowUiWorld::Pointer(INT x, INT y) {

@@ -35,6 +35,10 @@ public:
     void WriteWindowPicture(const std::string& name, DWORD width, DWORD height,
                             const std::function<DWORD(DWORD x, DWORD y)>& argb);
 
+    // The sample's built archive of that name (data/ beside the tests) into the data folder;
+    // false when it is not built.
+    bool CopySampleArchive(const std::string& name);
+
     // The input of the next frame: actions pressed (held too), held only, the pointer, wheel notches
     // (positive: away from the player). Actions held in a frame and not in the next are released
     // there; the pointer counts as moved in the frame after Pointer (the clock moves with frames).

@@ -138,6 +138,8 @@ public:
     HRESULT SetEquippedSkill(LONG index, SCharSkill* skill);
     void ApplySkillBonuses();
     void SetEquipModifiers(SCharSkill* skill);
+    // The modifier of the defence stats goes (a hit with power breaks it).
+    void DropDefenceModifier() { m_defenceModifier = nullptr; }
     void ScaleSkillUses(LONG percent);
     bool CanUseRow() const;
     bool HasActiveRowSkill() const;

@@ -1,5 +1,6 @@
-// A battle character without a definition whose HP, battle value and equipped skills a battle AI
-// test, benchmark or fuzz target sets in a line.
+// A battle character whose HP, battle value, equipped skills and definition a battle AI or
+// battle character test, benchmark or fuzz target sets in a line; it has no definition unless
+// given one.
 #pragma once
 
 #include <string>
@@ -30,6 +31,8 @@ public:
         return skill;
     }
     void Unequip(DWORD slot) { SetEquippedSkill(static_cast<LONG>(slot), nullptr); }
+    // The record is not owned.
+    void SetDefine(const SCharDefineData* define) { m_define = define; }
 };
 
 }  // namespace TestSupport

@@ -3,6 +3,8 @@
 #include <climits>
 #include <typeinfo>
 
+#include "Game/battlepart/battlecommon/BattleChar.h"
+
 namespace {
 
 using TestFunc = HRESULT (CACAIPracticeConditionInterface::*)(const SActionAITestArgs*);

@@ -1,6 +1,7 @@
 #include "Game/battlepart/ai/ActionAI.h"
 
 #include "Game/battlepart/ai/ACAIPracticeCondition.h"
+#include "Game/battlepart/battlecommon/BattleChar.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "Game/battlepart/ai/ActionAIDecisionFactor.h"
 
+#include "Game/battlepart/battlecommon/BattleChar.h"
+
 void CActionAIDecisionFactor::Reset() {
     m_time = 0;
     m_previousTime = 0;

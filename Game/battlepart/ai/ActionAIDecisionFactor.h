@@ -6,7 +6,9 @@
 #include <typeinfo>
 
 #include "Game/battlepart/ai/ActionAIFrame.h"
-#include "Game/battlepart/battlecommon/BattleChar.h"
+#include "Game/datachar/CharData.h"
+
+class CBattleChar;
 
 constexpr DWORD AI_OPPONENTS = 3;
 constexpr LONG AI_NO_SKILL_SLOT = EQUIPPED_SKILLS;  // no skill chosen

@@ -1,6 +1,7 @@
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 
@@ -131,7 +132,6 @@ HRESULT InrWipe(CTaskInfo* task, INT durationMs, INT clearFlag, INT direction) {
 }  // namespace
 
 HRESULT CreateBattlePlaneFilter(CTaskInfo* parent, CTaskInfo** slot, DWORD movePriority, DWORD drawPriority) {
-    if (!parent || !slot) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"引数が不正 ");
     const SBattleSubTaskDesc desc{.what = u"battle plane filter",
                                   .parent = parent,
                                   .slot = slot,
@@ -140,6 +140,7 @@ HRESULT CreateBattlePlaneFilter(CTaskInfo* parent, CTaskInfo** slot, DWORD moveP
                                   .move = TaskDoneFunc,
                                   .draw = TaskDoneFunc,
                                   .shown = true,
+                                  .invalidText = u"引数が不正 ",
                                   .notMade = E_OUTOFMEMORY,
                                   .notMadeText = u"タスクのメモリ確保に失敗"};
     return CreateBattleSubTask<CWork_BattlePlaneFilter>(SRC_LOC, desc);
@@ -173,6 +174,12 @@ HRESULT WipeBattlePlaneFilter(CTaskInfo* task, INT durationMs, INT clearFlag) {
 
 HRESULT WipeBattlePlaneFilterBack(CTaskInfo* task, INT durationMs, INT clearFlag) {
     return InrWipe(task, durationMs, clearFlag, -1);
+}
+
+HRESULT BattleWipe(INT durationMs, INT wipeIn) {
+    CTaskInfo* filter = GetBattleSubTask(BATTLE_SUBTASK_WIPE_FILTER);
+    return g_BattleCtrl.GetStep() == 0 ? WipeBattlePlaneFilter(filter, durationMs, wipeIn)
+                                       : WipeBattlePlaneFilterBack(filter, durationMs, wipeIn);
 }
 
 HRESULT FinishBattlePlaneFilter(CTaskInfo* task) {

@@ -54,6 +54,9 @@ HRESULT SetBattlePlaneFilter(CTaskInfo* task, INT clearFlag, DWORD color, BYTE a
 // (or +1600 for the back wipe) to 0 and 0 to 255, uncovering from 0 to +1600 (-1600) and 255 to 0.
 HRESULT WipeBattlePlaneFilter(CTaskInfo* task, INT durationMs, INT clearFlag);
 HRESULT WipeBattlePlaneFilterBack(CTaskInfo* task, INT durationMs, INT clearFlag);
+// The battle's wipe on the wipe filter (sub-task 14): at the battle control's step 0 the wipe,
+// at every other step the back wipe, over the milliseconds; wipeIn 1 uncovers the view, 0 covers it.
+HRESULT BattleWipe(INT durationMs, INT wipeIn);
 // Both ramps jump to their ends; answers 1.
 HRESULT FinishBattlePlaneFilter(CTaskInfo* task);
 // The last operation uncovered (0 for a null task).

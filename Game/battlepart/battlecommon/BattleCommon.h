@@ -5,6 +5,7 @@
 #include "Lib/app/Log.h"
 
 struct STaskFrameInput;
+class CBattleChar;
 
 constexpr DWORD BATTLE_ERROR_MESSAGE_CHARS = 1024;
 constexpr DWORD BATTLE_ERROR_LINE_CHARS = 2047;
@@ -25,6 +26,11 @@ HRESULT BattleReportError(const SSrcLoc* location, DWORD level, HRESULT hr, cons
 bool IsBattleSkipInput(bool restrict);
 bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input);
 
+// After a training battle: each present side-0 fighter whose member the running battle's
+// parameters hold gives that member its skill grid back, and the member recovers all its HP and
+// skill uses. Nothing without a running battle; a failed copy is reported and stops.
+HRESULT RestoreTrainingParty();
+
 // A copy and a format bounded by the destination's size in bytes (half of it in characters),
 // always terminated when there is room for a character; longer text is cut. The characters
 // written, without the terminator.
@@ -35,3 +41,6 @@ size_t FormatWideByBytes(WCHAR* destination, size_t bytes, const WCHAR* format, 
     const Platform::FormatArg packed[] = {Platform::FormatArg(args)..., Platform::FormatArg(0)};
     return FormatWideByBytesV(destination, bytes, format, Platform::FormatArgs(packed, sizeof...(A)));
 }
+
+// The index 0..5 (side × 3 + position) of one of the battle control's six fighters, else -1.
+LONG GetBattleCharacterIndex(const CBattleChar* character);

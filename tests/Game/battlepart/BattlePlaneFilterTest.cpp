@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
@@ -87,11 +88,12 @@ TEST_F(BattlePlaneFilterTest, AFilterIsMadeClearIdleAndShownOnceInItsSlot) {
     EXPECT_EQ(CreateBattlePlaneFilter(battle, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1), S_OK);
     EXPECT_EQ(Filter(BATTLE_SUBTASK_MENU_FILTER), filter);
     EXPECT_EQ(filter->GetMvPrio(), 5002u) << "a filled slot: nothing made";
+    TestSupport::LogCapture log;
     EXPECT_EQ(CreateBattlePlaneFilter(nullptr, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1),
               E_INVALIDARG);
+    EXPECT_TRUE(log.HasRecord("引数が不正 "));
 
     CTaskInfo* slot = nullptr;
-    TestSupport::LogCapture log;
     {
         TestSupport::CAllocFailure refuse;
         EXPECT_EQ(CreateBattlePlaneFilter(battle, &slot, 1, 1), E_OUTOFMEMORY);
@@ -214,6 +216,29 @@ TEST_F(BattlePlaneFilterTest, WipesSlideAcrossSixteenHundredPixelsAsTheirAlphaRa
         EXPECT_EQ(Alpha(BATTLE_SUBTASK_WIPE_FILTER), row.lastAlpha);
         EXPECT_EQ(State(BATTLE_SUBTASK_WIPE_FILTER), row.settled);
     }
+}
+
+TEST_F(BattlePlaneFilterTest, TheBattlesWipeRunsRightAtTheOpeningStepAndLeftAfterIt) {
+    const struct {
+        LONG step;
+        INT wipeIn;
+        INT state;
+        INT firstX;
+    } rows[] = {
+        {0, 1, BATTLE_FILTER_WIPE_RIGHT, 0},
+        {0, 0, BATTLE_FILTER_WIPE_RIGHT, -1600},
+        {3, 1, BATTLE_FILTER_WIPE_LEFT, 0},
+        {3, 0, BATTLE_FILTER_WIPE_LEFT, 1600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "step " << row.step << " in " << row.wipeIn);
+        g_BattleCtrl.SetStep(row.step);
+        ASSERT_EQ(BattleWipe(200, row.wipeIn), S_OK);
+        EXPECT_EQ(State(BATTLE_SUBTASK_WIPE_FILTER), row.state);
+        EXPECT_EQ(WipeX(BATTLE_SUBTASK_WIPE_FILTER), row.firstX);
+        EXPECT_EQ(IsBattlePlaneFilterClear(Filter(BATTLE_SUBTASK_WIPE_FILTER)), row.wipeIn);
+    }
+    g_BattleCtrl.ResetAll();
 }
 
 // The battle's wait: the move function of the battle task until the three filters are idle, then

@@ -1,13 +1,11 @@
 // The sample game's enemies fight by their rule files in "ai.arc" against the sample's party.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "Game/battlepart/ai/ActionAI.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/ActionAIKit.h"
+#include "tests/support/BattleKit.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -17,10 +15,6 @@ using namespace TestSupport;
 class ActionAISampleTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_world.UseSampleArchive();
-        std::filesystem::copy_file(std::filesystem::path(std::getenv("TALVONEX_BIN_DIR")) / "data" / "ai.arc",
-                                   m_world.File("ai.arc"));
-        ASSERT_EQ(m_world.Boot(), S_OK);
         const WCHAR* party[] = {u"灯_序章", u"蓮_序章", u"朔_序章"};
         for (DWORD i = 0; i < AI_OPPONENTS; ++i) {
             Take(party[i], &m_party[i]);
@@ -28,11 +22,7 @@ protected:
         }
     }
 
-    void Take(const WCHAR* preset, CBattleChar* out) {
-        CCharData* c = nullptr;
-        ASSERT_EQ(ApplyCharacterPreset(preset, &c), S_OK);
-        ASSERT_EQ(out->CopyFrom(c), S_OK);
-    }
+    void Take(const WCHAR* preset, CBattleChar* out) { ASSERT_EQ(out->CopyFrom(m_cast.Preset(preset)), S_OK); }
 
     // The enemy of the preset with its rule file, deciding by routine 1.
     void Enemy(const WCHAR* preset) {
@@ -53,7 +43,7 @@ protected:
     }
 
     LogCapture m_log;
-    CGameDataWorld m_world;
+    CBattleCharCast m_cast;
     CBattleChar m_party[AI_OPPONENTS];
     CBattleChar m_enemy;
     CActionAI m_ai;

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "Common/eso/EsoObject.h"
+#include "Common/eso/EsoPlayer.h"
 
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleFighterKit.h"
+#include "tests/support/EsoKit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TaskKit.h"
@@ -54,6 +59,27 @@ protected:
     void Frame(DWORD ms, bool fast) {
         w.controller->Frame(STaskFrameInput{.gameDelta = ms, .held = fast ? INPUT_FAST_FORWARD : 0});
     }
+    // Every fighter waits in the sample's looping wait motion, loaded, so that it hangs in the scene.
+    void Prepare() {
+        for (CBattleChar* c : {party[0], party[1], party[2], enemy}) {
+            if (!c) continue;
+            SBattleEsoRequest wait;
+            wait.fileName = c == enemy ? u"Wolf.eso" : u"Akari.eso";
+            wait.componentName = u"wait";
+            wait.loop = true;
+            c->SetEditMode(BATTLE_MODE_WAIT);
+            ASSERT_EQ(c->QueueMotion(&wait, nullptr), S_OK);
+            HRESULT error = S_OK;
+            ASSERT_EQ(c->PrepareModes(true), S_OK);
+            ASSERT_TRUE(TestSupport::StepUntil([&] { return c->AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; },
+                                               [] { Sleep(1); }));
+            ASSERT_EQ(error, S_OK);
+        }
+    }
+    static const CTest3DObject* Root(CBattleChar* c) {
+        const CBattleESO* playing = c->GetMode(c->GetPlayMode())->GetCurrentMain();
+        return playing ? playing->GetPlayer().GetRootObject() : nullptr;
+    }
     // The frame time of 1 ms frames until the slide is done.
     DWORD RunSlide(bool (*done)(CTaskInfo*), bool fast) {
         DWORD elapsed = 0;
@@ -89,6 +115,35 @@ TEST_F(BattleDrawPartyESOTest, TheFormationPlacesSideZeroByAreaAndIndexAndEnemie
     }
     EXPECT_EQ(party[0]->GetPlayMode(), BATTLE_MODE_WAIT);
     EXPECT_FALSE(HasExitError());
+}
+
+TEST_F(BattleDrawPartyESOTest, NearerFightersAreAttachedLaterAndStoppedOnesAreThoseNotConcerned) {
+    TestSupport::CEsoWorld eso(f.cast.world.Dir().Path().string() + "/");
+    Start({2, 0, 1});  // z 0, 1000 and 500
+    Prepare();
+    ASSERT_EQ(BattlePartyWaitAll(task), S_OK);
+    // The latest attached heads the scene's draw list: side 0 nearest first, side 1 last.
+    std::vector<const CTest3DObject*> expected{Root(party[0]), Root(party[2]), Root(party[1]), Root(enemy)};
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_NE(expected[i], nullptr) << i;
+    std::vector<const CTest3DObject*> order;
+    for (const CTreeObjectLink* l = EsoGetSceneRoot()->m_DrawLink.m_pFirstChild; l; l = l->m_pNext)
+        if (std::find(expected.begin(), expected.end(), l->m_pOwner) != expected.end()) order.push_back(l->m_pOwner);
+    EXPECT_EQ(order, expected);
+
+    const auto stopped = [](CBattleChar* c) { return c->GetMode(c->GetPlayMode())->GetCurrentMain()->IsStopped(); };
+    f.ctrl.UpdateAllCharacters(16);
+    for (CBattleChar* c : {party[0], party[1], party[2], enemy}) ASSERT_FALSE(stopped(c));
+    // Without the flag: differing from the given one (side 0, area 0) both in side and in area.
+    ASSERT_EQ(BattlePartyStopMotions(task, party[1], false), S_OK);
+    EXPECT_TRUE(stopped(enemy));  // side 1, area 2
+    EXPECT_FALSE(stopped(party[0]));
+    ASSERT_EQ(BattlePartyWaitAll(task), S_OK);
+    f.ctrl.UpdateAllCharacters(16);
+    ASSERT_EQ(BattlePartyLineUpArea(task, party[2]), S_OK);  // the acting one
+    f.ctrl.UpdateAllCharacters(16);
+    ASSERT_EQ(BattlePartyStopMotions(task, nullptr, true), S_OK);
+    EXPECT_FALSE(stopped(party[2]));
+    for (CBattleChar* c : {party[0], party[1], enemy}) EXPECT_TRUE(stopped(c));
 }
 
 TEST_F(BattleDrawPartyESOTest, AnAreaChangeRunsOnlyTheFightersThatMoveAndEndsInAnEighthOfTheTimeWithFastForward) {

@@ -70,6 +70,17 @@ STaskResult InrIdle(CTaskInfo* task, HRESULT hr) {
     return TASK_DONE;
 }
 
+// One step of a slide by the frame's time; the task idles once the slide has ended or failed.
+template <class Step>
+STaskResult InrSlide(CTaskInfo* task, Step step) {
+    CWork_BattleDrawPartyESO* work = InrWork(task);
+    if (!work) return TASK_ERROR;
+    bool running = false;
+    const HRESULT hr = step(*work, InrFrameMs(), &running);
+    if (FAILED(hr) || !running) return InrIdle(task, hr);
+    return TASK_DONE;
+}
+
 // Runs op on the task's work; S_OK without a task, E_FAIL (reported) for another work.
 template <class F>
 HRESULT InrOnWork(CTaskInfo* task, F op) {
@@ -319,21 +330,15 @@ STaskResult CWork_BattleDrawPartyESO::PhaseStart(CTaskInfo* task) {
 }
 
 STaskResult CWork_BattleDrawPartyESO::PhaseAreaChange(CTaskInfo* task) {
-    CWork_BattleDrawPartyESO* work = InrWork(task);
-    if (!work) return TASK_ERROR;
-    bool running = false;
-    const HRESULT hr = work->StepAreaChange(InrFrameMs(), &running);
-    if (FAILED(hr) || !running) return InrIdle(task, hr);
-    return TASK_DONE;
+    return InrSlide(task, [](CWork_BattleDrawPartyESO& work, INT dt, bool* running) {
+        return work.StepAreaChange(dt, running);
+    });
 }
 
 STaskResult CWork_BattleDrawPartyESO::PhaseFocus(CTaskInfo* task) {
-    CWork_BattleDrawPartyESO* work = InrWork(task);
-    if (!work) return TASK_ERROR;
-    bool running = false;
-    const HRESULT hr = work->StepFocus(task, InrFrameMs(), &running);
-    if (FAILED(hr) || !running) return InrIdle(task, hr);
-    return TASK_DONE;
+    return InrSlide(task, [task](CWork_BattleDrawPartyESO& work, INT dt, bool* running) {
+        return work.StepFocus(task, dt, running);
+    });
 }
 
 HRESULT StartBattleDrawPartyESO(CTaskInfo* parent, CTaskInfo** slot) {

@@ -1,6 +1,7 @@
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"

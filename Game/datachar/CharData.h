@@ -182,6 +182,8 @@ public:
     WORD GetId() const { return m_id; }
     void SetId(WORD id) { m_id = id; }
     const SCharDefineData* GetDefine() const { return m_define; }
+    // Bit 1 of the definition's flags: the character is no fighter (false without a definition).
+    bool HasDefineFlag2() const { return m_define && (m_define->flags & 0x2); }
     const SChraProfile* GetProfile() const { return m_profile; }
     void SetPresetValues(WORD a, WORD b) {
         m_presetA = a;

@@ -89,6 +89,7 @@ void CBattleChar::Clear() {
     m_InFront = false;
     m_ScreenX = m_ScreenY = 0;
     m_LinkIndex = -1;
+    m_AreaIndex = 0;
     std::fill(std::begin(m_pAttached), std::end(m_pAttached), nullptr);
     m_PlayMode = m_SecondPlayMode = m_EditMode = BATTLE_CHAR_NO_MODE;
     for (CBattleESOCash& mode : m_Modes)

@@ -179,6 +179,9 @@ public:
     HRESULT ReattachAll();
     CBattleChar* GetAttached(DWORD part) const { return part < BATTLE_CHAR_LINKS ? m_pAttached[part] : nullptr; }
     LONG GetLinkIndex() const { return m_LinkIndex; }
+    // The place within its area (0..2, slot order) that the party placement gave it.
+    WORD GetAreaIndex() const { return m_AreaIndex; }
+    void SetAreaIndex(WORD index) { m_AreaIndex = index; }
     // Places the playing animation; with a camera its screen point is kept too.
     HRESULT SetPlayingPosition(INT x, INT y, INT z, const CVGSCamera* camera);
     HRESULT ProjectPlayingPosition(const CVGSCamera* camera);
@@ -267,6 +270,7 @@ private:
     DWORD m_TaskMovePriority = 0;
     DWORD m_TaskDrawPriority = 0;
     LONG m_LinkIndex = -1;
+    WORD m_AreaIndex = 0;
     CBattleChar* m_pAttached[BATTLE_CHAR_LINKS] = {};
     LONG m_PlayMode = BATTLE_CHAR_NO_MODE;
     LONG m_SecondPlayMode = BATTLE_CHAR_NO_MODE;

@@ -469,6 +469,14 @@ TEST_F(BattleCtrlPartyTest, TheAIRecordSeesTheFighterItsOpponentsAndTheTime) {
     EXPECT_EQ(f.ctrl.PrepareAIRecord(2, 0), nullptr);
 }
 
+TEST_F(BattleCtrlPartyTest, TheFightersScriptCallStacksEmptyTogether) {
+    CBattleScript* script = party[1]->GetScript();
+    ASSERT_EQ(script->Call(u"WaitESO", u"InESO", nullptr), S_OK);
+    EXPECT_EQ(script->GetFile().GetCallDepth(), 1u);
+    f.ctrl.ResetCharacterScripts();
+    EXPECT_EQ(script->GetFile().GetCallDepth(), 0u);
+}
+
 TEST(BattleCtrlTest, ASetUpFailureNamesTheSlot) {
     TestSupport::LogCapture log;
     TestSupport::CBattleFighters f;

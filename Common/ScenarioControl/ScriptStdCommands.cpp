@@ -13,9 +13,28 @@
 
 SScriptTimedWait g_ScriptTimedWait{};
 
+bool ScriptConditionHolds(EScriptCondition condition, LONG left, LONG right) {
+    switch (condition) {
+        case EScriptCondition::Rv:
+        case EScriptCondition::Eq:
+            return left == right;
+        case EScriptCondition::Ne:
+            return left != right;
+        case EScriptCondition::Lt:
+            return left < right;
+        case EScriptCondition::Gt:
+            return left > right;
+        case EScriptCondition::Le:
+            return left <= right;
+        case EScriptCondition::Ge:
+            return left >= right;
+    }
+    return false;
+}
+
 namespace {
 
-enum class ECondition { Rv, Eq, Ne, Lt, Gt, Le, Ge };
+using ECondition = EScriptCondition;
 
 DWORD InrJumpKind(CScriptCall& call) {
     return call.Word() & 0xFFFF;
@@ -82,28 +101,7 @@ HRESULT InrConditional(CScriptCall& call, LONG left) {
     } else {
         right = call.Params().GetInt(1);
     }
-    bool holds = false;
-    switch (Condition) {
-        case ECondition::Rv:
-        case ECondition::Eq:
-            holds = left == right;
-            break;
-        case ECondition::Ne:
-            holds = left != right;
-            break;
-        case ECondition::Lt:
-            holds = left < right;
-            break;
-        case ECondition::Gt:
-            holds = left > right;
-            break;
-        case ECondition::Le:
-            holds = left <= right;
-            break;
-        case ECondition::Ge:
-            holds = left >= right;
-            break;
-    }
+    const bool holds = ScriptConditionHolds(Condition, left, right);
     if (!holds) return S_OK;
     return InrJumpByKind(call, first);
 }

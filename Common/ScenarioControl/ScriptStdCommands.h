@@ -42,5 +42,8 @@ HRESULT ReadScriptParams(CTWork_Scenario* work, CParamCtrl3* params);
 HRESULT StepScriptAndContinue(CTaskInfo* task, bool* more);
 // Parameter i of those read as UTF-16 text; false when it is missing or not a text.
 bool GetScriptParamText(const CParamCtrl3& params, DWORD i, std::u16string* out);
+// The conditions of the conditional jumps: "rv" (compared with the value given) is an equality.
+enum class EScriptCondition { Rv, Eq, Ne, Lt, Gt, Le, Ge };
+bool ScriptConditionHolds(EScriptCondition condition, LONG left, LONG right);
 // The scenario variable "rv" becomes the value; E_FAIL (logged) when it is not defined.
 HRESULT SetScriptResult(DWORD value);

@@ -79,7 +79,6 @@ HRESULT CBattleScript::Run(CTaskInfo* task, CWork_Battle* context) {
         if (FAILED(hr))
             return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : command %u at 0x%08x of \"%s\" : hr=0x%08x", m_Command.id,
                          m_File.GetCurrentOffset(), m_File.GetFileName(), hr);
-        // A handler that ends the run may have cleared the frame function.
     } while (hr == S_OK && more && !m_EndFlag && m_pfnFrame);
     if (hr != S_OK) return hr;
     m_File.ClearCallStack();

@@ -1,13 +1,14 @@
 #include "Game/battlepart/battlescripthandler/BattleFlowCommands.h"
 
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/ScenarioControl/ScriptStdCommands.h"
 #include "Common/cdreader/BattleCommandTable.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommand.h"
 #include "Lib/app/Log.h"
 
 namespace {
 
-enum class ECompare { Rv, Eq, Ne, Lt, Gt, Le, Ge };
+using ECompare = EScriptCondition;
 
 HRESULT InrCheckForm(CBattleScriptCall& call, bool callOnly) {
     const WORD form = call.Command().word1;
@@ -49,26 +50,19 @@ HRESULT BattleReturnProc(CBattleScriptCall& call) {
     return S_OK;
 }
 
+// Goto: [0] label, [1] file; Call: [0] return label, [1] label, [2] file (each file unless the
+// file flag says there is none).
+template <bool Calls>
 HRESULT BattleGotoProc(CBattleScriptCall& call) {
-    HRESULT hr = InrCheckForm(call, false);
+    HRESULT hr = InrCheckForm(call, Calls);
     if (FAILED(hr)) return hr;
     DWORD i = 0;
+    const SBattleText back = Calls ? InrText(call, &i) : SBattleText{};
     const SBattleText label = InrText(call, &i);
     const SBattleText file = call.Command().word2 == BATTLE_JUMP_NO_FILE ? SBattleText{} : InrText(call, &i);
-    hr = call.Script()->Goto(label.Get() ? label.Get() : u"", file.Get(), false);
-    if (FAILED(hr)) return hr;
-    call.Then(EBattleNext::Jumped);
-    return S_OK;
-}
-
-HRESULT BattleCallProc(CBattleScriptCall& call) {
-    HRESULT hr = InrCheckForm(call, true);
-    if (FAILED(hr)) return hr;
-    DWORD i = 0;
-    const SBattleText back = InrText(call, &i);
-    const SBattleText label = InrText(call, &i);
-    const SBattleText file = call.Command().word2 == BATTLE_JUMP_NO_FILE ? SBattleText{} : InrText(call, &i);
-    hr = call.Script()->Call(back.Get() ? back.Get() : u"", label.Get() ? label.Get() : u"", file.Get());
+    const WCHAR* to = label.Get() ? label.Get() : u"";
+    hr = Calls ? call.Script()->Call(back.Get() ? back.Get() : u"", to, file.Get())
+               : call.Script()->Goto(to, file.Get(), false);
     if (FAILED(hr)) return hr;
     call.Then(EBattleNext::Jumped);
     return S_OK;
@@ -92,28 +86,7 @@ HRESULT BattleConditionalProc(CBattleScriptCall& call) {
     }
     const SBattleText label = InrText(call, &i);
     const SBattleText file = call.Command().word2 == BATTLE_JUMP_NO_FILE ? SBattleText{} : InrText(call, &i);
-    bool holds = false;
-    switch (C) {
-        case ECompare::Rv:
-        case ECompare::Eq:
-            holds = left == right;
-            break;
-        case ECompare::Ne:
-            holds = left != right;
-            break;
-        case ECompare::Lt:
-            holds = left < right;
-            break;
-        case ECompare::Gt:
-            holds = left > right;
-            break;
-        case ECompare::Le:
-            holds = left <= right;
-            break;
-        case ECompare::Ge:
-            holds = left >= right;
-            break;
-    }
+    const bool holds = ScriptConditionHolds(C, left, right);
     return holds ? InrTake(call, label, file, i) : S_OK;
 }
 
@@ -185,7 +158,7 @@ void SetBattleFlowCommands(BattleScriptCommandHandler* table) {
     for (WORD id = 2; id < BCMD_RETURN; ++id)
         table[id] = BattleCommand<BattleNopProc, BATTLE_OWN_READ>;
     table[BCMD_RETURN] = BattleCommand<BattleReturnProc>;
-    table[BCMD_GOTO] = BattleCommand<BattleGotoProc>;
+    table[BCMD_GOTO] = BattleCommand<BattleGotoProc<false>>;
     table[BCMD_IF_RV] = table[BCMD_CALL_IF_RV] = BattleCommand<BattleConditionalProc<ECompare::Rv>>;
     table[BCMD_IF_EQ] = table[BCMD_CALL_IF_EQ] = BattleCommand<BattleConditionalProc<ECompare::Eq>>;
     table[BCMD_IF_NE] = table[BCMD_CALL_IF_NE] = BattleCommand<BattleConditionalProc<ECompare::Ne>>;
@@ -194,7 +167,7 @@ void SetBattleFlowCommands(BattleScriptCommandHandler* table) {
     table[BCMD_IF_LE] = table[BCMD_CALL_IF_LE] = BattleCommand<BattleConditionalProc<ECompare::Le>>;
     table[BCMD_IF_GE] = table[BCMD_CALL_IF_GE] = BattleCommand<BattleConditionalProc<ECompare::Ge>>;
     table[BCMD_SWITCH] = table[BCMD_CALL_SWITCH] = BattleCommand<BattleSwitchProc>;
-    table[BCMD_CALL] = BattleCommand<BattleCallProc>;
+    table[BCMD_CALL] = BattleCommand<BattleGotoProc<true>>;
     table[BCMD_SELECT] = BattleCommand<BattleSelectProc>;
     table[BCMD_END_SELECT] = kEndSelect;
     table[BCMD_CASE] = kCase;

@@ -4,7 +4,6 @@
 
 #include "Common/BackLogControl/BackLog.h"
 #include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/GameRes/SpeakerCategory.h"
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/SoundControl/SoundBank.h"
@@ -15,6 +14,7 @@
 #include "Common/cdreader/BattleCommandTable.h"
 #include "Game/AdvPart/ChoiceCommands.h"
 #include "Game/AdvPart/TextCommands.h"
+#include "Game/AdvPart/TextWait.h"
 #include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battleSubTask/DrawBalloonName.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
@@ -82,19 +82,24 @@ bool InrAdvanceInput() {
     return IsBattleSkipInput(false);
 }
 
-// Typing, then the click wait or the automatic wait; the end of either closes what was shown and
-// resumes the script at the next command.
+// The waits run while the quit query is not open: typing, then the click wait or the automatic
+// wait, whose end closes what was shown and resumes the script at the next command.
+template <const SWaitTarget& Target>
+HRESULT InrCloseAndGoOn(CBattleScript* script, bool* continueNow) {
+    HRESULT hr = Target.close();
+    if (SUCCEEDED(hr)) hr = script->SetFrameHandler(nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    *continueNow = true;
+    return S_OK;
+}
+
 template <const SWaitTarget& Target>
 HRESULT InrTimedWait(CTaskInfo*, CWork_Battle*, CBattleScript* script, bool* continueNow) {
     if (IsModalTaskRunning()) return 1;
     const STaskFrameInput& input = GetFrameInput();
     const bool run = script->TickWaitTimer(GetBattleFrameTime());
     if (run && !input.IsPressed(INPUT_LEFT_CLICK | INPUT_DECIDE | INPUT_FAST_FORWARD)) return 1;
-    HRESULT hr = Target.close();
-    if (SUCCEEDED(hr)) hr = script->SetFrameHandler(nullptr, nullptr);
-    if (FAILED(hr)) return hr;
-    *continueNow = true;
-    return S_OK;
+    return InrCloseAndGoOn<Target>(script, continueNow);
 }
 
 template <const SWaitTarget& Target>
@@ -119,11 +124,7 @@ HRESULT InrClickWait(CTaskInfo*, CWork_Battle*, CBattleScript* script, bool* con
     const STaskFrameInput& input = GetFrameInput();
     if (!input.IsPressed(INPUT_LEFT_CLICK | INPUT_RIGHT_CLICK | INPUT_DECIDE | INPUT_CANCEL | INPUT_FAST_FORWARD))
         return 1;
-    HRESULT hr = Target.close();
-    if (SUCCEEDED(hr)) hr = script->SetFrameHandler(nullptr, nullptr);
-    if (FAILED(hr)) return hr;
-    *continueNow = true;
-    return S_OK;
+    return InrCloseAndGoOn<Target>(script, continueNow);
 }
 
 template <const SWaitTarget& Target>
@@ -147,12 +148,10 @@ HRESULT InrWaitOrGoOn(CBattleScriptCall& call, DWORD paramCount, BattleScriptCom
     CBattleScript* script = call.Script();
     const BattleScriptCommandHandler next = script->GetFile().Step(script->GetEndFlag(), paramCount);
     if (!next) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : no command after the text");
-    if (!InrWaits()) {
+    if (InrWaits())
+        script->SetFrameHandler(wait, next);
+    else
         script->SetFrameHandler(next, nullptr);
-        call.Then(EBattleNext::Jumped);
-        return S_OK;
-    }
-    script->SetFrameHandler(wait, next);
     call.Then(EBattleNext::Jumped);
     return S_OK;
 }
@@ -181,28 +180,10 @@ HRESULT InrPutName(CQavWork_Text* text, const CBattleChar* actor) {
     return hr;
 }
 
-INT InrSpeaker(const CQavWork_Text* text) {
-    if (text->m_Flags & TEXT_FLAG_NAME) {
-        char line[QBTS_TEXT_MAX + 1] = {};
-        int length = text->m_Stream.GetRecord(0, 0, nullptr, 0);
-        if (length > static_cast<int>(QBTS_TEXT_MAX)) {
-            Log(SRC_LOC, LOG_ERROR, u"error : a name of %d bytes is cut", length);
-            length = QBTS_TEXT_MAX;
-        }
-        if (length > 0 && text->m_Stream.GetRecord(0, 0, reinterpret_cast<BYTE*>(line), QBTS_TEXT_MAX + 1) >= 0) {
-            line[length] = 0;
-            const int category = FindSpeakerCategory(Platform::Cp932ToUtf16(line).c_str());
-            if (category >= 0) return category;
-        }
-    }
-    if (text->m_VoiceId != 0) return static_cast<INT>(GetVoiceCharacter(text->m_VoiceId));
-    return -1;
-}
-
 HRESULT InrShowBattleText(CBattleScriptCall& call, CQavWork_Text* text, bool fast) {
     CAdvTextInfoPack& pack = g_BattleMessage.pack;
     const bool named = (text->m_Flags & TEXT_FLAG_NAME) != 0;
-    const INT speaker = InrSpeaker(text);
+    const INT speaker = DetermineSpeaker(text);
     DWORD voice = text->m_VoiceId;
     if (voice != 0) {
         if (speaker >= 0) voice = MakeVoiceId(GetVoiceNumber(voice), static_cast<DWORD>(speaker));

@@ -30,6 +30,7 @@
 #include "tests/support/AdventureKit.h"
 #include "tests/support/ParamKit.h"
 #include "tests/support/ScenarioKit.h"
+#include "tests/support/ScreenKit.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/TevaKit.h"
 #include "tools/lib/FileBytes.h"
@@ -556,18 +557,8 @@ TEST_F(TextVoiceTest, SkipPlaysNoVoiceForReadTextAndStopsAtUnreadTextWithItsVoic
     EXPECT_FALSE(IsVoicePlaying(1));
 }
 
-// Bright pixels (the text's light colours; the window is dark blue) inside the rectangle of an
-// 800-wide screen.
-int LitPixels(const std::vector<DWORD>& screen, RECT r) {
-    int lit = 0;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        for (LONG x = r.left; x < r.right; ++x) {
-            const DWORD p = screen[y * 800 + x];
-            lit += ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0;
-        }
-    }
-    return lit;
-}
+// Bright pixels: the text's light colours; the window is dark blue.
+using TestSupport::LitPixels;
 
 // The first row of the rectangle with a lit pixel, or r.bottom.
 LONG FirstLitRow(const std::vector<DWORD>& screen, RECT r) {

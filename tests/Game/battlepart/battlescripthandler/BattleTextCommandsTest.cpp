@@ -16,6 +16,14 @@
 #include "Game/battlepart/battlescripthandler/BattleTextCommands.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleScriptKit.h"
+#include "Common/SoundControl/SndManager.h"
+#include "Common/SoundControl/SoundBank.h"
+#include "Common/SoundControl/SoundDevice.h"
+#include "Common/SoundControl/SoundRequest.h"
+#include "tests/support/ScreenKit.h"
+#include "tests/support/SoundKit.h"
+#include "tools/lib/FileBytes.h"
+#include "tools/lib/LumaviWriter.h"
 #include "tools/lib/TevaCompiler.h"
 #include "tools/lib/TevaWriter.h"
 
@@ -71,6 +79,24 @@ TEST_F(BattleTextCommandsTest, TheAutomaticWaitLastsItsDelayOnTheClock) {
         EXPECT_EQ(w.Frame(step), S_OK);
         EXPECT_EQ(Local(1), 1u);
     }
+}
+
+// The battle's message window on screen (the skin's window at 100, 420 with its name window 44
+// pixels above): the speaker's name in the name window, the line in the window, nothing above.
+// The test font draws only kana, as boxes of the cell.
+TEST_F(BattleTextCommandsTest, ANamedTextShowsItsNameAndLineInTheBattleWindow) {
+    ASSERT_EQ(Start("Text 2, 0, name(\"あ\"), \"ああああ\"\nEndSection\n"), S_OK);
+    EXPECT_EQ(w.Frame(), S_OK);
+    ASSERT_TRUE(w.adv.ui.FrameUntilEvent([&] {
+        return AdvWindow::IsTextComplete(w.Window()) && !AdvWindow::IsWindowAnimating(w.Window());
+    }));
+    w.adv.Frame();
+    const std::vector<DWORD> screen = w.adv.ui.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    EXPECT_GT(TestSupport::LitPixels(screen, {110, 376, 140, 416}), 400) << "the name";
+    EXPECT_EQ(TestSupport::LitPixels(screen, {140, 376, 800, 416}), 0);
+    EXPECT_EQ(TestSupport::LitPixels(screen, {0, 0, 800, 376}), 0);
+    EXPECT_GT(TestSupport::LitPixels(screen, {110, 420, 216, 480}), 1500) << "four characters of the line";
 }
 
 TEST_F(BattleTextCommandsTest, TheClickWaitEndsOnADecideAndClearsTheMessage) {
@@ -153,6 +179,49 @@ TEST_F(BattleTextCommandsTest, ABalloonShowsFourLinesAndLogsTheRest) {
     EXPECT_EQ(w.Frame(), S_OK);
     EXPECT_TRUE(w.adv.ui.log.HasRecord("balloon 0, voice 131073 : a\nb\nc\nd"));
     EXPECT_TRUE(w.adv.ui.log.HasRecord("balloon line 5 left out : e"));
+}
+
+// With the sound device and a voice pack "v0000" of two half-second voices.
+class BattleTextVoiceTest : public BattleTextCommandsTest {
+protected:
+    BattleTextVoiceTest() {
+        std::vector<std::vector<BYTE>> voices(2);
+        for (auto& stream : voices)
+            EXPECT_TRUE(Tools::EncodeLumaviStream(TestSupport::MakeTestTone(22050), 0.0f, 0, 0, &stream));
+        EXPECT_TRUE(Tools::WriteFileBytes(w.adv.ui.dir.File("v0000").string(), Tools::MakeLumaviPack(voices)));
+        EXPECT_TRUE(StartSoundDevice(nullptr));
+        EXPECT_TRUE(RegisterSoundStateInterfaces(&g_SndManager));
+        EXPECT_TRUE(RegisterSoundBanks(&g_SndManager));
+    }
+    ~BattleTextVoiceTest() override {
+        g_SndManager.Clear();
+        ShutdownSoundDevice();
+    }
+    // A frame of 16 ms on the sound's clock and the window's; the script's run.
+    HRESULT Frame() {
+        TestSupport::CSoundWorld::Advance(44100 * 16 / 1000);
+        return w.Frame(16);
+    }
+
+    TestSupport::CSoundWorld sound{false};
+};
+
+// A voiced text waits for its voice and then 250 ms, flag 0x8 or not: the voice started.
+TEST_F(BattleTextVoiceTest, AVoicedTextWaitsForTheVoiceAndThen250Ms) {
+    g_BattleCtrl.SetFlags(BATTLE_CTRL_LONG_AUTO_WAIT);
+    Local(1) = 0;
+    ASSERT_EQ(Start("AutoAdvance 1\nText 1, 500002, \"Voiced.\"\nSet l1, 1\nEndSection\n"), S_OK);
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_TRUE(IsVoicePlaying(2));
+    EXPECT_NE(g_BattleCtrl.GetFlags() & BATTLE_CTRL_VOICE_STARTED, 0u);
+    ASSERT_TRUE(w.adv.ui.FrameUntilEvent([&] {
+        TestSupport::CSoundWorld::Advance(44100 * 16 / 1000);
+        EXPECT_EQ(w.script.Run(nullptr, &w.work), 1);
+        return w.script.GetWaitTimer().remaining > 0;
+    }));
+    EXPECT_FALSE(IsVoicePlaying(0)) << "the timer starts once the voice has ended";
+    EXPECT_EQ(w.script.GetWaitTimer().remaining, static_cast<INT>(BATTLE_TEXT_WAIT_MS));
+    EXPECT_EQ(Local(1), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "Common/Utilitys/ThreadJob.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
 
 namespace {
@@ -43,8 +44,13 @@ CBattleESO::~CBattleESO() = default;
 void CBattleESO::Reset(bool releaseTextures) {
     const DWORD kept = releaseTextures ? 0 : m_Flags & (BESO_PREPARING | BESO_PREPARED);
     if (releaseTextures) {
+        // The job fills the very images given back: it ends first.
+        if (m_JobId) {
+            WaitThreadJob(m_JobId);
+            m_Player.CheckTextureJob();
+            m_JobId = 0;
+        }
         m_Player.ReleaseTextureList();
-        m_HasJob = false;
     }
     m_Flags = kept;
     m_Player.Clear();
@@ -77,8 +83,8 @@ HRESULT CBattleESO::Prepare() {
     DWORD job = 0;
     const HRESULT hr = m_Player.Prepare(true, &job);
     if (FAILED(hr)) return ReportError(SRC_LOC, hr);
-    m_HasJob = job != 0;
-    if (m_HasJob) {
+    m_JobId = job;
+    if (m_JobId) {
         m_Flags |= BESO_PREPARING;
     } else {
         m_Flags |= BESO_PREPARED;  // nothing to load: no job to wait for
@@ -88,8 +94,8 @@ HRESULT CBattleESO::Prepare() {
 
 bool CBattleESO::PollPrepared(HRESULT* error) {
     if (error) *error = S_OK;
-    if (!m_HasJob && (m_Flags & BESO_PREPARED)) return true;
-    if (!(m_Flags & BESO_LOADED) || !m_HasJob) return false;
+    if (!m_JobId && (m_Flags & BESO_PREPARED)) return true;
+    if (!(m_Flags & BESO_LOADED) || !m_JobId) return false;
     const HRESULT hr = m_Player.CheckTextureJob();
     if (FAILED(hr)) {
         if (error) *error = hr;
@@ -97,7 +103,7 @@ bool CBattleESO::PollPrepared(HRESULT* error) {
     }
     if (hr == 1) return false;
     m_Flags = (m_Flags & ~BESO_PREPARING) | BESO_PREPARED;
-    m_HasJob = false;
+    m_JobId = 0;
     return true;
 }
 

@@ -24,7 +24,7 @@ constexpr DWORD BESO_MIRROR_FLIP = 0x10;  // mirror XOR flip of the request
 constexpr DWORD BESO_MIRROR = 0x20;
 constexpr DWORD BESO_LOOP = 0x100;
 constexpr DWORD BESO_DRAW_MIRRORED = 0x200;
-constexpr DWORD BESO_MARK_ANCHOR = 0x1000;
+constexpr DWORD BESO_MARK_ANCHOR = 0x1000;  // the mode's anchor marking, carried to its animations
 constexpr DWORD BESO_NO_CAMERA = 0x2000;
 // Event bits, cleared before every step and raised from the player after it.
 constexpr DWORD BESO_EVENT_END_MARKER = 0x10000;  // a hit
@@ -68,9 +68,9 @@ public:
     // success. Null names: E_INVALIDARG; a failed load: E_FAIL.
     HRESULT Load(DWORD ownerTag, const WCHAR* file, const WCHAR* component, INT variant, const WCHAR* extra1,
                  const WCHAR* extra2);
-    // Flags and player cleared; with releaseTextures the player's textures go and 0x2/0x4 are
-    // cleared, otherwise they keep their values. The player is ready again on the battle archive,
-    // at the origin, variant 0, root alpha 1.
+    // Flags and player cleared; with releaseTextures the player's textures go (after a running
+    // texture job has ended) and 0x2/0x4 are cleared, otherwise they keep their values. The
+    // player is ready again on the battle archive, at the origin, variant 0, root alpha 1.
     void Reset(bool releaseTextures);
     // Starts the texture job (0x2); a part with nothing to load is prepared at once (0x4).
     HRESULT Prepare();
@@ -100,6 +100,7 @@ public:
     DWORD GetMarkerCount() const;
     // n below the marker count (z 0); else E_INVALIDARG.
     HRESULT GetMarkerPosition(INT n, D3DXVECTOR3* position) const;
+    // False, false and 0 with 0x2000 (no camera).
     bool HasCameraPresets() const;
     bool HasMarkedPart() const;
     INT GetMarkedPartX() const;
@@ -126,7 +127,7 @@ private:
     DWORD m_OwnerTag = 0;
     WCHAR m_File[BESO_NAME_CHARS] = {};
     WCHAR m_Component[BESO_NAME_CHARS] = {};
-    bool m_HasJob = false;
+    DWORD m_JobId = 0;  // the texture job, 0 none
     CTestESOPlay m_Player;
     INT m_Variant = 0;
     D3DXVECTOR3 m_MarkerPosition{0, 0, 0};

@@ -1,6 +1,7 @@
 // The script compiler: compiles a scenario script's text form into compiled command data.
-//   teva [--theater] [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin
+//   teva [--theater | --battle] [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin
 //     --theater: a theater script, compiled against the theater's own command table.
+//     --battle: a battle script ("bscp.arc"), compiled against the battle's command table.
 //     LIST: the scenario variables, one "id name" a line (as varfile reads it); scripts name
 //     variables by these names. OUT's file name without extension is the script's name; the
 //     line map goes beside OUT, with the extension ".map".
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     if (arg < argc && std::strcmp(argv[arg], "--theater") == 0) {
         commands = Tools::ETevaCommands::Theater;
         ++arg;
+    } else if (arg < argc && std::strcmp(argv[arg], "--battle") == 0) {
+        commands = Tools::ETevaCommands::Battle;
+        ++arg;
     }
     for (; arg + 1 < argc; arg += 2) {
         if (std::strcmp(argv[arg], "--vars") == 0) {
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     }
     if (argc - arg != 2) {
         std::fprintf(stderr,
-                     "usage: teva [--theater] [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin\n"
+                     "usage: teva [--theater | --battle] [--vars LIST.txt] [--fit LINESxCOLUMNS] SOURCE.teva OUT.bin\n"
                      "       teva --where MAP OFFSET\n");
         return 2;
     }

@@ -66,6 +66,30 @@ CScenarioFile::CEntryList::iterator CScenarioFile::InrFind(const WCHAR* name) {
     return m_entries.end();
 }
 
+HRESULT LoadCommandDataEntry(const WCHAR* archiveName, const WCHAR* entryName, CCdReader3Factor* reader,
+                             BYTE* digest, bool quiet) {
+    if (!archiveName || !entryName || !reader) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    CArchiveReader file;
+    HRESULT hr = OpenDataEntry(&file, archiveName, entryName);
+    if (FAILED(hr)) return quiet ? S_FALSE : LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
+    DWORD size = 0;
+    HANDLE duplicate = INVALID_HANDLE_VALUE;
+    hr = file.GetSize32(&size);
+    if (SUCCEEDED(hr)) hr = file.DuplicateHandle(&duplicate);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
+    hr = reader->Read(duplicate, size);  // closes the duplicate
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
+    if (digest) {
+        hr = file.CalcMD5(digest);
+        if (FAILED(hr)) {
+            reader->Release();
+            return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
+        }
+    }
+    file.Close();
+    return S_OK;
+}
+
 HRESULT CScenarioFile::LoadFile(const WCHAR* name, SScenarioFileEntry* entry) {
     if (!entry || !IsValidScenarioName(name))
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : scenario name \"%s\"", name ? name : u"");
@@ -76,22 +100,8 @@ HRESULT CScenarioFile::LoadFile(const WCHAR* name, SScenarioFileEntry* entry) {
     WCHAR entryName[kEntryNameChars];
     HRESULT hr = FormatString(entryName, kEntryNameChars, u"%s.bin", name);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
-    CArchiveReader file;
-    hr = OpenDataEntry(&file, SCENARIO_ARCHIVE_NAME, entryName);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
-    DWORD size = 0;
-    HANDLE duplicate = INVALID_HANDLE_VALUE;
-    hr = file.GetSize32(&size);
-    if (SUCCEEDED(hr)) hr = file.DuplicateHandle(&duplicate);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
-    hr = entry->reader.Read(duplicate, size);  // closes the duplicate
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
-    hr = file.CalcMD5(entry->digest);
-    if (FAILED(hr)) {
-        entry->reader.Release();
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s", entryName);
-    }
-    file.Close();
+    hr = LoadCommandDataEntry(SCENARIO_ARCHIVE_NAME, entryName, &entry->reader, entry->digest, false);
+    if (FAILED(hr)) return hr;
     std::memcpy(entry->name, name, (std::char_traits<WCHAR>::length(name) + 1) * sizeof(WCHAR));
     return S_OK;
 }

@@ -16,6 +16,12 @@ constexpr const WCHAR* SCENARIO_ARCHIVE_NAME = u"qav.arc";
 // free of '\', '/', ':', ".." and control characters (names come from saves and scripts).
 bool IsValidScenarioName(const WCHAR* name);
 
+// Loads an entry of an archive (a loose file of the data folder first) whole into the reader and,
+// when asked, its MD5 digest. An entry that cannot be opened answers S_FALSE, unlogged, when
+// quiet and its error, logged, otherwise; every other failure is logged and returned.
+HRESULT LoadCommandDataEntry(const WCHAR* archiveName, const WCHAR* entryName, CCdReader3Factor* reader,
+                             BYTE* digest, bool quiet);
+
 struct SScenarioFileEntry {
     CCdReader3Factor reader;
     WCHAR name[SCENARIO_NAME_MAX + 1] = {};  // empty while the file is not loaded

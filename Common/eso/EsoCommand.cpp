@@ -284,7 +284,10 @@ void CTestESOPlay::InrObjectSet(const SContext& c) {
                 object->m_MarkerNumber = k + 1;
             }
         }
-        if (options & (1u << 17)) m_MarkedObject = index;
+        if (options & (1u << 17)) {
+            m_MarkedObject = index;
+            m_PartOption[0] = true;
+        }
         if (options & (1u << 18)) m_PartOption[1] = true;
         if (options & (1u << 19)) m_PartOption[2] = true;
         if (options & (1u << 20)) m_FastForwardStop = true;

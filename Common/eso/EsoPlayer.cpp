@@ -642,6 +642,39 @@ HRESULT CTestESOPlay::SetPartExtraZ(float value, INT part) {
     return S_OK;
 }
 
+HRESULT CTestESOPlay::GetPartTextureSize(INT part, INT* width, INT* height) const {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    const CTest3DObject* object = EsoGetObject(GetLayerObject(part));
+    if (!object) return LogHr(kNoPartObject, SRC_LOC, LOG_ERROR, u"eso : part %d has no object", part);
+    if (const CTestTexture* texture = EsoGetTexture(object->m_TextureIndex)) {
+        if (width) *width = static_cast<INT>(texture->m_Size[0]);
+        if (height) *height = static_cast<INT>(texture->m_Size[1]);
+    }
+    return S_OK;
+}
+
+void CTestESOPlay::SetGroundPosition(float x, float y, float z) {
+    if (CTest3DObject* ground = EsoGetObject(m_Ground)) ground->m_Matrix.SetPosition(x, y, z);
+}
+
+void CTestESOPlay::HideGroundObject() {
+    if (CTest3DObject* ground = EsoGetObject(m_Ground)) ground->m_HideSubtree = true;
+}
+
+void CTestESOPlay::SetBaseRotationY(float angle) {
+    CTest3DObject* base = EsoGetObject(m_Base);
+    if (!base) return;
+    const D3DXVECTOR3 r = base->m_Matrix.GetRelativeRotation();
+    base->m_Matrix.SetRotation(r.x, angle, r.z);
+}
+
+float CTestESOPlay::GetMarkedPartX() const {
+    const CTest3DObject* marked = EsoGetObject(m_MarkedObject);
+    if (!marked) return 0;
+    return m_Mirrored ? -marked->m_Matrix.m_Position.x : marked->m_Matrix.m_Position.x;
+}
+
 void CTestESOPlay::SetAnchorPosition(float x, float y, float z) {
     CTest3DObject* anchor = EsoGetObject(m_Anchor);
     if (!anchor) return;

@@ -103,6 +103,11 @@ public:
     bool IsMarker2Reached() const { return m_Marker[1]; }
     bool IsMarker3Reached() const { return m_Marker[2]; }
     bool HasPartOption11() const { return m_PartOption11; }
+    bool HasPartOption17() const { return m_PartOption[0]; }
+    bool HasPartOption18() const { return m_PartOption[1]; }
+    bool HasPartOption19() const { return m_PartOption[2]; }
+    bool HasPartOption22() const { return m_PartOption[4]; }
+    bool HasPartOption23() const { return m_PartOption[5]; }
     bool IsEnded() const { return m_Ended; }
     bool IsLoaded() const { return m_Loaded; }
     INT GetFrame() const { return m_Frame; }
@@ -111,6 +116,12 @@ public:
     // k 0..2 (x negated when mirrored); another k logs "error" and gives 0, 0, 0.
     D3DXVECTOR3 GetMarkerPosition(INT k) const;
     INT GetPartObjectIndex(INT slot) const;
+    // The object last set up with option bit 17, kept until the objects are reset: whether there is
+    // one, and its x (negated when mirrored; 0 without one).
+    bool HasMarkedPart() const { return EsoGetObject(m_MarkedObject) != nullptr; }
+    float GetMarkedPartX() const;
+    // The anchor object (slot 0 of the part), null without one.
+    CTest3DObject* GetAnchorObject() const { return EsoGetObject(m_Anchor); }
     void GetCanvasSize(INT* width, INT* height) const;
     POINT GetRootScreenPos() const;
     // The pool index of the object of layer n of the part (-1: none).
@@ -147,6 +158,16 @@ public:
     // Values the transforms don't use, kept for the callers.
     HRESULT SetPartExtraY(float value, INT part);
     HRESULT SetPartExtraZ(float value, INT part);
+    // The picture size of the texture that layer `part`'s object shows (0 x 0 without a texture);
+    // without that object 0x80070103, logged.
+    HRESULT GetPartTextureSize(INT part, INT* width, INT* height) const;
+    // The ground object (the round shadows hang from it): its position, or no longer drawn with
+    // everything under it. Both act on the ground the first step takes, nothing before it.
+    void SetGroundPosition(float x, float y, float z);
+    void HideGroundObject();
+    // The part's base object turns about Y by the angle (degrees), its X and Z angles kept; nothing
+    // before the first step.
+    void SetBaseRotationY(float angle);
     // The anchor object (and its followers) at the position; nothing without an anchor.
     void SetAnchorPosition(float x, float y, float z);
     // The line marker (marker 3) was reached in the last step.

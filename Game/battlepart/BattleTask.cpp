@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Game/battlepart/battlecommon/BattleCommon.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
@@ -33,6 +34,7 @@ STaskResult InrBattleMove(CTaskInfo* task) {
     if (++work->m_LeastFrames < BATTLE_LEAST_FRAMES) return TASK_DONE;
     g_RunningBattle->SetEnd(BATTLE_END_VICTORY);
     g_RunningBattle->SetResult(BATTLE_RESULT_VICTORY);
+    if (g_RunningBattle->GetModeKind() == 1 && FAILED(RestoreTrainingParty())) return TASK_ERROR;
     const CCharData* enemy = g_RunningBattle->GetMember(1, 0);
     Log(SRC_LOC, LOG_REPORT, u"battle : victory over \"%s\"", enemy ? enemy->GetNameText() : u"");
     return EndBattleSubTask(task);

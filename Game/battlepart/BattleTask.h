@@ -12,6 +12,8 @@ constexpr DWORD BATTLE_MOVE_PRIORITY = 5000;
 constexpr DWORD BATTLE_DRAW_PRIORITY = 5010;
 constexpr DWORD BATTLE_LEAST_FRAMES = 3;
 
+class CBattleChar;
+
 // The battle's sub-task slots. Each is filled by the creator of its task, which takes the slot's
 // address as its owner slot, and cleared when that task ends. Slots 34, 37, 40 and 41 stay empty.
 constexpr DWORD BATTLE_SUBTASK_COUNT = 45;
@@ -80,6 +82,7 @@ public:
     LONG m_MenuValue = 2;
     CTween m_Tween;
     DWORD m_LeastFrames = 0;  // the least battle's own count
+    CBattleChar* m_pCurrentChar = nullptr;  // the character whose script runs, for that run
 };
 
 class CWork_BattleDrawRunking : public ITaskWork {

@@ -19,25 +19,25 @@ CBattleChar* CBattleFighters::Put(DWORD side, DWORD position, LONG row, const WC
     return fighter;
 }
 
-SCharSkill* CBattleFighters::Give(CBattleChar* fighter, const SFighterSkill& spec) {
+SCharSkill* CBattleFighters::Give(CBattleChar* fighter, const SFighterSkill& desc) {
     if (!fighter) return nullptr;
     SSkillData record{};
     const std::u16string name = u"試" + std::u16string(1, WCHAR(u'A' + m_skills++));
     name.copy(record.name, DATA_TEXT_UNITS - 1);
-    record.category = spec.category;
-    record.attack = spec.power;
-    for (size_t i = 0; i < 3; ++i) record.defence[i] = spec.guard[i];
-    record.targetKind = spec.targetKind;
-    record.targetFlags = spec.targetFlags;
-    for (size_t i = 0; i < 2; ++i) record.effects[i] = spec.effects[i];
-    record.gaugeCost = spec.gaugeCost;
-    record.value14b = spec.chainBonus;
+    record.category = desc.category;
+    record.attack = desc.power;
+    for (size_t i = 0; i < 3; ++i) record.defence[i] = desc.guard[i];
+    record.targetKind = desc.targetKind;
+    record.targetFlags = desc.targetFlags;
+    for (size_t i = 0; i < 2; ++i) record.effects[i] = desc.effects[i];
+    record.gaugeCost = desc.gaugeCost;
+    record.value14b = desc.chainBonus;
     record.maxUses = 3;
     if (FAILED(fighter->AddSkillFromRecord(&record, false, nullptr))) return nullptr;
     SCharSkill* skill = fighter->FindOwnedSkill(record.name);
     if (!skill) return nullptr;
     skill->current = skill->base = record;
-    skill->flags |= spec.ownedFlags;
+    skill->flags |= desc.ownedFlags;
     return skill;
 }
 

@@ -32,9 +32,9 @@ public:
     // The preset set up in the slot through the control (control value 0 on side 0, 1 on side
     // 1), then moved to the row; null, with a failed test, when it can't be.
     CBattleChar* Put(DWORD side, DWORD position, LONG row, const WCHAR* preset = u"灯_序章");
-    // A skill of the spec that the fighter owns, named apart from its others, with the record
+    // A skill as described that the fighter owns, named apart from its others, with the record
     // as given (not scaled by the fighter's stats); null on failure.
-    SCharSkill* Give(CBattleChar* fighter, const SFighterSkill& spec);
+    SCharSkill* Give(CBattleChar* fighter, const SFighterSkill& desc);
 
     CBattleCharCast cast;
     CBattleCtrl& ctrl = g_BattleCtrl;

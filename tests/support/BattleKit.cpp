@@ -7,6 +7,7 @@
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "tests/support/EventWait.h"
+#include "Common/SaveControl/LocalSave.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/ToolRun.h"
@@ -32,12 +33,17 @@ CBattleSampleWorld::~CBattleSampleWorld() {
 
 CBattleCharCast::CBattleCharCast() {
     world.UseSampleArchive();
-    for (const char* archive : {"ai.arc", "btg.arc"})
+    for (const char* archive : {"ai.arc", "btg.arc", "bscp.arc", "besp.arc", "besg.arc"})
         std::filesystem::copy_file(BinDir() / "data" / archive, world.File(archive));
     EXPECT_EQ(world.Boot(), S_OK);
+    EXPECT_EQ(locals.Init(VAR_MAX_LOCALS, nullptr), S_OK);
+    g_CurrentLocalVariables = &locals;
 }
 
-CBattleCharCast::~CBattleCharCast() { ResetExitErrorReport(); }
+CBattleCharCast::~CBattleCharCast() {
+    if (g_CurrentLocalVariables == &locals) g_CurrentLocalVariables = nullptr;
+    ResetExitErrorReport();
+}
 
 CCharData* CBattleCharCast::Preset(const WCHAR* preset) {
     CCharData* c = nullptr;

@@ -4,6 +4,8 @@
 // sample's fighters, set up from their presets as the battle sets them up.
 #pragma once
 
+#include "Common/ScenarioControl/ScenarioVariable.h"
+#include "Common/ScenarioControl/ScenarioVariableDefs.h"
 #include "Common/TaskSystem/TaskInfo.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "tests/support/GameDataKit.h"
@@ -26,7 +28,9 @@ public:
 };
 
 // The sample's game data booted from the build tree's archives, with its battle archives beside
-// it (an image world over the cast's folder, made after it, gives the fighters' textures a device). The party's presets are 灯_序章, 蓮_序章 and 朔_序章 (no AI, control 0), the enemies'
+// it (an image or eso world over the cast's folder, made after it, gives the fighters' textures
+// and animations a device)
+// and a local variable set made the current one for the fighters' scripts. The party's presets are 灯_序章, 蓮_序章 and 朔_序章 (no AI, control 0), the enemies'
 // 影狼_戦闘 and 霧の番人_戦闘 (AI "Wolf" and "Warden", control 1). The exit error report is reset
 // when the cast ends, since a refused set-up reports as fatal.
 class CBattleCharCast {
@@ -42,6 +46,7 @@ public:
     HRESULT Setup(CBattleChar* fighter, const WCHAR* preset, LONG side = 0, LONG row = 0);
 
     CGameDataWorld world;
+    CScenarioVariable locals;
     CTaskInfo task;  // the set-up's task
 };
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "Common/cdreader/BattleCommandTable.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Common/cdreader/TheaterCommandTable.h"
 #include "Lib/user/LineBreakRule.h"
@@ -52,7 +53,10 @@ bool IsDigit(char c) {
 class CCompiler {
 public:
     CCompiler(const std::string& fileName, const std::vector<SVarInput>& variables, ETevaCommands commands)
-        : m_fileName(fileName), m_theater(commands == ETevaCommands::Theater) {
+        : m_fileName(fileName),
+          m_theater(commands == ETevaCommands::Theater),
+          m_battle(commands == ETevaCommands::Battle),
+          m_scenario(commands == ETevaCommands::Scenario) {
         for (const SVarInput& v : variables)
             m_variables[Platform::Utf16ToUtf8(v.name)] = v.id;
     }
@@ -95,6 +99,13 @@ private:
         size_t line, column;
         std::optional<size_t> arguments;  // a call's argument count
     };
+
+    // The row of an id in the table this source is written against.
+    const SScriptCommandInfo* FindCommand(WORD id) const {
+        if (m_theater) return FindTheaterCommand(id);
+        if (m_battle) return FindBattleCommand(id);
+        return FindScriptCommand(id);
+    }
 
     [[noreturn]] void Error(const std::string& message) const {
         throw SCompileError{m_lineNumber, Column(), message};
@@ -361,8 +372,7 @@ private:
         if (Accept('#')) {
             const DWORD id = Integer();
             if (id > 0xFFFF) throw SCompileError{m_lineNumber, column, "command number above 65535"};
-            const SScriptCommandInfo* info = m_theater ? FindTheaterCommand(static_cast<WORD>(id))
-                                                       : FindScriptCommand(static_cast<WORD>(id));
+            const SScriptCommandInfo* info = FindCommand(static_cast<WORD>(id));
             Emit(static_cast<WORD>(id), info, ParameterList(), column);
             return;
         }
@@ -371,6 +381,13 @@ private:
         if (m_theater) {
             const SScriptCommandInfo* info = FindTheaterCommand(word);
             if (!info) throw SCompileError{m_lineNumber, column, "unknown theater command \"" + word + "\""};
+            return Emit(info->id, info, ParameterList(), column);
+        }
+        // A battle script has the texts, but neither functions nor their calls.
+        if (m_battle) {
+            if (word == "Text" || word == "Text43") return TextSugar(word == "Text" ? BCMD_TEXT : BCMD_TEXT43, column);
+            const SScriptCommandInfo* info = FindBattleCommand(word);
+            if (!info) throw SCompileError{m_lineNumber, column, "unknown battle command \"" + word + "\""};
             return Emit(info->id, info, ParameterList(), column);
         }
         if (word == "function") return Function(column);
@@ -544,7 +561,7 @@ private:
         const DWORD word = lines | static_cast<DWORD>(rubies.size()) << 16;
         for (SParam& r : rubies)
             params.push_back(std::move(r));
-        Emit(id, FindScriptCommand(id), params, column, word);
+        Emit(id, FindCommand(id), params, column, word);
         if (!message.empty()) m_messages.push_back({m_lineNumber, column, message});
     }
 
@@ -579,10 +596,13 @@ private:
             count = n - info->countBias;
         }
         // A choice's word is its answer count.
-        if (!m_theater && id == SCMD_CHOICE) word = static_cast<DWORD>(n);
-        if (!m_theater && id == SCMD_CHOICE_EX) word = static_cast<DWORD>(n / 2);
+        if (m_scenario && id == SCMD_CHOICE) word = static_cast<DWORD>(n);
+        if (m_scenario && id == SCMD_CHOICE_EX) word = static_cast<DWORD>(n / 2);
+        // A battle jump that leaves out its file says so in the word's high half.
+        if (m_battle && info && IsBattleJumpCommand(id) && n == info->minParams)
+            word = BattleJumpWord(static_cast<WORD>(info->word), BATTLE_JUMP_NO_FILE);
         // MessageFormat's word types its arguments: bit i set, argument i is a number.
-        if (!m_theater && id == SCMD_MESSAGE_FORMAT) {
+        if (m_scenario && id == SCMD_MESSAGE_FORMAT) {
             word = 0;
             for (size_t i = 2; i < n && i - 2 < 32; ++i)
                 if (params[i].kind != CD_PARAM_STRING) word |= 1u << (i - 2);
@@ -593,7 +613,7 @@ private:
                 throw SCompileError{m_lineNumber, params[0].column,
                                     std::string(info->name) + " takes an integer for its command word"};
             word = params[0].longOperand;
-            return EmitRecord(id, 0, word, {}, column);
+            return EmitRecord(id, n - 1, word, std::vector<SParam>(params.begin() + 1, params.end()), column);
         }
         EmitRecord(id, count, word, params, column);
     }
@@ -602,7 +622,7 @@ private:
         if (count > 0xFFFF) throw SCompileError{m_lineNumber, column, "more than 65535 parameters"};
         const DWORD at = m_image.AddRecord(id, static_cast<WORD>(count), word);
         m_lines.push_back({at, m_lineNumber});
-        if (!m_theater && id == SCMD_NOTE && params.size() == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
+        if (m_scenario && id == SCMD_NOTE && params.size() == 2 && params[1].kind == CD_PARAM_STRING && !params[1].label &&
             !params[1].returnPoint)
             m_messages.push_back({m_lineNumber, params[1].column, params[1].text});
         for (SPendingName& pending : m_pending)
@@ -668,6 +688,8 @@ private:
 
     std::string m_fileName;
     bool m_theater = false;
+    bool m_battle = false;
+    bool m_scenario = true;
     std::map<std::string, DWORD> m_variables;
     STevaImage m_image;
     std::string m_line;

@@ -76,9 +76,11 @@ struct STevaFit {
 // Compiles the text: UTF-8 when it is valid (with or without a BOM), else cp932. False with
 // "file:line:column: message (read as ...)" in the error, naming the encoding taken. A source
 // without commands is an error. `lines` gets each command's line, `messages` the Notes' texts.
-// Which command table a source is written against: the scenario's, or the theater's own
-// (TheaterCommandTable.h: its commands and "#N" only, no functions or texts).
-enum class ETevaCommands { Scenario, Theater };
+// Which command table a source is written against: the scenario's, the theater's own
+// (TheaterCommandTable.h: its commands and "#N" only, no functions or texts) or the battle's
+// (BattleCommandTable.h: its commands, "#N" and texts, no functions; a jump that leaves out its
+// file stays in this file, and Balloon takes its voice number first, as Voice does).
+enum class ETevaCommands { Scenario, Theater, Battle };
 
 bool CompileTeva(const std::string& fileName, const std::string& text,
                  const std::vector<SVarInput>& variables, STevaImage* out, std::string* error = nullptr,

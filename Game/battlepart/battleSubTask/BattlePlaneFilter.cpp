@@ -132,7 +132,6 @@ HRESULT InrWipe(CTaskInfo* task, INT durationMs, INT clearFlag, INT direction) {
 }  // namespace
 
 HRESULT CreateBattlePlaneFilter(CTaskInfo* parent, CTaskInfo** slot, DWORD movePriority, DWORD drawPriority) {
-    if (!parent || !slot) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"引数が不正 ");
     const SBattleSubTaskDesc desc{.what = u"battle plane filter",
                                   .parent = parent,
                                   .slot = slot,
@@ -141,6 +140,7 @@ HRESULT CreateBattlePlaneFilter(CTaskInfo* parent, CTaskInfo** slot, DWORD moveP
                                   .move = TaskDoneFunc,
                                   .draw = TaskDoneFunc,
                                   .shown = true,
+                                  .invalidText = u"引数が不正 ",
                                   .notMade = E_OUTOFMEMORY,
                                   .notMadeText = u"タスクのメモリ確保に失敗"};
     return CreateBattleSubTask<CWork_BattlePlaneFilter>(SRC_LOC, desc);

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "Common/SaveControl/LocalSave.h"
+#include "Common/vgs/VGSElements.h"
+#include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 
 namespace {
 
@@ -17,6 +21,32 @@ struct SPreferenceName {
 };
 constexpr SPreferenceName kPreferenceNames[] = {
     {u"CH002a", 0}, {u"CH002b", 0}, {u"CH008", 1}, {u"CH018a", 2}, {u"CH018b", 2},
+};
+
+constexpr DWORD kScriptSplit = 0x8000;
+
+// The animation labels of a fighter's script, the mode each fills and whether its nodes leave
+// the camera alone.
+struct SAnimationLabel {
+    const WCHAR* label;
+    LONG mode;
+    bool noCamera;
+};
+constexpr SAnimationLabel kAnimationLabels[] = {
+    {u"InESO", BATTLE_MODE_IN, true},
+    {u"InESO02", BATTLE_MODE_IN2, true},
+    {u"OutESO", BATTLE_MODE_OUT, true},
+    {u"OutESO02", BATTLE_MODE_OUT2, true},
+    {u"WaitESO", BATTLE_MODE_WAIT, true},
+    {u"DefenceSkillESO", BATTLE_MODE_DEFENCE_SKILL, true},
+    {u"DamageESO", BATTLE_MODE_DAMAGE, true},
+    {u"DeadESO", BATTLE_MODE_DEAD, false},
+    {u"ESCFrontESO", BATTLE_MODE_ESCAPE_FRONT, true},
+    {u"ESCBackESO", BATTLE_MODE_ESCAPE_BACK, true},
+    {u"CutinESO", BATTLE_MODE_CUTIN, true},
+    {u"OffensiveESO", BATTLE_MODE_OFFENSIVE, true},
+    {u"DefensiveESO", BATTLE_MODE_DEFENSIVE, true},
+    {u"WinESO", BATTLE_MODE_WIN, true},
 };
 
 // Decision kinds that aim at a row, and the row.
@@ -49,10 +79,21 @@ void CBattleChar::Clear() {
     m_Flags = 0;
     SetTarget(nullptr);
     m_pSelectedSkill = m_pShownSkill = m_pQueuedSkill = nullptr;
+    m_Script.Release();
     m_Control = 0;
     m_AI.Clear();
     std::fill(std::begin(m_Preferences), std::end(m_Preferences), SHORT{0});
     m_DisplayWord = 0;
+    m_ppTaskSlot = nullptr;
+    m_TaskMovePriority = m_TaskDrawPriority = 0;
+    m_InFront = false;
+    m_ScreenX = m_ScreenY = 0;
+    m_LinkIndex = -1;
+    std::fill(std::begin(m_pAttached), std::end(m_pAttached), nullptr);
+    m_PlayMode = m_SecondPlayMode = m_EditMode = BATTLE_CHAR_NO_MODE;
+    for (CBattleESOCash& mode : m_Modes)
+        mode.Reset();
+    m_MarkedPartX = m_PreviousMarkedPartX = 0;
     for (CVGSQWTexture& texture : m_Textures)
         texture.Release();
     m_Shake = {};
@@ -64,8 +105,9 @@ void CBattleChar::Clear() {
 HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* source) {
     if (!task || !source || side < 0 || side >= 2 || row < 0 || row > 3)
         return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    Clear();
-    HRESULT hr = CopyFrom(source);
+    HRESULT hr = InitScript();
+    if (FAILED(hr)) return hr;
+    hr = CopyFrom(source);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     // The copy brings the source's own side and row; the battle's win.
     SetSide(side);
@@ -73,6 +115,20 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
     hr = UpdateStats(true);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     ApplySkillBonuses();
+    for (CBattleESOCash& mode : m_Modes)
+        mode.SetSide(side);
+
+    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
+    hr = m_Script.LoadAndStart(scriptName);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Failed BtlScript Load. [%s]", scriptName);
+    CWork_Battle work;
+    for (const SAnimationLabel& entry : kAnimationLabels) {
+        SetEditMode(entry.mode);
+        hr = RunScript(task, &work, entry.label);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+        m_Modes[entry.mode].SetNoCamera(entry.noCamera);
+    }
+    SetEditMode(BATTLE_CHAR_NO_MODE);
 
     m_Flags |= BATTLE_CHAR_SET_UP;
     m_Control = static_cast<SHORT>(source->GetPresetValueA());
@@ -83,6 +139,32 @@ HRESULT CBattleChar::Setup(CTaskInfo* task, LONG side, LONG row, CCharData* sour
         m_pShownSkill = shown ? shown : GetGridSkill(static_cast<DWORD>(row), 0);
     }
     return S_OK;
+}
+
+HRESULT CBattleChar::InitScript() {
+    Clear();
+    const HRESULT hr = m_Script.Init(&g_GlobalVariables, g_CurrentLocalVariables, kScriptSplit,
+                                     GetBattleScriptCommandTable(), BATTLE_SCRIPT_COMMAND_COUNT, nullptr);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Initialize Error");
+    return S_OK;
+}
+
+HRESULT CBattleChar::RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
+    if (!task || !context) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
+    context->m_pCurrentChar = this;
+    if (label && FAILED(m_Script.Goto(label, nullptr, true))) {
+        context->m_pCurrentChar = nullptr;
+        BattleReportError(SRC_LOC, 1, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, scriptName);
+        return S_OK;
+    }
+    const HRESULT hr = m_Script.Run(task, context);
+    if (FAILED(hr)) {
+        // The context keeps this character, as the failed run left it.
+        return BattleReportError(SRC_LOC, 0, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"", scriptName);
+    }
+    context->m_pCurrentChar = nullptr;
+    return hr;
 }
 
 HRESULT CBattleChar::LoadAI(CCharData* source) {
@@ -259,6 +341,290 @@ DWORD CBattleChar::CollectRowSkills(DWORD flag, SCharSkill* out[GRID_COLUMNS]) c
     return count;
 }
 
+HRESULT CBattleChar::InrSetMode(LONG* selector, LONG mode, bool start) {
+    if (CBattleESOCash* before = InrSelected(*selector)) before->StopAndRewind();
+    if (mode < 0 || mode >= BATTLE_CHAR_MODES) {
+        *selector = BATTLE_CHAR_NO_MODE;
+        return S_OK;
+    }
+    *selector = mode;
+    if (selector == &m_PlayMode) m_MarkedPartX = m_PreviousMarkedPartX = 0;
+    if (start) {
+        CBattleESOCash& m = m_Modes[mode];
+        if (!m.IsHoldNode()) m.RestartSegment();
+        m.Rewind(true);
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetPlayMode(LONG mode, bool start) { return InrSetMode(&m_PlayMode, mode, start); }
+
+HRESULT CBattleChar::SetSecondPlayMode(LONG mode, bool start) { return InrSetMode(&m_SecondPlayMode, mode, start); }
+
+void CBattleChar::SetEditMode(LONG mode) {
+    m_EditMode = mode >= 0 && mode < BATTLE_CHAR_MODES ? mode : BATTLE_CHAR_NO_MODE;
+}
+
+HRESULT CBattleChar::QueueMotion(SBattleEsoRequest* request, SBattleEsoRequest* second) {
+    CBattleESOCash* mode = InrSelected(m_EditMode);
+    if (!mode) return 1;
+    if (!request) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    request->ownerTag = static_cast<DWORD>(m_EditMode) + static_cast<DWORD>(GetId()) * 65536u;
+    const HRESULT hr = mode->AddNode(request, second);
+    if (FAILED(hr)) return Report(SRC_LOC, hr);
+    if (m_Flags & BATTLE_CHAR_ANCHOR_MARKING) mode->SetAnchorMarking();
+    return S_OK;
+}
+
+void CBattleChar::SetAnchorMarkingAll() {
+    m_Flags |= BATTLE_CHAR_ANCHOR_MARKING;
+    for (CBattleESOCash& mode : m_Modes)
+        mode.SetAnchorMarking();
+}
+
+HRESULT CBattleChar::PrepareModes(bool all) {
+    if (!all) {
+        CBattleESOCash* mode = InrSelected(m_EditMode);
+        if (!mode) return 1;
+        const HRESULT hr = mode->PrepareAhead();
+        return FAILED(hr) ? Report(SRC_LOC, hr) : S_OK;
+    }
+    for (CBattleESOCash& mode : m_Modes) {
+        const HRESULT hr = mode.PrepareAhead();
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::AreModesReady(HRESULT* error, LONG mode) {
+    if (!error || (mode != BATTLE_CHAR_ALL_MODES && (mode < 0 || mode >= BATTLE_CHAR_MODES)))
+        return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    *error = S_OK;
+    const LONG first = mode == BATTLE_CHAR_ALL_MODES ? 0 : mode;
+    const LONG last = mode == BATTLE_CHAR_ALL_MODES ? BATTLE_CHAR_MODES - 1 : mode;
+    bool ready = true;
+    for (LONG m = first; m <= last; ++m) {
+        HRESULT failure = S_OK;
+        const bool modeReady = m_Modes[m].IsReady(&failure);
+        if (FAILED(failure)) {
+            *error = failure;
+            Report(SRC_LOC, failure);
+            return 0;
+        }
+        ready = ready && modeReady;
+    }
+    return ready ? 1 : 0;
+}
+
+HRESULT CBattleChar::UpdatePlaying(INT elapsedMs) {
+    if (CBattleESOCash* playing = InrSelected(m_PlayMode)) {
+        INT advanced = 0;
+        HRESULT hr = playing->Update(elapsedMs, &advanced, nullptr);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+        if (advanced) {
+            hr = InrFollowHost();
+            if (FAILED(hr)) return hr;
+        }
+        if (CBattleESO* current = InrPlayingMain(); current && current->HasMarkedPart()) {
+            m_PreviousMarkedPartX = m_MarkedPartX;
+            m_MarkedPartX = current->GetMarkedPartX();
+        }
+    }
+    if (CBattleESOCash* second = InrSelected(m_SecondPlayMode)) {
+        INT advanced = 0;
+        const HRESULT hr = second->Update(elapsedMs, &advanced, nullptr);
+        if (FAILED(hr)) return Report(SRC_LOC, hr);
+    }
+    return S_OK;
+}
+
+// The playing animation moved on: each attached character hangs under the new animation's part
+// of its link index again and stands there, raised by its own mode's offset.
+HRESULT CBattleChar::InrFollowHost() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    for (CBattleChar* attached : m_pAttached) {
+        if (!attached) continue;
+        CBattleESOCash* linked = attached->InrLinkedMode(this);
+        if (linked) linked->Rewind(false);
+        playing->BringToFront();
+        HRESULT hr = attached->Attach(this, -1);
+        if (FAILED(hr)) return hr;
+        const LONG link = attached->m_LinkIndex;
+        if (link < 0) continue;
+        const D3DXVECTOR3& at = playing->GetPartPosition(link);
+        CBattleESOCash* own = attached->InrSelected(attached->m_PlayMode);
+        const INT lift = own ? own->GetYOffset() : 0;
+        hr = attached->SetPlayingPosition(static_cast<INT>(at.x), static_cast<INT>(at.y) + lift, static_cast<INT>(at.z),
+                                          nullptr);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::Attach(CBattleChar* other, LONG part) {
+    if (!other) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    if (part == -1) part = m_LinkIndex;
+    if (part == -1) return S_OK;
+    if (part < 0 || part >= static_cast<LONG>(BATTLE_CHAR_LINKS))
+        return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    other->m_pAttached[part] = this;
+    CBattleESOCash* host = other->InrSelected(other->m_PlayMode);
+    CBattleESOCash* mine = InrLinkedMode(other);
+    if (!host || !mine) return 1;
+    INT advanced = 0;
+    HRESULT hr = host->Update(0, &advanced, nullptr);
+    if (FAILED(hr)) return Report(SRC_LOC, hr);
+    hr = mine->AttachToPart(part, host->GetCurrentNode(), GetSide() == other->GetSide());
+    if (FAILED(hr)) return Report(SRC_LOC, hr);
+    m_LinkIndex = part;
+    return S_OK;
+}
+
+HRESULT CBattleChar::ReattachAll() {
+    m_MarkedPartX = m_PreviousMarkedPartX = 0;
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (playing) playing->SkipHold();
+    for (CBattleChar* attached : m_pAttached) {
+        if (!attached) continue;
+        if (CBattleESOCash* linked = attached->InrLinkedMode(this)) linked->Rewind(false);
+        if (playing) playing->BringToFront();
+        const HRESULT hr = attached->Attach(this, -1);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetPlayingPosition(INT x, INT y, INT z, const CVGSCamera* camera) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    playing->SetPosition(x, y, z);
+    return camera ? ProjectPlayingPosition(camera) : S_OK;
+}
+
+HRESULT CBattleChar::ProjectPlayingPosition(const CVGSCamera* camera) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    if (!camera) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    INT x = 0, y = 0, z = 0;
+    playing->GetPosition(&x, &y, &z);
+    POINT screen{};
+    bool inFront = false;
+    float distance = 0, depth = 0;
+    camera->WorldToScreen(&screen, &inFront, &distance, &depth, static_cast<float>(x), static_cast<float>(y),
+                          static_cast<float>(z), SIZE{800, 600}, nullptr);
+    m_ScreenX = screen.x;
+    m_ScreenY = screen.y;
+    m_InFront = inFront;
+    return S_OK;
+}
+
+HRESULT CBattleChar::StopPlaying() {
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) { m.StopAndRewind(); });
+}
+
+HRESULT CBattleChar::RewindPlayingSkipHold() {
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) {
+        m.Rewind(true);
+        m.SkipHold();
+    });
+}
+
+HRESULT CBattleChar::RewindPlaying(bool applyFirstFrame) {
+    return InrOnMode(m_PlayMode, [=](CBattleESOCash& m) { m.Rewind(applyFirstFrame); });
+}
+
+HRESULT CBattleChar::RewindSecondPlaying(bool applyFirstFrame) {
+    return InrOnMode(m_SecondPlayMode, [=](CBattleESOCash& m) { m.Rewind(applyFirstFrame); });
+}
+
+HRESULT CBattleChar::BringPlayingToFront(bool withSecond) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    if (withSecond)
+        if (CBattleESOCash* second = InrSelected(m_SecondPlayMode)) second->BringToFront();
+    playing->BringToFront();
+    return S_OK;
+}
+
+HRESULT CBattleChar::ResetMode(LONG mode) {
+    CBattleESOCash* m = GetMode(mode);
+    if (!m) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    const INT preload = m->GetPreloadCount();
+    const INT side = m->GetSide();
+    m->Reset();
+    m->SetPreloadCount(preload);
+    m->SetSide(side);
+    std::fill(std::begin(m_pAttached), std::end(m_pAttached), nullptr);
+    return S_OK;
+}
+
+HRESULT CBattleChar::SetEditPreloadCount(INT count) {
+    return InrOnMode(m_EditMode, [=](CBattleESOCash& m) { m.SetPreloadCount(count); });
+}
+
+HRESULT CBattleChar::SetEditVariant(INT variant) {
+    return InrOnMode(m_EditMode, [=](CBattleESOCash& m) { m.SetVariant(variant); });
+}
+
+HRESULT CBattleChar::CenterPlayingOnCanvas() {
+    return InrOnMode(m_PlayMode, [](CBattleESOCash& m) { m.CenterOnCanvas(); });
+}
+
+HRESULT CBattleChar::ShowAsBand(bool second) {
+    return InrOnMode(second ? m_SecondPlayMode : m_PlayMode, [](CBattleESOCash& m) { m.ShowAsBand(); });
+}
+
+CBattleESO* CBattleChar::InrPlayingMain() {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    return playing ? playing->GetCurrentMain() : nullptr;
+}
+
+DWORD CBattleChar::GetPlayingMarkerCount() {
+    CBattleESO* current = InrPlayingMain();
+    return current ? current->GetMarkerCount() : 0;
+}
+
+HRESULT CBattleChar::GetPlayingMarkerPosition(INT n, D3DXVECTOR3* position) {
+    CBattleESO* current = InrPlayingMain();
+    return current ? current->GetMarkerPosition(n, position) : 1;
+}
+
+POINT CBattleChar::GetPlayingScreenPosition() {
+    CBattleESO* current = InrPlayingMain();
+    return current ? current->GetScreenPosition() : POINT{0, 0};
+}
+
+DWORD CBattleChar::GetPlayingHitCount() {
+    CBattleESO* current = InrPlayingMain();
+    return current ? current->GetHitCount() : 0;
+}
+
+INT CBattleChar::GetPlayingHitCounts(INT* total) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) {
+        if (total) *total = 0;
+        return 0;
+    }
+    return playing->GetHitCounts(total);
+}
+
+HRESULT CBattleChar::GetPlayingCameraState(D3DXVECTOR3* eye, D3DXVECTOR3* target, float* roll) {
+    CBattleESOCash* playing = InrSelected(m_PlayMode);
+    if (!playing) return 1;
+    return playing->GetCameraState(eye, target, roll);
+}
+
+bool CBattleChar::HasPlayingMarkedPart() {
+    CBattleESO* current = InrPlayingMain();
+    return current && current->HasMarkedPart();
+}
+
+void CBattleChar::SetAnimationTaskSlot(CTaskInfo** slot, DWORD movePriority, DWORD drawPriority) {
+    m_ppTaskSlot = slot;
+    m_TaskMovePriority = movePriority;
+    m_TaskDrawPriority = drawPriority;
+}
+
 void CBattleChar::StartShake(INT durationMs) { m_Shake.Set(durationMs, durationMs, 0); }
 
 bool CBattleChar::TickShake(INT elapsedMs) {
@@ -271,7 +637,7 @@ bool CBattleChar::TickShake(INT elapsedMs) {
 bool CBattleChar::IsShakePulse() const { return m_Shake.remaining > 0 && m_Pulse.remaining <= 0; }
 
 void CBattleChar::TickBlink(INT elapsedMs) {
-    if (!(m_Flags & BATTLE_CHAR_HAS_TURN)) return;
+    if (!(m_Flags & BATTLE_CHAR_ACTING)) return;
     if (m_Blink.remaining <= 0) {
         const bool atTop = (m_Blink.value >> 16) >= kBlinkTop;
         m_Blink.Set(kBlinkMs, atTop ? kBlinkTop : 0, atTop ? 0 : kBlinkTop);

@@ -7,19 +7,22 @@
 #include "Common/vgs/VGSMotion.h"
 #include "Common/vgs/VGSTextureSet.h"
 #include "Game/battlepart/ai/ActionAI.h"
+#include "Game/battlepart/battlecommon/ESOCtrl.h"
+#include "Game/battlepart/battlescript/BattleScript.h"
 #include "Game/datachar/CharData.h"
 #include "Lib/app/MMLinker.h"
 
 class CTaskInfo;
+class CVGSCamera;
 
 // Battle flags.
 constexpr DWORD BATTLE_CHAR_SET_UP = 0x1;
 constexpr DWORD BATTLE_CHAR_AI_LOADED = 0x2;
-constexpr DWORD BATTLE_CHAR_HAS_TURN = 0x100;
+constexpr DWORD BATTLE_CHAR_ACTING = 0x100;  // has the turn
 constexpr DWORD BATTLE_CHAR_GAUGE_BY_SKILL = 0x200;  // the gauge became ready by a skill's time cost
 constexpr DWORD BATTLE_CHAR_CHAIN_FOLLOW = 0x400;
 constexpr DWORD BATTLE_CHAR_CHAIN_PENDING = 0x800;   // becomes a follow-up when the interrupted actor resumes
-constexpr DWORD BATTLE_CHAR_TARGET_MARK = 0x1000;
+constexpr DWORD BATTLE_CHAR_NO_TARGET = 0x1000;  // the target mark: out of the user's reach
 constexpr DWORD BATTLE_CHAR_INTERRUPTING = 0x2000;
 constexpr DWORD BATTLE_CHAR_INTERRUPTED = 0x4000;
 constexpr DWORD BATTLE_CHAR_ROW_STEP_SHOWN = 0x8000;
@@ -29,6 +32,30 @@ constexpr DWORD BATTLE_CHAR_ANCHOR_MARKING = 0x1000000;
 constexpr DWORD BATTLE_CHAR_PREFERENCE_GROUPS = 6;
 constexpr DWORD BATTLE_CHAR_TEXTURES = 2;
 constexpr DWORD BATTLE_CHAR_ROWS = 3;
+constexpr LONG BATTLE_CHAR_MODES = 16;
+constexpr LONG BATTLE_CHAR_NO_MODE = -1;
+constexpr LONG BATTLE_CHAR_ALL_MODES = -2;  // AreModesReady: every mode
+constexpr DWORD BATTLE_CHAR_LINKS = 3;      // parts 0..2 that carry attached characters
+
+// Animation modes filled at set-up (the others: 6 none, 15 the skill's motion).
+enum EBattleCharMode : LONG {
+    BATTLE_MODE_IN = 0,
+    BATTLE_MODE_IN2 = 1,
+    BATTLE_MODE_OUT = 2,
+    BATTLE_MODE_OUT2 = 3,
+    BATTLE_MODE_WAIT = 4,
+    BATTLE_MODE_DEFENCE_SKILL = 5,
+    BATTLE_MODE_DAMAGE = 7,
+    BATTLE_MODE_DEAD = 8,
+    BATTLE_MODE_ESCAPE_FRONT = 9,
+    BATTLE_MODE_ESCAPE_BACK = 10,
+    BATTLE_MODE_CUTIN = 11,
+    BATTLE_MODE_OFFENSIVE = 12,
+    BATTLE_MODE_DEFENSIVE = 13,
+    BATTLE_MODE_WIN = 14,
+    BATTLE_MODE_SKILL = 15,
+};
+
 // A skill's flag word: bit 0 moves the user's row; 2 and 4 are the row-skill flags.
 constexpr DWORD SKILL_ROW_MOVE = 0x1;
 // The target kind of a skill aimed at one character.
@@ -42,11 +69,21 @@ public:
     // ---- set-up
     // Everything of the battle back to its empty state, then the character data.
     void Clear();
+    // Clear, then the script over the scenario's global and current local variables with the
+    // battle command table ("Initialize Error" reported on failure).
+    HRESULT InitScript();
     // Side 0 or 1 and row 0..3 (else E_INVALIDARG, "Invalid Argument."); task and source are
     // required. Copies the source with its stats and skill bonuses, takes its control value
-    // (preset value A: 0 player) and AI; a player-controlled character shows the skill of its
-    // row in column 1, else column 0. Stops at the first failure, reported.
+    // (preset value A: 0 player) and AI; loads the battle script its definition names and runs
+    // each animation label of it into its mode (a missing label is skipped); a player-controlled
+    // character shows the skill of its row in column 1, else column 0. Stops at the first
+    // failure, reported.
     HRESULT Setup(CTaskInfo* task, LONG side, LONG row, CCharData* source);
+    // Runs the script (from the label, when given) with this character as the context's current
+    // one: 1 when it waits for the next frame, 0 when it ended or the label is missing ("Jump
+    // Scene Is Skip", reported without an error). Task and context are required.
+    HRESULT RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label);
+    CBattleScript* GetScript() { return &m_Script; }
     // The AI named by the source's definition: 1 when it names none, else loaded from "ai.arc"
     // and flag 0x2 set. No source E_INVALIDARG, no definition E_FAIL. Failures are reported.
     HRESULT LoadAI(CCharData* source);
@@ -112,6 +149,71 @@ public:
     // may be null); their count.
     DWORD CollectRowSkills(DWORD flag, SCharSkill* out[GRID_COLUMNS]) const;
 
+    // ---- animation modes
+    // Every operation below acts on the mode one selector names (playing, second playing or edit)
+    // and does nothing, answering 0 or 1, while that selector is unset.
+    CBattleESOCash* GetMode(LONG mode) { return mode >= 0 && mode < BATTLE_CHAR_MODES ? &m_Modes[mode] : nullptr; }
+    // The mode played so far stops and rewinds; a mode of 16 or more unsets the selector. With
+    // start the new mode restarts its segment (unless it stands on a hold node) and rewinds with
+    // its first frame applied.
+    HRESULT SetPlayMode(LONG mode, bool start);
+    HRESULT SetSecondPlayMode(LONG mode, bool start);
+    // The mode that QueueMotion fills; 16 or more unsets it.
+    void SetEditMode(LONG mode);
+    LONG GetPlayMode() const { return m_PlayMode; }
+    LONG GetSecondPlayMode() const { return m_SecondPlayMode; }
+    LONG GetEditMode() const { return m_EditMode; }
+    // Appends a node to the edit mode, the request tagged edit mode + character id x 65536.
+    HRESULT QueueMotion(SBattleEsoRequest* request, SBattleEsoRequest* second);
+    void SetAnchorMarkingAll();
+    // The texture jobs of all sixteen modes, or of the edit mode.
+    HRESULT PrepareModes(bool all);
+    // 1 when the mode (0..15, or BATTLE_CHAR_ALL_MODES) is ready, else 0 with a job's failure in
+    // *error (reported). No error pointer or another mode: E_INVALIDARG.
+    HRESULT AreModesReady(HRESULT* error, LONG mode);
+    // Steps the playing mode; when it moves to its next node the attached characters follow onto
+    // its parts. Then the marked part's x and the second playing mode.
+    HRESULT UpdatePlaying(INT elapsedMs);
+    // This character's playing mode (its second one when attached to itself) hangs under part
+    // `part` (-1: its own link index; none: nothing) of the other's playing animation.
+    HRESULT Attach(CBattleChar* other, LONG part);
+    HRESULT ReattachAll();
+    CBattleChar* GetAttached(DWORD part) const { return part < BATTLE_CHAR_LINKS ? m_pAttached[part] : nullptr; }
+    LONG GetLinkIndex() const { return m_LinkIndex; }
+    // Places the playing animation; with a camera its screen point is kept too.
+    HRESULT SetPlayingPosition(INT x, INT y, INT z, const CVGSCamera* camera);
+    HRESULT ProjectPlayingPosition(const CVGSCamera* camera);
+    POINT GetScreenPoint() const { return {m_ScreenX, m_ScreenY}; }
+    bool IsScreenPointInFront() const { return m_InFront; }
+    LONG GetMarkedPartX() const { return m_MarkedPartX; }
+    LONG GetPreviousMarkedPartX() const { return m_PreviousMarkedPartX; }
+
+    HRESULT StopPlaying();
+    HRESULT RewindPlayingSkipHold();
+    HRESULT RewindPlaying(bool applyFirstFrame);
+    HRESULT RewindSecondPlaying(bool applyFirstFrame);
+    // The second playing animation too when asked; the playing one ends up in front.
+    HRESULT BringPlayingToFront(bool withSecond);
+    // The mode empties, keeping its preload count and side; the attached characters are let go.
+    HRESULT ResetMode(LONG mode);
+    HRESULT SetEditPreloadCount(INT count);
+    HRESULT SetEditVariant(INT variant);
+    HRESULT CenterPlayingOnCanvas();
+    HRESULT ShowAsBand(bool second);
+    DWORD GetPlayingMarkerCount();
+    HRESULT GetPlayingMarkerPosition(INT n, D3DXVECTOR3* position);
+    POINT GetPlayingScreenPosition();
+    DWORD GetPlayingHitCount();
+    INT GetPlayingHitCounts(INT* total);
+    HRESULT GetPlayingCameraState(D3DXVECTOR3* eye, D3DXVECTOR3* target, float* roll);
+    bool HasPlayingMarkedPart();
+
+    // The character's animation task: its sub-task slot and priorities.
+    void SetAnimationTaskSlot(CTaskInfo** slot, DWORD movePriority, DWORD drawPriority);
+    CTaskInfo** GetAnimationTaskSlot() const { return m_ppTaskSlot; }
+    DWORD GetAnimationMovePriority() const { return m_TaskMovePriority; }
+    DWORD GetAnimationDrawPriority() const { return m_TaskDrawPriority; }
+
     // ---- timers
     // A shake of that many milliseconds, fading from that value to 0.
     void StartShake(INT durationMs);
@@ -125,6 +227,23 @@ public:
     INT GetBlinkValue() const { return m_Blink.value >> 16; }
 
 private:
+    HRESULT InrSetMode(LONG* selector, LONG mode, bool start);
+    CBattleESOCash* InrSelected(LONG selector) { return GetMode(selector); }
+    // The mode of this character that hangs under another's part: its second playing mode when
+    // that other is itself.
+    CBattleESOCash* InrLinkedMode(const CBattleChar* host) {
+        return InrSelected(host == this ? m_SecondPlayMode : m_PlayMode);
+    }
+    HRESULT InrFollowHost();
+    CBattleESO* InrPlayingMain();
+    // f on the mode the selector names; 1 while it is unset.
+    template <class F>
+    HRESULT InrOnMode(LONG selector, F f) {
+        CBattleESOCash* mode = InrSelected(selector);
+        if (!mode) return 1;
+        f(*mode);
+        return S_OK;
+    }
     HRESULT InrDecideTarget(const CActionAIDecisionFactor* situation, LONG kind, SCharSkill* skill);
 
     DWORD m_Flags = 0;
@@ -134,10 +253,25 @@ private:
     SCharSkill* m_pSelectedSkill = nullptr;
     SCharSkill* m_pShownSkill = nullptr;
     SCharSkill* m_pQueuedSkill = nullptr;
+    CBattleScript m_Script;
     SHORT m_Control = 0;
     CActionAI m_AI;
     SHORT m_Preferences[BATTLE_CHAR_PREFERENCE_GROUPS] = {};
     SHORT m_DisplayWord = 0;
+    CTaskInfo** m_ppTaskSlot = nullptr;
+    DWORD m_TaskMovePriority = 0;
+    DWORD m_TaskDrawPriority = 0;
+    bool m_InFront = false;
+    LONG m_ScreenX = 0;
+    LONG m_ScreenY = 0;
+    LONG m_LinkIndex = -1;
+    CBattleChar* m_pAttached[BATTLE_CHAR_LINKS] = {};
+    LONG m_PlayMode = BATTLE_CHAR_NO_MODE;
+    LONG m_SecondPlayMode = BATTLE_CHAR_NO_MODE;
+    LONG m_EditMode = BATTLE_CHAR_NO_MODE;
+    CBattleESOCash m_Modes[BATTLE_CHAR_MODES];
+    LONG m_MarkedPartX = 0;
+    LONG m_PreviousMarkedPartX = 0;
     CVGSQWTexture m_Textures[BATTLE_CHAR_TEXTURES];
     SFixedRamp m_Shake;
     SFixedRamp m_Pulse;

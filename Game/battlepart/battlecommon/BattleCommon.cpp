@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
@@ -15,6 +16,24 @@ HRESULT BattleReportErrorV(const SSrcLoc* location, DWORD level, HRESULT hr, con
     Platform::FormatTo(line, std::size(line), u"%s - %s", title ? title : u"", message);
     if (level == LOG_ERROR) ReportExitErrorHr(location, hr);
     return LogHr(hr, location, level, u"%s", line);
+}
+
+HRESULT RestoreTrainingParty() {
+    CBattleParam* param = GetRunningBattleParam();
+    if (!param) return S_OK;
+    for (DWORD position = 0; position < BATTLE_SIDE_SLOTS; ++position) {
+        CBattleChar* fighter = g_BattleCtrl.GetCharacter(0, position);
+        CCharData* member = param->GetMember(0, position);
+        if (!fighter || !member) continue;
+        SSkillGrid grid{};
+        const HRESULT hr = member->CopyGrid(&grid, &fighter->GetGrid());
+        if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
+        for (DWORD i = 0; i < GRID_CELLS; ++i)
+            member->SetEquippedSkill(static_cast<LONG>(i), grid.set[i]);
+        member->RecoverHpPercent(100);
+        member->ScaleSkillUses(100);
+    }
+    return S_OK;
 }
 
 bool IsBattleSkipInput(bool restrict) {

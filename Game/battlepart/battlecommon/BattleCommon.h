@@ -39,6 +39,11 @@ bool IsBattleSkipInput(bool restrict, const STaskFrameInput& input);
 constexpr DWORD BATTLE_FAST_FORWARD_FACTOR = 8;
 DWORD GetBattleStepMs();
 
+// After a training battle: each present side-0 fighter whose member the running battle's
+// parameters hold gives that member its skill grid back, and the member recovers all its HP and
+// skill uses. Nothing without a running battle; a failed copy is reported and stops.
+HRESULT RestoreTrainingParty();
+
 // A copy and a format bounded by the destination's size in bytes (half of it in characters),
 // always terminated when there is room for a character; longer text is cut. The characters
 // written, without the terminator.

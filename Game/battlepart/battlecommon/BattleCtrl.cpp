@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Common/eso/EsoPlayer.h"
+#include "Common/SaveControl/LocalSave.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 
 CBattleCtrl g_BattleCtrl;
 
@@ -11,6 +13,9 @@ namespace {
 
 constexpr SBattleAnchor kDefaultAnchors[BATTLE_ANCHORS] = {{400, 410}, {175, 380}, {625, 380}};
 constexpr float kLookOffsetY = 40.0f;
+constexpr const WCHAR* kDefaultCommonScript = u"BtlCom";
+// Battle script variables: globals below the split, locals from it.
+constexpr DWORD kScriptVariableSplit = 0x8000;
 // Definition flag of a member that does not count as a fighter.
 constexpr DWORD kDefineNonFighter = 0x2;
 // Owned-skill column flags and their share of the skill's time.
@@ -57,6 +62,7 @@ CBattleCtrl::CBattleCtrl() { ResetAll(); }
 CBattleCtrl::~CBattleCtrl() { ResetAll(); }
 
 void CBattleCtrl::ResetAll() {
+    ReleaseCommonScript();
     for (CBattleChar& c : m_chars) c.Clear();
     m_flags = 0;
     InrResetAnchors();
@@ -107,6 +113,43 @@ HRESULT CBattleCtrl::ResetCamera() {
     SetTurnOrNone(nullptr);
     InrResetAnchors();
     return S_OK;
+}
+
+HRESULT CBattleCtrl::LoadCommonScript(const WCHAR* name) {
+    ReleaseCommonScript();
+    HRESULT hr = m_CommonScript.Init(&g_GlobalVariables, g_CurrentLocalVariables, kScriptVariableSplit,
+                                     GetBattleScriptCommandTable(), BATTLE_SCRIPT_COMMAND_COUNT, nullptr);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Initialize Error");
+    const WCHAR* file = name && name[0] ? name : kDefaultCommonScript;
+    hr = m_CommonScript.LoadAndStart(file);
+    if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Failed Load Common Script. [%s]", file);
+    CopyWideByBytes(m_CommonScriptName, sizeof m_CommonScriptName, file);
+    return S_OK;
+}
+
+HRESULT CBattleCtrl::RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
+    if (!task || !context) return InrInvalidArgument(SRC_LOC);
+    if (label) {
+        if (FAILED(m_CommonScript.Goto(label, nullptr, true))) {
+            BattleReportError(SRC_LOC, LOG_REPORT, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, m_CommonScriptName);
+            return S_OK;
+        }
+    }
+    const HRESULT hr = m_CommonScript.Run(task, context);
+    if (FAILED(hr))
+        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"",
+                                 m_CommonScriptName);
+    return hr;
+}
+
+void CBattleCtrl::ReleaseCommonScript() {
+    m_CommonScriptName[0] = 0;
+    m_CommonScript.Release();
+}
+
+void CBattleCtrl::ResetCharacterScripts() {
+    for (CBattleChar& c : m_chars)
+        if (c.GetDefine()) c.GetScript()->ResetStacks();
 }
 
 HRESULT CBattleCtrl::SetupCharacter(CTaskInfo* task, DWORD side, DWORD position, CCharData* data, SHORT control) {
@@ -177,6 +220,15 @@ void CBattleCtrl::HealAll() {
     }
 }
 
+HRESULT CBattleCtrl::UpdateAllCharacters(INT elapsedMs) {
+    for (CBattleChar& c : m_chars) {
+        if (!c.GetDefine()) continue;
+        const HRESULT hr = c.UpdatePlaying(elapsedMs);
+        if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error.");
+    }
+    return S_OK;
+}
+
 LONG CBattleCtrl::AdvanceTime(LONG elapsedMs) {
     const LONGLONG total = m_TimeRemainder + std::max<LONGLONG>(elapsedMs, 0);
     m_TimeRemainder = LONG(total % BATTLE_TICK_MS);
@@ -210,7 +262,7 @@ bool CBattleCtrl::IsTimeFlowOver() {
 HRESULT CBattleCtrl::UnlinkTurnChain() {
     for (CBattleChar& c : m_chars) {
         c.Unlink();
-        c.RemoveBattleFlags(BATTLE_CHAR_HAS_TURN);
+        c.RemoveBattleFlags(BATTLE_CHAR_ACTING);
     }
     m_head = nullptr;
     return S_OK;
@@ -235,7 +287,7 @@ HRESULT CBattleCtrl::BuildTurnChain() {
         }
     }
     if (m_head) {
-        m_head->AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+        m_head->AddBattleFlags(BATTLE_CHAR_ACTING);
         m_head->SetGaugeRemaining(0);
     }
     return S_OK;
@@ -243,10 +295,10 @@ HRESULT CBattleCtrl::BuildTurnChain() {
 
 bool CBattleCtrl::EndTurn() {
     if (!m_head) return false;
-    m_head->RemoveBattleFlags(BATTLE_CHAR_HAS_TURN);
+    m_head->RemoveBattleFlags(BATTLE_CHAR_ACTING);
     m_head = m_head->GetPrev();
     if (m_head) {
-        m_head->AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+        m_head->AddBattleFlags(BATTLE_CHAR_ACTING);
         m_head->SetGaugeRemaining(0);
     }
     return m_head != nullptr;
@@ -256,7 +308,7 @@ CBattleChar* CBattleCtrl::SetTurn(CBattleChar* character) {
     UnlinkTurnChain();
     m_head = character;
     if (character) {
-        character->AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+        character->AddBattleFlags(BATTLE_CHAR_ACTING);
         character->SetGaugeRemaining(0);
     }
     return character;
@@ -298,7 +350,7 @@ HRESULT CBattleCtrl::ClearReadyMarks() {
     for (CBattleChar& c : m_chars) {
         if (!c.GetDefine() || c.IsDead()) continue;
         if ((c.GetBattleFlags() & BATTLE_CHAR_GAUGE_BY_SKILL) && c.GetControl() == 0) c.RecalcGaugeRemaining();
-        c.RemoveBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL | BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_TARGET_MARK);
+        c.RemoveBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL | BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_NO_TARGET);
     }
     return S_OK;
 }
@@ -360,12 +412,12 @@ CBattleChar* CBattleCtrl::GetTargets(CBattleChar* user) {
         const LONG moved = t->GetArea();
         t->SetArea(row);
         if (skill->CanTarget(user->GetTargetRow(), moved))
-            t->RemoveBattleFlags(BATTLE_CHAR_TARGET_MARK);
+            t->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);
         else
-            t->AddBattleFlags(BATTLE_CHAR_TARGET_MARK);
+            t->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
     }
     for (DWORD i = 1; i < BATTLE_TARGETS; ++i)
-        if (m_targets[i] && (m_targets[i]->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK))
+        if (m_targets[i] && (m_targets[i]->GetBattleFlags() & BATTLE_CHAR_NO_TARGET))
             std::rotate(m_targets, m_targets + i, m_targets + i + 1);
     return m_targets[0];
 }
@@ -439,7 +491,7 @@ DWORD CBattleCtrl::CountTargets() const {
 
 DWORD CBattleCtrl::CountMarkedTargets() const {
     return DWORD(std::count_if(std::begin(m_targets), std::end(m_targets), [](CBattleChar* t) {
-        return t && (t->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK);
+        return t && (t->GetBattleFlags() & BATTLE_CHAR_NO_TARGET);
     }));
 }
 

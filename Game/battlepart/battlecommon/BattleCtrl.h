@@ -11,6 +11,7 @@
 #include "Game/battlepart/ai/ActionAIDecisionFactor.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "Game/battlepart/battlecommon/DamageCtrl.h"
+#include "Game/battlepart/battlescript/BattleScript.h"
 
 class CTestESOPlay;
 
@@ -19,6 +20,7 @@ constexpr DWORD BATTLE_FIGHTERS = BATTLE_SIDES * BATTLE_SIDE_SLOTS;
 constexpr DWORD BATTLE_TARGETS = 3;
 constexpr DWORD BATTLE_ANCHORS = 3;
 constexpr DWORD BATTLE_HIT_LABEL_CHARS = 254;
+constexpr DWORD BATTLE_COMMON_SCRIPT_CHARS = 255;
 
 // One gauge tick is 35 ms of battle time; the tick counter stops at 99,999,999.
 constexpr LONG BATTLE_TICK_MS = 35;
@@ -28,7 +30,6 @@ constexpr LONG BATTLE_TOTAL_LIMIT = 999999;
 constexpr LONG BATTLE_NO_CHAIN_RATE = 100;
 
 // Control flags.
-constexpr DWORD BATTLE_CTRL_ACTION_CONTINUES = 0x40;   // an interrupted action continues
 constexpr DWORD BATTLE_CTRL_RESULT_FLAGS = 0x70000;   // cleared together by ClearResultFlags
 constexpr DWORD BATTLE_CTRL_KEEP_DEAD_TARGETS = 0x40000;  // main target fell during a chained skill
 constexpr DWORD BATTLE_CTRL_OWN_SIDE_SKILL = 0x2000000;   // also suppresses the motion flip
@@ -59,6 +60,21 @@ public:
     // Camera reset, look offset (0, 40, 0), camera updated, turn chain unlinked, anchor defaults.
     HRESULT ResetCamera();
 
+    // ---- the common script
+    // Initialised anew with the scenario's variable sets and the battle command table ("Initialize
+    // Error" when that fails), then loaded and started; an empty or missing name means "BtlCom".
+    // The name is kept on success (at most 255 characters); a failure is reported with it.
+    HRESULT LoadCommonScript(const WCHAR* name);
+    // Runs the common script for the battle task, from the label when one is given; a label the
+    // script lacks is reported, not as an error, and the section counts as done (0). 1: run again
+    // next frame; 0: done. Task and context are required (E_INVALIDARG).
+    HRESULT RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label);
+    void ReleaseCommonScript();
+    // The call stacks of every present fighter's own script are emptied.
+    void ResetCharacterScripts();
+    const WCHAR* GetCommonScriptName() const { return m_CommonScriptName; }
+    CBattleScript* GetCommonScript() { return &m_CommonScript; }
+
     // ---- fighters
     // The slot cleared, then, with character data, set up from it (reported as "Battle Char Setup
     // Error. [side][position]" when that fails) and given the control value (0 player, else the
@@ -78,6 +94,9 @@ public:
                       CBattleChar* row2[BATTLE_SIDE_SLOTS + 1]);
     // Every present fighter back to full HP and full skill uses.
     void HealAll();
+    // Every present fighter's playing animation steps by the elapsed time; the first failure is
+    // reported and answered.
+    HRESULT UpdateAllCharacters(INT elapsedMs);
 
     // ---- time
     // Adds the elapsed battle time and answers the whole ticks in it; the rest (below 35 ms)
@@ -127,9 +146,11 @@ public:
     void SetInterruptedActor(CBattleChar* actor) { m_pInterrupted = actor; }
 
     // ---- targets
-    // Fills the target list for the user's selected skill by its target kind (see the source)
-    // and answers its first entry (null without a skill). Targets whose own row step would take
-    // them out of the skill's reach get the target mark and move to the front.
+    // Fills the target list for the user's selected skill and answers its first entry (null
+    // without a skill): kind 2 the fighters of the chosen row's reach (or side 1's first),
+    // kinds 3..9 side 0 by their rows, others the user's own side from its row. A fighter is
+    // listed once. Targets whose own row step would take them out of the skill's reach get the
+    // target mark and move to the front.
     CBattleChar* GetTargets(CBattleChar* user);
     // Per row 0 out of reach, 1 reachable, 2 hit (3 for a skill that is neither attack nor move);
     // values, when given, the level 0..2 of the user's per-row skill value.
@@ -204,6 +225,8 @@ private:
     void InrResetAnchors();
 
     DWORD m_flags = 0;
+    WCHAR m_CommonScriptName[BATTLE_COMMON_SCRIPT_CHARS + 1] = {};
+    CBattleScript m_CommonScript;
     std::unique_ptr<CTestESOPlay> m_pEsoPlay;
     SBattleAnchor m_Anchors[BATTLE_ANCHORS] = {};
     WCHAR m_HitLabels[2][BATTLE_HIT_LABEL_CHARS + 1] = {};

@@ -46,6 +46,7 @@ struct SBattleSubTaskDesc {
     TaskFunc move = TaskDoneFunc;
     TaskFunc draw = nullptr;
     bool shown = false;
+    const WCHAR* invalidText = u"Invalid Argument.";  // what the report of a missing parent or slot says
     HRESULT notMade = E_FAIL;  // the answer when the task or its work is not made
     const WCHAR* notMadeText = u"NewTask Don't Created.";  // and what the report says
 };
@@ -56,7 +57,7 @@ void PrepareBattleSubTask(CTaskInfo* task);
 HRESULT ReportBattleSubTaskNotMade(const SSrcLoc* location, const SBattleSubTaskDesc& desc, HRESULT prepared);
 
 // A sub-task with a new TWork in the slot under the parent. No parent or slot: E_INVALIDARG,
-// reported "Invalid Argument."; a slot that already holds a task: S_OK, nothing else; the task
+// reported with desc.invalidText; a slot that already holds a task: S_OK, nothing else; the task
 // or its work not made: desc.notMade, reported with desc.notMadeText; `prepare` failing: its
 // result, reported likewise. Reports are fatal (level 0). `out` is written on success only.
 template <class TWork>
@@ -64,7 +65,7 @@ HRESULT CreateBattleSubTask(
     const SSrcLoc* location, const SBattleSubTaskDesc& desc, SChildTask<TWork>* out = nullptr,
     const std::type_identity_t<std::function<HRESULT(CTaskInfo*, TWork*)>>& prepare = {}) {
     static_assert(std::is_base_of_v<CWork_Battle, TWork>, "a battle sub-task's work is a CWork_Battle");
-    if (!desc.parent || !desc.slot) return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    if (!desc.parent || !desc.slot) return BattleReportError(location, 0, E_INVALIDARG, u"", desc.invalidText);
     if (*desc.slot) return S_OK;
     const SChildTaskDesc child{.what = desc.what,
                                .parent = desc.parent,

@@ -86,7 +86,7 @@ HRESULT CDamageCtrl::CalcDamage(CBattleChar* attacker, const SCharSkill* skill) 
     m_Guard = guard;
     m_Reduction = InrLimit(reduction, LONG_MAX);
     LONGLONG damage = InrPercentOf(m_Rate, attack - reduction);
-    if (attacker->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK) {
+    if (attacker->GetBattleFlags() & BATTLE_CHAR_NO_TARGET) {
         // Limited first: the 64-bit product can't overflow, and the limit is far below a third
         // of the range.
         damage = std::clamp<LONGLONG>(damage, LLONG_MIN / kMarkedNumerator, LLONG_MAX / kMarkedNumerator);
@@ -120,7 +120,7 @@ bool InrHasEffectKind(const SCharSkill& skill, DWORD a, DWORD b) {
 bool GetActionDamageNumber(DWORD k, SBattleNumber* out) {
     CBattleCtrl& ctrl = g_BattleCtrl;
     CBattleChar* target = ctrl.GetTarget(k);
-    if (!out || !target || (target->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK)) return false;
+    if (!out || !target || (target->GetBattleFlags() & BATTLE_CHAR_NO_TARGET)) return false;
     const CBattleChar* actor = ctrl.GetHead();
     const SCharSkill* skill = actor ? actor->GetSelectedSkill() : nullptr;
     const LONG recovery = ctrl.GetTargetRecovery(k);
@@ -146,7 +146,7 @@ HRESULT ApplyActionDamage(CTaskInfo* task) {
     const DWORD visited = ctrl.GetTargetMode() == 0 ? 1 : BATTLE_TARGETS;
     for (DWORD i = 0; i < visited; ++i) {
         CBattleChar* target = ctrl.GetTarget(i);
-        if (!target || (target->GetBattleFlags() & BATTLE_CHAR_TARGET_MARK)) continue;
+        if (!target || (target->GetBattleFlags() & BATTLE_CHAR_NO_TARGET)) continue;
         target->AddHp(-ctrl.GetTargetDamage(i));
         if (skill && skill->current.attack > 0) target->DropDefenceModifier();
         target->AddHp(ctrl.GetTargetRecovery(i));

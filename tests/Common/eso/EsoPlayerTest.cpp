@@ -241,4 +241,116 @@ TEST(EsoPlayerTest, The111thCompositeIsRefused) {
     EXPECT_GE(player.GetLayerObject(ESO_COMPOSITE_MAX), 0);  // the object is there, not its instance
 }
 
+// Each part option is raised by the step that set up an object with its bit, and only that step.
+TEST(EsoPlayerTest, APartOptionIsRaisedOnlyByTheStepThatSetsUpItsObject) {
+    const struct {
+        DWORD bit;
+        bool (CTestESOPlay::*raised)() const;
+    } options[] = {{17, &CTestESOPlay::HasPartOption17},
+                   {18, &CTestESOPlay::HasPartOption18},
+                   {19, &CTestESOPlay::HasPartOption19},
+                   {22, &CTestESOPlay::HasPartOption22},
+                   {23, &CTestESOPlay::HasPartOption23}};
+    CEsoWorld eso;
+    for (const auto& option : options) {
+        SCOPED_TRACE(option.bit);
+        CTestESOPlay player;
+        Load(eso, player,
+             EsoPart(2, "1 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 " + std::to_string(1u << option.bit) +
+                            " -1 -1 0\n"));
+        player.Update(-1);
+        for (const auto& other : options) EXPECT_EQ((player.*other.raised)(), other.bit == option.bit) << other.bit;
+        player.Update(-1);
+        EXPECT_FALSE((player.*option.raised)());
+        player.Stop();
+    }
+}
+
+// The marked object (option bit 17) stays marked after its step; its x is mirrored with the player.
+TEST(EsoPlayerTest, TheMarkedPartsXFollowsItsPositionAndTheMirror) {
+    CEsoWorld eso;
+    CTestESOPlay player;
+    Load(eso, player,
+         EsoPart(2, "0 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 131072 -1 -1 0\n"
+                    "0 0 1 position 500 300 0 0 0 0 0 0 560 300 0\n"));
+    EXPECT_FALSE(player.HasMarkedPart());
+    EXPECT_EQ(player.GetMarkedPartX(), 0);
+    player.Update(-1);
+    ASSERT_TRUE(player.HasMarkedPart());
+    EXPECT_FLOAT_EQ(player.GetMarkedPartX(), 100);
+    player.Update(-1);
+    EXPECT_TRUE(player.HasMarkedPart()) << "kept after the step that marked it";
+    EXPECT_FLOAT_EQ(player.GetMarkedPartX(), 102);
+    player.SetFrameStepFlag(true);
+    EXPECT_FLOAT_EQ(player.GetMarkedPartX(), -102);
+    player.Restart();
+    EXPECT_FALSE(player.HasMarkedPart()) << "a restart forgets it";
+}
+
+TEST(EsoPlayerTest, APartsTextureSizeIsItsPictures) {
+    CEsoWorld eso;
+    eso.world.Write("ef/pic.png", TestSupport::CImageLoadWorld::KnownPng(300, 200));
+    CTestESOPlay player;
+    Load(eso, player,
+         EsoPart(2, "0 0 0 object 0 0 0 0 0 300 200 0 0 \"\" 0 1 1 1 1 0 -1 -1 0\n0 0 0 texture pic\n"
+                        "1 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"));
+    player.Update(-1);
+    const struct {
+        INT part;
+        HRESULT hr;
+        INT width, height;
+    } cases[] = {{0, S_OK, 300, 200}, {1, S_OK, 0, 0}, {2, MakeHr(0x80070103), 0, 0}};
+    for (const auto& c : cases) {
+        INT width = -1, height = -1;
+        EXPECT_EQ(player.GetPartTextureSize(c.part, &width, &height), c.hr) << c.part;
+        EXPECT_EQ(width, c.width) << c.part;
+        EXPECT_EQ(height, c.height) << c.part;
+    }
+    player.Stop();
+    player.ReleaseTextureList();
+}
+
+// What hangs from the ground moves with it and is no longer drawn once the ground is hidden.
+TEST(EsoPlayerTest, TheGroundCarriesItsChildrenAndHidesThemWithIt) {
+    CEsoWorld eso;
+    CTestESOPlay player;
+    Load(eso, player, EsoPart(2, "0 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"));
+    player.SetGroundPosition(50, 0, 0);  // before the first step there is no ground: nothing
+    player.Update(-1);
+    CTest3DObject* ground = player.GetShadowRootObject();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_FLOAT_EQ(ground->m_Matrix.m_Position.z, 136);
+    ground->m_Matrix.SetRotation(0, 0, 0);  // faces this test's camera, which looks along z
+    eso.Rect(ground, 0xFFFFFF, -10, 10, 10, -10);
+    player.SetGroundPosition(100, 0, 0);
+    std::vector<DWORD> pixels = eso.Draw();
+    EXPECT_NE(PixelRgb(pixels, 500, 300), 0u) << "drawn at the ground's alpha";
+    EXPECT_EQ(PixelRgb(pixels, 400, 300), 0u);
+    player.HideGroundObject();
+    pixels = eso.Draw();
+    EXPECT_EQ(PixelRgb(pixels, 500, 300), 0u);
+}
+
+// The base turns about Y, keeping its other angles: a half turn puts the part's right side left.
+TEST(EsoPlayerTest, TheBaseRotationTurnsThePartAboutY) {
+    CEsoWorld eso;
+    CTestESOPlay player;
+    Load(eso, player, EsoPart(2, kRect + "0 0 2 visible 0 1\n0 0 2 position 600 300 0 0 0 0 0 0 600 300 0\n"));
+    player.SetBaseRotationY(90);  // no base before the first step: nothing
+    player.Update(-1);
+    CTest3DObject* rect = EsoGetObject(player.GetLayerObject(0));
+    auto* base = static_cast<CTest3DObject*>(rect->m_pParent->m_pOwner);
+    base->m_Matrix.SetRotation(0, 0, 5);
+    // The rectangle's centre in screen units (x 1 at the right edge).
+    const auto centreX = [&] {
+        EsoUpdateTree(EsoGetSceneRoot());
+        return rect->m_Matrix.m_World._41;
+    };
+    EXPECT_NEAR(centreX(), 0.5f * std::cos(5 * 3.14159265f / 180), 1e-4);
+    player.SetBaseRotationY(180);
+    EXPECT_FLOAT_EQ(base->m_Matrix.GetRelativeRotation().y, 180);
+    EXPECT_FLOAT_EQ(base->m_Matrix.GetRelativeRotation().z, 5);
+    EXPECT_NEAR(centreX(), -0.5f * std::cos(5 * 3.14159265f / 180), 1e-4);
+}
+
 }  // namespace

@@ -88,11 +88,12 @@ TEST_F(BattlePlaneFilterTest, AFilterIsMadeClearIdleAndShownOnceInItsSlot) {
     EXPECT_EQ(CreateBattlePlaneFilter(battle, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1), S_OK);
     EXPECT_EQ(Filter(BATTLE_SUBTASK_MENU_FILTER), filter);
     EXPECT_EQ(filter->GetMvPrio(), 5002u) << "a filled slot: nothing made";
+    TestSupport::LogCapture log;
     EXPECT_EQ(CreateBattlePlaneFilter(nullptr, GetBattleSubTaskSlot(BATTLE_SUBTASK_MENU_FILTER), 1, 1),
               E_INVALIDARG);
+    EXPECT_TRUE(log.HasRecord("引数が不正 "));
 
     CTaskInfo* slot = nullptr;
-    TestSupport::LogCapture log;
     {
         TestSupport::CAllocFailure refuse;
         EXPECT_EQ(CreateBattlePlaneFilter(battle, &slot, 1, 1), E_OUTOFMEMORY);

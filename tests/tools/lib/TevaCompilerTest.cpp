@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Common/cdreader/BattleCommandTable.h"
 #include "Common/cdreader/CdReader3.h"
 #include "Common/cdreader/ScriptCommandTable.h"
 #include "Platform/win/CodePage.h"
@@ -441,6 +442,54 @@ TEST(TevaCompilerTest, TheaterScriptsCompileAgainstTheTheatersOwnTable) {
     for (const auto& r : refused) {
         error.clear();
         EXPECT_FALSE(Tools::CompileTeva("stage.teva", r.source, {}, &image, &error, nullptr, nullptr, r.commands))
+            << r.source;
+        EXPECT_NE(error.find(r.error), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A battle script takes the battle's names: a jump that leaves out its file says so in its word,
+// a text keeps its counts there, a balloon's voice is its word; functions and the scenario's names
+// are unknown there.
+TEST(TevaCompilerTest, BattleScriptsCompileAgainstTheBattlesTable) {
+    STevaImage image;
+    std::string error;
+    ASSERT_TRUE(Tools::CompileTeva("BtlA.teva",
+                                   "*top\nGoto *top\nIfEq rv, 2, \"x\", \"BtlB\"\nCallIfRv 1, *top, ^back\n"
+                                   "Text 7, 1300002, name(\"N\"), \"a\", ruby(1, 1, 1, 0, \"r\")\n"
+                                   "Balloon 0x00030001, \"one\", \"two\"\nMotion \"a\", \"m\", 1, 0, 0\n",
+                                   kVariables, &image, &error, nullptr, nullptr, Tools::ETevaCommands::Battle))
+        << error;
+    std::vector<std::array<DWORD, 3>> commands;
+    for (const auto& r : Records(image))
+        if (r[0] < 2 || r[0] > 9) commands.push_back(r);
+    using R = std::array<DWORD, 3>;
+    const std::vector<R> expected = {
+        {BCMD_GOTO, 1, BattleJumpWord(BATTLE_JUMP_GOTO, BATTLE_JUMP_NO_FILE)},
+        {BCMD_IF_EQ, 4, BattleJumpWord(BATTLE_JUMP_GOTO, 0)},
+        {BCMD_CALL_IF_RV, 3, BattleJumpWord(BATTLE_JUMP_CALL, BATTLE_JUMP_NO_FILE)},
+        {BCMD_TEXT, 4, 2 | 1 << 16},
+        {BCMD_BALLOON, 2, 0x00030001},
+        {BCMD_MOTION, 5, 0},
+    };
+    EXPECT_EQ(commands, expected);
+    const struct {
+        const char* source;
+        const char* error;
+    } refused[] = {
+        {"function F()\n", "unknown battle command \"function\""},
+        {"call F()\n", "unknown battle command \"call\""},
+        {"TheaterStart\n", "unknown battle command \"TheaterStart\""},
+        {"Motion \"a\", \"m\", 1, 0\n", "Motion does not take 4 parameters"},
+        {"Balloon \"x\"\n", "Balloon takes an integer for its command word"},
+    };
+    for (const auto& r : refused) {
+        error.clear();
+        EXPECT_FALSE(Tools::CompileTeva("BtlA.teva", r.source, kVariables, &image, &error, nullptr, nullptr,
+                                        Tools::ETevaCommands::Battle))
             << r.source;
         EXPECT_NE(error.find(r.error), std::string::npos) << error;
     }

@@ -8,6 +8,9 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/ActionAIKit.h"
 #include "tests/support/BattleKit.h"
+#include "tests/support/BattleScriptKit.h"
+#include "tests/support/EsoKit.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/LogCapture.h"
 
@@ -72,6 +75,58 @@ TEST_F(BattleCharSetupTest, AnEnemyLoadsItsAiDecidesByItAndAsAPlayerLeavesTheCho
     EXPECT_EQ(m_fighter.GetSelectedSkill(), nullptr) << "the player chooses";
 }
 
+// The sample's scripts hold the motions of nine labels; leaving, stepping and the cut-in are left
+// out and skipped.
+TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptAtSetUp) {
+    const char* components[] = {"entrance", "wait", "guard", "hit", "fall", "win"};
+    const char* skipped[] = {"OutESO", "OutESO02", "ESCFrontESO", "ESCBackESO", "CutinESO"};
+    const struct {
+        const WCHAR* preset;
+        const char* file;
+        const char* name;
+    } rows[] = {{u"灯_序章", "Akari", "灯"},
+                {u"蓮_序章", "Ren", "蓮"},
+                {u"朔_序章", "Saku", "朔"},
+                {u"影狼_戦闘", "Wolf", "影狼"},
+                {u"霧の番人_戦闘", "Warden", "霧の番人"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CBattleChar fighter;
+        ASSERT_EQ(m_cast.Setup(&fighter, row.preset, 1, 0), S_OK);
+        for (const char* component : components)
+            EXPECT_TRUE(m_log.HasRecord(std::string("motion \"") + row.file + ".eso\" \"" + component + "\" of " + row.name))
+                << component;
+        for (const char* label : skipped)
+            EXPECT_TRUE(m_log.HasRecord(std::string("Jump Scene Is Skip. [") + label + "@Btl" + row.file + "]")) << label;
+        EXPECT_EQ(fighter.GetEditMode(), BATTLE_CHAR_NO_MODE);
+        for (LONG mode = 0; mode < BATTLE_CHAR_MODES; ++mode)
+            EXPECT_EQ(fighter.GetMode(mode)->GetSide(), 1) << mode;
+    }
+    EXPECT_FALSE(m_log.HasRecord("Jump Scene Is Skip. [WaitESO"));
+    EXPECT_FALSE(HasExitError());
+}
+
+// The fighter is a copy of a character whose definition names a script of the test's own.
+TEST_F(BattleCharSetupTest, AScriptWithoutALabelLeavesItsModeEmptyAndOnlyReportsTheSkip) {
+    WriteBattleScript(m_cast.world.Dir(), "BtlNoDead",
+                      "*WaitESO\nMotion \"Nobody\", \"wait\", 1, 0, 0\nEndSection\n");
+    SCharDefineData define = {};
+    std::u16string(u"無名").copy(define.name, CHAR_NAME_UNITS - 1);
+    std::u16string(u"BtlNoDead").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
+    CAiChar source;
+    source.SetDefine(&define);
+    ASSERT_EQ(m_fighter.Setup(&m_cast.task, 0, 0, &source), S_OK);
+    EXPECT_EQ(m_fighter.GetMode(BATTLE_MODE_DEAD)->GetFirstNode(), nullptr);
+    EXPECT_TRUE(m_log.HasRecord("Jump Scene Is Skip. [DeadESO@BtlNoDead]"));
+    EXPECT_TRUE(m_log.HasRecord("motion \"Nobody\" \"wait\""));
+    EXPECT_FALSE(HasExitError()) << "a skipped label is no error";
+
+    std::u16string(u"BtlMissing").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
+    EXPECT_TRUE(FAILED(m_fighter.Setup(&m_cast.task, 0, 0, &source)));
+    EXPECT_TRUE(m_log.HasRecord("Failed BtlScript Load. [BtlMissing]"));
+    EXPECT_FALSE(m_fighter.GetBattleFlags() & BATTLE_CHAR_SET_UP);
+}
+
 TEST_F(BattleCharSetupTest, ASideOrRowOutOfRangeOrAMissingTaskIsRefused) {
     CCharData* source = m_cast.Preset(u"蓮_序章");
     const struct {
@@ -114,6 +169,124 @@ TEST(BattleCharTextureTest, EveryFighterFindsItsTwoFacesByItsDefinitionAndAMissi
     EXPECT_TRUE(FAILED(stranger.LoadTextures(u"btg.arc", u"ic.vyk")));
     EXPECT_EQ(stranger.GetTexture(1)->GetVideoTexture(), nullptr);
     EXPECT_TRUE(images.log.HasRecord("NobodyIdle"));
+}
+
+// 灯 on side 0 and the wolf on side 1 wait in mode 4 with the sample's wait motions.
+TEST(BattleCharModeTest, AQueuedMotionCarriesTheFighterTagAndPlaysInItsModeMirroredOnSideZero) {
+    CBattleCharCast cast;
+    CEsoWorld eso(cast.world.Dir().Path().string() + "/");
+    const struct {
+        const WCHAR* preset;
+        const WCHAR* file;
+        LONG side;
+    } rows[] = {{u"灯_序章", u"Akari.eso", 0}, {u"影狼_戦闘", u"Wolf.eso", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.side);
+        CBattleChar fighter;
+        ASSERT_EQ(cast.Setup(&fighter, row.preset, row.side, 0), S_OK);
+        SBattleEsoRequest wait;
+        wait.fileName = row.file;
+        wait.componentName = u"wait";
+        wait.loop = true;
+        EXPECT_EQ(fighter.QueueMotion(&wait, nullptr), 1) << "no edit mode";
+        fighter.SetEditMode(BATTLE_MODE_WAIT);
+        ASSERT_EQ(fighter.QueueMotion(&wait, nullptr), S_OK);
+        EXPECT_EQ(wait.ownerTag, BATTLE_MODE_WAIT + fighter.GetId() * 65536u);
+
+        HRESULT error = S_OK;
+        EXPECT_EQ(fighter.AreModesReady(nullptr, BATTLE_MODE_WAIT), E_INVALIDARG);
+        EXPECT_EQ(fighter.AreModesReady(&error, BATTLE_CHAR_MODES), E_INVALIDARG);
+        EXPECT_TRUE(HasExitError());
+        ResetExitErrorReport();
+        ASSERT_EQ(fighter.PrepareModes(false), S_OK);
+        ASSERT_TRUE(StepUntil([&] { return fighter.AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; },
+                              [] { Sleep(1); }));
+        EXPECT_EQ(error, S_OK);
+
+        EXPECT_EQ(fighter.StopPlaying(), 1) << "no playing mode";
+        ASSERT_EQ(fighter.SetPlayMode(BATTLE_MODE_WAIT, true), S_OK);
+        CBattleESO* playing = fighter.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain();
+        ASSERT_NE(playing, nullptr);
+        EXPECT_EQ(playing->GetOwnerTag(), wait.ownerTag);
+        EXPECT_EQ((playing->GetFlags() & BESO_DRAW_MIRRORED) != 0, row.side == 0);
+        EXPECT_EQ(fighter.UpdatePlaying(500), S_OK);
+        EXPECT_FALSE(playing->IsStopped()) << "the wait loops";
+        ASSERT_EQ(fighter.SetPlayMode(BATTLE_CHAR_MODES, false), S_OK);
+        EXPECT_EQ(fighter.GetPlayMode(), BATTLE_CHAR_NO_MODE);
+        EXPECT_TRUE(playing->IsStopped()) << "the mode left is stopped";
+    }
+    EXPECT_FALSE(HasExitError());
+}
+
+// The host's part 1 runs right a pixel a frame through its first motion "p" (0.1 s), then stands
+// at x 200 in "q"; the guest is 456 high, so it stands 100 above what it hangs from.
+TEST(BattleCharModeTest, AnAttachedFighterHangsFromThePartOfItsLinkIndexAndFollowsTheHostOnward) {
+    CEsoWorld eso;
+    const std::string parts = "0 0 0 object 0 0 0 0 0 1 1 0 0 \"\" 0 1 1 1 1 4 -1 -1 0\n"
+                              "1 0 0 object 0 0 0 0 0 1 1 0 0 \"\" 0 1 1 1 1 16777216 -1 -1 0\n";
+    eso.world.Write("besp/host.eso",
+                    EsoBytes("version 1\npart p\nsize 0.1 256 256\n" + parts +
+                             "1 0 1 position 100 50 0 0 0 0 0 0 130 50 0\n"
+                             "part q\nsize 2 256 256\n" + parts + "1 0 2 position 200 50 0 0 0 0 0 0 200 50 0\n"));
+    eso.world.Write("besp/guest.eso", EsoBytes("version 1\npart tall\nsize 2 256 456\n"
+                                               "0 0 0 object 0 0 0 0 0 10 10 0 0 \"\" 0 1 1 1 1 0 -1 -1 0\n"
+                                               "0 0 9 visible 0 1\n"));
+    CAiChar host, guest;
+    auto queue = [](CBattleChar& c, const char16_t* file, std::vector<const char16_t*> components) {
+        c.GetMode(BATTLE_MODE_WAIT)->SetSide(1);
+        c.SetEditMode(BATTLE_MODE_WAIT);
+        for (const char16_t* component : components) {
+            SBattleEsoRequest request;
+            request.fileName = file;
+            request.componentName = component;
+            ASSERT_EQ(c.QueueMotion(&request, nullptr), S_OK);
+        }
+        ASSERT_EQ(c.PrepareModes(true), S_OK);
+        HRESULT error = S_OK;
+        ASSERT_TRUE(StepUntil([&] { return c.AreModesReady(&error, BATTLE_MODE_WAIT) == 1; }, [] { Sleep(1); }));
+        ASSERT_EQ(c.SetPlayMode(BATTLE_MODE_WAIT, true), S_OK);
+    };
+    queue(host, u"host.eso", {u"p", u"q"});
+    queue(guest, u"guest.eso", {u"tall"});
+    host.SetSide(1);
+    guest.SetSide(1);
+
+    EXPECT_EQ(guest.Attach(&host, -1), S_OK) << "no link yet: nothing";
+    EXPECT_EQ(host.GetAttached(1), nullptr);
+    ASSERT_EQ(guest.Attach(&host, 1), S_OK);
+    EXPECT_EQ(guest.GetLinkIndex(), 1);
+    EXPECT_EQ(host.GetAttached(1), &guest);
+    EXPECT_EQ(guest.GetMode(BATTLE_MODE_WAIT)->GetYOffset(), 100);
+
+    const CTest3DObject* root = guest.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain()->GetPlayer().GetRootObject();
+    ASSERT_NE(root, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(host.UpdatePlaying(33), S_OK);
+        EsoUpdateTree(EsoGetSceneRoot());
+        const CTest3DObject* part =
+            EsoGetObject(host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain()->GetPlayer().GetPartObjectIndex(1));
+        ASSERT_NE(part, nullptr);
+        const D3DXVECTOR3 at = part->m_Matrix.GetWorldPosition();
+        EXPECT_NEAR(root->m_Matrix.GetWorldPosition().x, at.x, 1e-3) << frame;
+        EXPECT_NEAR(root->m_Matrix.GetWorldPosition().y, at.y + 100, 1e-3) << frame;
+    }
+
+    // "p" ends within the next 100 ms: the guest hangs on under "q" and stands where the part was.
+    const CBattleESO* first = host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain();
+    for (int i = 0; i < 10 && host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain() == first; ++i)
+        ASSERT_EQ(host.UpdatePlaying(33), S_OK);
+    ASSERT_NE(host.GetMode(BATTLE_MODE_WAIT)->GetCurrentMain(), first);
+    const D3DXVECTOR3& was = host.GetMode(BATTLE_MODE_WAIT)->GetPartPosition(1);
+    INT x = 0, y = 0, z = 0;
+    guest.GetMode(BATTLE_MODE_WAIT)->GetPosition(&x, &y, &z);
+    EXPECT_EQ(x, static_cast<INT>(was.x));
+    EXPECT_EQ(y, static_cast<INT>(was.y) + 100);
+    EXPECT_EQ(host.GetAttached(1), &guest);
+    EXPECT_EQ(guest.GetLinkIndex(), 1);
+
+    EXPECT_EQ(host.ReattachAll(), S_OK);
+    EXPECT_EQ(host.GetAttached(1), &guest);
+    EXPECT_FALSE(HasExitError());
 }
 
 TEST(BattleCharChoiceTest, MoveRowStepsByTheColumnOfARowMoveSkill) {
@@ -273,7 +446,7 @@ TEST(BattleCharTimerTest, WithTheTurnTheBlinkSwingsUpAndBackIn600Ms) {
     CAiChar c;
     c.TickBlink(100);
     EXPECT_EQ(c.GetBlinkValue(), 0) << "without the turn";
-    c.AddBattleFlags(BATTLE_CHAR_HAS_TURN);
+    c.AddBattleFlags(BATTLE_CHAR_ACTING);
     std::vector<INT> seen;
     for (int t = 100; t <= 600; t += 100) {
         c.TickBlink(100);

@@ -7,10 +7,15 @@
 #include <string>
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleTween.h"
 #include "Lib/dx/InputActions.h"
 #include "Lib/app/ExitError.h"
+#include "tests/support/BattleKit.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TaskKit.h"
 
 namespace {
 
@@ -32,6 +37,47 @@ TEST(BattleReportErrorTest, LevelZeroIsFatalLevelOneOnlyLogsAndTheTextIsLoggedAs
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().level, LOG_ERROR);
     EXPECT_EQ(lines.front().level, LOG_REPORT);
+}
+
+// 灯 fights with the first two skills of row 0 swapped, while her member lost HP and the uses of
+// every skill; a training battle gives the member the fighter's grid, full HP and full uses.
+TEST(RestoreTrainingPartyTest, ATrainingBattleGivesThePartyItsGridsBackWithFullHpAndUses) {
+    const struct {
+        LONG mode;
+        bool restored;
+    } rows[] = {{1, true}, {0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        TestSupport::CBattleCharCast cast;
+        TestSupport::CTaskWorld w;
+        CTaskInfo* caller = w.Make("caller");
+        CBattleParam param;
+        ASSERT_EQ(param.SetMode(row.mode, -1), S_OK);
+        CCharData* akari = cast.Preset(u"灯_序章");
+        ASSERT_NE(akari, nullptr);
+        ASSERT_EQ(param.SetMember(0, 0, akari), S_OK);
+        const WORD first = akari->GetGridSkill(0, 0)->current.id;
+        const WORD second = akari->GetGridSkill(0, 1)->current.id;
+        EXPECT_EQ(RestoreTrainingParty(), S_OK) << "no battle runs";
+
+        CTaskInfo* slot = nullptr;
+        ASSERT_EQ(StartBattle(&slot, caller, &param), S_OK);
+        CBattleChar* fighter = g_BattleCtrl.GetCharacterSlot(0, 0);
+        ASSERT_EQ(fighter->Setup(&cast.task, 0, 0, akari), S_OK);
+        SCharSkill* a = fighter->GetGridSkill(0, 0);
+        SCharSkill* b = fighter->GetGridSkill(0, 1);
+        ASSERT_EQ(fighter->SetGridSkill(0, 0, b), S_OK);
+        ASSERT_EQ(fighter->SetGridSkill(0, 1, a), S_OK);
+        akari->SetHp(1);
+        akari->ScaleSkillUses(0);
+        ASSERT_TRUE(TestSupport::StepUntil([&] { return slot == nullptr; }, [&] { w.controller->Frame(); }));
+
+        EXPECT_EQ(akari->GetGridSkill(0, 0)->current.id, row.restored ? second : first);
+        EXPECT_EQ(akari->GetGridSkill(0, 1)->current.id, row.restored ? first : second);
+        EXPECT_EQ(akari->GetHp() == akari->GetMaxHp(), row.restored);
+        EXPECT_EQ(akari->GetGridSkill(0, 0)->uses == akari->GetGridSkill(0, 0)->current.maxUses, row.restored);
+        EXPECT_FALSE(HasExitError());
+    }
 }
 
 TEST(TweenTest, ModesRampFromStartToEnd) {

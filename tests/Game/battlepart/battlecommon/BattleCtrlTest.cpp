@@ -12,6 +12,7 @@
 #include "Game/datachar/CharDataManager.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/BattleFighterKit.h"
+#include "tests/support/BattleScriptKit.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -45,16 +46,16 @@ TEST(BattleCtrlTest, TheHeadAloneCarriesTheTurnFlagAndMarkedTargetsAreCounted) {
     CBattleChar* b = ctrl.GetCharacterSlot(1, 0);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(ctrl.SetTurnOrNone(a), S_OK);
-    EXPECT_TRUE(a->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_TRUE(a->GetBattleFlags() & BATTLE_CHAR_ACTING);
     ctrl.SetTurnOrNone(b);
     EXPECT_EQ(ctrl.GetHead(), b);
-    EXPECT_FALSE(a->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
-    EXPECT_TRUE(b->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_FALSE(a->GetBattleFlags() & BATTLE_CHAR_ACTING);
+    EXPECT_TRUE(b->GetBattleFlags() & BATTLE_CHAR_ACTING);
 
     ctrl.SetTarget(0, a);
     ctrl.SetTarget(2, b);
     ctrl.SetTarget(3, a);  // beyond the list: ignored
-    b->SetBattleFlags(b->GetBattleFlags() | BATTLE_CHAR_TARGET_MARK);
+    b->SetBattleFlags(b->GetBattleFlags() | BATTLE_CHAR_NO_TARGET);
     EXPECT_EQ(ctrl.CountTargets(), 2u);
     EXPECT_EQ(ctrl.CountMarkedTargets(), 1u);
     EXPECT_EQ(ctrl.GetTarget(3), nullptr);
@@ -217,17 +218,17 @@ protected:
     }
     ~BattleCtrlPartyTest() override { ResetExitErrorReport(); }
 
-    // A skill of the spec, selected by the fighter.
-    SCharSkill* Select(CBattleChar* c, const TestSupport::SFighterSkill& spec) {
-        SCharSkill* skill = f.Give(c, spec);
+    // A skill as described, selected by the fighter.
+    SCharSkill* Select(CBattleChar* c, const TestSupport::SFighterSkill& desc) {
+        SCharSkill* skill = f.Give(c, desc);
         if (c) c->SetSelectedSkill(skill);
         return skill;
     }
     static TestSupport::SFighterSkill Kind(DWORD kind, DWORD flags = 0) {
-        TestSupport::SFighterSkill spec;
-        spec.targetKind = kind;
-        spec.targetFlags = flags;
-        return spec;
+        TestSupport::SFighterSkill desc;
+        desc.targetKind = kind;
+        desc.targetFlags = flags;
+        return desc;
     }
     // The party positions of the target list, -1 for others, up to its first empty entry.
     std::vector<LONG> Targets() const {
@@ -246,7 +247,7 @@ TEST_F(BattleCtrlPartyTest, AReadySide1FighterActsFirstThenTheLowerPositionOnEqu
     party[2]->SetGaugeRemaining(0);
     ASSERT_EQ(f.ctrl.BuildTurnChain(), S_OK);
     EXPECT_EQ(f.ctrl.GetHead(), party[0]);
-    EXPECT_TRUE(party[0]->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_TRUE(party[0]->GetBattleFlags() & BATTLE_CHAR_ACTING);
     EXPECT_EQ(party[0]->GetNext(), party[2]);
 
     wolf->SetGaugeRemaining(0);
@@ -254,11 +255,11 @@ TEST_F(BattleCtrlPartyTest, AReadySide1FighterActsFirstThenTheLowerPositionOnEqu
     EXPECT_EQ(f.ctrl.GetHead(), wolf);
     EXPECT_EQ(wolf->GetNext(), party[0]);
     EXPECT_EQ(party[0]->GetNext(), party[2]);
-    EXPECT_FALSE(party[0]->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_FALSE(party[0]->GetBattleFlags() & BATTLE_CHAR_ACTING);
 
     EXPECT_FALSE(f.ctrl.EndTurn());  // right after a build: no head
     EXPECT_EQ(f.ctrl.GetHead(), nullptr);
-    EXPECT_FALSE(wolf->GetBattleFlags() & BATTLE_CHAR_HAS_TURN);
+    EXPECT_FALSE(wolf->GetBattleFlags() & BATTLE_CHAR_ACTING);
 
     f.ctrl.UnlinkTurnChain();
     EXPECT_FALSE(party[0]->IsLinked());
@@ -287,10 +288,10 @@ TEST(BattleCtrlTest, AnActionsTimePassesToTheOthersByItsColumnAndTheChain) {
         CBattleChar* enemy = g.Put(1, 0, 0, u"影狼_戦闘");
         ASSERT_TRUE(actor && ally && enemy);
         actor->SetControl(row.control);
-        TestSupport::SFighterSkill spec;
-        spec.gaugeCost = 50;
-        spec.ownedFlags = row.ownedFlags;
-        actor->SetSelectedSkill(g.Give(actor, spec));
+        TestSupport::SFighterSkill desc;
+        desc.gaugeCost = 50;
+        desc.ownedFlags = row.ownedFlags;
+        actor->SetSelectedSkill(g.Give(actor, desc));
         actor->AddBattleFlags(row.actorFlags);
         ally->SetGaugeRemaining(100);
         enemy->SetGaugeRemaining(100);
@@ -306,9 +307,9 @@ TEST(BattleCtrlTest, AnActionsTimePassesToTheOthersByItsColumnAndTheChain) {
 }
 
 TEST_F(BattleCtrlPartyTest, AFighterMadeReadyByAnActionsTimeIsMarkedAndFilled) {
-    TestSupport::SFighterSkill spec;
-    spec.gaugeCost = 50;
-    Select(party[0], spec);
+    TestSupport::SFighterSkill desc;
+    desc.gaugeCost = 50;
+    Select(party[0], desc);
     party[1]->SetGaugeRemaining(30);
     party[1]->SetActiveGauge(0);
     f.ctrl.SetTurn(party[0]);
@@ -317,7 +318,7 @@ TEST_F(BattleCtrlPartyTest, AFighterMadeReadyByAnActionsTimeIsMarkedAndFilled) {
     EXPECT_FALSE(party[2]->GetBattleFlags() & BATTLE_CHAR_GAUGE_BY_SKILL);
     EXPECT_FLOAT_EQ(party[1]->GetActiveGaugeRatio(nullptr, nullptr), 1.0f);
 
-    party[1]->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_TARGET_MARK);
+    party[1]->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_NO_TARGET);
     EXPECT_EQ(f.ctrl.ClearReadyMarks(), S_OK);
     EXPECT_EQ(party[1]->GetBattleFlags() & 0x1600u, 0u);
 }
@@ -406,9 +407,9 @@ TEST_F(BattleCtrlPartyTest, RowMarksShowHitAndReachableRows) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << row.kind << " row " << row.chosenRow);
-        TestSupport::SFighterSkill spec = Kind(row.kind);
-        spec.category = row.category;
-        Select(wolf, spec);
+        TestSupport::SFighterSkill desc = Kind(row.kind);
+        desc.category = row.category;
+        Select(wolf, desc);
         wolf->SetTargetSideRow(0, row.chosenRow);
         std::array<LONG, 3> marks{};
         ASSERT_EQ(f.ctrl.GetRowMarks(wolf, marks.data(), nullptr), S_OK);
@@ -426,22 +427,22 @@ TEST_F(BattleCtrlPartyTest, RowMarksShowHitAndReachableRows) {
 }
 
 TEST_F(BattleCtrlPartyTest, RowValuesShowAsThreeLevels) {
-    TestSupport::SFighterSkill spec = Kind(SKILL_TARGET_SELF);
-    spec.guard = {33, 34, 101};
-    Select(party[0], spec);
+    TestSupport::SFighterSkill desc = Kind(SKILL_TARGET_SELF);
+    desc.guard = {33, 34, 101};
+    Select(party[0], desc);
     std::array<LONG, 3> marks{}, levels{};
     ASSERT_EQ(f.ctrl.GetRowMarks(party[0], marks.data(), levels.data()), S_OK);
     EXPECT_EQ(levels, (std::array<LONG, 3>{0, 1, 0}));
-    spec.guard = {66, 67, 100};
-    Select(party[0], spec);
+    desc.guard = {66, 67, 100};
+    Select(party[0], desc);
     f.ctrl.GetRowMarks(party[0], marks.data(), levels.data());
     EXPECT_EQ(levels, (std::array<LONG, 3>{1, 2, 2}));
 }
 
 TEST_F(BattleCtrlPartyTest, TheChainCountsToItsLimitsAndEndsWithoutASkill) {
-    TestSupport::SFighterSkill spec;
-    spec.chainBonus = 15;
-    Select(party[0], spec);
+    TestSupport::SFighterSkill desc;
+    desc.chainBonus = 15;
+    Select(party[0], desc);
     f.ctrl.SetTurn(party[0]);
     f.ctrl.UpdateChain();
     EXPECT_EQ(f.ctrl.GetChainCount(), 1);
@@ -480,6 +481,33 @@ TEST(BattleCtrlTest, ASetUpFailureNamesTheSlot) {
     ASSERT_EQ(f.ctrl.SetupCharacter(&f.cast.task, 1, 1, hero, 7), S_OK);
     EXPECT_EQ(f.ctrl.GetCharacter(1, 1)->GetControl(), 7);
     EXPECT_EQ(f.ctrl.GetCharacter(1, 1)->GetArea(), 1);  // the position is its first row
+    ResetExitErrorReport();
+}
+
+TEST(BattleCtrlTest, TheCommonScriptIsBtlComByDefaultAndAMissingLabelEndsItsSection) {
+    TestSupport::CBattleScriptWorld w;
+    w.Write("BtlCom", "Set l1, 3\nEndSection\n*turn\nSet l2, 9\nEndSection\n");
+    CBattleCtrl ctrl;
+    ASSERT_EQ(ctrl.LoadCommonScript(u""), S_OK);
+    EXPECT_EQ(std::u16string(ctrl.GetCommonScriptName()), u"BtlCom");
+    CTaskInfo task;
+    EXPECT_EQ(ctrl.RunCommonScript(&task, &w.work, nullptr), S_OK);
+    EXPECT_EQ(w.Local(1), 3u);
+    EXPECT_EQ(ctrl.RunCommonScript(&task, &w.work, u"turn"), S_OK);
+    EXPECT_EQ(w.Local(2), 9u);
+
+    TestSupport::LogCapture log;
+    ResetExitErrorReport();
+    w.Local(1) = 0;
+    EXPECT_EQ(ctrl.RunCommonScript(&task, &w.work, u"none"), S_OK);
+    EXPECT_TRUE(log.HasRecord("Jump Scene Is Skip. [none@BtlCom]"));
+    EXPECT_EQ(w.Local(1), 0u);
+    EXPECT_FALSE(HasExitError());
+    EXPECT_EQ(ctrl.RunCommonScript(&task, nullptr, nullptr), E_INVALIDARG);
+
+    EXPECT_TRUE(FAILED(ctrl.LoadCommonScript(u"BtlNone")));
+    EXPECT_TRUE(log.HasRecord("Failed Load Common Script. [BtlNone]"));
+    EXPECT_EQ(ctrl.GetCommonScriptName()[0], 0);
     ResetExitErrorReport();
 }
 

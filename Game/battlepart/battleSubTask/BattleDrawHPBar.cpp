@@ -60,8 +60,8 @@ HRESULT CWork_BattleDrawHPBar::DrawBar(const CBattleChar& character, LONG side, 
     return S_OK;
 }
 
-STaskResult CWork_BattleDrawHPBar::Draw(CTaskInfo*) {
-    const HRESULT hr = DrawInBattleScene([] {
+STaskResult CWork_BattleDrawHPBar::Draw(CTaskInfo* task) {
+    return DrawBattleSubTaskScene<CWork_BattleDrawHPBar>(SRC_LOC, task, u"BattleDrawHPBar", [](CWork_BattleDrawHPBar&) {
         for (LONG side = 0; side < 2; ++side) {
             for (DWORD slot = 0; slot < 3; ++slot) {
                 CBattleChar* character = g_BattleCtrl.GetCharacter(static_cast<DWORD>(side), slot);
@@ -71,11 +71,6 @@ STaskResult CWork_BattleDrawHPBar::Draw(CTaskInfo*) {
         }
         return S_OK;
     });
-    if (FAILED(hr)) {
-        BattleReportError(SRC_LOC, 0, hr, u"BattleDrawHPBar", u"Error.");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
 }
 
 HRESULT StartBattleDrawHPBar(CTaskInfo* parent, CTaskInfo** slot) {

@@ -126,14 +126,7 @@ HRESULT InrDrawNumber(const CWork_DrawDamage& work) {
 }
 
 STaskResult InrDraw(CTaskInfo* task) {
-    CWork_DrawDamage* work = nullptr;
-    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
-    const HRESULT hr = DrawInBattleScene([work] { return InrDrawNumber(*work); });
-    if (FAILED(hr)) {
-        BattleReportError(SRC_LOC, 0, hr, u"DrawDamage", u"Error.");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
+    return DrawBattleSubTaskScene<CWork_DrawDamage>(SRC_LOC, task, u"DrawDamage", InrDrawNumber);
 }
 
 }  // namespace

@@ -43,9 +43,8 @@ bool CWork_BattleDrawHPBar::LayOutBar(const CBattleChar& character, LONG side, P
     const DWORD gaugeColor = CBattleChar::GetHpColor(value, target) & 0xFFFFFF;
 
     pieces[0] = kFrame;
-    pieces[1] = hpRatio < 1.0f
-                    ? SBattleRectItem{2, 2, InrStripWidth(hpRatio), 8, kStrips[side], hpColor, 255}
-                    : SBattleRectItem{2, 2, InrStripWidth(hpRatio), 8, kFullHp, 0xFFFFFF, 255};
+    pieces[1] = hpRatio < 1.0f ? SBattleRectItem{2, 2, InrStripWidth(hpRatio), 8, kStrips[side], hpColor, 255}
+                               : SBattleRectItem{2, 2, InrStripWidth(hpRatio), 8, kFullHp, 0xFFFFFF, 255};
     pieces[2] = SBattleRectItem{2, 7, InrStripWidth(gaugeRatio), 8, kStrips[side], gaugeColor, 255};
     return true;
 }
@@ -61,16 +60,17 @@ HRESULT CWork_BattleDrawHPBar::DrawBar(const CBattleChar& character, LONG side, 
 }
 
 STaskResult CWork_BattleDrawHPBar::Draw(CTaskInfo* task) {
-    return DrawBattleSubTaskScene<CWork_BattleDrawHPBar>(SRC_LOC, task, u"BattleDrawHPBar", [](CWork_BattleDrawHPBar&) {
-        for (LONG side = 0; side < 2; ++side) {
-            for (DWORD slot = 0; slot < 3; ++slot) {
-                CBattleChar* character = g_BattleCtrl.GetCharacter(static_cast<DWORD>(side), slot);
-                if (!character || character->IsDead()) continue;
-                BATTLE_RETURN_IF_FAILED(DrawBar(*character, side, character->GetPlayingScreenPosition()));
+    return DrawBattleSubTaskScene<CWork_BattleDrawHPBar>(
+        SRC_LOC, task, u"BattleDrawHPBar", [](CWork_BattleDrawHPBar&) {
+            for (LONG side = 0; side < 2; ++side) {
+                for (DWORD slot = 0; slot < 3; ++slot) {
+                    CBattleChar* character = g_BattleCtrl.GetCharacter(static_cast<DWORD>(side), slot);
+                    if (!character || character->IsDead()) continue;
+                    BATTLE_RETURN_IF_FAILED(DrawBar(*character, side, character->GetPlayingScreenPosition()));
+                }
             }
-        }
-        return S_OK;
-    });
+            return S_OK;
+        });
 }
 
 HRESULT StartBattleDrawHPBar(CTaskInfo* parent, CTaskInfo** slot) {

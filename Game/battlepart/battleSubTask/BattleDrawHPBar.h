@@ -7,7 +7,7 @@
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 
-constexpr INT BATTLE_HP_BAR_WIDTH = 124;  // the strips' full width
+constexpr INT BATTLE_HP_BAR_WIDTH = 124;     // the strips' full width
 constexpr INT BATTLE_HP_BAR_LOWEST_Y = 482;  // an origin this low or lower is off the view
 constexpr DWORD BATTLE_HP_BAR_PIECES = 3;    // frame, HP strip, gauge strip
 

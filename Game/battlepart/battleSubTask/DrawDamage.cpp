@@ -118,8 +118,8 @@ HRESULT InrDrawNumber(const CWork_DrawDamage& work) {
         if (!d.drawn) continue;
         CTexture* texture = GetBattleTexture(d.texture);
         if (!texture) continue;
-        const SBattleQuadItem item{texture, d.x + d.dx, d.y + offset + d.dy, d.source, 0,
-                                   d.scaleX, d.scaleY, d.color, d.alpha};
+        const SBattleQuadItem item{texture, d.x + d.dx, d.y + offset + d.dy, d.source, 0, d.scaleX, d.scaleY,
+                                   d.color, d.alpha};
         BATTLE_RETURN_IF_FAILED(DrawBattleQuadListCentered(1, &item));
     }
     return S_OK;
@@ -142,64 +142,64 @@ void SDamageDigit::Step(INT ms) {
         motionStarted = true;
         drawn = true;
         switch (motion) {
-        case DAMAGE_MOTION_BOUNCE:
-            hop = 0;
-            dx = dy = 0;
-            InrStartHop(*this, false);
-            return;
-        case DAMAGE_MOTION_POP:
-            alphaRamp.Set(400, 0, 255);
-            height.Start(0.4f, 2.0f, 1.0f, 0);
-            heightY.Start(0.4f, 2.0f, 1.0f, 0);
-            alpha = 0;
-            scaleX = scaleY = 2.0f;
-            return;
-        case DAMAGE_MOTION_FADE:
-            dx = dy = 0;
-            alphaRamp.Set(200, 255, 0);
-            return;
-        default:
-            scaleX = scaleY = 1.0f;
-            alpha = 255;
-            finished = true;
-            return;
+            case DAMAGE_MOTION_BOUNCE:
+                hop = 0;
+                dx = dy = 0;
+                InrStartHop(*this, false);
+                return;
+            case DAMAGE_MOTION_POP:
+                alphaRamp.Set(400, 0, 255);
+                height.Start(0.4f, 2.0f, 1.0f, 0);
+                heightY.Start(0.4f, 2.0f, 1.0f, 0);
+                alpha = 0;
+                scaleX = scaleY = 2.0f;
+                return;
+            case DAMAGE_MOTION_FADE:
+                dx = dy = 0;
+                alphaRamp.Set(200, 255, 0);
+                return;
+            default:
+                scaleX = scaleY = 1.0f;
+                alpha = 255;
+                finished = true;
+                return;
         }
     }
     switch (motion) {
-    case DAMAGE_MOTION_BOUNCE: {
-        if (fallPending) {
-            InrStartHop(*this, true);
+        case DAMAGE_MOTION_BOUNCE: {
+            if (fallPending) {
+                InrStartHop(*this, true);
+                return;
+            }
+            height.Step(dt);
+            dy = -static_cast<INT>(height.GetCurrent());
+            if (timer.Step(ms)) return;
+            if (!falling) {
+                fallPending = true;
+                return;
+            }
+            if (++hop >= kHops) {
+                finished = true;
+                return;
+            }
+            InrStartHop(*this, false);
             return;
         }
-        height.Step(dt);
-        dy = -static_cast<INT>(height.GetCurrent());
-        if (timer.Step(ms)) return;
-        if (!falling) {
-            fallPending = true;
+        case DAMAGE_MOTION_POP:
+            height.Step(dt);
+            heightY.Step(dt);
+            finished = !alphaRamp.Step(ms);
+            alpha = alphaRamp.value >> 16;
+            scaleX = height.GetCurrent();
+            scaleY = heightY.GetCurrent();
             return;
-        }
-        if (++hop >= kHops) {
+        case DAMAGE_MOTION_FADE:
+            finished = !alphaRamp.Step(ms);
+            alpha = alphaRamp.value >> 16;
+            return;
+        default:
             finished = true;
             return;
-        }
-        InrStartHop(*this, false);
-        return;
-    }
-    case DAMAGE_MOTION_POP:
-        height.Step(dt);
-        heightY.Step(dt);
-        finished = !alphaRamp.Step(ms);
-        alpha = alphaRamp.value >> 16;
-        scaleX = height.GetCurrent();
-        scaleY = heightY.GetCurrent();
-        return;
-    case DAMAGE_MOTION_FADE:
-        finished = !alphaRamp.Step(ms);
-        alpha = alphaRamp.value >> 16;
-        return;
-    default:
-        finished = true;
-        return;
     }
 }
 
@@ -286,12 +286,13 @@ bool CWork_DrawDamage::StepMain(INT ms) {
 }
 
 INT CWork_DrawDamage::GetDrawOffset() const {
-    const bool menu = GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU) || GetBattleSubTask(BATTLE_SUBTASK_SKILL_INFO);
+    const bool menu =
+        GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU) || GetBattleSubTask(BATTLE_SUBTASK_SKILL_INFO);
     return !m_OverlayOn && menu ? -DAMAGE_MENU_LIFT : 0;
 }
 
-HRESULT StartDamagePopup(CTaskInfo* parent, CTaskInfo** slot, DWORD movePriority, DWORD drawPriority, INT kind,
-                         INT x, INT y, LONG value, DWORD color) {
+HRESULT StartDamagePopup(CTaskInfo* parent, CTaskInfo** slot, DWORD movePriority, DWORD drawPriority,
+                         INT kind, INT x, INT y, LONG value, DWORD color) {
     const SBattleSubTaskDesc desc{.what = u"battle number",
                                   .parent = parent,
                                   .slot = slot,

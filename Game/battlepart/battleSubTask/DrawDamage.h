@@ -57,7 +57,7 @@ struct SDamageDigit {
     bool falling = false;
     bool fallPending = false;
     SFixedRamp alphaRamp;
-    CTween height;  // or scale x
+    CTween height;   // or scale x
     CTween heightY;  // scale y
 
     // Advances the motion by ms; the first call after a new motion only sets it up.
@@ -96,8 +96,8 @@ public:
 // of the kind at (x, y + 40) in the colour. E_INVALIDARG without a parent or for a kind outside
 // 0..4, E_FAIL when the task can't be made; reported. A number already in the slot takes the new
 // value; its digits that have stopped moving show it without moving again.
-HRESULT StartDamagePopup(CTaskInfo* parent, CTaskInfo** slot, DWORD movePriority, DWORD drawPriority, INT kind,
-                         INT x, INT y, LONG value, DWORD color);
+HRESULT StartDamagePopup(CTaskInfo* parent, CTaskInfo** slot, DWORD movePriority, DWORD drawPriority,
+                         INT kind, INT x, INT y, LONG value, DWORD color);
 // The shown value counts linearly to the new one over 0.5 s, from whichever phase the number is
 // in. E_INVALIDARG without a number task.
 HRESULT SetDamageValue(CTaskInfo* task, LONG value);

@@ -41,6 +41,7 @@ constexpr RECT kFull{0, 344, 124, 352};
 constexpr RECT kFlat0{0, 336, 124, 344};
 constexpr RECT kFlat1{124, 336, 248, 344};
 
+// clang-format off
 const SBarCase kCases[] = {
     {"no bars at 0 HP", 0, {400, 300}, 0, 100, 0, 100, 0, 0, false, {}, 0, 0, 0, 0},
     {"full HP: the untinted piece", 0, {400, 300}, 100, 100, 0, 100, 0, 0, true, kFull, 124, 0xFFFFFF, 124, 0x1BFF31},
@@ -55,6 +56,7 @@ const SBarCase kCases[] = {
      0xFF8400},
     {"side 1 at 432 down: origin 482, not drawn", 1, {400, 432}, 90, 100, 0, 100, 0, 0, false, {}, 0, 0, 0, 0},
 };
+// clang-format on
 
 TEST(BattleDrawHPBarTest, LaysOutTheFrameAndBothStripsFromTheFighter) {
     for (const SBarCase& c : kCases) {

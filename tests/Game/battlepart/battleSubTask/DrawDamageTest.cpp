@@ -107,7 +107,8 @@ TEST_F(DrawDamageTest, DigitsAreReleasedFromTheRightAndBounceThreeTimes) {
         }
     }
     EXPECT_EQ(releasedAt[0], 1);
-    for (INT j = 1; j < 4; ++j) EXPECT_NEAR(releasedAt[j], 60 * j, 2) << j;
+    for (INT j = 1; j < 4; ++j)
+        EXPECT_NEAR(releasedAt[j], 60 * j, 2) << j;
     EXPECT_EQ(peaks, (std::vector<INT>{20, 9, 4}));
     // The last digit starts at 180 ms; its hops take 2 × (120 + 59 + 29) ms and a frame at each turn.
     EXPECT_NEAR(finishedAt, 180 + 2 * (120 + 59 + 29) + 4, 2);
@@ -141,7 +142,8 @@ TEST_F(DrawDamageTest, TheTotalPanelSlidesInAndStays) {
     EXPECT_EQ(work->m_Records[0].x, 187 + 28);
     EXPECT_EQ(work->m_Records[0].y, 416 + 47 - 21);
     EXPECT_NEAR(MsUntil([&] { return work->m_Done; }, 100), 1300, 100) << "after a hold of 1.2 s";
-    for (int i = 0; i < 20; ++i) w.ui.Frame(100);
+    for (int i = 0; i < 20; ++i)
+        w.ui.Frame(100);
     EXPECT_NE(slot, nullptr) << "a total stays until the battle ends it";
     EXPECT_EQ(work->m_Records[1].alpha, 255);
     EXPECT_EQ(work->m_OverlayAlpha.value >> 16, 255);
@@ -164,7 +166,8 @@ TEST_F(DrawDamageTest, CountsOnToANewValueInHalfASecond) {
 // Fast-forward runs the number eight times as fast: the panel is in after four 16 ms frames.
 TEST_F(DrawDamageTest, FastForwardRunsEightTimesAsFast) {
     ASSERT_EQ(Start(1, 42), S_OK);
-    for (int i = 0; i < 4; ++i) w.ui.Frame(16);
+    for (int i = 0; i < 4; ++i)
+        w.ui.Frame(16);
     EXPECT_LT(Work()->m_OverlayX.GetCurrent(), 0);
     ASSERT_EQ(Start(1, 42), S_OK);  // the same task starts again
     for (int i = 0; i < 4; ++i) {

@@ -114,6 +114,24 @@ TEST_F(DrawDamageTest, DigitsAreReleasedFromTheRightAndBounceThreeTimes) {
     EXPECT_NEAR(finishedAt, 180 + 2 * (120 + 59 + 29) + 4, 2);
 }
 
+// Kind 4's digits shrink from twice their size while they fade in over 400 ms.
+TEST_F(DrawDamageTest, PoppedDigitsShrinkInWhileTheyAppear) {
+    CWork_DrawDamage work;
+    ASSERT_EQ(work.Set(4, 7, 0, 0, GetDamageMotionRow(4), false, 0xFFFFFF), S_OK);
+    work.StepMain(0);
+    const SDamageDigit& d = work.m_Records[0];
+    EXPECT_EQ(d.alpha, 0);
+    EXPECT_FLOAT_EQ(d.scaleX, 2.0f);
+    work.StepMain(200);
+    EXPECT_NEAR(d.alpha, 127, 1);
+    EXPECT_NEAR(d.scaleY, 1.5f, 0.01f);
+    EXPECT_FALSE(d.finished);
+    work.StepMain(200);
+    EXPECT_EQ(d.alpha, 255);
+    EXPECT_FLOAT_EQ(d.scaleX, 1.0f);
+    EXPECT_TRUE(d.finished);
+}
+
 // After the bounce the number holds 1.2 s, fades out over 200 ms and its task ends.
 TEST_F(DrawDamageTest, KindZeroHoldsThenFadesAndEnds) {
     ASSERT_EQ(Start(0, 1234), S_OK);

@@ -92,14 +92,7 @@ HRESULT InrDrawBanner(const CWork_BattleESkillWarning& work) {
 }
 
 STaskResult InrDraw(CTaskInfo* task) {
-    CWork_BattleESkillWarning* work = nullptr;
-    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
-    const HRESULT hr = DrawInBattleScene([work] { return InrDrawBanner(*work); });
-    if (FAILED(hr)) {
-        BattleReportError(SRC_LOC, 0, hr, u"BattleESkillWarning", u"Error.");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
+    return DrawBattleSubTaskScene<CWork_BattleESkillWarning>(SRC_LOC, task, u"BattleESkillWarning", InrDrawBanner);
 }
 
 }  // namespace

@@ -188,14 +188,7 @@ HRESULT InrDrawPanel(const CWork_BattleSkillInfo& work) {
 }
 
 STaskResult InrDraw(CTaskInfo* task) {
-    CWork_BattleSkillInfo* work = nullptr;
-    if (FAILED(GetTaskWorkAs(task, &work)) || !work) return TASK_ERROR;
-    const HRESULT hr = DrawInBattleScene([work] { return InrDrawPanel(*work); });
-    if (FAILED(hr)) {
-        BattleReportError(SRC_LOC, 0, hr, u"BattleMenuCommand", u"Error.");
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
+    return DrawBattleSubTaskScene<CWork_BattleSkillInfo>(SRC_LOC, task, u"BattleMenuCommand", InrDrawPanel);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 
 // The record a sub-task sends its parent, the battle task, with message 16.
 struct SBattleNotify {
@@ -82,4 +83,19 @@ HRESULT CreateBattleSubTask(
             return prepared;
         });
     return FAILED(hr) ? ReportBattleSubTaskNotMade(location, desc, prepared) : S_OK;
+}
+
+// The body of a sub-task's draw function: draw(work) inside the battle's scene bracket. A task
+// without its work answers the error result; so does a failed drawing, reported as "Error." of
+// the source.
+template <class TWork, class F>
+STaskResult DrawBattleSubTaskScene(const SSrcLoc* location, CTaskInfo* task, const WCHAR* source, F draw) {
+    TWork* work = nullptr;
+    if (!task || FAILED(GetTaskWorkAs(task, &work)) || !work) return TASK_ERROR;
+    const HRESULT hr = DrawInBattleScene([&] { return draw(*work); });
+    if (FAILED(hr)) {
+        BattleReportError(location, 0, hr, source, u"Error.");
+        return TASK_ERROR;
+    }
+    return TASK_DONE;
 }

@@ -11,7 +11,7 @@ class CTexture;
 // Battle flags the displays read under their own meaning.
 constexpr DWORD HUD_CHAR_READY = BATTLE_CHAR_GAUGE_BY_SKILL;  // the gauge is full: ready to act
 constexpr DWORD HUD_CHAR_CHAINED = BATTLE_CHAR_INTERRUPTED;   // goes ahead in the time line
-constexpr DWORD HUD_CHAR_NO_WARNING = 0x40000;                // set by the command menu
+constexpr DWORD HUD_CHAR_NO_WARNING = BATTLE_CHAR_THREATENED;
 
 // Null while the picture is not loaded.
 inline CTexture* GetBattleFaceTexture(CBattleChar* c) {

@@ -54,10 +54,6 @@ constexpr const WCHAR* kKindTexts[10] = {u"攻撃",   u"移動",   u"ＨＰ回�
                                          u"ＡＧ↑",  u"攻撃力↓", u"防御力↓",  u"ＡＧ↓",   u"絶対防御"};
 
 constexpr DWORD kAttributeChainAllowed = 0x4;
-constexpr DWORD kFlagRowMove = 0x1;
-constexpr DWORD kFlagChainReady = 0x200;
-constexpr DWORD kFlagChaining = 0x400;
-constexpr DWORD kFlagThreatened = 0x40000;  // the row a row-change skill leads to is under threat
 constexpr ULONGLONG kCommandCancel = INPUT_CANCEL | INPUT_MENU | INPUT_RIGHT_CLICK;
 constexpr ULONGLONG kSystemCancel = INPUT_CANCEL | INPUT_RIGHT_CLICK;
 constexpr DWORD kGrey = 0x808080;
@@ -101,16 +97,6 @@ CDigitSprite MenuDigits() {
     CDigitSprite digits;
     digits.SetGlyphs(glyphs);
     return digits;
-}
-
-// The active-gauge cost a skill takes from the battle: 120 % in the grid's first column, 80 % in
-// its second.
-LONG InrEffectiveCost(const SCharSkill* skill) {
-    if (!skill) return 0;
-    const LONG cost = skill->current.gaugeCost;
-    if (skill->flags & SKILL_FLAG_COLUMN0) return cost * 120 / 100;
-    if (skill->flags & SKILL_FLAG_COLUMN1) return cost * 80 / 100;
-    return cost;
 }
 
 // The row a row-change skill on button 2 (the row before) or 3 (the row after) leads to, as the
@@ -500,7 +486,7 @@ void CWork_BattleMenuCommand::FindChainPartners(CTaskInfo* task) {
     for (DWORD position = 0; position < BATTLE_SIDE_SLOTS && found < 2; ++position) {
         CBattleChar* c = g_BattleCtrl.GetCharacter(static_cast<DWORD>(side), position);
         if (!c || c == shown || c->IsDead() || c->GetArea() != shown->GetArea()) continue;
-        const bool ready = (c->GetBattleFlags() & kFlagChainReady) && c->HasActiveRowSkill();
+        const bool ready = (c->GetBattleFlags() & BATTLE_CHAR_GAUGE_BY_SKILL) && c->HasActiveRowSkill();
         if (!ready && c != m_pActing) continue;
         SMenuCommandSlot& slot = m_Slots[MENU_PARTNER_FIRST + found];
         slot.partner = c;
@@ -561,14 +547,14 @@ HRESULT CWork_BattleMenuCommand::UpdateSelection(CTaskInfo* task, bool* decided)
             const POINT place = m_Chain ? kChainPanelPlace : hovered >= 0 ? kPanelPlaces[hovered] : POINT{};
             BATTLE_RETURN_IF_FAILED(ShowSkillInfo(task, skill, place.x, place.y));
             if (skill) {
-                if ((skill->current.targetFlags & kFlagRowMove) && (hovered == 2 || hovered == 3))
+                if ((skill->current.targetFlags & SKILL_ROW_MOVE) && (hovered == 2 || hovered == 3))
                     InrNotify(task, MENU_NOTIFY_ROW_PREVIEW, reinterpret_cast<LONG_PTR>(shown), hovered == 2 ? 1 : 0);
                 else
                     InrNotify(task, MENU_NOTIFY_ROW_PREVIEW_OFF);
                 CBattleChar* enemy = g_BattleCtrl.GetCharacter(1, 0);
                 if (enemy) {
-                    LONG cost = InrEffectiveCost(skill);
-                    if (shown->GetBattleFlags() & kFlagChaining) cost /= 2;
+                    LONG cost = SkillEffectiveCost(skill);
+                    if (shown->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW) cost /= 2;
                     const bool due =
                         enemy->GetSelectedSkill() && !enemy->IsDead() && enemy->CoversGaugeRemaining(cost);
                     InrNotify(task, due ? MENU_NOTIFY_WARNING_ON : MENU_NOTIFY_WARNING_OFF);
@@ -576,21 +562,21 @@ HRESULT CWork_BattleMenuCommand::UpdateSelection(CTaskInfo* task, bool* decided)
                     const LONG stepped = InrSteppedRow(shown, hovered);
                     LONG marks[3] = {};
                     bool threatened = false;
-                    if ((skill->current.targetFlags & kFlagRowMove) && stepped >= 0 &&
+                    if ((skill->current.targetFlags & SKILL_ROW_MOVE) && stepped >= 0 &&
                         SUCCEEDED(g_BattleCtrl.GetRowMarks(enemy, marks, nullptr)))
                         threatened = marks[stepped] != 0;
                     if (threatened)
-                        shown->AddBattleFlags(kFlagThreatened);
+                        shown->AddBattleFlags(BATTLE_CHAR_THREATENED);
                     else
-                        shown->RemoveBattleFlags(kFlagThreatened);
+                        shown->RemoveBattleFlags(BATTLE_CHAR_THREATENED);
                 } else {
-                    shown->RemoveBattleFlags(kFlagThreatened);
+                    shown->RemoveBattleFlags(BATTLE_CHAR_THREATENED);
                     InrNotify(task, MENU_NOTIFY_WARNING_OFF);
                     SendGaugePreview(task, shown, nullptr);
                 }
             } else {
                 InrNotify(task, MENU_NOTIFY_ROW_PREVIEW_OFF);
-                shown->RemoveBattleFlags(kFlagThreatened);
+                shown->RemoveBattleFlags(BATTLE_CHAR_THREATENED);
                 InrNotify(task, MENU_NOTIFY_WARNING_OFF);
                 SendGaugePreview(task, shown, nullptr);
             }
@@ -678,7 +664,7 @@ HRESULT CWork_BattleMenuCommand::DrawSkillButton(DWORD index, INT x, INT y) {
         } else {
             BATTLE_RETURN_IF_FAILED(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 130, y + 26, data.attack, 255, DIGIT_ALIGN_RIGHT));
         }
-        BATTLE_RETURN_IF_FAILED(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 211, y + 26, InrEffectiveCost(slot.skill), 255,
+        BATTLE_RETURN_IF_FAILED(sprite.DrawNumber(&g_BattleQuadDraw, digits, x + 211, y + 26, SkillEffectiveCost(slot.skill), 255,
                                    DIGIT_ALIGN_RIGHT));
         g_BattleQuadDraw.SetColor(kWhite);
     }
@@ -785,8 +771,8 @@ INT GetMenuPartnerNameIndex(const WCHAR* definitionName) {
 }
 
 void SendGaugePreview(CTaskInfo* task, CBattleChar* shown, const SCharSkill* skill) {
-    const LONG cost = InrEffectiveCost(skill);
-    const LONG other = shown && (shown->GetBattleFlags() & kFlagChaining) ? cost / 2 : cost;
+    const LONG cost = SkillEffectiveCost(skill);
+    const LONG other = shown && (shown->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW) ? cost / 2 : cost;
     const LONG own = skill ? -static_cast<LONG>(skill->current.gaugeCost) : 0;
     for (DWORD side = 0; side < BATTLE_SIDES; ++side)
         for (DWORD position = 0; position < BATTLE_SIDE_SLOTS; ++position) {

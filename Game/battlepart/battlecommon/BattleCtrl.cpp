@@ -323,10 +323,7 @@ HRESULT CBattleCtrl::ApplySkillTime() {
     const SCharSkill* skill = m_head ? m_head->GetSelectedSkill() : nullptr;
     if (!skill || m_head->GetControl() != 0) return S_OK;
     const LONG time = skill->current.gaugeCost;
-    const LONG percent = (skill->flags & SKILL_FLAG_COLUMN0)   ? kColumn0TimePercent
-                         : (skill->flags & SKILL_FLAG_COLUMN1) ? kColumn1TimePercent
-                                                               : 100;
-    const LONG cost = time * percent / 100;
+    const LONG cost = SkillEffectiveCost(skill);
     InrAddTicks(&m_Ticks, cost);
     const bool halveOtherSide = m_head->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW;
     for (CBattleChar& c : m_chars) {
@@ -539,4 +536,12 @@ CActionAIDecisionFactor* CBattleCtrl::PrepareAIRecord(DWORD side, DWORD position
         if (CBattleChar* opponent = GetCharacter(other, p)) record.SetOpponent(p, opponent);
     record.SetBattleTime(m_Ticks);
     return &record;
+}
+
+LONG SkillEffectiveCost(const SCharSkill* skill) {
+    if (!skill) return 0;
+    const LONG percent = (skill->flags & SKILL_FLAG_COLUMN0)   ? kColumn0TimePercent
+                         : (skill->flags & SKILL_FLAG_COLUMN1) ? kColumn1TimePercent
+                                                               : 100;
+    return skill->current.gaugeCost * percent / 100;
 }

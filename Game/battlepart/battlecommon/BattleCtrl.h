@@ -261,3 +261,7 @@ private:
 };
 
 extern CBattleCtrl g_BattleCtrl;
+
+// A skill's active-gauge cost as the battle books it: 120 % in the grid's first column, 80 % in
+// its second, else 100 %; 0 without a skill.
+LONG SkillEffectiveCost(const SCharSkill* skill);

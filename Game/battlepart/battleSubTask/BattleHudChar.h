@@ -1,7 +1,7 @@
 // What the battle's head-up displays read of a fighter beyond its character data: its face at rest
 // (the panels' and the map's face) and its second face (the time line's icon) from "ic.vyk", the
 // blink of its turn, its hit reaction (its shake after damage), its chosen and queued skills, and
-// the marks its skill puts on the other side's rows (none yet).
+// the marks its skill puts on the other side's rows.
 #pragma once
 
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
@@ -36,8 +36,10 @@ inline SCharSkill* GetBattleChosenSkill(const CBattleChar* c) {
 inline SCharSkill* GetBattleCurrentSkill(const CBattleChar* c) {
     return c->GetQueuedSkill() ? c->GetQueuedSkill() : c->GetSelectedSkill();
 }
-// The marks of the user's chosen skill per row (0 out of reach .. 3 surely hit with its effect).
-// The control does not compute them on this branch: none.
-inline void GetBattleRowMarks(CBattleChar*, DWORD marks[3]) {
-    marks[0] = marks[1] = marks[2] = 0;
+// The marks of the user's chosen skill per row (0 out of reach .. 3 surely hit with its effect);
+// none without a user or when the control refuses.
+inline void GetBattleRowMarks(CBattleChar* user, DWORD marks[3]) {
+    LONG rated[3] = {};
+    if (!user || FAILED(g_BattleCtrl.GetRowMarks(user, rated, nullptr))) rated[0] = rated[1] = rated[2] = 0;
+    for (int r = 0; r < 3; ++r) marks[r] = static_cast<DWORD>(rated[r]);
 }

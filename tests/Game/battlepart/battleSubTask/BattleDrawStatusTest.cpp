@@ -341,6 +341,15 @@ TEST_F(BattleDrawStatusTest, MarksShowOnlyOnSideZeroRowsWhileTheEnemyHoldsSlotZe
     EXPECT_EQ(marks[0].quad.x, 134 - 88);
     EXPECT_EQ(From(BATTLE_TEXTURE_DIGIT, 0, 182).size(), 2u) << "the badge of area 0";
 
+    // The enemy's chosen skill on every row: each row is surely hit (mark 2, a row of 24 lower).
+    SCharSkill everyRow{};
+    everyRow.current.targetKind = 9;
+    CBattleHudWorld::Fighter(1, 0)->SetSelectedSkill(&everyRow);
+    Layout();
+    EXPECT_TRUE(From(BATTLE_TEXTURE_DIGIT, 192, 108).empty());
+    EXPECT_EQ(From(BATTLE_TEXTURE_DIGIT, 192, 156).size(), 2u);
+    CBattleHudWorld::Fighter(1, 0)->SetSelectedSkill(nullptr);
+
     CBattleHudWorld::Remove(1, 0);
     Layout();
     EXPECT_TRUE(From(BATTLE_TEXTURE_DIGIT, 192, 108).empty());

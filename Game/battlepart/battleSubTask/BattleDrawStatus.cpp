@@ -44,6 +44,7 @@ HRESULT InrBindEntries(CWork_BattleDrawStatus* work) {
             e.trailValue = c->GetHp();
             HRESULT hr = e.keptCopy.CopyFrom(c);
             if (SUCCEEDED(hr)) hr = e.nameLabel.Create(&g_Graphics, nullptr, 1, &STATUS_LABEL_CELLS);
+            e.nameLabel.SetFontSize(20);
             if (SUCCEEDED(hr)) hr = e.nameLabel.SetText(c->GetDisplayName());
             if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
         }

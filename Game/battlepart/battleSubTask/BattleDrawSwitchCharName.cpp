@@ -73,6 +73,7 @@ HRESULT CWork_DrawSwitchCharName::Setup(CBattleChar* left, CBattleChar* right) {
     CBattleChar* both[2] = {left, right};
     for (DWORD i = 0; i < 2; ++i) {
         HRESULT hr = m_Labels[i].Create(&g_Graphics, nullptr, 1, &SWITCH_NAME_LABEL_CELLS);
+        m_Labels[i].SetFontSize(24);
         if (SUCCEEDED(hr)) hr = m_Labels[i].SetText(both[i]->GetDisplayName());
         if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
     }

@@ -357,6 +357,13 @@ TEST(DSoundOutputTest, TheMixerAndThePumpSleepWhileNothingPlaysAndWakeOnTheNextP
         EXPECT_EQ(ThreadsNamed("snd-mixer").size(), 1u) << round;
         EXPECT_EQ(WaitForSingleObject(end, 5000), WAIT_OBJECT_0) << round;
         EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("snd-mixer").empty(); })) << round;
+        // The pump may still be handing on the last notification as the mixer goes: the sleep is
+        // measured from its first quiet 100 ms.
+        EXPECT_TRUE(WaitUntil([&] {
+            const long now = VoluntarySwitches(pump[0]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return VoluntarySwitches(pump[0]) == now;
+        })) << round;
         const long before = VoluntarySwitches(pump[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(VoluntarySwitches(pump[0]), before) << round;

@@ -16,8 +16,6 @@ constexpr float kLookOffsetY = 40.0f;
 constexpr const WCHAR* kDefaultCommonScript = u"BtlCom";
 // Battle script variables: globals below the split, locals from it.
 constexpr DWORD kScriptVariableSplit = 0x8000;
-// Definition flag of a member that does not count as a fighter.
-constexpr DWORD kDefineNonFighter = 0x2;
 // Owned-skill column flags and their share of the skill's time.
 constexpr LONG kColumn0TimePercent = 120;
 constexpr LONG kColumn1TimePercent = 80;
@@ -255,7 +253,7 @@ HRESULT CBattleCtrl::ChargeGauges(LONG ticks, bool* anyReady) {
 bool CBattleCtrl::IsTimeFlowOver() {
     if (m_Ticks >= m_TickLimit) return true;
     for (const CBattleChar& c : m_chars)
-        if (c.GetDefine() && !(c.GetDefine()->flags & kDefineNonFighter) && c.IsDead()) return true;
+        if (c.GetDefine() && !c.HasDefineFlag2() && c.IsDead()) return true;
     return false;
 }
 

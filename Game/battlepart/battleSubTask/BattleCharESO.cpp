@@ -213,7 +213,9 @@ HRESULT ReportCharESOEvents(CTaskInfo* task, CWork_BattleCharESO* work) {
     for (INT i = work->m_HitsBefore; i < hits; ++i) InrNote(task, BATTLE_NOTE_HIT, i, total);
     if (flags & BESO_EVENT_MARKER2) {
         if (main) work->m_MarkerPosition = main->GetEventMarkerPosition();
-        for (DWORD i = 0; i < BATTLE_ANCHORS; ++i) {
+        // Only the points the animation has: asking for another would be a fatal report.
+        const DWORD markers = c->GetPlayingMarkerCount();
+        for (DWORD i = 0; i < BATTLE_ANCHORS && i < markers; ++i) {
             D3DXVECTOR3 point{};
             if (c->GetPlayingMarkerPosition(static_cast<INT>(i), &point) != S_OK) continue;
             const float x = (flags & BESO_DRAW_MIRRORED) ? -point.x : point.x;

@@ -34,7 +34,7 @@ CWork_BattleCharESODraw* InrWork(CTaskInfo* task) {
 HRESULT InrResetPlayer(CWork_BattleCharESODraw* work) {
     CTestESOPlay* player = g_BattleCtrl.GetEsoPlayer();
     if (!player) return S_OK;
-    if (work && work->m_JobId != BATTLE_ESO_DRAW_NO_JOB) {
+    if (work && work->m_JobId != BATTLE_ESO_DRAW_NO_JOB && work->m_JobId != 0) {
         WaitThreadJob(work->m_JobId);
         player->CheckTextureJob();
         work->m_JobId = BATTLE_ESO_DRAW_NO_JOB;
@@ -89,7 +89,7 @@ STaskResult InrPrepare(CTaskInfo* task) {
     work->m_JobId = BATTLE_ESO_DRAW_NO_JOB;
     const HRESULT hr = player->Prepare(true, &job);
     if (FAILED(hr)) return InrFailed(SRC_LOC, hr);
-    if (job) work->m_JobId = job;
+    work->m_JobId = job;  // 0: nothing to load
     task->SetMoveFunc(InrWait, nullptr);
     return InrVisibility(task);
 }

@@ -11,6 +11,7 @@
 #include "tests/support/BattleHudKit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/GfxDrawKit.h"
+#include "tests/support/ScreenKit.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using TestSupport::CBattleHudWorld;
 
 struct SRegion {
     const char* what;
-    int x0, y0, x1, y1;
+    RECT r;
 };
 
 TEST(BattleSkillDisplayScreenTest, TheSkillsNamesAndEffectsStandWhereThePlayerLooks) {
@@ -47,34 +48,30 @@ TEST(BattleSkillDisplayScreenTest, TheSkillsNamesAndEffectsStandWhereThePlayerLo
     for (CTaskInfo* task : {effect, name})  // by draw priority
         ASSERT_EQ(task->RunDraw(), TASK_DONE);
     const std::vector<DWORD> pixels = frame.End();
-    const auto count = [&](const SRegion& r, auto&& wanted) {
-        int n = 0;
-        for (int y = r.y0; y < r.y1; ++y)
-            for (int x = r.x0; x < r.x1; ++x)
-                if (wanted(pixels[y * 800 + x])) ++n;
-        return n;
-    };
-    const auto lit = [&](const SRegion& r) {
-        return static_cast<double>(count(r, [](DWORD p) { return (p & 0xFFFFFF) != 0; })) /
-               ((r.x1 - r.x0) * (r.y1 - r.y0));
-    };
-    for (const SRegion& r : {SRegion{"the type plate", 240, 150, 494, 170}, SRegion{"the current slot", 265, 178, 557, 198},
-                             SRegion{"the next slot", 285, 199, 577, 225}, SRegion{"the emblem", 236, 150, 252, 164},
-                             SRegion{"the first effect plate", 525, 177, 799, 222},
-                             SRegion{"the second effect plate", 525, 224, 799, 270},
-                             SRegion{"灯's face on a plate", 552, 184, 610, 240}}) {
+    using TestSupport::CountPixels;
+    using TestSupport::LitShare;
+    for (const SRegion& r : {SRegion{"the type plate", {240, 150, 494, 170}},
+                             SRegion{"the current slot", {265, 178, 557, 198}},
+                             SRegion{"the next slot", {285, 199, 577, 225}},
+                             SRegion{"the emblem", {236, 150, 252, 164}},
+                             SRegion{"the first effect plate", {525, 177, 799, 222}},
+                             SRegion{"the second effect plate", {525, 224, 799, 270}},
+                             SRegion{"灯's face on a plate", {552, 184, 610, 240}}}) {
         SCOPED_TRACE(r.what);
-        EXPECT_GT(lit(r), 0.9);
+        EXPECT_GT(LitShare(pixels, r.r), 0.9);
     }
-    EXPECT_LT(lit({"left of the names, on the enemy side", 0, 120, 220, 300}), 0.01);
-    EXPECT_LT(lit({"above the names", 0, 0, 800, 110}), 0.01);
+    EXPECT_LT(LitShare(pixels, {0, 120, 220, 300}), 0.01) << "left of the names, on the enemy side";
+    EXPECT_LT(LitShare(pixels, {0, 0, 800, 110}), 0.01) << "above the names";
     // The name is white with a black edge on the blue slot; the healed amount is green.
-    const SRegion label{"the current name", 291, 175, 400, 197};
-    EXPECT_GT(count(label, [](DWORD p) { return (p & 0xF0F0F0) == 0xF0F0F0; }), 3);
-    EXPECT_GT(count(label, [](DWORD p) { return (p >> 16 & 0xFF) < 0x10 && (p >> 8 & 0xFF) < 0x10 && (p & 0xFF) < 0x18; }), 3);
-    EXPECT_GT(count({"the amount", 708, 189, 780, 209},
-                    [](DWORD p) { return (p >> 8 & 0xFF) > 0xC0 && (p >> 16 & 0xFF) < 0xA0 && (p & 0xFF) < 0xA0; }),
-              20);
+    const RECT label{291, 175, 400, 197};
+    EXPECT_GT(CountPixels(pixels, label, [](DWORD p) { return (p & 0xF0F0F0) == 0xF0F0F0; }), 3);
+    EXPECT_GT(CountPixels(pixels, label,
+                          [](DWORD p) { return (p >> 16 & 0xFF) < 0x10 && (p >> 8 & 0xFF) < 0x10 && (p & 0xFF) < 0x18; }),
+              3);
+    EXPECT_GT(CountPixels(pixels, {708, 189, 780, 209},
+                          [](DWORD p) { return (p >> 8 & 0xFF) > 0xC0 && (p >> 16 & 0xFF) < 0xA0 && (p & 0xFF) < 0xA0; }),
+              20)
+        << "the healed amount";
     EXPECT_FALSE(HasExitError());
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
 #include "Game/battlepart/battleSubTask/DrawDamage.h"
@@ -199,6 +200,9 @@ HRESULT ApplyActionDamage(CTaskInfo* task) {
     RefreshBattleStatus(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
     UpdateBattleTimeLineStatus(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
     if (actor && (actor->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW)) ctrl.UpdateChain();
+    if (skill)
+        BATTLE_RETURN_IF_FAILED(StartBattleSkillEffect(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_EFFECT),
+                                                       actor->GetSide(), skill));
     return InrShowActionNumbers(task, visited, anyHit);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
 #include "Game/battlepart/battleSubTask/DrawDamage.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
@@ -188,6 +189,12 @@ TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared)
     EXPECT_EQ(number.color, 0xFFFFFFFFu);
     EXPECT_FALSE(GetActionDamageNumber(1, &number));  // marked
     EXPECT_FALSE(GetActionDamageNumber(2, &number));  // empty
+    // The skill's gauge effect is shown on a plate, for the wolf alone.
+    CWork_BattleDrawSkillEffect* effect = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(GetBattleSubTask(BATTLE_SUBTASK_SKILL_EFFECT), &effect), S_OK);
+    EXPECT_EQ(effect->m_PlateCount, 1);
+    EXPECT_EQ(effect->m_pTargets[0], wolf);
+    EXPECT_EQ(effect->m_pTargets[1], nullptr);
 
     f.ctrl.SetTargetMode(0);  // one target at a time: only the first
     ren->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);

@@ -117,21 +117,10 @@ TEST_F(BattleCharESODrawTest, OnePassDrawsAllSixFightersUnderTheSharedCamera) {
         for (DWORD p = 0; p < 3; ++p) {
             CBattleChar* c = f.Put(side, p, static_cast<LONG>(p), cast[side][p].preset);
             ASSERT_NE(c, nullptr);
-            SBattleEsoRequest wait;
-            wait.fileName = cast[side][p].file;
-            wait.componentName = u"wait";
-            wait.loop = true;
-            c->SetEditMode(BATTLE_MODE_WAIT);
-            ASSERT_EQ(c->QueueMotion(&wait, nullptr), S_OK);
+            ASSERT_TRUE(TestSupport::QueueReadyMotion(c, BATTLE_MODE_WAIT, cast[side][p].file, u"wait", true));
+            ASSERT_EQ(CreateCharESOTask(battle, c), S_OK);
             fighters.push_back(c);
         }
-    for (CBattleChar* c : fighters) {
-        ASSERT_EQ(c->PrepareModes(true), S_OK);
-        HRESULT error = S_OK;
-        ASSERT_TRUE(TestSupport::StepUntil([&] { return IsCharESOReady(c, &error, nullptr, BATTLE_CHAR_ALL_MODES); },
-                                           [] { Sleep(1); }));
-        ASSERT_EQ(CreateCharESOTask(battle, c), S_OK);
-    }
     ASSERT_TRUE(TestSupport::StepUntil([&] {
         for (CBattleChar* c : fighters)
             if ((*c->GetAnimationTaskSlot())->GetMoveFunc() != TaskDoneFunc) return false;

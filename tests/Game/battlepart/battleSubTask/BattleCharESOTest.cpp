@@ -39,16 +39,7 @@ protected:
     // ready and plays the skill mode from its start.
     CBattleChar* Ready(const WCHAR* preset, DWORD side, const WCHAR* file, const WCHAR* component) {
         CBattleChar* c = f.Put(side, 0, 0, preset);
-        if (!c) return nullptr;
-        SBattleEsoRequest request;
-        request.fileName = file;
-        request.componentName = component;
-        c->SetEditMode(BATTLE_MODE_SKILL);
-        EXPECT_EQ(c->QueueMotion(&request, nullptr), S_OK);
-        EXPECT_EQ(c->PrepareModes(true), S_OK);
-        HRESULT error = S_OK;
-        EXPECT_TRUE(TestSupport::StepUntil([&] { return IsCharESOReady(c, &error, nullptr, BATTLE_CHAR_ALL_MODES); },
-                                           [] { Sleep(1); }));
+        if (!c || !TestSupport::QueueReadyMotion(c, BATTLE_MODE_SKILL, file, component, false)) return nullptr;
         EXPECT_EQ(CreateCharESOTask(battle, c), S_OK);
         task = *c->GetAnimationTaskSlot();
         EXPECT_TRUE(TestSupport::StepUntil([&] { return task->GetMoveFunc() == TaskDoneFunc; }, [&] { Frame(16); }));

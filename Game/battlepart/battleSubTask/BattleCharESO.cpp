@@ -126,8 +126,9 @@ HRESULT CreateCharESOTask(CTaskInfo* parent, CBattleChar* character) {
 HRESULT PlayCharESO(CBattleChar* character) {
     if (!character) return InrInvalid(SRC_LOC);
     HRESULT error = S_OK;
+    // No playing mode (-1) counts as one above 15: nothing to wait for.
     const LONG mode = character->GetPlayMode();
-    if (mode >= BATTLE_CHAR_MODES || IsCharESOReady(character, &error, nullptr, mode))
+    if (static_cast<DWORD>(mode) >= static_cast<DWORD>(BATTLE_CHAR_MODES) || IsCharESOReady(character, &error, nullptr, mode))
         return InrSetPhase(SRC_LOC, character, InrPlay);
     return S_OK;
 }

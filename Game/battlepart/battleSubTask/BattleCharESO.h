@@ -43,7 +43,7 @@ HRESULT BindCharacterAnimationTask(CBattleChar* character);
 // The fighter's task under the parent, when it has none: named "BattleCharESO%02d" by its battle
 // index, hidden, in its prepare phase. A fighter without a binding afterwards: 0x8007000D.
 HRESULT CreateCharESOTask(CTaskInfo* parent, CBattleChar* character);
-// The task steps the playing mode every frame: at once for a playing mode above 15, else once
+// The task steps the playing mode every frame: at once without a playing mode of 0..15, else once
 // that mode is ready (else nothing changes).
 HRESULT PlayCharESO(CBattleChar* character);
 // True without a task; else whether the mode (BATTLE_CHAR_ALL_MODES: every mode) is ready, with a

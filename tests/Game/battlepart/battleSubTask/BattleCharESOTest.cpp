@@ -159,6 +159,14 @@ TEST_F(BattleCharESOTest, HoldingStopsTheMotionAndEndingClearsTheBinding) {
     ASSERT_EQ(HoldCharESO(akari), S_OK);
     for (DWORD ms = 0; ms < 1000; ms += 100) Frame(100);
     EXPECT_EQ(akari->GetPlayingHitCounts(nullptr), 0);
+    // Without a playing mode it plays at once, with nothing to step.
+    ASSERT_EQ(SetCharPlayMode(akari, BATTLE_CHAR_MODES, false), S_OK);
+    EXPECT_EQ(akari->GetPlayMode(), BATTLE_CHAR_NO_MODE);
+    const TaskFunc held = task->GetMoveFunc();
+    ASSERT_EQ(PlayCharESO(akari), S_OK);
+    EXPECT_NE(task->GetMoveFunc(), held);
+    Frame(16);
+    EXPECT_FALSE(HasExitError());
     ASSERT_EQ(EndCharESOTask(akari), S_OK);
     EXPECT_EQ(akari->GetAnimationTaskSlot(), nullptr);
     EXPECT_EQ(akari->GetAnimationMovePriority(), 0u);

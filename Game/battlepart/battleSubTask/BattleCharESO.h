@@ -32,7 +32,7 @@ enum EBattleCharNote : DWORD {
 class CWork_BattleCharESO : public CWork_Battle {
 public:
     CBattleChar* m_pChar = nullptr;
-    INT m_HitsBefore = 0;  // the playing mode's counted hits before this frame's step
+    INT m_HitsBefore = 0;                   // the playing mode's counted hits before this frame's step
     D3DXVECTOR3 m_MarkerPosition{0, 0, 0};  // taken when marker 2 is reached
     // m_Tween (of the base) is the pause timer.
 };

@@ -45,7 +45,9 @@ HRESULT InrResetPlayer(CWork_BattleCharESODraw* work) {
     return hr;
 }
 
-void InrShow(CTaskInfo* task, bool on) { SetBattleSubTaskShown(task, on); }
+void InrShow(CTaskInfo* task, bool on) {
+    SetBattleSubTaskShown(task, on);
+}
 
 STaskResult InrVisibility(CTaskInfo* task) {
     CWork_BattleCharESODraw* work = InrWork(task);
@@ -97,13 +99,14 @@ STaskResult InrPrepare(CTaskInfo* task) {
 STaskResult InrDraw(CTaskInfo* task) {
     CTestESOPlay* player = g_BattleCtrl.GetEsoPlayer();
     if (!player) return TASK_DONE;
-    return DrawBattleSubTaskScene<CWork_BattleCharESODraw>(SRC_LOC, task, u"CBattleESODraw", [&](CWork_BattleCharESODraw&) {
-        player->SetCameraLookOffset(0.0f, kLookOffsetY, 0.0f);
-        player->UpdateCamera();
-        const HRESULT hr = player->Draw();
-        g_Graphics.ResetViewport();
-        return hr;
-    });
+    return DrawBattleSubTaskScene<CWork_BattleCharESODraw>(
+        SRC_LOC, task, u"CBattleESODraw", [&](CWork_BattleCharESODraw&) {
+            player->SetCameraLookOffset(0.0f, kLookOffsetY, 0.0f);
+            player->UpdateCamera();
+            const HRESULT hr = player->Draw();
+            g_Graphics.ResetViewport();
+            return hr;
+        });
 }
 
 }  // namespace
@@ -132,8 +135,11 @@ HRESULT PlayBattleEso(CTaskInfo* task, const WCHAR* file, const WCHAR* component
     HRESULT hr = InrResetPlayer(work);
     if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error.");
     player->SetOptionWords(0, 0);
-    hr = player->Load(file, component, extra1 && extra1[0] ? extra1 : nullptr, extra2 && extra2[0] ? extra2 : nullptr);
-    if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error. : \"%s\" component \"%s\"", file, component);
+    hr = player->Load(file, component, extra1 && extra1[0] ? extra1 : nullptr,
+                      extra2 && extra2[0] ? extra2 : nullptr);
+    if (FAILED(hr))
+        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error. : \"%s\" component \"%s\"", file,
+                                 component);
     if (CTest3DObject* root = player->GetRootObject()) root->SetAlpha(1.0f);
     work->m_Playing = true;
     work->m_Ready = false;

@@ -45,10 +45,6 @@ HRESULT InrResetPlayer(CWork_BattleCharESODraw* work) {
     return hr;
 }
 
-void InrShow(CTaskInfo* task, bool on) {
-    SetBattleSubTaskShown(task, on);
-}
-
 STaskResult InrVisibility(CTaskInfo* task) {
     CWork_BattleCharESODraw* work = InrWork(task);
     if (!work) return InrFailed(SRC_LOC, E_FAIL);
@@ -56,13 +52,13 @@ STaskResult InrVisibility(CTaskInfo* task) {
     if (work->m_Ready && player && player->Update(static_cast<INT>(GetBattleStepMs()))) {
         work->m_Playing = work->m_Ready = false;
         player->Clear();
-        InrShow(task, false);
+        SetBattleSubTaskShown(task, false);
     }
     if ((work->m_Playing && work->m_Ready) || NotifyBattleTask(task, BATTLE_NOTE_KEEP_DRAWN, 0, 0) != 0) {
         if (IsBattleSubTaskHidden(BATTLE_SUBTASK_CHARA_DRAW)) return TASK_DONE;
-        InrShow(task, true);
+        SetBattleSubTaskShown(task, true);
     } else {
-        InrShow(task, false);
+        SetBattleSubTaskShown(task, false);
     }
     return TASK_DONE;
 }
@@ -149,7 +145,7 @@ HRESULT PlayBattleEso(CTaskInfo* task, const WCHAR* file, const WCHAR* component
 
 HRESULT ShowCharESODraw(CTaskInfo* task, bool on) {
     if (!task) return InrInvalid(SRC_LOC);
-    InrShow(task, on);
+    SetBattleSubTaskShown(task, on);
     return S_OK;
 }
 

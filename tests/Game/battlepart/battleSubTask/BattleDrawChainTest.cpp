@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "Game/battlepart/battleSubTask/BattleDrawChainEffect.h"
@@ -149,6 +148,50 @@ TEST_F(BattleDrawChainTest, TheLightPulsesAndItsGlowsStartAgainTogether) {
         EXPECT_NEAR(Light()->m_GlowX[g].GetCurrent(), x0, 10) << "back at the start";
         EXPECT_NEAR(Light()->m_GlowY[g].GetCurrent(), y0, 10);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct SRegion {
+    const char* what;
+    int x0, y0, x1, y1;
+};
+
+double Lit(const std::vector<DWORD>& pixels, const SRegion& r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            if (pixels[y * 800 + x] & 0xFFFFFF) ++n;
+    return static_cast<double>(n) / ((r.x1 - r.x0) * (r.y1 - r.y0));
+}
+
+// What the player sees of a chain: the panel at the top right with its count and rate, over the
+// light's bands and glows across the screen.
+TEST_F(BattleDrawChainTest, ThePanelStandsAtTheTopRightOverTheLight) {
+    ChainTo(7, 15);
+    ASSERT_EQ(CreateChainEffectTask(w.battle, &light), S_OK);
+    ASSERT_EQ(CreateChainTask(w.battle, &panel), S_OK);
+    w.Run(700);
+    ASSERT_EQ(Panel()->m_PanelX.GetCurrent(), BATTLE_CHAIN_PANEL_X);
+
+    TestSupport::CTestFrame frame(w.sample.world.gfx, RGB(0, 0, 0), false);
+    for (CTaskInfo* task : {light, panel})  // by draw priority
+        ASSERT_EQ(task->RunDraw(), TASK_DONE);
+    const std::vector<DWORD> pixels = frame.End();
+    // The panel from (535, 69): its emblem (105, 0) 166 x 148 and its plate (0, 68) 272 x 48.
+    EXPECT_GT(Lit(pixels, {"the emblem", 535 + 110, 69 + 5, 535 + 265, 69 + 140}), 0.95);
+    EXPECT_GT(Lit(pixels, {"the plate", 535 + 5, 69 + 72, 535 + 265, 69 + 112}), 0.95);
+    // The count 7 ends at x 676, the rate 205 at x 768.
+    const RECT count = TestSupport::PixelBounds(pixels, {535 + 60, 69 + 41, 535 + 141, 69 + 97}, [](DWORD p) {
+        return ((p >> 16) & 0xFF) > 230 && ((p >> 8) & 0xFF) > 230 && (p & 0xFF) > 230;
+    });
+    EXPECT_GT(count.left, 535 + 141 - 40) << "one digit, right-aligned";
+    EXPECT_LE(count.right, 535 + 141);
+    // The light: both bands cross the screen's middle, away from the panel.
+    EXPECT_GT(Lit(pixels, {"the left half", 0, 150, 400, 600}), 0.15);
+    EXPECT_LT(Lit(pixels, {"the left half", 0, 150, 400, 600}), 0.9) << "bands, not a filled screen";
 }
 
 }  // namespace

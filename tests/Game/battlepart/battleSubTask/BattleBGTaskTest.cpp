@@ -1,17 +1,28 @@
 // The battle field's task over the sample's field ("battle_square.vgs" of btf.arc) and fighters:
-// its loading and start, the battle camera's views and moves, the scroll and fast-forward.
+// its loading and start, the battle camera's views and moves, the scroll and fast-forward, and
+// the field drawn with the fighters placed by the party task under its camera.
 #include "Game/battlepart/battleSubTask/BattleBGTask.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "Common/Utilitys/ThreadJob.h"
 #include "Common/eso/EsoCamera.h"
+#include "Common/eso/EsoPlayer.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/battlepart/battlecommon/BattleBG.h"
+#include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "tests/support/BattleFighterKit.h"
 #include "tests/support/BattleHudKit.h"
+#include "tests/support/EsoKit.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/GfxDrawKit.h"
+#include "tests/support/TaskKit.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -215,6 +226,118 @@ TEST_F(BattleBGTaskTest, FastForwardRunsTheCameraEightTimesAsFast) {
         EXPECT_LE(ms, want + 10);
         ExpectView(CameraView(), GetBattleCameraPreset(0));
     }
+}
+
+// What the player sees as a battle opens: the field under its night glow with the three members in
+// their areas and the enemy before them, the fighters drawn by the shared eso camera that the
+// field's camera aims.
+TEST(BattleFieldScreenTest, TheFieldShowsThePartyAndTheEnemyInTheirAreasUnderItsGlow) {
+    TestSupport::CTaskWorld w;
+    TestSupport::CBattleFighters f;
+    std::filesystem::copy_file(TestSupport::BinDir() / "data" / "btf.arc", f.cast.world.File("btf.arc"));
+    TestSupport::CEsoWorld eso(f.cast.world.Dir().Path().string() + "/");
+    for (CBloomTexture& bloom : g_BloomTexture) ASSERT_EQ(bloom.Create(), S_OK);
+    ASSERT_EQ(g_BattleCtrl.BattleStart(), S_OK);
+    const auto frame = [&](DWORD ms) { ASSERT_TRUE(w.controller->Frame(STaskFrameInput{.gameDelta = ms})); };
+
+    CTaskInfo* battle = w.Make("battle");
+    const struct {
+        const WCHAR* preset;
+        const WCHAR* file;
+        DWORD side, slot;
+        LONG row;
+    } cast[] = {{u"灯_序章", u"Akari.eso", 0, 0, 0}, {u"蓮_序章", u"Ren.eso", 0, 1, 1},
+                {u"朔_序章", u"Saku.eso", 0, 2, 2}, {u"影狼_戦闘", u"Wolf.eso", 1, 0, 0}};
+    for (const auto& c : cast) {
+        CBattleChar* fighter = f.Put(c.side, c.slot, c.row, c.preset);
+        ASSERT_NE(fighter, nullptr);
+        SBattleEsoRequest wait;
+        wait.fileName = c.file;
+        wait.componentName = u"wait";
+        wait.loop = true;
+        fighter->SetEditMode(BATTLE_MODE_WAIT);
+        ASSERT_EQ(fighter->QueueMotion(&wait, nullptr), S_OK);
+        ASSERT_EQ(fighter->PrepareModes(true), S_OK);
+        HRESULT error = S_OK;
+        ASSERT_TRUE(TestSupport::StepUntil(
+            [&] { return fighter->AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; }, [] { Sleep(1); }));
+        ASSERT_EQ(error, S_OK);
+    }
+    CBattleParam param;
+    param.SetField(-1, u"battle_square.vgs", u"");
+    CTaskInfo* running = nullptr;
+    ASSERT_EQ(StartBattle(&running, battle, &param), S_OK);
+    running->SetMoveFunc(TaskDoneFunc, nullptr);
+    CTaskInfo* field = nullptr;
+    CTaskInfo* party = nullptr;
+    ASSERT_EQ(CreateBattleBGTask(battle, &field), S_OK);
+    ASSERT_EQ(StartBattleDrawPartyESO(battle, &party), S_OK);
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return IsBattleBGReady(field) && party->GetMoveFunc() == TaskDoneFunc; },
+                                       [&] { g_ThreadWorker.Wait(THREAD_JOB_ALL), frame(16); }));
+    ASSERT_EQ(StartBattleBG(field), S_OK);
+    frame(16);
+    ASSERT_EQ(SetBattleCameraPreset(field, 1, 0), S_OK);
+    ASSERT_EQ(f.ctrl.UpdateAllCharacters(16), S_OK);
+    for (const auto& c : cast) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_TRUE(f.ctrl.GetCharacter(c.side, c.slot)->IsScreenPointInFront()) << "projected by the field's camera";
+    }
+
+    // The field alone, with its glow switched off, then with the fighters.
+    const auto shoot = [&](bool fighters) {
+        TestSupport::CTestFrame shot(eso.world.gfx, RGB(0, 0, 0), false);
+        EXPECT_EQ(field->RunDraw(), TASK_DONE);
+        if (fighters) {
+            EXPECT_EQ(g_Graphics.BeginScene(), S_OK);
+            EXPECT_EQ(f.ctrl.GetEsoPlayer()->Draw(), S_OK);
+            EXPECT_EQ(g_Graphics.EndScene(), S_OK);
+        }
+        return shot.End();
+    };
+    const std::vector<DWORD> bare = shoot(false);
+    g_BattleBG.GetCurrentScene()->SetBloomOn(false);
+    const std::vector<DWORD> unlit = shoot(false);
+    g_BattleBG.GetCurrentScene()->SetBloomOn(true);
+    const std::vector<DWORD> pixels = shoot(true);
+    const auto count = [](const std::vector<DWORD>& p, RECT r, const std::function<bool(int, int)>& pick) {
+        int n = 0;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, 600); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, 800); ++x) n += pick(x, y) ? 1 : 0;
+        return n;
+    };
+    const auto brightness = [](DWORD p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+    // The night sky above, the paving below.
+    EXPECT_EQ(count(bare, {0, 0, 800, 150}, [&](int x, int y) { return brightness(bare[y * 800 + x]) > 150; }), 0);
+    EXPECT_GT(count(bare, {0, 450, 800, 600}, [&](int x, int y) { return brightness(bare[y * 800 + x]) > 150; }),
+              800 * 150 * 8 / 10);
+    // The glow brightens the great lamp's surroundings.
+    const RECT lamp{340, 140, 460, 280};
+    const auto sum = [&](const std::vector<DWORD>& p) {
+        long long total = 0;
+        for (int y = lamp.top; y < lamp.bottom; ++y)
+            for (int x = lamp.left; x < lamp.right; ++x) total += brightness(p[y * 800 + x]);
+        return total;
+    };
+    EXPECT_GT(sum(bare), sum(unlit) * 11 / 10) << "the bloom adds light around the lamp";
+    // Each fighter stands over its screen point: its figure changes the field there.
+    for (const auto& c : cast) {
+        SCOPED_TRACE(c.slot + 3 * c.side);
+        const POINT at = f.ctrl.GetCharacter(c.side, c.slot)->GetScreenPoint();
+        EXPECT_GT(at.x, 0);
+        EXPECT_LT(at.x, 800);
+        const RECT figure{at.x - 15, at.y - 50, at.x + 15, at.y - 10};
+        EXPECT_GT(count(pixels, figure, [&](int x, int y) { return pixels[y * 800 + x] != bare[y * 800 + x]; }),
+                  30 * 40 / 4);
+    }
+    // The enemy stands left of the party.
+    EXPECT_LT(f.ctrl.GetCharacter(1, 0)->GetScreenPoint().x + 100, f.ctrl.GetCharacter(0, 0)->GetScreenPoint().x);
+    for (CBloomTexture& bloom : g_BloomTexture) bloom.Release();
+    RequestEndBattleSubTask(party);
+    EndBattleBGTask(field);
+    running->SetMoveFunc(EndBattleSubTask, nullptr);
+    frame(0);
+    g_BattleBG.Release();
+    ResetExitErrorReport();
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleDrawRunking.h"
 #include "Game/GameMenu/GameMenu.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"

@@ -101,6 +101,10 @@ CBattleParam* GetRunningBattleParam() {
     return g_RunningBattle;
 }
 
+void SetRunningBattleParam(CBattleParam* param) {
+    g_RunningBattle = param;
+}
+
 bool IsBattleRunning(const CTaskInfo* task) {
     return IsTaskAlive(task);
 }

@@ -92,6 +92,8 @@ public:
 HRESULT StartBattle(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param);
 // The current parameter block, null when no battle runs.
 CBattleParam* GetRunningBattleParam();
+// For a display that runs the battle's scripts without a battle (the ranking); null forgets it.
+void SetRunningBattleParam(CBattleParam* param);
 // The battle task is alive (task flag bit 0); false for null.
 bool IsBattleRunning(const CTaskInfo* task);
 // A slot's task and the slot's address; null for a slot above 44.

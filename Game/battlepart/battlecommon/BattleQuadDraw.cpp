@@ -92,6 +92,14 @@ HRESULT CBattleQuadDraw::DrawRect(const RECT& destination, CTexture* texture, co
                    static_cast<float>(destination.bottom - destination.top), texture, source, 0, false, false);
 }
 
+HRESULT CBattleQuadDraw::DrawUV(float x, float y, CTexture* texture, const RECT& source, float u0, float v0,
+                                float u1, float v1, float scaleX, float scaleY) {
+    SetPivot(0, 0);
+    const float uv[4] = {u0, v0, u1, v1};
+    return InrDraw(x, y, scaleX * static_cast<float>(source.right - source.left),
+                   scaleY * static_cast<float>(source.bottom - source.top), texture, &source, 0, false, false, uv);
+}
+
 void CBattleQuadDraw::SetColor(DWORD rgb) {
     for (D3DCOLOR& c : m_Colors)
         c = (c & 0xFF000000) | (rgb & 0xFFFFFF);
@@ -110,7 +118,7 @@ void CBattleQuadDraw::SetColors(D3DCOLOR topLeft, D3DCOLOR topRight, D3DCOLOR bo
 }
 
 HRESULT CBattleQuadDraw::InrDraw(float x, float y, float width, float height, CTexture* texture,
-                                 const RECT* source, INT angle, bool mirrorX, bool mirrorY) {
+                                 const RECT* source, INT angle, bool mirrorX, bool mirrorY, const float* uv) {
     float x0 = -m_PivotX, y0 = -m_PivotY;
     float x1 = x0 + width, y1 = y0 + height;
     if (mirrorX) std::swap(x0, x1);
@@ -145,6 +153,12 @@ HRESULT CBattleQuadDraw::InrDraw(float x, float y, float width, float height, CT
     }
     u1 += kUvEdge;
     v1 += kUvEdge;
+    if (uv) {
+        u0 = uv[0];
+        v0 = uv[1];
+        u1 = uv[2];
+        v1 = uv[3];
+    }
     v[0].u = v[2].u = u0;
     v[1].u = v[3].u = u1;
     v[0].v = v[1].v = v0;

@@ -41,6 +41,10 @@ public:
                              INT angle);
     // The source rectangle stretched over the destination rectangle.
     HRESULT DrawRect(const RECT& destination, CTexture* texture, const RECT* source);
+    // The source rectangle's size scaled, top-left at (x, y), showing the texture between the
+    // coordinates given (beyond 0..1 they repeat where the sampler wraps): scrolling bands.
+    HRESULT DrawUV(float x, float y, CTexture* texture, const RECT& source, float u0, float v0, float u1, float v1,
+                   float scaleX, float scaleY);
 
     // The RGB of the four vertex colours, alpha kept; the alpha byte of all four; or all four.
     void SetColor(DWORD rgb);
@@ -58,8 +62,9 @@ public:
     void ForgetTexture() { m_pCurrent = nullptr; }
 
 private:
+    // uv: the four texture coordinates (u0, v0, u1, v1) in place of the source's.
     HRESULT InrDraw(float x, float y, float width, float height, CTexture* texture, const RECT* source, INT angle,
-                    bool mirrorX, bool mirrorY);
+                    bool mirrorX, bool mirrorY, const float* uv = nullptr);
 
     IDirect3DDevice9* m_pDevice = nullptr;
     IDirect3DBaseTexture9* m_pCurrent = nullptr;

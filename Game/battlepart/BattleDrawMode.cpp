@@ -73,15 +73,9 @@ void InrFix(CTween& tween, float value) {
     tween.Start(0, value, value, 0);
 }
 
-HRESULT InrWork(CTaskInfo* task, CWork_BattleDrawMode** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out) return E_INVALIDARG;
-    return S_OK;
-}
-
 STaskResult InrMove(CTaskInfo* task) {
     CWork_BattleDrawMode* work = nullptr;
-    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (work->m_Phase == DRAW_MODE_LOAD) {
         if (FAILED(work->LoadImages())) return TASK_ERROR;
         SetBattleSubTaskShown(task, true);

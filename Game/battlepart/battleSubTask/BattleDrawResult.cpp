@@ -26,15 +26,9 @@ constexpr SBattleRectItem kLabels[] = {
 };
 constexpr POINT kNumbers[BATTLE_RESULT_VALUES] = {{753, 38}, {710, 108}, {710, 178}};
 
-HRESULT InrWork(CTaskInfo* task, CWork_BattleDrawResult** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out) return E_INVALIDARG;
-    return S_OK;
-}
-
 STaskResult InrMove(CTaskInfo* task) {
     CWork_BattleDrawResult* work = nullptr;
-    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     if (!work->StepCount(GetBattleStepMs())) task->SetMoveFunc(TaskDoneFunc, nullptr);
     return TASK_DONE;
 }

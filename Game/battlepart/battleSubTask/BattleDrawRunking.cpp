@@ -44,15 +44,9 @@ CDigitSprite InrDigits() {
     return digits;
 }
 
-HRESULT InrWork(CTaskInfo* task, CWork_BattleDrawRunking** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out) return E_INVALIDARG;
-    return S_OK;
-}
-
 STaskResult InrMove(CTaskInfo* task) {
     CWork_BattleDrawRunking* work = nullptr;
-    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     const DWORD dt = GetBattleStepMs();
     if (work->m_SceneReady && CWork_BattleDrawRunking::FieldHasMotion(work->m_pParam->GetField())) {
         const HRESULT hr = work->m_Scene.UpdateMotion(static_cast<INT>(dt));
@@ -70,7 +64,7 @@ STaskResult InrMove(CTaskInfo* task) {
 
 STaskResult InrDraw(CTaskInfo* task) {
     CWork_BattleDrawRunking* work = nullptr;
-    if (FAILED(InrWork(task, &work))) return TASK_ERROR;
+    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
     HRESULT hr = DrawInBattleScene([&] { return work->DrawScene(); });
     if (SUCCEEDED(hr)) hr = DrawInBattleScene([&] { return work->DrawTable(); });
     if (FAILED(hr)) {

@@ -201,7 +201,6 @@ HRESULT CWork_BattleDrawRunking::DrawScene() {
     g_Graphics.ResetViewport();
     g_Graphics.SetDefaultTransforms();
     g_Graphics.ApplyDefaultStates();
-    if (SUCCEEDED(hr)) hr = g_BattleQuadDraw.Init(device);
     return hr;
 }
 

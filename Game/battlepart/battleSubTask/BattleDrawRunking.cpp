@@ -1,7 +1,6 @@
 #include "Game/battlepart/battleSubTask/BattleDrawRunking.h"
 
 #include <cmath>
-#include <string>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Game/GameMain/GameObjects.h"
@@ -122,8 +121,7 @@ HRESULT CWork_BattleDrawRunking::Setup(CTaskInfo* task, CBattleParam* param) {
     const WCHAR* name = param->GetFieldName(0);
     m_Scene.SetBloomTargets(&g_BloomTexture[0], &g_BloomTexture[1]);
     m_Scene.SetScreenSize(800, 600);
-    const std::u16string entry = std::u16string(name) + u".vgs";
-    hr = m_Scene.Load(kFieldArchive, entry.c_str(), g_Graphics.IsHardwareVertexProcessing(), true);
+    hr = m_Scene.Load(kFieldArchive, name, g_Graphics.IsHardwareVertexProcessing(), true);
     if (SUCCEEDED(hr)) hr = m_Scene.CreateTextures();
     if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, kSource, u"Failed of Load Scene. [%s]", name);
     m_Scene.Prepare();

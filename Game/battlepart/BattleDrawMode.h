@@ -53,7 +53,7 @@ enum EBattleDrawModePhase : DWORD {
     DRAW_MODE_END,
 };
 
-// One quad of the banner as it is drawn this frame: image (or none), place (top-left, or centre),
+// One quad of the banner as it is drawn this frame: its image, place (top-left, or centre),
 // source, scale, alpha and blend.
 struct SModeDrawItem {
     DWORD image;

@@ -24,7 +24,6 @@ constexpr INT kRowY = 106;
 constexpr INT kRowStep = 47;
 constexpr INT kValueRight[BATTLE_RANKING_COLUMNS] = {321, 491, 701};
 constexpr INT kValueTop = 2;
-constexpr INT kFadeStep = 20889;  // 255 over 800 ms in 16.16
 
 // Table pieces in "BTL_Runking.png" (place relative to the screen or the row, size, source).
 constexpr SBattleRectItem kHeaders[BATTLE_RANKING_COLUMNS] = {

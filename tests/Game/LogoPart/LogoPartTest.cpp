@@ -170,14 +170,15 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
-// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
+// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off and the
+// story's best battles until a decide. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
 // the title comes back, now with the extras and the extra battle. The run leaves its saves for
 // the next one of the road.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "6300");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "6600");
     // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -195,6 +196,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
                             "on:script : text 16 shown,frames:120,key:13,"
                             "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
+                            "on:battle : ranking of category 0 opened,frames:150,key:13,"
                             "on:script : game clear,frames:60,key:13,"
                             "on:save screen : page 0 shown (mode 0),frames:2,key:13,"
                             "on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
@@ -210,6 +212,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
     EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
+    EXPECT_TRUE(app.LogHas("battle : ranking closed")) << "the story's best battles were shown";
     EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
     EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
     EXPECT_FALSE(app.LogHas("の再生を開始できませんでした")) << "the voices played";

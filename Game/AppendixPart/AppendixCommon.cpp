@@ -113,21 +113,10 @@ HRESULT CAppendixCommonItems::Setup(CAppendixCommonRes* res, DWORD mode, GsUIF::
 
 HRESULT CAppendixCommonItems::InrCreate(SApxButton* button, WORD id, DWORD flags, INT x, INT y, INT width,
                                         INT height, DWORD left, DWORD right) {
-    SUIFItemDesc desc{};
-    desc.id = id;
-    desc.flags = flags;
-    desc.x = x;
-    desc.y = y;
-    desc.width = width;
-    desc.height = height;
-    desc.linkUp = desc.linkDown = GsUIF::UIF_LINK_STAY;
-    desc.linkLeft = left;
-    desc.linkRight = right;
     button->state = 0;
     button->disabled = 0;
-    const HRESULT hr = m_pControl->CreateItem(&button->item, m_pParent, u"Button", &desc, nullptr);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : extras button %u : hr=0x%08x", id, hr);
-    return S_OK;
+    return CreateExtrasItem(m_pControl, &button->item, m_pParent, u"Button", id, flags,
+                            {x, y, width, height, GsUIF::UIF_LINK_STAY, GsUIF::UIF_LINK_STAY, left, right});
 }
 
 HRESULT CAppendixCommonItems::CreateButtons() {
@@ -323,18 +312,31 @@ HRESULT CAppendixCommonItems::Draw(WORD alpha) {
 
 // ---- the root item
 
+HRESULT CreateExtrasItem(GsUIF::CControl* control, CItem** out, CItem* parent, const WCHAR* type, WORD id,
+                         DWORD flags, const SExtrasItemPlace& place) {
+    SUIFItemDesc desc{};
+    desc.id = id;
+    desc.flags = flags;
+    desc.x = place.x;
+    desc.y = place.y;
+    desc.width = place.width;
+    desc.height = place.height;
+    desc.linkUp = place.up;
+    desc.linkDown = place.down;
+    desc.linkLeft = place.left;
+    desc.linkRight = place.right;
+    const HRESULT hr = control->CreateItem(out, parent, type, &desc, nullptr);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : extras item %u : hr=0x%08x", id, hr);
+    return S_OK;
+}
+
 HRESULT CreateExtrasRootItem(GsUIF::CControl* control, CItem** slot, GsUIF::ItemProc procedure, void* owner) {
     if (!control || !slot || !procedure || !owner)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : extras root item");
-    SUIFItemDesc desc{};
-    desc.id = EXTRAS_ROOT_ID;
-    desc.flags = 4;
-    desc.width = 800;
-    desc.height = 600;
-    desc.linkUp = desc.linkLeft = GsUIF::UIF_LINK_PREVIOUS;
-    desc.linkDown = desc.linkRight = GsUIF::UIF_LINK_NEXT;
-    const HRESULT hr = control->CreateItem(slot, nullptr, u"Item", &desc, nullptr);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : extras root item : hr=0x%08x", hr);
+    const HRESULT hr = CreateExtrasItem(control, slot, nullptr, u"Item", EXTRAS_ROOT_ID, 4,
+                                       {0, 0, 800, 600, GsUIF::UIF_LINK_PREVIOUS, GsUIF::UIF_LINK_NEXT,
+                                        GsUIF::UIF_LINK_PREVIOUS, GsUIF::UIF_LINK_NEXT});
+    if (FAILED(hr)) return hr;
     (*slot)->SetProcedure(procedure);
     (*slot)->SetUserData(owner);
     (*slot)->SetInputLevel(control->GetInputLevel(0));

@@ -137,6 +137,16 @@ private:
     HRESULT InrQueueButton(const SApxButton& button, bool page, WORD alpha, bool glow);
 };
 
+// The place and links of an extras item.
+struct SExtrasItemPlace {
+    INT x, y, width, height;
+    DWORD up, down, left, right;
+};
+// An item of the type ("Item", "Button") under the parent (null: the control's root) with the id,
+// flags, place and links; a failure logged with the id.
+HRESULT CreateExtrasItem(GsUIF::CControl* control, GsUIF::CItem** out, GsUIF::CItem* parent, const WCHAR* type,
+                         WORD id, DWORD flags, const SExtrasItemPlace& place);
+
 // The screens' root item: "Item" id 1200 over the screen under the control's root, automatic
 // links, the procedure with the owner as user data, the current input level, disabled.
 // E_INVALIDARG (logged) when an argument is missing.

@@ -13,7 +13,6 @@
 #include "Lib/dx/InputActions.h"
 
 using GsUIF::CItem;
-using GsUIF::SUIFItemDesc;
 using GsUIF::SUIFNotify;
 
 namespace {
@@ -198,18 +197,11 @@ HRESULT CTWork_AppendixCg::CreateCategoryTabs() {
             return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : CG category %u has no pages", k);
         tab.frame = kTabFrame;
         tab.label = {0, 0, 543, static_cast<INT>(33 + 31 * k), kTabWidth, kTabHeight, 0};
-        SUIFItemDesc desc{};
-        desc.id = static_cast<WORD>(CG_TAB_FIRST_ID + k);
-        desc.flags = 1;
-        desc.x = kTabX;
-        desc.y = kTabY + kTabStep * static_cast<INT>(k);
-        desc.width = kTabWidth;
-        desc.height = kTabHeight;
-        desc.linkUp = GsUIF::UIF_LINK_PREVIOUS;
-        desc.linkDown = GsUIF::UIF_LINK_NEXT;
-        desc.linkLeft = desc.linkRight = GsUIF::UIF_LINK_STAY;
-        const HRESULT hr = m_pControl->CreateItem(&tab.item, m_pRoot, u"Button", &desc, nullptr);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : CG tab %u : hr=0x%08x", k, hr);
+        const HRESULT hr = CreateExtrasItem(
+            m_pControl, &tab.item, m_pRoot, u"Button", static_cast<WORD>(CG_TAB_FIRST_ID + k), 1,
+            {kTabX, kTabY + kTabStep * static_cast<INT>(k), kTabWidth, kTabHeight, GsUIF::UIF_LINK_PREVIOUS,
+             GsUIF::UIF_LINK_NEXT, GsUIF::UIF_LINK_STAY, GsUIF::UIF_LINK_STAY});
+        if (FAILED(hr)) return hr;
     }
     m_Tabs[0].item->SetLinkUp(1);
     m_Tabs[CG_CATEGORIES - 1].item->SetLinkDown(InrPageLinkDown());
@@ -253,26 +245,22 @@ HRESULT CTWork_AppendixCg::BuildPage() {
         thumb.source = {kSheetX + 1 + kSheetStepX * column, kSheetY + 1 + kSheetStepY * row,
                         kSheetX + 1 + kSheetStepX * column + kThumbWidth, kSheetY + 1 + kSheetStepY * row + kThumbHeight};
         bool wrapped = false;
-        SUIFItemDesc desc{};
-        desc.id = static_cast<WORD>(CG_THUMB_FIRST_ID + j);
-        desc.flags = 1;
-        desc.x = kThumbX + kThumbStepX * column;
-        desc.y = kThumbY + kThumbStepY * row;
-        desc.width = kThumbWidth;
-        desc.height = kThumbHeight;
+        SExtrasItemPlace place{kThumbX + kThumbStepX * column, kThumbY + kThumbStepY * row, kThumbWidth, kThumbHeight,
+                               0, 0, 0, 0};
         const auto link = [&](int neighbour, DWORD onWrap) {
             return wrapped ? onWrap : static_cast<DWORD>(CG_THUMB_FIRST_ID + neighbour);
         };
         int n = GridPrevLineWrap(count, kGridLine, 0, j, &wrapped);
-        desc.linkUp = link(n, 1);
+        place.up = link(n, 1);
         n = GridPrevInLineWrap(count, kGridLine, 0, j, &wrapped);
-        desc.linkLeft = link(n, tabId);
+        place.left = link(n, tabId);
         n = GridNextLineWrap(count, kGridLine, 0, j, &wrapped);
-        desc.linkDown = link(n, below);
+        place.down = link(n, below);
         n = GridNextInLineWrap(count, kGridLine, 0, j, &wrapped);
-        desc.linkRight = link(n, tabId);
-        const HRESULT hr = m_pControl->CreateItem(&thumb.item, m_pRoot, u"Button", &desc, nullptr);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : CG thumbnail %d : hr=0x%08x", j, hr);
+        place.right = link(n, tabId);
+        const HRESULT hr = CreateExtrasItem(m_pControl, &thumb.item, m_pRoot, u"Button",
+                                            static_cast<WORD>(CG_THUMB_FIRST_ID + j), 1, place);
+        if (FAILED(hr)) return hr;
         ++m_ThumbCount;
     }
     HRESULT hr = m_Common.SetPage(m_Page);
@@ -288,7 +276,13 @@ HRESULT CTWork_AppendixCg::BuildPage() {
     if (m_Tabs[CG_CATEGORIES - 1].item) m_Tabs[CG_CATEGORIES - 1].item->SetLinkDown(below);
     hr = InrDecodeSheet();
     if (FAILED(hr)) return hr;
-    Log(SRC_LOC, LOG_REPORT, u"CG gallery : page %u of category %u, %u entries", m_Page, m_Category, m_ThumbCount);
+    DWORD unlocked = 0, fresh = 0;
+    for (DWORD j = 0; j < m_ThumbCount; ++j) {
+        unlocked += m_Thumbs[j].unlocked;
+        fresh += m_Thumbs[j].isNew;
+    }
+    Log(SRC_LOC, LOG_REPORT, u"CG gallery : page %u of category %u, %u entries, %u unlocked, %u new", m_Page, m_Category,
+        m_ThumbCount, unlocked, fresh);
     return S_OK;
 }
 

@@ -17,7 +17,6 @@
 #include "Platform/win/Desktop.h"
 
 using GsUIF::CItem;
-using GsUIF::SUIFItemDesc;
 using GsUIF::SUIFNotify;
 
 namespace {
@@ -104,14 +103,10 @@ HRESULT CTWork_AppendixCgViewer::Setup(CTaskInfo* task, CTWork_AppendixCg* galle
         if (SUCCEEDED(hr)) hr = g_Graphics.CreateTextureFrom(&m_pTextures[i], &m_Staging[i], 1, false, u"CG", false);
     }
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : CG viewer textures : hr=0x%08x", hr);
-    SUIFItemDesc desc{};
-    desc.id = CG_VIEWER_ROOT_ID;
-    desc.flags = 4;
-    desc.width = kScreenWidth;
-    desc.height = kScreenHeight;
-    desc.linkUp = desc.linkDown = desc.linkLeft = desc.linkRight = GsUIF::UIF_LINK_STAY;
-    hr = m_pControl->CreateItem(&m_pRoot, nullptr, u"Item", &desc, nullptr);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : CG viewer root : hr=0x%08x", hr);
+    constexpr DWORD kStay = GsUIF::UIF_LINK_STAY;
+    hr = CreateExtrasItem(m_pControl, &m_pRoot, nullptr, u"Item", CG_VIEWER_ROOT_ID, 4,
+                          {0, 0, kScreenWidth, kScreenHeight, kStay, kStay, kStay, kStay});
+    if (FAILED(hr)) return hr;
     m_pRoot->SetProcedure(CgViewerItemProc);
     m_pRoot->SetUserData(this);
     m_pRoot->SetInputLevel(m_pControl->GetInputLevel(0));
@@ -154,18 +149,9 @@ void CTWork_AppendixCgViewer::InrDeleteItems() {
 HRESULT CTWork_AppendixCgViewer::CreateButtons() {
     InrDeleteItems();
     const auto create = [&](CItem** out, WORD id, DWORD flags, INT x, INT y, INT width, INT height) {
-        SUIFItemDesc desc{};
-        desc.id = id;
-        desc.flags = flags;
-        desc.x = x;
-        desc.y = y;
-        desc.width = width;
-        desc.height = height;
-        desc.linkUp = desc.linkLeft = GsUIF::UIF_LINK_PREVIOUS;
-        desc.linkDown = desc.linkRight = GsUIF::UIF_LINK_NEXT;
-        const HRESULT hr = m_pControl->CreateItem(out, m_pRoot, u"Button", &desc, nullptr);
-        if (FAILED(hr)) LogHr(hr, SRC_LOC, LOG_ERROR, u"error : CG viewer button %u : hr=0x%08x", id, hr);
-        return hr;
+        return CreateExtrasItem(m_pControl, out, m_pRoot, u"Button", id, flags,
+                                {x, y, width, height, GsUIF::UIF_LINK_PREVIOUS, GsUIF::UIF_LINK_NEXT,
+                                 GsUIF::UIF_LINK_PREVIOUS, GsUIF::UIF_LINK_NEXT});
     };
     for (DWORD i = 0; i < CG_VIEWER_BUTTONS; ++i) {
         const SViewerButtonDesc& place = kButtons[i];
@@ -479,7 +465,6 @@ HRESULT CTWork_AppendixCgViewer::Update(DWORD ms) {
                 m_ComposedHeight = height;
             } else {
                 m_LoadedVariation = m_Variation;
-                if (m_Variation < m_VariationCount) m_Variations[m_Variation].isNew = 0;
                 Log(SRC_LOC, LOG_REPORT, u"CG viewer : variation %u", m_Variation);
             }
             m_Phase = CG_VIEWER_INPUT;

@@ -552,7 +552,11 @@ HRESULT CAppendixScreenWork::RunBareScreen(DWORD ms) {
             break;
         case kFadeIn:
             if (!StepFadeIn(ms)) break;
-            if (!m_pRes->m_PointerFlag) m_Common.FocusItem(0);
+            // The pointer keeps the lead when it had it; else back, the screen having no items of its own.
+            if (m_pRes->m_PointerFlag)
+                m_pControl->RequestHitTest();
+            else
+                m_Common.FocusItem(0);
             m_Phase = kIdle;
             break;
         case kIdle: {

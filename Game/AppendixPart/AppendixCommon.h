@@ -46,9 +46,7 @@ constexpr DWORD EXTRAS_NO_JOB = 0xFFFFFFFF;
 constexpr DWORD EXTRAS_JOB_BOOST_MS = 1000;
 constexpr DWORD EXTRAS_FADE_MS = 130;
 constexpr DWORD EXTRAS_SCREEN_QUADS = 1000;
-constexpr DWORD EXTRAS_COMMON_BUTTONS = 5;  // ids 0 back, 1 and 2 tabs, 3 and 4 pages
 constexpr DWORD EXTRAS_MAX_PAGES = 4;
-constexpr WORD EXTRAS_FIRST_OWN_ID = 5;  // the screens' own items start here
 constexpr COLORREF EXTRAS_GREY = 0x7F7F7F;
 
 // The common image, loaded once by the frame and handed to each screen; the extras' activation

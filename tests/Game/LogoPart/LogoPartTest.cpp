@@ -1191,21 +1191,34 @@ TEST_F(LogoPartTest, TheTitleLoadsTheClearDataTheFirstGameSaved) {
     ExpectLoggedInOrder(app, order);
 }
 
-// Again on the first game's saves: the gallery's button, no longer grey, leads to the extras, which
-// are not built yet and return to the title at once. The extra battle's button starts a new game
-// in "ExtraBattle" at "_begin", where the party of three meets the mist warden at level 5; won,
-// the warden's line comes, and the scenario's end brings the title back.
+// Again on the first game's saves: the gallery's button, no longer grey, opens the extras' gallery,
+// where the two pictures the story showed are unlocked and new; the first, opened by keys, shows in
+// the viewer, which a drag moves and a cancel closes, and its mark is gone; a cancel leaves for the
+// title. The extra battle's button starts a new game in "ExtraBattle" at "_begin", where the party
+// of three meets the mist warden at level 5; won, the warden's line comes, and the scenario's end
+// brings the title back.
 TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
     ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "4000");
     app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:442,"
-                                      "on:title : extras mode 0,on:title : shown,key:13,on:title : menu ready,"
+                                      "frames:3,move:790:20,on:CG gallery : ready,key:39,frames:2,key:13,"
+                                      "on:CG viewer : shown,frames:2,drag:400:300:460:330,on:CG viewer : drag,"
+                                      "frames:4,key:27,on:CG gallery : viewer closed,frames:2,key:27,"
+                                      "on:title : shown,key:13,on:title : menu ready,"
                                       "frames:2,click:434:532,on:adventure : message,frames:60,key:13,"
                                       "on:script : adventure end,on:title : menu ready,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"title : result 3, value 0", "title : extras mode 0", "title : enter",
+    const std::vector<std::string> order = {"title : result 3, value 0", "extras : enter mode 0",
+                                            "CG gallery : page 0 of category 0, 16 entries, 2 unlocked, 2 new",
+                                            "CG gallery : ready", "CG gallery : entry 0 opens",
+                                            "CG viewer : entry 0, variation 0 of 1", "CG viewer : shown 800x600",
+                                            "CG viewer : drag",
+                                            "CG gallery : page 0 of category 0, 16 entries, 2 unlocked, 1 new",
+                                            "CG viewer : closed",
+                                            "extras : screen closed, next mode 4", "extras : frame ends",
+                                            "extras : left", "title : enter",
                                             "title : button 7", "title : result 6, value 0",
                                             "adventure : battle against \"霧の番人_挑戦\" prepared",
                                             "adventure : message \"霧の番人は光の中へしりぞいた。\"",

@@ -47,8 +47,8 @@ HRESULT BattleGetFieldProc(CBattleScriptCall&, SBattleVarRef variable) {
     return S_OK;
 }
 
-// The character animation task and the animation cache are not part of the battle yet: the
-// requests are logged, so that a script's road can be followed.
+// The task that plays a full-screen animation is not part of the battle yet: the request is
+// logged, so that a script's road can be followed.
 HRESULT BattleCharaAnimeProc(CBattleScriptCall& call) {
     SBattleText first, second;
     DWORD i = 0;

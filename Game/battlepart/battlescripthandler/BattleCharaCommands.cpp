@@ -4,6 +4,7 @@
 
 #include "Common/cdreader/BattleCommandTable.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommand.h"
 #include "Lib/app/Log.h"
@@ -47,16 +48,18 @@ HRESULT BattleGetFieldProc(CBattleScriptCall&, SBattleVarRef variable) {
     return S_OK;
 }
 
-// The task that plays a full-screen animation is not part of the battle yet: the request is
-// logged, so that a script's road can be followed.
+// CharaAnime: file and component; CharaAnime4 adds the two extra names. The battle's draw task
+// plays it over the field; without that task the run fails.
 HRESULT BattleCharaAnimeProc(CBattleScriptCall& call) {
-    SBattleText first, second;
-    DWORD i = 0;
-    TakeBattleArg(call, &i, &first);
-    TakeBattleArg(call, &i, &second);
-    Log(SRC_LOC, LOG_REPORT, u"battle script : character animation \"%s\" \"%s\"", first.text.c_str(),
-        second.text.c_str());
-    return S_OK;
+    SBattleText names[4];
+    const DWORD count = std::min<DWORD>(call.Params().GetCount(), 4);
+    DWORD at = 0;
+    for (DWORD n = 0; n < count; ++n) {
+        const HRESULT hr = TakeBattleArg(call, &at, &names[n]);
+        if (FAILED(hr)) return hr;
+    }
+    return PlayBattleEso(GetBattleSubTask(BATTLE_SUBTASK_CHARA_DRAW), names[0].text.c_str(), names[1].text.c_str(),
+                         names[2].Get(), names[3].Get());
 }
 
 // One request of a group: animation, motion, then the loop, hold and mirror switches (each on

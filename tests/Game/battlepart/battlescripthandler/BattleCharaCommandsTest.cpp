@@ -1,17 +1,22 @@
 // The battle script's commands on the acting fighter: motions queued into its edit mode (facing
-// by the chain), the preload count, the selected skill's id.
+// by the chain), the preload count, the selected skill's id; and the full-screen animation that
+// the battle's draw task plays.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Common/SaveControl/LocalSave.h"
+#include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 #include "Lib/app/ExitError.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/BattleFighterKit.h"
 #include "tests/support/BattleScriptKit.h"
+#include "tests/support/EsoKit.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/TaskKit.h"
 
 namespace {
 
@@ -171,6 +176,51 @@ TEST_F(BattleCharaCommandsTest, ThePreloadCountIsClampedAndTheSelectedSkillAnswe
     m_actor->SetSelectedSkill(nullptr);
     ASSERT_EQ(Run("GetSelectedSkill l1\nEndSection\n"), S_OK);
     EXPECT_EQ(static_cast<LONG>(Local(1)), -1);
+}
+
+// The battle's draw task in its slot under a task standing for the battle, with the battle's
+// player made as the battle starts.
+class BattleCharaAnimeTest : public BattleCharaCommandsTest {
+protected:
+    BattleCharaAnimeTest() {
+        m_battle = m_tasks.Make("battle");
+        EXPECT_EQ(g_BattleCtrl.BattleStart(), S_OK);
+    }
+    ~BattleCharaAnimeTest() override {
+        if (*m_slot) EndCharESODrawTask(*m_slot);
+        EXPECT_TRUE(StepUntil([&] { return *m_slot == nullptr; }, [&] { m_tasks.controller->Frame(STaskFrameInput{.gameDelta = 16}); }));
+    }
+    std::string Playing() {
+        const CTestESOPlay* player = g_BattleCtrl.GetEsoPlayer();
+        const SEsoPart* part = player && player->IsLoaded() ? player->GetFileImage().m_pSelected : nullptr;
+        return part ? Platform::Utf16ToUtf8(part->name) : "<none>";
+    }
+
+    CTaskWorld m_tasks;
+    CEsoWorld m_eso{m_fighters.cast.world.Dir().Path().string() + "/"};
+    CTaskInfo* m_battle = nullptr;
+    CTaskInfo** m_slot = GetBattleSubTaskSlot(BATTLE_SUBTASK_CHARA_DRAW);
+};
+
+TEST_F(BattleCharaAnimeTest, TheDrawTaskPlaysTheNamedAnimationAndWithoutItTheRunFails) {
+    EXPECT_EQ(Run("CharaAnime \"Akari.eso\", \"win\"\nEndSection\n"), E_INVALIDARG) << "no draw task";
+    ResetExitErrorReport();
+    ASSERT_EQ(CreateCharESODrawTask(m_battle, m_slot), S_OK);
+    const struct {
+        const char* source;
+        const char* part;
+    } cases[] = {{"CharaAnime \"Akari.eso\", \"win\"", "win"},
+                 {"CharaAnime4 \"Ren.eso\", \"entrance\", \"\", \"\"", "entrance"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        Local(1) = 0;
+        ASSERT_EQ(Run(std::string(c.source) + "\nSet l1, 5\nEndSection\n"), S_OK);
+        EXPECT_EQ(Playing(), c.part);
+        EXPECT_EQ(Local(1), 5u) << "the script goes on at once";
+    }
+    EXPECT_EQ(Run("CharaAnime \"Nowhere.eso\", \"win\"\nEndSection\n"), E_FAIL) << "a missing file";
+    EXPECT_EQ(Playing(), "<none>");
+    ResetExitErrorReport();
 }
 
 }  // namespace

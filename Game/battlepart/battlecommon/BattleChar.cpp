@@ -363,7 +363,7 @@ HRESULT CBattleChar::QueueMotion(SBattleEsoRequest* request, SBattleEsoRequest* 
     CBattleESOCash* mode = InrSelected(m_EditMode);
     if (!mode) return 1;
     if (!request) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    request->ownerTag = static_cast<DWORD>(m_EditMode) + static_cast<DWORD>(GetId()) * 65536u;
+    request->ownerTag = GetMotionOwnerTag();
     const HRESULT hr = mode->AddNode(request, second);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     if (m_Flags & BATTLE_CHAR_ANCHOR_MARKING) mode->SetAnchorMarking();

@@ -212,6 +212,10 @@ SBattleCameraView GetBattleMemberCamera(LONG row, LONG place) {
     return row >= 0 && row < BATTLE_CAMERA_ROWS && place >= 0 && place < 3 ? kMemberViews[row][place] : kDefault;
 }
 
+CWork_BattleBGTask::~CWork_BattleBGTask() {
+    g_BattleBG.Release();
+}
+
 void CWork_BattleBGTask::Scroll(LONG dx) {
     m_Scroll += dx;
     CVGSQWScene* scene = g_BattleBG.GetCurrentScene();

@@ -35,6 +35,12 @@ SBattleCameraView GetBattleMemberCamera(LONG row, LONG place);
 
 class CWork_BattleBGTask : public CWork_Battle {
 public:
+    CWork_BattleBGTask() = default;
+    // The field goes with its task: both scenes are unloaded when the battle releases it.
+    ~CWork_BattleBGTask() override;
+    CWork_BattleBGTask(const CWork_BattleBGTask&) = delete;
+    CWork_BattleBGTask& operator=(const CWork_BattleBGTask&) = delete;
+
     // Adds dx and wraps the scroll into the current field's x bounds: past one end it comes in from
     // the other by the excess.
     void Scroll(LONG dx);

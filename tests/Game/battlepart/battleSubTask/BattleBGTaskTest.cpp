@@ -130,6 +130,7 @@ TEST_F(BattleBGTaskTest, StartingWhileLoadingIsRefusedAndAfterLoadingTheFieldSho
         EndBattleBGTask(task);
         w.Frame(0);
         EXPECT_EQ(task, nullptr) << "the slot is cleared when the task ends";
+        EXPECT_FALSE(g_BattleBG.GetScene(0)->IsLoaded()) << "and the field goes with it";
         battleSlot->SetMoveFunc(EndBattleSubTask, nullptr);
         w.Frame(0);
         loadedNotes = 0;

@@ -47,10 +47,9 @@ HRESULT InrInvalid(const SSrcLoc* location) {
     return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
 }
 
-HRESULT InrWork(const SSrcLoc* location, CTaskInfo* task, CWork_BattleBGTask** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out) return InrInvalid(location);
-    return S_OK;
+template <class F>
+HRESULT InrOnWork(const SSrcLoc* location, CTaskInfo* task, F op) {
+    return WithBattleSubTaskWork<CWork_BattleBGTask>(location, task, op);
 }
 
 STaskResult InrFail(const SSrcLoc* location, HRESULT hr, const WCHAR* text) {
@@ -110,7 +109,7 @@ STaskResult PhaseLoad(CTaskInfo* task) {
 
 STaskResult PhaseCameraSetup(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     work->StartCamera(kDefault, 0);
     CVGSCamera& camera = g_BattleBG.GetCamera();
     if (const CVGSCamera* fieldCamera = g_BattleBG.GetCurrentScene()->GetCamera(0)) camera = *fieldCamera;
@@ -153,7 +152,7 @@ STaskResult PhaseShow(CTaskInfo* task) {
 
 STaskResult PhaseTween(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     const bool aim = InrMayAim();
     const DWORD ms = GetBattleStepMs();
     HRESULT hr = InrStepScene(work, ms);
@@ -169,7 +168,7 @@ STaskResult PhaseTween(CTaskInfo* task) {
 
 STaskResult PhaseRunning(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     const bool aim = InrMayAim();
     if (g_BattleCtrl.IsFlag(kSkillPanelOpen)) return TASK_DONE;
     if (g_BattleCtrl.GetEsoPlayer() && aim) {
@@ -182,7 +181,7 @@ STaskResult PhaseRunning(CTaskInfo* task) {
 
 STaskResult DrawField(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     HRESULT hr = BeginBattleScene();
     if (FAILED(hr)) return InrDrawFailed(SRC_LOC, hr);
     CVGSQWScene* scene = g_BattleBG.GetCurrentScene();
@@ -299,7 +298,7 @@ HRESULT CreateBattleBGTask(CTaskInfo* parent, CTaskInfo** slot) {
 
 HRESULT StartBattleBG(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    HRESULT hr = InrWork(SRC_LOC, task, &work);
+    HRESULT hr = GetBattleSubTaskWork(SRC_LOC, task, &work);
     if (FAILED(hr)) return hr;
     if (task->GetMoveFunc() == TaskDoneFunc) {
         task->SetMoveFunc(PhaseShow, nullptr);
@@ -320,7 +319,7 @@ bool IsBattleBGCameraAtRest(CTaskInfo* task) {
 
 HRESULT SetBattleCameraPreset(CTaskInfo* task, LONG preset, DWORD durationMs) {
     CWork_BattleBGTask* work = nullptr;
-    HRESULT hr = InrWork(SRC_LOC, task, &work);
+    HRESULT hr = GetBattleSubTaskWork(SRC_LOC, task, &work);
     if (FAILED(hr)) return hr;
     work->m_Preset = preset;
     const SBattleCameraView goal = GetBattleCameraPreset(preset);
@@ -337,28 +336,26 @@ HRESULT SetBattleCameraPreset(CTaskInfo* task, LONG preset, DWORD durationMs) {
 }
 
 HRESULT MoveBattleCamera(CTaskInfo* task, DWORD durationMs, LONG preset) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->m_Preset = preset;
-    work->StartCamera(preset >= 0 && preset < BATTLE_CAMERA_ROWS ? kRowViews[preset] : kDefault, durationMs);
-    InrEnterTween(task);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.m_Preset = preset;
+        work.StartCamera(preset >= 0 && preset < BATTLE_CAMERA_ROWS ? kRowViews[preset] : kDefault, durationMs);
+        InrEnterTween(task);
+        return S_OK;
+    });
 }
 
 HRESULT MoveBattleCameraToMember(CTaskInfo* task, DWORD durationMs, LONG row, LONG place) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->m_Preset = row;
-    work->StartCamera(GetBattleMemberCamera(row, place), durationMs);
-    InrEnterTween(task);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.m_Preset = row;
+        work.StartCamera(GetBattleMemberCamera(row, place), durationMs);
+        InrEnterTween(task);
+        return S_OK;
+    });
 }
 
 HRESULT SetBattleCameraEyeTarget(CTaskInfo* task, const D3DXVECTOR3* eye, const D3DXVECTOR3* target) {
     CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
+    const HRESULT hr = GetBattleSubTaskWork(SRC_LOC, task, &work);
     if (FAILED(hr)) return hr;
     if (!eye || !target) return InrInvalid(SRC_LOC);
     const V offset = work->m_Preset >= 0 && work->m_Preset < BATTLE_CAMERA_ROWS ? kRowViews[work->m_Preset].offset
@@ -371,27 +368,24 @@ HRESULT SetBattleCameraEyeTarget(CTaskInfo* task, const D3DXVECTOR3* eye, const 
 }
 
 HRESULT SetBattleCameraRoll(CTaskInfo* task, float degrees) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    g_BattleBG.GetCamera().SetRoll(degrees);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask&) {
+        g_BattleBG.GetCamera().SetRoll(degrees);
+        return S_OK;
+    });
 }
 
 HRESULT ScrollBattleBG(CTaskInfo* task, LONG dx) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->Scroll(dx);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.Scroll(dx);
+        return S_OK;
+    });
 }
 
 HRESULT ResetBattleBGScroll(CTaskInfo* task) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->m_Scroll = 0;
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.m_Scroll = 0;
+        return S_OK;
+    });
 }
 
 HRESULT EndBattleBGTask(CTaskInfo* task) {

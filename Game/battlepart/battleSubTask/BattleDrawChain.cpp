@@ -36,16 +36,9 @@ void InrFinish(SFixedRamp& ramp) {
     ramp.value = ramp.target * 65536;
 }
 
-HRESULT InrWork(const SSrcLoc* location, CTaskInfo* task, CWork_BattleDrawChain** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out)
-        return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    return S_OK;
-}
-
 STaskResult InrUpdate(CTaskInfo* task) {
     CWork_BattleDrawChain* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     work->Update(GetBattleStepMs());
     return TASK_DONE;
 }
@@ -141,9 +134,8 @@ HRESULT CreateChainTask(CTaskInfo* parent, CTaskInfo** slot) {
 }
 
 HRESULT SetChainValues(CTaskInfo* task, bool animate) {
-    CWork_BattleDrawChain* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->SetValues(animate);
-    return S_OK;
+    return WithBattleSubTaskWork<CWork_BattleDrawChain>(SRC_LOC, task, [&](CWork_BattleDrawChain& work) {
+        work.SetValues(animate);
+        return S_OK;
+    });
 }

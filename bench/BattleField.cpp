@@ -19,7 +19,8 @@ namespace {
 void BM_BattleFieldFrame(benchmark::State& state) {
     setenv("TALVONEX_BIN_DIR", TALVONEX_BIN_DIR_PATH, 0);
     TestSupport::CBattleHudWorld w;
-    for (CBloomTexture& bloom : g_BloomTexture) bloom.Create();
+    for (CBloomTexture& bloom : g_BloomTexture)
+        bloom.Create();
     CBattleParam param;
     param.SetField(-1, u"battle_square.vgs", u"");
     CTaskInfo* running = nullptr;
@@ -71,7 +72,8 @@ void BM_BattleFieldFrame(benchmark::State& state) {
     EndBattleBGTask(field);
     running->SetMoveFunc(EndBattleSubTask, nullptr);
     w.Frame(0);
-    for (CBloomTexture& bloom : g_BloomTexture) bloom.Release();
+    for (CBloomTexture& bloom : g_BloomTexture)
+        bloom.Release();
 }
 BENCHMARK(BM_BattleFieldFrame)->Unit(benchmark::kMicrosecond)->MinTime(2);
 

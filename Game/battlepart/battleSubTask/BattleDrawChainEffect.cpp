@@ -65,7 +65,8 @@ CWork_BattleDrawChainEffect::CWork_BattleDrawChainEffect() {
     InrStartGlows();
 }
 
-void CWork_BattleDrawChainEffect::GetGlowPath(DWORD glow, float* fromX, float* fromY, float* toX, float* toY) {
+void CWork_BattleDrawChainEffect::GetGlowPath(DWORD glow, float* fromX, float* fromY, float* toX,
+                                              float* toY) {
     const INT* path = kGlowPaths[glow < 2 ? glow : 0];
     *fromX = static_cast<float>(path[0]);
     *fromY = static_cast<float>(path[1]);

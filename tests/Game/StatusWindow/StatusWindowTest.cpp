@@ -345,7 +345,8 @@ TEST_F(StatusWindowTest, MissingPortraitFailsTheStart) {
 }
 
 // Opened from a battle on the enemy status screen: the background below the frame covers the
-// battle's picture with the dawn scene once it has loaded, and the frame stands above it.
+// battle's picture with the dawn scene once it has loaded, and the frame stands above it. The
+// background follows the switches to and from the enemy screen.
 TEST_F(StatusWindowTest, BackgroundCoversTheBattleBehindTheFrame) {
     ASSERT_TRUE(booted);
     // The battle's picture: the screen painted white below the frame.
@@ -392,6 +393,21 @@ TEST_F(StatusWindowTest, BackgroundCoversTheBattleBehindTheFrame) {
     const DWORD lamp = screen.at(160 * 800 + 390) & 0xFFFFFF;
     EXPECT_GT(lamp >> 16, 180u) << std::hex << lamp;
     EXPECT_GT((lamp >> 16) - (lamp & 0xFF), 60u) << std::hex << lamp;
+
+    // Leaving the enemy screen turns the background to the first scene, and the next screen waits
+    // until the change is done; coming back turns it to the dawn again.
+    const size_t started = g_Started.size();
+    Tell(work->m_pScreen, STATUS_CODE_SKILL);
+    EXPECT_TRUE(IsMenuBgChanging(background));
+    EXPECT_EQ(std::u16string(scene->m_pSceneName), u"汎用背景.vgs");
+    world.Frame();
+    EXPECT_EQ(g_Started.size(), started) << "a screen started while the background changed";
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return g_Started.size() > started; }));
+    EXPECT_FALSE(IsMenuBgChanging(background));
+    ASSERT_NO_FATAL_FAILURE(Switch(STATUS_CODE_CHARA));
+    EXPECT_FALSE(IsMenuBgChanging(background)) << "a switch between party screens changed the background";
+    Tell(work->m_pScreen, STATUS_CODE_ENEMY);
+    EXPECT_EQ(std::u16string(scene->m_pSceneName), u"汎用背景02.vgs");
 }
 
 }  // namespace

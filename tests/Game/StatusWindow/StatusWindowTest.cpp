@@ -151,6 +151,20 @@ TEST_F(StatusWindowTest, LoadsItsOwnImagesOrOnlyTheEnemysPortrait) {
     EXPECT_TRUE(frame->GetStateFlags() & TASK_SHOWN);
     EXPECT_FALSE(world.log.HasRecord("name plate")) << "a name plate was not found";
     EXPECT_FALSE(world.log.HasRecord("enemy icon"));
+    // Each plate's frame colour at its slot's corner: the members' on the character page, the
+    // enemy's on the enemy page.
+    for (DWORD slot = 0; slot < STATUS_PORTRAITS; ++slot) {
+        const bool foe = slot == STATUS_PORTRAIT_ENEMY;
+        CSTexture* image = work->m_pResource->GetWindowImage(foe ? 3 : 1);
+        ASSERT_NE(image, nullptr);
+        void* bits = nullptr;
+        INT pitch = 0;
+        ASSERT_EQ(image->LockRect(0, nullptr, 0, &bits, &pitch), S_OK);
+        const INT x = foe ? 304 : 376, y = foe ? 937 : 651 + 34 * static_cast<INT>(slot);
+        const DWORD corner = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(bits) + y * pitch)[x];
+        image->UnlockRect(0);
+        EXPECT_EQ(corner & 0xFFFFFF, 0xA0B8E8u) << "slot " << slot;
+    }
     EndTask(frame);
     world.Frame();
 

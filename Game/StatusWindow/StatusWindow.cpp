@@ -5,6 +5,7 @@
 #include "Common/DirectGraphics/VykUtility.h"
 #include "Common/EffectControl/Fade.h"
 #include "Common/ScenarioControl/ScenarioVariableDefs.h"
+#include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Game/GameMenu/MenuBg.h"
@@ -13,6 +14,7 @@
 #include "Game/StatusWindow/EnemyStatus.h"
 #include "Game/StatusWindow/SkillSelect.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Lib/app/ExitError.h"
 
@@ -412,6 +414,33 @@ HRESULT StartStatusWindow(CTaskInfo** ownerSlot, const SStatusWindowRequest* req
         SRC_LOC, ownerSlot, desc, nullptr,
         [request](CTaskInfo* task, CTWork_StatusWindow* work) { return work->Setup(task, request); });
     return hr == E_FAIL ? E_OUTOFMEMORY : hr;
+}
+
+HRESULT StartBattleStatusWindow(CTaskInfo** ownerSlot, CTaskInfo* battle, DWORD kind, DWORD* selected) {
+    if (!selected) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle status window");
+    const CBattleParam* param = GetRunningBattleParam();
+    SStatusWindowRequest request;
+    request.parent = battle;
+    request.movePriority = STATUS_BATTLE_MOVE_PRIORITY;
+    request.drawPriority = STATUS_BATTLE_DRAW_PRIORITY;
+    request.resource = param ? param->GetStatusResource() : nullptr;
+    request.firstScreen = kind;
+    request.mode = param && param->GetModeKind() == 1 ? STATUS_MODE_BATTLE_LOCKED : STATUS_MODE_BATTLE;
+    request.createBackground = 1;
+    const CBattleChar* acting = g_BattleCtrl.GetHead();
+    DWORD packed = 0;
+    for (DWORD i = 0; i < STATUS_MEMBERS; ++i) {
+        CBattleChar* fighter = g_BattleCtrl.GetCharacter(0, i);
+        if (!fighter) continue;
+        if (fighter == acting) *selected = packed;
+        request.members[packed++] = fighter;
+    }
+    request.enemy = g_BattleCtrl.GetCharacter(1, 0);
+    request.selected = selected;
+    request.openTime = STATUS_BATTLE_OPEN_MS;
+    request.control = &g_UIControl;
+    request.itemId = STATUS_BATTLE_ITEM_ID;
+    return StartStatusWindow(ownerSlot, &request);
 }
 
 bool IsTrainingEnabled() {

@@ -40,6 +40,8 @@ constexpr DWORD STATUS_MEMBERS = 3;
 // The battle's entry priorities.
 constexpr DWORD STATUS_BATTLE_MOVE_PRIORITY = 5039;
 constexpr DWORD STATUS_BATTLE_DRAW_PRIORITY = 5049;
+constexpr DWORD STATUS_BATTLE_OPEN_MS = 500;
+constexpr WORD STATUS_BATTLE_ITEM_ID = 2000;
 
 // Codes of task message 16 between a screen, the frame and the frame's parent.
 constexpr DWORD STATUS_CODE_CLOSE = 2;
@@ -202,6 +204,12 @@ void SetStatusScreenStarter(StatusScreenStarter starter);
 // from "StatusCharaImage.vyk", a job that can't be posted, a background that can't start) is
 // answered and leaves no task.
 HRESULT StartStatusWindow(CTaskInfo** ownerSlot, const SStatusWindowRequest* request);
+
+// The window as the running battle opens it over itself on the screen kind (below 5): the
+// battle's shared images when a training battle set them, mode 3 in a battle of kind 1, else 2;
+// a background; the side-0 fighters packed from index 0, the selected cell set to the acting
+// fighter's index among them; side 1's first fighter as the enemy; item id 2000.
+HRESULT StartBattleStatusWindow(CTaskInfo** ownerSlot, CTaskInfo* battle, DWORD kind, DWORD* selected);
 
 // The scenario variable "bTrainingEnable" exists and is not 0: the skill and deck screens offer
 // the training battle.

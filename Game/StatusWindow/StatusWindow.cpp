@@ -416,8 +416,10 @@ HRESULT StartStatusWindow(CTaskInfo** ownerSlot, const SStatusWindowRequest* req
     return hr == E_FAIL ? E_OUTOFMEMORY : hr;
 }
 
-HRESULT StartBattleStatusWindow(CTaskInfo** ownerSlot, CTaskInfo* battle, DWORD kind, DWORD* selected) {
-    if (!selected) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle status window");
+HRESULT StartBattleStatusWindow(CTaskInfo** ownerSlot, CTaskInfo* battle, DWORD kind) {
+    // The battle's selection cell: one battle opens one window at a time.
+    static DWORD s_Selected = 0;
+    DWORD* selected = &s_Selected;
     const CBattleParam* param = GetRunningBattleParam();
     SStatusWindowRequest request;
     request.parent = battle;

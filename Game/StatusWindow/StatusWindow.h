@@ -207,9 +207,9 @@ HRESULT StartStatusWindow(CTaskInfo** ownerSlot, const SStatusWindowRequest* req
 
 // The window as the running battle opens it over itself on the screen kind (below 5): the
 // battle's shared images when a training battle set them, mode 3 in a battle of kind 1, else 2;
-// a background; the side-0 fighters packed from index 0, the selected cell set to the acting
-// fighter's index among them; side 1's first fighter as the enemy; item id 2000.
-HRESULT StartBattleStatusWindow(CTaskInfo** ownerSlot, CTaskInfo* battle, DWORD kind, DWORD* selected);
+// a background; the side-0 fighters packed from index 0, the acting one shown first; side 1's
+// first fighter as the enemy; item id 2000.
+HRESULT StartBattleStatusWindow(CTaskInfo** ownerSlot, CTaskInfo* battle, DWORD kind);
 
 // The scenario variable "bTrainingEnable" exists and is not 0: the skill and deck screens offer
 // the training battle.

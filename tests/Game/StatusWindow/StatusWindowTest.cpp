@@ -8,6 +8,7 @@
 #include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Game/GameMenu/MenuBg.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Game/datachar/DataRecords.h"
@@ -293,9 +294,11 @@ TEST_F(StatusWindowTest, PageReleaseCodesReachTheOpener) {
         Tell(work->m_pScreen, code);
         EXPECT_EQ(g_ParentCodes.back(), code);
         world.Frame();  // a release asked for is done at the frame's end
-        for (CVTexture* page : pages) EXPECT_TRUE(page->IsTempReleased()) << "code " << code;
+        for (CVTexture* page : pages)
+            EXPECT_TRUE(page->IsTempReleased()) << "code " << code;
         Tell(work->m_pScreen, STATUS_CODE_RESUME);
-        for (CVTexture* page : pages) EXPECT_FALSE(page->IsTempReleased()) << "code " << code;
+        for (CVTexture* page : pages)
+            EXPECT_FALSE(page->IsTempReleased()) << "code " << code;
         EXPECT_EQ(g_ParentCodes.back(), STATUS_CODE_RESUME);
     }
     EXPECT_EQ(g_ParentCodes.size(), 4u);
@@ -422,6 +425,44 @@ TEST_F(StatusWindowTest, BackgroundCoversTheBattleBehindTheFrame) {
     EXPECT_FALSE(IsMenuBgChanging(background)) << "a switch between party screens changed the background";
     Tell(work->m_pScreen, STATUS_CODE_ENEMY);
     EXPECT_EQ(std::u16string(scene->m_pSceneName), u"汎用背景02.vgs");
+}
+
+// Opened by the battle: its side-0 fighters packed over a gap, the acting one shown first, side
+// 1's first fighter the enemy, the battle's priorities, mode 2, item id 2000 and a background.
+TEST_F(StatusWindowTest, TheBattleOpensItOverItsFighters) {
+    ASSERT_TRUE(booted);
+    g_BattleCtrl.ResetAll();
+    const struct {
+        DWORD side, slot;
+        CCharData* source;
+    } fighters[] = {{0, 0, members[0]}, {0, 2, members[2]}, {1, 0, enemy}};
+    for (const auto& f : fighters) {
+        CBattleChar* c = g_BattleCtrl.GetCharacterSlot(f.side, f.slot);
+        ASSERT_EQ(c->CopyFrom(f.source), S_OK);
+        c->SetSide(static_cast<LONG>(f.side));
+    }
+    CBattleChar* acting = g_BattleCtrl.GetCharacter(0, 2);
+    ASSERT_EQ(g_BattleCtrl.SetTurnOrNone(acting), S_OK);
+    ASSERT_EQ(StartBattleStatusWindow(&frame, opener, STATUS_SCREEN_DECK_PARTY), S_OK);
+    g_Frame = frame;
+    work = dynamic_cast<CTWork_StatusWindow*>(frame->GetWork());
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->m_Members[0], g_BattleCtrl.GetCharacter(0, 0));
+    EXPECT_EQ(work->m_Members[1], acting);
+    EXPECT_EQ(work->m_Members[2], nullptr);
+    EXPECT_EQ(*work->m_pSelected, 1u);
+    EXPECT_EQ(work->m_pEnemy, g_BattleCtrl.GetCharacter(1, 0));
+    EXPECT_EQ(frame->GetDrPrio(), STATUS_BATTLE_DRAW_PRIORITY);
+    EXPECT_EQ(frame->GetMvPrio(), STATUS_BATTLE_MOVE_PRIORITY);
+    EXPECT_NE(work->m_pBackground, nullptr);
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return !g_Started.empty(); }));
+    EXPECT_EQ(g_Started[0].kind, STATUS_SCREEN_DECK_PARTY);
+    EXPECT_EQ(g_Started[0].mode, STATUS_MODE_BATTLE);
+    EXPECT_EQ(g_Started[0].itemId, STATUS_BATTLE_ITEM_ID);
+    EXPECT_EQ(g_Started[0].openTime, STATUS_BATTLE_OPEN_MS);
+    EndTask(frame);
+    world.Frame();
+    g_BattleCtrl.ResetAll();
 }
 
 }  // namespace

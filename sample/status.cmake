@@ -1,6 +1,7 @@
 # The status window's pictures in gd.arc, drawn by picgen from sample/status/ into gd_status/,
 # which gd.cmake packs with the rest: StatusWindow.vyk (its four window images), StatusCharaImage.vyk
-# (the five fighters' portraits, by name), StatusInfo.vyk (the help pictures); and the second menu
+# (the five fighters' portraits, by name), StatusCharaName.vyk (their name plates, by second name),
+# StatusInfo.vyk (the help pictures); and the second menu
 # background 汎用背景02.vgs, written by vgswrite, with its pack 汎用背景02.vyk (the lamp square's
 # pictures again, under the scene's name).
 set(status_src ${CMAKE_CURRENT_SOURCE_DIR}/status)
@@ -9,6 +10,19 @@ set(status_pictures window0 window1 window2 window3 info0 info1 portrait_akari p
                     portrait_wolf portrait_warden)
 set(status_commands)
 set(status_depends)
+# One name plate's picture source per name, from the plate's template.
+file(READ ${status_src}/name_plate.txt status_plate)
+set(status_plates akari:アカリ tomori:トモリ ren:レン saku:サク kagerou:カゲロウ bannin:バンニン)
+foreach(plate IN LISTS status_plates)
+  string(REPLACE ":" ";" plate ${plate})
+  list(GET plate 0 file)
+  list(GET plate 1 name)
+  string(REPLACE "@NAME@" "${name}" text "${status_plate}")
+  file(CONFIGURE OUTPUT ${sample_work}/status_name_${file}.txt CONTENT "${text}" @ONLY)
+  list(APPEND status_commands COMMAND picgen ${sample_work}/status_pack/name_${file}.png
+       ${sample_work}/status_name_${file}.txt)
+endforeach()
+list(APPEND status_depends ${status_src}/name_plate.txt ${status_src}/StatusCharaName.pack.txt)
 foreach(name IN LISTS status_pictures)
   list(APPEND status_commands COMMAND picgen ${sample_work}/status_${name}.png ${status_src}/${name}.txt)
   list(APPEND status_depends ${status_src}/${name}.txt)
@@ -28,6 +42,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${sample_work}/status_portrait_warden.png ${sample_work}/status_pack/portrait_warden.png
   COMMAND vykpack pack --from ${sample_work}/status_pack ${status_work}/StatusCharaImage.vyk
           ${status_src}/StatusCharaImage.pack.txt
+  COMMAND vykpack pack --from ${sample_work}/status_pack ${status_work}/StatusCharaName.vyk
+          ${status_src}/StatusCharaName.pack.txt
   COMMAND vgswrite ${status_work}/汎用背景02.vgs ${CMAKE_CURRENT_SOURCE_DIR}/scenes/menu_bg02.txt
   COMMAND vykpack pack --from ${sample_work} ${status_work}/汎用背景02.vyk
           ${CMAKE_CURRENT_SOURCE_DIR}/scenes/lamp_square.pack.txt

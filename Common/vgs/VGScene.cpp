@@ -239,7 +239,10 @@ HRESULT CVGScene::SelectBloom(bool run, INT n) {
     if (chosen == nullptr) return S_OK;
     chosen->m_Flags |= VGS_ACTIVE;
     chosen->SetCaptureTexture(m_pCaptureTexture);
-    if (!run || m_pBloomTextures[0] == nullptr || m_pBloomTextures[1] == nullptr) return S_OK;
+    // Bloom targets that were never made (their creation failed) leave the scene without its bloom.
+    if (!run || m_pBloomTextures[0] == nullptr || m_pBloomTextures[1] == nullptr ||
+        m_pBloomTextures[0]->GetD3DTexture() == nullptr || m_pBloomTextures[1]->GetD3DTexture() == nullptr)
+        return S_OK;
     return chosen->Run(m_pDevice, m_BloomSourceWidth, m_BloomSourceHeight, m_pBloomTextures[0], m_pBloomTextures[1]);
 }
 

@@ -16,12 +16,16 @@ namespace StatusWindow {
 const WCHAR* const STATUS_WINDOW_ARCHIVE = u"gd.arc";
 const WCHAR* const STATUS_WINDOW_IMAGE_FILE = u"StatusWindow.vyk";
 const WCHAR* const STATUS_PORTRAIT_FILE = u"StatusCharaImage.vyk";
+const WCHAR* const STATUS_NAME_PLATE_FILE = u"StatusCharaName.vyk";
 
 namespace {
 
 constexpr const WCHAR* kIconArchive = u"btg.arc";
 constexpr const WCHAR* kIconFile = u"ic.vyk";
 constexpr INT kIconX = 420, kIconY = 620;
+// The members' name plates in window image 1, one under the other; the enemy's in window image 3.
+constexpr INT kPlateX = 376, kPlateY = 651, kPlateStep = 34;
+constexpr INT kEnemyPlateX = 304, kEnemyPlateY = 937;
 constexpr DWORD kEnemyPage = 3;
 
 }  // namespace
@@ -246,27 +250,47 @@ HRESULT CStatusWindowResource::ResumePages() {
     return first;
 }
 
-HRESULT CStatusWindowResource::PasteEnemyIcon(const WCHAR* iconName, bool upload) {
-    if (!iconName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : enemy icon without a name");
+HRESULT CStatusWindowResource::InrPaste(DWORD image, INT x, INT y, const WCHAR* archive, const WCHAR* entry,
+                                        const WCHAR* name) {
     if (m_WindowJob != STATUS_NO_JOB)
-        return LogHr(E_PENDING, SRC_LOC, LOG_ERROR, u"error : enemy icon \"%s\" while loading", iconName);
+        return LogHr(E_PENDING, SRC_LOC, LOG_ERROR, u"error : \"%s\" of %s while loading", name, entry);
     CPartialFile file;
-    HRESULT hr = OpenDataEntry(&file, kIconArchive, kIconFile);
-    if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s in %s : hr=0x%08x", kIconFile, kIconArchive, hr);
+    HRESULT hr = OpenDataEntry(&file, archive, entry);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s in %s : hr=0x%08x", entry, archive, hr);
     LONGLONG start = 0;
     hr = file.Tell(&start);
     DWORD index = 0;
-    if (SUCCEEDED(hr))
-        hr = FindVykImageIndex(&index, file.GetHandle(), kIconFile, iconName, false, nullptr, 0);
+    if (SUCCEEDED(hr)) hr = FindVykImageIndex(&index, file.GetHandle(), entry, name, false, nullptr, 0);
     if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : enemy icon \"%s\" in %s : hr=0x%08x", iconName,
-                     kIconFile, hr);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" in %s : hr=0x%08x", name, entry, hr);
     hr = file.Seek(&start, FILE_BEGIN);
     DWORD size[2] = {};
     if (SUCCEEDED(hr))
-        hr = LoadVykImageToTexture(&m_WindowImages[kEnemyPage], size, file.GetHandle(), index, false, kIconX,
-                                   kIconY, 0, kIconFile, nullptr, 0);
+        hr = LoadVykImageToTexture(&m_WindowImages[image], size, file.GetHandle(), index, false, x, y, 0,
+                                   entry, nullptr, 0);
+    if (FAILED(hr))
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" of %s : hr=0x%08x", name, entry, hr);
+    return S_OK;
+}
+
+HRESULT CStatusWindowResource::PasteNamePlate(DWORD slot, const WCHAR* name, bool upload) {
+    if (slot >= STATUS_PORTRAITS || !name)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : name plate of slot %u", slot);
+    const bool enemy = slot == STATUS_PORTRAIT_ENEMY;
+    const DWORD image = enemy ? kEnemyPage : 1;
+    HRESULT hr = InrPaste(image, enemy ? kEnemyPlateX : kPlateX,
+                          enemy ? kEnemyPlateY : kPlateY + kPlateStep * static_cast<INT>(slot),
+                          STATUS_WINDOW_ARCHIVE, STATUS_NAME_PLATE_FILE, name);
+    // The page that shows the image: page 1 always, page 0 only while its source is the enemy page.
+    CVTexture* page = enemy ? (m_Page0Source == kEnemyPage ? m_pPages[0] : nullptr) : m_pPages[1];
+    if (SUCCEEDED(hr) && upload && page) hr = page->Upload(true);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : name plate \"%s\" : hr=0x%08x", name, hr);
+    return S_OK;
+}
+
+HRESULT CStatusWindowResource::PasteEnemyIcon(const WCHAR* iconName, bool upload) {
+    if (!iconName) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : enemy icon without a name");
+    HRESULT hr = InrPaste(kEnemyPage, kIconX, kIconY, kIconArchive, kIconFile, iconName);
     if (SUCCEEDED(hr) && upload && m_pPages[0]) hr = m_pPages[0]->Upload(true);
     if (FAILED(hr))
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : enemy icon \"%s\" : hr=0x%08x", iconName, hr);

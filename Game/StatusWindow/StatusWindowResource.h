@@ -28,6 +28,7 @@ constexpr INT STATUS_PORTRAIT_HEIGHT = 600;
 extern const WCHAR* const STATUS_WINDOW_ARCHIVE;     // "gd.arc"
 extern const WCHAR* const STATUS_WINDOW_IMAGE_FILE;  // "StatusWindow.vyk"
 extern const WCHAR* const STATUS_PORTRAIT_FILE;      // "StatusCharaImage.vyk"
+extern const WCHAR* const STATUS_NAME_PLATE_FILE;    // "StatusCharaName.vyk"
 
 // Decodes up to four images of one vyk entry of "gd.arc" into consecutive textures of the
 // owner's array, each as a new system-memory texture. A cancel before the start answers 2; a
@@ -82,6 +83,11 @@ public:
     // The temporary release and the restoring of both pages; the first error is answered.
     HRESULT SuspendPages();
     HRESULT ResumePages();
+    // The name plate of that name in "StatusCharaName.vyk" of "gd.arc": slots 0..2 into window
+    // image 1 at (376, 651 + 34 x slot), slot 3 (the enemy) into window image 3 at (304, 937);
+    // with upload, the page that shows the image is uploaded. E_INVALIDARG for a slot above 3 or
+    // no name; the lookup's error when the name is not there.
+    HRESULT PasteNamePlate(DWORD slot, const WCHAR* name, bool upload);
     // The icon of that name in "ic.vyk" of "btg.arc" into window image 3 at (420, 620); with
     // upload, page 0 is uploaded. The lookup's error when the name is not there.
     HRESULT PasteEnemyIcon(const WCHAR* iconName, bool upload);
@@ -97,6 +103,9 @@ public:
 private:
     HRESULT InrPost(DWORD* jobId, const WCHAR* entry, const DWORD* indices, DWORD count, CSTexture* textures);
     HRESULT InrPollJob(DWORD* jobId);
+    // The image of that name in the entry decoded into window image `image` at (x, y); E_PENDING
+    // while the window job runs.
+    HRESULT InrPaste(DWORD image, INT x, INT y, const WCHAR* archive, const WCHAR* entry, const WCHAR* name);
     void InrRemoveJob(DWORD* jobId);
 
     DWORD m_WindowJob = STATUS_NO_JOB;

@@ -67,7 +67,7 @@ void CBattleParam::Reset() {
     m_TimeLimit = 0;
     m_End = BATTLE_END_NONE;
     m_RankingIndex = -1;
-    m_pCallerContext = nullptr;
+    m_pStatusResource = nullptr;
     m_Extra = 0;
     m_Result = -1;
 }

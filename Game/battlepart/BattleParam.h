@@ -1,8 +1,8 @@
 // The block through which a battle is ordered and reports back: the battle kind and its time
 // limit, who fights on which side and who controls each side, the field, the music and the battle
-// script, the ranking table a victory enters, the caller's context, and the result the battle
-// leaves; beside it the battle ranking, 15 tables of three independent top-10 lists (score, first
-// and second value), which the global save keeps. The members are the game-data manager's
+// script, the ranking table a victory enters, the status window's shared images, and the result
+// the battle leaves; beside it the battle ranking, 15 tables of three independent top-10 lists
+// (score, first and second value), which the global save keeps. The members are the game-data manager's
 // characters; the block never owns them.
 //
 // Ranking block (in the global save after the acquired skills): for table 0..14, entry 0..9 the
@@ -13,6 +13,9 @@
 #include "Lib/app/File.h"
 
 class CCharData;
+namespace StatusWindow {
+class CStatusWindowResource;
+}
 
 constexpr DWORD BATTLE_RANKING_TABLES = 15;
 constexpr DWORD BATTLE_RANKING_ENTRIES = 10;
@@ -62,7 +65,7 @@ public:
 
     // No kind or first side (-1), BGM 4, script "BtlCom", field -1 without names, sides cleared
     // (player control, no members), time limit 0, result BATTLE_END_NONE, ranking index -1, no
-    // caller context. The ranking stays.
+    // status resource. The ranking stays.
     void Reset();
     // Kind 0 (story) or 1 (training) with its time limit (-1: none); else E_INVALIDARG.
     HRESULT SetMode(LONG kind, LONG timeLimit);
@@ -92,9 +95,10 @@ public:
     // The ranking table a victory enters (-1: none).
     void SetRankingIndex(LONG index) { m_RankingIndex = index; }
     LONG GetRankingIndex() const { return m_RankingIndex; }
-    // Handed unchanged to a status window the battle opens.
-    void SetCallerContext(void* context) { m_pCallerContext = context; }
-    void* GetCallerContext() const { return m_pCallerContext; }
+    // The images a status window opened inside this battle shares (a training battle's); null:
+    // such a window loads its own.
+    void SetStatusResource(StatusWindow::CStatusWindowResource* resource) { m_pStatusResource = resource; }
+    StatusWindow::CStatusWindowResource* GetStatusResource() const { return m_pStatusResource; }
     void SetExtra(LONG value) { m_Extra = value; }
     // How the battle ended (BATTLE_END_*): the battle's result.
     void SetEnd(LONG end) { m_End = end; }
@@ -134,7 +138,7 @@ private:
     LONG m_End = BATTLE_END_NONE;
     LONG m_RankingIndex = -1;
     SBattleRankingRecord m_Ranking[BATTLE_RANKING_TABLES];
-    void* m_pCallerContext = nullptr;
+    StatusWindow::CStatusWindowResource* m_pStatusResource = nullptr;
     LONG m_Extra = 0;
     LONG m_Result = -1;
 };

@@ -47,6 +47,8 @@ struct SCharDefineData {
 
     const WCHAR* SecondName() const { return texts[0]; }
     const WCHAR* AltSecondName() const { return texts[1]; }
+    const WCHAR* PortraitName() const { return texts[2]; }  // in "StatusCharaImage.vyk"
+    const WCHAR* IconName() const { return battleFiles[0]; }  // in "ic.vyk"
     const WCHAR* GrowthFile() const { return battleFiles[2]; }
     const WCHAR* SkillFile() const { return battleFiles[3]; }
     const WCHAR* DeckFile() const { return tableFiles[0]; }

@@ -174,3 +174,15 @@ TEST(VGSBloomTest, AMultisampledFrameGoesThroughTheSharedScreenTexture) {
     EXPECT_GT(PixelAt(frame, 250, 300) & 0xFF, (PixelAt(plain, 250, 300) & 0xFF) + 4) << "the glow reaches the frame";
     ReleaseSharedScreenTexture(&g_Graphics);
 }
+
+// Bloom targets whose textures were never made (their creation failed at start-up) leave the
+// frame as it is without the bloom, instead of failing the scene's draw.
+TEST(VGSBloomTest, TargetsNeverMadeLeaveTheFrameUnbloomed) {
+    CVgsDrawWorld world;
+    ASSERT_EQ(world.Load(GlowScene("1", 2, 255, 0)), S_OK);
+    const std::vector<DWORD> plain = world.Frame();
+    world.scene.SetBloomTargets(&world.bloom[0], &world.bloom[1]);
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(world.Frame(true, 0xFF000000, &hr), plain);
+    EXPECT_EQ(hr, S_OK);
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Common/SaveRecord/SaveDataChunk.h"
+#include "Game/StatusWindow/StatusWindowResource.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/SaveFileKit.h"
 #include "tests/support/StoredFixture.h"
@@ -66,8 +67,8 @@ TEST(BattleParamTest, ResetClearsTheBattleAndKeepsTheRanking) {
     param.SetResult(8);
     param.SetBgm(0);
     param.SetRankingIndex(3);
-    int context = 0;
-    param.SetCallerContext(&context);
+    StatusWindow::CStatusWindowResource resource;
+    param.SetStatusResource(&resource);
     param.Reset();
     EXPECT_EQ(param.GetModeKind(), -1);
     EXPECT_EQ(param.GetModeValue(), 0);
@@ -76,7 +77,7 @@ TEST(BattleParamTest, ResetClearsTheBattleAndKeepsTheRanking) {
     EXPECT_EQ(param.GetSideControl(0), static_cast<LONG>(BATTLE_CONTROL_PLAYER));
     EXPECT_EQ(param.GetBgm(), BATTLE_DEFAULT_BGM);
     EXPECT_EQ(param.GetRankingIndex(), -1);
-    EXPECT_EQ(param.GetCallerContext(), nullptr);
+    EXPECT_EQ(param.GetStatusResource(), nullptr);
     EXPECT_EQ(param.GetEnd(), BATTLE_END_NONE);
     EXPECT_EQ(param.GetResult(), -1);
     INT score = 0;

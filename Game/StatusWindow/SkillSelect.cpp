@@ -1,0 +1,11 @@
+#include "Game/StatusWindow/SkillSelect.h"
+
+HRESULT StartSkillSelectScreen(CTaskInfo** slot, CTaskInfo* frame, CTaskInfo* /*background*/,
+                               DWORD /*openTime*/, DWORD movePriority, DWORD drawPriority,
+                               StatusWindow::CStatusWindowResource* resource, CUserControlGuide* guide,
+                               GsUIF::CControl* control, GsUIF::CItem* /*parentItem*/, WORD /*itemId*/,
+                               BYTE* pointerMode, CCharData** /*members*/, DWORD* /*selected*/,
+                               DWORD /*mode*/, INT* /*requestedCell*/) {
+    return StatusWindow::StartStatusScreenTask(u"the skill screen", slot, frame, movePriority, drawPriority,
+                                               resource, guide, control, pointerMode);
+}

@@ -1,0 +1,21 @@
+// The skill screen: a member's 3 x 4 skill set. `requestedCell`, when not -1, is the grid cell whose
+// skill list opens at once.
+// Started by the status window as its only child; it tells the frame by task message 16 what comes
+// next. For now it asks the frame to close at once.
+#pragma once
+
+#include "Game/StatusWindow/StatusScreenTask.h"
+
+class CCharData;
+namespace GsUIF {
+class CItem;
+}  // namespace GsUIF
+
+// E_INVALIDARG (logged) for a null resource, control guide, control or pointer-mode byte; failures
+// leave no task.
+HRESULT StartSkillSelectScreen(CTaskInfo** slot, CTaskInfo* frame, CTaskInfo* background, DWORD openTime,
+                               DWORD movePriority, DWORD drawPriority,
+                               StatusWindow::CStatusWindowResource* resource, CUserControlGuide* guide,
+                               GsUIF::CControl* control, GsUIF::CItem* parentItem, WORD itemId,
+                               BYTE* pointerMode, CCharData** members, DWORD* selected, DWORD mode,
+                               INT* requestedCell);

@@ -271,22 +271,13 @@ protected:
     }
     void Frame(DWORD ms) { ASSERT_TRUE(w.controller->Frame(STaskFrameInput{.gameDelta = ms})); }
     // The fighter in its slot, its wait mode holding the animation, loaded.
+    // The fighter's own script has filled its wait mode: the test's motion takes its place.
     CBattleChar* Put(const SCast& c, const WCHAR* component = u"wait") {
         CBattleChar* fighter = f.Put(c.side, c.slot, c.row, c.preset);
         EXPECT_NE(fighter, nullptr);
         if (!fighter) return nullptr;
-        SBattleEsoRequest wait;
-        wait.fileName = c.file;
-        wait.componentName = component;
-        wait.loop = true;
-        fighter->SetEditMode(BATTLE_MODE_WAIT);
-        EXPECT_EQ(fighter->QueueMotion(&wait, nullptr), S_OK);
-        EXPECT_EQ(fighter->PrepareModes(true), S_OK);
-        HRESULT error = S_OK;
-        EXPECT_TRUE(TestSupport::StepUntil(
-            [&] { return fighter->AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; }, [] { Sleep(1); }));
-        EXPECT_EQ(error, S_OK);
-        return fighter;
+        EXPECT_EQ(fighter->ResetMode(BATTLE_MODE_WAIT), S_OK);
+        return TestSupport::QueueReadyMotion(fighter, BATTLE_MODE_WAIT, c.file, component, true) ? fighter : nullptr;
     }
     // The field loaded and shown, the party placed in its wait motions.
     void Begin() {

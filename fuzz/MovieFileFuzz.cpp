@@ -1,5 +1,6 @@
 // Movie files: the input opened as a movie from memory and its first pictures decoded and
 // converted, with a little of its sound.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Platform::CMovieDecoder decoder;
     if (FAILED(decoder.OpenMemory(data, size))) return 0;
     const Platform::SMovieInfo& info = decoder.Info();
-    std::vector<BYTE> pixels(static_cast<size_t>(info.width) * info.height * 4);
+    // Kept between inputs and only grown: clearing a picture of up to 4096 x 4096 for every input
+    // would cost more than its decode, and only where the conversion writes is ever looked at.
+    static std::vector<BYTE> pixels;
+    pixels.resize(std::max(pixels.size(), static_cast<size_t>(info.width) * info.height * 4));
     for (int i = 0; i < kPictures; ++i) {
         LONGLONG ms = 0;
         if (decoder.NextFrame(&ms) != S_OK) break;

@@ -61,7 +61,8 @@ constexpr SWay kWays[] = {
     {40, FW_NORMAL, true, 0, GGO_GRAY8_BITMAP, &kTurn, false},
     {24, FW_NORMAL, false, 0xFFFF, GGO_BITMAP, &kPlain, false},
     {24, FW_NORMAL, false, 0x20, GGO_GRAY8_BITMAP, &kDouble, false},
-    {24, FW_NORMAL, false, 0, 0, nullptr, true},
+    // Small: the character image's effect planes cost per pixel, and a few pixels reach them all.
+    {8, FW_NORMAL, false, 0, 0, nullptr, true},
 };
 
 void Exercise(const SFontInfo& info, const SWay& way) {

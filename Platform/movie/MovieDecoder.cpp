@@ -22,6 +22,9 @@ constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
 constexpr size_t kQueuedPacketsMax = 512;
 constexpr size_t kQueuedSoundFramesMax = MOVIE_SOUND_RATE * 30;
 constexpr int kSoundChannelsMax = 16;
+// A rate of a few samples a second would make each packet tens of millions of output samples,
+// all converted before the queue's bound drops them.
+constexpr int kSoundRateMin = 1000;
 constexpr int kSoundRateMax = 384000;
 
 const HRESULT kBadData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -242,7 +245,7 @@ struct CMovieDecoder::SImpl {
         soundIndex = av->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
         if (soundIndex >= 0) {
             const AVCodecParameters* sp = format->streams[soundIndex]->codecpar;
-            const bool usable = sp->sample_rate > 0 && sp->sample_rate <= kSoundRateMax &&
+            const bool usable = sp->sample_rate >= kSoundRateMin && sp->sample_rate <= kSoundRateMax &&
                                 sp->ch_layout.nb_channels > 0 && sp->ch_layout.nb_channels <= kSoundChannelsMax;
             // A sound stream we can't use leaves a silent movie rather than none.
             if (!usable || FAILED(OpenDecoder(soundIndex, &sound)) || FAILED(OpenSoundOutput())) {

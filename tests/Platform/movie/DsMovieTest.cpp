@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -81,6 +82,34 @@ TEST(MovieDecoderTest, BytesThatAreNoMovieOrHaveNoPictureAreRefusedInWords) {
     const HRESULT hr = missing.OpenFile(u"/no/such/folder/mv0001.bin");
     EXPECT_TRUE(hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
         << std::hex << hr;
+}
+
+// A sound stream of a rate no movie has leaves the pictures playing, silent.
+TEST(MovieDecoderTest, SoundOfAnAbsurdRateIsLeftOut) {
+    const std::vector<BYTE> good = MovieBytes(CardMovie(32, 24, 10, 4, 441));
+    {
+        Platform::CMovieDecoder decoder;
+        ASSERT_EQ(decoder.OpenMemory(good.data(), good.size()), S_OK);
+        EXPECT_TRUE(decoder.Info().hasSound);
+    }
+    // The track's sampling frequency (EBML element B5) holds 44100 as a big-endian double.
+    const BYTE rate44100[] = {0xB5, 0x88, 0x40, 0xE5, 0x88, 0x80, 0, 0, 0, 0};
+    const auto at = std::search(good.begin(), good.end(), std::begin(rate44100), std::end(rate44100));
+    ASSERT_NE(at, good.end());
+    for (const double rate : {2.0, 999.0, 1000.0}) {
+        std::vector<BYTE> bytes = good;
+        BYTE* value = bytes.data() + (at - good.begin()) + 2;
+        const auto bits = std::bit_cast<uint64_t>(rate);
+        for (int i = 0; i < 8; ++i) value[i] = static_cast<BYTE>(bits >> (56 - 8 * i));
+        Platform::CMovieDecoder decoder;
+        ASSERT_EQ(decoder.OpenMemory(bytes.data(), bytes.size()), S_OK) << rate;
+        EXPECT_EQ(decoder.Info().hasSound, rate >= 1000.0) << rate;
+        std::vector<SHORT> sound(2 * 4096);
+        decoder.ReadSound(sound.data(), 4096);
+        LONGLONG ms = -1;
+        EXPECT_EQ(decoder.NextFrame(&ms), S_OK) << rate;
+        EXPECT_EQ(ms, 0) << rate;
+    }
 }
 
 // The movie's sound reaches the output at the volume set, as the sound stand-in's gains give it.

@@ -782,7 +782,7 @@ HRESULT CWork_BattleMenuCommand::DrawSystem() {
 }
 
 std::vector<RECT> GetMenuCommandBasePieces() {
-    std::vector<RECT> pieces = {kSkillGlow, kPartnerGlow,  kExtraBase, kExtraGlow,     kChainExtraBase,
+    std::vector<RECT> pieces = {kSkillGlow, kPartnerGlow, kExtraBase, kExtraGlow,      kChainExtraBase,
                                 kChainExtraGlow, kSystemGlow, kArrowUp, kArrowDown, kSocket,
                                 kPowerDash, kLowGaugeBanner, kNoUsesBanner};
     for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i) {

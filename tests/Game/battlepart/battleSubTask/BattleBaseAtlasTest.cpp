@@ -24,8 +24,8 @@ std::vector<SPiece> AllPieces() {
         const char* display;
         std::vector<RECT> pieces;
     } displays[] = {
-        {"chain panel", GetChainBasePieces()},     {"chain light", GetChainEffectBasePieces()},
-        {"time line", GetTimeLineBasePieces()},    {"warning", GetWarningBasePieces()},
+        {"chain panel", GetChainBasePieces()},        {"chain light", GetChainEffectBasePieces()},
+        {"time line", GetTimeLineBasePieces()},       {"warning", GetWarningBasePieces()},
         {"command menu", GetMenuCommandBasePieces()}, {"skill panel", GetSkillInfoBasePieces()},
     };
     std::vector<SPiece> all;
@@ -44,8 +44,8 @@ bool Cross(const RECT& a, const RECT& b) {
 }
 
 ::testing::Message Describe(const SPiece& p) {
-    return ::testing::Message() << p.display << " (" << p.rect.left << ", " << p.rect.top << ")-(" << p.rect.right
-                                << ", " << p.rect.bottom << ")";
+    return ::testing::Message() << p.display << " (" << p.rect.left << ", " << p.rect.top << ")-("
+                                << p.rect.right << ", " << p.rect.bottom << ")";
 }
 
 TEST(BattleBaseAtlasTest, EveryPieceLiesInThePictureAndCrossesNoOther) {

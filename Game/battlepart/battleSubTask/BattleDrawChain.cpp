@@ -139,3 +139,10 @@ HRESULT SetChainValues(CTaskInfo* task, bool animate) {
         return S_OK;
     });
 }
+
+std::vector<RECT> GetChainBasePieces() {
+    std::vector<RECT> pieces;
+    for (const SBattleRectItem& piece : kPieces)
+        pieces.push_back(piece.source);
+    return pieces;
+}

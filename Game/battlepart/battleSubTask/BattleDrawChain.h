@@ -6,6 +6,8 @@
 // fast-forward is held. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "Common/vgs/VGSMotion.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/BattleTween.h"
@@ -48,3 +50,6 @@ public:
 HRESULT CreateChainTask(CTaskInfo* parent, CTaskInfo** slot);
 // The control's values again (see CWork_BattleDrawChain::SetValues); a null task: E_INVALIDARG.
 HRESULT SetChainValues(CTaskInfo* task, bool animate);
+
+// The pieces of "Btl_Base.png" that it cuts.
+std::vector<RECT> GetChainBasePieces();

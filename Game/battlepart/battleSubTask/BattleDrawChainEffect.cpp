@@ -148,3 +148,5 @@ HRESULT CreateChainEffectTask(CTaskInfo* parent, CTaskInfo** slot) {
                                   .shown = true};
     return CreateBattleSubTask<CWork_BattleDrawChainEffect>(SRC_LOC, desc);
 }
+
+std::vector<RECT> GetChainEffectBasePieces() { return {kBandSource, kGlowSource}; }

@@ -4,6 +4,8 @@
 // eight times as fast while fast-forward is held. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/BattleTween.h"
 
@@ -36,3 +38,6 @@ private:
 // The light in the slot under the parent, shown; a slot that holds a task: S_OK and nothing else.
 // No parent: E_INVALIDARG ("Invalid Argument."); a task not made: E_FAIL.
 HRESULT CreateChainEffectTask(CTaskInfo* parent, CTaskInfo** slot);
+
+// The pieces of "Btl_Base.png" that it cuts.
+std::vector<RECT> GetChainEffectBasePieces();

@@ -23,9 +23,9 @@ constexpr POINT SKILL_ORIGIN{151, 61};
 // Pieces of the sample's pictures that the layout names only by size.
 constexpr RECT LINE_BACKGROUND_SOURCE{0, 400, 320, 436};  // "Btl_Base2.png"
 constexpr RECT LINE_STRIP_SOURCE{0, 440, 288, 464};       // "Btl_Base2.png"
-constexpr RECT PANEL_FRAME_SOURCE{700, 412, 1020, 472};      // "Btl_Base.png"
-constexpr RECT PANEL_STRIP_SOURCE{700, 476, 831, 483};      // "Btl_Base.png"
-constexpr RECT SKILL_FRAME_SOURCE{700, 486, 1016, 550};      // "Btl_Base.png"
+constexpr RECT PANEL_FRAME_SOURCE{697, 801, 1017, 861};    // "Btl_Base.png"
+constexpr RECT PANEL_STRIP_SOURCE{1, 43, 132, 50};         // "Btl_Base.png"
+constexpr RECT SKILL_FRAME_SOURCE{201, 841, 517, 905};     // "Btl_Base.png"
 constexpr RECT READY_MARK_SOURCE{256, 0, 316, 36};        // "Btl_Digit.png"
 constexpr RECT SEPARATOR_SOURCE{240, 0, 256, 12};         // "Btl_Digit.png"
 constexpr RECT DASH_SOURCE{220, 0, 240, 16};              // "Btl_Digit.png"
@@ -332,3 +332,5 @@ HRESULT SetBattleTimeLinePreview(CTaskInfo* task, CBattleChar* character, INT va
     if (work && character && character == work->m_pChar && !character->IsDead()) work->m_GaugePreview = value;
     return S_OK;
 }
+
+std::vector<RECT> GetTimeLineBasePieces() { return {PANEL_FRAME_SOURCE, PANEL_STRIP_SOURCE, SKILL_FRAME_SOURCE}; }

@@ -6,6 +6,8 @@
 // driven by the battle's calls; it steps with the battle's step time. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "Common/vgs/VGSMotion.h"
 #include "Game/battlepart/battleSubTask/BattleHudList.h"
 #include "Game/battlepart/battleSubTask/DigitSprite.h"
@@ -83,3 +85,6 @@ HRESULT AnimateBattleTimeLineTrail(CTaskInfo* task);
 HRESULT ShakeBattleTimeLine(CTaskInfo* task, CBattleChar* character);
 HRESULT StopBattleTimeLineGlow(CTaskInfo* task, CBattleChar* character);
 HRESULT SetBattleTimeLinePreview(CTaskInfo* task, CBattleChar* character, INT value);
+
+// The pieces of "Btl_Base.png" that it cuts.
+std::vector<RECT> GetTimeLineBasePieces();

@@ -17,8 +17,12 @@ constexpr SWarningKind kKinds[BATTLE_WARNING_KINDS] = {
     {SYSTEM_SE_POPUP, 800, 604, false, 805, 44},
     {SYSTEM_SE_POPUP, 800, 604, false, 805, 88},
     {SYSTEM_SE_POPUP, 800, 604, false, 669, 900},
-    {SYSTEM_SE_REFUSED, 800, 604, false, 805, 132},
+    {SYSTEM_SE_REFUSED, 800, 604, false, 293, 167},
 };
+
+RECT InrPlateSource(const SWarningKind& kind) {
+    return {kind.plateX, kind.plateY, kind.plateX + BATTLE_WARNING_WIDTH, kind.plateY + BATTLE_WARNING_HEIGHT};
+}
 
 constexpr INT kBandWidth = 300;
 constexpr INT kBandHeight = 50;
@@ -74,9 +78,7 @@ HRESULT InrDrawBanner(const CWork_BattleESkillWarning& work) {
     if (!base) return S_OK;
     const BYTE alpha = static_cast<BYTE>(work.m_PlateAlpha.value >> 16);
     const SBattleRectItem plate{
-        0, 0, BATTLE_WARNING_WIDTH, BATTLE_WARNING_HEIGHT,
-        {kind.plateX, kind.plateY, kind.plateX + BATTLE_WARNING_WIDTH, kind.plateY + BATTLE_WARNING_HEIGHT},
-        0xFFFFFF, alpha};
+        0, 0, BATTLE_WARNING_WIDTH, BATTLE_WARNING_HEIGHT, InrPlateSource(kind), 0xFFFFFF, alpha};
     hr = DrawBattleRectList(base, 1, &plate, x, y);
     if (FAILED(hr) || work.m_Kind != BATTLE_WARNING_CHAIN_PARTNERS) return hr;
     for (DWORD i = 0; i < BATTLE_WARNING_PARTNERS; ++i) {
@@ -165,4 +167,11 @@ HRESULT SetBattleWarningPartner(CTaskInfo* task, DWORD index, CBattleChar* partn
         return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"BattleESkillWarning", u"Invalid Argument.");
     work->m_Partners[index] = partner;
     return S_OK;
+}
+
+std::vector<RECT> GetWarningBasePieces() {
+    std::vector<RECT> pieces;
+    for (const SWarningKind& kind : kKinds)
+        pieces.push_back(InrPlateSource(kind));
+    return pieces;
 }

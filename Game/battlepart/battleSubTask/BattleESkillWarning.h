@@ -7,6 +7,8 @@
 // in 29 and kind 4 in 30. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "Common/vgs/VGSMotion.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
@@ -48,3 +50,6 @@ HRESULT CloseBattleWarning(CTaskInfo* task, bool animate);
 // Partner 0..2 of a banner; an index of 3 or more, no partner or no banner: E_INVALIDARG
 // ("Invalid Argument."), nothing changed.
 HRESULT SetBattleWarningPartner(CTaskInfo* task, DWORD index, CBattleChar* partner);
+
+// The pieces of "Btl_Base.png" that it cuts.
+std::vector<RECT> GetWarningBasePieces();

@@ -75,10 +75,29 @@ constexpr RECT kSocket = {700, 760, 740, 800};
 constexpr RECT kPowerDash = {800, 760, 806, 772};
 constexpr RECT kLowGaugeBanner = {0, 848, 100, 866};
 constexpr RECT kNoUsesBanner = {100, 848, 200, 866};
-constexpr POINT kChainHeaders[3] = {{0, 720}, {521, 288}, {0, 870}};
+// The rows' chain headers: the sample draws one picture for all three.
+constexpr POINT kChainHeaders[3] = {{0, 720}, {0, 720}, {0, 720}};
 constexpr SIZE kChainHeader = {423, 120};
 constexpr POINT kChainHeaderPlace = {340, 423};
 constexpr SIZE kLabelCells = {128, 128};
+
+RECT SkillBaseSource(DWORD button) {
+    return {0, kSkillBaseRows[button], 248, kSkillBaseRows[button] + 52};
+}
+
+RECT AttributeMarkSource(DWORD bit) {
+    const LONG x = 740 + 20 * static_cast<LONG>(bit);
+    return {x, 760, x + 20, 784};
+}
+
+RECT RowHintSource(LONG rating) { return {528, 760 + 24 * rating, 632, 784 + 24 * rating}; }
+
+RECT RowLabelSource(LONG row) { return {640, 760 + 20 * row, 696, 780 + 20 * row}; }
+
+RECT ChainHeaderSource(LONG row) {
+    const POINT at = kChainHeaders[row >= 0 && row < 3 ? row : 0];
+    return {at.x, at.y, at.x + kChainHeader.cx, at.y + kChainHeader.cy};
+}
 
 RECT SystemButtonSource(DWORD index) {
     const LONG y = 536 + 44 * static_cast<LONG>(index);
@@ -651,10 +670,8 @@ HRESULT CWork_BattleMenuCommand::DrawSkillButton(DWORD index, INT x, INT y) {
     const SSkillData& data = slot.skill->current;
     static constexpr POINT marks[3] = {{29, 7}, {20, 23}, {39, 23}};
     for (DWORD bit = 0; bit < 3; ++bit)
-        if (data.attribute & (1u << bit)) {
-            const LONG sx = 740 + 20 * static_cast<LONG>(bit);
-            BATTLE_RETURN_IF_FAILED(InrPut(base, x + marks[bit].x, y + marks[bit].y, {sx, 760, sx + 20, 784}));
-        }
+        if (data.attribute & (1u << bit))
+            BATTLE_RETURN_IF_FAILED(InrPut(base, x + marks[bit].x, y + marks[bit].y, AttributeMarkSource(bit)));
     const DWORD colour = m_Buttons.IsDisabled(index) ? kGrey : kWhite;
     BATTLE_RETURN_IF_FAILED(slot.name.Draw(x + 51, y + 9, slot.name.GetText(), 255, colour));
     BATTLE_RETURN_IF_FAILED(slot.kind.Draw(x + 51, y + 30, slot.kind.GetText(), 255, colour));
@@ -688,8 +705,8 @@ HRESULT CWork_BattleMenuCommand::DrawRowHints() {
         const LONG rating = std::min<LONG>(marks[row], 2);
         const INT x = bases[button].x + 74;
         const INT y = button == 2 ? bases[button].y - 29 : bases[button].y + 54;
-        BATTLE_RETURN_IF_FAILED(InrPut(base, x, y, {528, 760 + 24 * rating, 632, 784 + 24 * rating}));
-        BATTLE_RETURN_IF_FAILED(InrPut(base, x + 25, y + 3, {640, 760 + 20 * row, 696, 780 + 20 * row}));
+        BATTLE_RETURN_IF_FAILED(InrPut(base, x, y, RowHintSource(rating)));
+        BATTLE_RETURN_IF_FAILED(InrPut(base, x + 25, y + 3, RowLabelSource(row)));
     }
     return S_OK;
 }
@@ -704,9 +721,7 @@ HRESULT CWork_BattleMenuCommand::Draw() {
         const POINT* bases = m_Chain ? kChainBase : kCommandBase;
         CBattleChar* shown = GetShown();
         if (m_Chain && shown) {
-            const LONG row = shown->GetArea();
-            const POINT at = kChainHeaders[row >= 0 && row < 3 ? row : 0];
-            const RECT header = {at.x, at.y, at.x + kChainHeader.cx, at.y + kChainHeader.cy};
+            const RECT header = ChainHeaderSource(shown->GetArea());
             BATTLE_RETURN_IF_FAILED(InrPut(base, kChainHeaderPlace.x, kChainHeaderPlace.y, header));
             BATTLE_RETURN_IF_FAILED(InrPutAdd(base, kChainHeaderPlace.x, kChainHeaderPlace.y, header, alphaA));
         }
@@ -721,7 +736,7 @@ HRESULT CWork_BattleMenuCommand::Draw() {
         }
         for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i) {
             if (m_Buttons.IsHidden(i)) continue;
-            const RECT source = {0, kSkillBaseRows[i], 248, kSkillBaseRows[i] + 52};
+            const RECT source = SkillBaseSource(i);
             const bool off = m_Buttons.IsDisabled(i);
             BATTLE_RETURN_IF_FAILED(InrPut(base, bases[i].x, bases[i].y, source, off ? kGrey : kWhite, 255, squash));
             if (m_Chain && !off) BATTLE_RETURN_IF_FAILED(InrPutAdd(base, bases[i].x, bases[i].y, source, alphaA / 2));
@@ -764,6 +779,25 @@ HRESULT CWork_BattleMenuCommand::DrawSystem() {
             BATTLE_RETURN_IF_FAILED(InrPutAdd(base, kSystemHit[m_Cursor].x, kSystemHit[m_Cursor].y, kSystemGlow, 255));
         return S_OK;
     });
+}
+
+std::vector<RECT> GetMenuCommandBasePieces() {
+    std::vector<RECT> pieces = {kSkillGlow, kPartnerGlow, kExtraBase, kExtraGlow,      kChainExtraBase,
+                                kChainExtraGlow, kSystemGlow, kArrowUp, kArrowDown, kSocket,
+                                kPowerDash, kLowGaugeBanner, kNoUsesBanner};
+    for (DWORD i = 0; i < MENU_SKILL_BUTTONS; ++i) {
+        pieces.push_back(SkillBaseSource(i));
+        pieces.push_back(SystemButtonSource(i));
+    }
+    for (LONG n = 0; n < 3; ++n) {
+        pieces.push_back(AttributeMarkSource(static_cast<DWORD>(n)));
+        pieces.push_back(RowHintSource(n));
+        pieces.push_back(RowLabelSource(n));
+        pieces.push_back(ChainHeaderSource(n));
+    }
+    for (INT n = 0; n <= MENU_PARTNER_NAMES; ++n)
+        pieces.push_back(PartnerPlateSource(n));
+    return pieces;
 }
 
 INT GetMenuPartnerNameIndex(const WCHAR* definitionName) {

@@ -7,6 +7,8 @@
 // shown character and the result code left in the battle's result variable. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "Common/vgs/VGSMotion.h"
 #include "Game/battlepart/battleSubTask/BtlButtonSelect.h"
 #include "Game/battlepart/battlecommon/BattleChar.h"
@@ -126,3 +128,6 @@ void SendGaugePreview(CTaskInfo* task, CBattleChar* shown, const SCharSkill* ski
 HRESULT OpenBattleCommandMenu(CTaskInfo* parent, CTaskInfo** slot, CBattleChar* acting, LONG* result);
 // The chain menu: the same without a result; it closes at once when nothing can be chosen.
 HRESULT OpenBattleChainMenu(CTaskInfo* parent, CTaskInfo** slot, CBattleChar* acting);
+
+// The pieces of "Btl_Base.png" that it cuts.
+std::vector<RECT> GetMenuCommandBasePieces();

@@ -30,7 +30,7 @@ constexpr INT kEffectRowY = 104;
 // The panel's digits: sixteen 10 x 16 cells from (0, 120), advancing 9.
 constexpr INT kDigitTop = 120;
 // The background in Btl_Base.png.
-constexpr RECT kBackground = {423, 870, 423 + BATTLE_SKILL_INFO_WIDTH, 870 + BATTLE_SKILL_INFO_HEIGHT};
+constexpr RECT kBackground = {497, 581, 497 + BATTLE_SKILL_INFO_WIDTH, 581 + BATTLE_SKILL_INFO_HEIGHT};
 
 struct SPlaced {
     INT x, y;
@@ -221,3 +221,5 @@ HRESULT ShowBattleSkillInfo(CTaskInfo* parent, CTaskInfo** slot, SCharSkill* ski
     }
     return S_OK;
 }
+
+std::vector<RECT> GetSkillInfoBasePieces() { return {kBackground}; }

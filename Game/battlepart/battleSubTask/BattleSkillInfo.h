@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/datachar/SkillData.h"
 
@@ -27,3 +29,6 @@ HRESULT ShowBattleSkillInfo(CTaskInfo* parent, CTaskInfo** slot, SCharSkill* ski
 // The width of the reload bar's fill: none at the start of a reload, the whole bar when the counter
 // reaches 0; a reload time of 0 shows an empty bar, and the filled part stays within the bar.
 INT GetBattleReloadFillWidth(LONG reloadTime, LONG counter);
+
+// The pieces of "Btl_Base.png" that it cuts.
+std::vector<RECT> GetSkillInfoBasePieces();

@@ -47,6 +47,7 @@ public:
     CFloatWindow_Skill();
     // Each text field without a control, registered with the screen's glyph buffer, 800 x 600 at (0, 0).
     HRESULT Setup(CTextFieldCharTextureBuffer* buffer);
+    bool IsSetUp() const { return m_SetUp; }
     void SetPosition(INT x, INT y);
     INT GetX() const { return m_X; }
     INT GetY() const { return m_Y; }
@@ -84,4 +85,5 @@ private:
     CReloadBar m_ReloadBar;
     BYTE m_Face = 1;
     CDigitBairitu m_Multiplier;
+    bool m_SetUp = false;
 };

@@ -88,6 +88,7 @@ private:
     void TabsAndRecommend();
     void Grid();
     void Cell(DWORD display, bool trailOnly, INT x, INT y, WORD alpha);
+    void Strips();
     void GridCard();
     void List();
     void ListCard();
@@ -248,6 +249,24 @@ void CSkillSelectPainter::Grid() {
     }
 }
 
+// The strips of the highlighted and the previous row slide behind the panels while the grid card
+// opens.
+void CSkillSelectPainter::Strips() {
+    const INT focus = w.m_FocusedId;
+    const LONG row = GetSkillCardRowOfItem(focus >= 0 ? static_cast<DWORD>(focus) : 0xFFFF);
+    if (w.m_SelectedCell >= SKILL_ID_CELL || row < 0) return;
+    const SSkillCardOpening opening = GetSkillCardOpening(w.m_RowHighlightTimer);
+    if (!opening.strips) return;
+    Begin(0);
+    if (SUCCEEDED(hr))
+        hr = w.m_Cards[0].AddStrip(&w.m_Sprite, SKILL_CARD_LIST_X + opening.inOffset,
+                                   GetSkillCardRowY(static_cast<DWORD>(row)), A);
+    if (w.m_PreviousRow >= 0 && w.m_PreviousRow != row && SUCCEEDED(hr))
+        hr = w.m_Cards[0].AddStrip(&w.m_Sprite, SKILL_CARD_LIST_X + opening.outOffset,
+                                   GetSkillCardRowY(static_cast<DWORD>(w.m_PreviousRow)), A);
+    Flush();
+}
+
 void CSkillSelectPainter::GridCard() {
     CFloatWindow_Skill& card = w.m_Cards[0];
     const INT focus = w.m_FocusedId;
@@ -270,15 +289,7 @@ void CSkillSelectPainter::GridCard() {
             y = SKILL_CARD_LIST_Y;
         }
     } else {
-        const SSkillCardOpening opening = GetSkillCardOpening(w.m_RowHighlightTimer);
-        scale = opening.scale;
-        if (opening.strips) {
-            Begin(0);
-            if (SUCCEEDED(hr)) hr = card.AddStrip(&w.m_Sprite, x + opening.inOffset, y, A);
-            if (w.m_PreviousRow >= 0 && w.m_PreviousRow != row && SUCCEEDED(hr))
-                hr = card.AddStrip(&w.m_Sprite, x + opening.outOffset, GetSkillCardRowY(static_cast<DWORD>(w.m_PreviousRow)), A);
-            Flush();
-        }
+        scale = GetSkillCardOpening(w.m_RowHighlightTimer).scale;
     }
     card.SetPosition(x, y);
     card.SetFace(w.m_CardFace[0] ? 0 : 1);
@@ -386,6 +397,7 @@ HRESULT CSkillSelectPainter::Paint() {
         Rect(400, 0, source, 0xFFFFFF, A);
         Flush();
     }
+    Strips();
     Background();
     Selectors();
     TabsAndRecommend();

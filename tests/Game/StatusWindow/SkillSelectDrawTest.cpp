@@ -136,3 +136,18 @@ TEST_F(SkillSelectPictureTest, TheNewBadgeGoesWithTheMark) {
     const std::vector<DWORD> seen = Paint();
     EXPECT_NE(Region(marked, badge), Region(seen, badge));
 }
+
+// Card 0 stands beside the focused cell's row once its opening is over, and nowhere without a focus.
+TEST_F(SkillSelectPictureTest, TheGridCardStandsBesideTheFocusedRow) {
+    define.id = 2;
+    member.SetDefine(&define);
+    const std::vector<DWORD> none = Paint();
+    work.m_FocusedId = SKILL_ID_CELL + 5;  // row B
+    work.m_Buttons[SKILL_ID_CELL + 5].state = 1;
+    work.m_RowHighlightTimer = 200;
+    const std::vector<DWORD> focused = Paint();
+    const RECT rowB{510, 215, 790, 360}, rowA{510, 55, 790, 200}, rowC{510, 375, 790, 520};
+    EXPECT_NE(Region(none, rowB), Region(focused, rowB)) << "the card by row B";
+    EXPECT_EQ(Region(none, rowA), Region(focused, rowA));
+    EXPECT_EQ(Region(none, rowC), Region(focused, rowC));
+}

@@ -15,7 +15,6 @@
 #include "Game/StatusWindow/StatusText.h"
 #include "Game/datachar/SkillData.h"
 
-class CCharData;
 namespace StatusWindow {
 class CStatusWindowResource;
 }  // namespace StatusWindow

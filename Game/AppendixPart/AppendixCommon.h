@@ -135,6 +135,12 @@ private:
     HRESULT InrQueueButton(const SApxButton& button, bool page, WORD alpha, bool glow);
 };
 
+// The glow of a focused (1) or pressed (2) item: the alpha when pressed, else the alpha scaled by
+// half the blink over a floor of 127.
+constexpr WORD ExtrasGlowAlpha(WORD alpha, DWORD state, WORD blink) {
+    return static_cast<WORD>(state == 2 ? alpha : alpha * (blink / 2 + 127) / 255);
+}
+
 // The place and links of an extras item.
 struct SExtrasItemPlace {
     INT x, y, width, height;

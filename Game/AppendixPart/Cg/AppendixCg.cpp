@@ -40,10 +40,6 @@ int CgGalleryItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     return work->OnItemMessage(item, message, parameter);
 }
 
-WORD InrBlinkAlpha(WORD alpha, DWORD state, WORD blink) {
-    return static_cast<WORD>(state == 2 ? alpha : alpha * (blink / 2 + 127) / 255);
-}
-
 }  // namespace
 
 CTWork_AppendixCg::~CTWork_AppendixCg() {
@@ -446,13 +442,13 @@ HRESULT CTWork_AppendixCg::DrawLayers() {
         const DWORD state = tab.state == 0 && k == m_Category ? 2 : tab.state;
         if (state == 0) continue;
         m_Sprite.Add(tab.item->GetAbsoluteX() + kTabGlowX, tab.item->GetAbsoluteY() + kTabGlowY, &kTabGlow,
-                     InrBlinkAlpha(a, state, m_Glow.GetValue()));
+                     ExtrasGlowAlpha(a, state, m_Glow.GetValue()));
     }
     for (DWORD j = 0; j < m_ThumbCount; ++j) {
         const SCgThumb& thumb = m_Thumbs[j];
         if (!thumb.item || thumb.state == 0) continue;
         m_Sprite.Add(thumb.item->GetAbsoluteX() + kThumbGlowX, thumb.item->GetAbsoluteY() + kThumbGlowY, &kThumbGlow,
-                     InrBlinkAlpha(a, thumb.state, m_Glow.GetValue()));
+                     ExtrasGlowAlpha(a, thumb.state, m_Glow.GetValue()));
     }
     hr = m_Sprite.Draw(&g_Graphics, nullptr);
     return hr == 1 ? S_OK : hr;

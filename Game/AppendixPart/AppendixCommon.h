@@ -231,6 +231,10 @@ protected:
     // A common button's action taken from the pending one: back or a tab sets the next mode
     // and answers true (the screen closes); a page step answers the new page in *page.
     bool TakeCommonAction(DWORD* page, bool* paged);
+    // The common buttons' share of a screen's procedure: true when the notification was theirs;
+    // back or a tab then sets the closing phase, a page button steps *page and sets the page phase.
+    bool TakeCommonNotify(DWORD message, const GsUIF::SUIFNotify* notify, DWORD* page, DWORD pagePhase,
+                          DWORD closePhase);
     // Disabled, timer 0, alpha 255; for mode 4 the frame is told to close the background.
     void BeginClosing();
     // True once the fade is over: alpha 0, the frame told the next mode.

@@ -6,8 +6,8 @@
 
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SoundControl/SoundBank.h"
-#include "Common/TextControl/FontTable.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TextControl/FontTable.h"
 #include "tests/support/AdvSceneKit.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/VykKit.h"

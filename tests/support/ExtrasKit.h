@@ -1,15 +1,16 @@
 // A world for the extras' tests: the window world over the sample's gd.arc (the extras' pictures),
-// font 0 the Gothic face (the screens' Japanese titles), a bg0000.vyk of solid pictures at chosen image ids, the system sounds when asked
-// for, the global save's CG, recollection and song bits cleared, and a screen (the gallery, the
-// recollection or the music room) as a task of its own with the common image.
+// font 0 the Gothic face (the screens' Japanese titles), a bg0000.vyk of solid pictures at chosen
+// image ids, the system sounds when asked for, the global save's CG, recollection and song bits
+// cleared, and a screen (the gallery, the recollection or the music room) as a task of its own
+// with the common image.
 #pragma once
 
 #include <map>
 #include <optional>
 
 #include "Game/AppendixPart/AppendixPart.h"
-#include "Game/AppendixPart/Cg/AppendixCg.h"
 #include "Game/AppendixPart/Bgm/AppendixBgm.h"
+#include "Game/AppendixPart/Cg/AppendixCg.h"
 #include "Game/AppendixPart/Cg/AppendixCgViewer.h"
 #include "Game/AppendixPart/Rm/AppendixRm.h"
 #include "tests/support/SoundKit.h"

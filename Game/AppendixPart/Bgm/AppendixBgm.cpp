@@ -400,17 +400,7 @@ void CTWork_AppendixBgm::OnItemActivated(DWORD id) {
 
 int CTWork_AppendixBgm::OnItemMessage(CItem* item, DWORD message, void* parameter) {
     const auto* notify = static_cast<const SUIFNotify*>(parameter);
-    if (m_Common.HandleNotify(message, notify)) {
-        DWORD page = m_Page;
-        bool paged = false;
-        if (TakeCommonAction(&page, &paged)) {
-            m_Phase = BGM_PHASE_CLOSE;
-        } else if (paged) {
-            m_Page = page;
-            m_Phase = BGM_PHASE_PAGE;
-        }
-        return 0;
-    }
+    if (TakeCommonNotify(message, notify, &m_Page, BGM_PHASE_PAGE, BGM_PHASE_CLOSE)) return 0;
     if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter) {
         if (m_TrackCount > 0 && m_Tracks[0].item)
             static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = m_Tracks[0].item;

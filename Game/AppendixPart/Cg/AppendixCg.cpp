@@ -345,17 +345,7 @@ HRESULT CTWork_AppendixCg::OnItemActivated(DWORD id) {
 
 int CTWork_AppendixCg::OnItemMessage(CItem* item, DWORD message, void* parameter) {
     const auto* notify = static_cast<const SUIFNotify*>(parameter);
-    if (m_Common.HandleNotify(message, notify)) {
-        DWORD page = m_Page;
-        bool paged = false;
-        if (TakeCommonAction(&page, &paged)) {
-            m_Phase = CG_PHASE_CLOSE;
-        } else if (paged) {
-            m_Page = page;
-            m_Phase = CG_PHASE_PAGE;
-        }
-        return 0;
-    }
+    if (TakeCommonNotify(message, notify, &m_Page, CG_PHASE_PAGE, CG_PHASE_CLOSE)) return 0;
     if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter) {
         if (m_Tabs[0].item) static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = m_Tabs[0].item;
         return GsUIF::DefaultItemProc(item, message, parameter, this);

@@ -394,17 +394,7 @@ int CTWork_AppendixRm::OnMessage(const STaskResultMsg* message) {
 
 int CTWork_AppendixRm::OnItemMessage(CItem* item, DWORD message, void* parameter) {
     const auto* notify = static_cast<const SUIFNotify*>(parameter);
-    if (m_Common.HandleNotify(message, notify)) {
-        DWORD page = m_Page;
-        bool paged = false;
-        if (TakeCommonAction(&page, &paged)) {
-            m_Phase = RM_PHASE_CLOSE;
-        } else if (paged) {
-            m_Page = page;
-            m_Phase = RM_PHASE_PAGE;
-        }
-        return 0;
-    }
+    if (TakeCommonNotify(message, notify, &m_Page, RM_PHASE_PAGE, RM_PHASE_CLOSE)) return 0;
     if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter) {
         if (m_SceneCount > 0 && m_Scenes[0].item)
             static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = m_Scenes[0].item;

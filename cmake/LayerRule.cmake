@@ -41,11 +41,12 @@ endfunction()
 # game-start chain enters and hands back to (the adventure part, the title) read the slot it restores,
 # the game hook and the command line's cheat word; the logo part's prologue, standing in for a new
 # game until the title exists, installs the game's save data through the hook; the script's game
-# clear tells the hook; the staff roll holds the main loop's frame interval while it runs.
+# clear tells the hook; the staff roll holds the main loop's frame interval while it runs; the
+# scene recollection resets the game through the hook, as a game start does, before a replay.
 set(start_up_folders "^Common/main/" "^Common/Initial/" "^Common/MainWindow\\.cpp$" "^Game/GameMain/"
                      "^Game/AdvPart/AdvPart\\.cpp$" "^Game/AdvPart/AdventureWork\\.cpp$" "^Game/TitlePart/"
                      "^Game/LogoPart/LogoPart\\.cpp$" "^Game/AdvPart/SaveCommands\\.cpp$"
-                     "^Game/StaffRole/StaffRoll\\.cpp$")
+                     "^Game/StaffRole/StaffRoll\\.cpp$" "^Game/AppendixPart/Rm/AppendixRm\\.cpp$")
 
 # Common/'s folders, lowest floor first. What stores or computes stands below what shows; the
 # folders of one floor include none of each other, but the start-up and the main loop on the top

@@ -259,14 +259,11 @@ STaskResult InitialStateToLogo(CTaskInfo* task) {
 
 // ---- game-start chain
 
-STaskResult GameStartState(CTaskInfo* task) {
-    if (InrRefuseAttachedWork(task)) return TASK_ERROR;
-    CGame* game = InrGame();
-    if (!game) return TASK_ERROR;
+HRESULT ResetGameForStart(CGame* game) {
+    if (!game) return LogHr(E_POINTER, SRC_LOC, LOG_ERROR, u"no game object");
     HRESULT hr = game->SetupLocalSaveData();
-    if (FAILED(hr)) return InrFail(SRC_LOC, hr);
-    g_ScenarioSkipMode = 0;
-    g_ScenarioAutoMode = 0;
+    if (FAILED(hr)) return hr;
+    ClearSkipAutoModes();
     ResetLocalGameState();
     ClearTextHistory();
     g_AdvObjectManager.DeleteAllObjects();
@@ -275,7 +272,14 @@ STaskResult GameStartState(CTaskInfo* task) {
     g_SndManager.DeleteAllPresets();
     g_SoundStack.ReleaseAll();
     ResetTextInfoPack(-1);
-    hr = game->ResetLocalSaveData();
+    return game->ResetLocalSaveData();
+}
+
+STaskResult GameStartState(CTaskInfo* task) {
+    if (InrRefuseAttachedWork(task)) return TASK_ERROR;
+    CGame* game = InrGame();
+    if (!game) return TASK_ERROR;
+    const HRESULT hr = ResetGameForStart(game);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(g_RestoreSlot != 0 ? GameStartRestore : GameStartNew, nullptr);
     return TASK_DONE;

@@ -79,6 +79,12 @@ STaskResult InitialStateResetSave(CTaskInfo* task);
 STaskResult InitialStateReady(CTaskInfo* task);
 STaskResult InitialStateToLogo(CTaskInfo* task);
 
+// What a game start resets before its scenario runs: the game's local save data set up, skip and
+// auto off, the local state, the text history, the screen and sound objects and presets, the
+// sound stack and the text info pack, then the game's reset of its local data. The first failure.
+class CGame;
+HRESULT ResetGameForStart(CGame* game);
+
 STaskResult GameStartState(CTaskInfo* task);
 STaskResult GameStartRestore(CTaskInfo* task);
 STaskResult GameStartNew(CTaskInfo* task);

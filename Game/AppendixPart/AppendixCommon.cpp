@@ -509,6 +509,20 @@ bool CAppendixScreenWork::TakeCommonAction(DWORD* page, bool* paged) {
     return true;
 }
 
+bool CAppendixScreenWork::TakeCommonNotify(DWORD message, const SUIFNotify* notify, DWORD* page, DWORD pagePhase,
+                                           DWORD closePhase) {
+    if (!m_Common.HandleNotify(message, notify)) return false;
+    DWORD stepped = *page;
+    bool paged = false;
+    if (TakeCommonAction(&stepped, &paged)) {
+        m_Phase = closePhase;
+    } else if (paged) {
+        *page = stepped;
+        m_Phase = pagePhase;
+    }
+    return true;
+}
+
 void CAppendixScreenWork::BeginClosing() {
     EnableRoot(false);
     m_Timer = 0;

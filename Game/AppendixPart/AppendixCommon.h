@@ -135,6 +135,12 @@ private:
     HRESULT InrQueueButton(const SApxButton& button, bool page, WORD alpha, bool glow);
 };
 
+// The glow of a focused (1) or pressed (2) item: the alpha when pressed, else the alpha scaled by
+// half the blink over a floor of 127.
+constexpr WORD ExtrasGlowAlpha(WORD alpha, DWORD state, WORD blink) {
+    return static_cast<WORD>(state == 2 ? alpha : alpha * (blink / 2 + 127) / 255);
+}
+
 // The place and links of an extras item.
 struct SExtrasItemPlace {
     INT x, y, width, height;
@@ -225,6 +231,10 @@ protected:
     // A common button's action taken from the pending one: back or a tab sets the next mode
     // and answers true (the screen closes); a page step answers the new page in *page.
     bool TakeCommonAction(DWORD* page, bool* paged);
+    // The common buttons' share of a screen's procedure: true when the notification was theirs;
+    // back or a tab then sets the closing phase, a page button steps *page and sets the page phase.
+    bool TakeCommonNotify(DWORD message, const GsUIF::SUIFNotify* notify, DWORD* page, DWORD pagePhase,
+                          DWORD closePhase);
     // Disabled, timer 0, alpha 255; for mode 4 the frame is told to close the background.
     void BeginClosing();
     // True once the fade is over: alpha 0, the frame told the next mode.

@@ -7,15 +7,27 @@
 #include "Common/SaveControl/GlobalSave.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
+#include "Common/TextControl/FontTable.h"
 #include "tests/support/AdvSceneKit.h"
 #include "tests/support/ImageLoadKit.h"
 #include "tests/support/VykKit.h"
 
 namespace TestSupport {
 
-CExtrasWorld::CExtrasWorld(bool withSounds, bool animation) {
+void ClearExtrasBits() {
     std::memset(g_GlobalSaveBlock.cgOpened, 0, sizeof(g_GlobalSaveBlock.cgOpened));
     std::memset(g_GlobalSaveBlock.cgViewed, 0, sizeof(g_GlobalSaveBlock.cgViewed));
+    std::memset(g_GlobalSaveBlock.recollectionOpened, 0, sizeof(g_GlobalSaveBlock.recollectionOpened));
+    std::memset(g_GlobalSaveBlock.recollectionViewed, 0, sizeof(g_GlobalSaveBlock.recollectionViewed));
+    std::memset(g_GlobalSaveBlock.songOpened, 0, sizeof(g_GlobalSaveBlock.songOpened));
+}
+
+CExtrasWorld::CExtrasWorld(bool withSounds, bool animation) {
+    ClearExtrasBits();
+    ReleaseFontTable();
+    SFontEntry gothic{0, {}, {}, SHIFTJIS_CHARSET, VARIABLE_PITCH};
+    std::u16string(u"ＭＳ Ｐゴシック").copy(gothic.face, LF_FACESIZE - 1);
+    EXPECT_EQ(g_FontTable.AddFont(&gothic, nullptr), S_OK);
     EXPECT_TRUE(world.CopySampleArchive("gd.arc"));
     g_SystemInf.SetInterfaceAnimation(animation);
     if (withSounds) {
@@ -27,10 +39,11 @@ CExtrasWorld::CExtrasWorld(bool withSounds, bool animation) {
 
 CExtrasWorld::~CExtrasWorld() {
     if (gallery) EndTask(gallery);
+    if (screen) EndTask(screen);
     world.Frame();
     res.Release();
-    std::memset(g_GlobalSaveBlock.cgOpened, 0, sizeof(g_GlobalSaveBlock.cgOpened));
-    std::memset(g_GlobalSaveBlock.cgViewed, 0, sizeof(g_GlobalSaveBlock.cgViewed));
+    ReleaseFontTable();
+    ClearExtrasBits();
     g_SystemInf.SetInterfaceAnimation(true);
     if (sounds) StopTestSystemSounds();
 }
@@ -61,6 +74,20 @@ bool CExtrasWorld::StartGallery() {
     if (CreateCgGalleryTask(&gallery, nullptr, &res) != S_OK) return false;
     work = dynamic_cast<CTWork_AppendixCg*>(gallery->GetWork());
     return work && world.FrameUntilEvent([&] { return work->m_Phase == CG_PHASE_IDLE; });
+}
+
+bool CExtrasWorld::StartRecollection() {
+    if (res.Load() != S_OK) return false;
+    if (CreateRecollectionTask(&screen, nullptr, &res, nullptr) != S_OK) return false;
+    rm = dynamic_cast<CTWork_AppendixRm*>(screen->GetWork());
+    return rm && world.FrameUntilEvent([&] { return rm->m_Phase == RM_PHASE_IDLE; });
+}
+
+bool CExtrasWorld::StartMusicRoom() {
+    if (res.Load() != S_OK) return false;
+    if (CreateMusicRoomTask(&screen, nullptr, &res) != S_OK) return false;
+    bgm = dynamic_cast<CTWork_AppendixBgm*>(screen->GetWork());
+    return bgm && world.FrameUntilEvent([&] { return bgm->m_Phase == BGM_PHASE_IDLE; });
 }
 
 void CExtrasWorld::Activate(GsUIF::CItem* root, GsUIF::CItem* item, DWORD code) {

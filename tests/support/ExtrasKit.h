@@ -1,14 +1,18 @@
 // A world for the extras' tests: the window world over the sample's gd.arc (the extras' pictures),
-// a bg0000.vyk of solid pictures at chosen image ids, the system sounds when asked for, the
-// global save's CG bits cleared, and the gallery as a task of its own with the common image.
+// font 0 the Gothic face (the screens' Japanese titles), a bg0000.vyk of solid pictures at chosen
+// image ids, the system sounds when asked for, the global save's CG, recollection and song bits
+// cleared, and a screen (the gallery, the recollection or the music room) as a task of its own
+// with the common image.
 #pragma once
 
 #include <map>
 #include <optional>
 
 #include "Game/AppendixPart/AppendixPart.h"
+#include "Game/AppendixPart/Bgm/AppendixBgm.h"
 #include "Game/AppendixPart/Cg/AppendixCg.h"
 #include "Game/AppendixPart/Cg/AppendixCgViewer.h"
+#include "Game/AppendixPart/Rm/AppendixRm.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/WindowUiKit.h"
 
@@ -18,6 +22,9 @@ namespace TestSupport {
 constexpr DWORD ExtrasPictureColour(DWORD id) {
     return 0x405000 | (id & 0xFF);
 }
+
+// The global save's CG, recollection and song bits cleared.
+void ClearExtrasBits();
 
 class CExtrasWorld {
 public:
@@ -34,6 +41,9 @@ public:
 
     // The gallery over the common image, as a top-level task, framed until it is idle.
     bool StartGallery();
+    // The recollection or the music room the same way.
+    bool StartRecollection();
+    bool StartMusicRoom();
     // Decide or click on an item of the screen's root (message 9 as the control sends it).
     static void Activate(GsUIF::CItem* root, GsUIF::CItem* item, DWORD code = GsUIF::UIF_NOTIFY_DECIDE);
     // The gallery opens entry j of its page; framed until the viewer is in its input phase.
@@ -47,6 +57,9 @@ public:
     CAppendixCommonRes res;
     CTaskInfo* gallery = nullptr;
     CTWork_AppendixCg* work = nullptr;
+    CTaskInfo* screen = nullptr;
+    CTWork_AppendixRm* rm = nullptr;
+    CTWork_AppendixBgm* bgm = nullptr;
     CTWork_AppendixCgViewer* Viewer() const;
 };
 

@@ -40,10 +40,6 @@ int CgGalleryItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     return work->OnItemMessage(item, message, parameter);
 }
 
-WORD InrBlinkAlpha(WORD alpha, DWORD state, WORD blink) {
-    return static_cast<WORD>(state == 2 ? alpha : alpha * (blink / 2 + 127) / 255);
-}
-
 }  // namespace
 
 CTWork_AppendixCg::~CTWork_AppendixCg() {
@@ -349,17 +345,7 @@ HRESULT CTWork_AppendixCg::OnItemActivated(DWORD id) {
 
 int CTWork_AppendixCg::OnItemMessage(CItem* item, DWORD message, void* parameter) {
     const auto* notify = static_cast<const SUIFNotify*>(parameter);
-    if (m_Common.HandleNotify(message, notify)) {
-        DWORD page = m_Page;
-        bool paged = false;
-        if (TakeCommonAction(&page, &paged)) {
-            m_Phase = CG_PHASE_CLOSE;
-        } else if (paged) {
-            m_Page = page;
-            m_Phase = CG_PHASE_PAGE;
-        }
-        return 0;
-    }
+    if (TakeCommonNotify(message, notify, &m_Page, CG_PHASE_PAGE, CG_PHASE_CLOSE)) return 0;
     if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter) {
         if (m_Tabs[0].item) static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = m_Tabs[0].item;
         return GsUIF::DefaultItemProc(item, message, parameter, this);
@@ -446,13 +432,13 @@ HRESULT CTWork_AppendixCg::DrawLayers() {
         const DWORD state = tab.state == 0 && k == m_Category ? 2 : tab.state;
         if (state == 0) continue;
         m_Sprite.Add(tab.item->GetAbsoluteX() + kTabGlowX, tab.item->GetAbsoluteY() + kTabGlowY, &kTabGlow,
-                     InrBlinkAlpha(a, state, m_Glow.GetValue()));
+                     ExtrasGlowAlpha(a, state, m_Glow.GetValue()));
     }
     for (DWORD j = 0; j < m_ThumbCount; ++j) {
         const SCgThumb& thumb = m_Thumbs[j];
         if (!thumb.item || thumb.state == 0) continue;
         m_Sprite.Add(thumb.item->GetAbsoluteX() + kThumbGlowX, thumb.item->GetAbsoluteY() + kThumbGlowY, &kThumbGlow,
-                     InrBlinkAlpha(a, thumb.state, m_Glow.GetValue()));
+                     ExtrasGlowAlpha(a, thumb.state, m_Glow.GetValue()));
     }
     hr = m_Sprite.Draw(&g_Graphics, nullptr);
     return hr == 1 ? S_OK : hr;

@@ -201,6 +201,26 @@ TEST_F(CharaStatusTest, APortraitClickPlaysOneVoiceAtATime) {
     EXPECT_EQ(voiceLines(), 1u) << "a second voice while one plays";
 }
 
+// Akari's page: her portrait lights the right half, the page's header and panels the left; the
+// veil stays off while nothing slides.
+TEST_F(CharaStatusTest, AkarisPageShowsHerPortraitBesideThePanels) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
+    world.Frame();
+    const std::vector<DWORD> screen = world.Screen();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    const auto litShare = [&](INT left, INT top, INT right, INT bottom) {
+        size_t lit = 0, all = 0;
+        for (INT y = top; y < bottom; ++y)
+            for (INT x = left; x < right; ++x, ++all)
+                lit += (screen[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) != 0;
+        return static_cast<double>(lit) / static_cast<double>(all);
+    };
+    EXPECT_GT(litShare(450, 128, 750, 500), 0.5) << "the portrait";
+    EXPECT_GT(litShare(0, 0, 416, 45), 0.05) << "the header (frame art)";
+    EXPECT_GT(litShare(76, 98, 452, 198), 0.05) << "panel 0 (frame art)";
+}
+
 // Carried memories come first in member order, even one the selected member may not carry; then
 // the new ones it may carry, then the rest it may carry; one nobody carries and it may not carry
 // is left out. Seven or fewer fit: no scrolling, and the last row leads down to remove.

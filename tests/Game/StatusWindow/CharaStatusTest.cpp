@@ -221,6 +221,31 @@ TEST_F(CharaStatusTest, AkarisPageShowsHerPortraitBesideThePanels) {
     EXPECT_GT(litShare(76, 98, 452, 198), 0.05) << "panel 0 (frame art)";
 }
 
+// A member whose definition has no tab icon (here the wolf) gets no tab picture, and the screen
+// goes on; Akari's tab shows.
+TEST_F(CharaStatusTest, AMemberWithoutAnIconHasNoTabPicture) {
+    ASSERT_TRUE(booted);
+    const auto tabShare = [&] {
+        const std::vector<DWORD> shown = world.Screen();
+        size_t lit = 0;
+        for (INT y = 540; y < 575; ++y)
+            for (INT x = 6; x < 120; ++x)
+                lit += (shown[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) != 0;
+        return static_cast<double>(lit) / (35.0 * 114.0);
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
+    world.Frame();
+    EXPECT_GT(tabShare(), 0.05) << "Akari's tab";
+    EndTask(frame);
+    world.Frame();
+    CCharData* wolf = nullptr;
+    ASSERT_EQ(ApplyCharacterPreset(u"影狼_戦闘", &wolf), S_OK);
+    members[0] = wolf;
+    ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
+    world.Frame();
+    EXPECT_EQ(tabShare(), 0.0) << "the wolf's tab";
+}
+
 // Carried memories come first in member order, even one the selected member may not carry; then
 // the new ones it may carry, then the rest it may carry; one nobody carries and it may not carry
 // is left out. Seven or fewer fit: no scrolling, and the last row leads down to remove.

@@ -137,6 +137,15 @@ HRESULT CTWork_CharaStatus::Setup(const SStart& start) {
     if (m_MemberCount == 0) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : character status without members");
     if (*start.selected >= m_MemberCount) *start.selected = 0;
     m_Buttons[CHARA_BUTTON_SLOT].memory = GetSelectedMember()->GetEquippedItem(0);
+    const UINT glyphSide = 256;
+    HRESULT text = m_Glyphs.Create(&g_Graphics, 1, &glyphSide);
+    if (SUCCEEDED(text)) text = m_ProfileText.Init(&m_Glyphs);
+    if (SUCCEEDED(text)) text = m_SlotText.Init(&m_Glyphs);
+    m_TextsReady = SUCCEEDED(text);
+    if (!m_TextsReady) Log(SRC_LOC, LOG_ERROR, u"error : character status texts : hr=0x%08x", text);
+    m_ProfileText.SetPosition(104, 408);
+    m_SlotText.SetPosition(kSlotPlace.x + 16, kSlotPlace.y + 11);
+    InrSetTexts();
     HRESULT hr = BuildMemoryList();
     if (SUCCEEDED(hr)) hr = SetPhase(CHARA_PHASE_SHOW);
     return hr;
@@ -228,6 +237,16 @@ void CTWork_CharaStatus::InrEnableList(bool on) {
 
 void CTWork_CharaStatus::InrFocus(WORD id) {
     if (id < CHARA_BUTTONS && m_Buttons[id].item) m_Buttons[id].item->SetFocus(0);
+}
+
+void CTWork_CharaStatus::InrSetTexts() {
+    if (!m_TextsReady) return;
+    const CCharData* member = GetSelectedMember();
+    const WCHAR* profile = member ? member->GetProfileText(0) : nullptr;
+    const CItemData* memory = m_Buttons[CHARA_BUTTON_SLOT].memory;
+    HRESULT hr = m_ProfileText.SetText(profile ? profile : u"", 16, 0, 0, STATUS_TEXT_ALIGNMENT);
+    if (SUCCEEDED(hr)) hr = m_SlotText.SetText(memory ? memory->GetRecord().shortName : u"", 16, 0, 0, STATUS_TEXT_ALIGNMENT);
+    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : character status text : hr=0x%08x", hr);
 }
 
 void CTWork_CharaStatus::InrTellFrame(DWORD code) {
@@ -543,6 +562,7 @@ HRESULT CTWork_CharaStatus::RefreshMember() {
     if (FAILED(portrait) && portrait != E_PENDING)
         Log(SRC_LOC, LOG_ERROR, u"error : character status portrait %u : hr=0x%08x", *m_Start.selected, portrait);
     m_Buttons[CHARA_BUTTON_SLOT].memory = member->GetEquippedItem(0);
+    InrSetTexts();
     const HRESULT hr = BuildMemoryList();
     InrSetRowLinks();
     SetScrollTop(0);

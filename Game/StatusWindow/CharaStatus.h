@@ -14,6 +14,8 @@
 #include "Game/StatusWindow/InfoButton.h"
 #include "Game/StatusWindow/InfoView.h"
 #include "Game/StatusWindow/IntervalTicker.h"
+#include "Game/StatusWindow/StatusText.h"
+#include "Common/TextControl/TextFieldCharTexture.h"
 #include "Game/StatusWindow/StatusWindowCommon.h"
 
 class CCharData;
@@ -208,6 +210,8 @@ private:
     void InrEnableList(bool on);
     void InrFocus(WORD id);
     void InrScrollFromInput(LONG step, bool wheel);
+    // The profile and slot texts of the member shown; a text that can't be set is logged only.
+    void InrSetTexts();
 
     SStart m_Start;
     BYTE m_PointerAtStart = 0;
@@ -243,6 +247,10 @@ private:
     bool m_PageWhite = true;
 
     CGsSprite m_Sprite;
+    CTextFieldCharTextureBuffer m_Glyphs;
+    CStatusText m_ProfileText;
+    CStatusText m_SlotText;
+    bool m_TextsReady = false;
     CInfoButton m_InfoButton;
     CInfoView m_InfoView;
     CIntervalTicker m_WheelTicker;

@@ -152,6 +152,10 @@ HRESULT CTWork_CharaStatus::Draw() {
         s.AddRect(393 + o, 236, 28, 28, &kArrow, K, A);
     }
     if (SUCCEEDED(hr)) hr = flush();
+    if (SUCCEEDED(hr) && m_TextsReady) {
+        m_ProfileText.SetColour(InrGrey(t));
+        hr = m_ProfileText.Draw(A);
+    }
 
     // Equipment slot.
     const INT group = CharaGroupOfId(member->GetDefine() ? member->GetDefine()->id : -1);
@@ -160,6 +164,10 @@ HRESULT CTWork_CharaStatus::Draw() {
     const RECT& slotBack = kRowBackgrounds[group >= 0 && group < 3 ? group + 1 : 0];
     s.AddRect(138, 229, 255, 40, &slotBack, slotColour, A);
     if (SUCCEEDED(hr)) hr = flush();
+    if (SUCCEEDED(hr) && m_TextsReady) {
+        m_SlotText.SetColour(slotColour);
+        hr = m_SlotText.Draw(A);
+    }
     if (m_Hovered == CHARA_BUTTON_SLOT && SUCCEEDED(hr)) {
         s.SetBlendMode(1);
         s.AddRect(138, 229, 255, 40, &kHover, kWhite, static_cast<WORD>(slot.state == 2 ? 255 : pulse));

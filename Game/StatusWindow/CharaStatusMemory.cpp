@@ -160,6 +160,7 @@ HRESULT CTWork_CharaStatus::OnRowPressed(WORD id) {
         HRESULT hr = member->EquipItem(0, nullptr);
         InrHeal(member);
         m_Buttons[CHARA_BUTTON_SLOT].memory = nullptr;
+        InrSetTexts();
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status : memory not removed");
         return SetPhase(CHARA_PHASE_LIST_LEAVE);
     }
@@ -204,6 +205,7 @@ HRESULT CTWork_CharaStatus::EquipMemory(const CItemData* memory) {
     InrHeal(member);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status : memory not equipped");
     m_Buttons[CHARA_BUTTON_SLOT].memory = member->GetEquippedItem(0);
+    InrSetTexts();
     Log(SRC_LOC, LOG_REPORT, u"character status : %s equips %s", member->GetNameText(), memory->GetRecord().name);
     PlaySystemSe(SYSTEM_SE_PLACED);
     return S_OK;

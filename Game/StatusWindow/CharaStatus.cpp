@@ -469,7 +469,7 @@ HRESULT CTWork_CharaStatus::PhaseSideOpen(DWORD ms) {
     m_Slide = m_SideProgress * CHARA_SLIDE_MAX / static_cast<LONG>(kSideMenuMs);
     if (m_SideProgress < static_cast<LONG>(kSideMenuMs)) return S_OK;
     if (m_Start.guide) m_Start.guide->SetEntries(StatusGuideLists(kGuideSide), m_Start.resource->GetWindowImage(1));
-    m_SideChoice = 5;
+    m_SideChoice = 5;  // the information entry, the one the screen serves itself
     return SetPhase(CHARA_PHASE_SIDE_WAIT);
 }
 

@@ -228,7 +228,6 @@ private:
 
     SCharaStatusButton m_Buttons[CHARA_BUTTONS];
     GsUIF::CItem* m_pBase = nullptr;
-    GsUIF::CItem* m_pScroll = nullptr;
     std::vector<CItemData*> m_List;
     DWORD m_ListTop = 0;
     DWORD m_VisibleRows = 0;

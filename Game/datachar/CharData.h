@@ -72,6 +72,13 @@ public:
     const WCHAR* GetNameText() const { return m_define ? m_define->name : u""; }
     // Only the profile's first text is kept: n = 0 or null.
     const WCHAR* GetProfileText(DWORD n) const;
+    // Status voice n (0..2): the definition's fifth to seventh text; empty without a definition or
+    // for another n.
+    const WCHAR* GetStatusVoiceName(DWORD n) const {
+        return m_define && n < 3 ? m_define->texts[4 + n] : u"";
+    }
+    // The definition's voice category (the value after its seven texts); -1 without a definition.
+    LONG GetVoiceCategory() const { return m_define ? static_cast<LONG>(m_define->statusValue) : -1; }
     // At most 15 characters; null clears.
     void SetDeckName(const WCHAR* name);
     const WCHAR* GetDeckName() const { return m_deckName; }

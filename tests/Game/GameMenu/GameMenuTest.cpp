@@ -29,6 +29,7 @@
 #include "tests/support/GateJob.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SoundKit.h"
+#include "tests/support/TextFieldKit.h"
 #include "tests/support/VarDefsKit.h"
 #include "tests/support/WindowUiKit.h"
 
@@ -80,6 +81,9 @@ protected:
         EXPECT_TRUE(TestSupport::StartTestSystemSounds(world.dir.Path()));
         StatusWindow::SetStatusScreenStarter(StartClosingScreen);
         SetParty({members[0], members[1], members[2]});
+        // The presets' skills come marked new: announced by no test but the one about them.
+        for (CCharData* member : members)
+            if (member) SetNewMarks(member, false);
         MSG msg;
         PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_NOREMOVE);  // the thread's queue
     }
@@ -105,6 +109,12 @@ protected:
         for (DWORD i = 0; i < 3; ++i)
             EXPECT_EQ(ApplyCharacterPreset(presets[i], &members[i]), S_OK);
         return !::testing::Test::HasFailure();
+    }
+    static void SetNewMarks(CCharData* member, bool on) {
+        std::unique_ptr<void*[]> skills;
+        ASSERT_EQ(member->GetOwnedSkills().GetValueArray(&skills), S_OK);
+        for (DWORD n = 0; n < member->GetOwnedSkills().GetCount(); ++n)
+            static_cast<SCharSkill*>(skills[n])->SetNew(on);
     }
     static void SetParty(std::initializer_list<CCharData*> party) {
         g_StdPartyInfo.Clear();
@@ -157,6 +167,7 @@ protected:
     CCharData* members[3] = {};
     bool booted;
     TestSupport::CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;  // the skill notice's texts
     SGameMenuResult result{};
     CTaskInfo* entry = nullptr;
 };
@@ -205,7 +216,7 @@ TEST_F(GameMenuTest, SavingAllowedCapturesOnceAndTheMenuSeesTheFlagsWithoutTheCa
     }
 }
 
-TEST_F(GameMenuTest, SkillsMarkedNewAreCollectedOnceAndTheirMarksCleared) {
+TEST_F(GameMenuTest, SkillsMarkedNewAreAnnouncedFirstAndOnceTheirMarksCleared) {
     DWORD marked = 0;
     for (CCharData* member : members) {
         std::unique_ptr<void*[]> skills;
@@ -226,15 +237,33 @@ TEST_F(GameMenuTest, SkillsMarkedNewAreCollectedOnceAndTheirMarksCleared) {
         return count;
     };
     const std::string line = "game menu : " + std::to_string(marked) + " new skills";
-    ASSERT_NO_FATAL_FAILURE(OpenToMenu(0x3));
+    // The notice comes before the main menu; cancel closes it.
+    const auto openCountingNotices = [&](bool* noticed) {
+        ASSERT_EQ(Open(0x3), S_OK);
+        ASSERT_TRUE(world.FrameUntilEvent(
+            [&] {
+                if (Root() && Root()->m_pNotice) {
+                    *noticed = true;
+                    EXPECT_EQ(Menu(), nullptr) << "the main menu waits for the notice";
+                    world.Press(INPUT_CANCEL);
+                }
+                return Menu() && Menu()->m_Phase == MAIN_MENU_PHASE_COMMANDS;
+            },
+            kFrameMs));
+    };
+    bool noticed = false;
+    ASSERT_NO_FATAL_FAILURE(openCountingNotices(&noticed));
+    EXPECT_TRUE(noticed);
     EXPECT_EQ(CountLines(world.log, line), 1u);
     EXPECT_EQ(countMarked(), 0u);
     EXPECT_TRUE(Root()->m_NewSkills.empty());
     world.Press(INPUT_CANCEL);
     ASSERT_TRUE(world.FrameUntilEvent([&] { return !EntryAlive(); }, kFrameMs));
     world.Frame();
-    ASSERT_NO_FATAL_FAILURE(OpenToMenu(0x3));
-    EXPECT_EQ(CountLines(world.log, "new skills"), 1u) << "nothing to announce the second time";
+    noticed = false;
+    ASSERT_NO_FATAL_FAILURE(openCountingNotices(&noticed));
+    EXPECT_FALSE(noticed) << "nothing to announce the second time";
+    EXPECT_EQ(CountLines(world.log, "new skills"), 1u);
 }
 
 // In 1 ms frames: with interface animation off the waits of phases 5 and 8 take a single frame and
@@ -305,7 +334,9 @@ TEST_F(GameMenuTest, TerminalCommandsLeaveWithoutTheClosingPhases) {
         EXPECT_FALSE(closing);
         EXPECT_EQ(result.code, row.code);
         EXPECT_EQ(result.value, row.resultValue);
-        if (row.pointer) EXPECT_EQ(result.pointer, row.pointer);
+        if (row.pointer) {
+            EXPECT_EQ(result.pointer, row.pointer);
+        }
         world.Frame();
     }
 }

@@ -1,7 +1,7 @@
 // End-to-end: in the sample's prologue, once the party of three stands together, the menu key opens
 // the in-game menu over the story; Saku's skill row is chosen on the menu itself, the save command
 // opens the save screen over the menu and back, cancel goes back to the line, and a second opening
-// asks about the return to the title. A screenshot of the opened menu is checked by regions.
+// returns to the title through its query's "はい". A screenshot of the opened menu is checked by regions.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,7 +48,7 @@ int Lit(const SPicture& picture, int x, int y, int width, int height, unsigned l
     return lit;
 }
 
-TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndAsksAboutTheTitle) {
+TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToTheTitle) {
     TestSupport::CAppRun app;
     const char* binDir = std::getenv("TALVONEX_BIN_DIR");
     const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
@@ -69,18 +69,19 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndAsksAboutT
     // save screen Escape closes again.
     steps += "on:main menu : shown,frames:10,click:336:451,on:main menu : member 2 takes row 1,frames:10,"
              "click:122:275,on:save screen : page 0 shown (mode 0),frames:30,key:27,";
-    // Cancel closes the menu; the story goes on at its line; the menu again, and the title command's
-    // query.
+    // Cancel closes the menu; the story goes on at its line; the menu again, the title command and
+    // its query's "はい" at (315, 347).
     steps += "frames:120,key:27,on:adventure : game menu closed (result 0),"
              "frames:60,key:32,on:game menu : opened,on:main menu : shown,frames:10,click:122:424,"
-             "on:main menu : system function 6,frames:30,end";
+             "on:main menu : system function 6,frames:30,click:315:347,on:title : menu ready,end";
     app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
 
     const std::vector<std::string> order = {
         "party : add : 灯, 蓮, 朔",        "game menu : opened (flags 0x10000003)", "main menu : member 2 takes row 1",
         "main menu : system function 0", "save screen : page 0 shown (mode 0)", "game menu : closed (result 0)",
-        "adventure : game menu closed (result 0)", "main menu : system function 6"};
+        "adventure : game menu closed (result 0)", "main menu : system function 6",
+        "adventure : game menu closed (result 3)", "title : enter"};
     size_t found = 0;
     for (const auto& record : app.LogRecords())
         if (found < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[found]) != std::string::npos)

@@ -17,6 +17,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MainMenu.h"
 #include "Game/GameMenu/MenuBg.h"
+#include "Game/GameMenu/MenuTask.h"
 #include "Game/GameMenu/NewSkillNotify.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
@@ -45,93 +46,13 @@ constexpr INT kVersionEnds[4] = {124, 137, 150, 163};
 constexpr RECT kDot{933, 330, 938, 343};
 constexpr INT kDotX[3] = {125, 138, 151};
 
-constexpr SSpritePart InrDigit(INT x, INT y, INT w, INT h, INT advance) {
-    return SSpritePart{0, 0, x, y, w, h, advance};
-}
-// Ten digits from (x, y) stepping by the width; parts 10..12 (sign, suffix) are never drawn.
-struct SDigitSet {
-    SSpritePart parts[SPRITE_NUMBER_PARTS];
-};
-constexpr SDigitSet InrDigits(INT x, INT y, INT w, INT h, INT advance) {
-    SDigitSet set{};
-    for (INT d = 0; d < 10; ++d)
-        set.parts[d] = InrDigit(x + w * d, y, w, h, advance);
-    return set;
-}
-constexpr SDigitSet kTimeDigits = InrDigits(803, 313, 15, 15, 13);
-constexpr SDigitSet kVersionDigits = InrDigits(803, 330, 13, 12, 11);
-
-template <class T>
-T* InrWorkOf(CTaskInfo* task) {
-    T* work = nullptr;
-    if (GetTaskWorkAs(task, &work) != S_OK) return nullptr;
-    return work;
-}
+constexpr SMenuDigitSet kTimeDigits = MakeMenuDigits(803, 313, 15, 15, 13);
+constexpr SMenuDigitSet kVersionDigits = MakeMenuDigits(803, 330, 13, 12, 11);
 
 GameMenuRootStarter g_RootStarter = StartGameMenuRoot;
 
 bool InrAlive(const CTaskInfo* task) {
     return task && (task->GetStateFlags() & TASK_ALIVE);
-}
-
-// ---- the entry task's functions
-
-STaskResult EntryMove(CTaskInfo* task) {
-    auto* work = InrWorkOf<CTWrok_GameMenuInter>(task);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    const HRESULT hr = work->Move(GetFrameInput().gameDelta);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
-int EntryMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
-    if (msg != TASKMSG_RESULT || !arg) return 0;
-    auto* work = InrWorkOf<CTWrok_GameMenuInter>(task);
-    if (!work) return -1;
-    return work->OnMessage(reinterpret_cast<const SGameMenuNotice*>(arg));
-}
-
-// ---- the root task's functions
-
-STaskResult RootMove(CTaskInfo* task) {
-    auto* work = InrWorkOf<CTWork_GameMenu>(task);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    const HRESULT hr = work->Move(GetFrameInput().gameDelta);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
-STaskResult RootDraw(CTaskInfo* task) {
-    auto* work = InrWorkOf<CTWork_GameMenu>(task);
-    if (!work) {
-        ReportExitErrorHr(SRC_LOC, E_TASK_BAD_CAST);
-        return TASK_ERROR;
-    }
-    const HRESULT hr = g_Graphics.DrawScene([work] { return work->Draw(); });
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
-int RootMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
-    if (msg != TASKMSG_RESULT || !arg) return 0;
-    auto* work = InrWorkOf<CTWork_GameMenu>(task);
-    if (!work) return -1;
-    return work->OnMessage(reinterpret_cast<const SGameMenuNotice*>(arg));
 }
 
 // The root item swallows its children's notifications: the screens under it read their own.
@@ -140,13 +61,15 @@ int RootItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     return GsUIF::DefaultItemProc(item, message, parameter, user);
 }
 
-void InrSend(CTaskInfo* to, CTaskInfo* from, DWORD code, DWORD value, const WCHAR* name, const void* pointer) {
-    if (!to) return;
-    SGameMenuNotice notice{{from, code, value}, name, pointer};
-    to->SendMessage(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&notice));
-}
 
 }  // namespace
+
+void SendMenuNotice(CTaskInfo* from, DWORD code, DWORD value, const WCHAR* name, const void* pointer) {
+    CTaskInfo* parent = from ? from->GetParent() : nullptr;
+    if (!parent) return;
+    SGameMenuNotice notice{{from, code, value}, name, pointer};
+    parent->SendMessage(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&notice));
+}
 
 // ---- the entry task
 
@@ -228,13 +151,13 @@ HRESULT StartGameMenu(CTaskInfo** slot, CTaskInfo* caller, const SGameMenuReques
     if (GetPendingSceneRoot()) return E_TASK_PENDING_ROOT;
     SChildTaskDesc desc;
     desc.what = u"game menu";
-    desc.move = EntryMove;
+    desc.move = MenuMoveFunc<CTWrok_GameMenuInter>;
     desc.join = ETaskJoin::NextScene;
     const DWORD both = GAME_MENU_CAPTURE | GAME_MENU_CAN_SAVE;
     const bool capture = (request->flags & both) == both;
     HRESULT hr = CreateChildTask<CTWrok_GameMenuInter>(
         SRC_LOC, slot, desc, nullptr, [caller, request, capture](CTaskInfo* task, CTWrok_GameMenuInter* work) {
-            task->SetMessageFunc(EntryMessage);
+            task->SetMessageFunc(MenuMessageFunc<CTWrok_GameMenuInter, SGameMenuNotice>);
             work->m_pTask = task;
             work->m_pCaller = caller;
             work->m_Phase = GAME_MENU_INTER_PHASE_START;
@@ -283,9 +206,9 @@ CTWork_GameMenu::~CTWork_GameMenu() {
 HRESULT CTWork_GameMenu::Setup(CTaskInfo* task, const SGameMenuRootRequest* request) {
     m_pTask = task;
     g_StdPartyInfo.Compact();
-    task->SetMoveFunc(RootMove, nullptr);
-    task->SetDrawFunc(RootDraw, nullptr);
-    task->SetMessageFunc(RootMessage);
+    task->SetMoveFunc(MenuMoveFunc<CTWork_GameMenu>, nullptr);
+    task->SetDrawFunc(MenuDrawFunc<CTWork_GameMenu>, nullptr);
+    task->SetMessageFunc(MenuMessageFunc<CTWork_GameMenu, SGameMenuNotice>);
     HideTask(task);
     m_Flags = request->flags;
     m_MouseDecision = request->mouseDecision ? *request->mouseDecision : 0;
@@ -348,7 +271,7 @@ bool CTWork_GameMenu::InrWait(DWORD ms, bool skippable) {
 }
 
 void CTWork_GameMenu::InrTellEntry(DWORD code, DWORD value, const WCHAR* name, const void* pointer) {
-    InrSend(m_pTask->GetParent(), m_pTask, code, value, name, pointer);
+    SendMenuNotice(m_pTask, code, value, name, pointer);
 }
 
 HRESULT CTWork_GameMenu::Move(DWORD ms) {
@@ -661,7 +584,7 @@ HRESULT CTWork_GameMenu::DrawOverlay() {
     const auto add = [&](INT x, INT y, const RECT& source) {
         if (SUCCEEDED(hr)) hr = m_Sprite.AddTransformed(x, y, &source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, alpha);
     };
-    const auto number = [&](INT endX, INT y, const SDigitSet& digits, LONGLONG value, UINT minimum) {
+    const auto number = [&](INT endX, INT y, const SMenuDigitSet& digits, LONGLONG value, UINT minimum) {
         if (SUCCEEDED(hr))
             hr = SpriteAddNumber(&m_Sprite, endX, y, 0xFFFFFF, alpha, digits.parts, SPRITE_NUMBER_ALIGN_RIGHT, value,
                                  minimum);
@@ -716,7 +639,7 @@ HRESULT EndGameMenuRoot(CTaskInfo* root, DWORD finish) {
         KillTask(root);
         return S_OK;
     }
-    auto* work = InrWorkOf<CTWork_GameMenu>(root);
+    auto* work = MenuWorkOf<CTWork_GameMenu>(root);
     if (!work) return E_TASK_BAD_CAST;
     return work->Finish();
 }

@@ -59,6 +59,10 @@ struct SGameMenuNotice {
     const void* pointer;
 };
 
+// The notice {from, code, value, name, pointer} to the task's parent (nothing without one).
+void SendMenuNotice(CTaskInfo* from, DWORD code, DWORD value, const WCHAR* name = nullptr,
+                    const void* pointer = nullptr);
+
 // Notices between the menu's tasks.
 constexpr DWORD MENU_NOTICE_LOAD = 1;
 constexpr DWORD MENU_NOTICE_TITLE = 2;  // main menu -> root; the root tells the entry 3

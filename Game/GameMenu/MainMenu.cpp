@@ -19,6 +19,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/GameMenu.h"
 #include "Game/GameMenu/MenuImages.h"
+#include "Game/GameMenu/MenuTask.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/StdPartyInfo.h"
 #include "Lib/app/ExitError.h"
@@ -77,51 +78,10 @@ constexpr SSpritePart InrFrame(DWORD row) {
 constexpr SSpritePart kDecorations[3] = {
     {186, 7, 243, 486, 308, 53, 0}, {251, 61, 243, 540, 233, 31, 0}, {251, 92, 243, 572, 233, 31, 0}};
 constexpr INT kHpEndX = 460, kHpY = 64, kGaugeY = 95;
-struct SDigitSet {
-    SSpritePart parts[SPRITE_NUMBER_PARTS];
-};
-constexpr SDigitSet InrDigits() {
-    SDigitSet set{};
-    for (INT d = 0; d < 10; ++d)
-        set.parts[d] = {0, 0, 421 + 23 * d, 1, 23, 24, 19};
-    return set;
-}
-constexpr SDigitSet kPanelDigits = InrDigits();
+constexpr SMenuDigitSet kPanelDigits = MakeMenuDigits(421, 1, 23, 24, 19);
 
 constexpr SControlGuideEntry kGuideDecide{0x80, 0, -14, 31, 828, 348, 31, 16, nullptr};
 constexpr SControlGuideEntry kGuideCancel{0x100, 0, -14, 45, 875, 348, 45, 16, nullptr};
-
-CTWork_MainMenu* InrWork(CTaskInfo* task) {
-    CTWork_MainMenu* work = nullptr;
-    if (GetTaskWorkAs(task, &work) != S_OK) return nullptr;
-    return work;
-}
-
-STaskResult MainMenuMove(CTaskInfo* task) {
-    CTWork_MainMenu* work = InrWork(task);
-    HRESULT hr = work ? work->Move(GetFrameInput().gameDelta) : E_TASK_BAD_CAST;
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
-STaskResult MainMenuDraw(CTaskInfo* task) {
-    CTWork_MainMenu* work = InrWork(task);
-    HRESULT hr = work ? g_Graphics.DrawScene([work] { return work->Draw(); }) : E_TASK_BAD_CAST;
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
-int MainMenuMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
-    if (msg != TASKMSG_RESULT || !arg) return 0;
-    CTWork_MainMenu* work = InrWork(task);
-    return work ? work->OnMessage(reinterpret_cast<const STaskResultMsg*>(arg)) : -1;
-}
 
 int MainMenuItemProc(CItem* item, DWORD message, void* parameter, void* user) {
     auto* work = static_cast<CTWork_MainMenu*>(user);
@@ -193,9 +153,9 @@ CTWork_MainMenu::~CTWork_MainMenu() {
 HRESULT CTWork_MainMenu::Setup(CTaskInfo* task, DWORD movePriority, DWORD drawPriority, CMenuResource* images,
                                CUserControlGuide* guide, BYTE* mouseDecision, DWORD flags) {
     m_pTask = task;
-    task->SetMoveFunc(MainMenuMove, nullptr);
-    task->SetDrawFunc(MainMenuDraw, nullptr);
-    task->SetMessageFunc(MainMenuMessage);
+    task->SetMoveFunc(MenuMoveFunc<CTWork_MainMenu>, nullptr);
+    task->SetDrawFunc(MenuDrawFunc<CTWork_MainMenu>, nullptr);
+    task->SetMessageFunc(MenuMessageFunc<CTWork_MainMenu, STaskResultMsg>);
     task->SetMvPrio(movePriority);
     task->SetDrPrio(drawPriority);
     HideTask(task);
@@ -481,10 +441,7 @@ int CTWork_MainMenu::OnItemNotify(const SUIFNotify* notify) {
 }
 
 void CTWork_MainMenu::InrTellParent(DWORD code, DWORD value, const WCHAR* name, const void* pointer) {
-    CTaskInfo* parent = m_pTask->GetParent();
-    if (!parent) return;
-    SGameMenuNotice notice{{m_pTask, code, value}, name, pointer};
-    parent->SendMessage(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&notice));
+    SendMenuNotice(m_pTask, code, value, name, pointer);
 }
 
 HRESULT CTWork_MainMenu::Move(DWORD ms) {
@@ -698,6 +655,7 @@ HRESULT CTWork_MainMenu::StartSystemFunction(DWORD function) {
     const HRESULT hr = StartSystemCommonFunctions(&m_pSystem, m_pTask, function, options, 0, m_pTask->GetDrPrio() + 1,
                                                   &m_MouseDecision, m_pControl);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : system function %u : hr=0x%08x", function, hr);
+    Log(SRC_LOC, LOG_REPORT, u"main menu : system function %u (options 0x%x)", function, options);
     m_Phase = MAIN_MENU_PHASE_SYSTEM;
     return S_OK;
 }

@@ -6,6 +6,7 @@
 // menu image is the load job's until PollLoad has seen it finish: every accessor refuses it before.
 #pragma once
 
+#include "Common/DirectGraphics/DrawSprite.h"
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/DirectGraphics/VykUtility.h"
 #include "Game/StatusWindow/StatusWindowResource.h"
@@ -27,6 +28,18 @@ constexpr INT MENU_FACE_Y = 604;
 constexpr INT MENU_FACE_STEP = 119;
 constexpr INT MENU_FACE_WIDTH = 483;
 constexpr INT MENU_FACE_HEIGHT = 118;
+
+// A digit set of the menu image: ten digits side by side from (x, y), in the part order the sprite
+// number functions take (the sign and suffix parts are left empty).
+struct SMenuDigitSet {
+    SSpritePart parts[SPRITE_NUMBER_PARTS];
+};
+constexpr SMenuDigitSet MakeMenuDigits(INT x, INT y, INT width, INT height, INT advance) {
+    SMenuDigitSet set{};
+    for (INT d = 0; d < 10; ++d)
+        set.parts[d] = SSpritePart{0, 0, x + width * d, y, width, height, advance};
+    return set;
+}
 
 extern const WCHAR* const MENU_ARCHIVE;          // "gd.arc"
 extern const WCHAR* const MENU_IMAGE_FILE;       // "GameMenuCommon.vyk"

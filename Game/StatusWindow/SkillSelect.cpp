@@ -158,6 +158,12 @@ HRESULT CTWork_SkillSelect::Init(CTaskInfo* task, CTaskInfo* background, DWORD o
         hr = text.Init(&m_GlyphBuffer);
         if (FAILED(hr)) return hr;
     }
+    for (CFloatWindow_Skill& card : m_Cards) {
+        hr = card.Setup(&m_GlyphBuffer);
+        if (FAILED(hr)) return hr;
+    }
+    m_Cards[0].SetPosition(500, 48);
+    m_Cards[1].SetPosition(500, 420);
     m_SuppressCursorSound = 0;
     m_Phase = SKILL_PHASE_SHOW;
     return S_OK;
@@ -527,6 +533,7 @@ void CTWork_SkillSelect::InrShow(bool show) {
 }
 
 void CTWork_SkillSelect::InrSendCode(DWORD code) {
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : code %u", code);
     STaskResultMsg message{m_pTask, code, 0};
     m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
 }

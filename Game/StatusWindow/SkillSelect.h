@@ -12,6 +12,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Game/StatusWindow/DeckMenu.h"
 #include "Game/StatusWindow/DigitBairitu.h"
+#include "Game/StatusWindow/FloatWindowSkill.h"
 #include "Game/StatusWindow/InfoButton.h"
 #include "Game/StatusWindow/InfoView.h"
 #include "Game/StatusWindow/InfoWindow.h"
@@ -222,7 +223,7 @@ public:
     DWORD* m_pSelected = nullptr;
     DWORD m_OwnSelected = 0;
     BYTE m_GridEnabled = 1;
-    POINT m_CardPosition[2] = {{500, 48}, {500, 420}};
+    CFloatWindow_Skill m_Cards[2];  // 0 by the grid, 1 by the list
     BYTE m_CardShown[2] = {1, 1};
     BYTE m_CardFace[2] = {};  // 0 the number face, 1 the text face
     std::vector<SCharSkill*> m_AllSkills;

@@ -68,6 +68,7 @@ HRESULT CTWork_SkillSelect::PhaseShow(DWORD) {
     m_FadeAlphaInt = 0;
     m_FadeTimer = 0;
     if (m_pResource) m_pResource->DrawPortrait(InrCurrent());
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : shown (member %u of %u, mode %u)", InrCurrent(), m_MemberCount, m_Mode);
     m_Phase = SKILL_PHASE_FADE_IN;
     return S_OK;
 }

@@ -331,6 +331,29 @@ TEST_F(SkillSelectTest, PlacingASkillFromAnotherCellSwapsAndRemoveEmptiesAtOnce)
     ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
 }
 
+// The menu action turns the focused cell's card, or the list's card, which card 0 then follows;
+// card 1 shows its number face whenever a cell opens the list.
+TEST_F(SkillSelectTest, TheMenuActionTurnsTheCards) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Open(Request()));
+    ASSERT_TRUE(screen->Button(19).item->SetFocus(0));
+    Step(INPUT_MENU);
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
+    EXPECT_EQ(screen->m_CardFace[0], 1);
+    EXPECT_EQ(screen->m_CardFace[1], 0);
+    EXPECT_TRUE(screen->Button(19).item->HasFocus());
+    screen->m_CardFace[1] = 1;
+    Decide(19);
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_LIST));
+    EXPECT_EQ(screen->m_CardFace[1], 0);
+    ASSERT_TRUE(screen->Button(SKILL_ID_LIST_ROW + 1).item->SetFocus(0));
+    Step(INPUT_MENU);
+    EXPECT_EQ(screen->m_CardFace[1], 1);
+    EXPECT_EQ(screen->m_CardFace[0], 1);
+    EXPECT_EQ(screen->m_Phase, SKILL_PHASE_LIST);
+    EXPECT_EQ(screen->ToggleDetail(SKILL_ID_SORT), E_FAIL);
+}
+
 // Ren's four skills start at the top and leave rows 4 and 5 empty; no top goes below 0.
 TEST_F(SkillSelectTest, AShortListStartsAtTheTop) {
     ASSERT_TRUE(booted);

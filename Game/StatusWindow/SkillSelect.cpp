@@ -178,7 +178,7 @@ HRESULT CTWork_SkillSelect::Setup(CControl* control, CItem* parentItem, WORD ite
     HRESULT hr = CreatePlainItem(&m_pBaseItem, control, parentItem, itemId, 0, 0, InrBaseProc, this,
                                  UIF_ITEM_KEEP_ENABLED);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skill screen base item %u : hr=0x%08x", itemId, hr);
-    hr = InrCreateItems(itemId, parentItem);
+    hr = InrCreateItems();
     if (FAILED(hr)) return hr;
     m_pBaseItem->Enable(false);
     m_pGuide->SetOpacity(255);
@@ -217,7 +217,7 @@ HRESULT CTWork_SkillSelect::InrCreateButton(WORD id, const WCHAR* type, DWORD fl
     return S_OK;
 }
 
-HRESULT CTWork_SkillSelect::InrCreateItems(WORD, CItem*) {
+HRESULT CTWork_SkillSelect::InrCreateItems() {
     constexpr DWORD kButton = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
     const DWORD stay = UIF_LINK_STAY;
     const DWORD activeRight = SKILL_ID_ROW_SELECT + InrActiveRow();

@@ -274,7 +274,7 @@ private:
     int InrOnButtonNotify(const GsUIF::SUIFNotify* notify);
     int InrOnScrollNotify(const GsUIF::SUIFNotify* notify);
     int InrOnEdgeRowInput(GsUIF::CItem* item, const GsUIF::SUIFInputMsg& input);
-    HRESULT InrCreateItems(WORD itemId, GsUIF::CItem* parentItem);
+    HRESULT InrCreateItems();
     HRESULT InrCreateButton(WORD id, const WCHAR* type, DWORD flags, INT x, INT y, INT width, INT height,
                             DWORD up, DWORD down, DWORD left, DWORD right);
     void InrSetMemberLinks();
@@ -291,6 +291,9 @@ private:
     bool InrDialogOpen() const;
     DWORD InrCurrent() const;
     void InrSetCurrent(DWORD index);
+    // The leave check when the target differs (a refusal goes to the message phase), then the
+    // target loaded; the same member is loaded again only with reloadSame.
+    HRESULT InrSwitchMember(DWORD target, bool reloadSame, bool* switched);
     HRESULT InrSortList(std::vector<SCharSkill*>* list, bool normal, DWORD mode);
     void InrDecide(GsUIF::CItem* item, BYTE mouse);
 

@@ -23,13 +23,9 @@ constexpr INT kRowTop[GRID_ROWS] = {69, 233, 395};
 constexpr INT kCellWidth = 236;
 constexpr INT kCellHeight = 40;
 constexpr INT kRowHeight = 39;
-constexpr DWORD kTextFields = SKILL_BUTTONS * 2;
 constexpr DWORD kGlyphSide = 1024;
 constexpr DWORD kSpriteQuads = 100;
 constexpr DWORD kListOffscreen = 2000;
-
-// Both texts of every control; the records take two each, in record order.
-StatusWindow::CStatusText g_SkillTexts[kTextFields];
 
 STaskResult InrMove(CTaskInfo* task) {
     StatusWindow::CTWork_SkillSelect* work = nullptr;
@@ -147,14 +143,14 @@ HRESULT CTWork_SkillSelect::Init(CTaskInfo* task, CTaskInfo* background, DWORD o
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : skill screen without a member");
     if (*m_pSelected >= m_MemberCount) *m_pSelected = 0;
     for (DWORD i = 0; i < SKILL_BUTTONS; ++i) {
-        m_Buttons[i].name = &g_SkillTexts[2 * i];
-        m_Buttons[i].kind = &g_SkillTexts[2 * i + 1];
+        m_Buttons[i].name = &m_Texts[2 * i];
+        m_Buttons[i].kind = &m_Texts[2 * i + 1];
     }
     const UINT sides[1] = {kGlyphSide};
     HRESULT hr = m_GlyphBuffer.Create(&g_Graphics, 1, sides);
     if (SUCCEEDED(hr)) hr = m_Sprite.Create(kSpriteQuads);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skill screen glyphs or sprite : hr=0x%08x", hr);
-    for (CStatusText& text : g_SkillTexts) {
+    for (CStatusText& text : m_Texts) {
         hr = text.Init(&m_GlyphBuffer);
         if (FAILED(hr)) return hr;
     }

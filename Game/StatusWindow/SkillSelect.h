@@ -217,6 +217,9 @@ public:
     DWORD m_CloseCode = 0;
     CCharData** m_pMembers = nullptr;
     CTextFieldCharTextureBuffer m_GlyphBuffer;
+    // Both texts of every control, two a record in record order: the work's own, so that a
+    // screen still ending can't hold the next one's fields in its glyph buffer.
+    CStatusText m_Texts[SKILL_BUTTONS * 2];
     DWORD m_Dim = 0;
     DWORD m_DrawParam = 0;
     CGsSprite m_Sprite;

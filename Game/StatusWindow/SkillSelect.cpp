@@ -135,7 +135,12 @@ HRESULT CTWork_SkillSelect::Init(CTaskInfo* task, CTaskInfo* background, DWORD o
     m_SortMode = SKILL_SORT_DEFAULT;
     m_Mode = mode;
     m_pRequestedCell = requestedCell;
+    static constexpr SSpritePart kHelpLayers[INFO_BUTTON_LAYERS] = {
+        {-69, 11, 924, 649, 82, 22, 0}, {0, 0, 881, 649, 43, 47, 0}, {-73, 9, 924, 671, 24, 27, 0},
+        {-77, -3, 881, 699, 121, 52, 0}};
+    m_HelpButton.Init(kHelpLayers);
     m_HelpButton.SetPosition(759, 1);
+    m_HelpButton.SetEnabled(true);
     m_WheelTicker.Init();
     m_MemberCount = 0;
     while (m_MemberCount < STATUS_MEMBERS && members[m_MemberCount]) ++m_MemberCount;
@@ -187,6 +192,8 @@ HRESULT CTWork_SkillSelect::Setup(CControl* control, CItem* parentItem, WORD ite
     if (FAILED(hr)) return hr;
     m_DeckMenu.MoveTo(29, 290);
     m_Buttons[SKILL_ID_DECK_MENU].item = m_DeckMenu.GetBaseItem();
+    hr = m_InfoWindow.Setup(m_pResource->GetPageTexture(0), &m_GlyphBuffer);
+    if (FAILED(hr)) return hr;
     m_ListOffsetX = kListOffscreen;
     m_Phase = SKILL_PHASE_SHOW;
     return LoadMember();

@@ -354,6 +354,26 @@ TEST_F(SkillSelectTest, TheMenuActionTurnsTheCards) {
     EXPECT_EQ(screen->ToggleDetail(SKILL_ID_SORT), E_FAIL);
 }
 
+// The hide-windows action shows the information picture over a dimmed grid that takes no input;
+// a click's release hides it and counts as the mouse.
+TEST_F(SkillSelectTest, TheHideActionShowsTheInformationPicture) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Open(Request()));
+    Step(INPUT_HIDE_WINDOWS);
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_INFO));
+    EXPECT_TRUE(screen->m_InfoView.IsShown());
+    EXPECT_EQ(screen->m_Dim, 160u);
+    EXPECT_TRUE(screen->Button(19).item->IsDisabled());
+    world.Hold(INPUT_RIGHT_CLICK);
+    world.Frame();
+    Step();
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
+    EXPECT_FALSE(screen->m_InfoView.IsShown());
+    EXPECT_EQ(screen->m_InfoView.GetTexture(), nullptr);
+    EXPECT_EQ(screen->m_InputSource, 1);
+    EXPECT_FALSE(screen->Button(19).item->IsDisabled());
+}
+
 // Ren's four skills start at the top and leave rows 4 and 5 empty; no top goes below 0.
 TEST_F(SkillSelectTest, AShortListStartsAtTheTop) {
     ASSERT_TRUE(booted);

@@ -17,6 +17,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MainMenu.h"
 #include "Game/GameMenu/MenuBg.h"
+#include "Game/GameMenu/NewSkillNotify.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/DataRecords.h"
@@ -443,10 +444,15 @@ HRESULT CTWork_GameMenu::PhaseFadeOut(DWORD ms) {
 }
 
 HRESULT CTWork_GameMenu::PhaseNotice(DWORD) {
-    // The notice of newly acquired skills is announced here once its screen exists; the marks are
-    // cleared by CollectNewSkills all the same.
+    if (m_NewSkills.empty()) {
+        m_Phase = GAME_MENU_PHASE_MAIN_MENU;
+        return S_OK;
+    }
+    const HRESULT hr = StartNewSkillNotify(&m_pNotice, m_pTask, 0, m_pTask->GetDrPrio() + 10, &m_MouseDecision,
+                                           &m_StatusImages, &m_NewSkills);
+    if (FAILED(hr)) return hr;
     m_NewSkills.clear();
-    m_Phase = GAME_MENU_PHASE_MAIN_MENU;
+    m_Phase = GAME_MENU_PHASE_NOTICE_WAIT;
     return S_OK;
 }
 

@@ -84,7 +84,7 @@ HRESULT CTWork_NewItemNotify::Move(DWORD frameTime) {
                 Log(SRC_LOC, LOG_REPORT, u"item notice : sound effect %d", m_SoundId - 1);
                 PlaySeFromArchiveStream(&m_Player, static_cast<DWORD>(m_SoundId - 1), false, 255);
             }
-            Log(SRC_LOC, LOG_REPORT, u"item notice : open \"%s\"", m_Item.GetRecord().name);
+            Log(SRC_LOC, LOG_REPORT, u"item notice : open \"%s\" (%d)", m_Item.GetRecord().name, m_SoundId);
             m_Phase = NEW_ITEM_NOTIFY_FADE_IN;
             break;
         case NEW_ITEM_NOTIFY_FADE_IN:

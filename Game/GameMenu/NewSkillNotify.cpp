@@ -53,7 +53,8 @@ HRESULT CTWork_NewSkillNotify::Setup(CTaskInfo* task, BYTE* decision, StatusWind
 }
 
 HRESULT CTWork_NewSkillNotify::LoadMemberText(const SNewSkillEntry& entry) {
-    if (!entry.member) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : skill notice entry without a member");
+    if (!entry.member || !entry.skill)
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : skill notice entry without a member or skill");
     return m_Window.Paste(NEW_SKILL_TEXT_FILE, entry.member->GetDisplayName2(), kMemberPaste.x, kMemberPaste.y);
 }
 
@@ -63,14 +64,15 @@ HRESULT CTWork_NewSkillNotify::NextSkill() {
         return S_OK;
     }
     const SNewSkillEntry& entry = m_List.front();
-    m_Button.skill = &entry.skill;
-    const WCHAR* kind = SkillKindLabel(entry.skill.current.category);
-    HRESULT hr = m_Texts[0].SetText(entry.skill.current.name, 16, 0, 0, StatusWindow::STATUS_TEXT_ALIGNMENT);
-    if (SUCCEEDED(hr)) hr = m_Texts[1].SetText(kind ? kind : u"", 14, 0, 0, StatusWindow::STATUS_TEXT_ALIGNMENT);
-    if (SUCCEEDED(hr)) hr = LoadMemberText(entry);
+    HRESULT hr = LoadMemberText(entry);
     if (FAILED(hr)) return hr;
     m_MemberTextLoaded = true;
-    Log(SRC_LOC, LOG_REPORT, u"skill notice : \"%s\" of \"%s\"", entry.skill.current.name,
+    m_Button.skill = entry.skill;
+    const WCHAR* kind = SkillKindLabel(entry.skill->current.category);
+    hr = m_Texts[0].SetText(entry.skill->current.name, 16, 0, 0, StatusWindow::STATUS_TEXT_ALIGNMENT);
+    if (SUCCEEDED(hr)) hr = m_Texts[1].SetText(kind ? kind : u"", 14, 0, 0, StatusWindow::STATUS_TEXT_ALIGNMENT);
+    if (FAILED(hr)) return hr;
+    Log(SRC_LOC, LOG_REPORT, u"skill notice : \"%s\" of \"%s\"", entry.skill->current.name,
         entry.member->GetDisplayName2());
     m_Phase = NEW_SKILL_NOTIFY_BUTTON;
     return S_OK;

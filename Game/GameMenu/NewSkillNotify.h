@@ -9,24 +9,20 @@
 
 #include <vector>
 
+#include "Game/GameMenu/GameMenu.h"
 #include "Game/GameMenu/NoticeWindow.h"
 #include "Game/StatusWindow/SkillEntry.h"
 #include "Game/StatusWindow/StatusText.h"
 #include "Game/datachar/SkillData.h"
 
-class CCharData;
 namespace StatusWindow {
 class CStatusWindowResource;
 }  // namespace StatusWindow
 
 namespace GameMenu {
 
-// One announced skill: the member who acquired it and a copy of the owned skill record.
-struct SNewSkillEntry {
-    CCharData* member;
-    SCharSkill skill;
-};
-// In the order the menu collects them: party slot order, then each member's owned-skill order.
+// The menu's entries (SNewSkillEntry), in the order it collects them: party slot order, then each
+// member's owned-skill order. The owned skills outlive the notice.
 using CNewSkillList = std::vector<SNewSkillEntry>;
 
 extern const WCHAR* const NEW_SKILL_TEXT_FILE;  // "AppGetText.vyk"
@@ -69,7 +65,8 @@ public:
     HRESULT Draw();
     // The first entry onto the button, with its member's line; an empty list goes to the fade-out.
     HRESULT NextSkill();
-    // The member's line of "AppGetText.vyk" into the notice picture. E_INVALIDARG without a member.
+    // The member's line of "AppGetText.vyk" into the notice picture. E_INVALIDARG without a member
+    // or a skill.
     HRESULT LoadMemberText(const SNewSkillEntry& entry);
 
     CTaskInfo* m_Task = nullptr;

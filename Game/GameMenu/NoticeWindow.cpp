@@ -57,20 +57,9 @@ HRESULT CNoticeWindow::Load() {
 
 HRESULT CNoticeWindow::Paste(const WCHAR* fileName, const WCHAR* name, INT x, INT y) {
     if (!m_pVideo || !name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : notice picture to paste");
-    CPartialFile file;
-    HRESULT hr = OpenDataEntry(&file, NOTICE_ARCHIVE, fileName);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s in %s : hr=0x%08x", fileName, NOTICE_ARCHIVE, hr);
-    LONGLONG start = 0;
-    hr = file.Tell(&start);
-    DWORD index = 0;
-    if (SUCCEEDED(hr)) hr = FindVykImageIndex(&index, file.GetHandle(), fileName, name, false, nullptr, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" in %s : hr=0x%08x", name, fileName, hr);
-    hr = file.Seek(&start, FILE_BEGIN);
-    DWORD size[2] = {};
-    if (SUCCEEDED(hr))
-        hr = LoadVykImageToTexture(&m_Image, size, file.GetHandle(), index, false, x, y, 0, fileName, nullptr, 0);
+    HRESULT hr = LoadNamedEntryImage(&m_Image, NOTICE_ARCHIVE, fileName, name, x, y);
     if (SUCCEEDED(hr)) hr = m_pVideo->Upload(true);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" of %s : hr=0x%08x", name, fileName, hr);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : notice picture \"%s\" : hr=0x%08x", name, hr);
     return S_OK;
 }
 

@@ -74,6 +74,7 @@ HRESULT CFloatWindow_Skill::Setup(CTextFieldCharTextureBuffer* buffer) {
     for (DWORD i = 0; i < SKILL_CARD_TEXTS && SUCCEEDED(hr); ++i)
         hr = m_Texts[i].Init(buffer);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skill card set-up : hr=0x%08x", hr);
+    m_SetUp = true;
     return S_OK;
 }
 

@@ -47,6 +47,7 @@ public:
     CFloatWindow_Skill();
     // Each text field without a control, registered with the screen's glyph buffer, 800 x 600 at (0, 0).
     HRESULT Setup(CTextFieldCharTextureBuffer* buffer);
+    bool IsSetUp() const { return m_SetUp; }
     void SetPosition(INT x, INT y);
     INT GetX() const { return m_X; }
     INT GetY() const { return m_Y; }
@@ -60,7 +61,7 @@ public:
     // Field 2 gets the skill's first explanation (empty without one), drawn at (x + 16, y + 20).
     HRESULT ShowTextFace(INT x, INT y, const SCharSkill* skill, UINT alpha);
 
-    // Queues the frame parts about their centres with the vertical scale: part 0 always, 21 on
+    // Queues the frame pieces about their centres with the vertical scale: piece 0 always, 21 on
     // the text face, 1..20 on the number face when fully open (4 and 5 only while uses are left).
     HRESULT AddFrame(CGsSprite* sprite, const SCharSkill* skill, float scaleY, WORD alpha) const;
     // Queues the number face of the skill at (x, y).
@@ -70,7 +71,7 @@ public:
     // Frame and, when fully open (scale 1) and a skill is given, the face; drawn through the sprite
     // with the page texture. Nothing without a page.
     HRESULT Draw(CGsSprite* sprite, CVTexture* page, const SCharSkill* skill, float scaleY, WORD alpha);
-    // Part 0 alone as a slide strip at (x, y) with the strip scale.
+    // The background piece alone as a slide strip at (x, y) with the strip scale.
     HRESULT AddStrip(CGsSprite* sprite, INT x, INT y, WORD alpha) const;
 
     CReloadBar& GetReloadBar() { return m_ReloadBar; }
@@ -84,4 +85,5 @@ private:
     CReloadBar m_ReloadBar;
     BYTE m_Face = 1;
     CDigitBairitu m_Multiplier;
+    bool m_SetUp = false;
 };

@@ -17,7 +17,7 @@ constexpr RECT kIconFrame = Src(270, 760, 38, 40);
 constexpr RECT kDash = Src(310, 785, 10, 3);
 constexpr POINT kAttributeAt[3] = {{22, 0}, {13, 17}, {31, 17}};
 
-RECT InrAttributeIcon(DWORD bit) { return Src(310 + 19 * static_cast<INT>(bit), 760, 18, 21); }
+RECT InrAttributeIcon(DWORD bit) { return Src(240 + 19 * static_cast<INT>(bit), 900, 18, 21); }
 
 }  // namespace
 

@@ -105,7 +105,8 @@ protected:
 // each member's entry brings that member's line, decided by the decide key (0 stored).
 TEST_F(NewSkillNotifyTest, ThreeSkillsAreThreePassesInOneWindow) {
     EXPECT_EQ(StartNewSkillNotify(&task, nullptr, 0, 10, &decision, &images, nullptr), E_INVALIDARG);
-    ASSERT_NO_FATAL_FAILURE(Start({{akari, Skill(u"火花")}, {ren, Skill(u"疾風")}, {akari, Skill(u"灯火")}}));
+    SCharSkill spark = Skill(u"火花"), gale = Skill(u"疾風"), flame = Skill(u"灯火");
+    ASSERT_NO_FATAL_FAILURE(Start({{akari, &spark}, {ren, &gale}, {akari, &flame}}));
     EXPECT_FALSE(task->GetStateFlags() & TASK_SHOWN) << "hidden until it is ready";
     std::vector<std::vector<DWORD>> lines;
     for (int pass = 0; pass < 3; ++pass) {
@@ -133,7 +134,8 @@ TEST_F(NewSkillNotifyTest, ThreeSkillsAreThreePassesInOneWindow) {
 // A right click during the first skill closes the notice at once with 1 stored, leaving the other
 // two unshown; presses are ignored while the quit confirmation is open.
 TEST_F(NewSkillNotifyTest, CancelDuringTheFirstDropsTheRest) {
-    ASSERT_NO_FATAL_FAILURE(Start({{akari, Skill(u"火花")}, {ren, Skill(u"疾風")}, {ren, Skill(u"灯火")}}));
+    SCharSkill spark = Skill(u"火花"), gale = Skill(u"疾風"), flame = Skill(u"灯火");
+    ASSERT_NO_FATAL_FAILURE(Start({{akari, &spark}, {ren, &gale}, {ren, &flame}}));
     ASSERT_TRUE(ReachesPhase(NEW_SKILL_NOTIFY_WAIT));
     g_pTaskController->RequestQuitQuery();
     ASSERT_TRUE(world.FrameUntilEvent([] { return IsModalTaskRunning(); }));
@@ -168,9 +170,10 @@ TEST_F(NewSkillNotifyTest, AMemberWithoutALineFails) {
     std::u16string(u"ナナシ").copy(define.texts[0], DATA_TEXT_UNITS - 1);
     TestSupport::CAiChar nameless;
     nameless.SetDefine(&define);
+    SCharSkill spark = Skill(u"火花");
     for (CCharData* member : {static_cast<CCharData*>(&nameless), static_cast<CCharData*>(nullptr)}) {
         ResetExitErrorReport();
-        ASSERT_NO_FATAL_FAILURE(Start({{member, Skill(u"火花")}}));
+        ASSERT_NO_FATAL_FAILURE(Start({{member, &spark}}));
         EXPECT_FALSE(ReachesPhase(NEW_SKILL_NOTIFY_BUTTON));
         EXPECT_TRUE(HasExitError());
         EndTask(task);

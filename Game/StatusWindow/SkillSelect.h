@@ -267,7 +267,6 @@ public:
     DWORD m_MenuResult = DECK_MENU_PENDING;
     DWORD m_DrawPriority = 0;
     GsUIF::ItemProc m_EdgeRowProc = nullptr;  // the rows' own procedure
-    CFloatWindow_Skill m_Cards[2];  // the grid's and the list's detail cards, set up at the first draw
 
 private:
     using PhaseFunc = HRESULT (CTWork_SkillSelect::*)(DWORD);

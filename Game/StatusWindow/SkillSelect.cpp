@@ -23,13 +23,9 @@ constexpr INT kRowTop[GRID_ROWS] = {69, 233, 395};
 constexpr INT kCellWidth = 236;
 constexpr INT kCellHeight = 40;
 constexpr INT kRowHeight = 39;
-constexpr DWORD kTextFields = SKILL_BUTTONS * 2;
 constexpr DWORD kGlyphSide = 1024;
 constexpr DWORD kSpriteQuads = 100;
 constexpr DWORD kListOffscreen = 2000;
-
-// Both texts of every control; the records take two each, in record order.
-StatusWindow::CStatusText g_SkillTexts[kTextFields];
 
 STaskResult InrMove(CTaskInfo* task) {
     StatusWindow::CTWork_SkillSelect* work = nullptr;
@@ -139,7 +135,12 @@ HRESULT CTWork_SkillSelect::Init(CTaskInfo* task, CTaskInfo* background, DWORD o
     m_SortMode = SKILL_SORT_DEFAULT;
     m_Mode = mode;
     m_pRequestedCell = requestedCell;
+    static constexpr SSpritePart kHelpLayers[INFO_BUTTON_LAYERS] = {
+        {-69, 11, 924, 649, 82, 22, 0}, {0, 0, 881, 649, 43, 47, 0}, {-73, 9, 924, 671, 24, 27, 0},
+        {-77, -3, 881, 699, 121, 52, 0}};
+    m_HelpButton.Init(kHelpLayers);
     m_HelpButton.SetPosition(759, 1);
+    m_HelpButton.SetEnabled(true);
     m_WheelTicker.Init();
     m_MemberCount = 0;
     while (m_MemberCount < STATUS_MEMBERS && members[m_MemberCount]) ++m_MemberCount;
@@ -147,17 +148,23 @@ HRESULT CTWork_SkillSelect::Init(CTaskInfo* task, CTaskInfo* background, DWORD o
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : skill screen without a member");
     if (*m_pSelected >= m_MemberCount) *m_pSelected = 0;
     for (DWORD i = 0; i < SKILL_BUTTONS; ++i) {
-        m_Buttons[i].name = &g_SkillTexts[2 * i];
-        m_Buttons[i].kind = &g_SkillTexts[2 * i + 1];
+        m_Buttons[i].name = &m_Texts[2 * i];
+        m_Buttons[i].kind = &m_Texts[2 * i + 1];
     }
     const UINT sides[1] = {kGlyphSide};
     HRESULT hr = m_GlyphBuffer.Create(&g_Graphics, 1, sides);
     if (SUCCEEDED(hr)) hr = m_Sprite.Create(kSpriteQuads);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skill screen glyphs or sprite : hr=0x%08x", hr);
-    for (CStatusText& text : g_SkillTexts) {
+    for (CStatusText& text : m_Texts) {
         hr = text.Init(&m_GlyphBuffer);
         if (FAILED(hr)) return hr;
     }
+    for (CFloatWindow_Skill& card : m_Cards) {
+        hr = card.Setup(&m_GlyphBuffer);
+        if (FAILED(hr)) return hr;
+    }
+    m_Cards[0].SetPosition(500, 48);
+    m_Cards[1].SetPosition(500, 420);
     m_SuppressCursorSound = 0;
     m_Phase = SKILL_PHASE_SHOW;
     return S_OK;
@@ -172,7 +179,7 @@ HRESULT CTWork_SkillSelect::Setup(CControl* control, CItem* parentItem, WORD ite
     HRESULT hr = CreatePlainItem(&m_pBaseItem, control, parentItem, itemId, 0, 0, InrBaseProc, this,
                                  UIF_ITEM_KEEP_ENABLED);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skill screen base item %u : hr=0x%08x", itemId, hr);
-    hr = InrCreateItems(itemId, parentItem);
+    hr = InrCreateItems();
     if (FAILED(hr)) return hr;
     m_pBaseItem->Enable(false);
     m_pGuide->SetOpacity(255);
@@ -185,6 +192,8 @@ HRESULT CTWork_SkillSelect::Setup(CControl* control, CItem* parentItem, WORD ite
     if (FAILED(hr)) return hr;
     m_DeckMenu.MoveTo(29, 290);
     m_Buttons[SKILL_ID_DECK_MENU].item = m_DeckMenu.GetBaseItem();
+    hr = m_InfoWindow.Setup(m_pResource->GetPageTexture(0), &m_GlyphBuffer);
+    if (FAILED(hr)) return hr;
     m_ListOffsetX = kListOffscreen;
     m_Phase = SKILL_PHASE_SHOW;
     return LoadMember();
@@ -211,7 +220,7 @@ HRESULT CTWork_SkillSelect::InrCreateButton(WORD id, const WCHAR* type, DWORD fl
     return S_OK;
 }
 
-HRESULT CTWork_SkillSelect::InrCreateItems(WORD, CItem*) {
+HRESULT CTWork_SkillSelect::InrCreateItems() {
     constexpr DWORD kButton = UIF_ITEM_FOCUSABLE | UIF_ITEM_WALK_FIRST_STOP;
     const DWORD stay = UIF_LINK_STAY;
     const DWORD activeRight = SKILL_ID_ROW_SELECT + InrActiveRow();
@@ -527,6 +536,7 @@ void CTWork_SkillSelect::InrShow(bool show) {
 }
 
 void CTWork_SkillSelect::InrSendCode(DWORD code) {
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : code %u", code);
     STaskResultMsg message{m_pTask, code, 0};
     m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
 }

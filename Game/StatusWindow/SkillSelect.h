@@ -217,13 +217,16 @@ public:
     DWORD m_CloseCode = 0;
     CCharData** m_pMembers = nullptr;
     CTextFieldCharTextureBuffer m_GlyphBuffer;
+    // Both texts of every control, two a record in record order: the work's own, so that a
+    // screen still ending can't hold the next one's fields in its glyph buffer.
+    CStatusText m_Texts[SKILL_BUTTONS * 2];
     DWORD m_Dim = 0;
     DWORD m_DrawParam = 0;
     CGsSprite m_Sprite;
     DWORD* m_pSelected = nullptr;
     DWORD m_OwnSelected = 0;
     BYTE m_GridEnabled = 1;
-    POINT m_CardPosition[2] = {{500, 48}, {500, 420}};
+    CFloatWindow_Skill m_Cards[2];  // 0 by the grid, 1 by the list
     BYTE m_CardShown[2] = {1, 1};
     BYTE m_CardFace[2] = {};  // 0 the number face, 1 the text face
     std::vector<SCharSkill*> m_AllSkills;
@@ -264,7 +267,6 @@ public:
     DWORD m_MenuResult = DECK_MENU_PENDING;
     DWORD m_DrawPriority = 0;
     GsUIF::ItemProc m_EdgeRowProc = nullptr;  // the rows' own procedure
-    CFloatWindow_Skill m_Cards[2];  // the grid's and the list's detail cards, set up at the first draw
 
 private:
     using PhaseFunc = HRESULT (CTWork_SkillSelect::*)(DWORD);
@@ -275,7 +277,7 @@ private:
     int InrOnButtonNotify(const GsUIF::SUIFNotify* notify);
     int InrOnScrollNotify(const GsUIF::SUIFNotify* notify);
     int InrOnEdgeRowInput(GsUIF::CItem* item, const GsUIF::SUIFInputMsg& input);
-    HRESULT InrCreateItems(WORD itemId, GsUIF::CItem* parentItem);
+    HRESULT InrCreateItems();
     HRESULT InrCreateButton(WORD id, const WCHAR* type, DWORD flags, INT x, INT y, INT width, INT height,
                             DWORD up, DWORD down, DWORD left, DWORD right);
     void InrSetMemberLinks();
@@ -292,6 +294,9 @@ private:
     bool InrDialogOpen() const;
     DWORD InrCurrent() const;
     void InrSetCurrent(DWORD index);
+    // The leave check when the target differs (a refusal goes to the message phase), then the
+    // target loaded; the same member is loaded again only with reloadSame.
+    HRESULT InrSwitchMember(DWORD target, bool reloadSame, bool* switched);
     HRESULT InrSortList(std::vector<SCharSkill*>* list, bool normal, DWORD mode);
     void InrDecide(GsUIF::CItem* item, BYTE mouse);
 

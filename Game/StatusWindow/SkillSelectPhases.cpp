@@ -68,6 +68,7 @@ HRESULT CTWork_SkillSelect::PhaseShow(DWORD) {
     m_FadeAlphaInt = 0;
     m_FadeTimer = 0;
     if (m_pResource) m_pResource->DrawPortrait(InrCurrent());
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : shown (member %u of %u, mode %u)", InrCurrent(), m_MemberCount, m_Mode);
     m_Phase = SKILL_PHASE_FADE_IN;
     return S_OK;
 }
@@ -145,18 +146,10 @@ HRESULT CTWork_SkillSelect::PhaseGrid(DWORD) {
         const DWORD current = InrCurrent();
         const DWORD target = input.IsPressedOrRepeat(INPUT_NEXT) ? (current + 1) % m_MemberCount
                                                                  : (current + m_MemberCount - 1) % m_MemberCount;
-        if (target != current) {
-            bool allowed = false;
-            const HRESULT hr = CheckLeave(target, false, &allowed);
-            if (FAILED(hr)) return hr;
-            if (!allowed) {
-                m_Phase = SKILL_PHASE_MESSAGE;
-                return S_OK;
-            }
-        }
-        InrSetCurrent(target);
-        const HRESULT hr = LoadMember();
+        bool switched = false;
+        const HRESULT hr = InrSwitchMember(target, true, &switched);
         if (FAILED(hr)) return hr;
+        if (!switched) return S_OK;
         PlaySystemSe(SYSTEM_SE_FOCUS);
     } else if (input.IsPressed(INPUT_CANCEL | INPUT_RIGHT_CLICK)) {
         m_InputSource = input.IsPressed(INPUT_RIGHT_CLICK) ? 1 : 0;
@@ -283,6 +276,16 @@ HRESULT CTWork_SkillSelect::PhaseMemberTab(DWORD) {
         m_Phase = SKILL_PHASE_GRID_ENTER;
         return S_OK;
     }
+    bool switched = false;
+    const HRESULT hr = InrSwitchMember(target, false, &switched);
+    if (FAILED(hr) || !switched) return hr;
+    m_DecidedId = 0;
+    m_Phase = SKILL_PHASE_GRID_ENTER;
+    return S_OK;
+}
+
+HRESULT CTWork_SkillSelect::InrSwitchMember(DWORD target, bool reloadSame, bool* switched) {
+    *switched = false;
     if (target != InrCurrent()) {
         bool allowed = false;
         const HRESULT hr = CheckLeave(target, false, &allowed);
@@ -291,13 +294,13 @@ HRESULT CTWork_SkillSelect::PhaseMemberTab(DWORD) {
             m_Phase = SKILL_PHASE_MESSAGE;
             return S_OK;
         }
-        InrSetCurrent(target);
-        const HRESULT load = LoadMember();
-        if (FAILED(load)) return load;
+    } else if (!reloadSame) {
+        *switched = true;
+        return S_OK;
     }
-    m_DecidedId = 0;
-    m_Phase = SKILL_PHASE_GRID_ENTER;
-    return S_OK;
+    InrSetCurrent(target);
+    *switched = true;
+    return LoadMember();
 }
 
 HRESULT CTWork_SkillSelect::PhaseMenuOpening(DWORD t) {

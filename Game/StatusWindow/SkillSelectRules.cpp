@@ -382,6 +382,8 @@ HRESULT CTWork_SkillSelect::PlaceChosenSkill(DWORD frameTime) {
             }
             InrSetCellSkill(selected, chosen);
             InrRefreshRecord(&m_Buttons[m_SelectedCell]);
+            Log(SRC_LOC, LOG_REPORT, u"skill screen : \"%s\" placed in slot %u", chosen->current.name,
+                SkillCellSlot(selected));
         }
     }
     m_PlacementDone = 1;

@@ -331,6 +331,49 @@ TEST_F(SkillSelectTest, PlacingASkillFromAnotherCellSwapsAndRemoveEmptiesAtOnce)
     ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
 }
 
+// The menu action turns the focused cell's card, or the list's card, which card 0 then follows;
+// card 1 shows its number face whenever a cell opens the list.
+TEST_F(SkillSelectTest, TheMenuActionTurnsTheCards) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Open(Request()));
+    ASSERT_TRUE(screen->Button(19).item->SetFocus(0));
+    Step(INPUT_MENU);
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
+    EXPECT_EQ(screen->m_CardFace[0], 1);
+    EXPECT_EQ(screen->m_CardFace[1], 0);
+    EXPECT_TRUE(screen->Button(19).item->HasFocus());
+    screen->m_CardFace[1] = 1;
+    Decide(19);
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_LIST));
+    EXPECT_EQ(screen->m_CardFace[1], 0);
+    ASSERT_TRUE(screen->Button(SKILL_ID_LIST_ROW + 1).item->SetFocus(0));
+    Step(INPUT_MENU);
+    EXPECT_EQ(screen->m_CardFace[1], 1);
+    EXPECT_EQ(screen->m_CardFace[0], 1);
+    EXPECT_EQ(screen->m_Phase, SKILL_PHASE_LIST);
+    EXPECT_EQ(screen->ToggleDetail(SKILL_ID_SORT), E_FAIL);
+}
+
+// The hide-windows action shows the information picture over a dimmed grid that takes no input;
+// a click's release hides it and counts as the mouse.
+TEST_F(SkillSelectTest, TheHideActionShowsTheInformationPicture) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Open(Request()));
+    Step(INPUT_HIDE_WINDOWS);
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_INFO));
+    EXPECT_TRUE(screen->m_InfoView.IsShown());
+    EXPECT_EQ(screen->m_Dim, 160u);
+    EXPECT_TRUE(screen->Button(19).item->IsDisabled());
+    world.Hold(INPUT_RIGHT_CLICK);
+    world.Frame();
+    Step();
+    ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
+    EXPECT_FALSE(screen->m_InfoView.IsShown());
+    EXPECT_EQ(screen->m_InfoView.GetTexture(), nullptr);
+    EXPECT_EQ(screen->m_InputSource, 1);
+    EXPECT_FALSE(screen->Button(19).item->IsDisabled());
+}
+
 // Ren's four skills start at the top and leave rows 4 and 5 empty; no top goes below 0.
 TEST_F(SkillSelectTest, AShortListStartsAtTheTop) {
     ASSERT_TRUE(booted);

@@ -7,6 +7,7 @@
 #include "Common/UserInterface/GsUIFScrollBar.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/QueryDialog.h"
+#include "Game/StatusWindow/SkillSelect.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/StatusWindow/StatusWindowCommon.h"
 #include "Game/datachar/CharData.h"
@@ -18,8 +19,6 @@ namespace StatusWindow {
 namespace {
 
 constexpr POINT kHome[DECK_LIST_PANELS] = {{65, 74}, {300, 74}, {535, 74}};
-// Display position j of a panel shows grid index kDisplayOrder[j], as the skill screen does.
-constexpr DWORD kDisplayOrder[DECK_CELLS] = {2, 0, 1, 3, 6, 4, 5, 7, 10, 8, 9, 11};
 constexpr DWORD kGlyphSide = 256;
 constexpr UINT kSpriteQuads = 100;
 constexpr DWORD kMenuMs = 100;
@@ -41,10 +40,6 @@ const SDeckQuery kQueries[] = {
      DECK_PHASE_PREBUILT, DECK_PHASE_PREBUILT_HOLD},
     {u"トレーニングを始めます。よろしいですか？", 23, DECK_PHASE_FADE_OUT_START, DECK_PHASE_RESTORE},
 };
-
-// The ten kind labels of the skills.
-const WCHAR* const kKindLabels[] = {u"攻撃",   u"移動",    u"ＨＰ回復", u"攻撃力↑", u"防御率↑",
-                                    u"ＡＧ↑", u"攻撃力↓", u"防御力↓", u"ＡＧ↓",   u"絶対防御"};
 
 STaskResult InrMove(CTaskInfo* task) {
     CTWork_DeckSelect* work = nullptr;
@@ -171,8 +166,39 @@ HRESULT CTWork_DeckSelect::Setup(GsUIF::CControl* control, GsUIF::CItem* parentI
     if (m_Mode == DECK_SELECT_PARTY) list = m_OpeningMode == STATUS_MODE_BATTLE ? 7 : 4;
     if (m_Mode == DECK_SELECT_PREBUILT) list = 7;
     hr = SetGuide(list);
+    if (SUCCEEDED(hr)) hr = CreateSideMenu();
     if (FAILED(hr)) return hr;
     m_Phase = DECK_PHASE_SHOW;
+    return S_OK;
+}
+
+HRESULT CTWork_DeckSelect::CreateSideMenu() {
+    // Labels and the two other images of each entry, in window image 1.
+    static constexpr SDeckMenuImage kImages[4][DECK_MENU_IMAGES] = {
+        {{881, 860, 113, 25, {}}, {881, 860, 133, 25, {}}, {881, 960, 133, 25, {}}},
+        {{693, 940, 97, 25, {}}, {838, 940, 133, 25, {}}, {881, 724, 133, 25, {}}},
+        {{881, 810, 127, 25, {}}, {881, 810, 133, 25, {}}, {881, 910, 133, 25, {}}},
+        {{693, 915, 114, 25, {}}, {838, 915, 133, 25, {}}, {881, 699, 133, 25, {}}},
+    };
+    static constexpr INT kStatedY[4] = {290, 390, 440, 290};
+    const bool enemy = m_OpeningMode >= STATUS_MODE_MENU_ENEMY;
+    const bool training = m_OpeningMode == STATUS_MODE_MENU_ENEMY ||
+                          (m_OpeningMode == STATUS_MODE_MENU && IsTrainingEnabled());
+    SDeckMenuEntry entries[4]{};
+    DWORD count = 0;
+    for (WORD id = 0; id < 4; ++id) {
+        if ((id == 2 && !enemy) || (id == 3 && !training)) continue;
+        SDeckMenuEntry& e = entries[count++];
+        e.id = id;
+        e.x = 29;
+        e.y = kStatedY[id];
+        e.width = 133;
+        e.height = 25;
+        for (DWORD k = 0; k < DECK_MENU_IMAGES; ++k) e.images[k] = kImages[id][k];
+    }
+    HRESULT hr = m_SideMenu.Create(entries, count, m_pResource, m_pControl, m_pRoot, DECK_ID_SIDE_MENU);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : deck screen side menu : hr=0x%08x", hr);
+    m_SideMenu.MoveTo(29, 290);
     return S_OK;
 }
 
@@ -205,6 +231,7 @@ HRESULT CTWork_DeckSelect::Move(DWORD ms) {
         if (FAILED(moved)) hr = moved;
     }
     m_WheelTicker.Advance(ms);
+    m_SideMenu.Update(ms);
     m_ArrowClock += ms;
     return hr;
 }
@@ -234,10 +261,10 @@ HRESULT CTWork_DeckSelect::SetCell(DWORD id, SCharSkill* skill) {
     b.skill = skill;
     if (!skill || !b.texts[0] || !b.texts[1]) return S_OK;
     const DWORD kind = skill->current.category;
-    if (kind >= std::size(kKindLabels))
-        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : skill \"%s\" of kind %u", skill->current.name, kind);
+    const WCHAR* label = SkillKindLabel(kind);
+    if (!label) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : skill \"%s\" of kind %u", skill->current.name, kind);
     HRESULT hr = b.texts[0]->SetText(skill->current.shortName, 11, 0, 0, STATUS_TEXT_ALIGNMENT);
-    if (SUCCEEDED(hr)) hr = b.texts[1]->SetText(kKindLabels[kind], 11, 0, 0, STATUS_TEXT_ALIGNMENT);
+    if (SUCCEEDED(hr)) hr = b.texts[1]->SetText(label, 11, 0, 0, STATUS_TEXT_ALIGNMENT);
     if (SUCCEEDED(hr)) hr = b.texts[0]->SetOffset(64, 3);
     if (SUCCEEDED(hr)) hr = b.texts[1]->SetOffset(8, 6);
     return hr;
@@ -249,7 +276,7 @@ HRESULT CTWork_DeckSelect::FillPanel(DWORD panel, SCharSkill* const* gridOrder) 
     for (DWORD j = 0; j < DECK_CELLS; ++j) {
         const DWORD id = p.m_FirstCell + j;
         if (!m_Buttons[id].item) continue;
-        const HRESULT hr = SetCell(id, gridOrder ? gridOrder[kDisplayOrder[j]] : nullptr);
+        const HRESULT hr = SetCell(id, gridOrder ? gridOrder[SkillCellSlot(j)] : nullptr);
         if (FAILED(hr)) result = hr;
     }
     return result;
@@ -365,6 +392,15 @@ void CTWork_DeckSelect::Focus(DWORD id, BYTE fromPointer) {
         m_Buttons[id].item->SetFocus(fromPointer);
 }
 
+void CTWork_DeckSelect::RestoreFocus(DWORD id) {
+    m_QuietFocus = 1;
+    if (m_PointerFlag == 0)
+        Focus(id, 0);
+    else
+        m_pControl->RequestHitTest();
+    m_QuietFocus = 0;
+}
+
 void CTWork_DeckSelect::SendResult(DWORD code) {
     STaskResultMsg message{m_pTask, code, 0};
     m_pTask->SendMessageToParent(TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&message));
@@ -439,10 +475,7 @@ HRESULT CTWork_DeckSelect::PhaseRestore(DWORD) {
     for (SDeckSelectButton& b : m_Buttons) b.state = 0;
     m_pRoot->Enable(true);
     EnableAll(true);
-    if (m_PointerFlag == 0)
-        Focus(m_DecidedId, 0);
-    else
-        m_pControl->RequestHitTest();
+    RestoreFocus(m_DecidedId);
     m_DecidedId = DECK_ID_FIRST_HEADER;
     m_Phase = DECK_PHASE_INPUT;
     return S_OK;
@@ -514,10 +547,7 @@ HRESULT CTWork_DeckSelect::PhaseHeldArrive(DWORD) {
     EnableItem(DECK_ID_FIRST_HEADER + m_HeldPanel, true);
     m_Panels[DECK_SET_PANEL].EnableItems(true);
     EnableItem(DECK_ID_SET_HEADER, true);
-    if (m_PointerFlag == 0)
-        Focus(m_DecidedId, 0);
-    else
-        m_pControl->RequestHitTest();
+    RestoreFocus(m_DecidedId);
     SetGuide(7);
     m_Phase = DECK_PHASE_LOAD_CONFIRM;
     return S_OK;
@@ -625,7 +655,7 @@ HRESULT CTWork_DeckSelect::PhasePrebuiltHold(DWORD) {
     EnableItem(DECK_ID_FIRST_HEADER, true);
     m_Panels[DECK_SET_PANEL].EnableItems(true);
     EnableItem(DECK_ID_SET_HEADER, true);
-    if (m_PointerFlag == 0) Focus(DECK_ID_SET_HEADER, 0);
+    RestoreFocus(DECK_ID_SET_HEADER);
     m_Phase = DECK_PHASE_PREBUILT_CONFIRM;
     return S_OK;
 }
@@ -748,12 +778,15 @@ HRESULT CTWork_DeckSelect::PhaseMenuOpen(DWORD ms) {
     }
     m_TabAngle = 0;
     m_MenuPercent = 100;
+    m_SideMenu.Open();
+    if (m_SideMenu.IsClosed()) Log(SRC_LOC, LOG_ERROR, u"error : deck screen side menu : hr=0x%08x", E_FAIL);
     SetGuide(7);
     m_Phase = DECK_PHASE_MENU_WAIT;
     return S_OK;
 }
 
 HRESULT CTWork_DeckSelect::PhaseMenuWait(DWORD) {
+    if (m_SideMenu.GetResult() == DECK_MENU_PENDING) return S_OK;
     m_MenuClock = 0;
     m_Phase = DECK_PHASE_MENU_CLOSE;
     return S_OK;
@@ -770,6 +803,19 @@ HRESULT CTWork_DeckSelect::PhaseMenuClose(DWORD ms) {
     m_MenuPercent = 0;
     EnableItem(DECK_ID_SIDE_TAB, true);
     m_DecidedId = DECK_ID_FIRST_HEADER;
+    m_PointerFlag = m_SideMenu.GetMouse();
+    const DWORD result = m_SideMenu.GetResult();
+    static constexpr DWORD kCodes[] = {STATUS_CODE_SKILL, STATUS_CODE_CHARA, STATUS_CODE_ENEMY};
+    if (result >= 2 && result <= 4) {
+        if (m_pRequestedCell) *m_pRequestedCell = -1;
+        m_Result = kCodes[result - 2];
+        m_Phase = DECK_PHASE_FADE_OUT_START;
+        return S_OK;
+    }
+    if (result == 5) {
+        if (m_pRequestedCell) *m_pRequestedCell = -1;
+        return Ask(QUERY_TRAINING);
+    }
     SetGuide(m_OpeningMode == STATUS_MODE_BATTLE ? 7 : 4);
     m_Phase = DECK_PHASE_RESTORE;
     return S_OK;

@@ -11,6 +11,7 @@
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Common/TextControl/TextFieldCharTexture.h"
 #include "Game/StatusWindow/DeckFloatWindow.h"
+#include "Game/StatusWindow/DeckMenu.h"
 #include "Game/StatusWindow/DeckWindow.h"
 #include "Game/StatusWindow/IntervalTicker.h"
 
@@ -106,6 +107,9 @@ public:
     HRESULT LoadPrebuilt();
     HRESULT CreateItems(GsUIF::CControl* control, GsUIF::CItem* parentItem, WORD itemId);
     HRESULT SetGuide(DWORD list);
+    // The side menu's entries for the opening mode: skill screen, character status, then the
+    // enemy status (opening modes 1..3) and the training battle (opening mode 0 while enabled, 1).
+    HRESULT CreateSideMenu();
     int ItemProc(GsUIF::CItem* item, DWORD message, void* parameter);
 
     CCharData* CurrentMember() const;
@@ -134,6 +138,8 @@ public:
     BYTE m_DeckHeld = 0;
     BYTE m_Confirm = 0;
     BYTE m_ItemDecided = 0;
+    // The focus comes back without the focus sound while the screen restores it.
+    BYTE m_QuietFocus = 0;
     INT m_Top = 0;
     SDeckSlot m_Slots[DECK_SLOTS];
     CDeckWindow m_Panels[DECK_PANELS];
@@ -143,6 +149,7 @@ public:
     CTextFieldCharTextureBuffer m_Glyphs;
     CStatusText m_Texts[DECK_TEXTS];
     CFloatWindow_Deck m_Card;
+    CDeckMenu m_SideMenu;
     CIntervalTicker m_WheelTicker;
     DWORD m_FadeMs = 0;
     DWORD m_FadeClock = 0;
@@ -208,6 +215,8 @@ private:
     void EnableAll(bool enable);
     void EnableItem(DWORD id, bool enable);
     void Focus(DWORD id, BYTE fromPointer);
+    // Back on the item by key, or on what the pointer stands over.
+    void RestoreFocus(DWORD id);
     // The texts and skill of a cell, or none.
     HRESULT SetCell(DWORD id, SCharSkill* skill);
     HRESULT FillPanel(DWORD panel, SCharSkill* const* gridOrder);
@@ -220,7 +229,7 @@ private:
     HRESULT InrDrawBackdrop(CVTexture* page, WORD grey, WORD a);
     HRESULT InrDrawScroll(CVTexture* page, WORD a);
     HRESULT InrDrawCursorAndCard(CVTexture* page, WORD a);
-    HRESULT InrDrawSideTab(WORD a, WORD grey);
+    HRESULT InrDrawSideTab(WORD a);
 };
 
 }  // namespace StatusWindow

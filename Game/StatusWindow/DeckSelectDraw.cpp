@@ -84,7 +84,7 @@ HRESULT CTWork_DeckSelect::Draw() {
         hr = panel.Draw(d);
     }
     if (SUCCEEDED(hr)) hr = InrDrawCursorAndCard(page, a);
-    if (SUCCEEDED(hr) && m_Mode == DECK_SELECT_PARTY) hr = InrDrawSideTab(a, grey);
+    if (SUCCEEDED(hr) && m_Mode == DECK_SELECT_PARTY) hr = InrDrawSideTab(a);
     if (SUCCEEDED(hr) && m_pGuide) {
         const HRESULT guide = m_pGuide->Draw(nullptr);
         if (FAILED(guide)) Log(SRC_LOC, LOG_WARNING, u"deck screen : guide : hr=0x%08x", guide);
@@ -225,10 +225,9 @@ HRESULT CTWork_DeckSelect::InrDrawCursorAndCard(CVTexture* page, WORD a) {
     return m_Card.Draw(&s, page, owner.m_Used ? b.skill : nullptr, a);
 }
 
-HRESULT CTWork_DeckSelect::InrDrawSideTab(WORD a, WORD grey) {
+HRESULT CTWork_DeckSelect::InrDrawSideTab(WORD a) {
     CVTexture* page1 = m_pResource->GetPageTexture(1);
     if (!page1) return S_OK;
-    (void)grey;
     CGsSprite& s = m_Sprite;
     s.SetTexture(page1);
     s.SetBlendMode(0);
@@ -241,8 +240,10 @@ HRESULT CTWork_DeckSelect::InrDrawSideTab(WORD a, WORD grey) {
         const WORD lit = state == 1 && !menu ? Blink(a, m_Blink.GetValue()) : a;
         s.AddTransformed(0, 282, &kTabLabelLit, 0, 28, 1.0f, 1.0f, radians, 0xFFFFFF, lit);
     }
-    const HRESULT hr = s.Draw(&g_Graphics, nullptr);
-    return hr == 1 ? S_OK : hr;
+    HRESULT hr = s.Draw(&g_Graphics, nullptr);
+    if (FAILED(hr)) return hr;
+    hr = m_SideMenu.Draw();
+    return SUCCEEDED(hr) ? S_OK : hr;
 }
 
 }  // namespace StatusWindow

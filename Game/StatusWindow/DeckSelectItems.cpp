@@ -194,7 +194,7 @@ void CTWork_DeckSelect::OnFocusGained(DWORD id) {
     if (id < DECK_PANELS * DECK_CELLS) m_FocusedPanel = static_cast<INT>(id / DECK_CELLS);
     if (id >= DECK_ID_FIRST_HEADER && id <= DECK_ID_SET_HEADER) m_FocusedPanel = static_cast<INT>(id - DECK_ID_FIRST_HEADER);
     m_Blink.SetPhase(0.5f);
-    PlaySystemSe(SYSTEM_SE_FOCUS);
+    if (!m_QuietFocus) PlaySystemSe(SYSTEM_SE_FOCUS);
 }
 
 void CTWork_DeckSelect::OnDecided(DWORD id, BYTE fromPointer) {

@@ -9,6 +9,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Common/WindowControl/MessageDialog.h"
+#include "Game/StatusWindow/SkillSelect.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
@@ -446,6 +447,45 @@ TEST_F(DeckSelectTest, AHeldDeckStandsBesideTheCurrentSet) {
     EXPECT_GT(held, 170u * 30 / 3) << "the held deck's first cell is dark";
     EXPECT_GT(set, 170u * 30 / 3) << "the current set's first cell is dark";
     EXPECT_LT(lit(0, 590, 30, 8), 30u) << "the corner outside the frame is lit";
+}
+
+}  // namespace
+
+namespace {
+
+// Under the status window itself: the party view opened from the menu picks Saku's cell 5, and the
+// window goes on to the skill screen on Saku with that cell's list open.
+TEST_F(DeckSelectTest, ThePartyViewLandsOnThePickedCellOfTheSkillScreen) {
+    ASSERT_TRUE(booted);
+    SStatusWindowRequest request;
+    request.parent = parent;
+    request.drawPriority = 110;
+    request.firstScreen = STATUS_SCREEN_DECK_PARTY;
+    request.mode = STATUS_MODE_MENU;
+    std::copy(std::begin(members), std::end(members), request.members);
+    request.selected = &current;
+    request.openTime = 100;
+    request.control = &g_UIControl;
+    CTaskInfo* frame = nullptr;
+    ASSERT_EQ(StartStatusWindow(&frame, &request), S_OK);
+    auto* window = dynamic_cast<CTWork_StatusWindow*>(frame->GetWork());
+    ASSERT_NE(window, nullptr);
+    auto screenOf = [&]() -> ITaskWork* { return window->m_pScreen ? window->m_pScreen->GetWork() : nullptr; };
+    ASSERT_TRUE(world.FrameUntilEvent([&] {
+        work = dynamic_cast<CTWork_DeckSelect*>(screenOf());
+        return work && work->GetPhase() == DECK_PHASE_INPUT;
+    }));
+    EXPECT_EQ(work->m_Mode, DECK_SELECT_PARTY);
+    ASSERT_NO_FATAL_FAILURE(Decide(DECK_CELLS * 2 + 5));
+    CTWork_SkillSelect* skill = nullptr;
+    ASSERT_TRUE(world.FrameUntilEvent([&] {
+        skill = dynamic_cast<CTWork_SkillSelect*>(screenOf());
+        return skill && skill->m_SelectedCell >= 0;
+    }));
+    EXPECT_EQ(current, 2u) << "the window is not on Saku";
+    EXPECT_EQ(skill->m_SelectedCell, static_cast<INT>(SKILL_ID_CELL + 5));
+    EndTask(frame);
+    world.Frame();
 }
 
 }  // namespace

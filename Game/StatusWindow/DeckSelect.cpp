@@ -18,7 +18,6 @@ namespace StatusWindow {
 
 namespace {
 
-constexpr POINT kHome[DECK_LIST_PANELS] = {{65, 74}, {300, 74}, {535, 74}};
 constexpr DWORD kGlyphSide = 256;
 constexpr UINT kSpriteQuads = 100;
 constexpr DWORD kMenuMs = 100;
@@ -514,7 +513,7 @@ HRESULT CTWork_DeckSelect::PhaseInput(DWORD) {
         const bool focused = m_FocusedPanel == static_cast<INT>(i);
         if (header) header->SetSize(focused ? 206 : 204, focused ? 472 : 470);
         if (m_Mode != DECK_SELECT_PREBUILT)
-            m_Panels[i].SetPosition(kHome[i].x - (focused ? 2 : 0), kHome[i].y - (focused ? 2 : 0));
+            m_Panels[i].SetPosition(DECK_PANEL_HOME[i].x - (focused ? 2 : 0), DECK_PANEL_HOME[i].y - (focused ? 2 : 0));
     }
     // 4: cancel.
     if (in.IsPressed(INPUT_CANCEL | INPUT_RIGHT_CLICK)) {
@@ -562,7 +561,7 @@ HRESULT CTWork_DeckSelect::PhaseHeldReturn(DWORD) {
     EnableItem(DECK_ID_FIRST_HEADER + m_HeldPanel, false);
     m_Panels[DECK_SET_PANEL].EnableItems(false);
     EnableItem(DECK_ID_SET_HEADER, false);
-    m_Panels[m_HeldPanel].SlideTo(kHome[m_HeldPanel].x, kHome[m_HeldPanel].y, DECK_SLIDE_MS);
+    m_Panels[m_HeldPanel].SlideTo(DECK_PANEL_HOME[m_HeldPanel].x, DECK_PANEL_HOME[m_HeldPanel].y, DECK_SLIDE_MS);
     for (DWORD i = 0; i < DECK_LIST_PANELS; ++i)
         if (static_cast<INT>(i) != m_HeldPanel) m_Panels[i].FadeTo(255, DECK_SLIDE_MS);
     m_Panels[DECK_SET_PANEL].SetPosition(DECK_SET_X, DECK_PANEL_Y);

@@ -224,8 +224,8 @@ private:
     HRESULT FillPartyPanels();
     void SendResult(DWORD code);
     GsUIF::CScrollBarForm* ScrollForm() const;
-    bool InrCreateButton(WORD id, DWORD flags, INT x, INT y, INT width, INT height, DWORD up, DWORD down,
-                         DWORD left, DWORD right, const SDeckButtonImage* images);
+    bool InrCreateButton(WORD id, INT x, INT y, INT width, INT height, DWORD up, DWORD down, DWORD left,
+                         DWORD right, const SDeckButtonImage* images);
     HRESULT InrDrawBackdrop(CVTexture* page, WORD grey, WORD a);
     HRESULT InrDrawScroll(CVTexture* page, WORD a);
     HRESULT InrDrawCursorAndCard(CVTexture* page, WORD a);

@@ -34,10 +34,6 @@ constexpr SSpritePart kThumbLitRight = {0, 0, 149, 65, 6, 18, 0};
 constexpr RECT kTabBacking = {735, 599, 780, 881};
 constexpr RECT kTabLabel = {547, 989, 701, 1024};
 constexpr RECT kTabLabelLit = {701, 989, 855, 1024};
-// Name rows by icon index; the others draw none.
-constexpr RECT kNames[7] = {{418, 381, 573, 406}, {418, 407, 573, 432}, {418, 433, 573, 458}, {0, 0, 0, 0},
-                            {0, 0, 0, 0},         {418, 381, 573, 406}, {0, 0, 0, 0}};
-constexpr RECT kAltHeroName = {418, 355, 573, 380};
 
 WORD Blink(WORD alpha, WORD blink) {
     return static_cast<WORD>(alpha * (127 + blink / 2) / 255);
@@ -132,8 +128,7 @@ HRESULT CTWork_DeckSelect::InrDrawBackdrop(CVTexture* page, WORD grey, WORD a) {
     s.SetBlendMode(0);
     s.Add(523, 8, &kNamePlate, a);
     const INT icon = member && member->GetDefine() ? CharaIconOfId(member->GetDefine()->id) : -1;
-    if (icon >= 0 && icon < 7 && kNames[icon].right > 0)
-        s.Add(539, 16, icon == 0 && IsAltHeroName() ? &kAltHeroName : &kNames[icon], a);
+    if (const RECT* name = DeckMemberName(icon)) s.Add(539, 16, name, a);
     if (m_Confirm) {
         for (DWORD k = 0; k < 3; ++k) {
             const DWORD t = (m_ArrowClock + 500 * 96 - 96 * k) % 500;

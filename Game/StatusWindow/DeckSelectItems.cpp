@@ -14,7 +14,6 @@ namespace StatusWindow {
 
 namespace {
 
-constexpr DWORD kItemFlags = GsUIF::UIF_ITEM_FOCUSABLE | GsUIF::UIF_ITEM_WALK_FIRST_STOP;
 constexpr DWORD kNone = GsUIF::UIF_LINK_NONE;
 
 constexpr SDeckButtonImage kCellImage0[3] = {
@@ -37,7 +36,6 @@ constexpr SDeckButtonImage kHeaderImage[3] = {
     {0, 0, 304, 471, 255, 40, 0}, {0, 0, 304, 471, 255, 40, 0}, {0, 0, 304, 471, 255, 40, 0}};
 constexpr SDeckButtonImage kArrowImage[3] = {
     {0, 0, 193, 540, 41, 76, 0}, {0, 0, 235, 540, 41, 76, 0}, {0, 0, 235, 540, 41, 76, 0}};
-constexpr POINT kHome[DECK_LIST_PANELS] = {{65, 74}, {300, 74}, {535, 74}};
 constexpr POINT kHeaderPlace[DECK_LIST_PANELS] = {{64, 74}, {299, 74}, {535, 74}};
 
 int DeckItemProc(CItem* item, DWORD message, void* parameter, void* user) {
@@ -52,28 +50,10 @@ bool IsMenuPhase(DWORD phase) {
 
 }  // namespace
 
-bool CTWork_DeckSelect::InrCreateButton(WORD id, DWORD flags, INT x, INT y, INT width, INT height, DWORD up,
-                                        DWORD down, DWORD left, DWORD right, const SDeckButtonImage* images) {
-    GsUIF::SUIFItemDesc desc{};
-    desc.id = id;
-    desc.flags = flags;
-    desc.x = x;
-    desc.y = y;
-    desc.width = width;
-    desc.height = height;
-    desc.linkUp = up;
-    desc.linkDown = down;
-    desc.linkLeft = left;
-    desc.linkRight = right;
-    SDeckSelectButton& b = m_Buttons[id];
-    const HRESULT hr = m_pControl->CreateItem(&b.item, m_pRoot, u"Button", &desc, nullptr);
-    if (FAILED(hr)) {
-        Log(SRC_LOC, LOG_ERROR, u"error : deck screen item %u : hr=0x%08x", id, hr);
-        return false;
-    }
-    b.item->SetInputLevel(m_pControl->GetInputLevel(0));
-    b.images = images;
-    return true;
+bool CTWork_DeckSelect::InrCreateButton(WORD id, INT x, INT y, INT width, INT height, DWORD up, DWORD down,
+                                        DWORD left, DWORD right, const SDeckButtonImage* images) {
+    const DWORD links[4] = {up, down, left, right};
+    return SUCCEEDED(CreateDeckButton(m_pControl, m_pRoot, m_Buttons, id, {x, y, width, height}, links, images));
 }
 
 HRESULT CTWork_DeckSelect::CreateItems(GsUIF::CControl* control, CItem* parentItem, WORD itemId) {
@@ -92,7 +72,7 @@ HRESULT CTWork_DeckSelect::CreateItems(GsUIF::CControl* control, CItem* parentIt
     const bool rows = party && m_OpeningMode <= STATUS_MODE_MENU_ENEMY;
     for (DWORD p = 0; p < DECK_LIST_PANELS; ++p) {
         const WORD header = static_cast<WORD>(DECK_ID_FIRST_HEADER + p);
-        if (!InrCreateButton(header, kItemFlags, kHeaderPlace[p].x, kHeaderPlace[p].y, 204, 470, header, header,
+        if (!InrCreateButton(header, kHeaderPlace[p].x, kHeaderPlace[p].y, 204, 470, header, header,
                              p == 0 ? header : header - 1u, p == 2 ? header : header + 1u, kHeaderImage))
             return E_FAIL;
         CDeckWindow& panel = m_Panels[p];
@@ -102,10 +82,10 @@ HRESULT CTWork_DeckSelect::CreateItems(GsUIF::CControl* control, CItem* parentIt
         if (SUCCEEDED(hr)) hr = panel.SetNumberLabel(p + 1);
         if (SUCCEEDED(hr)) hr = panel.SetModeLabel(m_Mode);
         if (FAILED(hr)) return hr;
-        panel.SetPosition(kHome[p].x, kHome[p].y);
+        panel.SetPosition(DECK_PANEL_HOME[p].x, DECK_PANEL_HOME[p].y);
     }
     if (!party) {
-        if (!InrCreateButton(DECK_ID_SET_HEADER, kItemFlags, 64, 74, 204, 470, DECK_ID_SET_HEADER, DECK_ID_SET_HEADER,
+        if (!InrCreateButton(DECK_ID_SET_HEADER, 64, 74, 204, 470, DECK_ID_SET_HEADER, DECK_ID_SET_HEADER,
                              GsUIF::UIF_LINK_PREVIOUS, GsUIF::UIF_LINK_NEXT, kHeaderImage))
             return E_FAIL;
         CDeckWindow& set = m_Panels[DECK_SET_PANEL];
@@ -119,9 +99,9 @@ HRESULT CTWork_DeckSelect::CreateItems(GsUIF::CControl* control, CItem* parentIt
         set.m_Shown = 0;
     }
     if (m_Mode == DECK_SELECT_SAVE || m_Mode == DECK_SELECT_LOAD) {
-        if (!InrCreateButton(DECK_ID_ARROW_PREVIOUS, kItemFlags, 12, 263, 41, 76, DECK_ID_ARROW_PREVIOUS,
+        if (!InrCreateButton(DECK_ID_ARROW_PREVIOUS, 12, 263, 41, 76, DECK_ID_ARROW_PREVIOUS,
                              DECK_ID_ARROW_PREVIOUS, DECK_ID_ARROW_PREVIOUS, DECK_ID_FIRST_HEADER, kArrowImage) ||
-            !InrCreateButton(DECK_ID_ARROW_NEXT, kItemFlags, 748, 263, 41, 76, DECK_ID_ARROW_NEXT, DECK_ID_ARROW_NEXT,
+            !InrCreateButton(DECK_ID_ARROW_NEXT, 748, 263, 41, 76, DECK_ID_ARROW_NEXT, DECK_ID_ARROW_NEXT,
                              DECK_ID_FIRST_HEADER + 2, DECK_ID_ARROW_NEXT, kArrowImage))
             return E_FAIL;
         GsUIF::SUIFItemDesc bar{};
@@ -165,7 +145,7 @@ HRESULT CTWork_DeckSelect::CreateItems(GsUIF::CControl* control, CItem* parentIt
         m_Panels[DECK_SET_PANEL].m_Shown = 1;
     }
     if (FAILED(hr)) return hr;
-    if (!InrCreateButton(DECK_ID_SIDE_TAB, kItemFlags, 0, 290, 23, 140, kNone, kNone, kNone, DECK_ID_FIRST_HEADER,
+    if (!InrCreateButton(DECK_ID_SIDE_TAB, 0, 290, 23, 140, kNone, kNone, kNone, DECK_ID_FIRST_HEADER,
                          nullptr))
         return E_FAIL;
     EnableAll(false);

@@ -3,7 +3,7 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Game/StatusWindow/StatusWindowCommon.h"
-#include "Game/datachar/SkillData.h"
+#include "Game/datachar/CharData.h"
 #include "Lib/app/Log.h"
 
 using GsUIF::CItem;
@@ -46,6 +46,7 @@ constexpr RECT kDash = {112, 801, 121, 804};
 constexpr RECT kMemberNames[7] = {{418, 381, 573, 406}, {418, 407, 573, 432}, {418, 433, 573, 458},
                                   {0, 0, 0, 0},         {0, 0, 0, 0},         {418, 381, 573, 406},
                                   {0, 0, 0, 0}};
+constexpr RECT kAltHeroName = {418, 355, 573, 380};
 
 WORD BlinkAlpha(WORD alpha, WORD blink) {
     return static_cast<WORD>(alpha * (127 + blink / 2) / 255);
@@ -90,6 +91,32 @@ void CMoveTarget::GetPosition(INT* x, INT* y) const {
 
 // ---- panel
 
+const RECT* DeckMemberName(INT icon) {
+    if (icon < 0 || icon >= static_cast<INT>(std::size(kMemberNames)) || kMemberNames[icon].right == 0) return nullptr;
+    return icon == 0 && IsAltHeroName() ? &kAltHeroName : &kMemberNames[icon];
+}
+
+HRESULT CreateDeckButton(GsUIF::CControl* control, CItem* root, SDeckSelectButton* buttons, WORD id,
+                         const RECT& place, const DWORD links[4], const SDeckButtonImage* images) {
+    SUIFItemDesc desc{};
+    desc.id = id;
+    desc.flags = kItemFlags;
+    desc.x = place.left;
+    desc.y = place.top;
+    desc.width = place.right;
+    desc.height = place.bottom;
+    desc.linkUp = links[0];
+    desc.linkDown = links[1];
+    desc.linkLeft = links[2];
+    desc.linkRight = links[3];
+    SDeckSelectButton& b = buttons[id];
+    const HRESULT hr = control->CreateItem(&b.item, root, u"Button", &desc, nullptr);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : deck screen item %u : hr=0x%08x", id, hr);
+    b.item->SetInputLevel(control->GetInputLevel(0));
+    b.images = images;
+    return S_OK;
+}
+
 HRESULT SetupDeckPanelFrame(CPolyWindow* frame, CVTexture* page) {
     if (!frame || !page) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : deck panel frame without its page");
     SPolyWindowDesc desc{};
@@ -130,22 +157,13 @@ HRESULT CDeckWindow::Setup(DWORD panel, CVTexture* page, CItem* root, GsUIF::CCo
     m_X = m_Y = 0;
     for (DWORD j = 0; j < DECK_CELLS; ++j) {
         const WORD id = static_cast<WORD>(firstCell + j);
-        SUIFItemDesc desc{};
-        desc.id = id;
-        desc.flags = kItemFlags;
-        desc.x = kCellX;
-        desc.y = kCellY[j];
-        desc.width = kCellWidth;
-        desc.height = kCellHeight;
-        desc.linkUp = j == 0 ? firstCell + DECK_CELLS - 1 : id - 1u;
-        desc.linkDown = j == DECK_CELLS - 1 ? firstCell : id + 1u;
-        desc.linkLeft = desc.linkRight = id;
+        const DWORD links[4] = {j == 0 ? firstCell + DECK_CELLS - 1 : id - 1u,
+                                j == DECK_CELLS - 1 ? firstCell : id + 1u, id, id};
+        const HRESULT hr = CreateDeckButton(control, root, buttons, id, {kCellX, kCellY[j], kCellWidth, kCellHeight},
+                                            links, cellImages[j]);
+        if (FAILED(hr)) return hr;
         SDeckSelectButton& b = buttons[id];
-        const HRESULT hr = control->CreateItem(&b.item, root, u"Button", &desc, nullptr);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : deck cell %u : hr=0x%08x", id, hr);
-        b.item->SetInputLevel(control->GetInputLevel(0));
         b.item->Enable(false);
-        b.images = cellImages[j];
         for (CStatusText* text : b.texts) {
             const HRESULT made = text ? text->Init(glyphs) : E_FAIL;
             if (FAILED(made)) return LogHr(made, SRC_LOC, LOG_ERROR, u"error : deck cell %u text : hr=0x%08x", id, made);
@@ -157,20 +175,10 @@ HRESULT CDeckWindow::Setup(DWORD panel, CVTexture* page, CItem* root, GsUIF::CCo
             if (id < DECK_ITEMS) buttons[id].item = nullptr;
             continue;
         }
-        SUIFItemDesc desc{};
-        desc.id = id;
-        desc.flags = kItemFlags;
-        desc.x = kRowPlaces[k].left;
-        desc.y = kRowPlaces[k].top;
-        desc.width = kRowPlaces[k].right;
-        desc.height = kRowPlaces[k].bottom;
-        desc.linkUp = desc.linkDown = desc.linkLeft = desc.linkRight = firstCell;
-        SDeckSelectButton& b = buttons[id];
-        const HRESULT hr = control->CreateItem(&b.item, root, u"Button", &desc, nullptr);
-        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : deck row selector %u : hr=0x%08x", id, hr);
-        b.item->SetInputLevel(control->GetInputLevel(0));
-        b.item->Enable(false);
-        b.images = rowImages[k];
+        const DWORD links[4] = {firstCell, firstCell, firstCell, firstCell};
+        const HRESULT hr = CreateDeckButton(control, root, buttons, id, kRowPlaces[k], links, rowImages[k]);
+        if (FAILED(hr)) return hr;
+        buttons[id].item->Enable(false);
     }
     const HRESULT hr = SetupDeckPanelFrame(&m_Frame, page);
     if (FAILED(hr)) return hr;
@@ -295,8 +303,7 @@ HRESULT CDeckWindow::Draw(const SDeckPanelDraw& d) {
             const RECT& src = static_cast<INT>(k) == d.hoveredRow ? kRowTabsHovered[k] : kRowTabs[k];
             s.Add(m_X + kRowTabPlaces[k].x, m_Y + kRowTabPlaces[k].y, &src, a);
         }
-        const INT icon = CharaIconOfId(m_CharId);
-        if (icon >= 0 && icon < 7 && kMemberNames[icon].right > 0) s.Add(m_X + 64, m_Y - 21, &kMemberNames[icon], a);
+        if (const RECT* name = DeckMemberName(CharaIconOfId(m_CharId))) s.Add(m_X + 64, m_Y - 21, name, a);
     }
     // 5: the row groups.
     const DWORD groupColour = m_Used ? colour : Scale(colour, 50);

@@ -161,4 +161,16 @@ private:
 // The nine-slice panel frame of window image 2: the 17 x 17 square at (1, 810), margins 9.
 HRESULT SetupDeckPanelFrame(CPolyWindow* frame, CVTexture* page);
 
+// A "Button" item of the deck screen under the root at the control's input level, flags 5, at
+// the place with the links up, down, left, right (ids or GsUIF links), into its record with its
+// images. The failure is logged.
+HRESULT CreateDeckButton(GsUIF::CControl* control, GsUIF::CItem* root, SDeckSelectButton* buttons, WORD id,
+                         const RECT& place, const DWORD links[4], const SDeckButtonImage* images);
+
+// The home places of the three list panels.
+constexpr POINT DECK_PANEL_HOME[DECK_LIST_PANELS] = {{65, 74}, {300, 74}, {535, 74}};
+// The member's name image of window image 2 for a character icon index, or null: icon 0 takes
+// the hero's alternative name while it is active.
+const RECT* DeckMemberName(INT icon);
+
 }  // namespace StatusWindow

@@ -17,6 +17,10 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_status ${sample_work}/gd
   # The extras' pictures (appendix.cmake).
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_apx ${sample_work}/gd
+  # The in-game menu's pictures (gamemenu.cmake).
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_menu ${sample_work}/gd
+  # The notices' pictures (notice.cmake).
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_notice ${sample_work}/gd
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
   DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
@@ -25,5 +29,7 @@ add_custom_command(
           ${sample_work}/gd_title/title.vyk
           ${sample_work}/gd_status/StatusWindow.vyk
           ${sample_work}/gd_apx/ApxCg.vyk
+          ${sample_work}/gd_menu/GameMenuCommon.vyk
+          ${sample_work}/gd_notice/GetNotify.vyk
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

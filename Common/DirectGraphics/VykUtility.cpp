@@ -7,6 +7,7 @@
 #include "Common/DirectGraphics/Texture.h"
 #include "Common/Utilitys/AppFolders.h"
 #include "Common/Utilitys/AppTitle.h"
+#include "Common/Utilitys/DataEntry.h"
 #include "Common/Utilitys/MainThread.h"
 #include "Common/Utilitys/StringUtility.h"
 #include "Common/Utilitys/ThreadJob.h"
@@ -743,4 +744,22 @@ HRESULT LoadMosaicFromVykFile(const WCHAR* path, DWORD index, const void* keyMat
     BYTE buffer[VYK_KEY_MATERIAL_MAX];
     InrChooseKey(path, keyMaterial, keyLength, buffer);
     return LoadMosaicFromVykHandle(file, index, keyMaterial, keyLength, area);
+}
+
+HRESULT LoadNamedEntryImage(CSTexture* texture, const WCHAR* archive, const WCHAR* entry, const WCHAR* name, INT x,
+                            INT y) {
+    if (!texture || !archive || !entry || !name) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error");
+    CPartialFile file;
+    HRESULT hr = OpenDataEntry(&file, archive, entry);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s in %s : hr=0x%08x", entry, archive, hr);
+    LONGLONG start = 0;
+    hr = file.Tell(&start);
+    DWORD index = 0;
+    if (SUCCEEDED(hr)) hr = FindVykImageIndex(&index, file.GetHandle(), entry, name, false, nullptr, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" in %s : hr=0x%08x", name, entry, hr);
+    hr = file.Seek(&start, FILE_BEGIN);
+    DWORD size[2] = {};
+    if (SUCCEEDED(hr)) hr = LoadVykImageToTexture(texture, size, file.GetHandle(), index, false, x, y, 0, entry, nullptr, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" of %s : hr=0x%08x", name, entry, hr);
+    return S_OK;
 }

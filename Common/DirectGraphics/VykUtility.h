@@ -70,6 +70,12 @@ HRESULT LoadFaceImage(CSTexture* texture, DWORD faceId, bool create, DWORD* size
 // "bu%04d.vyk" of id >> 9 into out (MAX_PATH characters), and id & 0x1FF into *index.
 HRESULT MakeBustupFileName(WCHAR* out, DWORD* index, DWORD imageId);
 
+// The image of that name (as FindVykImageIndex compares, without wholeName) in the vyk entry of the
+// data archive, decoded into the texture at (x, y), where it must fit. Each failure is logged
+// with the names and answered: the open's, the lookup's (0x80070490 for no such name), the load's.
+HRESULT LoadNamedEntryImage(CSTexture* texture, const WCHAR* archive, const WCHAR* entry, const WCHAR* name, INT x,
+                            INT y);
+
 // Width and height of an image's picture; the file position is what it was before.
 HRESULT GetVykImageSize(HANDLE file, const WCHAR* name, DWORD index, DWORD* sizeOut);
 HRESULT GetVykDataImageSize(const WCHAR* name, DWORD index, DWORD* sizeOut);

@@ -184,6 +184,7 @@ HRESULT CTWork_SkillSelect::Setup(CControl* control, CItem* parentItem, WORD ite
     hr = m_DeckMenu.Create(entries, count, m_pResource, control, m_pBaseItem, SKILL_ID_DECK_MENU);
     if (FAILED(hr)) return hr;
     m_DeckMenu.MoveTo(29, 290);
+    m_Buttons[SKILL_ID_DECK_MENU].item = m_DeckMenu.GetBaseItem();
     m_ListOffsetX = kListOffscreen;
     m_Phase = SKILL_PHASE_SHOW;
     return LoadMember();

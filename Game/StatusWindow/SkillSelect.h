@@ -12,6 +12,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Game/StatusWindow/DeckMenu.h"
 #include "Game/StatusWindow/DigitBairitu.h"
+#include "Game/StatusWindow/FloatWindowSkill.h"
 #include "Game/StatusWindow/InfoButton.h"
 #include "Game/StatusWindow/InfoView.h"
 #include "Game/StatusWindow/InfoWindow.h"
@@ -263,6 +264,7 @@ public:
     DWORD m_MenuResult = DECK_MENU_PENDING;
     DWORD m_DrawPriority = 0;
     GsUIF::ItemProc m_EdgeRowProc = nullptr;  // the rows' own procedure
+    CFloatWindow_Skill m_Cards[2];  // the grid's and the list's detail cards, set up at the first draw
 
 private:
     using PhaseFunc = HRESULT (CTWork_SkillSelect::*)(DWORD);

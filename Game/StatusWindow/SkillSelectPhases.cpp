@@ -550,7 +550,9 @@ HRESULT CTWork_SkillSelect::CheckLeave(DWORD target, bool leaving, bool* allowed
     if (target == InrCurrent() && !leaving) return S_OK;
     const CCharData* member = CurrentMember();
     const SCharDefineData* define = member ? member->GetDefine() : nullptr;
-    if (!HasEmptyCell(InrCurrent()) || (define && define->id > kDefineIdMayLeave)) return S_OK;
+    // A guest can't edit her set, so an empty cell can't hold her on the screen.
+    if (!IsSkillMainMember(member) || !HasEmptyCell(InrCurrent()) || (define && define->id > kDefineIdMayLeave))
+        return S_OK;
     const HRESULT hr = CreateMessageDialogEs(&m_pDialog, m_pTask, 0, m_DrawPriority + 2, &m_MessageAnswer,
                                              u"アプリセットに空欄があります。アプリをセットして下さい。",
                                              kEmptySetConfirm, 2, 0);

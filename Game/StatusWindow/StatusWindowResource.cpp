@@ -254,23 +254,7 @@ HRESULT CStatusWindowResource::InrPaste(DWORD image, INT x, INT y, const WCHAR* 
                                         const WCHAR* name) {
     if (m_WindowJob != STATUS_NO_JOB)
         return LogHr(E_PENDING, SRC_LOC, LOG_ERROR, u"error : \"%s\" of %s while loading", name, entry);
-    CPartialFile file;
-    HRESULT hr = OpenDataEntry(&file, archive, entry);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s in %s : hr=0x%08x", entry, archive, hr);
-    LONGLONG start = 0;
-    hr = file.Tell(&start);
-    DWORD index = 0;
-    if (SUCCEEDED(hr)) hr = FindVykImageIndex(&index, file.GetHandle(), entry, name, false, nullptr, 0);
-    if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" in %s : hr=0x%08x", name, entry, hr);
-    hr = file.Seek(&start, FILE_BEGIN);
-    DWORD size[2] = {};
-    if (SUCCEEDED(hr))
-        hr = LoadVykImageToTexture(&m_WindowImages[image], size, file.GetHandle(), index, false, x, y, 0,
-                                   entry, nullptr, 0);
-    if (FAILED(hr))
-        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : \"%s\" of %s : hr=0x%08x", name, entry, hr);
-    return S_OK;
+    return LoadNamedEntryImage(&m_WindowImages[image], archive, entry, name, x, y);
 }
 
 HRESULT CStatusWindowResource::PasteNamePlate(DWORD slot, const WCHAR* name, bool upload) {

@@ -20,6 +20,7 @@
 #include "Common/main/GameMain.h"
 #include "Game/AdvPart/AdventureStates.h"
 #include "Game/GameMain/GameObjects.h"
+#include "Game/GameMenu/GameMenu.h"
 #include "Lib/app/ThreadWorker.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/ScenarioKit.h"
@@ -97,9 +98,20 @@ int ParentMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
     return 0;
 }
 
+// The in-game menu's stand-in root: it ends in its first move, so that an opened menu closes as a
+// cancel (the menu's own tests run the real one).
+HRESULT StartClosingMenuRoot(CTaskInfo** slot, const SGameMenuRootRequest* request) {
+    CTaskInfo* task = CreateTask(SRC_LOC, slot, u"menu root stand-in");
+    if (!task) return E_OUTOFMEMORY;
+    task->SetMoveFunc(EndTaskState, nullptr);
+    task->SetReleaseFunc(NoWorkReleaseFunc);
+    return AddTaskToParent(request->parent, task, 0) ? S_OK : E_FAIL;
+}
+
 }  // namespace
 
 CAdvWorld::CAdvWorld() {
+    SetGameMenuRootStarter(StartClosingMenuRoot);
     SetCheatEnabled(false);
     g_SystemInf.SetSystemTrayAutoHide(false);
     ui.dir.Write("skin.dtax", kSkin);
@@ -131,6 +143,7 @@ CAdvWorld::CAdvWorld() {
 }
 
 CAdvWorld::~CAdvWorld() {
+    SetGameMenuRootStarter(nullptr);
     EndTask(parent);
     ui.Frame();
     ui.Frame();

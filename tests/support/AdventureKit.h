@@ -3,7 +3,7 @@
 // (globals "g0".."g48" and "nCheat", locals "l0".."l498" and "rv"), the choice window's picture and the
 // compiled scripts a test gives; the
 // game's local save data installed as a new game; a parent task that records what the adventure
-// task sends it. Start() makes the adventure task under that parent and runs it to the running
+// task sends it; an in-game menu that closes as soon as it opens. Start() makes the adventure task under that parent and runs it to the running
 // state.
 #pragma once
 

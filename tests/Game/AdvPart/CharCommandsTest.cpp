@@ -334,6 +334,7 @@ TEST_F(CharCommandsTest, NoticeOfAnItemNoLongerNewStepsIntoTheNextFrame) {
 
 // The notice of a new item holds the script until a press has closed it, and clears the mark.
 TEST_F(CharCommandsTest, NoticeOfANewItemHoldsTheScriptUntilItCloses) {
+    ASSERT_TRUE(world.ui.CopySampleArchive("gd.arc"));
     Start({"ItemAdd \"風\"\nItemGetNotice \"風\"", "ItemAdd \"鋼\"\nItemGetNoticeCount \"鋼\", 7"});
     struct {
         ULONGLONG press;
@@ -353,7 +354,7 @@ TEST_F(CharCommandsTest, NoticeOfANewItemHoldsTheScriptUntilItCloses) {
         ASSERT_TRUE(IsTaskAlive(wait->m_Task));
         GameMenu::CTWork_NewItemNotify* notice = nullptr;
         ASSERT_EQ(GetTaskWorkAs(wait->m_Task, &notice), S_OK);
-        EXPECT_EQ(notice->m_Extra, cases[i].extra);
+        EXPECT_EQ(notice->m_SoundId, cases[i].extra);
         EXPECT_EQ(wait->m_Item->GetFlags() & ITEM_FLAG_NEW, 0u) << "the mark is cleared";
         for (int f = 0; f < 60; ++f)
             world.Frame();

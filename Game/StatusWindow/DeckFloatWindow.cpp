@@ -38,6 +38,10 @@ constexpr SCardLabel kLabels[] = {
     {{1, 918, 68, 934}, 12, 97, false},    {{142, 46, 201, 64}, -6, -6, false}, {{25, 826, 137, 829}, 11, 26, false},
 };
 constexpr RECT kDash = {254, 838, 268, 844};
+// The card's small reload bar of window image 2: frame, background, fill; the card has no label of
+// its own, so the label piece is a clear corner of the image.
+constexpr SSpritePart kReloadLayers[RELOAD_BAR_LAYERS] = {
+    {0, 0, 600, 870, 26, 10, 0}, {2, 2, 600, 881, 22, 6, 0}, {2, 2, 600, 888, 22, 6, 0}, {0, 0, 1020, 1020, 1, 1, 0}};
 
 }  // namespace
 
@@ -48,7 +52,7 @@ const SSpritePart* DeckDigits(DWORD style) {
 HRESULT CFloatWindow_Deck::Setup(CTextFieldCharTextureBuffer* glyphs) {
     if (!glyphs) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : deck card without a glyph buffer");
     m_pGlyphs = glyphs;
-    return S_OK;
+    return m_Reload.Init(kReloadLayers);
 }
 
 HRESULT CFloatWindow_Deck::Draw(CGsSprite* sprite, CVTexture* page, const SCharSkill* skill, WORD alpha) {
@@ -81,8 +85,10 @@ HRESULT CFloatWindow_Deck::DrawDetails(CGsSprite* sprite, const SCharSkill* skil
         SpriteAddNumber(sprite, m_X + 195, m_Y + 13, 0xFFFFFF, alpha, digits, SPRITE_NUMBER_ALIGN_RIGHT, skill->uses, 1);
         SpriteAddNumber(sprite, m_X + 206, m_Y + 13, 0xFFFFFF, alpha, digits, 0, s.maxUses, 1);
     } else {
-        SpriteAddNumber(sprite, m_X + 200, m_Y + 11, 0xFFFFFF, alpha, digits, SPRITE_NUMBER_ALIGN_CENTER,
-                        skill->reload, 1);
+        m_Reload.SetPosition(m_X + 170, m_Y + 11);
+        m_Reload.SetValue(skill->reload, s.reloadTime);
+        m_Reload.Draw(sprite, alpha);
+        SpriteAddNumber(sprite, m_X + 200, m_Y + 11, 0xFFFFFF, alpha, digits, 0, skill->reload, 1);
     }
     SpriteAddNumber(sprite, m_X + 197, m_Y + 30, diff.GetColor(64), alpha, digits, SPRITE_NUMBER_ALIGN_CENTER,
                     s.gaugeCost, 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Common/DirectGraphics/DrawSprite.h"
+#include "Game/StatusWindow/ReloadBar.h"
 
 class CTextFieldCharTextureBuffer;
 class CVTexture;
@@ -25,7 +26,7 @@ public:
         m_X = x;
         m_Y = y;
     }
-    // E_INVALIDARG without a glyph buffer.
+    // E_INVALIDARG without a glyph buffer; the reload bar's pieces.
     HRESULT Setup(CTextFieldCharTextureBuffer* glyphs);
     // The card, with the details of the skill when there is one.
     HRESULT Draw(CGsSprite* sprite, CVTexture* page, const SCharSkill* skill, WORD alpha);
@@ -38,6 +39,7 @@ private:
     INT m_X = 0;
     INT m_Y = 0;
     CTextFieldCharTextureBuffer* m_pGlyphs = nullptr;
+    CReloadBar m_Reload;
 };
 
 }  // namespace StatusWindow

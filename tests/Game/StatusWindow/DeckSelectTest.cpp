@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Common/SoundControl/SoundBank.h"
@@ -486,6 +487,55 @@ TEST_F(DeckSelectTest, ThePartyViewLandsOnThePickedCellOfTheSkillScreen) {
     EXPECT_EQ(skill->m_SelectedCell, static_cast<INT>(SKILL_ID_CELL + 5));
     EndTask(frame);
     world.Frame();
+}
+
+}  // namespace
+
+namespace {
+
+// The card: the bare card and its labels for an empty cell; a skill with uses adds the uses'
+// two labels and its numbers; a reloading one shows the reload bar instead of the uses.
+TEST_F(DeckSelectTest, TheCardDrawsForAnEmptyCellAndShowsUsesOrTheReload) {
+    ASSERT_TRUE(booted);
+    CVTexture* page = resource.GetPageTexture(2);
+    ASSERT_NE(page, nullptr);
+    CTextFieldCharTextureBuffer glyphs;
+    const UINT side = 256;
+    ASSERT_EQ(glyphs.Create(&g_Graphics, 1, &side), S_OK);
+    CFloatWindow_Deck card;
+    ASSERT_EQ(card.Setup(&glyphs), S_OK);
+    CGsSprite sprite;
+    ASSERT_EQ(sprite.Create(100), S_OK);
+    sprite.SetAutoClear(false);
+    auto quads = [&](const SCharSkill* skill) {
+        sprite.Clear();
+        EXPECT_EQ(card.Draw(&sprite, page, skill, 255), S_OK);
+        return sprite.GetCount();
+    };
+    // Whether a queued quad takes its picture from (x, y) of the page.
+    auto drawsFrom = [&](INT x, INT y) {
+        const float side = static_cast<float>(page->GetSize());
+        for (UINT q = 0; q < sprite.GetCount(); ++q) {
+            const SSpriteVertex& v = sprite.GetVertices()[6 * q];
+            if (std::abs(v.u * side - x) < 0.5f && std::abs(v.v * side - y) < 0.5f) return true;
+        }
+        return false;
+    };
+    constexpr POINT kUsesLabel = {48, 834}, kReloadFill = {600, 888};
+    const UINT bare = quads(nullptr);
+    EXPECT_EQ(bare, 11u) << "the card and its ten labels";
+    SCharSkill skill = *members[0]->GetSetSkill(0);
+    ASSERT_TRUE(skill.HasUses());
+    EXPECT_GT(quads(&skill), bare + 2) << "the uses' labels and the numbers";
+    EXPECT_TRUE(drawsFrom(kUsesLabel.x, kUsesLabel.y));
+    EXPECT_FALSE(drawsFrom(kReloadFill.x, kReloadFill.y));
+    skill.uses = 0;
+    skill.reload = 3;
+    skill.current.reloadTime = 6;
+    quads(&skill);
+    EXPECT_FALSE(drawsFrom(kUsesLabel.x, kUsesLabel.y)) << "a skill without uses shows the uses' label";
+    EXPECT_TRUE(drawsFrom(kReloadFill.x, kReloadFill.y)) << "no reload bar";
+    glyphs.ReleaseTextures();
 }
 
 }  // namespace

@@ -832,13 +832,16 @@ HRESULT StartDeckSelectScreen(CTaskInfo** slot, CTaskInfo* frame, CTaskInfo* /*b
     if (!slot || !resource || !guide || !control || !pointerMode)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : the deck screen without its images, guide or control");
     const SChildTaskDesc desc{.what = u"the deck screen", .parent = frame};
+    bool prepared = false;
     const HRESULT hr = CreateChildTask<CTWork_DeckSelect>(
         SRC_LOC, slot, desc, nullptr, [&](CTaskInfo* task, CTWork_DeckSelect* work) {
+            prepared = true;
             HRESULT step = work->Init(task, openTime, movePriority, drawPriority, resource, guide, pointerMode,
                                       members, selected, static_cast<DeckSelectMode>(deckKind), returnCode, mode,
                                       requestedCell);
             if (SUCCEEDED(step)) step = work->Setup(control, parentItem, itemId);
             return step;
         });
-    return hr == E_FAIL ? E_OUTOFMEMORY : hr;
+    // Without a task or work the set-up never ran.
+    return FAILED(hr) && !prepared ? E_OUTOFMEMORY : hr;
 }

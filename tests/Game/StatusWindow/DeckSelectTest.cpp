@@ -539,3 +539,33 @@ TEST_F(DeckSelectTest, TheCardDrawsForAnEmptyCellAndShowsUsesOrTheReload) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start without its images, guide, control or pointer-mode byte, or with a deck kind past the
+// party view, is refused and leaves no task under the frame.
+TEST_F(DeckSelectTest, AStartWithoutItsPartsLeavesNoTask) {
+    ASSERT_TRUE(booted);
+    struct SCase {
+        const char* what;
+        bool resource, guide, control, pointer;
+        DWORD kind;
+    };
+    for (const SCase& c : {SCase{"no images", false, true, true, true, DECK_SELECT_SAVE},
+                           SCase{"no guide", true, false, true, true, DECK_SELECT_SAVE},
+                           SCase{"no control", true, true, false, true, DECK_SELECT_SAVE},
+                           SCase{"no pointer-mode byte", true, true, true, false, DECK_SELECT_SAVE},
+                           SCase{"deck kind 4", true, true, true, true, 4}}) {
+        CTaskInfo* slot = nullptr;
+        const HRESULT hr = StartDeckSelectScreen(
+            &slot, parent, nullptr, 100, 0, 110, c.resource ? &resource : nullptr, c.guide ? &g_UserControlGuide : nullptr,
+            c.control ? &g_UIControl : nullptr, nullptr, 0, c.pointer ? &pointerMode : nullptr, party, &current, c.kind,
+            STATUS_DECK_RETURN_NONE, STATUS_MODE_MENU, &requested);
+        EXPECT_EQ(hr, E_INVALIDARG) << c.what;
+        EXPECT_EQ(slot, nullptr) << c.what;
+        world.Frame();
+        EXPECT_FALSE(parent->Children().IsLinked()) << c.what << ": a task stayed under the frame";
+    }
+}
+
+}  // namespace

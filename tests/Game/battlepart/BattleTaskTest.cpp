@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Lib/app/ExitError.h"
+#include "Lib/dx/InputActions.h"
+#include "tests/support/BattleRunKit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TaskKit.h"
 
@@ -25,24 +27,27 @@ protected:
     CBattleParam param;
 };
 
-TEST_F(BattleTaskTest, TheBattleIsSubTaskZeroAndLeavesItsResultAndAnEmptyTableWhenItEnds) {
-    ASSERT_EQ(StartBattle(&slot, caller, &param), S_OK);
-    CTaskInfo* battle = slot;
+// A battle whose time runs out at its first tick: the judge finds neither side down.
+TEST(BattleTaskRunTest, TheBattleIsSubTaskZeroAndLeavesItsResultAndAnEmptyTableWhenItEnds) {
+    TestSupport::CBattleRunWorld w;
+    ASSERT_EQ(w.Start({.timeLimit = 1}), S_OK);
+    CTaskInfo* battle = w.battle;
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), battle);
-    EXPECT_EQ(GetRunningBattleParam(), &param);
-    EXPECT_EQ(battle->GetParent(), caller);
+    EXPECT_EQ(GetRunningBattleParam(), &w.param);
+    EXPECT_EQ(battle->GetParent(), w.caller);
     EXPECT_EQ(battle->GetStateFlags() & (TASK_FROZEN | TASK_SHOWN), TASK_FROZEN) << "hidden, paused by a modal task";
     EXPECT_EQ(battle->GetDrawFunc(), TaskDoneFunc);
     EXPECT_TRUE(IsBattleRunning(battle));
 
-    ASSERT_TRUE(TestSupport::StepUntil([&] { return slot == nullptr; }, [&] { w.controller->Frame(); }));
+    ASSERT_TRUE(w.RunPressing([&] { return w.battle == nullptr; }, INPUT_DECIDE)) << w.LogText();
     EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), nullptr);
     EXPECT_EQ(GetRunningBattleParam(), nullptr);
-    EXPECT_EQ(param.GetResult(), BATTLE_RESULT_VICTORY);
+    EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);
     EXPECT_TRUE(AreBattleSubTasksReleased());
-    EXPECT_FALSE(IsBattleRunning(nullptr));
-    EXPECT_FALSE(HasExitError());
+    EXPECT_FALSE(IsBattleRunning(w.battle));
+    EXPECT_TRUE(w.Logged("battle : judged 2 (code 0) at tick 1"));
+    EXPECT_FALSE(HasExitError()) << w.LogText();
 }
 
 TEST_F(BattleTaskTest, AFilledSlotStartsNothingAndAMissingArgumentIsAFatalReport) {

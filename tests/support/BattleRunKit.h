@@ -1,0 +1,78 @@
+// A whole battle run headless: the window world's fake clock, scripted input and captured log
+// over the sample's battle data (its cast, fields, scripts, animations, the window skins with
+// "Battle"), a recording sound manager behind the music, and a caller task that starts the
+// battle with a parameter block the test fills from presets. The control and the table are
+// emptied at both ends.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "Game/battlepart/BattleTask.h"
+#include "tests/support/BattleKit.h"
+#include "tests/support/RecordingSoundKit.h"
+#include "tests/support/TextFieldKit.h"
+#include "tests/support/WindowUiKit.h"
+
+namespace TestSupport {
+
+struct SBattleRunSpec {
+    std::initializer_list<const WCHAR*> party = {u"灯_序章", u"蓮_序章", u"朔_序章"};
+    std::initializer_list<const WCHAR*> enemies = {u"影狼_戦闘"};
+    LONG mode = 0;
+    LONG timeLimit = -1;
+    LONG firstSide = 0;
+    LONG field = 0;
+    LONG bgm = 0;
+    LONG enemyControl = 1;  // the computer
+};
+
+class CBattleRunWorld {
+public:
+    CBattleRunWorld();
+    ~CBattleRunWorld();
+    CBattleRunWorld(const CBattleRunWorld&) = delete;
+    CBattleRunWorld& operator=(const CBattleRunWorld&) = delete;
+
+    // The parameters reset and filled from the spec (members made from their presets).
+    void Fill(const SBattleRunSpec& spec = {});
+    // StartBattle under the caller into its slot.
+    HRESULT Start();
+    HRESULT Start(const SBattleRunSpec& spec) {
+        Fill(spec);
+        return Start();
+    }
+    // Frames of `ms` until the predicate holds, each after the job worker ran dry; bounded by
+    // wall time.
+    template <class F>
+    bool RunUntil(F done, DWORD ms = 16) {
+        return ui.FrameUntilEvent([&] { return done(); }, ms);
+    }
+    // The same, pressing the actions in every other frame (decide goes through the battle's texts).
+    template <class F>
+    bool RunPressing(F done, ULONGLONG actions, DWORD ms = 16) {
+        bool press = false;
+        return ui.FrameUntilEvent([&] {
+            if (done()) return true;
+            if ((press = !press)) ui.Press(actions);
+            return false;
+        }, ms);
+    }
+    bool Running() const { return IsBattleRunning(battle); }
+    // Some log line so far holds the fragment.
+    bool Logged(const std::string& fragment) const;
+    // The log's lines so far, one a line, for a failure's message.
+    std::string LogText() const;
+    // A fighter of the battle control.
+    static CBattleChar* Fighter(DWORD side, DWORD member);
+
+    CWindowUiWorld ui;
+    CTextFonts fonts;
+    CBattleCharCast cast;
+    CRecordingSoundManager sound;
+    CBattleParam param;
+    CTaskInfo* caller = nullptr;
+    CTaskInfo* battle = nullptr;
+};
+
+}  // namespace TestSupport

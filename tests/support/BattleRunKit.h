@@ -48,13 +48,14 @@ public:
     bool RunUntil(F done, DWORD ms = 16) {
         return ui.FrameUntilEvent([&] { return done(); }, ms);
     }
-    // The same, pressing the actions in every other frame (decide goes through the battle's texts).
+    // The same, pressing in every other frame the next of the actions in turn (decide goes
+    // through the battle's texts; a direction, then decide, chooses a skill in the menu).
     template <class F>
-    bool RunPressing(F done, ULONGLONG actions, DWORD ms = 16) {
-        bool press = false;
+    bool RunPressing(F done, std::initializer_list<ULONGLONG> actions, DWORD ms = 16) {
+        size_t frame = 0;
         return ui.FrameUntilEvent([&] {
             if (done()) return true;
-            if ((press = !press)) ui.Press(actions);
+            if (++frame % 2 == 0) ui.Press(*(actions.begin() + (frame / 2) % actions.size()));
             return false;
         }, ms);
     }

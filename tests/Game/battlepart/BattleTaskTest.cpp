@@ -40,7 +40,7 @@ TEST(BattleTaskRunTest, TheBattleIsSubTaskZeroAndLeavesItsResultAndAnEmptyTableW
     EXPECT_EQ(battle->GetDrawFunc(), TaskDoneFunc);
     EXPECT_TRUE(IsBattleRunning(battle));
 
-    ASSERT_TRUE(w.RunPressing([&] { return w.battle == nullptr; }, INPUT_DECIDE)) << w.LogText();
+    ASSERT_TRUE(w.RunPressing([&] { return w.battle == nullptr; }, {INPUT_DECIDE})) << w.LogText();
     EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), nullptr);
     EXPECT_EQ(GetRunningBattleParam(), nullptr);
     EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);

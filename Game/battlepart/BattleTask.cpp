@@ -143,6 +143,8 @@ void ShowHiddenBattleSubTasks() {
     }
 }
 
+bool IsBattleSubTaskHidden(DWORD slot) { return slot < BATTLE_SUBTASK_COUNT && g_HiddenSubTasks[slot]; }
+
 HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority) {
     if (!parent || !param)
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle ranking without parent or parameters");

@@ -122,6 +122,8 @@ bool AreBattleSubTasksReleased();
 // shows the remembered ones that still live again and forgets them.
 void HideBattleSubTasks();
 void ShowHiddenBattleSubTasks();
+// Whether HideBattleSubTasks keeps the slot's task hidden now; false for a slot above 44.
+bool IsBattleSubTaskHidden(DWORD slot);
 // The position arguments the battle keeps for the scripts it runs; the third is a balloon's screen
 // edge (-1 none, 0 right, 1 left). 0 for another index, whose setting changes nothing.
 constexpr DWORD BATTLE_SCRIPT_POSITION_COUNT = 3;

@@ -4,6 +4,7 @@
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleCharESO.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
 #include "Game/battlepart/battleSubTask/BattleDrawRader.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
@@ -25,6 +26,7 @@ constexpr DWORD LABEL_WAIT_MS = 1000;
 constexpr DWORD FOCUS_SETTLE_MS = 300;
 constexpr DWORD HIT_WAIT_MS = 1250;
 constexpr DWORD EVADE_FLASH_MS = 330;
+constexpr DWORD FALL_SPACING_MS = 300;
 constexpr ULONGLONG MOUSE_BUTTONS = 0x1 | 0x2;
 constexpr DWORD SCRIPT_RUN_LIMIT = 1000;  // a label run "within the frame" that never ends is cut
 
@@ -214,9 +216,9 @@ STaskResult InrActionFinish(CTaskInfo* task) {
     InrEachTarget([](CBattleChar* t, DWORD) {
         if (t->IsDead() || Has(t, BATTLE_CHAR_NO_TARGET)) return;
         const LONG shown = t->GetPlayMode();
-        t->SetPlayMode(shown == BATTLE_MODE_DEFENCE_SKILL || shown == BATTLE_MODE_DAMAGE ? BATTLE_MODE_DAMAGE
-                                                                                          : BATTLE_MODE_WAIT,
-                       true);
+        SetCharPlayMode(t, shown == BATTLE_MODE_DEFENCE_SKILL || shown == BATTLE_MODE_DAMAGE ? BATTLE_MODE_DAMAGE
+                                                                                              : BATTLE_MODE_WAIT,
+                        true);
     });
     return BattleGoTo(task, InrActionResolve);
 }
@@ -237,8 +239,11 @@ STaskResult InrFallCheck(CTaskInfo* task) {
     if (!Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) && !Ctrl().GetSwitchCharacter()) {
         InrEachTarget([&](CBattleChar* t, DWORD) {
             if (!t->IsDead() || t->GetPlayMode() == BATTLE_MODE_DEAD) return;
-            t->SetPlayMode(BATTLE_MODE_DEAD, true);
-            Log(SRC_LOC, LOG_REPORT, u"battle : %s falls after %u ms", t->GetNameText(), fallen * 300);
+            SetCharPlayMode(t, BATTLE_MODE_DEAD, true);
+            PlayCharESO(t);
+            // Each fall holds the actor's motion a little longer than the one before.
+            PauseCharESO(actor, fallen * FALL_SPACING_MS);
+            Log(SRC_LOC, LOG_REPORT, u"battle : %s falls after %u ms", t->GetNameText(), fallen * FALL_SPACING_MS);
             ++fallen;
         });
     }
@@ -281,9 +286,10 @@ STaskResult InrHitWait(CTaskInfo* task) {
         t->SetSecondPlayMode(BATTLE_CHAR_MODES, false);
         if (Has(t, BATTLE_CHAR_NO_TARGET)) return;
         const LONG shown = t->GetPlayMode();
-        t->SetPlayMode(shown == BATTLE_MODE_DEFENCE_SKILL || shown == BATTLE_MODE_DAMAGE ? BATTLE_MODE_DAMAGE
-                                                                                          : BATTLE_MODE_WAIT,
-                       true);
+        SetCharPlayMode(t, shown == BATTLE_MODE_DEFENCE_SKILL || shown == BATTLE_MODE_DAMAGE ? BATTLE_MODE_DAMAGE
+                                                                                              : BATTLE_MODE_WAIT,
+                        true);
+        PlayCharESO(t);
     });
     return BattleGoTo(task, InrHitEnd);
 }
@@ -292,6 +298,15 @@ STaskResult InrEvadeFlashWait(CTaskInfo* task) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     if (!BattleStepWait(work)) return TASK_DONE;
+    if (CBattleChar* actor = Ctrl().GetHead()) {
+        PlayCharESO(actor);
+        actor->BringPlayingToFront(false);
+    }
+    InrEachTarget([](CBattleChar* t, DWORD) {
+        if (!Has(t, BATTLE_CHAR_NO_TARGET)) return;
+        ContinueCharESO(t);
+        t->BringPlayingToFront(true);
+    });
     work->StartWait(HIT_WAIT_MS, 0, 1);
     return BattleGoTo(task, InrHitWait);
 }
@@ -320,19 +335,26 @@ STaskResult InrSkillHit(CTaskInfo* task) {
         DWORD j = 0;
         InrEachTarget([&](CBattleChar* t, DWORD) {
             if (Has(t, BATTLE_CHAR_NO_TARGET)) {
-                t->SetPlayMode(BATTLE_MODE_ESCAPE_FRONT, false);
+                SetCharPlayModeFor(actor, t, BATTLE_MODE_ESCAPE_FRONT, false);
                 markedHit = true;
             } else {
                 const LONG reaction = t->GetSide() == actor->GetSide() ? BATTLE_MODE_WAIT
                                       : Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) ? BATTLE_MODE_DAMAGE
                                                                             : BATTLE_MODE_DEFENCE_SKILL;
-                t->SetPlayMode(reaction, false);
-                if (t != actor) t->Attach(actor, static_cast<LONG>(j));
+                SetCharPlayModeFor(actor, t, reaction, false);
+                t->Attach(actor, static_cast<LONG>(j));
             }
+            PlayCharESO(t);
             ++j;
         });
     }
     SetSkillHitLabels(actor);
+    if (markedHit) {
+        HoldCharESO(actor);
+    } else {
+        PlayCharESO(actor);
+        actor->BringPlayingToFront(false);
+    }
     HRESULT hr = ctrl.PrepareDamage();
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     CBattleChar* main = ctrl.GetMainTarget();
@@ -413,11 +435,19 @@ STaskResult InrSkillActivate(CTaskInfo* task) {
         actor->MoveRow();
         BattleRaderRefresh(Sub(BATTLE_SUBTASK_RADAR), true);
     }
-    if (actor->GetPlayMode() != BATTLE_MODE_SKILL) actor->SetPlayMode(BATTLE_MODE_SKILL, true);
+    if (actor->GetPlayMode() != BATTLE_MODE_SKILL) SetCharPlayMode(actor, BATTLE_MODE_SKILL, true);
     actor->BringPlayingToFront(true);
     const DWORD markers = actor->GetPlayingMarkerCount();
     ctrl.SetTargetMode(markers == 0 ? -1 : markers == 1 ? 0 : 1);
     return BattleGoTo(task, InrSkillHit);
+}
+
+STaskResult InrSkillLink(CTaskInfo* task) {
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!actor) return TASK_ERROR;
+    const HRESULT hr = ContinueCharESO(actor);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    return BattleGoTo(task, InrSkillActivate);
 }
 
 STaskResult InrSkillCastWait(CTaskInfo* task) {
@@ -425,7 +455,7 @@ STaskResult InrSkillCastWait(CTaskInfo* task) {
     if (!actor) return TASK_ERROR;
     if (!InrPlayingDone(actor)) return TASK_DONE;
     InrWipe(false);
-    return BattleGoTo(task, InrSkillActivate);
+    return BattleGoTo(task, InrSkillLink);
 }
 
 STaskResult InrSkillCast(CTaskInfo* task) {
@@ -433,10 +463,12 @@ STaskResult InrSkillCast(CTaskInfo* task) {
     if (!actor) return TASK_ERROR;
     InrCloseWarning(BATTLE_SUBTASK_WARNING_FIRST);
     HRESULT error = S_OK;
-    const HRESULT ready = actor->AreModesReady(&error, BATTLE_CHAR_ALL_MODES);
-    if (FAILED(ready) || FAILED(error)) return BattleStateFail(SRC_LOC, FAILED(ready) ? ready : error);
-    if (ready != 1) return TASK_DONE;
-    actor->SetPlayMode(BATTLE_MODE_SKILL, true);
+    const bool ready = IsCharESOReady(actor, &error, nullptr, BATTLE_CHAR_ALL_MODES);
+    if (FAILED(error)) return BattleStateFail(SRC_LOC, error);
+    if (!ready) return TASK_DONE;
+    HRESULT hr = SetCharPlayMode(actor, BATTLE_MODE_SKILL, true);
+    if (SUCCEEDED(hr)) hr = PlayCharESO(actor);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     actor->BringPlayingToFront(true);
     return BattleGoTo(task, InrSkillCastWait);
 }
@@ -474,7 +506,8 @@ STaskResult InrSkillBonusPose(CTaskInfo* task) {
     const SCharSkill* skill = actor->GetSelectedSkill();
     const DWORD flags = skill ? skill->flags : 0;
     if (flags & (SKILL_FLAG_COLUMN0 | SKILL_FLAG_COLUMN1)) {
-        actor->SetPlayMode(flags & SKILL_FLAG_COLUMN0 ? BATTLE_MODE_OFFENSIVE : BATTLE_MODE_DEFENSIVE, true);
+        SetCharPlayMode(actor, flags & SKILL_FLAG_COLUMN0 ? BATTLE_MODE_OFFENSIVE : BATTLE_MODE_DEFENSIVE, true);
+        PlayCharESO(actor);
         actor->BringPlayingToFront(true);
         return BattleGoTo(task, InrSkillPoseWait);
     }
@@ -528,7 +561,7 @@ STaskResult InrSkillStart(CTaskInfo* task) {
         if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
         work->StartWait(NO_TARGET_WAIT_MS, 0, 1);
         actor->UseSelectedSkill();
-        actor->SetPlayMode(BATTLE_MODE_DAMAGE, true);
+        SetCharPlayMode(actor, BATTLE_MODE_DAMAGE, true);
         actor->CenterPlayingOnCanvas();
         InrRefreshHud(false);
         return BattleGoTo(task, InrNoTargetWait);
@@ -540,7 +573,7 @@ STaskResult InrSkillStart(CTaskInfo* task) {
     InrCloseWarning(BATTLE_SUBTASK_WARNING_FIRST);
     HRESULT hr = InrRunLabelNow(task, work, actor, u"SkillStartESO");
     if (SUCCEEDED(hr)) hr = InrRunLabelNow(task, work, actor, u"SkillEffectESO");
-    if (SUCCEEDED(hr)) hr = actor->PrepareModes(false);
+    if (SUCCEEDED(hr)) hr = ReprepareCharESO(actor);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     ResetBattleStatusTrail(Sub(BATTLE_SUBTASK_STATUS_PANEL));
     ResetBattleTimeLineTrail(Sub(BATTLE_SUBTASK_TIME_LINE));
@@ -676,6 +709,7 @@ STaskResult InrActionRepeat(CTaskInfo* task) {
     if (!actor) return TASK_ERROR;
     Ctrl().ResetTotals(true);
     actor->AddBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL);
+    InrEachLiving([](CBattleChar* c) { PlayCharESO(c); });
     BattlePartyWaitAll(Sub(BATTLE_SUBTASK_PARTY));
     InrRefreshHud(false);
     RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_SKILL_NAME));

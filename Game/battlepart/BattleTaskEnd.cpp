@@ -5,6 +5,8 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Game/battlepart/BattleDrawMode.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleCharESO.h"
+#include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
@@ -54,6 +56,12 @@ STaskResult InrEndLine(CTaskInfo* task) {
     const CBattleParam* param = InrParam();
     if (!param) return BattleStateFail(SRC_LOC, E_FAIL);
     const LONG result = param->GetResult();
+    if (result == BATTLE_END_VICTORY) {
+        for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {
+            CBattleChar* c = g_BattleCtrl.GetCharacter(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS);
+            if (c && c->GetAnimationTaskSlot() && *c->GetAnimationTaskSlot()) ContinueCharESO(c);
+        }
+    }
     CBattleChar* candidates[BATTLE_SIDE_SLOTS] = {};
     DWORD count = 0;
     for (DWORD member = 0; member < BATTLE_SIDE_SLOTS; ++member) {
@@ -112,7 +120,9 @@ STaskResult InrEndBanner(CTaskInfo* task) {
     SetBattleScriptPosition(BATTLE_SCRIPT_POSITION_EDGE, -1);
     for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {
         CBattleChar* c = ctrl.GetCharacterSlot(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS);
-        if (c && c->GetDefine()) c->SetPlayMode(BATTLE_MODE_WIN, true);
+        if (!c || !c->GetDefine()) continue;
+        SetCharPlayMode(c, BATTLE_MODE_WIN, true);
+        PlayCharESO(c);
     }
     BattlePartySetEndPoses(GetBattleSubTask(BATTLE_SUBTASK_PARTY), !won);
     SetBattleStatusFocusChar(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), nullptr);
@@ -152,6 +162,11 @@ STaskResult BattleEndJudge(CTaskInfo* task) {
 
 STaskResult BattleRelease(CTaskInfo* task) {
     if (FAILED(PlayBattleBgm(0))) return TASK_ERROR;
+    for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {
+        CBattleChar* c = g_BattleCtrl.GetCharacterSlot(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS);
+        if (c && c->GetAnimationTaskSlot() && *c->GetAnimationTaskSlot()) EndCharESOTask(c);
+    }
+    if (CTaskInfo* draw = GetBattleSubTask(BATTLE_SUBTASK_CHARA_DRAW)) EndCharESODrawTask(draw);
     for (DWORD slot : RELEASED_SUBTASKS)
         RequestEndBattleSubTask(GetBattleSubTask(slot));
     for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {

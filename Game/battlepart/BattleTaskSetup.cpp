@@ -10,6 +10,8 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Game/battlepart/BattleDrawMode.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleCharESO.h"
+#include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battleSubTask/BattleDrawRader.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
@@ -132,6 +134,20 @@ STaskResult InrSetupMusic(CTaskInfo* task) {
     return BattleGoTo(task, InrSetupScript);
 }
 
+STaskResult InrSetupCharacterTasks(CTaskInfo* task) {
+    HRESULT hr = S_OK;
+    InrEachFighter([&](CBattleChar* c, DWORD, DWORD) {
+        if (SUCCEEDED(hr)) hr = BindCharacterAnimationTask(c);
+        if (SUCCEEDED(hr)) hr = CreateCharESOTask(task, c);
+        if (SUCCEEDED(hr)) hr = HoldCharESO(c);
+    });
+    CTaskInfo** draw = GetBattleSubTaskSlot(BATTLE_SUBTASK_CHARA_DRAW);
+    if (SUCCEEDED(hr)) hr = CreateCharESODrawTask(task, draw);
+    if (SUCCEEDED(hr)) hr = ShowCharESODraw(*draw, false);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    return BattleGoTo(task, InrSetupMusic);
+}
+
 STaskResult InrSetupMessageWindow(CTaskInfo* task) {
     if (!AdvWindow::FindSkinInfo(BATTLE_SKIN))
         return BattleStateFail(SRC_LOC, E_FAIL);
@@ -157,7 +173,7 @@ STaskResult InrSetupMessageWindow(CTaskInfo* task) {
     }
     if (SUCCEEDED(hr)) hr = AdvWindow::HideWindow(*slot, false);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
-    return BattleGoTo(task, InrSetupMusic);
+    return BattleGoTo(task, InrSetupCharacterTasks);
 }
 
 STaskResult InrSetupFilters(CTaskInfo* task) {

@@ -2,6 +2,8 @@
 // and the HUD into their waiting look, and the time advance charges the gauges until a fighter is
 // ready to act or the battle is over.
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleCharESO.h"
+#include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battleSubTask/BattleDrawHPBar.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
@@ -42,8 +44,13 @@ STaskResult BattlePhaseDispatch(CTaskInfo* task) {
 }
 
 STaskResult BattlePhaseStart(CTaskInfo* task) {
+    for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {
+        CBattleChar* c = g_BattleCtrl.GetCharacter(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS);
+        if (c && !c->IsDead() && FAILED(PlayCharESO(c))) return TASK_ERROR;
+    }
     CTaskInfo** party = GetBattleSubTaskSlot(BATTLE_SUBTASK_PARTY);
     HRESULT hr = *party ? BattlePartyWaitAll(*party) : StartBattleDrawPartyESO(task, party);
+    if (SUCCEEDED(hr)) hr = ShowCharESODraw(GetBattleSubTask(BATTLE_SUBTASK_CHARA_DRAW), true);
     if (SUCCEEDED(hr)) hr = StartBattleDrawHPBar(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_HP_BAR));
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     RequestEndBattleSubTask(GetBattleSubTask(BATTLE_SUBTASK_NAME_BALLOON));

@@ -143,7 +143,9 @@ void ShowHiddenBattleSubTasks() {
     }
 }
 
-bool IsBattleSubTaskHidden(DWORD slot) { return slot < BATTLE_SUBTASK_COUNT && g_HiddenSubTasks[slot]; }
+bool IsBattleSubTaskHidden(DWORD slot) {
+    return slot < BATTLE_SUBTASK_COUNT && g_HiddenSubTasks[slot];
+}
 
 HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority) {
     if (!parent || !param)

@@ -13,7 +13,9 @@ HRESULT InrInvalid(const SSrcLoc* location) {
     return BattleReportError(location, LOG_ERROR, E_INVALIDARG, u"", u"Invalid Argument.");
 }
 
-HRESULT InrError(const SSrcLoc* location, HRESULT hr) { return BattleReportError(location, LOG_ERROR, hr, u"", u"Error."); }
+HRESULT InrError(const SSrcLoc* location, HRESULT hr) {
+    return BattleReportError(location, LOG_ERROR, hr, u"", u"Error.");
+}
 
 CTaskInfo* InrTaskOf(const CBattleChar* character) {
     CTaskInfo** slot = character->GetAnimationTaskSlot();
@@ -30,13 +32,19 @@ CWork_BattleCharESO* InrWork(CTaskInfo* task) {
     return SUCCEEDED(GetTaskWorkAs(task, &work)) && work && work->m_pChar ? work : nullptr;
 }
 
+// The fighter's shake and turn blink run with the frame time, whatever the animation does.
+DWORD InrTickTimers(CBattleChar* c) {
+    const DWORD ms = GetBattleStepMs();
+    c->TickShake(static_cast<INT>(ms));
+    if (c->GetBattleFlags() & BATTLE_CHAR_ACTING) c->TickBlink(static_cast<INT>(ms));
+    return ms;
+}
+
 STaskResult InrPlay(CTaskInfo* task) {
     CWork_BattleCharESO* work = InrWork(task);
     if (!work) return InrFailed(SRC_LOC, E_FAIL);
     CBattleChar* c = work->m_pChar;
-    const DWORD ms = GetBattleStepMs();
-    c->TickShake(static_cast<INT>(ms));
-    if (c->GetBattleFlags() & BATTLE_CHAR_ACTING) c->TickBlink(static_cast<INT>(ms));
+    const DWORD ms = InrTickTimers(c);
     if (g_BattleCtrl.IsFlag(BATTLE_CTRL_SKILL_INFO_OPEN)) return TASK_DONE;
     if (work->m_Tween.Step(static_cast<float>(ms) / 1000.0f)) return TASK_DONE;
     work->m_HitsBefore = c->GetPlayingHitCounts(nullptr);
@@ -48,9 +56,7 @@ STaskResult InrPlay(CTaskInfo* task) {
 STaskResult InrHold(CTaskInfo* task) {
     CWork_BattleCharESO* work = InrWork(task);
     if (!work) return InrFailed(SRC_LOC, E_FAIL);
-    const INT ms = static_cast<INT>(GetBattleStepMs());
-    work->m_pChar->TickShake(ms);
-    if (work->m_pChar->GetBattleFlags() & BATTLE_CHAR_ACTING) work->m_pChar->TickBlink(ms);
+    InrTickTimers(work->m_pChar);
     return TASK_DONE;
 }
 
@@ -59,7 +65,7 @@ STaskResult InrReadiness(CTaskInfo* task) {
     if (!work) return InrFailed(SRC_LOC, E_FAIL);
     HRESULT error = S_OK;
     const HRESULT ready = work->m_pChar->AreModesReady(&error, BATTLE_CHAR_ALL_MODES);
-    if (FAILED(ready)) return InrFailed(SRC_LOC, ready);
+    if (FAILED(ready) || FAILED(error)) return InrFailed(SRC_LOC, FAILED(ready) ? ready : error);
     if (ready == 1) task->SetMoveFunc(TaskDoneFunc, nullptr);
     return TASK_DONE;
 }
@@ -126,8 +132,10 @@ HRESULT CreateCharESOTask(CTaskInfo* parent, CBattleChar* character) {
 HRESULT PlayCharESO(CBattleChar* character) {
     if (!character) return InrInvalid(SRC_LOC);
     HRESULT error = S_OK;
+    // No playing mode (-1) counts as one above 15: nothing to wait for.
     const LONG mode = character->GetPlayMode();
-    if (mode >= BATTLE_CHAR_MODES || IsCharESOReady(character, &error, nullptr, mode))
+    if (static_cast<DWORD>(mode) >= static_cast<DWORD>(BATTLE_CHAR_MODES) ||
+        IsCharESOReady(character, &error, nullptr, mode))
         return InrSetPhase(SRC_LOC, character, InrPlay);
     return S_OK;
 }
@@ -144,9 +152,13 @@ bool IsCharESOReady(CBattleChar* character, HRESULT* error, void*, LONG mode) {
     return ready == 1;
 }
 
-HRESULT HoldCharESO(CBattleChar* character) { return InrSetPhase(SRC_LOC, character, InrHold); }
+HRESULT HoldCharESO(CBattleChar* character) {
+    return InrSetPhase(SRC_LOC, character, InrHold);
+}
 
-HRESULT ReprepareCharESO(CBattleChar* character) { return InrSetPhase(SRC_LOC, character, InrPrepare); }
+HRESULT ReprepareCharESO(CBattleChar* character) {
+    return InrSetPhase(SRC_LOC, character, InrPrepare);
+}
 
 HRESULT PauseCharESO(CBattleChar* character, DWORD ms) {
     if (!character) return InrInvalid(SRC_LOC);
@@ -172,7 +184,8 @@ HRESULT SetCharPlayMode(CBattleChar* character, LONG mode, bool start) {
 
 HRESULT SetCharPlayModeFor(CBattleChar* actor, CBattleChar* character, LONG mode, bool start) {
     if (!character) return InrInvalid(SRC_LOC);
-    const HRESULT hr = actor == character ? character->SetSecondPlayMode(mode, start) : character->SetPlayMode(mode, start);
+    const HRESULT hr =
+        actor == character ? character->SetSecondPlayMode(mode, start) : character->SetPlayMode(mode, start);
     return FAILED(hr) ? InrError(SRC_LOC, hr) : hr;
 }
 
@@ -201,16 +214,19 @@ HRESULT ReportCharESOEvents(CTaskInfo* task, CWork_BattleCharESO* work) {
         D3DXVECTOR3 eye{}, target{};
         float roll = 0;
         if (SUCCEEDED(c->GetPlayingCameraState(&eye, &target, &roll))) {
-            InrNote(task, BATTLE_NOTE_CAMERA, reinterpret_cast<LONG_PTR>(&eye), reinterpret_cast<LONG_PTR>(&target));
+            InrNote(task, BATTLE_NOTE_CAMERA, reinterpret_cast<LONG_PTR>(&eye),
+                    reinterpret_cast<LONG_PTR>(&target));
             InrNote(task, BATTLE_NOTE_CAMERA_ROLL, reinterpret_cast<LONG_PTR>(&roll));
         }
     }
-    if (main && main->HasMarkedPart()) InrNote(task, BATTLE_NOTE_DRIFT, c->GetMarkedPartX() - c->GetPreviousMarkedPartX());
+    if (main && main->HasMarkedPart())
+        InrNote(task, BATTLE_NOTE_DRIFT, c->GetMarkedPartX() - c->GetPreviousMarkedPartX());
     const DWORD flags = playing->GetFlags();
     if (flags & BESO_EVENT_MARKER1) InrNote(task, BATTLE_NOTE_MARKER1, playing->GetMarker1Count());
     INT total = 0;
     const INT hits = c->GetPlayingHitCounts(&total);
-    for (INT i = work->m_HitsBefore; i < hits; ++i) InrNote(task, BATTLE_NOTE_HIT, i, total);
+    for (INT i = work->m_HitsBefore; i < hits; ++i)
+        InrNote(task, BATTLE_NOTE_HIT, i, total);
     if (flags & BESO_EVENT_MARKER2) {
         if (main) work->m_MarkerPosition = main->GetEventMarkerPosition();
         // Only the points the animation has: asking for another would be a fatal report.
@@ -224,7 +240,8 @@ HRESULT ReportCharESOEvents(CTaskInfo* task, CWork_BattleCharESO* work) {
         InrNote(task, BATTLE_NOTE_ANCHORS);
     }
     if (flags & BESO_EVENT_OPTION11) InrNote(task, BATTLE_NOTE_OPTION11, 0);
-    if ((flags & BESO_EVENT_OPTION19) && !(c->GetBattleFlags() & BATTLE_CHAR_NO_TARGET)) InrNote(task, BATTLE_NOTE_OPTION19);
+    if ((flags & BESO_EVENT_OPTION19) && !(c->GetBattleFlags() & BATTLE_CHAR_NO_TARGET))
+        InrNote(task, BATTLE_NOTE_OPTION19);
     if (flags & BESO_EVENT_OPTION22) InrNote(task, BATTLE_NOTE_OPTION22_23, 1);
     if (flags & BESO_EVENT_OPTION23) InrNote(task, BATTLE_NOTE_OPTION22_23, 0);
     return S_OK;

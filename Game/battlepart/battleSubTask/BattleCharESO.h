@@ -32,7 +32,7 @@ enum EBattleCharNote : DWORD {
 class CWork_BattleCharESO : public CWork_Battle {
 public:
     CBattleChar* m_pChar = nullptr;
-    INT m_HitsBefore = 0;  // the playing mode's counted hits before this frame's step
+    INT m_HitsBefore = 0;                   // the playing mode's counted hits before this frame's step
     D3DXVECTOR3 m_MarkerPosition{0, 0, 0};  // taken when marker 2 is reached
     // m_Tween (of the base) is the pause timer.
 };
@@ -43,7 +43,7 @@ HRESULT BindCharacterAnimationTask(CBattleChar* character);
 // The fighter's task under the parent, when it has none: named "BattleCharESO%02d" by its battle
 // index, hidden, in its prepare phase. A fighter without a binding afterwards: 0x8007000D.
 HRESULT CreateCharESOTask(CTaskInfo* parent, CBattleChar* character);
-// The task steps the playing mode every frame: at once for a playing mode above 15, else once
+// The task steps the playing mode every frame: at once without a playing mode of 0..15, else once
 // that mode is ready (else nothing changes).
 HRESULT PlayCharESO(CBattleChar* character);
 // True without a task; else whether the mode (BATTLE_CHAR_ALL_MODES: every mode) is ready, with a

@@ -45,8 +45,6 @@ HRESULT InrResetPlayer(CWork_BattleCharESODraw* work) {
     return hr;
 }
 
-void InrShow(CTaskInfo* task, bool on) { SetBattleSubTaskShown(task, on); }
-
 STaskResult InrVisibility(CTaskInfo* task) {
     CWork_BattleCharESODraw* work = InrWork(task);
     if (!work) return InrFailed(SRC_LOC, E_FAIL);
@@ -54,13 +52,13 @@ STaskResult InrVisibility(CTaskInfo* task) {
     if (work->m_Ready && player && player->Update(static_cast<INT>(GetBattleStepMs()))) {
         work->m_Playing = work->m_Ready = false;
         player->Clear();
-        InrShow(task, false);
+        SetBattleSubTaskShown(task, false);
     }
     if ((work->m_Playing && work->m_Ready) || NotifyBattleTask(task, BATTLE_NOTE_KEEP_DRAWN, 0, 0) != 0) {
         if (IsBattleSubTaskHidden(BATTLE_SUBTASK_CHARA_DRAW)) return TASK_DONE;
-        InrShow(task, true);
+        SetBattleSubTaskShown(task, true);
     } else {
-        InrShow(task, false);
+        SetBattleSubTaskShown(task, false);
     }
     return TASK_DONE;
 }
@@ -97,13 +95,14 @@ STaskResult InrPrepare(CTaskInfo* task) {
 STaskResult InrDraw(CTaskInfo* task) {
     CTestESOPlay* player = g_BattleCtrl.GetEsoPlayer();
     if (!player) return TASK_DONE;
-    return DrawBattleSubTaskScene<CWork_BattleCharESODraw>(SRC_LOC, task, u"CBattleESODraw", [&](CWork_BattleCharESODraw&) {
-        player->SetCameraLookOffset(0.0f, kLookOffsetY, 0.0f);
-        player->UpdateCamera();
-        const HRESULT hr = player->Draw();
-        g_Graphics.ResetViewport();
-        return hr;
-    });
+    return DrawBattleSubTaskScene<CWork_BattleCharESODraw>(
+        SRC_LOC, task, u"CBattleESODraw", [&](CWork_BattleCharESODraw&) {
+            player->SetCameraLookOffset(0.0f, kLookOffsetY, 0.0f);
+            player->UpdateCamera();
+            const HRESULT hr = player->Draw();
+            g_Graphics.ResetViewport();
+            return hr;
+        });
 }
 
 }  // namespace
@@ -132,8 +131,11 @@ HRESULT PlayBattleEso(CTaskInfo* task, const WCHAR* file, const WCHAR* component
     HRESULT hr = InrResetPlayer(work);
     if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error.");
     player->SetOptionWords(0, 0);
-    hr = player->Load(file, component, extra1 && extra1[0] ? extra1 : nullptr, extra2 && extra2[0] ? extra2 : nullptr);
-    if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error. : \"%s\" component \"%s\"", file, component);
+    hr = player->Load(file, component, extra1 && extra1[0] ? extra1 : nullptr,
+                      extra2 && extra2[0] ? extra2 : nullptr);
+    if (FAILED(hr))
+        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error. : \"%s\" component \"%s\"", file,
+                                 component);
     if (CTest3DObject* root = player->GetRootObject()) root->SetAlpha(1.0f);
     work->m_Playing = true;
     work->m_Ready = false;
@@ -143,7 +145,7 @@ HRESULT PlayBattleEso(CTaskInfo* task, const WCHAR* file, const WCHAR* component
 
 HRESULT ShowCharESODraw(CTaskInfo* task, bool on) {
     if (!task) return InrInvalid(SRC_LOC);
-    InrShow(task, on);
+    SetBattleSubTaskShown(task, on);
     return S_OK;
 }
 

@@ -154,8 +154,8 @@ HRESULT CBattleChar::InitScript() {
 HRESULT CBattleChar::RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
     if (!task || !context) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
     context->m_pCurrentChar = this;
-    const HRESULT hr =
-        RunBattleScriptSection(&m_Script, task, context, label, GetDefine() ? GetDefine()->tableFiles[2] : u"");
+    const HRESULT hr = RunBattleScriptSection(&m_Script, task, context, label,
+                                              GetDefine() ? GetDefine()->tableFiles[2] : u"");
     // A failed run leaves the context with this character, as it stopped.
     if (SUCCEEDED(hr)) context->m_pCurrentChar = nullptr;
     return hr;

@@ -525,8 +525,8 @@ CActionAIDecisionFactor* CBattleCtrl::PrepareAIRecord(DWORD side, DWORD position
     return &record;
 }
 
-HRESULT RunBattleScriptSection(CBattleScript* script, CTaskInfo* task, CWork_Battle* context, const WCHAR* label,
-                               const WCHAR* scriptName) {
+HRESULT RunBattleScriptSection(CBattleScript* script, CTaskInfo* task, CWork_Battle* context,
+                               const WCHAR* label, const WCHAR* scriptName) {
     if (!script || !task || !context) return InrInvalidArgument(SRC_LOC);
     if (label && FAILED(script->Goto(label, nullptr, true))) {
         BattleReportError(SRC_LOC, LOG_REPORT, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, scriptName);
@@ -534,8 +534,8 @@ HRESULT RunBattleScriptSection(CBattleScript* script, CTaskInfo* task, CWork_Bat
     }
     const HRESULT hr = script->Run(task, context);
     if (FAILED(hr))
-        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"",
-                                 scriptName);
+        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Script Process Error. [%s@%s]",
+                                 label ? label : u"", scriptName);
     return hr;
 }
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
 #include "Game/battlepart/battleSubTask/DrawDamage.h"
+#include "Game/battlepart/battlecommon/BattleCommon.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 
 // This file is built without contraction and without fast math (see CMakeLists.txt): each float
@@ -145,8 +146,8 @@ namespace {
 
 HRESULT InrStartNumber(CTaskInfo* parent, DWORD slot, LONG kind, POINT at, LONG value, DWORD color) {
     const SBattleSubTaskPriority priority = GetBattleSubTaskPriority(slot);
-    return StartDamagePopup(parent, GetBattleSubTaskSlot(slot), priority.move, priority.draw, kind, at.x, at.y, value,
-                            color);
+    return StartDamagePopup(parent, GetBattleSubTaskSlot(slot), priority.move, priority.draw, kind, at.x,
+                            at.y, value, color);
 }
 
 // The chain total, and a number over each visited target that shows one in a free slot.
@@ -156,14 +157,15 @@ HRESULT InrShowActionNumbers(CTaskInfo* task, DWORD visited, bool anyHit) {
     if (CTaskInfo* chainTotal = GetBattleSubTask(BATTLE_SUBTASK_CHAIN_TOTAL)) {
         BATTLE_RETURN_IF_FAILED(SetDamageValue(chainTotal, total));
     } else if (total > 0 && anyHit) {
-        BATTLE_RETURN_IF_FAILED(InrStartNumber(task, BATTLE_SUBTASK_CHAIN_TOTAL, 1, {0, 0}, total, 0xFFFFFFFF));
+        BATTLE_RETURN_IF_FAILED(
+            InrStartNumber(task, BATTLE_SUBTASK_CHAIN_TOTAL, 1, {0, 0}, total, 0xFFFFFFFF));
     }
     for (DWORD k = 0; k < visited; ++k) {
         SBattleNumber number{};
         const DWORD slot = BATTLE_SUBTASK_NUMBER_FIRST + k;
         if (GetBattleSubTask(slot) || !GetActionDamageNumber(k, &number)) continue;
-        BATTLE_RETURN_IF_FAILED(
-            InrStartNumber(task, slot, number.kind, ctrl.GetTarget(k)->GetScreenPoint(), number.value, number.color));
+        BATTLE_RETURN_IF_FAILED(InrStartNumber(task, slot, number.kind, ctrl.GetTarget(k)->GetScreenPoint(),
+                                               number.value, number.color));
     }
     return S_OK;
 }
@@ -199,6 +201,9 @@ HRESULT ApplyActionDamage(CTaskInfo* task) {
     RefreshBattleStatus(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
     UpdateBattleTimeLineStatus(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
     if (actor && (actor->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW)) ctrl.UpdateChain();
+    if (skill)
+        BATTLE_RETURN_IF_FAILED(StartBattleSkillEffect(
+            task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_EFFECT), actor->GetSide(), skill));
     return InrShowActionNumbers(task, visited, anyHit);
 }
 

@@ -19,7 +19,9 @@
 
 namespace {
 
-bool Shown(const CTaskInfo* task) { return task && (task->GetStateFlags() & TASK_SHOWN); }
+bool Shown(const CTaskInfo* task) {
+    return task && (task->GetStateFlags() & TASK_SHOWN);
+}
 
 // The draw task in the battle's slot 3 under a task standing for the battle, which answers the
 // draw task's question with `keep`; the battle's player made as the battle starts.
@@ -92,10 +94,11 @@ TEST_F(BattleCharESODrawTest, AnExtraAnimationShowsTheTaskWhileItPlaysAndIsClear
     ASSERT_TRUE(TestSupport::StepUntil([&] { return Shown(task); }, [&] { Frame(); }));
     EXPECT_NE(debug.Text().find("\tCBattleESODraw Finish Handle : "), std::string::npos);
     DWORD shownMs = 0;
-    ASSERT_TRUE(TestSupport::StepUntil([&] { return !Shown(task); }, [&] {
-        Frame();
-        shownMs += 16;
-    }));
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return !Shown(task); },
+                                       [&] {
+                                           Frame();
+                                           shownMs += 16;
+                                       }));
     EXPECT_GE(shownMs, 400u);
     EXPECT_LE(shownMs, 600u);
     EXPECT_FALSE(player->IsLoaded());
@@ -110,33 +113,26 @@ TEST_F(BattleCharESODrawTest, OnePassDrawsAllSixFightersUnderTheSharedCamera) {
     const struct {
         const WCHAR* preset;
         const WCHAR* file;
-    } cast[2][3] = {{{u"灯_序章", u"Akari.eso"}, {u"蓮_序章", u"Ren.eso"}, {u"朔_序章", u"Saku.eso"}},
-                    {{u"影狼_戦闘", u"Wolf.eso"}, {u"霧の番人_戦闘", u"Warden.eso"}, {u"影狼_戦闘", u"Wolf.eso"}}};
+    } cast[2][3] = {
+        {{u"灯_序章", u"Akari.eso"}, {u"蓮_序章", u"Ren.eso"}, {u"朔_序章", u"Saku.eso"}},
+        {{u"影狼_戦闘", u"Wolf.eso"}, {u"霧の番人_戦闘", u"Warden.eso"}, {u"影狼_戦闘", u"Wolf.eso"}}};
     std::vector<CBattleChar*> fighters;
     for (DWORD side = 0; side < 2; ++side)
         for (DWORD p = 0; p < 3; ++p) {
             CBattleChar* c = f.Put(side, p, static_cast<LONG>(p), cast[side][p].preset);
             ASSERT_NE(c, nullptr);
-            SBattleEsoRequest wait;
-            wait.fileName = cast[side][p].file;
-            wait.componentName = u"wait";
-            wait.loop = true;
-            c->SetEditMode(BATTLE_MODE_WAIT);
-            ASSERT_EQ(c->QueueMotion(&wait, nullptr), S_OK);
+            ASSERT_TRUE(
+                TestSupport::QueueReadyMotion(c, BATTLE_MODE_WAIT, cast[side][p].file, u"wait", true));
+            ASSERT_EQ(CreateCharESOTask(battle, c), S_OK);
             fighters.push_back(c);
         }
-    for (CBattleChar* c : fighters) {
-        ASSERT_EQ(c->PrepareModes(true), S_OK);
-        HRESULT error = S_OK;
-        ASSERT_TRUE(TestSupport::StepUntil([&] { return IsCharESOReady(c, &error, nullptr, BATTLE_CHAR_ALL_MODES); },
-                                           [] { Sleep(1); }));
-        ASSERT_EQ(CreateCharESOTask(battle, c), S_OK);
-    }
-    ASSERT_TRUE(TestSupport::StepUntil([&] {
-        for (CBattleChar* c : fighters)
-            if ((*c->GetAnimationTaskSlot())->GetMoveFunc() != TaskDoneFunc) return false;
-        return true;
-    }, [&] { Frame(); }));
+    ASSERT_TRUE(TestSupport::StepUntil(
+        [&] {
+            for (CBattleChar* c : fighters)
+                if ((*c->GetAnimationTaskSlot())->GetMoveFunc() != TaskDoneFunc) return false;
+            return true;
+        },
+        [&] { Frame(); }));
     // Side 0 to the right of the centre, side 1 to the left, each a step apart.
     for (size_t i = 0; i < fighters.size(); ++i) {
         const INT step = static_cast<INT>(i % 3 + 1) * 150;
@@ -145,7 +141,8 @@ TEST_F(BattleCharESODrawTest, OnePassDrawsAllSixFightersUnderTheSharedCamera) {
         ASSERT_EQ(PlayCharESO(fighters[i]), S_OK);
     }
     keep = 1;
-    for (int i = 0; i < 5; ++i) Frame();
+    for (int i = 0; i < 5; ++i)
+        Frame();
     ASSERT_TRUE(Shown(task));
 
     const auto draw = [&] {

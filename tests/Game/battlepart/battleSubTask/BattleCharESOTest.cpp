@@ -39,19 +39,12 @@ protected:
     // ready and plays the skill mode from its start.
     CBattleChar* Ready(const WCHAR* preset, DWORD side, const WCHAR* file, const WCHAR* component) {
         CBattleChar* c = f.Put(side, 0, 0, preset);
-        if (!c) return nullptr;
-        SBattleEsoRequest request;
-        request.fileName = file;
-        request.componentName = component;
-        c->SetEditMode(BATTLE_MODE_SKILL);
-        EXPECT_EQ(c->QueueMotion(&request, nullptr), S_OK);
-        EXPECT_EQ(c->PrepareModes(true), S_OK);
-        HRESULT error = S_OK;
-        EXPECT_TRUE(TestSupport::StepUntil([&] { return IsCharESOReady(c, &error, nullptr, BATTLE_CHAR_ALL_MODES); },
-                                           [] { Sleep(1); }));
+        if (!c || !TestSupport::QueueReadyMotion(c, BATTLE_MODE_SKILL, file, component, false))
+            return nullptr;
         EXPECT_EQ(CreateCharESOTask(battle, c), S_OK);
         task = *c->GetAnimationTaskSlot();
-        EXPECT_TRUE(TestSupport::StepUntil([&] { return task->GetMoveFunc() == TaskDoneFunc; }, [&] { Frame(16); }));
+        EXPECT_TRUE(
+            TestSupport::StepUntil([&] { return task->GetMoveFunc() == TaskDoneFunc; }, [&] { Frame(16); }));
         Restart(c);
         return c;
     }
@@ -72,10 +65,11 @@ protected:
     // The game time of frames of ms each until the first hit note.
     DWORD MsToFirstHit(DWORD ms, bool fast) {
         DWORD elapsed = 0;
-        EXPECT_TRUE(TestSupport::StepUntil([&] { return !Hits().empty(); }, [&] {
-            Frame(ms, fast);
-            elapsed += ms;
-        }));
+        EXPECT_TRUE(TestSupport::StepUntil([&] { return !Hits().empty(); },
+                                           [&] {
+                                               Frame(ms, fast);
+                                               elapsed += ms;
+                                           }));
         return elapsed;
     }
 
@@ -95,17 +89,20 @@ TEST_F(BattleCharESOTest, EachHitIsOneNoteWithTheNextIndexAndTwoHitsOfOneStepAre
     EXPECT_EQ(ren->GetAnimationMovePriority(), 5005u);
     EXPECT_EQ(ren->GetAnimationDrawPriority(), 5015u);
     INT total = 0;
-    ASSERT_TRUE(TestSupport::StepUntil([&] { return ren->GetPlayingHitCounts(&total) == 2; }, [&] {
-        const INT before = ren->GetPlayingHitCounts(nullptr);
-        const THits earlier = Hits();
-        Frame(16);
-        const THits now = Hits();
-        EXPECT_EQ(static_cast<INT>(now.size() - earlier.size()), ren->GetPlayingHitCounts(nullptr) - before);
-    }));
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return ren->GetPlayingHitCounts(&total) == 2; },
+                                       [&] {
+                                           const INT before = ren->GetPlayingHitCounts(nullptr);
+                                           const THits earlier = Hits();
+                                           Frame(16);
+                                           const THits now = Hits();
+                                           EXPECT_EQ(static_cast<INT>(now.size() - earlier.size()),
+                                                     ren->GetPlayingHitCounts(nullptr) - before);
+                                       }));
     EXPECT_EQ(total, 2);
     EXPECT_EQ(Hits(), (THits{{0, 2}, {1, 2}}));
     // Marker 2 (before the hits) stored the one target point of the cast, 40 lower, and said so.
-    EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const SBattleNote& n) { return n.code == BATTLE_NOTE_ANCHORS; }),
+    EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                            [](const SBattleNote& n) { return n.code == BATTLE_NOTE_ANCHORS; }),
               1);
     EXPECT_EQ(f.ctrl.GetAnchor(0).x, 56);
     EXPECT_EQ(f.ctrl.GetAnchor(0).y, 200);
@@ -152,10 +149,11 @@ TEST_F(BattleCharESOTest, WhileTheSkillPanelIsOpenTheTimersRunAndTheMotionStands
     akari->StartShake(150);
     DWORD elapsed = 0;
     // Longer than the shake and than the way to the hit.
-    ASSERT_TRUE(TestSupport::StepUntil([&] { return akari->GetShakeValue() == 0 && elapsed >= 1000; }, [&] {
-        Frame(16);
-        elapsed += 16;
-    }));
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return akari->GetShakeValue() == 0 && elapsed >= 1000; },
+                                       [&] {
+                                           Frame(16);
+                                           elapsed += 16;
+                                       }));
     EXPECT_EQ(akari->GetPlayingHitCounts(nullptr), 0);
     EXPECT_TRUE(notes.empty());
     f.ctrl.SetFlag(BATTLE_CTRL_SKILL_INFO_OPEN, false);
@@ -166,8 +164,17 @@ TEST_F(BattleCharESOTest, HoldingStopsTheMotionAndEndingClearsTheBinding) {
     CBattleChar* akari = Ready(u"灯_序章", 0, u"Akari.eso", u"cast1");
     ASSERT_NE(akari, nullptr);
     ASSERT_EQ(HoldCharESO(akari), S_OK);
-    for (DWORD ms = 0; ms < 1000; ms += 100) Frame(100);
+    for (DWORD ms = 0; ms < 1000; ms += 100)
+        Frame(100);
     EXPECT_EQ(akari->GetPlayingHitCounts(nullptr), 0);
+    // Without a playing mode it plays at once, with nothing to step.
+    ASSERT_EQ(SetCharPlayMode(akari, BATTLE_CHAR_MODES, false), S_OK);
+    EXPECT_EQ(akari->GetPlayMode(), BATTLE_CHAR_NO_MODE);
+    const TaskFunc held = task->GetMoveFunc();
+    ASSERT_EQ(PlayCharESO(akari), S_OK);
+    EXPECT_NE(task->GetMoveFunc(), held);
+    Frame(16);
+    EXPECT_FALSE(HasExitError());
     ASSERT_EQ(EndCharESOTask(akari), S_OK);
     EXPECT_EQ(akari->GetAnimationTaskSlot(), nullptr);
     EXPECT_EQ(akari->GetAnimationMovePriority(), 0u);

@@ -209,10 +209,7 @@ int InrCharacterEvent(CTaskInfo* task, const SBattleNotify& note) {
         break;
     }
     case 7:
-        if (!ctrl.IsFlag(BATTLE_CTRL_DAMAGE_APPLIED)) {
-            ctrl.SetFlag(BATTLE_CTRL_DAMAGE_APPLIED, true);
-            ApplyActionDamage(task);
-        }
+        BattleApplyDamageOnce(task);
         break;
     case 8: {
         ctrl.SetFlag(BATTLE_CTRL_MAIN_TARGET_REACTED, true);
@@ -328,6 +325,31 @@ HRESULT PlayBattleBgm(LONG number) {
 }
 
 // ---- what the states share
+
+namespace {
+bool g_HitPrepared = false;
+}  // namespace
+
+void SetBattleHitPrepared(bool prepared) {
+    g_HitPrepared = prepared;
+}
+
+HRESULT BattleApplyDamageOnce(CTaskInfo* task) {
+    CBattleCtrl& ctrl = g_BattleCtrl;
+    if (!g_HitPrepared || ctrl.IsFlag(BATTLE_CTRL_DAMAGE_APPLIED)) return S_FALSE;
+    ctrl.SetFlag(BATTLE_CTRL_DAMAGE_APPLIED, true);
+    const HRESULT hr = ApplyActionDamage(task);
+    if (FAILED(hr)) return hr;
+    const DWORD visited = ctrl.GetTargetMode() == 0 ? 1 : BATTLE_TARGETS;
+    for (DWORD i = 0; i < visited; ++i) {
+        if (const CBattleChar* t = ctrl.GetTarget(i))
+            Log(SRC_LOC, LOG_REPORT, u"battle : %s takes %d damage and %d recovery, HP %d", t->GetNameText(),
+                ctrl.GetTargetDamage(i), ctrl.GetTargetRecovery(i), t->GetHp());
+    }
+    RefreshBattleStatus(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
+    UpdateBattleTimeLineStatus(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
+    return S_OK;
+}
 
 CWork_Battle* BattleTaskWork(const SSrcLoc* location, CTaskInfo* task) {
     CWork_Battle* work = nullptr;

@@ -27,6 +27,9 @@ constexpr DWORD FOCUS_SETTLE_MS = 300;
 constexpr DWORD HIT_WAIT_MS = 1250;
 constexpr DWORD EVADE_FLASH_MS = 330;
 constexpr DWORD FALL_SPACING_MS = 300;
+// A motion that is never stepped to its end (one that stands on its hold node unstarted) would
+// hold the battle for ever: a wait for a motion gives up after this much battle time.
+constexpr DWORD MOTION_GUARD_MS = 5000;
 constexpr ULONGLONG MOUSE_BUTTONS = 0x1 | 0x2;
 constexpr DWORD SCRIPT_RUN_LIMIT = 1000;  // a label run "within the frame" that never ends is cut
 
@@ -56,13 +59,14 @@ bool Has(const CBattleChar* c, DWORD flags) {
     return (c->GetBattleFlags() & flags) != 0;
 }
 
-// The fighter's playing mode has come to rest; nothing steps a fighter without its animation task,
-// so such a one counts as done.
+// The fighter's playing mode has come to rest. Nothing steps a fighter without its animation task,
+// and a looping motion never ends: waiting on either would hold the battle for ever.
 bool InrPlayingDone(CBattleChar* c) {
     const LONG index = GetBattleCharacterIndex(c);
     if (index < 0 || !Sub(BATTLE_SUBTASK_CHARA_FIRST + static_cast<DWORD>(index))) return true;
-    CBattleESOCash* mode = c->GetMode(c->GetPlayMode());
-    return !mode || mode->IsResting();
+    const CBattleESOCash* mode = c->GetMode(c->GetPlayMode());
+    const CBattleESO* main = mode ? mode->GetCurrentMain() : nullptr;
+    return !main || mode->IsResting() || (main->GetFlags() & BESO_LOOP);
 }
 
 DWORD InrVisitedTargets() {
@@ -175,12 +179,13 @@ STaskResult InrActionResolve(CTaskInfo* task) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!work || !actor) return TASK_ERROR;
+    SetBattleHitPrepared(false);
     CBattleCtrl& ctrl = Ctrl();
     CBattleChar* next = ctrl.GetTargetMode() == 0 ? ctrl.ShiftTargets() : nullptr;
     CBattleChar* main = ctrl.GetMainTarget();
     if (main && !actor->GetQueuedSkill() && !ctrl.GetSwitchCharacter()) main->RewindPlaying(false);
     if (!next) {
-        if (CBattleESOCash* skill = actor->GetMode(BATTLE_MODE_SKILL)) skill->Rewind(false);
+        actor->ResetMode(BATTLE_MODE_SKILL);
     }
     if (!IsBattleViewWipedIn()) InrWipe(true);
     ctrl.RecordStatistics();
@@ -224,11 +229,13 @@ STaskResult InrActionFinish(CTaskInfo* task) {
 }
 
 STaskResult InrFallWait(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
     bool done = true;
     InrEachTarget([&](CBattleChar* t, DWORD) {
         if (t->GetPlayMode() == BATTLE_MODE_DEAD && !InrPlayingDone(t)) done = false;
     });
-    if (!done) return TASK_DONE;
+    if (!done && !BattleStepWait(work)) return TASK_DONE;
     return BattleGoTo(task, InrActionFinish);
 }
 
@@ -247,21 +254,16 @@ STaskResult InrFallCheck(CTaskInfo* task) {
             ++fallen;
         });
     }
+    if (fallen) {
+        CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+        if (!work) return TASK_ERROR;
+        work->StartWait(MOTION_GUARD_MS, 0, 1);
+    }
     return BattleGoTo(task, fallen ? InrFallWait : InrActionFinish);
 }
 
 STaskResult InrDamageApply(CTaskInfo* task) {
-    CBattleCtrl& ctrl = Ctrl();
-    if (!ctrl.IsFlag(BATTLE_CTRL_DAMAGE_APPLIED)) {
-        ctrl.SetFlag(BATTLE_CTRL_DAMAGE_APPLIED, true);
-        const HRESULT hr = ApplyActionDamage(task);
-        if (FAILED(hr)) return TASK_ERROR;
-        InrEachTarget([&](CBattleChar* t, DWORD i) {
-            Log(SRC_LOC, LOG_REPORT, u"battle : %s takes %d damage and %d recovery, HP %d", t->GetNameText(),
-                ctrl.GetTargetDamage(i), ctrl.GetTargetRecovery(i), t->GetHp());
-        });
-        InrRefreshHud(true);
-    }
+    if (FAILED(BattleApplyDamageOnce(task))) return TASK_ERROR;
     return BattleGoTo(task, InrFallCheck);
 }
 
@@ -357,6 +359,7 @@ STaskResult InrSkillHit(CTaskInfo* task) {
     }
     HRESULT hr = ctrl.PrepareDamage();
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    SetBattleHitPrepared(true);
     CBattleChar* main = ctrl.GetMainTarget();
     if (main && !Has(main, BATTLE_CHAR_NO_TARGET)) {
         for (DWORD i = 0; i < BATTLE_TARGETS; ++i)
@@ -451,9 +454,10 @@ STaskResult InrSkillLink(CTaskInfo* task) {
 }
 
 STaskResult InrSkillCastWait(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     CBattleChar* actor = InrActor(SRC_LOC);
-    if (!actor) return TASK_ERROR;
-    if (!InrPlayingDone(actor)) return TASK_DONE;
+    if (!work || !actor) return TASK_ERROR;
+    if (!BattleStepWait(work) && !InrPlayingDone(actor)) return TASK_DONE;
     InrWipe(false);
     return BattleGoTo(task, InrSkillLink);
 }
@@ -470,6 +474,7 @@ STaskResult InrSkillCast(CTaskInfo* task) {
     if (SUCCEEDED(hr)) hr = PlayCharESO(actor);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     actor->BringPlayingToFront(true);
+    if (CWork_Battle* work = BattleTaskWork(SRC_LOC, task)) work->StartWait(MOTION_GUARD_MS, 0, 1);
     return BattleGoTo(task, InrSkillCastWait);
 }
 

@@ -25,8 +25,8 @@ constexpr DWORD BATTLE_MODE_BANNER_WON = 5;
 
 // The sub-tasks the release ends, each by its own end; the message and choice windows and the
 // plane filters follow apart.
-constexpr DWORD RELEASED_SUBTASKS[] = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18, 19, 20,
-                                       21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 38, 39};
+constexpr DWORD RELEASED_SUBTASKS[] = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18, 19,
+                                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 38};
 
 CBattleParam* InrParam() {
     return GetRunningBattleParam();
@@ -136,6 +136,12 @@ STaskResult InrEndBanner(CTaskInfo* task) {
 
 STaskResult InrReleaseWait(CTaskInfo* task) {
     if (!AreBattleSubTasksReleased()) return TASK_DONE;
+    // The fighters' animations go once nothing draws them any more.
+    for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {
+        CBattleChar* c = g_BattleCtrl.GetCharacterSlot(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS);
+        for (LONG mode = 0; c && mode < BATTLE_CHAR_MODES; ++mode)
+            c->ResetMode(mode);
+    }
     const CBattleParam* param = InrParam();
     if (param && param->GetModeKind() == 1 && FAILED(RestoreTrainingParty())) return TASK_ERROR;
     Log(SRC_LOC, LOG_REPORT, u"battle : over with result %d", param ? param->GetResult() : -1);
@@ -169,12 +175,8 @@ STaskResult BattleRelease(CTaskInfo* task) {
     if (CTaskInfo* draw = GetBattleSubTask(BATTLE_SUBTASK_CHARA_DRAW)) EndCharESODrawTask(draw);
     for (DWORD slot : RELEASED_SUBTASKS)
         RequestEndBattleSubTask(GetBattleSubTask(slot));
-    for (DWORD i = 0; i < BATTLE_FIGHTERS; ++i) {
-        CBattleChar* c = g_BattleCtrl.GetCharacterSlot(i / BATTLE_SIDE_SLOTS, i % BATTLE_SIDE_SLOTS);
-        if (!c) continue;
-        for (LONG mode = 0; mode < BATTLE_CHAR_MODES; ++mode)
-            c->ResetMode(mode);
-    }
+    // The banner's own work is no battle sub-task's: it ends as a plain task, clearing its slot.
+    EndTask(GetBattleSubTask(BATTLE_SUBTASK_DRAW_MODE));
     EndTask(GetBattleSubTask(BATTLE_SUBTASK_MESSAGE_WINDOW));
     EndTask(GetBattleSubTask(BATTLE_SUBTASK_CHOICE_WINDOW));
     for (DWORD slot : {BATTLE_SUBTASK_MENU_FILTER, BATTLE_SUBTASK_WIPE_FILTER, BATTLE_SUBTASK_MAIN_FILTER})

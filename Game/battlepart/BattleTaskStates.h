@@ -21,6 +21,11 @@ CWork_Battle* BattleTaskWork(const SSrcLoc* location, CTaskInfo* task);
 STaskResult BattleStateFail(const SSrcLoc* location, HRESULT hr, const WCHAR* text = u"Error.");
 // Installs the state and runs it at once.
 STaskResult BattleGoTo(CTaskInfo* task, TaskFunc next);
+// The action's damage reaches its targets, once per hit (the control's flag 0x10000) and only once
+// the hit has computed it: an animation's damage note that comes during the cast, before the hit,
+// finds nothing to apply. S_FALSE when nothing was applied.
+HRESULT BattleApplyDamageOnce(CTaskInfo* task);
+void SetBattleHitPrepared(bool prepared);
 // Waits for the three plane filters, then runs the state.
 STaskResult BattleAfterFilters(CTaskInfo* task, TaskFunc next);
 // The script run states: the stored label runs, then, as long as the script waits, again each

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "Common/Utilitys/ThreadJob.h"
+#include "Common/eso/EsoPlayer.h"
+#include "Common/eso/EsoTexture.h"
 #include "Common/WindowControl/SkinDatabase.h"
+#include "Game/battlepart/BattleTaskStates.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleMessage.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
@@ -17,6 +21,9 @@ namespace TestSupport {
 
 CBattleRunWorld::CBattleRunWorld() {
     ResetExitErrorReport();
+    // The sprite animations' shared textures and objects, as the program's start-up makes them.
+    EXPECT_EQ(EsoCreateTextures(), S_OK);
+    EXPECT_EQ(EsoCreateObjects(), S_OK);
     g_BattleCtrl.ResetAll();
     g_BattleMessage.pack.Reset();
     for (const char* file : {"skin.bin", "wnd.arc"})
@@ -33,6 +40,16 @@ CBattleRunWorld::CBattleRunWorld() {
 }
 
 CBattleRunWorld::~CBattleRunWorld() {
+    // A battle left running releases as its end would, so that what it holds goes first.
+    if (battle) {
+        battle->SetMoveFunc(BattleRelease, nullptr);
+        EXPECT_TRUE(RunUntil([&] { return battle == nullptr; })) << [] {
+            std::string held;
+            for (DWORD slot = 1; slot < BATTLE_SUBTASK_COUNT; ++slot)
+                if (GetBattleSubTask(slot)) held += " " + std::to_string(slot);
+            return "sub-tasks still held:" + held;
+        }();
+    }
     EndTask(caller);
     ui.Frame();
     ui.Frame();
@@ -40,7 +57,9 @@ CBattleRunWorld::~CBattleRunWorld() {
         *GetBattleSubTaskSlot(slot) = nullptr;
     g_BattleCtrl.ResetAll();
     ClearBattleTextures();
+    ResetBattleQuadDraw();
     AdvWindow::ReleaseSkins();
+    ShutdownEso();
     ResetExitErrorReport();
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleRunKit.h"
@@ -97,6 +99,43 @@ TEST(BattleWorkTest, AFreshWorkWaitsForNoMemberAndKeepsLabelsOfUpTo256Characters
     EXPECT_EQ(work.m_Tween.Step(0.6f), 1);
     EXPECT_FLOAT_EQ(work.m_Tween.GetCurrent(), 0.5f);
     EXPECT_EQ(work.m_Tween.Step(0.6f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using TestSupport::CBattleRunWorld;
+
+// Before the first frame of the battle every player fighter is ready and the computer has chosen.
+TEST(BattleTaskRunTest, ThePartyStartsReadyAndTheEnemyHasChosen) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    // The set-up's first state binds the fighters and primes the gauges in the battle's first move.
+    ASSERT_TRUE(w.RunUntil([] { return CBattleRunWorld::Fighter(1, 0)->GetDefine() != nullptr; }));
+    for (DWORD i = 0; i < 3; ++i) EXPECT_TRUE(CBattleRunWorld::Fighter(0, i)->IsGaugeReady()) << i;
+    EXPECT_NE(CBattleRunWorld::Fighter(1, 0)->GetSelectedSkill(), nullptr);
+}
+
+// Reports from a task in no routed slot are answered 0; the menu's known types 1.
+TEST(BattleTaskRunTest, ReportsAreRoutedByTheSendersSlot) {
+    TestSupport::CTaskWorld w;
+    CTaskInfo* battle = w.Make("battle");
+    CTaskInfo* stranger = w.Make("stranger", battle);
+    CTaskInfo** menuSlot = GetBattleSubTaskSlot(BATTLE_SUBTASK_COMMAND_MENU);
+    CTaskInfo* menu = w.Make("menu", battle, {}, true, menuSlot);
+    const struct {
+        CTaskInfo* sender;
+        DWORD type;
+        int answer;
+    } rows[] = {{stranger, 24, 0}, {nullptr, 24, 0}, {menu, 24, 1}, {menu, 99, 0}, {menu, 22, 1}};
+    for (const auto& row : rows) {
+        SBattleNotify note{row.sender, row.type, 0, 0};
+        EXPECT_EQ(BattleTaskMessage(battle, TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&note)), row.answer)
+            << row.type;
+    }
+    EXPECT_EQ(BattleTaskMessage(battle, TASKMSG_SHOW, 1), 0);
+    *menuSlot = nullptr;
 }
 
 }  // namespace

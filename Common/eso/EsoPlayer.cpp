@@ -175,6 +175,7 @@ void CTestESOPlay::ResetState() {
     m_Composites.clear();
     m_Curves.clear();
     m_Base = m_Ground = m_Anchor = -1;
+    m_AnchorPending = false;
     for (INT& f : m_Followers) f = -1;
     for (INT& a : m_AnchorSlots) a = -1;
     m_HasViewRect = false;

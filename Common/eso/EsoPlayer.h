@@ -170,6 +170,12 @@ public:
     void SetBaseRotationY(float angle);
     // The anchor object (and its followers) at the position; nothing without an anchor.
     void SetAnchorPosition(float x, float y, float z);
+    // Marks the anchor object as waiting for another player's animation to hang from it: the
+    // anchor stays pending until ClearAnchorPending (that animation's attachment) or a reset of
+    // the objects. Nothing without an anchor.
+    void MarkAnchorObject() { m_AnchorPending = m_AnchorPending || EsoGetObject(m_Anchor) != nullptr; }
+    bool IsAnchorPending() const { return m_AnchorPending; }
+    void ClearAnchorPending() { m_AnchorPending = false; }
     // The line marker (marker 3) was reached in the last step.
     bool HasMarker3() const { return m_Marker[2]; }
     // Whom the player plays for (the theater's actor id); the player itself doesn't read it.
@@ -257,6 +263,7 @@ private:
     std::vector<INT> m_Owned;  // pool objects taken (shadows go with their objects)
     INT m_Root = -1, m_Base = -1, m_Ground = -1, m_Anchor = -1;
     INT m_Followers[5] = {-1, -1, -1, -1, -1};
+    bool m_AnchorPending = false;
     INT m_AnchorSlots[3] = {-1, -1, -1};
     D3DXVECTOR3 m_Position{0, 0, 0}, m_Scale{1, 1, 1};
     bool m_HasViewRect = false;

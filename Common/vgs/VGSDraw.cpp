@@ -255,7 +255,7 @@ HRESULT CVGScene::Draw(bool clear, const D3DXMATRIX* world) {
     }
     hr = DrawAt(0, 0, 0, world, drawFlags);
     if (SUCCEEDED(hr)) hr = m_pDevice->EndScene();
-    if (SUCCEEDED(hr)) hr = SelectBloom(true, -1);
+    if (SUCCEEDED(hr) && m_BloomOn) hr = SelectBloom(true, -1);
     if (FAILED(hr)) return hr;
     return m_pDevice->BeginScene();
 }

@@ -315,4 +315,5 @@ void CVGScene::Clear() {
     m_BackGrounds.Clear();
     m_BoundsValid = false;
     m_Bounds.Reset();
+    m_BloomOn = true;
 }

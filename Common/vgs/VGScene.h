@@ -74,6 +74,9 @@ public:
     // The two 256 x 256 work textures (not owned). On a multisampled device the frame goes
     // through the shared screen texture, and without that texture the scene draws no bloom.
     void SetBloomTargets(CVGSTexture* textureA, CVGSTexture* textureB);
+    // Off: Draw leaves the bloom out, whichever is active. On again after a Clear.
+    void SetBloomOn(bool on) { m_BloomOn = on; }
+    bool IsBloomOn() const { return m_BloomOn; }
 
     // Draws the scene. The caller has applied a camera and is inside a Direct3D scene, and is
     // inside one again when this returns. Every state the scene uses is set here: the active
@@ -133,6 +136,7 @@ private:
     bool m_BoundsValid = false;
     SVGSBoundingBox m_Bounds;
     bool m_BloomAllowed = true;
+    bool m_BloomOn = true;
     UINT m_ScreenWidth = VGS_BLOOM_SOURCE_WIDTH;
     UINT m_ScreenHeight = VGS_BLOOM_SOURCE_HEIGHT;
     UINT m_BloomSourceWidth = VGS_BLOOM_SOURCE_WIDTH;

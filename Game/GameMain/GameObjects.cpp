@@ -1,5 +1,6 @@
 #include "Game/GameMain/GameObjects.h"
 
+#include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleQuadDraw.h"
 #include "Game/battlepart/battlecommon/BattleTexture.h"
 #include "Game/datachar/CharDataManager.h"
@@ -26,3 +27,5 @@ CExplanationList g_ItemExplanationList;
 // The battle's quad renderer and its common pictures.
 CBattleQuadDraw g_BattleQuadDraw;
 CBattleTextureSet g_BattleTextures;
+// The battle field.
+CBattleBG g_BattleBG;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/EventWait.h"
+
 namespace TestSupport {
 
 CBattleFighters::CBattleFighters() { g_BattleCtrl.ResetAll(); }
@@ -39,6 +41,23 @@ SCharSkill* CBattleFighters::Give(CBattleChar* fighter, const SFighterSkill& des
     skill->current = skill->base = record;
     skill->flags |= desc.ownedFlags;
     return skill;
+}
+
+bool QueueReadyMotion(CBattleChar* fighter, LONG mode, const WCHAR* file, const WCHAR* component, bool loop) {
+    SBattleEsoRequest request;
+    request.fileName = file;
+    request.componentName = component;
+    request.loop = loop;
+    fighter->SetEditMode(mode);
+    if (fighter->QueueMotion(&request, nullptr) != S_OK || fighter->PrepareModes(true) != S_OK) {
+        ADD_FAILURE() << "the motion was not queued";
+        return false;
+    }
+    HRESULT error = S_OK;
+    const bool ready = StepUntil([&] { return fighter->AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; },
+                                 [] { Sleep(1); });
+    EXPECT_TRUE(ready && error == S_OK);
+    return ready && error == S_OK;
 }
 
 }  // namespace TestSupport

@@ -43,4 +43,9 @@ private:
     DWORD m_skills = 0;
 };
 
+// The motion queued in the fighter's mode, then every mode of the fighter prepared on the job
+// worker and waited for (an eso world gives the animations their device); false, with a failed
+// test, when that fails.
+bool QueueReadyMotion(CBattleChar* fighter, LONG mode, const WCHAR* file, const WCHAR* component, bool loop);
+
 }  // namespace TestSupport

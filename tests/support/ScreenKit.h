@@ -20,4 +20,20 @@ inline int LitPixels(const std::vector<DWORD>& screen, RECT r) {
     return lit;
 }
 
+// Pixels inside the rectangle that the predicate (on 0xAARRGGBB) accepts.
+template <class Wanted>
+int CountPixels(const std::vector<DWORD>& screen, RECT r, Wanted wanted) {
+    int n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+            n += wanted(screen[y * 800 + x]) ? 1 : 0;
+    return n;
+}
+
+// The share of the rectangle's pixels that are not black.
+inline double LitShare(const std::vector<DWORD>& screen, RECT r) {
+    const int n = CountPixels(screen, r, [](DWORD p) { return (p & 0xFFFFFF) != 0; });
+    return static_cast<double>(n) / static_cast<double>((r.right - r.left) * (r.bottom - r.top));
+}
+
 }  // namespace TestSupport

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
 #include "Lib/dx/InputActions.h"
 
@@ -353,6 +354,7 @@ HRESULT StartBattleDrawPartyESO(CTaskInfo* parent, CTaskInfo** slot) {
     return CreateBattleSubTask<CWork_BattleDrawPartyESO>(SRC_LOC, desc, nullptr,
                                                          [](CTaskInfo*, CWork_BattleDrawPartyESO* work) {
                                                              work->Init();
+                                                             work->m_pCamera = &g_BattleBG.GetCamera();
                                                              return S_OK;
                                                          });
 }

@@ -91,7 +91,7 @@ private:
 // The operations below do nothing for a null task (S_OK) and report failures.
 //
 // The party task in the slot under the parent, hidden, idle after its first move has placed
-// everyone in the wait motion. E_INVALIDARG without a parent; a slot that holds a task: S_OK.
+// everyone in the wait motion; its placements keep the screen points under the battle camera. E_INVALIDARG without a parent; a slot that holds a task: S_OK.
 HRESULT StartBattleDrawPartyESO(CTaskInfo* parent, CTaskInfo** slot);
 HRESULT BattlePartyWaitAll(CTaskInfo* task);
 HRESULT BattlePartyFocusActor(CTaskInfo* task, CBattleChar* acting);

@@ -45,6 +45,8 @@ HRESULT InrBindEntries(CWork_BattleDrawStatus* work) {
             HRESULT hr = e.keptCopy.CopyFrom(c);
             if (SUCCEEDED(hr)) hr = e.nameLabel.Create(&g_Graphics, nullptr, 1, &STATUS_LABEL_CELLS);
             e.nameLabel.SetFontSize(20);
+            e.nameLabel.SetEdgeColour(BATTLE_LABEL_BLACK_EDGE);
+            e.nameLabel.SetEdgeLevel(BATTLE_LABEL_BLACK_EDGE_LEVEL);
             if (SUCCEEDED(hr)) hr = e.nameLabel.SetText(c->GetDisplayName());
             if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
         }

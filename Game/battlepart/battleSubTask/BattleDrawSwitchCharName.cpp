@@ -74,6 +74,8 @@ HRESULT CWork_DrawSwitchCharName::Setup(CBattleChar* left, CBattleChar* right) {
     for (DWORD i = 0; i < 2; ++i) {
         HRESULT hr = m_Labels[i].Create(&g_Graphics, nullptr, 1, &SWITCH_NAME_LABEL_CELLS);
         m_Labels[i].SetFontSize(24);
+        m_Labels[i].SetEdgeColour(BATTLE_LABEL_BLACK_EDGE);
+        m_Labels[i].SetEdgeLevel(BATTLE_LABEL_BLACK_EDGE_LEVEL);
         if (SUCCEEDED(hr)) hr = m_Labels[i].SetText(both[i]->GetDisplayName());
         if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
     }

@@ -75,7 +75,7 @@ constexpr RECT kSocket = {700, 760, 740, 800};
 constexpr RECT kPowerDash = {800, 760, 806, 772};
 constexpr RECT kLowGaugeBanner = {0, 848, 100, 866};
 constexpr RECT kNoUsesBanner = {100, 848, 200, 866};
-constexpr POINT kChainHeaders[3] = {{454, 168}, {521, 288}, {0, 870}};
+constexpr POINT kChainHeaders[3] = {{0, 720}, {521, 288}, {0, 870}};
 constexpr SIZE kChainHeader = {423, 120};
 constexpr POINT kChainHeaderPlace = {340, 423};
 constexpr SIZE kLabelCells = {128, 128};
@@ -87,7 +87,10 @@ RECT SystemButtonSource(DWORD index) {
 
 RECT PartnerPlateSource(INT nameIndex) {
     const LONG n = nameIndex >= 0 && nameIndex < MENU_PARTNER_NAMES ? nameIndex : MENU_PARTNER_NAMES;
-    return {132 * (n % 4), 720 + 42 * (n / 4), 132 * (n % 4) + 132, 720 + 42 * (n / 4) + 42};
+    // Six along the picture's top edge, the rest in a column left of the slot bases.
+    const LONG x = n < 6 ? 132 * n : 160;
+    const LONG y = n < 6 ? 0 : 168 + 42 * (n - 6);
+    return {x, y, x + 132, y + 42};
 }
 
 CDigitSprite MenuDigits() {

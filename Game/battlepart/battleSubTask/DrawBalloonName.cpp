@@ -157,10 +157,9 @@ HRESULT InrPrepareLabel(CBattleTextLabel& label, const WCHAR* text) {
         HRESULT hr = label.Create(&g_Graphics, nullptr, 1, &size);
         if (FAILED(hr)) return hr;
         // Black text, larger than the battle's other labels, without a shadow.
-        STextFieldStyle& style = label.GetStyle();
-        style.size = BALLOON_FONT_SIZE;
-        style.charStyle.shadowColour = 0xFF000000;
-        style.charStyle.shadowAlpha = 0;
+        label.SetFontSize(BALLOON_FONT_SIZE);
+        label.SetEdgeColour(0xFF000000);
+        label.SetEdgeLevel(0);
     }
     const DWORD colour = BALLOON_TEXT_COLOUR;
     return label.SetText(InrKeptLines(text).c_str(), &colour);

@@ -6,6 +6,7 @@
 #include "Common/vgs/VGSElements.h"
 #include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 
 namespace {
@@ -152,19 +153,11 @@ HRESULT CBattleChar::InitScript() {
 
 HRESULT CBattleChar::RunScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
     if (!task || !context) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    const WCHAR* scriptName = GetDefine() ? GetDefine()->tableFiles[2] : u"";
     context->m_pCurrentChar = this;
-    if (label && FAILED(m_Script.Goto(label, nullptr, true))) {
-        context->m_pCurrentChar = nullptr;
-        BattleReportError(SRC_LOC, 1, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, scriptName);
-        return S_OK;
-    }
-    const HRESULT hr = m_Script.Run(task, context);
-    if (FAILED(hr)) {
-        // The context keeps this character, as the failed run left it.
-        return BattleReportError(SRC_LOC, 0, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"", scriptName);
-    }
-    context->m_pCurrentChar = nullptr;
+    const HRESULT hr = RunBattleScriptSection(&m_Script, task, context, label,
+                                              GetDefine() ? GetDefine()->tableFiles[2] : u"");
+    // A failed run leaves the context with this character, as it stopped.
+    if (SUCCEEDED(hr)) context->m_pCurrentChar = nullptr;
     return hr;
 }
 
@@ -370,7 +363,7 @@ HRESULT CBattleChar::QueueMotion(SBattleEsoRequest* request, SBattleEsoRequest* 
     CBattleESOCash* mode = InrSelected(m_EditMode);
     if (!mode) return 1;
     if (!request) return BattleReportError(SRC_LOC, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    request->ownerTag = static_cast<DWORD>(m_EditMode) + static_cast<DWORD>(GetId()) * 65536u;
+    request->ownerTag = GetMotionOwnerTag();
     const HRESULT hr = mode->AddNode(request, second);
     if (FAILED(hr)) return Report(SRC_LOC, hr);
     if (m_Flags & BATTLE_CHAR_ANCHOR_MARKING) mode->SetAnchorMarking();

@@ -163,8 +163,10 @@ public:
     LONG GetPlayMode() const { return m_PlayMode; }
     LONG GetSecondPlayMode() const { return m_SecondPlayMode; }
     LONG GetEditMode() const { return m_EditMode; }
-    // Appends a node to the edit mode, the request tagged edit mode + character id x 65536.
+    // Appends a node to the edit mode, the request tagged with GetMotionOwnerTag.
     HRESULT QueueMotion(SBattleEsoRequest* request, SBattleEsoRequest* second);
+    // Edit mode + character id x 65536: whose motion, queued into which mode.
+    DWORD GetMotionOwnerTag() const { return static_cast<DWORD>(m_EditMode) + static_cast<DWORD>(GetId()) * 65536u; }
     void SetAnchorMarkingAll();
     // The texture jobs of all sixteen modes, or of the edit mode.
     HRESULT PrepareModes(bool all);

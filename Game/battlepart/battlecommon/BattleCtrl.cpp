@@ -126,18 +126,7 @@ HRESULT CBattleCtrl::LoadCommonScript(const WCHAR* name) {
 }
 
 HRESULT CBattleCtrl::RunCommonScript(CTaskInfo* task, CWork_Battle* context, const WCHAR* label) {
-    if (!task || !context) return InrInvalidArgument(SRC_LOC);
-    if (label) {
-        if (FAILED(m_CommonScript.Goto(label, nullptr, true))) {
-            BattleReportError(SRC_LOC, LOG_REPORT, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, m_CommonScriptName);
-            return S_OK;
-        }
-    }
-    const HRESULT hr = m_CommonScript.Run(task, context);
-    if (FAILED(hr))
-        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Script Process Error. [%s@%s]", label ? label : u"",
-                                 m_CommonScriptName);
-    return hr;
+    return RunBattleScriptSection(&m_CommonScript, task, context, label, m_CommonScriptName);
 }
 
 void CBattleCtrl::ReleaseCommonScript() {
@@ -534,6 +523,20 @@ CActionAIDecisionFactor* CBattleCtrl::PrepareAIRecord(DWORD side, DWORD position
         if (CBattleChar* opponent = GetCharacter(other, p)) record.SetOpponent(p, opponent);
     record.SetBattleTime(m_Ticks);
     return &record;
+}
+
+HRESULT RunBattleScriptSection(CBattleScript* script, CTaskInfo* task, CWork_Battle* context,
+                               const WCHAR* label, const WCHAR* scriptName) {
+    if (!script || !task || !context) return InrInvalidArgument(SRC_LOC);
+    if (label && FAILED(script->Goto(label, nullptr, true))) {
+        BattleReportError(SRC_LOC, LOG_REPORT, S_OK, u"", u"Jump Scene Is Skip. [%s@%s]", label, scriptName);
+        return S_OK;
+    }
+    const HRESULT hr = script->Run(task, context);
+    if (FAILED(hr))
+        return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Script Process Error. [%s@%s]",
+                                 label ? label : u"", scriptName);
+    return hr;
 }
 
 LONG SkillEffectiveCost(const SCharSkill* skill) {

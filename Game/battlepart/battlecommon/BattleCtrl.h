@@ -32,8 +32,10 @@ constexpr LONG BATTLE_NO_CHAIN_RATE = 100;
 // Control flags.
 constexpr DWORD BATTLE_CTRL_RESULT_FLAGS = 0x70000;   // cleared together by ClearResultFlags
 constexpr DWORD BATTLE_CTRL_VOICE_STARTED = 0x10;        // a voice was started for the current text
+constexpr DWORD BATTLE_CTRL_DAMAGE_APPLIED = 0x10000;    // the action's damage was applied
 constexpr DWORD BATTLE_CTRL_KEEP_DEAD_TARGETS = 0x40000;  // main target fell during a chained skill
 constexpr DWORD BATTLE_CTRL_SCRIPT_POSITIONS = 0x80000;   // script position arguments valid
+constexpr DWORD BATTLE_CTRL_SKILL_INFO_OPEN = 0x1000000;  // the fighters' motions stand meanwhile
 constexpr DWORD BATTLE_CTRL_OWN_SIDE_SKILL = 0x2000000;   // also suppresses the motion flip
 constexpr DWORD BATTLE_CTRL_END_REQUESTED = 0x80000000;
 
@@ -261,6 +263,13 @@ private:
 };
 
 extern CBattleCtrl g_BattleCtrl;
+
+// One section of a battle script as its owner runs it for a task: a quiet jump to the label when
+// one is given, then the run. A label the script lacks is reported without an error and counts as
+// done (0); a failing run is reported as fatal, both naming the label and the script. 1: run again
+// next frame. Task and context are required (E_INVALIDARG).
+HRESULT RunBattleScriptSection(CBattleScript* script, CTaskInfo* task, CWork_Battle* context,
+                               const WCHAR* label, const WCHAR* scriptName);
 
 // A skill's active-gauge cost as the battle books it: 120 % in the grid's first column, 80 % in
 // its second, else 100 %; 0 without a skill.

@@ -66,14 +66,32 @@ HRESULT CBattleQuadDraw::SetAddBlendStates() {
     return FAILED(hr) ? LogDxAndPass(SRC_LOC, hr) : S_OK;
 }
 
+namespace {
+
+// The source rectangle's size, or the whole texture's without one.
+void InrSourceSize(const CTexture* texture, const RECT* source, float* w, float* h) {
+    const float side = static_cast<float>(texture ? texture->GetSize() : 0);
+    *w = source ? static_cast<float>(source->right - source->left) : side;
+    *h = source ? static_cast<float>(source->bottom - source->top) : side;
+}
+
+}  // namespace
+
 HRESULT CBattleQuadDraw::DrawQuad(float x, float y, CTexture* texture, const RECT* source, float scaleX,
                                   float scaleY, INT angle) {
-    const float w = source ? static_cast<float>(source->right - source->left)
-                           : static_cast<float>(texture ? texture->GetSize() : 0);
-    const float h = source ? static_cast<float>(source->bottom - source->top)
-                           : static_cast<float>(texture ? texture->GetSize() : 0);
+    float w = 0, h = 0;
+    InrSourceSize(texture, source, &w, &h);
     return InrDraw(x, y, std::fabs(scaleX) * w, std::fabs(scaleY) * h, texture, source, angle, scaleX < 0,
                    scaleY < 0);
+}
+
+HRESULT CBattleQuadDraw::DrawQuadUV(float x, float y, CTexture* texture, const RECT* source, float leftU, float topV,
+                                    float rightU, float bottomV, float scaleX, float scaleY, INT angle) {
+    float w = 0, h = 0;
+    InrSourceSize(texture, source, &w, &h);
+    const float uv[4] = {leftU, topV, rightU, bottomV};
+    return InrDraw(x, y, std::fabs(scaleX) * w, std::fabs(scaleY) * h, texture, source, angle, scaleX < 0,
+                   scaleY < 0, uv);
 }
 
 HRESULT CBattleQuadDraw::DrawQuadCentered(float x, float y, CTexture* texture, const RECT* source, float scaleX,
@@ -110,7 +128,7 @@ void CBattleQuadDraw::SetColors(D3DCOLOR topLeft, D3DCOLOR topRight, D3DCOLOR bo
 }
 
 HRESULT CBattleQuadDraw::InrDraw(float x, float y, float width, float height, CTexture* texture,
-                                 const RECT* source, INT angle, bool mirrorX, bool mirrorY) {
+                                 const RECT* source, INT angle, bool mirrorX, bool mirrorY, const float* uv) {
     float x0 = -m_PivotX, y0 = -m_PivotY;
     float x1 = x0 + width, y1 = y0 + height;
     if (mirrorX) std::swap(x0, x1);
@@ -145,6 +163,12 @@ HRESULT CBattleQuadDraw::InrDraw(float x, float y, float width, float height, CT
     }
     u1 += kUvEdge;
     v1 += kUvEdge;
+    if (uv) {
+        u0 = uv[0];
+        v0 = uv[1];
+        u1 = uv[2];
+        v1 = uv[3];
+    }
     v[0].u = v[2].u = u0;
     v[1].u = v[3].u = u1;
     v[0].v = v[1].v = v0;

@@ -39,6 +39,10 @@ public:
     // The same with (x, y) the centre: scale and rotation act about the source rectangle's centre.
     HRESULT DrawQuadCentered(float x, float y, CTexture* texture, const RECT* source, float scaleX, float scaleY,
                              INT angle);
+    // As DrawQuad, with the corners' texture coordinates given instead of taken from the source
+    // (u across, v down), so that a wrapping sampler can scroll a band.
+    HRESULT DrawQuadUV(float x, float y, CTexture* texture, const RECT* source, float leftU, float topV,
+                       float rightU, float bottomV, float scaleX, float scaleY, INT angle);
     // The source rectangle stretched over the destination rectangle.
     HRESULT DrawRect(const RECT& destination, CTexture* texture, const RECT* source);
 
@@ -58,8 +62,9 @@ public:
     void ForgetTexture() { m_pCurrent = nullptr; }
 
 private:
+    // uv: left, top, right, bottom texture coordinates in place of the source's.
     HRESULT InrDraw(float x, float y, float width, float height, CTexture* texture, const RECT* source, INT angle,
-                    bool mirrorX, bool mirrorY);
+                    bool mirrorX, bool mirrorY, const float* uv = nullptr);
 
     IDirect3DDevice9* m_pDevice = nullptr;
     IDirect3DBaseTexture9* m_pCurrent = nullptr;

@@ -50,6 +50,7 @@ struct SBattleSubTaskDesc {
     const WCHAR* invalidText = u"Invalid Argument.";  // what the report of a missing parent or slot says
     HRESULT notMade = E_FAIL;  // the answer when the task or its work is not made
     const WCHAR* notMadeText = u"NewTask Don't Created.";  // and what the report says
+    const WCHAR* name = u"";
 };
 
 // The sub-task common set-up (flag 0x20, ReturnZero, the device and release functions).
@@ -74,7 +75,8 @@ HRESULT CreateBattleSubTask(
                                .drawPriority = desc.drawPriority,
                                .move = desc.move,
                                .draw = desc.draw,
-                               .shown = desc.shown};
+                               .shown = desc.shown,
+                               .name = desc.name};
     HRESULT prepared = S_OK;
     const HRESULT hr =
         CreateChildTask<TWork>(location, desc.slot, child, out, [&](CTaskInfo* task, TWork* work) {

@@ -11,7 +11,8 @@ CBattleTextLabel::CBattleTextLabel() {
     m_Style.fontId = 0;
     m_Style.size = BATTLE_LABEL_FONT_SIZE;
     m_Style.weight = 400;
-    m_Style.charStyle = STextCharStyle{0xFFFFFF, TEXT_CHAR_SHADOW, 5, 0, 1, 1, 0, 256, 0, 0, 0, 0, 0};
+    m_Style.charStyle = STextCharStyle{0xFFFFFF, TEXT_CHAR_SHADOW, 5, 0, 1, 1, BATTLE_LABEL_EDGE_COLOUR,
+                                       BATTLE_LABEL_EDGE_LEVEL, 0, 0, 0, 0, 0};
     m_Style.placement = TEXT_FIELD_DEFAULT_PLACEMENT;
 }
 

@@ -10,6 +10,11 @@
 
 constexpr DWORD BATTLE_LABEL_TEXT_CHARS = 512;
 constexpr WORD BATTLE_LABEL_FONT_SIZE = 18;
+constexpr DWORD BATTLE_LABEL_EDGE_COLOUR = 0;
+constexpr WORD BATTLE_LABEL_EDGE_LEVEL = 256;
+// The black, slightly see-through edge of the head-up displays' names.
+constexpr DWORD BATTLE_LABEL_BLACK_EDGE = 0xFF000000;
+constexpr WORD BATTLE_LABEL_BLACK_EDGE_LEVEL = 224;
 
 class CBattleTextLabel {
 public:
@@ -37,6 +42,13 @@ public:
     // The font size in pixels of the text set next (default 18); the cells of the size limit are
     // counted at it.
     void SetFontSize(WORD size) { m_Style.size = size ? size : BATTLE_LABEL_FONT_SIZE; }
+    // The edge drawn one pixel below and right of each glyph, in its colour (the low 24 bits
+    // count) and at its level, the edge's alpha (0 none, 255 or more opaque); defaults 0 and 256.
+    // A change takes effect at the next SetText.
+    void SetEdgeColour(DWORD colour) { m_Style.charStyle.shadowColour = colour; }
+    void SetEdgeLevel(WORD level) { m_Style.charStyle.shadowAlpha = level; }
+    DWORD GetEdgeColour() const { return m_Style.charStyle.shadowColour; }
+    WORD GetEdgeLevel() const { return m_Style.charStyle.shadowAlpha; }
 
     // The style handed to the field; a change takes effect at the next SetText.
     STextFieldStyle& GetStyle() { return m_Style; }

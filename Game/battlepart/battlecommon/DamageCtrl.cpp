@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
+#include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
+#include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
+#include "Game/battlepart/battleSubTask/DrawDamage.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 
@@ -138,15 +142,47 @@ bool GetActionDamageNumber(DWORD k, SBattleNumber* out) {
     return true;
 }
 
+namespace {
+
+HRESULT InrStartNumber(CTaskInfo* parent, DWORD slot, LONG kind, POINT at, LONG value, DWORD color) {
+    const SBattleSubTaskPriority priority = GetBattleSubTaskPriority(slot);
+    return StartDamagePopup(parent, GetBattleSubTaskSlot(slot), priority.move, priority.draw, kind, at.x,
+                            at.y, value, color);
+}
+
+// The chain total, and a number over each visited target that shows one in a free slot.
+HRESULT InrShowActionNumbers(CTaskInfo* task, DWORD visited, bool anyHit) {
+    CBattleCtrl& ctrl = g_BattleCtrl;
+    const LONG total = ctrl.GetTotal();
+    if (CTaskInfo* chainTotal = GetBattleSubTask(BATTLE_SUBTASK_CHAIN_TOTAL)) {
+        BATTLE_RETURN_IF_FAILED(SetDamageValue(chainTotal, total));
+    } else if (total > 0 && anyHit) {
+        BATTLE_RETURN_IF_FAILED(
+            InrStartNumber(task, BATTLE_SUBTASK_CHAIN_TOTAL, 1, {0, 0}, total, 0xFFFFFFFF));
+    }
+    for (DWORD k = 0; k < visited; ++k) {
+        SBattleNumber number{};
+        const DWORD slot = BATTLE_SUBTASK_NUMBER_FIRST + k;
+        if (GetBattleSubTask(slot) || !GetActionDamageNumber(k, &number)) continue;
+        BATTLE_RETURN_IF_FAILED(InrStartNumber(task, slot, number.kind, ctrl.GetTarget(k)->GetScreenPoint(),
+                                               number.value, number.color));
+    }
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT ApplyActionDamage(CTaskInfo* task) {
     if (!task) return BattleReportError(SRC_LOC, LOG_ERROR, E_INVALIDARG, u"", u"Invalid Argument.");
     CBattleCtrl& ctrl = g_BattleCtrl;
     CBattleChar* actor = ctrl.GetHead();
     SCharSkill* skill = actor ? actor->GetSelectedSkill() : nullptr;
     const DWORD visited = ctrl.GetTargetMode() == 0 ? 1 : BATTLE_TARGETS;
+    bool anyHit = false;  // a marked target is passed over
     for (DWORD i = 0; i < visited; ++i) {
         CBattleChar* target = ctrl.GetTarget(i);
         if (!target || (target->GetBattleFlags() & BATTLE_CHAR_NO_TARGET)) continue;
+        anyHit = true;
         target->AddHp(-ctrl.GetTargetDamage(i));
         if (skill && skill->current.attack > 0) target->DropDefenceModifier();
         target->AddHp(ctrl.GetTargetRecovery(i));
@@ -162,6 +198,17 @@ HRESULT ApplyActionDamage(CTaskInfo* task) {
         const HRESULT hr = target->UpdateStats(true);
         if (FAILED(hr)) return BattleReportError(SRC_LOC, LOG_ERROR, hr, u"", u"Error.");
     }
+    RefreshBattleStatus(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
+    UpdateBattleTimeLineStatus(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
     if (actor && (actor->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW)) ctrl.UpdateChain();
-    return S_OK;
+    if (skill)
+        BATTLE_RETURN_IF_FAILED(StartBattleSkillEffect(
+            task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_EFFECT), actor->GetSide(), skill));
+    return InrShowActionNumbers(task, visited, anyHit);
+}
+
+HRESULT ApplyActionDamageOnce(CTaskInfo* task) {
+    if (g_BattleCtrl.IsFlag(BATTLE_CTRL_DAMAGE_APPLIED)) return S_OK;
+    g_BattleCtrl.SetFlag(BATTLE_CTRL_DAMAGE_APPLIED, true);
+    return ApplyActionDamage(task);
 }

@@ -138,12 +138,14 @@ INT CBattleESO::Update(INT ms) {
         if (events) break;  // the rest of a long frame is dropped: one event a step
         remaining -= slice;
     } while (remaining > 0);
+    if (m_Flags & BESO_MARK_ANCHOR) m_Player.MarkAnchorObject();
     return 0;
 }
 
 INT CBattleESO::UpdateOnce(INT ms) {
     const bool ended = m_Player.Update(ms);
     if (!(m_Flags & BESO_NO_CAMERA)) m_Player.UpdateCamera();
+    if (m_Flags & BESO_MARK_ANCHOR) m_Player.MarkAnchorObject();
     m_Flags &= ~BESO_EVENTS;
     m_Flags |= ReadEvents(&m_MarkerPosition);
     return ended ? 1 : 0;
@@ -506,6 +508,7 @@ HRESULT CBattleESOCash::AttachToPart(INT part, const SEsoCashNode* other, bool s
         root->SetDrawParent(partObject, false);
     }
     partObject->SetAlpha(1.0f);
+    host.ClearAnchorPending();
     const DWORD theirs = other->main->GetFlags(), own = mine->GetFlags();
     const bool otherDrawn = (theirs & BESO_DRAW_MIRRORED) != 0;
     const bool otherSense = (theirs & BESO_MIRROR_FLIP) != 0;

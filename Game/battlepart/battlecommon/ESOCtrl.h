@@ -24,7 +24,7 @@ constexpr DWORD BESO_MIRROR_FLIP = 0x10;  // mirror XOR flip of the request
 constexpr DWORD BESO_MIRROR = 0x20;
 constexpr DWORD BESO_LOOP = 0x100;
 constexpr DWORD BESO_DRAW_MIRRORED = 0x200;
-constexpr DWORD BESO_MARK_ANCHOR = 0x1000;  // the mode's anchor marking, carried to its animations
+constexpr DWORD BESO_MARK_ANCHOR = 0x1000;  // each step marks the player's anchor as waiting for a guest
 constexpr DWORD BESO_NO_CAMERA = 0x2000;
 // Event bits, cleared before every step and raised from the player after it.
 constexpr DWORD BESO_EVENT_END_MARKER = 0x10000;  // a hit
@@ -78,9 +78,10 @@ public:
     // not loaded, or without a job.
     bool PollPrepared(HRESULT* error);
     // Steps by the elapsed ms in slices of at most 33 (the first even for 0 ms), stopping at the
-    // first slice that raises an event. 1 when the animation ended, else 0.
+    // first slice that raises an event; with 0x1000 the player's anchor is marked after it. 1 when
+    // the animation ended (then nothing is marked), else 0.
     INT Update(INT ms);
-    // One step of the player by the whole time; 1 when it ended.
+    // One step of the player by the whole time, the anchor marked with 0x1000; 1 when it ended.
     INT UpdateOnce(INT ms);
     // From the first frame (applied at once with applyFirstFrame), keeping the root's alpha and the
     // variant; Stop gives the objects back and keeps the same.
@@ -181,14 +182,17 @@ public:
     void Rewind(bool applyFirstFrame);
     void StopAndRewind();
     void BringToFront();
-    // Hangs this cache's current animation under part `part` of the other node's main animation;
-    // mirrored by the sides' senses and sameSide. S_FALSE when the other has no such part.
+    // Hangs this cache's current animation under part `part` of the other node's main animation,
+    // whose anchor is then no longer pending; mirrored by the sides' senses and sameSide. S_FALSE
+    // when the other has no such part.
     HRESULT AttachToPart(INT part, const SEsoCashNode* other, bool sameSide);
 
     void SetPosition(INT x, INT y, INT z);
     void SetPreloadCount(INT count);
     void SetVariant(INT variant);
     void SetNoCamera(bool on);
+    // 0x1000 on the cache and its current animation; every animation it steps from then on
+    // marks its player's anchor.
     void SetAnchorMarking();
     void SetSide(INT side) { m_Side = side; }
     void SetAlpha(float alpha) { m_Alpha = alpha; }

@@ -4,6 +4,7 @@
 
 #include "Common/cdreader/BattleCommandTable.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommand.h"
 #include "Lib/app/Log.h"
@@ -47,44 +48,80 @@ HRESULT BattleGetFieldProc(CBattleScriptCall&, SBattleVarRef variable) {
     return S_OK;
 }
 
-// The character animation task and the animation cache are not part of the battle yet: the
-// requests are logged, so that a script's road can be followed.
+// CharaAnime: file and component; CharaAnime4 adds the two extra names. The battle's draw task
+// plays it over the field; without that task the run fails.
 HRESULT BattleCharaAnimeProc(CBattleScriptCall& call) {
-    SBattleText first, second;
-    DWORD i = 0;
-    TakeBattleArg(call, &i, &first);
-    TakeBattleArg(call, &i, &second);
-    Log(SRC_LOC, LOG_REPORT, u"battle script : character animation \"%s\" \"%s\"", first.text.c_str(),
-        second.text.c_str());
-    return S_OK;
+    SBattleText names[4];
+    const DWORD count = std::min<DWORD>(call.Params().GetCount(), 4);
+    DWORD at = 0;
+    for (DWORD n = 0; n < count; ++n) {
+        const HRESULT hr = TakeBattleArg(call, &at, &names[n]);
+        if (FAILED(hr)) return hr;
+    }
+    return PlayBattleEso(GetBattleSubTask(BATTLE_SUBTASK_CHARA_DRAW), names[0].text.c_str(), names[1].text.c_str(),
+                         names[2].Get(), names[3].Get());
 }
 
+// One request of a group: animation, motion, then the loop, hold and mirror switches (each on
+// above 0). In a chain every other link faces the other way, unless the skill stays on its user's
+// side or an interrupted actor waits for its turn back.
+HRESULT InrTakeRequest(CBattleScriptCall& call, DWORD* at, const CBattleChar* actor, SBattleEsoRequest* request) {
+    SBattleText file, component;
+    LONG loop = 0, hold = 0, mirror = 0;
+    HRESULT hr = TakeBattleArg(call, at, &file);
+    if (SUCCEEDED(hr)) hr = TakeBattleArg(call, at, &component);
+    if (SUCCEEDED(hr)) hr = TakeBattleArg(call, at, &loop);
+    if (SUCCEEDED(hr)) hr = TakeBattleArg(call, at, &hold);
+    if (SUCCEEDED(hr)) hr = TakeBattleArg(call, at, &mirror);
+    if (FAILED(hr)) return hr;
+    request->ownerTag = actor->GetMotionOwnerTag();
+    request->fileName = file.text;
+    request->componentName = component.text;
+    request->loop = loop > 0;
+    request->hold = hold > 0;
+    request->mirror = mirror > 0;
+    request->flip = g_BattleCtrl.GetChainCount() % 2 != 0 && !(g_BattleCtrl.GetFlags() & BATTLE_CTRL_OWN_SIDE_SKILL) &&
+                    !g_BattleCtrl.GetInterruptedActor();
+    // A follow-up without both names is no follow-up.
+    return file.given && component.given && !file.text.empty() ? S_OK : S_FALSE;
+}
+
+// Motion: groups of five, one node each; MotionFollow: groups of ten, the second five the
+// animation played beside it. The nodes go to the acting character's edit mode.
 template <DWORD GroupSize>
 HRESULT BattleMotionProc(CBattleScriptCall& call) {
     CBattleChar* actor = InrActor(call);
     if (!actor) return S_OK;
     const DWORD groups = call.Params().GetCount() / GroupSize;
     for (DWORD g = 0; g < groups; ++g) {
-        SBattleText animation, motion;
-        DWORD i = g * GroupSize;
-        TakeBattleArg(call, &i, &animation);
-        TakeBattleArg(call, &i, &motion);
-        Log(SRC_LOC, LOG_REPORT, u"battle script : motion \"%s\" \"%s\" of %s", animation.text.c_str(),
-            motion.text.c_str(), actor->GetDisplayName());
+        DWORD at = g * GroupSize;
+        SBattleEsoRequest main, second;
+        HRESULT hr = InrTakeRequest(call, &at, actor, &main);
+        if (FAILED(hr)) return hr;
+        bool withSecond = false;
+        if constexpr (GroupSize == 10) {
+            hr = InrTakeRequest(call, &at, actor, &second);
+            if (FAILED(hr)) return hr;
+            withSecond = hr == S_OK;
+        }
+        hr = actor->QueueMotion(&main, withSecond ? &second : nullptr);
+        if (FAILED(hr)) return hr;
     }
     return S_OK;
 }
 
 HRESULT BattlePreloadCountProc(CBattleScriptCall& call, LONG count) {
-    if (!InrActor(call)) return S_OK;
-    Log(SRC_LOC, LOG_REPORT, u"battle script : preload count %d",
-        std::clamp(count, BATTLE_PRELOAD_MIN, BATTLE_PRELOAD_MAX));
-    return S_OK;
+    CBattleChar* actor = InrActor(call);
+    if (!actor) return S_OK;
+    const HRESULT hr = actor->SetEditPreloadCount(count);
+    return FAILED(hr) ? hr : S_OK;
 }
 
-// A character of the battle has no selected skill yet.
 HRESULT BattleGetSelectedSkillProc(CBattleScriptCall& call, SBattleVarRef variable) {
-    if (InrActor(call)) *variable.slot = static_cast<DWORD>(-1);
+    const CBattleChar* actor = InrActor(call);
+    if (!actor) return S_OK;
+    const SCharSkill* skill = actor->GetSelectedSkill();
+    *variable.slot = skill ? static_cast<DWORD>(skill->current.id) : static_cast<DWORD>(-1);
     return S_OK;
 }
 

@@ -6,7 +6,4 @@
 
 #include "Game/battlepart/battlescript/BtlScpFile.h"
 
-constexpr LONG BATTLE_PRELOAD_MIN = 2;
-constexpr LONG BATTLE_PRELOAD_MAX = 10;
-
 void SetBattleCharaCommands(BattleScriptCommandHandler* table);

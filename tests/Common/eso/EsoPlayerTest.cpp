@@ -287,6 +287,35 @@ TEST(EsoPlayerTest, TheMarkedPartsXFollowsItsPositionAndTheMirror) {
     EXPECT_FALSE(player.HasMarkedPart()) << "a restart forgets it";
 }
 
+// Layer 0 becomes the anchor (option bit 2) when its object is set up in the first step.
+TEST(EsoPlayerTest, AMarkedAnchorWaitsUntilItIsClearedOrTheObjectsAreReset) {
+    CEsoWorld eso;
+    const struct {
+        DWORD options;
+        bool anchored;
+    } cases[] = {{4, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        CTestESOPlay player;
+        Load(eso, player, EsoPart(2, "0 0 0 object 0 0 0 0 0 10 10 1 0 \"\" 0 1 1 1 1 " + std::to_string(c.options) +
+                                         " -1 -1 0\n"));
+        player.MarkAnchorObject();
+        EXPECT_FALSE(player.IsAnchorPending()) << "no anchor before the first step";
+        player.Update(-1);
+        EXPECT_FALSE(player.IsAnchorPending()) << "not marked";
+        player.MarkAnchorObject();
+        EXPECT_EQ(player.IsAnchorPending(), c.anchored);
+        player.Update(-1);
+        EXPECT_EQ(player.IsAnchorPending(), c.anchored) << "a step keeps the mark";
+        player.ClearAnchorPending();
+        EXPECT_FALSE(player.IsAnchorPending());
+        player.MarkAnchorObject();
+        player.Restart();
+        EXPECT_FALSE(player.IsAnchorPending()) << "a restart takes the anchor and its mark";
+        player.Stop();
+    }
+}
+
 TEST(EsoPlayerTest, APartsTextureSizeIsItsPictures) {
     CEsoWorld eso;
     eso.world.Write("ef/pic.png", TestSupport::CImageLoadWorld::KnownPng(300, 200));

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Lib/app/ExitError.h"
+#include "Lib/dx/InputActions.h"
+#include "tests/support/BattleRunKit.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/TaskKit.h"
 
@@ -25,24 +29,27 @@ protected:
     CBattleParam param;
 };
 
-TEST_F(BattleTaskTest, TheBattleIsSubTaskZeroAndLeavesItsResultAndAnEmptyTableWhenItEnds) {
-    ASSERT_EQ(StartBattle(&slot, caller, &param), S_OK);
-    CTaskInfo* battle = slot;
+// A battle whose time runs out at its first tick: the judge finds neither side down.
+TEST(BattleTaskRunTest, TheBattleIsSubTaskZeroAndLeavesItsResultAndAnEmptyTableWhenItEnds) {
+    TestSupport::CBattleRunWorld w;
+    ASSERT_EQ(w.Start({.timeLimit = 1}), S_OK);
+    CTaskInfo* battle = w.battle;
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), battle);
-    EXPECT_EQ(GetRunningBattleParam(), &param);
-    EXPECT_EQ(battle->GetParent(), caller);
+    EXPECT_EQ(GetRunningBattleParam(), &w.param);
+    EXPECT_EQ(battle->GetParent(), w.caller);
     EXPECT_EQ(battle->GetStateFlags() & (TASK_FROZEN | TASK_SHOWN), TASK_FROZEN) << "hidden, paused by a modal task";
     EXPECT_EQ(battle->GetDrawFunc(), TaskDoneFunc);
     EXPECT_TRUE(IsBattleRunning(battle));
 
-    ASSERT_TRUE(TestSupport::StepUntil([&] { return slot == nullptr; }, [&] { w.controller->Frame(); }));
+    ASSERT_TRUE(w.RunPressing([&] { return w.battle == nullptr; }, {INPUT_DECIDE})) << w.LogText();
     EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_BATTLE), nullptr);
     EXPECT_EQ(GetRunningBattleParam(), nullptr);
-    EXPECT_EQ(param.GetResult(), BATTLE_RESULT_VICTORY);
+    EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);
     EXPECT_TRUE(AreBattleSubTasksReleased());
-    EXPECT_FALSE(IsBattleRunning(nullptr));
-    EXPECT_FALSE(HasExitError());
+    EXPECT_FALSE(IsBattleRunning(w.battle));
+    EXPECT_TRUE(w.Logged("battle : judged 2 (code 0) at tick 1"));
+    EXPECT_FALSE(HasExitError()) << w.LogText();
 }
 
 TEST_F(BattleTaskTest, AFilledSlotStartsNothingAndAMissingArgumentIsAFatalReport) {
@@ -92,6 +99,43 @@ TEST(BattleWorkTest, AFreshWorkWaitsForNoMemberAndKeepsLabelsOfUpTo256Characters
     EXPECT_EQ(work.m_Tween.Step(0.6f), 1);
     EXPECT_FLOAT_EQ(work.m_Tween.GetCurrent(), 0.5f);
     EXPECT_EQ(work.m_Tween.Step(0.6f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using TestSupport::CBattleRunWorld;
+
+// Before the first frame of the battle every player fighter is ready and the computer has chosen.
+TEST(BattleTaskRunTest, ThePartyStartsReadyAndTheEnemyHasChosen) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    // The set-up's first state binds the fighters and primes the gauges in the battle's first move.
+    ASSERT_TRUE(w.RunUntil([] { return CBattleRunWorld::Fighter(1, 0)->GetDefine() != nullptr; }));
+    for (DWORD i = 0; i < 3; ++i) EXPECT_TRUE(CBattleRunWorld::Fighter(0, i)->IsGaugeReady()) << i;
+    EXPECT_NE(CBattleRunWorld::Fighter(1, 0)->GetSelectedSkill(), nullptr);
+}
+
+// Reports from a task in no routed slot are answered 0; the menu's known types 1.
+TEST(BattleTaskRunTest, ReportsAreRoutedByTheSendersSlot) {
+    TestSupport::CTaskWorld w;
+    CTaskInfo* battle = w.Make("battle");
+    CTaskInfo* stranger = w.Make("stranger", battle);
+    CTaskInfo** menuSlot = GetBattleSubTaskSlot(BATTLE_SUBTASK_COMMAND_MENU);
+    CTaskInfo* menu = w.Make("menu", battle, {}, true, menuSlot);
+    const struct {
+        CTaskInfo* sender;
+        DWORD type;
+        int answer;
+    } rows[] = {{stranger, 24, 0}, {nullptr, 24, 0}, {menu, 24, 1}, {menu, 99, 0}, {menu, 22, 1}};
+    for (const auto& row : rows) {
+        SBattleNotify note{row.sender, row.type, 0, 0};
+        EXPECT_EQ(BattleTaskMessage(battle, TASKMSG_RESULT, reinterpret_cast<DWORD_PTR>(&note)), row.answer)
+            << row.type;
+    }
+    EXPECT_EQ(BattleTaskMessage(battle, TASKMSG_SHOW, 1), 0);
+    *menuSlot = nullptr;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Game/battlepart/battlescript/BattleScript.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/win/CodePage.h"
 #include "tests/support/BattleKit.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/RegistryText.h"
@@ -142,12 +143,20 @@ TEST_F(SampleBattleScriptTest, EachFightersLabelsRunAndCallOutInBalloons) {
                                  u"WinESO",       u"ActiveSkillSetup", u"SkillStartESO", u"ActiveSkillHit"};
     for (const auto& f : fighters) {
         SCOPED_TRACE(std::string(f.animation));
+        fighter.SetEditMode(BATTLE_MODE_SKILL);
         for (const char16_t* label : motions) {
             EXPECT_EQ(RunLabel(f.file, label, &fighter), S_OK);
             EXPECT_EQ(Balloon(), nullptr) << "a motion calls nothing out";
         }
-        EXPECT_TRUE(ui.log.HasRecord(std::string("motion \"") + f.animation + ".eso\" \"entrance\""));
-        EXPECT_TRUE(ui.log.HasRecord(std::string("motion \"") + f.animation + ".eso\" \"hit\""));
+        std::vector<std::string> queued;
+        for (const SEsoCashNode* node = fighter.GetMode(BATTLE_MODE_SKILL)->GetFirstNode(); node; node = node->next)
+            queued.push_back(Platform::Utf16ToUtf8(node->main->GetFileName()) + " " +
+                             Platform::Utf16ToUtf8(node->main->GetComponentName()));
+        const std::string file = std::string(f.animation) + ".eso ";
+        EXPECT_EQ(queued, (std::vector<std::string>{file + "entrance", file + "entrance", file + "wait", file + "guard",
+                                                    file + "hit", file + "fall", file + "wait", file + "guard",
+                                                    file + "win", file + "hit"}));
+        EXPECT_EQ(fighter.ResetMode(BATTLE_MODE_SKILL), S_OK);
 
         EXPECT_EQ(RunLabel(f.file, u"ActiveSkill", &fighter), S_OK);
         EXPECT_EQ(Balloon(), nullptr) << "no skill is selected: no call-out";

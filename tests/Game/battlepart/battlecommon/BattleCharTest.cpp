@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -79,32 +80,77 @@ TEST_F(BattleCharSetupTest, AnEnemyLoadsItsAiDecidesByItAndAsAPlayerLeavesTheCho
     EXPECT_EQ(m_fighter.GetSelectedSkill(), nullptr) << "the player chooses";
 }
 
+// The motions queued into a mode: "file/component" of each node, with "+loop", "+hold" and
+// "+camera" for the node's switches.
+std::vector<std::string> Motions(CBattleESOCash* mode) {
+    std::vector<std::string> out;
+    for (const SEsoCashNode* node = mode->GetFirstNode(); node; node = node->next) {
+        const CBattleESO* main = node->main;
+        std::string text = Platform::Utf16ToUtf8(main->GetFileName()) + "/" + Platform::Utf16ToUtf8(main->GetComponentName());
+        if (main->GetFlags() & BESO_LOOP) text += "+loop";
+        if (main->GetFlags() & BESO_HOLD) text += "+hold";
+        if (!(main->GetFlags() & BESO_NO_CAMERA)) text += "+camera";
+        out.push_back(text);
+    }
+    return out;
+}
+
 // The sample's scripts hold the motions of nine labels; leaving, stepping and the cut-in are left
-// out and skipped.
-TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptAtSetUp) {
-    const char* components[] = {"entrance", "wait", "guard", "hit", "fall", "win"};
+// out and skipped. Each skill's cast is queued by its label into the skill's mode.
+TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptIntoItsModeAtSetUp) {
     const char* skipped[] = {"OutESO", "OutESO02", "ESCFrontESO", "ESCBackESO", "CutinESO"};
+    const struct {
+        LONG mode;
+        const char* motion;
+    } modes[] = {{BATTLE_MODE_IN, "entrance+hold"},     {BATTLE_MODE_IN2, "entrance+hold"},
+                 {BATTLE_MODE_WAIT, "wait+loop"},       {BATTLE_MODE_DEFENCE_SKILL, "guard+hold"},
+                 {BATTLE_MODE_DAMAGE, "hit+hold"},      {BATTLE_MODE_DEAD, "fall+hold+camera"},
+                 {BATTLE_MODE_OFFENSIVE, "wait+loop"},  {BATTLE_MODE_DEFENSIVE, "guard+hold"},
+                 {BATTLE_MODE_WIN, "win+loop"}};
+    const LONG empty[] = {BATTLE_MODE_OUT, BATTLE_MODE_OUT2, 6, BATTLE_MODE_ESCAPE_FRONT, BATTLE_MODE_ESCAPE_BACK,
+                          BATTLE_MODE_CUTIN, BATTLE_MODE_SKILL};
     const struct {
         const WCHAR* preset;
         const char* file;
-        const char* name;
-    } rows[] = {{u"灯_序章", "Akari", "灯"},
-                {u"蓮_序章", "Ren", "蓮"},
-                {u"朔_序章", "Saku", "朔"},
-                {u"影狼_戦闘", "Wolf", "影狼"},
-                {u"霧の番人_戦闘", "Warden", "霧の番人"}};
+        size_t skills;
+    } rows[] = {{u"灯_序章", "Akari", 4}, {u"蓮_序章", "Ren", 4}, {u"朔_序章", "Saku", 4},
+                {u"影狼_戦闘", "Wolf", 2}, {u"霧の番人_戦闘", "Warden", 3}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.file);
         CBattleChar fighter;
         ASSERT_EQ(m_cast.Setup(&fighter, row.preset, 1, 0), S_OK);
-        for (const char* component : components)
-            EXPECT_TRUE(m_log.HasRecord(std::string("motion \"") + row.file + ".eso\" \"" + component + "\" of " + row.name))
-                << component;
+        const std::string file = std::string(row.file) + ".eso/";
+        for (const auto& m : modes)
+            EXPECT_EQ(Motions(fighter.GetMode(m.mode)), std::vector<std::string>{file + m.motion}) << m.mode;
+        for (LONG mode : empty)
+            EXPECT_EQ(fighter.GetMode(mode)->GetFirstNode(), nullptr) << mode;
         for (const char* label : skipped)
             EXPECT_TRUE(m_log.HasRecord(std::string("Jump Scene Is Skip. [") + label + "@Btl" + row.file + "]")) << label;
         EXPECT_EQ(fighter.GetEditMode(), BATTLE_CHAR_NO_MODE);
         for (LONG mode = 0; mode < BATTLE_CHAR_MODES; ++mode)
             EXPECT_EQ(fighter.GetMode(mode)->GetSide(), 1) << mode;
+
+        // Each skill of the grid: its cast, one node of the skill's mode, after the set-up's
+        // preload count.
+        CWork_Battle work;
+        fighter.SetEditMode(BATTLE_MODE_SKILL);
+        ASSERT_EQ(fighter.RunScript(&m_cast.task, &work, u"ActiveSkillSetup"), S_OK);
+        EXPECT_EQ(fighter.GetMode(BATTLE_MODE_SKILL)->GetPreloadCount(), 4);
+        std::vector<std::string> casts;
+        for (DWORD r = 0; r < GRID_ROWS; ++r) {
+            for (DWORD c = 0; c < GRID_COLUMNS; ++c) {
+                SCharSkill* skill = fighter.GetGridSkill(r, c);
+                if (!skill) continue;
+                fighter.SetSelectedSkill(skill);
+                ASSERT_EQ(fighter.RunScript(&m_cast.task, &work, u"SkillStartESO"), S_OK);
+                const std::string cast = file + "cast" + std::to_string(skill->current.id) + "+hold+camera";
+                EXPECT_EQ(Motions(fighter.GetMode(BATTLE_MODE_SKILL)), std::vector<std::string>{cast});
+                casts.push_back(cast);
+                ASSERT_EQ(fighter.ResetMode(BATTLE_MODE_SKILL), S_OK);
+            }
+        }
+        std::sort(casts.begin(), casts.end());
+        EXPECT_EQ(std::unique(casts.begin(), casts.end()) - casts.begin(), static_cast<ptrdiff_t>(row.skills));
     }
     EXPECT_FALSE(m_log.HasRecord("Jump Scene Is Skip. [WaitESO"));
     EXPECT_FALSE(HasExitError());
@@ -113,7 +159,10 @@ TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptAtSetUp
 // The fighter is a copy of a character whose definition names a script of the test's own.
 TEST_F(BattleCharSetupTest, AScriptWithoutALabelLeavesItsModeEmptyAndOnlyReportsTheSkip) {
     WriteBattleScript(m_cast.world.Dir(), "BtlNoDead",
-                      "*WaitESO\nMotion \"Nobody\", \"wait\", 1, 0, 0\nEndSection\n");
+                      "*WaitESO\nMotion \"Nobody.eso\", \"wait\", 1, 0, 0\nEndSection\n");
+    const Tools::Bytes eso = EsoBytes("version 1\npart wait\nsize 1 256 256\n"
+                                      "0 0 0 object 0 0 0 0 0 10 10 0 0 \"\" 0 1 1 1 1 0 -1 -1 0\n");
+    m_cast.world.Dir().Write("besp/Nobody.eso", std::string(eso.begin(), eso.end()));
     SCharDefineData define = {};
     std::u16string(u"無名").copy(define.name, CHAR_NAME_UNITS - 1);
     std::u16string(u"BtlNoDead").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
@@ -122,8 +171,16 @@ TEST_F(BattleCharSetupTest, AScriptWithoutALabelLeavesItsModeEmptyAndOnlyReports
     ASSERT_EQ(m_fighter.Setup(&m_cast.task, 0, 0, &source), S_OK);
     EXPECT_EQ(m_fighter.GetMode(BATTLE_MODE_DEAD)->GetFirstNode(), nullptr);
     EXPECT_TRUE(m_log.HasRecord("Jump Scene Is Skip. [DeadESO@BtlNoDead]"));
-    EXPECT_TRUE(m_log.HasRecord("motion \"Nobody\" \"wait\""));
+    EXPECT_EQ(Motions(m_fighter.GetMode(BATTLE_MODE_WAIT)), std::vector<std::string>{"Nobody.eso/wait+loop"});
     EXPECT_FALSE(HasExitError()) << "a skipped label is no error";
+
+    // A motion whose file is missing fails the set-up at its label.
+    WriteBattleScript(m_cast.world.Dir(), "BtlNoFile", "*WaitESO\nMotion \"Nowhere.eso\", \"wait\", 1, 0, 0\nEndSection\n");
+    std::u16string(u"BtlNoFile").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
+    EXPECT_TRUE(FAILED(m_fighter.Setup(&m_cast.task, 0, 0, &source)));
+    EXPECT_TRUE(m_log.HasRecord("Script Process Error. [WaitESO@BtlNoFile]"));
+    EXPECT_FALSE(m_fighter.GetBattleFlags() & BATTLE_CHAR_SET_UP);
+    ResetExitErrorReport();
 
     std::u16string(u"BtlMissing").copy(define.tableFiles[2], DATA_FILE_UNITS - 1);
     EXPECT_TRUE(FAILED(m_fighter.Setup(&m_cast.task, 0, 0, &source)));

@@ -519,4 +519,37 @@ TEST(BattleCtrlTest, TheCommonScriptIsBtlComByDefaultAndAMissingLabelEndsItsSect
     ResetExitErrorReport();
 }
 
+// The step that runs a section for the common script and for each fighter's own: the jump, a
+// missing label counting as done and reported without an error, the run, and a failing run
+// reported as fatal, each naming the label and the script.
+TEST(BattleCtrlTest, AScriptSectionJumpsRunsAndReportsWhatFailed) {
+    TestSupport::CBattleScriptWorld w;
+    w.Write("BtlSec", "Set l1, 3\nEndSection\n*bad\nReturn\n");
+    ASSERT_EQ(w.script.LoadAndStart(u"BtlSec"), S_OK);
+    CTaskInfo task;
+    TestSupport::LogCapture log;
+    const struct {
+        const WCHAR* label;
+        HRESULT result;
+        const char* logged;
+        bool fatal;
+    } rows[] = {
+        {nullptr, S_OK, nullptr, false},
+        {u"none", S_OK, "Jump Scene Is Skip. [none@BtlSec]", false},
+        {u"bad", MakeHr(0x80070103), "Script Process Error. [bad@BtlSec]", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.logged ? row.logged : "from the start");
+        ResetExitErrorReport();
+        EXPECT_EQ(RunBattleScriptSection(&w.script, &task, &w.work, row.label, u"BtlSec"), row.result);
+        if (row.logged) {
+            EXPECT_TRUE(log.HasRecord(row.logged));
+        }
+        EXPECT_EQ(HasExitError(), row.fatal);
+    }
+    EXPECT_EQ(w.Local(1), 3u);
+    EXPECT_EQ(RunBattleScriptSection(&w.script, &task, nullptr, nullptr, u"BtlSec"), E_INVALIDARG);
+    ResetExitErrorReport();
+}
+
 }  // namespace

@@ -71,4 +71,36 @@ TEST_F(BattleTextLabelTest, ADrawnLabelLightsPixelsFromItsPlaceOnly) {
     EXPECT_LT(bottom, 200 + 18 + 8);
 }
 
+// The edge is the glyph's copy one pixel down and right, in the edge colour at the edge level:
+// where only it lies the picture shows that colour at that alpha over the black background.
+TEST_F(BattleTextLabelTest, TheEdgeShowsInItsColourAtItsLevel) {
+    struct SCase {
+        WORD level;
+        DWORD strongestRed;  // of the pixels that only the edge lights
+    } const cases[] = {{0, 0}, {128, 128}, {224, 224}, {BATTLE_LABEL_EDGE_LEVEL, 255}};
+    const SIZE size{256, 64};
+    ASSERT_EQ(label.Create(&world.gfx.Graphics(), nullptr, 1, &size), S_OK);
+    EXPECT_EQ(label.GetEdgeColour(), BATTLE_LABEL_EDGE_COLOUR);
+    EXPECT_EQ(label.GetEdgeLevel(), BATTLE_LABEL_EDGE_LEVEL);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        label.SetEdgeColour(0xFF0000FF);  // red, blue-green-red, with a high byte that does not count
+        label.SetEdgeLevel(c.level);
+        ASSERT_EQ(label.SetText(u"AB"), S_OK);
+        TestSupport::CTestFrame frame(world.gfx, RGB(0, 0, 0), false);
+        ASSERT_EQ(BeginBattleScene(), S_OK);
+        ASSERT_EQ(label.Draw(300, 200, u"AB", 255, 0xFFFFFF), S_OK);
+        ASSERT_EQ(EndBattleScene(), S_OK);
+        const std::vector<DWORD> pixels = frame.End();
+        DWORD strongest = 0;
+        bool bodyDrawn = false;
+        for (const DWORD p : pixels) {
+            if ((p & 0xFFFFFF) == 0xFFFFFF) bodyDrawn = true;
+            if (!(p & 0xFFFF)) strongest = std::max<DWORD>(strongest, p >> 16 & 0xFF);
+        }
+        EXPECT_TRUE(bodyDrawn);
+        EXPECT_NEAR(strongest, c.strongestRed, 2);
+    }
+}
+
 }  // namespace

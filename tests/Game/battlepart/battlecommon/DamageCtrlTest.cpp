@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
+#include "Game/battlepart/battleSubTask/DrawDamage.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/BattleFighterKit.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TaskKit.h"
 
 namespace {
 
@@ -134,12 +138,19 @@ TEST_F(DamageCtrlTest, ASide1AttackerHitsAtFullRateWhateverTheChain) {
     EXPECT_EQ(f.ctrl.GetTargetDamage(2), 1000);
 }
 
-// The hit lands: the prepared results reach the targets.
+// The hit lands under a task standing for the battle: the prepared results reach the targets and
+// the battle's numbers show them.
 class ApplyActionDamageTest : public DamageCtrlTest {
 protected:
     ApplyActionDamageTest() {
         ren = f.Put(1, 1, 0, u"蓮_序章");
         EXPECT_NE(ren, nullptr);
+    }
+    // The number in the battle's sub-task, or null.
+    static CWork_DrawDamage* Number(DWORD slot) {
+        CWork_DrawDamage* work = nullptr;
+        CTaskInfo* task = GetBattleSubTask(slot);
+        return task && SUCCEEDED(GetTaskWorkAs(task, &work)) ? work : nullptr;
     }
     void Prepare(const SFighterSkill& desc) {
         hero->SetSelectedSkill(f.Give(hero, desc));
@@ -149,7 +160,8 @@ protected:
         EXPECT_EQ(f.ctrl.PrepareDamage(), S_OK);
     }
     CBattleChar* ren = nullptr;
-    CTaskInfo task;
+    TestSupport::CTaskWorld w;
+    CTaskInfo* task = w.Make("battle");
 };
 
 TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared) {
@@ -162,7 +174,7 @@ TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared)
     wolf->AddBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL);
     const LONG wolfHp = wolf->GetHp();
     const LONG renHp = ren->GetHp();
-    ASSERT_EQ(ApplyActionDamage(&task), S_OK);
+    ASSERT_EQ(ApplyActionDamage(task), S_OK);
     EXPECT_EQ(wolf->GetHp(), wolfHp - 30);
     EXPECT_EQ(ren->GetHp(), renHp);
     LONG remaining = 0;
@@ -177,10 +189,16 @@ TEST_F(ApplyActionDamageTest, TheResultsReachTheTargetsAndAMarkedTargetIsSpared)
     EXPECT_EQ(number.color, 0xFFFFFFFFu);
     EXPECT_FALSE(GetActionDamageNumber(1, &number));  // marked
     EXPECT_FALSE(GetActionDamageNumber(2, &number));  // empty
+    // The skill's gauge effect is shown on a plate, for the wolf alone.
+    CWork_BattleDrawSkillEffect* effect = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(GetBattleSubTask(BATTLE_SUBTASK_SKILL_EFFECT), &effect), S_OK);
+    EXPECT_EQ(effect->m_PlateCount, 1);
+    EXPECT_EQ(effect->m_pTargets[0], wolf);
+    EXPECT_EQ(effect->m_pTargets[1], nullptr);
 
     f.ctrl.SetTargetMode(0);  // one target at a time: only the first
     ren->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);
-    ApplyActionDamage(&task);
+    ApplyActionDamage(task);
     EXPECT_EQ(ren->GetHp(), renHp);
     EXPECT_EQ(ApplyActionDamage(nullptr), E_INVALIDARG);
 }
@@ -191,12 +209,16 @@ TEST_F(ApplyActionDamageTest, ARecoveryNumberReplacesTheDamageNumber) {
     desc.power = 1;
     desc.effects = {{{EFFECT_HP_RECOVERY, 50}, {EFFECT_NONE, 0}}};
     Prepare(desc);
-    ApplyActionDamage(&task);
+    ApplyActionDamage(task);
     EXPECT_EQ(wolf->GetHp(), wolf->GetMaxHp() * 50 / 100);  // 1 - 1 + half
     SBattleNumber number{};
     ASSERT_TRUE(GetActionDamageNumber(0, &number));
     EXPECT_EQ(number.kind, 3);
     EXPECT_EQ(number.value, wolf->GetMaxHp() * 50 / 100);
+    const CWork_DrawDamage* shown = Number(BATTLE_SUBTASK_NUMBER_FIRST);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->m_Kind, 3);
+    EXPECT_EQ(shown->m_Value, wolf->GetMaxHp() * 50 / 100);
 
     desc.effects = {};
     desc.power = 0;  // a skill without power shows no damage
@@ -223,13 +245,81 @@ TEST_F(ApplyActionDamageTest, AChainFollowUpAdvancesTheChainAndTintsItsNumbers) 
         desc.power = 10;
         desc.chainBonus = row.chainBonus;
         Prepare(desc);
-        ASSERT_EQ(ApplyActionDamage(&task), S_OK);
+        ASSERT_EQ(ApplyActionDamage(task), S_OK);
         EXPECT_EQ(f.ctrl.GetChainCount(), row.count);
         SBattleNumber number{};
         ASSERT_TRUE(GetActionDamageNumber(0, &number));
         EXPECT_EQ(number.kind, row.kind);
         EXPECT_EQ(number.color, row.color);
     }
+}
+
+TEST_F(ApplyActionDamageTest, TheHitShowsANumberOverEachHitTargetAndTheChainTotalOncePerAction) {
+    SFighterSkill desc;
+    desc.power = 30;
+    Prepare(desc);
+    ren->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
+    f.ctrl.AddToTotal(30);
+    ASSERT_EQ(ApplyActionDamageOnce(task), S_OK);
+    EXPECT_TRUE(f.ctrl.IsFlag(BATTLE_CTRL_DAMAGE_APPLIED));
+    const CWork_DrawDamage* number = Number(BATTLE_SUBTASK_NUMBER_FIRST);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->m_Kind, 0);
+    EXPECT_EQ(number->m_Value, 30);
+    EXPECT_EQ(number->m_Y, wolf->GetScreenPoint().y + DAMAGE_MENU_LIFT);
+    EXPECT_EQ(number->m_Records[0].color, 0xFFFFFFFFu);
+    EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_NUMBER_FIRST)->GetDrPrio(), 5032u);
+    EXPECT_EQ(Number(BATTLE_SUBTASK_NUMBER_FIRST + 1), nullptr);  // marked: no number
+    CWork_DrawDamage* total = Number(BATTLE_SUBTASK_CHAIN_TOTAL);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->m_Kind, 1);
+    EXPECT_EQ(total->m_Value, 30);
+
+    // A second note of the same action changes nothing.
+    const LONG wolfHp = wolf->GetHp();
+    ASSERT_EQ(ApplyActionDamageOnce(task), S_OK);
+    EXPECT_EQ(wolf->GetHp(), wolfHp);
+
+    // The next action: the number in use stays; the total counts on to the new total.
+    f.ctrl.ClearResultFlags();
+    f.ctrl.AddToTotal(30);
+    ASSERT_EQ(ApplyActionDamageOnce(task), S_OK);
+    EXPECT_EQ(wolf->GetHp(), wolfHp - 30);
+    EXPECT_EQ(Number(BATTLE_SUBTASK_NUMBER_FIRST), number);
+    EXPECT_EQ(number->m_Value, 30);
+    total->m_CountUp.Step(1.0f);
+    EXPECT_EQ(total->m_CountUp.GetCurrent(), 60.0f);
+    EXPECT_FALSE(HasExitError());
+}
+
+TEST_F(ApplyActionDamageTest, WithoutATotalOrAHitTargetNoTotalIsShownAndATintedNumberKeepsItsColour) {
+    SFighterSkill desc;
+    desc.power = 10;
+    Prepare(desc);
+    wolf->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
+    ren->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
+    f.ctrl.AddToTotal(10);
+    ASSERT_EQ(ApplyActionDamage(task), S_OK);
+    EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_CHAIN_TOTAL), nullptr);  // every target marked
+
+    wolf->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);
+    f.ctrl.ResetTotals(false);
+    ASSERT_EQ(ApplyActionDamage(task), S_OK);
+    EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_CHAIN_TOTAL), nullptr);  // a total of 0
+
+    // The second of a chain at rate 300 (t limited to 1) hits 蓮, whose number slot is free: kind 2
+    // in 187/56/255.
+    wolf->AddBattleFlags(BATTLE_CHAR_NO_TARGET);
+    ren->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET);
+    hero->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW);
+    desc.chainBonus = 100;
+    Prepare(desc);
+    f.ctrl.UpdateChain();
+    ASSERT_EQ(ApplyActionDamage(task), S_OK);
+    const CWork_DrawDamage* number = Number(BATTLE_SUBTASK_NUMBER_FIRST + 1);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->m_Kind, 2);
+    EXPECT_EQ(number->m_Records[0].color, 0xFFBB38FFu);
 }
 
 }  // namespace

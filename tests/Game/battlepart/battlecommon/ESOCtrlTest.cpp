@@ -287,6 +287,48 @@ TEST_F(ESOCtrlTest, AnAttachedAnimationFollowsThePartItHangsFrom) {
     }
 }
 
+// The host's layer 0 is its anchor and layer 1 its part 1; "short" ends within a frame.
+TEST_F(ESOCtrlTest, AMarkedModeMarksItsAnchorAfterEachStepUntilAGuestHangsFromIt) {
+    const std::string layers = "0 0 0 object 0 0 0 0 0 1 1 0 0 \"\" 0 1 1 1 1 4 -1 -1 0\n"
+                               "1 0 0 object 0 0 0 0 0 1 1 0 0 \"\" 0 1 1 1 1 16777216 -1 -1 0\n";
+    Write("host.eso", Part("p", 2, 256, layers) + Part("short", 0.05f, 256, layers));
+    Write("guest.eso", Part("flat", 2, 256, kSprite));
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        CBattleESOCash host, guest;
+        SBattleEsoRequest hostRequest = Request(u"host.eso", u"p"), guestRequest = Request(u"guest.eso", u"flat");
+        ASSERT_EQ(host.AddNode(&hostRequest, nullptr), S_OK);
+        ASSERT_EQ(guest.AddNode(&guestRequest, nullptr), S_OK);
+        ASSERT_NO_FATAL_FAILURE(Ready(host));
+        ASSERT_NO_FATAL_FAILURE(Ready(guest));
+        if (marked) host.SetAnchorMarking();
+        const CTestESOPlay& player = host.GetCurrentMain()->GetPlayer();
+        ASSERT_EQ(host.Update(33, nullptr, nullptr), S_OK);
+        ASSERT_NE(player.GetAnchorObject(), nullptr);
+        EXPECT_EQ(player.IsAnchorPending(), marked);
+        ASSERT_EQ(guest.AttachToPart(1, host.GetCurrentNode(), true), S_OK);
+        EXPECT_FALSE(player.IsAnchorPending()) << "the guest took the anchor";
+        ASSERT_EQ(host.Update(33, nullptr, nullptr), S_OK);
+        EXPECT_EQ(player.IsAnchorPending(), marked) << "marked again by the next step";
+        host.Rewind(true);
+        EXPECT_EQ(player.IsAnchorPending(), marked) << "the first frame applied is a step too";
+    }
+
+    // The step that ends the animation marks nothing.
+    CBattleESO ending;
+    ASSERT_EQ(ending.Load(0, u"host.eso", u"short", 0, nullptr, nullptr), S_OK);
+    ASSERT_EQ(ending.Prepare(), S_OK);
+    HRESULT error = S_OK;
+    ASSERT_TRUE(TestSupport::StepUntil([&] { return ending.PollPrepared(&error); },
+                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    ending.SetFlags(ending.GetFlags() | BESO_MARK_ANCHOR);
+    ASSERT_EQ(ending.Update(0), 0);
+    ASSERT_TRUE(ending.GetPlayer().IsAnchorPending());
+    ending.GetPlayer().ClearAnchorPending();
+    ASSERT_EQ(ending.Update(100), 1);
+    EXPECT_FALSE(ending.GetPlayer().IsAnchorPending());
+}
+
 // Giving the textures back waits for the job that fills them: the worker is held until a second
 // thread opens it, after Reset began.
 TEST_F(ESOCtrlTest, AResetWaitsForTheTextureJobBeforeGivingTheTexturesBack) {

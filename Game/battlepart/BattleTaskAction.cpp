@@ -3,6 +3,7 @@
 // action's end: the same fighter again, an interrupted one resuming, or back to the phase loop.
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
+#include "Game/StatusWindow/StatusWindow.h"
 #include "Game/battlepart/BattleTaskStates.h"
 #include "Game/battlepart/battleSubTask/BattleCharESO.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
@@ -656,9 +657,12 @@ STaskResult InrStatusWait(CTaskInfo* task) {
 STaskResult InrStatusOpen(CTaskInfo* task) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    // The status screens open here once their window exists; until then the command comes back.
     Log(SRC_LOC, LOG_REPORT, u"battle : status window mode %d", work->m_MenuValue);
     HideBattleSubTasks();
+    // A window that can't open is logged, and the command comes back.
+    const HRESULT hr = StartBattleStatusWindow(GetBattleSubTaskSlot(BATTLE_SUBTASK_STATUS_WINDOW), task,
+                                               static_cast<DWORD>(work->m_MenuValue));
+    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : battle status window : hr=0x%08x", hr);
     return BattleGoTo(task, InrStatusWait);
 }
 

@@ -15,6 +15,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_title ${sample_work}/gd
   # The status window's pictures and the second menu background (status.cmake).
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_status ${sample_work}/gd
+  # The extras' pictures (appendix.cmake).
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${sample_work}/gd_apx ${sample_work}/gd
   COMMAND pavo pack ${sample_data}/gd.arc ${sample_work}/gd
   DEPENDS picgen vykpack pavo ${CMAKE_CURRENT_SOURCE_DIR}/pictures/control_guide.txt
           ${CMAKE_CURRENT_SOURCE_DIR}/pictures/debug_part_block.txt
@@ -22,5 +24,6 @@ add_custom_command(
           ${sample_work}/StaffRole.vyk
           ${sample_work}/gd_title/title.vyk
           ${sample_work}/gd_status/StatusWindow.vyk
+          ${sample_work}/gd_apx/ApxCg.vyk
   COMMENT "Sample game: gd.arc")
 list(APPEND sample_outputs ${sample_data}/gd.arc)

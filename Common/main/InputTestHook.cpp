@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Text, Click, Move, Shot, End };
+enum class EStep { On, Frames, Ms, Key, Text, Click, Drag, Move, Shot, End };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -24,6 +24,8 @@ struct SInputStep {
     UINT value = 0;
     INT x = 0;
     INT y = 0;
+    INT x2 = 0;  // a drag's end
+    INT y2 = 0;
 };
 
 std::vector<SInputStep> InrParse(const char* text) {
@@ -49,6 +51,8 @@ std::vector<SInputStep> InrParse(const char* text) {
             step.kind = EStep::Shot;
         } else if (std::sscanf(entry.c_str(), "click:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Click;
+        } else if (std::sscanf(entry.c_str(), "drag:%d:%d:%d:%d", &step.x, &step.y, &step.x2, &step.y2) == 4) {
+            step.kind = EStep::Drag;
         } else if (std::sscanf(entry.c_str(), "move:%d:%d", &step.x, &step.y) == 2) {
             step.kind = EStep::Move;
         } else if (entry == "end") {
@@ -80,6 +84,8 @@ bool StepInputTestHook() {
     static UINT held = 0;
     static CLogLineWatch watch;
     static const SInputStep* clicked = nullptr;  // the button goes up a frame after it went down
+    static const SInputStep* dragged = nullptr;  // held down, moved a frame later, let go the next
+    static bool draggedMoved = false;
     if (steps.empty()) return false;
     // A wait for a line that follows a key, text or click watches from now: the line may come in the
     // next frame, before this hook runs again.
@@ -94,6 +100,16 @@ bool StepInputTestHook() {
     if (clicked) {
         Platform::InjectMouseButton(window, 1, false, clicked->x, clicked->y);
         clicked = nullptr;
+    }
+    if (dragged && !draggedMoved) {
+        Platform::InjectMouseMove(window, dragged->x2, dragged->y2);
+        draggedMoved = true;
+        return false;
+    }
+    if (dragged) {
+        Platform::InjectMouseButton(window, 1, false, dragged->x2, dragged->y2);
+        dragged = nullptr;
+        draggedMoved = false;
     }
     while (next < steps.size()) {
         const SInputStep& step = steps[next];
@@ -132,6 +148,15 @@ bool StepInputTestHook() {
             Platform::InjectMouseMove(window, step.x, step.y);
             Platform::InjectMouseButton(window, 1, true, step.x, step.y);
             clicked = &step;
+            ++next;
+            armNext();
+            return false;
+        } else if (step.kind == EStep::Drag) {
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input drag from (%d, %d) to (%d, %d)", step.x, step.y, step.x2,
+                step.y2);
+            Platform::InjectMouseMove(window, step.x, step.y);
+            Platform::InjectMouseButton(window, 1, true, step.x, step.y);
+            dragged = &step;
             ++next;
             armNext();
             return false;

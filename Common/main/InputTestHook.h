@@ -5,7 +5,8 @@
 // of frames is no length of time), "key:VK" presses
 // the virtual key (decimal or 0x hex) and lets it go in the next frame, "text:TEXT" types TEXT (UTF-8,
 // no comma) as the desktop's text input would, "click:X:Y" moves the pointer to client point (X, Y)
-// and presses the left button there, letting it go in the next frame, "move:X:Y" only moves the
+// and presses the left button there, letting it go in the next frame, "drag:X:Y:X2:Y2" presses it at
+// (X, Y), moves it to (X2, Y2) in the next frame and lets it go there in the one after, "move:X:Y" only moves the
 // pointer there, "shot:X:Y" logs the colour
 // of screen pixel (X, Y) as "test hook : input colour 0x%06x at (%d, %d)", "end" ends the program
 // as the frame limit does, so a run lasts as long as its steps and no count of frames. Steps run

@@ -38,6 +38,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleDrawRunking.h"
 #include "Game/GameMenu/GameMenu.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
@@ -626,8 +627,8 @@ STaskResult AdvOpenRanking(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     RequestZeroFrameDelta();
-    const HRESULT hr = OpenBattleRanking(&work->HandOver().battle, task, &work->HandOver().battleParam,
-                                         task->GetDrPrio() + 10);
+    const HRESULT hr = OpenBattleRanking(task, &work->HandOver().battle, BATTLE_MOVE_PRIORITY, task->GetDrPrio() + 10,
+                                         &work->HandOver().battleParam);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr);
     task->SetMoveFunc(AdvRankingWait, nullptr);
     return TASK_DONE;
@@ -636,7 +637,7 @@ STaskResult AdvOpenRanking(CTaskInfo* task) {
 STaskResult AdvRankingWait(CTaskInfo* task) {
     CTWork_Adventure* work = InrWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
-    if (IsTaskAlive(work->HandOver().battle)) return TASK_DONE;
+    if (!IsTaskFinished(work->HandOver().battle)) return TASK_DONE;
     Log(SRC_LOC, LOG_REPORT, u"adventure : ranking over");
     return InrBattleOver(SRC_LOC, work);
 }

@@ -734,6 +734,8 @@ HRESULT CTWork_Adventure::PrepareRanking(LONG field, LONG resumeValue) {
     if (const CBattleParam* global = GetGlobalBattleRanking()) m_HandOver.battleParam.CopyRankingFrom(global);
     const HRESULT hr = m_HandOver.battleParam.SetField(field);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : ranking on field %d : hr=0x%08x", field, hr);
+    // The command names no category: the story's battles enter theirs in table 0.
+    m_HandOver.battleParam.SetRankingIndex(0);
     m_HandOver.battleParam.SetResult(resumeValue);
     m_Busy = true;
     if (m_Task) m_Task->SetMoveFunc(AdvRankingPrepare, nullptr);

@@ -17,6 +17,7 @@
 #include "Common/Tasks/WaitScreen.h"
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/Utilitys/DataEntry.h"
+#include "Game/AppendixPart/AppendixPart.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MenuBg.h"
 #include "Lib/app/ExitError.h"
@@ -729,11 +730,13 @@ int OnTitlePartMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg) {
             work->nextState = EndTaskState;
             break;
         case TITLE_RESULT_CG:
+            work->nextState = StartExtrasCgState;
+            break;
         case TITLE_RESULT_RECOLLECTION:
+            work->nextState = StartExtrasRecollectionState;
+            break;
         case TITLE_RESULT_MUSIC:
-            // The extras screens are not built yet: their part returns to the title at once.
-            Log(SRC_LOC, LOG_REPORT, u"title : extras mode %u", result->code - TITLE_RESULT_CG);
-            work->nextState = ReturnToTitle;
+            work->nextState = StartExtrasMusicState;
             break;
         case TITLE_RESULT_EXTRA_BATTLE:
             g_RestoreSlot = 0;

@@ -46,15 +46,6 @@ STaskResult InrBattleRelease(CTaskInfo* task) {
     return BattleWorkReleaseFunc(task);
 }
 
-STaskResult InrRankingMove(CTaskInfo* task) {
-    CWork_BattleDrawRunking* work = nullptr;
-    if (GetTaskWorkAs(task, &work) != S_OK) return TASK_ERROR;
-    if (++work->m_Frames < BATTLE_LEAST_FRAMES) return TASK_DONE;
-    Log(SRC_LOC, LOG_REPORT, u"battle : ranking closed");
-    EndTask(task);
-    return TASK_DONE;
-}
-
 }  // namespace
 
 void CWork_Battle::SetScriptLabel(const WCHAR* label, LONG runValue) {
@@ -110,6 +101,10 @@ CBattleParam* GetRunningBattleParam() {
     return g_RunningBattle;
 }
 
+void SetRunningBattleParam(CBattleParam* param) {
+    g_RunningBattle = param;
+}
+
 bool IsBattleRunning(const CTaskInfo* task) {
     return IsTaskAlive(task);
 }
@@ -145,23 +140,6 @@ void ShowHiddenBattleSubTasks() {
 
 bool IsBattleSubTaskHidden(DWORD slot) {
     return slot < BATTLE_SUBTASK_COUNT && g_HiddenSubTasks[slot];
-}
-
-HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority) {
-    if (!parent || !param)
-        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : battle ranking without parent or parameters");
-    const SChildTaskDesc desc{.what = u"battle ranking",
-                              .parent = parent,
-                              .movePriority = BATTLE_MOVE_PRIORITY,
-                              .drawPriority = drawPriority,
-                              .move = InrRankingMove};
-    const HRESULT hr = CreateChildTask<CWork_BattleDrawRunking>(
-        SRC_LOC, slot, desc, nullptr, [param](CTaskInfo*, CWork_BattleDrawRunking* work) {
-            work->m_pParam = param;
-            return S_OK;
-        });
-    if (SUCCEEDED(hr)) Log(SRC_LOC, LOG_REPORT, u"battle : ranking opened");
-    return hr;
 }
 
 LONG GetBattleScriptPosition(DWORD index) {

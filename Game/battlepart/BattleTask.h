@@ -92,12 +92,6 @@ public:
     CBattleChar* m_pCurrentChar = nullptr;  // the character whose script runs, for that run
 };
 
-class CWork_BattleDrawRunking : public ITaskWork {
-public:
-    CBattleParam* m_pParam = nullptr;
-    DWORD m_Frames = 0;
-};
-
 // The battle task in the caller's slot under the parent, hidden, with flag 0x20; it becomes
 // sub-task 0 and the parameters the current block until it ends. Without a parent or parameters
 // E_INVALIDARG ("Invalid Argument."); a slot that already holds a task: S_OK and nothing else; a
@@ -111,6 +105,8 @@ int BattleTaskMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
 HRESULT PlayBattleBgm(LONG number);
 // The current parameter block, null when no battle runs.
 CBattleParam* GetRunningBattleParam();
+// For a display that runs the battle's scripts without a battle (the ranking); null forgets it.
+void SetRunningBattleParam(CBattleParam* param);
 // The battle task is alive (task flag bit 0); false for null.
 bool IsBattleRunning(const CTaskInfo* task);
 // A slot's task and the slot's address; null for a slot above 44.
@@ -130,6 +126,3 @@ constexpr DWORD BATTLE_SCRIPT_POSITION_COUNT = 3;
 constexpr DWORD BATTLE_SCRIPT_POSITION_EDGE = 2;
 LONG GetBattleScriptPosition(DWORD index);
 void SetBattleScriptPosition(DWORD index, LONG value);
-// The ranking display in the slot under the parent at the draw priority; E_INVALIDARG (logged)
-// without a parent or parameters.
-HRESULT OpenBattleRanking(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param, DWORD drawPriority);

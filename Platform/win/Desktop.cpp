@@ -14,6 +14,7 @@ namespace {
 // Classic frame metrics; a window manager draws its own frame, these only size the outer rectangle.
 constexpr int FIXED_FRAME = 3;
 constexpr int SIZING_FRAME = 4;
+constexpr int DRAG_DISTANCE = 4;  // the system default of both axes
 constexpr int CAPTION_HEIGHT = 19;
 constexpr int MENU_HEIGHT = 19;
 
@@ -147,6 +148,9 @@ int GetSystemMetrics(int index) {
         case SM_CXFRAME:
         case SM_CYFRAME:
             return SIZING_FRAME;
+        case SM_CXDRAG:
+        case SM_CYDRAG:
+            return DRAG_DISTANCE;
         default:
             return 0;
     }

@@ -47,10 +47,9 @@ HRESULT InrInvalid(const SSrcLoc* location) {
     return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
 }
 
-HRESULT InrWork(const SSrcLoc* location, CTaskInfo* task, CWork_BattleBGTask** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out) return InrInvalid(location);
-    return S_OK;
+template <class F>
+HRESULT InrOnWork(const SSrcLoc* location, CTaskInfo* task, F op) {
+    return WithBattleSubTaskWork<CWork_BattleBGTask>(location, task, op);
 }
 
 STaskResult InrFail(const SSrcLoc* location, HRESULT hr, const WCHAR* text) {
@@ -68,16 +67,18 @@ bool InrIsStarted(const CTaskInfo* task) {
     return move == PhaseShow || move == PhaseTween || move == PhaseRunning;
 }
 
-// The fighter's playing animation has camera presets of its own and is still playing them.
-bool InrDrivesCamera(CBattleChar* c) {
+// The fighter's playing animation has camera presets of its own (and, with playing, is still
+// playing them).
+bool InrHasOwnCamera(CBattleChar* c, bool playing) {
     if (!c) return false;
     const CBattleESOCash* cache = c->GetMode(c->GetPlayMode());
     const CBattleESO* main = cache ? cache->GetCurrentMain() : nullptr;
-    return main && main->HasCameraPresets() && !cache->IsResting();
+    return main && main->HasCameraPresets() && !(playing && cache->IsResting());
 }
 
 bool InrMayAim() {
-    return !InrDrivesCamera(g_BattleCtrl.GetHead()) && !InrDrivesCamera(g_BattleCtrl.GetMainTarget());
+    return !InrHasOwnCamera(g_BattleCtrl.GetHead(), true) &&
+           !InrHasOwnCamera(g_BattleCtrl.GetMainTarget(), true);
 }
 
 void InrAimEsoCamera(const SBattleCameraView& view) {
@@ -87,7 +88,7 @@ void InrAimEsoCamera(const SBattleCameraView& view) {
     camera->SetTarget(view.target.x, view.target.y - BATTLE_ESO_CAMERA_DROP, view.target.z);
 }
 
-HRESULT InrStepScene(CWork_BattleBGTask*, DWORD ms) {
+HRESULT InrStepScene(DWORD ms) {
     CVGSQWScene* scene = g_BattleBG.GetCurrentScene();
     return scene->IsLoaded() ? scene->UpdateMotion(static_cast<INT>(ms)) : S_OK;
 }
@@ -110,7 +111,7 @@ STaskResult PhaseLoad(CTaskInfo* task) {
 
 STaskResult PhaseCameraSetup(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     work->StartCamera(kDefault, 0);
     CVGSCamera& camera = g_BattleBG.GetCamera();
     if (const CVGSCamera* fieldCamera = g_BattleBG.GetCurrentScene()->GetCamera(0)) camera = *fieldCamera;
@@ -153,13 +154,14 @@ STaskResult PhaseShow(CTaskInfo* task) {
 
 STaskResult PhaseTween(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     const bool aim = InrMayAim();
     const DWORD ms = GetBattleStepMs();
-    HRESULT hr = InrStepScene(work, ms);
+    HRESULT hr = InrStepScene(ms);
     if (FAILED(hr)) return InrFail(SRC_LOC, hr, u"BG Script Error.");
     bool running = false;
-    for (CTween& channel : work->m_Channels) running = channel.Step(static_cast<float>(ms) / 1000.0f) != 0 || running;
+    for (CTween& channel : work->m_Channels)
+        running = channel.Step(static_cast<float>(ms) / 1000.0f) != 0 || running;
     if (!running) task->SetMoveFunc(PhaseRunning, nullptr);
     work->ApplyChannels();
     if (g_Graphics.m_pDevice) g_BattleBG.GetCamera().Apply(g_Graphics.m_pDevice);
@@ -169,20 +171,20 @@ STaskResult PhaseTween(CTaskInfo* task) {
 
 STaskResult PhaseRunning(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     const bool aim = InrMayAim();
     if (g_BattleCtrl.IsFlag(kSkillPanelOpen)) return TASK_DONE;
     if (g_BattleCtrl.GetEsoPlayer() && aim) {
         InrAimEsoCamera(work->GetChannels());
         EsoCamera()->SetDistance(BATTLE_ESO_CAMERA_DISTANCE);
     }
-    const HRESULT hr = InrStepScene(work, GetBattleStepMs());
+    const HRESULT hr = InrStepScene(GetBattleStepMs());
     return FAILED(hr) ? InrFail(SRC_LOC, hr, u"BG Script Error.") : TASK_DONE;
 }
 
 STaskResult DrawField(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     HRESULT hr = BeginBattleScene();
     if (FAILED(hr)) return InrDrawFailed(SRC_LOC, hr);
     CVGSQWScene* scene = g_BattleBG.GetCurrentScene();
@@ -209,7 +211,12 @@ SBattleCameraView GetBattleCameraDefault() {
 }
 
 SBattleCameraView GetBattleMemberCamera(LONG row, LONG place) {
-    return row >= 0 && row < BATTLE_CAMERA_ROWS && place >= 0 && place < 3 ? kMemberViews[row][place] : kDefault;
+    return row >= 0 && row < BATTLE_CAMERA_ROWS && place >= 0 && place < 3 ? kMemberViews[row][place]
+                                                                           : kDefault;
+}
+
+CWork_BattleBGTask::~CWork_BattleBGTask() {
+    g_BattleBG.Release();
 }
 
 void CWork_BattleBGTask::Scroll(LONG dx) {
@@ -237,13 +244,15 @@ void CWork_BattleBGTask::StartCamera(const SBattleCameraView& goal, DWORD durati
     for (DWORD v = 0; v < 3; ++v) {
         const float a[3] = {starts[v]->x, starts[v]->y, starts[v]->z};
         const float b[3] = {ends[v]->x, ends[v]->y, ends[v]->z};
-        for (DWORD axis = 0; axis < 3; ++axis) m_Channels[v * 3 + axis].StartMs(durationMs, a[axis], b[axis], kTweenDecelerate);
+        for (DWORD axis = 0; axis < 3; ++axis)
+            m_Channels[v * 3 + axis].StartMs(durationMs, a[axis], b[axis], kTweenDecelerate);
     }
 }
 
 SBattleCameraView CWork_BattleBGTask::GetChannels() const {
     const auto at = [this](DWORD first) {
-        return V(m_Channels[first].GetCurrent(), m_Channels[first + 1].GetCurrent(), m_Channels[first + 2].GetCurrent());
+        return V(m_Channels[first].GetCurrent(), m_Channels[first + 1].GetCurrent(),
+                 m_Channels[first + 2].GetCurrent());
     };
     return {at(0), at(3), at(6)};
 }
@@ -287,15 +296,16 @@ HRESULT CreateBattleBGTask(CTaskInfo* parent, CTaskInfo** slot) {
                                   .move = PhaseLoad,
                                   .draw = DrawField,
                                   .shown = false};
-    return CreateBattleSubTask<CWork_BattleBGTask>(SRC_LOC, desc, nullptr, [](CTaskInfo*, CWork_BattleBGTask* work) {
-        work->Scroll(0);
-        return S_OK;
-    });
+    return CreateBattleSubTask<CWork_BattleBGTask>(SRC_LOC, desc, nullptr,
+                                                   [](CTaskInfo*, CWork_BattleBGTask* work) {
+                                                       work->Scroll(0);
+                                                       return S_OK;
+                                                   });
 }
 
 HRESULT StartBattleBG(CTaskInfo* task) {
     CWork_BattleBGTask* work = nullptr;
-    HRESULT hr = InrWork(SRC_LOC, task, &work);
+    HRESULT hr = GetBattleSubTaskWork(SRC_LOC, task, &work);
     if (FAILED(hr)) return hr;
     if (task->GetMoveFunc() == TaskDoneFunc) {
         task->SetMoveFunc(PhaseShow, nullptr);
@@ -316,7 +326,7 @@ bool IsBattleBGCameraAtRest(CTaskInfo* task) {
 
 HRESULT SetBattleCameraPreset(CTaskInfo* task, LONG preset, DWORD durationMs) {
     CWork_BattleBGTask* work = nullptr;
-    HRESULT hr = InrWork(SRC_LOC, task, &work);
+    HRESULT hr = GetBattleSubTaskWork(SRC_LOC, task, &work);
     if (FAILED(hr)) return hr;
     work->m_Preset = preset;
     const SBattleCameraView goal = GetBattleCameraPreset(preset);
@@ -327,38 +337,38 @@ HRESULT SetBattleCameraPreset(CTaskInfo* task, LONG preset, DWORD durationMs) {
     }
     work->ApplyChannels();
     g_BattleBG.GetCamera().SetRoll(0);
-    if (InrDrivesCamera(g_BattleCtrl.GetHead())) return S_OK;
+    if (InrHasOwnCamera(g_BattleCtrl.GetHead(), false)) return S_OK;
     hr = AimEsoCameraAndAnchors(work);
     return FAILED(hr) ? BattleReportError(SRC_LOC, 0, hr, u"", u"Error.") : S_OK;
 }
 
 HRESULT MoveBattleCamera(CTaskInfo* task, DWORD durationMs, LONG preset) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->m_Preset = preset;
-    work->StartCamera(preset >= 0 && preset < BATTLE_CAMERA_ROWS ? kRowViews[preset] : kDefault, durationMs);
-    InrEnterTween(task);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.m_Preset = preset;
+        work.StartCamera(preset >= 0 && preset < BATTLE_CAMERA_ROWS ? kRowViews[preset] : kDefault,
+                         durationMs);
+        InrEnterTween(task);
+        return S_OK;
+    });
 }
 
 HRESULT MoveBattleCameraToMember(CTaskInfo* task, DWORD durationMs, LONG row, LONG place) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->m_Preset = row;
-    work->StartCamera(GetBattleMemberCamera(row, place), durationMs);
-    InrEnterTween(task);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.m_Preset = row;
+        work.StartCamera(GetBattleMemberCamera(row, place), durationMs);
+        InrEnterTween(task);
+        return S_OK;
+    });
 }
 
 HRESULT SetBattleCameraEyeTarget(CTaskInfo* task, const D3DXVECTOR3* eye, const D3DXVECTOR3* target) {
     CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
+    const HRESULT hr = GetBattleSubTaskWork(SRC_LOC, task, &work);
     if (FAILED(hr)) return hr;
     if (!eye || !target) return InrInvalid(SRC_LOC);
-    const V offset = work->m_Preset >= 0 && work->m_Preset < BATTLE_CAMERA_ROWS ? kRowViews[work->m_Preset].offset
-                                                                                : kOverviewEyeTargetOffset;
+    const V offset = work->m_Preset >= 0 && work->m_Preset < BATTLE_CAMERA_ROWS
+                         ? kRowViews[work->m_Preset].offset
+                         : kOverviewEyeTargetOffset;
     CVGSCamera& camera = g_BattleBG.GetCamera();
     camera.SetEyeV(eye);
     camera.SetTargetV(target);
@@ -367,27 +377,24 @@ HRESULT SetBattleCameraEyeTarget(CTaskInfo* task, const D3DXVECTOR3* eye, const 
 }
 
 HRESULT SetBattleCameraRoll(CTaskInfo* task, float degrees) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    g_BattleBG.GetCamera().SetRoll(degrees);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask&) {
+        g_BattleBG.GetCamera().SetRoll(degrees);
+        return S_OK;
+    });
 }
 
 HRESULT ScrollBattleBG(CTaskInfo* task, LONG dx) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->Scroll(dx);
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.Scroll(dx);
+        return S_OK;
+    });
 }
 
 HRESULT ResetBattleBGScroll(CTaskInfo* task) {
-    CWork_BattleBGTask* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->m_Scroll = 0;
-    return S_OK;
+    return InrOnWork(SRC_LOC, task, [&](CWork_BattleBGTask& work) {
+        work.m_Scroll = 0;
+        return S_OK;
+    });
 }
 
 HRESULT EndBattleBGTask(CTaskInfo* task) {
@@ -397,6 +404,7 @@ HRESULT EndBattleBGTask(CTaskInfo* task) {
 
 HRESULT SetChainLighting(CTaskInfo* task, bool on) {
     if (!task) return InrInvalid(SRC_LOC);
-    const HRESULT hr = on ? g_BattleBG.SetLightAndBloom(u"chainLight", u"chainBloom") : g_BattleBG.RestoreLightAndBloom();
+    const HRESULT hr =
+        on ? g_BattleBG.SetLightAndBloom(u"chainLight", u"chainBloom") : g_BattleBG.RestoreLightAndBloom();
     return FAILED(hr) ? BattleReportError(SRC_LOC, 0, hr, u"", u"Error.") : S_OK;
 }

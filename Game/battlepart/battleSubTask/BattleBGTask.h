@@ -16,8 +16,7 @@
 constexpr DWORD BATTLE_BG_MOVE_PRIORITY = 5014;
 constexpr DWORD BATTLE_BG_DRAW_PRIORITY = 5011;
 constexpr LONG BATTLE_CAMERA_ROWS = 3;
-constexpr LONG BATTLE_CAMERA_OVERVIEW = 3;  // any preset above the rows
-constexpr DWORD BATTLE_CAMERA_CHANNELS = 9;  // eye x, y, z; offset x, y, z; target x, y, z
+constexpr DWORD BATTLE_CAMERA_CHANNELS = 9;   // eye x, y, z; offset x, y, z; target x, y, z
 constexpr float BATTLE_ESO_CAMERA_DROP = 40;  // the eso camera stands this much below the battle camera
 constexpr float BATTLE_ESO_CAMERA_DISTANCE = 750;
 
@@ -35,6 +34,12 @@ SBattleCameraView GetBattleMemberCamera(LONG row, LONG place);
 
 class CWork_BattleBGTask : public CWork_Battle {
 public:
+    CWork_BattleBGTask() = default;
+    // The field goes with its task: both scenes are unloaded when the battle releases it.
+    ~CWork_BattleBGTask() override;
+    CWork_BattleBGTask(const CWork_BattleBGTask&) = delete;
+    CWork_BattleBGTask& operator=(const CWork_BattleBGTask&) = delete;
+
     // Adds dx and wraps the scroll into the current field's x bounds: past one end it comes in from
     // the other by the excess.
     void Scroll(LONG dx);

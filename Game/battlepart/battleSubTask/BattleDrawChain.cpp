@@ -25,7 +25,8 @@ constexpr POINT kRateAt{233, 75};   // right edge of the rate
 // from (0, 472), 24 x 36 advancing 22.
 CDigitSprite InrDigits(INT top, INT width, INT height, INT advance) {
     SDigitGlyph glyphs[DIGIT_GLYPH_COUNT] = {};
-    for (INT n = 0; n < 10; ++n) glyphs[n] = {width * n, top, width * n + width, top + height, advance};
+    for (INT n = 0; n < 10; ++n)
+        glyphs[n] = {width * n, top, width * n + width, top + height, advance};
     CDigitSprite sprite;
     sprite.SetGlyphs(glyphs);
     return sprite;
@@ -36,23 +37,16 @@ void InrFinish(SFixedRamp& ramp) {
     ramp.value = ramp.target * 65536;
 }
 
-HRESULT InrWork(const SSrcLoc* location, CTaskInfo* task, CWork_BattleDrawChain** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out)
-        return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    return S_OK;
-}
-
 STaskResult InrUpdate(CTaskInfo* task) {
     CWork_BattleDrawChain* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     work->Update(GetBattleStepMs());
     return TASK_DONE;
 }
 
 STaskResult InrDraw(CTaskInfo* task) {
-    return DrawBattleSubTaskScene<CWork_BattleDrawChain>(SRC_LOC, task, u"chain",
-                                                         [](const CWork_BattleDrawChain& work) { return work.Draw(); });
+    return DrawBattleSubTaskScene<CWork_BattleDrawChain>(
+        SRC_LOC, task, u"chain", [](const CWork_BattleDrawChain& work) { return work.Draw(); });
 }
 
 }  // namespace
@@ -105,15 +99,16 @@ HRESULT CWork_BattleDrawChain::Draw() const {
     const auto y = static_cast<INT>(m_PanelY.GetCurrent());
     BATTLE_RETURN_IF_FAILED(DrawBattleRectList(base, std::size(kPieces), kPieces, x, y));
     const INT cx = x + kCountAt.x, cy = y + kCountAt.y;
-    BATTLE_RETURN_IF_FAILED(large.DrawNumber(&g_BattleQuadDraw, digits, cx, cy, GetShownCount(), 255, DIGIT_ALIGN_RIGHT));
+    BATTLE_RETURN_IF_FAILED(
+        large.DrawNumber(&g_BattleQuadDraw, digits, cx, cy, GetShownCount(), 255, DIGIT_ALIGN_RIGHT));
     if (IsFlashing()) {
         const DWORD alpha = static_cast<DWORD>(m_FlashAlpha.value >> 16);
         const float scale = m_FlashScale.GetCurrent();
-        BATTLE_RETURN_IF_FAILED(
-            large.DrawNumberScaled(&g_BattleQuadDraw, digits, cx, cy, GetShownCount(), alpha, scale, DIGIT_ALIGN_RIGHT));
+        BATTLE_RETURN_IF_FAILED(large.DrawNumberScaled(&g_BattleQuadDraw, digits, cx, cy, GetShownCount(),
+                                                       alpha, scale, DIGIT_ALIGN_RIGHT));
         BATTLE_RETURN_IF_FAILED(g_BattleQuadDraw.SetAddBlendStates());
-        BATTLE_RETURN_IF_FAILED(
-            large.DrawNumberScaled(&g_BattleQuadDraw, digits, cx, cy, GetShownCount(), alpha, scale, DIGIT_ALIGN_RIGHT));
+        BATTLE_RETURN_IF_FAILED(large.DrawNumberScaled(&g_BattleQuadDraw, digits, cx, cy, GetShownCount(),
+                                                       alpha, scale, DIGIT_ALIGN_RIGHT));
         BATTLE_RETURN_IF_FAILED(g_BattleQuadDraw.SetBlendStates());
     }
     return small.DrawNumber(&g_BattleQuadDraw, digits, x + kRateAt.x, y + kRateAt.y, GetShownRate(), 255,
@@ -129,21 +124,18 @@ HRESULT CreateChainTask(CTaskInfo* parent, CTaskInfo** slot) {
                                   .move = InrUpdate,
                                   .draw = InrDraw,
                                   .shown = true};
-    return CreateBattleSubTask<CWork_BattleDrawChain>(SRC_LOC, desc, nullptr,
-                                                      [](CTaskInfo*, CWork_BattleDrawChain* work) {
-                                                          work->m_PanelX.Start(kSlideS, BATTLE_CHAIN_PANEL_FROM_X,
-                                                                               BATTLE_CHAIN_PANEL_X, kDecelerate);
-                                                          work->m_PanelY.Start(kSlideS, BATTLE_CHAIN_PANEL_Y,
-                                                                               BATTLE_CHAIN_PANEL_Y, kDecelerate);
-                                                          work->SetValues(false);
-                                                          return S_OK;
-                                                      });
+    return CreateBattleSubTask<CWork_BattleDrawChain>(
+        SRC_LOC, desc, nullptr, [](CTaskInfo*, CWork_BattleDrawChain* work) {
+            work->m_PanelX.Start(kSlideS, BATTLE_CHAIN_PANEL_FROM_X, BATTLE_CHAIN_PANEL_X, kDecelerate);
+            work->m_PanelY.Start(kSlideS, BATTLE_CHAIN_PANEL_Y, BATTLE_CHAIN_PANEL_Y, kDecelerate);
+            work->SetValues(false);
+            return S_OK;
+        });
 }
 
 HRESULT SetChainValues(CTaskInfo* task, bool animate) {
-    CWork_BattleDrawChain* work = nullptr;
-    const HRESULT hr = InrWork(SRC_LOC, task, &work);
-    if (FAILED(hr)) return hr;
-    work->SetValues(animate);
-    return S_OK;
+    return WithBattleSubTaskWork<CWork_BattleDrawChain>(SRC_LOC, task, [&](CWork_BattleDrawChain& work) {
+        work.SetValues(animate);
+        return S_OK;
+    });
 }

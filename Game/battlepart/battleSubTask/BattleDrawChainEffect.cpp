@@ -23,16 +23,9 @@ constexpr INT kGlowPaths[2][4] = {
     {-200 - (kGlowTurnedX - 100), 480 - (kGlowTurnedY + 240), kGlowTurnedX - 100, kGlowTurnedY + 240},
 };
 
-HRESULT InrWork(const SSrcLoc* location, CTaskInfo* task, CWork_BattleDrawChainEffect** out) {
-    *out = nullptr;
-    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out)
-        return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
-    return S_OK;
-}
-
 STaskResult InrUpdate(CTaskInfo* task) {
     CWork_BattleDrawChainEffect* work = nullptr;
-    if (FAILED(InrWork(SRC_LOC, task, &work))) return TASK_ERROR;
+    if (FAILED(GetBattleSubTaskWork(SRC_LOC, task, &work))) return TASK_ERROR;
     work->Update(static_cast<float>(GetBattleStepMs()) / 1000.0f);
     return TASK_DONE;
 }
@@ -72,7 +65,8 @@ CWork_BattleDrawChainEffect::CWork_BattleDrawChainEffect() {
     InrStartGlows();
 }
 
-void CWork_BattleDrawChainEffect::GetGlowPath(DWORD glow, float* fromX, float* fromY, float* toX, float* toY) {
+void CWork_BattleDrawChainEffect::GetGlowPath(DWORD glow, float* fromX, float* fromY, float* toX,
+                                              float* toY) {
     const INT* path = kGlowPaths[glow < 2 ? glow : 0];
     *fromX = static_cast<float>(path[0]);
     *fromY = static_cast<float>(path[1]);

@@ -66,7 +66,10 @@ STaskResult InrAdvancing(CTaskInfo* task) {
     CWork_BattleDrawSkillName* work = InrWork(task);
     if (!work) return TASK_ERROR;
     if (work->Step(GetBattleStepMs())) return TASK_DONE;
-    if (FAILED(work->Shift())) return TASK_ERROR;
+    if (const HRESULT hr = work->Shift(); FAILED(hr)) {
+        BattleReportError(SRC_LOC, 0, hr, u"", u"Error.");
+        return TASK_ERROR;
+    }
     task->SetMoveFunc(InrIdle, nullptr);
     return TASK_DONE;
 }

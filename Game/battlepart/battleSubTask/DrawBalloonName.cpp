@@ -156,7 +156,7 @@ HRESULT InrPrepareLabel(CBattleTextLabel& label, const WCHAR* text) {
         const SIZE size{BALLOON_GLYPH_TEXTURE_SIZE, BALLOON_GLYPH_TEXTURE_SIZE};
         HRESULT hr = label.Create(&g_Graphics, nullptr, 1, &size);
         if (FAILED(hr)) return hr;
-        // Black text, larger than the battle's other labels, without a shadow.
+        // Black text, larger than the battle's other labels, without an edge.
         label.SetFontSize(BALLOON_FONT_SIZE);
         label.SetEdgeColour(0xFF000000);
         label.SetEdgeLevel(0);

@@ -93,7 +93,8 @@ HRESULT CBattleBG::UpdateTextures(LONG index) {
     if (index >= static_cast<LONG>(BATTLE_BG_SCENES)) return InrInvalid(SRC_LOC);
     CVGSQWScene* scene = GetScene(index);
     const HRESULT hr = scene ? scene->CreateTextures() : E_INVALIDARG;
-    return FAILED(hr) ? BattleReportError(SRC_LOC, 0, hr, u"", u"Failed of Update Texture. [%d]", index) : S_OK;
+    return FAILED(hr) ? BattleReportError(SRC_LOC, 0, hr, u"", u"Failed of Update Texture. [%d]", index)
+                      : S_OK;
 }
 
 void CBattleBG::Release() {

@@ -43,8 +43,12 @@ public:
     CVGSQWScene* GetScene(LONG index);
     CVGSQWScene* GetCurrentScene() { return m_pCurrent; }
     LONG GetCurrentIndex() const { return m_Current; }
-    const SBattleBGElement& GetLightRecord(DWORD index) const { return m_Lights[index < BATTLE_BG_SCENES ? index : 0]; }
-    const SBattleBGElement& GetBloomRecord(DWORD index) const { return m_Blooms[index < BATTLE_BG_SCENES ? index : 0]; }
+    const SBattleBGElement& GetLightRecord(DWORD index) const {
+        return m_Lights[index < BATTLE_BG_SCENES ? index : 0];
+    }
+    const SBattleBGElement& GetBloomRecord(DWORD index) const {
+        return m_Blooms[index < BATTLE_BG_SCENES ? index : 0];
+    }
     // The camera the field is drawn with; the background task moves it.
     CVGSCamera& GetCamera() { return m_Camera; }
 

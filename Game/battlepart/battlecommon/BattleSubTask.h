@@ -101,3 +101,20 @@ STaskResult DrawBattleSubTaskScene(const SSrcLoc* location, CTaskInfo* task, con
     }
     return TASK_DONE;
 }
+
+// The task's work as a TWork; a null task or another work: E_INVALIDARG, reported at the location
+// as "Invalid Argument.". *out is null on failure.
+template <class TWork>
+HRESULT GetBattleSubTaskWork(const SSrcLoc* location, CTaskInfo* task, TWork** out) {
+    *out = nullptr;
+    if (!task || FAILED(GetTaskWorkAs(task, out)) || !*out)
+        return BattleReportError(location, 0, E_INVALIDARG, u"", u"Invalid Argument.");
+    return S_OK;
+}
+// op(work) on the task's TWork, or the failure above.
+template <class TWork, class F>
+HRESULT WithBattleSubTaskWork(const SSrcLoc* location, CTaskInfo* task, F op) {
+    TWork* work = nullptr;
+    const HRESULT hr = GetBattleSubTaskWork(location, task, &work);
+    return FAILED(hr) ? hr : op(*work);
+}

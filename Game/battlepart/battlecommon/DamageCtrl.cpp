@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "Game/battlepart/battleSubTask/BattleDrawChain.h"
 #include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
@@ -201,6 +202,8 @@ HRESULT ApplyActionDamage(CTaskInfo* task) {
     RefreshBattleStatus(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
     UpdateBattleTimeLineStatus(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
     if (actor && (actor->GetBattleFlags() & BATTLE_CHAR_CHAIN_FOLLOW)) ctrl.UpdateChain();
+    if (CTaskInfo* chain = GetBattleSubTask(BATTLE_SUBTASK_CHAIN_DISPLAY))
+        BATTLE_RETURN_IF_FAILED(SetChainValues(chain, true));
     if (skill)
         BATTLE_RETURN_IF_FAILED(StartBattleSkillEffect(
             task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_EFFECT), actor->GetSide(), skill));

@@ -79,8 +79,9 @@ bool GetActionDamageNumber(DWORD k, SBattleNumber* out);
 
 // Once per action, when the actor's hit lands: the stored results reach the visited targets
 // (HP, stat modifiers, gauge), the status panel and the time line count to them, a chain follow-up
-// advances the chain, and the battle task (the parent) gets the skill's effect display, the chain
-// total and the numbers over the targets (GetActionDamageNumber) in the sub-tasks that are free.
+// advances the chain and a shown chain panel counts to it, and the battle task (the parent) gets
+// the skill's effect display, the chain total and the numbers over the targets
+// (GetActionDamageNumber) in the sub-tasks that are free.
 // Without the task E_INVALIDARG; a failing stat update E_FAIL. Failures are reported as fatal.
 HRESULT ApplyActionDamage(CTaskInfo* task);
 // ApplyActionDamage unless the control's flag 0x10000 says the action's damage was applied; the

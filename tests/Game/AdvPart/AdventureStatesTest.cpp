@@ -843,8 +843,14 @@ TEST_F(AdventureStatesTest, SystemScreenStatesResetTheFrameTimer) {
     };
     for (const ULONGLONG key : {INPUT_SAVE, INPUT_LOAD, INPUT_BACK_LOG, INPUT_SETTINGS, INPUT_MENU})
         run([&] { world.ui.Press(key); });
-    // The ranking a script's command asks for; it closes by itself.
+    // The ranking a script's command asks for, over the sample's battle pictures, script and field;
+    // a cancel dismisses it.
+    for (const char* archive : {"btg.arc", "bscp.arc", "btf.arc"}) ASSERT_TRUE(world.ui.CopySampleArchive(archive));
+    ASSERT_EQ(g_BloomTexture[0].Create(), S_OK);
+    ASSERT_EQ(g_BloomTexture[1].Create(), S_OK);
     run([&] { ASSERT_EQ(Work()->PrepareRanking(0, 0), S_OK); });
+    g_BloomTexture[0].Release();
+    g_BloomTexture[1].Release();
     for (TaskFunc state : listed)
         EXPECT_NE(std::find(seen.begin(), seen.end(), state), seen.end());
 }

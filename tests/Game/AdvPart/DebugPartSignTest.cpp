@@ -27,9 +27,13 @@ protected:
     }
 };
 
+// The banners' pictures come from the sample's battle archive. Modes 4 and 3 take 600 ms to come
+// in, mode 2 800 ms; then each holds 1.2 s and fades out in 800 ms, with no idle frames between.
 TEST_F(DebugPartSignTest, KindsStartTheirDisplaysAndTheScriptWaitsUntilTheDisplayHasEnded) {
+    ASSERT_TRUE(world.ui.CopySampleArchive("btg.arc"));
     Load("DebugPartSign 0\nDebugPartSign 1\nDebugPartSign 2\n");
     const DWORD modes[] = {4, 3, 2};
+    const int intros[] = {600, 600, 800};
     for (DWORD kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
         At(1 + kind);
@@ -47,7 +51,9 @@ TEST_F(DebugPartSignTest, KindsStartTheirDisplaysAndTheScriptWaitsUntilTheDispla
             ++frames;
         }
         EXPECT_EQ(Offset(), offsets[2 + kind]) << "the command and its parameter record passed";
-        EXPECT_GE(frames * 16, static_cast<int>(BATTLE_DRAW_MODE_MS) - 32) << "the display ran to its end";
+        const int shown = intros[kind] + static_cast<int>(BATTLE_DRAW_MODE_HOLD_MS + BATTLE_DRAW_MODE_OUT_MS);
+        EXPECT_GE(frames * 16, shown - 32) << "the display ran to its end";
+        EXPECT_LE(frames * 16, shown + 6 * 16) << "no idle time beyond its phases";
     }
 }
 

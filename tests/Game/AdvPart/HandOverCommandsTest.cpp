@@ -20,6 +20,7 @@
 #include "Game/AdvPart/AdventureWork.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleDrawRunking.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
 #include "Game/datachar/StdPartyInfo.h"
@@ -349,7 +350,6 @@ TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
         const char* logged;
     } rows[] = {
         {"BattleStartEx 1, \"影狼_戦闘\", 0, 4", static_cast<DWORD>(BATTLE_END_VICTORY), "adventure : battle over : result 0"},
-        {"BattleRanking 2, 5", 5, "battle : ranking closed"},
     };
     std::vector<std::string> cases;
     for (const auto& row : rows)
@@ -369,6 +369,39 @@ TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
         EXPECT_FALSE(world.Work()->IsBusy());
         EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->Windows().systemTray));
     }
+}
+
+// The scenario's ranking shows the story's table (category 0) over the field until a decide, then
+// puts the command's value into rv; input while the table counts up is ignored.
+TEST_F(BattleCommandsTest, BattleRankingShowsTheStorysTableUntilADecide) {
+    for (const char* archive : {"btg.arc", "bscp.arc", "btf.arc"}) ASSERT_TRUE(world.ui.CopySampleArchive(archive));
+    ASSERT_EQ(g_BloomTexture[0].Create(), S_OK);
+    ASSERT_EQ(g_BloomTexture[1].Create(), S_OK);
+    g_GlobalSaveData.GetBattleRanking().InsertRanking(0, 4321, 7, 130);
+    StartWithParty({"Set rv, 1\nBattleRanking 0, 5"});
+    Jump(0);
+    CTaskInfo** slot = &world.Work()->HandOver().battle;
+    ASSERT_TRUE(world.ui.FrameUntilEvent([&] { return *slot != nullptr; }));
+    EXPECT_TRUE(world.Work()->IsBusy());
+    CWork_BattleDrawRunking* ranking = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(*slot, &ranking), S_OK);
+    EXPECT_EQ(ranking->m_Category, 0);
+    world.ui.Press(INPUT_DECIDE);
+    world.Frame();
+    EXPECT_EQ(ranking->m_Phase, BATTLE_RANKING_APPEAR) << "a decide while the table comes in is ignored";
+    ASSERT_TRUE(world.ui.FrameUntilEvent([&] { return ranking->m_Phase == BATTLE_RANKING_WAIT; }));
+    EXPECT_EQ(ranking->GetShownValue(0, 0), 4321);
+    EXPECT_EQ(ranking->GetShownValue(0, 2), 130);
+    EXPECT_EQ(Rv(), 1u) << "the scenario waits";
+    world.ui.Press(INPUT_DECIDE);
+    ASSERT_TRUE(world.ui.FrameUntilEvent([&] { return !world.Work()->IsBusy(); }));
+    EXPECT_TRUE(IsTaskFinished(*slot));
+    ASSERT_TRUE(Reached(0, 20));
+    EXPECT_EQ(Rv(), 5u);
+    EXPECT_EQ(world.CountLog("battle : ranking closed"), 1);
+    EXPECT_TRUE(IsTaskAliveAndShown(world.Work()->Windows().systemTray)) << "the scene is built again";
+    g_BloomTexture[0].Release();
+    g_BloomTexture[1].Release();
 }
 
 // The menu opened for a preset's character has that character; it goes when the menu closes.

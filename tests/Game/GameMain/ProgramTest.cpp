@@ -201,7 +201,7 @@ TEST_F(ProgramTest, RunsToTheLogoAndShutsDownCleanly) {
     ExpectLogInOrder({"exe : ", "マルチユーザー環境 : 有効", "アプリケーション初期化開始...",
                       "desktop resolution", "window was created.",
                       "BootSetting :", "BootMode : ", "AvailableTextureMem", "main massage loop - enter",
-                      "game data : 5 characters, 5 profiles, 6 presets, 12 items", "logo part : start",
+                      "game data : 5 characters, 5 profiles, 7 presets, 12 items", "logo part : start",
                       "frame limit : 90", "shutdown application", "main massage loop - leave", "GameMain leave"});
     EXPECT_TRUE(SaveWritten("TalvonexSys.bin"));
     EXPECT_TRUE(SaveWritten("Talvonex000.bin"));

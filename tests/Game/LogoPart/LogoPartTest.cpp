@@ -170,14 +170,15 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
-// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off. Then the
+// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off and the
+// story's best battles until a decide. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
 // the title comes back, now with the extras and the extra battle. The run leaves its saves for
 // the next one of the road.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "6300");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "6600");
     // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -195,6 +196,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
                             "on:script : text 16 shown,frames:120,key:13,"
                             "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
+                            "on:battle : ranking of category 0 opened,frames:150,key:13,"
                             "on:script : game clear,frames:60,key:13,"
                             "on:save screen : page 0 shown (mode 0),frames:2,key:13,"
                             "on:save comment : dialog opened,frames:5,text:" + comment + ",frames:5,key:13,"
@@ -210,6 +212,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
     EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
+    EXPECT_TRUE(app.LogHas("battle : ranking closed")) << "the story's best battles were shown";
     EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
     EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
     EXPECT_FALSE(app.LogHas("の再生を開始できませんでした")) << "the voices played";
@@ -1188,21 +1191,34 @@ TEST_F(LogoPartTest, TheTitleLoadsTheClearDataTheFirstGameSaved) {
     ExpectLoggedInOrder(app, order);
 }
 
-// Again on the first game's saves: the gallery's button, no longer grey, leads to the extras, which
-// are not built yet and return to the title at once. The extra battle's button starts a new game
-// in "ExtraBattle" at "_begin", where the party of three meets the mist warden at level 5; won,
-// the warden's line comes, and the scenario's end brings the title back.
+// Again on the first game's saves: the gallery's button, no longer grey, opens the extras' gallery,
+// where the two pictures the story showed are unlocked and new; the first, opened by keys, shows in
+// the viewer, which a drag moves and a cancel closes, and its mark is gone; a cancel leaves for the
+// title. The extra battle's button starts a new game in "ExtraBattle" at "_begin", where the party
+// of three meets the mist warden at level 5; won, the warden's line comes, and the scenario's end
+// brings the title back.
 TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
     ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "4000");
     app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:442,"
-                                      "on:title : extras mode 0,on:title : shown,key:13,on:title : menu ready,"
+                                      "frames:3,move:790:20,on:CG gallery : ready,key:39,frames:2,key:13,"
+                                      "on:CG viewer : shown,frames:2,drag:400:300:460:330,on:CG viewer : drag,"
+                                      "frames:4,key:27,on:CG gallery : viewer closed,frames:2,key:27,"
+                                      "on:title : shown,key:13,on:title : menu ready,"
                                       "frames:2,click:434:532,on:adventure : message,frames:60,key:13,"
                                       "on:script : adventure end,on:title : menu ready,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
-    const std::vector<std::string> order = {"title : result 3, value 0", "title : extras mode 0", "title : enter",
+    const std::vector<std::string> order = {"title : result 3, value 0", "extras : enter mode 0",
+                                            "CG gallery : page 0 of category 0, 16 entries, 2 unlocked, 2 new",
+                                            "CG gallery : ready", "CG gallery : entry 0 opens",
+                                            "CG viewer : entry 0, variation 0 of 1", "CG viewer : shown 800x600",
+                                            "CG viewer : drag",
+                                            "CG gallery : page 0 of category 0, 16 entries, 2 unlocked, 1 new",
+                                            "CG viewer : closed",
+                                            "extras : screen closed, next mode 4", "extras : frame ends",
+                                            "extras : left", "title : enter",
                                             "title : button 7", "title : result 6, value 0",
                                             "adventure : battle against \"霧の番人_挑戦\" prepared",
                                             "adventure : message \"霧の番人は光の中へしりぞいた。\"",

@@ -10,6 +10,7 @@
 #include "Common/Initial/StartupChain.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/TaskSystem/TaskUtility.h"
+#include "Game/AppendixPart/AppendixPart.h"
 #include "Game/GameMain/GameObjects.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "tests/support/SoundKit.h"
@@ -30,9 +31,9 @@ TEST(TitlePartTest, TheTitlesResultPicksTheNextState) {
     } rows[] = {{TITLE_RESULT_NEW_GAME, 0, &title, GameStartState, 0, u""},
                 {TITLE_RESULT_LOAD, 7, &title, GameStartState, 7, u""},
                 {TITLE_RESULT_QUIT, 0, &title, EndTaskState, 99, u""},
-                {TITLE_RESULT_CG, 0, &title, ReturnToTitle, 99, u""},
-                {TITLE_RESULT_RECOLLECTION, 0, &title, ReturnToTitle, 99, u""},
-                {TITLE_RESULT_MUSIC, 0, &title, ReturnToTitle, 99, u""},
+                {TITLE_RESULT_CG, 0, &title, StartExtrasCgState, 99, u""},
+                {TITLE_RESULT_RECOLLECTION, 0, &title, StartExtrasRecollectionState, 99, u""},
+                {TITLE_RESULT_MUSIC, 0, &title, StartExtrasMusicState, 99, u""},
                 {TITLE_RESULT_EXTRA_BATTLE, 0, &title, GameStartState, 0, u"ExtraBattle"},
                 {9, 0, &title, nullptr, 99, u""},
                 {TITLE_RESULT_NEW_GAME, 0, &stranger, nullptr, 99, u""}};

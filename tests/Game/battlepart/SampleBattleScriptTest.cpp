@@ -192,14 +192,13 @@ TEST_F(SampleBattleScriptTest, TheCommonScriptOpensTheBattleInTheMessageWindow) 
         EXPECT_EQ(script.Run(battle, &work), 1) << "no click, no next words";
         ui.Press(INPUT_LEFT_CLICK);
         ui.Frame();
-        EXPECT_EQ(script.Run(battle, &work), line == 1 ? 1 : 0);
+        EXPECT_EQ(script.Run(battle, &work), 1);
     }
-
-    ASSERT_EQ(RunLabel(u"BtlCom", u"EM_Start_BG", nullptr), 1);
-    EXPECT_EQ(g_BattleMessage.pack.GetMessageNumber(), 3u);
+    EXPECT_EQ(g_BattleMessage.pack.GetMessageNumber(), 3u) << "the stage's line follows";
     HRESULT hr = 1;
     ASSERT_TRUE(ui.FrameUntilEvent([&] { return (hr = script.Run(battle, &work)) != 1; }));
     EXPECT_EQ(hr, S_OK) << "the line went on by itself";
+    EXPECT_EQ(RunLabel(u"BtlCom", u"EM_Start_BG", nullptr), S_OK) << "the stage names the field, no words";
 }
 
 // What the player sees of the opening: the battle message window along the bottom with the

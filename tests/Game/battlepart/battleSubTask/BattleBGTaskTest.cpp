@@ -12,8 +12,8 @@
 #include "Common/eso/EsoCamera.h"
 #include "Common/eso/EsoPlayer.h"
 #include "Game/GameMain/GameObjects.h"
-#include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
+#include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "tests/support/BattleFighterKit.h"
@@ -23,6 +23,8 @@
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/TaskKit.h"
 #include "tests/support/ToolRun.h"
+#include "tools/lib/EsoWriter.h"
+#include "tools/lib/FileBytes.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ class BattleBGTaskTest : public ::testing::Test {
 protected:
     BattleBGTaskTest() {
         // The bloom's work textures, as the game makes them at start-up.
-        for (CBloomTexture& bloom : g_BloomTexture) EXPECT_EQ(bloom.Create(), S_OK);
+        for (CBloomTexture& bloom : g_BloomTexture)
+            EXPECT_EQ(bloom.Create(), S_OK);
         TestSupport::ScriptOf(w.battle)->onMessage = [this](CTaskInfo*, DWORD msg, DWORD_PTR arg) {
             const auto* note = reinterpret_cast<const SBattleNotify*>(arg);
             if (msg == 16 && note && note->task == task && note->type == 0) ++loadedNotes;
@@ -67,11 +70,13 @@ protected:
     }
     ~BattleBGTaskTest() override {
         if (HasFailure())
-            for (const auto& line : w.tasks.log.Lines()) ADD_FAILURE() << line.text;
+            for (const auto& line : w.tasks.log.Lines())
+                ADD_FAILURE() << line.text;
         if (task) EndBattleBGTask(task);
         w.Frame(0);
         g_BattleBG.Release();
-        for (CBloomTexture& bloom : g_BloomTexture) bloom.Release();
+        for (CBloomTexture& bloom : g_BloomTexture)
+            bloom.Release();
         ResetExitErrorReport();
     }
     // A running battle that names the fields; it stands still while the test runs its field.
@@ -128,6 +133,7 @@ TEST_F(BattleBGTaskTest, StartingWhileLoadingIsRefusedAndAfterLoadingTheFieldSho
         EndBattleBGTask(task);
         w.Frame(0);
         EXPECT_EQ(task, nullptr) << "the slot is cleared when the task ends";
+        EXPECT_FALSE(g_BattleBG.GetScene(0)->IsLoaded()) << "and the field goes with it";
         battleSlot->SetMoveFunc(EndBattleSubTask, nullptr);
         w.Frame(0);
         loadedNotes = 0;
@@ -150,14 +156,15 @@ TEST_F(BattleBGTaskTest, TheCameraGoesToItsViews) {
         {"a move to row 2", [&] { return MoveBattleCamera(task, 300, 2); }, GetBattleCameraPreset(2)},
         {"the second member of row 1", [&] { return MoveBattleCameraToMember(task, 300, 1, 1); },
          GetBattleMemberCamera(1, 1)},
-        {"a member past the table is the default view", [&] { return MoveBattleCameraToMember(task, 300, 1, 3); },
-         GetBattleCameraDefault()},
+        {"a member past the table is the default view",
+         [&] { return MoveBattleCameraToMember(task, 300, 1, 3); }, GetBattleCameraDefault()},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.move(), S_OK);
         EXPECT_FALSE(IsBattleBGCameraAtRest(task));
-        ASSERT_TRUE(TestSupport::StepUntil([&] { return IsBattleBGCameraAtRest(task); }, [&] { w.Frame(16); }));
+        ASSERT_TRUE(
+            TestSupport::StepUntil([&] { return IsBattleBGCameraAtRest(task); }, [&] { w.Frame(16); }));
         ExpectView(CameraView(), c.goal);
     }
     ExpectNear(GetBattleCameraPreset(5).eye, D3DXVECTOR3(170, 240, -750));
@@ -196,8 +203,8 @@ TEST_F(BattleBGTaskTest, TheScrollWrapsAroundTheFieldsBounds) {
     struct SCase {
         LONG from, dx, want;
     };
-    for (const SCase& c : {SCase{0, 300, 300}, SCase{high - 10, 60, low + 50}, SCase{low + 10, -60, high - 50},
-                           SCase{0, -300, -300}}) {
+    for (const SCase& c : {SCase{0, 300, 300}, SCase{high - 10, 60, low + 50},
+                           SCase{low + 10, -60, high - 50}, SCase{0, -300, -300}}) {
         SCOPED_TRACE(testing::Message() << c.from << " by " << c.dx);
         ASSERT_EQ(ResetBattleBGScroll(task), S_OK);
         ASSERT_EQ(ScrollBattleBG(task, c.from), S_OK);
@@ -212,7 +219,8 @@ TEST_F(BattleBGTaskTest, FastForwardRunsTheCameraEightTimesAsFast) {
     for (const bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "normal");
         ASSERT_EQ(MoveBattleCamera(task, 0, 1), S_OK);
-        ASSERT_TRUE(TestSupport::StepUntil([&] { return IsBattleBGCameraAtRest(task); }, [&] { w.Frame(10); }));
+        ASSERT_TRUE(
+            TestSupport::StepUntil([&] { return IsBattleBGCameraAtRest(task); }, [&] { w.Frame(10); }));
         ASSERT_EQ(MoveBattleCamera(task, 1600, 0), S_OK);
         const ULONGLONG held = fast ? INPUT_FAST_FORWARD : 0;
         DWORD ms = 0;
@@ -228,59 +236,86 @@ TEST_F(BattleBGTaskTest, FastForwardRunsTheCameraEightTimesAsFast) {
     }
 }
 
-// What the player sees as a battle opens: the field under its night glow with the three members in
-// their areas and the enemy before them, the fighters drawn by the shared eso camera that the
-// field's camera aims.
-TEST(BattleFieldScreenTest, TheFieldShowsThePartyAndTheEnemyInTheirAreasUnderItsGlow) {
-    TestSupport::CTaskWorld w;
-    TestSupport::CBattleFighters f;
-    std::filesystem::copy_file(TestSupport::BinDir() / "data" / "btf.arc", f.cast.world.File("btf.arc"));
-    TestSupport::CEsoWorld eso(f.cast.world.Dir().Path().string() + "/");
-    for (CBloomTexture& bloom : g_BloomTexture) ASSERT_EQ(bloom.Create(), S_OK);
-    ASSERT_EQ(g_BattleCtrl.BattleStart(), S_OK);
-    const auto frame = [&](DWORD ms) { ASSERT_TRUE(w.controller->Frame(STaskFrameInput{.gameDelta = ms})); };
-
-    CTaskInfo* battle = w.Make("battle");
-    const struct {
+// The field over the sample's field and fighters in a data folder of the test's, where the
+// fighters' animations load: a battle that names the field, the field's task shown and the
+// party's task placing the fighters.
+class BattleFieldWorldTest : public ::testing::Test {
+protected:
+    struct SCast {
         const WCHAR* preset;
         const WCHAR* file;
         DWORD side, slot;
         LONG row;
-    } cast[] = {{u"灯_序章", u"Akari.eso", 0, 0, 0}, {u"蓮_序章", u"Ren.eso", 0, 1, 1},
-                {u"朔_序章", u"Saku.eso", 0, 2, 2}, {u"影狼_戦闘", u"Wolf.eso", 1, 0, 0}};
-    for (const auto& c : cast) {
-        CBattleChar* fighter = f.Put(c.side, c.slot, c.row, c.preset);
-        ASSERT_NE(fighter, nullptr);
-        SBattleEsoRequest wait;
-        wait.fileName = c.file;
-        wait.componentName = u"wait";
-        wait.loop = true;
-        fighter->SetEditMode(BATTLE_MODE_WAIT);
-        ASSERT_EQ(fighter->QueueMotion(&wait, nullptr), S_OK);
-        ASSERT_EQ(fighter->PrepareModes(true), S_OK);
-        HRESULT error = S_OK;
-        ASSERT_TRUE(TestSupport::StepUntil(
-            [&] { return fighter->AreModesReady(&error, BATTLE_CHAR_ALL_MODES) == 1; }, [] { Sleep(1); }));
-        ASSERT_EQ(error, S_OK);
+    };
+    static constexpr SCast kCast[] = {{u"灯_序章", u"Akari.eso", 0, 0, 0},
+                                      {u"蓮_序章", u"Ren.eso", 0, 1, 1},
+                                      {u"朔_序章", u"Saku.eso", 0, 2, 2},
+                                      {u"影狼_戦闘", u"Wolf.eso", 1, 0, 0}};
+
+    BattleFieldWorldTest() {
+        std::filesystem::copy_file(TestSupport::BinDir() / "data" / "btf.arc", f.cast.world.File("btf.arc"));
+        for (CBloomTexture& bloom : g_BloomTexture)
+            EXPECT_EQ(bloom.Create(), S_OK);
+        EXPECT_EQ(g_BattleCtrl.BattleStart(), S_OK);
+        battle = w.Make("battle");
     }
+    ~BattleFieldWorldTest() override {
+        for (CBloomTexture& bloom : g_BloomTexture)
+            bloom.Release();
+        if (party) RequestEndBattleSubTask(party);
+        if (field) EndBattleBGTask(field);
+        if (running) running->SetMoveFunc(EndBattleSubTask, nullptr);
+        Frame(0);
+        g_BattleBG.Release();
+        ResetExitErrorReport();
+    }
+    void Frame(DWORD ms) { ASSERT_TRUE(w.controller->Frame(STaskFrameInput{.gameDelta = ms})); }
+    // The fighter in its slot, its wait mode holding the animation, loaded.
+    // The fighter's own script has filled its wait mode: the test's motion takes its place.
+    CBattleChar* Put(const SCast& c, const WCHAR* component = u"wait") {
+        CBattleChar* fighter = f.Put(c.side, c.slot, c.row, c.preset);
+        EXPECT_NE(fighter, nullptr);
+        if (!fighter) return nullptr;
+        EXPECT_EQ(fighter->ResetMode(BATTLE_MODE_WAIT), S_OK);
+        return TestSupport::QueueReadyMotion(fighter, BATTLE_MODE_WAIT, c.file, component, true) ? fighter : nullptr;
+    }
+    // The field loaded and shown, the party placed in its wait motions.
+    void Begin() {
+        param.SetField(-1, u"battle_square.vgs", u"");
+        ASSERT_EQ(StartBattle(&running, battle, &param), S_OK);
+        running->SetMoveFunc(TaskDoneFunc, nullptr);
+        ASSERT_EQ(CreateBattleBGTask(battle, &field), S_OK);
+        ASSERT_EQ(StartBattleDrawPartyESO(battle, &party), S_OK);
+        ASSERT_TRUE(TestSupport::StepUntil(
+            [&] { return IsBattleBGReady(field) && party->GetMoveFunc() == TaskDoneFunc; },
+            [&] { g_ThreadWorker.Wait(THREAD_JOB_ALL), Frame(16); }));
+        ASSERT_EQ(StartBattleBG(field), S_OK);
+        Frame(16);
+    }
+
+    TestSupport::CTaskWorld w;
+    TestSupport::CBattleFighters f;
+    TestSupport::CEsoWorld eso{f.cast.world.Dir().Path().string() + "/"};
+    CTaskInfo* battle = nullptr;
     CBattleParam param;
-    param.SetField(-1, u"battle_square.vgs", u"");
     CTaskInfo* running = nullptr;
-    ASSERT_EQ(StartBattle(&running, battle, &param), S_OK);
-    running->SetMoveFunc(TaskDoneFunc, nullptr);
     CTaskInfo* field = nullptr;
     CTaskInfo* party = nullptr;
-    ASSERT_EQ(CreateBattleBGTask(battle, &field), S_OK);
-    ASSERT_EQ(StartBattleDrawPartyESO(battle, &party), S_OK);
-    ASSERT_TRUE(TestSupport::StepUntil([&] { return IsBattleBGReady(field) && party->GetMoveFunc() == TaskDoneFunc; },
-                                       [&] { g_ThreadWorker.Wait(THREAD_JOB_ALL), frame(16); }));
-    ASSERT_EQ(StartBattleBG(field), S_OK);
-    frame(16);
+};
+
+// What the player sees as a battle opens: the field under its night glow with the three members in
+// their areas and the enemy before them, the fighters drawn by the shared eso camera that the
+// field's camera aims.
+TEST_F(BattleFieldWorldTest, TheFieldShowsThePartyAndTheEnemyInTheirAreasUnderItsGlow) {
+    for (const SCast& c : kCast)
+        ASSERT_NE(Put(c), nullptr);
+    Begin();
     ASSERT_EQ(SetBattleCameraPreset(field, 1, 0), S_OK);
     ASSERT_EQ(f.ctrl.UpdateAllCharacters(16), S_OK);
-    for (const auto& c : cast) {
+    for (const SCast& c : kCast) {
         SCOPED_TRACE(c.slot);
-        EXPECT_TRUE(f.ctrl.GetCharacter(c.side, c.slot)->IsScreenPointInFront()) << "projected by the field's camera";
+        EXPECT_TRUE(f.ctrl.GetCharacter(c.side, c.slot)->IsScreenPointInFront())
+            << "projected by the field's camera";
     }
 
     // The field alone, with its glow switched off, then with the fighters.
@@ -299,45 +334,81 @@ TEST(BattleFieldScreenTest, TheFieldShowsThePartyAndTheEnemyInTheirAreasUnderIts
     const std::vector<DWORD> unlit = shoot(false);
     g_BattleBG.GetCurrentScene()->SetBloomOn(true);
     const std::vector<DWORD> pixels = shoot(true);
-    const auto count = [](const std::vector<DWORD>& p, RECT r, const std::function<bool(int, int)>& pick) {
+    const auto count = [](RECT r, const std::function<bool(int, int)>& pick) {
         int n = 0;
         for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, 600); ++y)
-            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, 800); ++x) n += pick(x, y) ? 1 : 0;
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, 800); ++x)
+                n += pick(x, y) ? 1 : 0;
         return n;
     };
     const auto brightness = [](DWORD p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
     // The night sky above, the paving below.
-    EXPECT_EQ(count(bare, {0, 0, 800, 150}, [&](int x, int y) { return brightness(bare[y * 800 + x]) > 150; }), 0);
-    EXPECT_GT(count(bare, {0, 450, 800, 600}, [&](int x, int y) { return brightness(bare[y * 800 + x]) > 150; }),
+    EXPECT_EQ(count({0, 0, 800, 150}, [&](int x, int y) { return brightness(bare[y * 800 + x]) > 150; }), 0);
+    EXPECT_GT(count({0, 450, 800, 600}, [&](int x, int y) { return brightness(bare[y * 800 + x]) > 150; }),
               800 * 150 * 8 / 10);
     // The glow brightens the great lamp's surroundings.
     const RECT lamp{340, 140, 460, 280};
     const auto sum = [&](const std::vector<DWORD>& p) {
         long long total = 0;
         for (int y = lamp.top; y < lamp.bottom; ++y)
-            for (int x = lamp.left; x < lamp.right; ++x) total += brightness(p[y * 800 + x]);
+            for (int x = lamp.left; x < lamp.right; ++x)
+                total += brightness(p[y * 800 + x]);
         return total;
     };
     EXPECT_GT(sum(bare), sum(unlit) * 11 / 10) << "the bloom adds light around the lamp";
     // Each fighter stands over its screen point: its figure changes the field there.
-    for (const auto& c : cast) {
+    for (const SCast& c : kCast) {
         SCOPED_TRACE(c.slot + 3 * c.side);
         const POINT at = f.ctrl.GetCharacter(c.side, c.slot)->GetScreenPoint();
         EXPECT_GT(at.x, 0);
         EXPECT_LT(at.x, 800);
         const RECT figure{at.x - 15, at.y - 50, at.x + 15, at.y - 10};
-        EXPECT_GT(count(pixels, figure, [&](int x, int y) { return pixels[y * 800 + x] != bare[y * 800 + x]; }),
+        EXPECT_GT(count(figure, [&](int x, int y) { return pixels[y * 800 + x] != bare[y * 800 + x]; }),
                   30 * 40 / 4);
     }
     // The enemy stands left of the party.
-    EXPECT_LT(f.ctrl.GetCharacter(1, 0)->GetScreenPoint().x + 100, f.ctrl.GetCharacter(0, 0)->GetScreenPoint().x);
-    for (CBloomTexture& bloom : g_BloomTexture) bloom.Release();
-    RequestEndBattleSubTask(party);
-    EndBattleBGTask(field);
-    running->SetMoveFunc(EndBattleSubTask, nullptr);
-    frame(0);
-    g_BattleBG.Release();
-    ResetExitErrorReport();
+    EXPECT_LT(f.ctrl.GetCharacter(1, 0)->GetScreenPoint().x + 100,
+              f.ctrl.GetCharacter(0, 0)->GetScreenPoint().x);
+}
+
+// While the acting fighter's animation has cameras of its own and plays on, the field leaves the
+// eso camera to it, resting or moving; once it no longer plays, the field aims the camera again.
+TEST_F(BattleFieldWorldTest, AnAnimationWithItsOwnCameraKeepsTheEsoCameraWhileItPlays) {
+    // A looping part of two seconds with a camera object (kind 4) for preset 0.
+    const std::string source =
+        TestSupport::EsoPart(2, "1 0 2 object 0 0 0 0 0 0 0 4 0 x 0 1 1 1 1 0 -1 0 0\n");
+    Tools::SEsoSource parsed;
+    std::string error;
+    ASSERT_TRUE(Tools::ParseEsoSource(source, &parsed, &error)) << error;
+    const Tools::Bytes bytes = Tools::BuildEsoFile(parsed);
+    std::filesystem::create_directories(f.cast.world.File("besp"));
+    ASSERT_TRUE(Tools::WriteFileBytes(f.cast.world.File("besp/Cam.eso").string(), bytes));
+    CBattleChar* actor = Put({u"灯_序章", u"Cam.eso", 0, 0, 0}, u"p");
+    ASSERT_NE(actor, nullptr);
+    Begin();
+    ASSERT_EQ(actor->SetPlayMode(BATTLE_MODE_WAIT, true), S_OK);
+    ASSERT_TRUE(actor->GetMode(BATTLE_MODE_WAIT)->GetCurrentMain()->HasCameraPresets());
+    f.ctrl.SetTurn(actor);
+    const D3DXVECTOR3 own(11, 22, 33);
+    const auto keep = [&] { EsoCamera()->SetEye(own.x, own.y, own.z); };
+    struct SCase {
+        const char* what;
+        std::function<void()> step;
+    };
+    const SCase cases[] = {
+        {"at rest", [&] { Frame(16); }},
+        {"moving", [&] { ASSERT_EQ(MoveBattleCamera(field, 300, 0), S_OK), Frame(16); }},
+        {"placed at once", [&] { ASSERT_EQ(SetBattleCameraPreset(field, 2, 0), S_OK); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        keep();
+        c.step();
+        ExpectNear(EsoCamera()->m_Eye, own);
+    }
+    ASSERT_EQ(actor->SetPlayMode(BATTLE_CHAR_MODES, false), S_OK);
+    ASSERT_EQ(SetBattleCameraPreset(field, 2, 0), S_OK);
+    ExpectNear(EsoCamera()->m_Eye, Dropped(GetBattleCameraPreset(2).eye));
 }
 
 }  // namespace

@@ -163,13 +163,9 @@ TEST_F(BattleCharESODrawTest, OnePassDrawsAllSixFightersUnderTheSharedCamera) {
         const std::vector<DWORD> without = draw();
         root->SetAlpha(1.0f);
         EsoUpdateTree(EsoGetSceneRoot());
-        RECT box{800, 600, -1, -1};
-        for (LONG y = 0; y < 600; ++y)
-            for (LONG x = 0; x < 800; ++x)
-                if (all[y * 800 + x] != without[y * 800 + x]) {
-                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                           std::max(box.bottom, y + 1)};
-                }
+        std::vector<DWORD> changed(all.size());
+        for (size_t k = 0; k < all.size(); ++k) changed[k] = all[k] != without[k];
+        const RECT box = TestSupport::PixelBounds(changed, {0, 0, 800, 600}, [](DWORD d) { return d != 0; });
         // The figure stands around its own point, on its side of the centre.
         const POINT at = player.GetRootScreenPos();
         EXPECT_LT(box.left, at.x);

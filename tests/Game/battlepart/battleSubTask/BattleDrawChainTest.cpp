@@ -32,7 +32,8 @@ protected:
         CBattleChar* actor = CBattleHudWorld::Fighter(0, 0);
         actor->SetSelectedSkill(&skill);
         g_BattleCtrl.SetTurn(actor);
-        for (LONG i = 0; i < n; ++i) g_BattleCtrl.UpdateChain();
+        for (LONG i = 0; i < n; ++i)
+            g_BattleCtrl.UpdateChain();
         ASSERT_EQ(g_BattleCtrl.GetChainCount(), n);
     }
     CWork_BattleDrawChain* Panel() {
@@ -75,7 +76,7 @@ TEST_F(BattleDrawChainTest, ACountOfFourShowsThreeUntilItsRampEnds) {
     struct SCase {
         const char* what;
         ULONGLONG held;
-        DWORD frameMs;  // the frames' game time
+        DWORD frameMs;   // the frames' game time
         DWORD stillOld;  // the time the old count still shows
     };
     for (const SCase& c : {SCase{"normal", 0, 10, 240}, SCase{"fast", INPUT_FAST_FORWARD, 1, 31}}) {
@@ -86,7 +87,8 @@ TEST_F(BattleDrawChainTest, ACountOfFourShowsThreeUntilItsRampEnds) {
         ChainTo(4);
         ASSERT_EQ(SetChainValues(panel, true), S_OK);
         DWORD ms = 0;
-        for (; ms < c.stillOld; ms += c.frameMs) w.Frame(c.frameMs, c.held);
+        for (; ms < c.stillOld; ms += c.frameMs)
+            w.Frame(c.frameMs, c.held);
         EXPECT_EQ(Panel()->GetShownCount(), 3);
         EXPECT_TRUE(Panel()->IsFlashing());
         w.Frame(c.frameMs, c.held);
@@ -124,9 +126,11 @@ TEST_F(BattleDrawChainTest, TheLightPulsesAndItsGlowsStartAgainTogether) {
     // The first frame starts the pulse, falling: 255 -> 0 -> 255, 1.2 s each way.
     w.Frame(0);
     DWORD ms = 0;
-    for (const SAt& at : {SAt{600, 127.5f}, SAt{1200, 0}, SAt{1800, 127.5f}, SAt{2400, 255}, SAt{3000, 127.5f}}) {
+    for (const SAt& at :
+         {SAt{600, 127.5f}, SAt{1200, 0}, SAt{1800, 127.5f}, SAt{2400, 255}, SAt{3000, 127.5f}}) {
         SCOPED_TRACE(at.ms);
-        for (; ms < at.ms; ms += 10) w.Frame(10);
+        for (; ms < at.ms; ms += 10)
+            w.Frame(10);
         // A leg that ends restarts in the frame after: a frame's worth of slack for each leg.
         EXPECT_NEAR(Light()->m_Pulse.GetCurrent(), at.pulse, 255.0f * 40 / 1200);
     }
@@ -141,7 +145,8 @@ TEST_F(BattleDrawChainTest, TheLightPulsesAndItsGlowsStartAgainTogether) {
     EXPECT_EQ(y0, 13);
     EXPECT_EQ(x1, 294);
     EXPECT_EQ(y1, 467);
-    for (; ms < 3520; ms += 10) w.Frame(10);
+    for (; ms < 3520; ms += 10)
+        w.Frame(10);
     for (DWORD g = 0; g < 2; ++g) {
         SCOPED_TRACE(g);
         CWork_BattleDrawChainEffect::GetGlowPath(g, &x0, &y0, &x1, &y1);

@@ -47,8 +47,11 @@ protected:
         };
         write("lit.vgs", TestSupport::VgsBytes(std::string(kGround) + kLights));
         write("bare.vgs", TestSupport::VgsBytes(kGround));
-        write("broken.vgs", TestSupport::VgsBytes(kGround, {.truncate = 40}));
-        for (const char* pack : {"btf/lit.vyk", "btf/bare.vyk"}) world.WriteVyk(pack, TestSupport::VgsPack({"stone.png"}));
+        write("broken.vgs",
+              TestSupport::VgsBytes(
+                  kGround, Tools::SVgsFaults{.truncate = 40, .flipNameOf = {}, .dropObjects = false}));
+        for (const char* pack : {"btf/lit.vyk", "btf/bare.vyk"})
+            world.WriteVyk(pack, TestSupport::VgsPack({"stone.png"}));
     }
     ~BattleBGTest() override {
         g_BattleBG.Release();

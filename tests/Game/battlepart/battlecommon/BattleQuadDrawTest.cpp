@@ -85,6 +85,12 @@ TEST_F(BattleDrawTest, QuadsCoverTheirPixelsPlainMirroredCentredAndAsRectangles)
          {284, 236, 315, 363}, {285, 300}, 0xFF0000},
         {"turned a quarter about its corner", [&] { return g_BattleQuadDraw.DrawQuad(300, 100, texture, &source, 1, 1, 90); },
          {236, 100, 299, 163}, {250, 101}, 0xFF0000},
+        {"a band scrolled by half the texture, repeating", [&] {
+             const RECT band{0, 0, 64, 16};
+             g_BattleQuadDraw.SetPivot(0, 0);
+             return g_BattleQuadDraw.DrawQuadUV(100, 200, texture, &band, 0.5f, 0.0f, 1.5f, 0.25f, 2.0f, 1.0f, 0);
+         },
+         {100, 200, 227, 215}, {101, 205}, 0x00FF00},
         {"a centred rectangle of a list", [&] {
              const SBattleRectItem items[] = {{0, 0, 20, 10, {0, 0, 0, 0}, 0xFFFFFF, 255}};
              return DrawBattleRectListCentered(nullptr, 1, items, 400, 400);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/battleSubTask/BattleDrawChain.h"
 #include "Game/battlepart/battleSubTask/BattleDrawSkillEffect.h"
 #include "Game/battlepart/battleSubTask/DrawDamage.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
@@ -239,6 +240,9 @@ TEST_F(ApplyActionDamageTest, AChainFollowUpAdvancesTheChainAndTintsItsNumbers) 
         {100, 4, 2, 0xFFBB38FF},   // t limited to 1: 187/56/255
     };
     hero->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW);
+    ASSERT_EQ(CreateChainTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_DISPLAY)), S_OK);
+    CWork_BattleDrawChain* panel = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(GetBattleSubTask(BATTLE_SUBTASK_CHAIN_DISPLAY), &panel), S_OK);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.count);
         SFighterSkill desc;
@@ -247,6 +251,8 @@ TEST_F(ApplyActionDamageTest, AChainFollowUpAdvancesTheChainAndTintsItsNumbers) 
         Prepare(desc);
         ASSERT_EQ(ApplyActionDamage(task), S_OK);
         EXPECT_EQ(f.ctrl.GetChainCount(), row.count);
+        EXPECT_EQ(panel->m_LastCount, row.count);  // the panel counts up to the new chain
+        EXPECT_TRUE(panel->IsFlashing());
         SBattleNumber number{};
         ASSERT_TRUE(GetActionDamageNumber(0, &number));
         EXPECT_EQ(number.kind, row.kind);

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Text, Click, Drag, Move, Shot, End };
+enum class EStep { On, Frames, Ms, Key, Press, Text, Click, Drag, Move, Shot, End };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -26,7 +26,26 @@ struct SInputStep {
     INT y = 0;
     INT x2 = 0;  // a drag's end
     INT y2 = 0;
+    std::vector<UINT> keys;  // pressed in turn until the line comes
 };
+
+// "press:VK/VK/...:TEXT": the virtual keys, and the line after the second colon.
+bool InrParsePress(const std::string& entry, SInputStep* step) {
+    if (entry.rfind("press:", 0) != 0) return false;
+    const size_t colon = entry.find(':', 6);
+    if (colon == std::string::npos || colon + 1 >= entry.size()) return false;
+    std::stringstream keys(entry.substr(6, colon - 6));
+    std::string key;
+    while (std::getline(keys, key, '/')) {
+        const unsigned long value = std::strtoul(key.c_str(), nullptr, 0);
+        if (value == 0 || value >= 256) return false;
+        step->keys.push_back(static_cast<UINT>(value));
+    }
+    if (step->keys.empty()) return false;
+    step->kind = EStep::Press;
+    step->text = Platform::Utf8ToUtf16(entry.substr(colon + 1));
+    return true;
+}
 
 std::vector<SInputStep> InrParse(const char* text) {
     std::vector<SInputStep> steps;
@@ -44,6 +63,7 @@ std::vector<SInputStep> InrParse(const char* text) {
         } else if (entry.rfind("key:", 0) == 0 && (step.value = std::strtoul(entry.c_str() + 4, nullptr, 0)) > 0 &&
                    step.value < 256) {
             step.kind = EStep::Key;
+        } else if (InrParsePress(entry, &step)) {
         } else if (entry.rfind("text:", 0) == 0 && entry.size() > 5) {
             step.kind = EStep::Text;
             step.text = Platform::Utf8ToUtf16(entry.substr(5));
@@ -86,6 +106,7 @@ bool StepInputTestHook() {
     static const SInputStep* clicked = nullptr;  // the button goes up a frame after it went down
     static const SInputStep* dragged = nullptr;  // held down, moved a frame later, let go the next
     static bool draggedMoved = false;
+    static size_t pressed = 0;  // keys a "press" step has pressed so far
     if (steps.empty()) return false;
     // A wait for a line that follows a key, text or click watches from now: the line may come in the
     // next frame, before this hook runs again.
@@ -93,6 +114,7 @@ bool StepInputTestHook() {
         if (next < steps.size() && steps[next].kind == EStep::On) watch.Watch(steps[next].text);
     };
     HWND window = GetMainWindowHandle();
+    const bool released = held != 0;
     if (held) {
         Platform::InjectKey(window, held, false);
         held = 0;
@@ -135,6 +157,22 @@ bool StepInputTestHook() {
             ++next;
             armNext();
             return false;  // one key a frame
+        } else if (step.kind == EStep::Press) {
+            // A fight's worth of keys: one down a frame, none in the frame one goes up, so that a
+            // key pressed twice in a row is two presses.
+            if (watch.Text() != step.text) {
+                Log(SRC_LOC, LOG_REPORT, u"test hook : input keys in turn until \"%s\"", step.text);
+                watch.Watch(step.text);
+            }
+            if (!watch.Seen()) {
+                if (released) return false;
+                held = step.keys[pressed++ % step.keys.size()];
+                Platform::InjectKey(window, held, true);
+                return false;
+            }
+            Log(SRC_LOC, LOG_REPORT, u"test hook : input %u keys pressed", static_cast<UINT>(pressed));
+            watch.Watch({});
+            pressed = 0;
         } else if (step.kind == EStep::Text) {
             Log(SRC_LOC, LOG_REPORT, u"test hook : input text \"%s\"", step.text);
             if (!Platform::InjectText(window, step.text))

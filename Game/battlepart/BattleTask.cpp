@@ -366,10 +366,15 @@ bool IsBattleViewWipedIn() {
 LONG GetBattleEndCode() {
     bool intact[BATTLE_SIDES] = {true, true};
     for (DWORD side = 0; side < BATTLE_SIDES; ++side) {
+        bool present = false;
         for (DWORD member = 0; member < BATTLE_SIDE_SLOTS; ++member) {
             const CBattleChar* c = g_BattleCtrl.GetCharacterSlot(side, member);
-            if (c && c->GetDefine() && c->IsDead() && !c->HasDefineFlag2()) intact[side] = false;
+            if (!c || !c->GetDefine()) continue;
+            present = true;
+            if (c->IsDead() && !c->HasDefineFlag2()) intact[side] = false;
         }
+        // A side with nobody on it has lost: else the other side would act on no one for ever.
+        if (!present) intact[side] = false;
     }
     const CBattleParam* param = g_RunningBattle;
     const LONG mode = param ? param->GetModeKind() : -1;

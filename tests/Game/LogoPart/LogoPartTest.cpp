@@ -37,6 +37,10 @@ using TestSupport::ReadScreenshot;
 // it has faded in, Enter.
 const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
 
+// A battle fought with keys: once it starts, left and Enter in turn (the next command, then the
+// choice, the target and the battle's texts) until it is over.
+const std::string kFight = "on:battle : started against,press:37/13:battle : over with result,";
+
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
     DWORD out = 0;
@@ -178,7 +182,7 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "6600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "40000");
     // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -195,7 +199,9 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
                             "on:script : text 16 shown,frames:120,key:13,"
-                            "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
+                            "on:adventure : query,frames:60,key:13," + kFight +
+                            "on:adventure : message,frames:60,key:13," + kFight +
+                            "on:adventure : message,frames:60,key:13,"
                             "on:battle : ranking of category 0 opened,frames:150,key:13,"
                             "on:script : game clear,frames:60,key:13,"
                             "on:save screen : page 0 shown (mode 0),frames:2,key:13,"
@@ -1201,13 +1207,14 @@ TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
     ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "4000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "20000");
     app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:442,"
                                       "frames:3,move:790:20,on:CG gallery : ready,key:39,frames:2,key:13,"
                                       "on:CG viewer : shown,frames:2,drag:400:300:460:330,on:CG viewer : drag,"
                                       "frames:4,key:27,on:CG gallery : viewer closed,frames:2,key:27,"
                                       "on:title : shown,key:13,on:title : menu ready,"
-                                      "frames:2,click:434:532,on:adventure : message,frames:60,key:13,"
+                                      "frames:2,click:434:532," + kFight +
+                                      "on:adventure : message,frames:60,key:13,"
                                       "on:script : adventure end,on:title : menu ready,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<std::string> order = {"title : result 3, value 0", "extras : enter mode 0",

@@ -27,24 +27,30 @@ namespace {
 
 // The wolf, down to its last HP once the battle has set up, falls to Akari's first strike (the
 // menu's left skill): the result reaches the caller, with the banner, the closing line and the
-// release. A party that enters without HP has lost before any phase: the judge, not an idle task.
+// release. A party that enters without HP, or with nobody, has lost before any phase: the judge, not
+// an idle task or an enemy acting on no one for ever.
 TEST(BattleRunTest, ResultsReachTheCaller) {
     const struct {
         const char* what;
         bool weakWolf;
         bool partyDown;
+        bool noParty;
         LONG limit;
         LONG result;
         const char* logged;
     } rows[] = {
-        {"victory", true, false, -1, BATTLE_END_VICTORY, "says its closing line"},
-        {"defeat", false, true, -1, BATTLE_END_DEFEAT, "battle : judged 1 (code 2)"},
-        {"time up", false, false, 40, BATTLE_END_NONE, "battle : judged 2 (code 0)"},
+        {"victory", true, false, false, -1, BATTLE_END_VICTORY, "says its closing line"},
+        {"defeat", false, true, false, -1, BATTLE_END_DEFEAT, "battle : judged 1 (code 2)"},
+        {"nobody in the party", false, false, true, -1, BATTLE_END_DEFEAT, "battle : judged 1 (code 2)"},
+        {"time up", false, false, false, 40, BATTLE_END_NONE, "battle : judged 2 (code 0)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         CBattleRunWorld w;
-        w.Fill({.timeLimit = row.limit});
+        if (row.noParty)
+            w.Fill({.party = {}, .timeLimit = row.limit});
+        else
+            w.Fill({.timeLimit = row.limit});
         if (row.partyDown)
             for (DWORD i = 0; i < 3; ++i) w.param.GetMember(0, i)->SetHp(0);
         ASSERT_EQ(w.Start(), S_OK);

@@ -13,6 +13,8 @@
 #include "Game/battlepart/BattleTaskStates.h"
 #include "Game/battlepart/battleSubTask/BattleBGTask.h"
 #include "Game/battlepart/battleSubTask/BattleCharScript.h"
+#include "Game/battlepart/battleSubTask/BattleDrawChainEffect.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillName.h"
 #include "Game/battlepart/battleSubTask/BattleDrawRader.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
@@ -238,11 +240,23 @@ int InrMenuEvent(CTaskInfo* task, const SBattleNotify& note) {
     auto* character = reinterpret_cast<CBattleChar*>(note.a);
     HRESULT hr = S_OK;
     switch (note.type) {
-    case 13:
+    case 13: {
         hr = SetBattleStatusDrawMode(status, false);
+        // The fighter taking over (or the actor) shows its queued skill on the name plate.
+        CBattleChar* shown = note.a ? g_BattleCtrl.GetSwitchCharacter() : g_BattleCtrl.GetHead();
+        SCharSkill* queued = shown ? shown->GetQueuedSkill() : nullptr;
+        if (SUCCEEDED(hr) && queued) {
+            CTaskInfo* name = GetBattleSubTask(BATTLE_SUBTASK_SKILL_NAME);
+            hr = name ? SetBattleSkillNameNext(name, shown, queued)
+                      : StartBattleSkillName(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_NAME), shown, queued);
+        }
         break;
+    }
     case 14:
         hr = SetBattleStatusDrawMode(status, true);
+        if (SUCCEEDED(hr) && GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND))
+            hr = SetChainLighting(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND), true);
+        if (SUCCEEDED(hr)) hr = CreateChainEffectTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_EFFECT));
         break;
     case 15:
     case 17:

@@ -112,6 +112,7 @@ STaskResult InrEndBanner(CTaskInfo* task) {
     hr = StartBattleDrawMode(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_DRAW_MODE), banner.move, banner.draw,
                              won ? BATTLE_MODE_BANNER_WON : BATTLE_MODE_BANNER_LOST);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"battle : result banner %u", won ? BATTLE_MODE_BANNER_WON : BATTLE_MODE_BANNER_LOST);
     CBattleCtrl& ctrl = g_BattleCtrl;
     const LONG ranking = param->GetRankingIndex();
     if (won && ranking >= 0 && ranking < static_cast<LONG>(BATTLE_RANKING_TABLES)) {

@@ -17,6 +17,7 @@
 #include "Game/battlepart/battleSubTask/BattleESkillWarning.h"
 #include "Game/battlepart/battleSubTask/BattleMenuCommand.h"
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
+#include "Game/battlepart/battleSubTask/DrawDamage.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/DamageCtrl.h"
@@ -165,10 +166,60 @@ STaskResult InrActionRepeat(CTaskInfo* task);
 STaskResult InrSkillHit(CTaskInfo* task);
 STaskResult InrSkillActivate(CTaskInfo* task);
 
+// A chain follow-up, or a fighter whose target stepped out of reach, takes its skill up again at
+// the hit.
+STaskResult InrChainResume(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    CBattleCtrl& ctrl = Ctrl();
+    SCharSkill* skill = actor->GetSelectedSkill();
+    if (!skill) return BattleStateFail(SRC_LOC, E_FAIL);
+    HRESULT hr = ctrl.ResetCamera();
+    if (SUCCEEDED(hr)) hr = PlayCharESO(actor);
+    if (SUCCEEDED(hr)) hr = SetCharPlayMode(actor, BATTLE_MODE_SKILL, false);
+    if (SUCCEEDED(hr)) hr = actor->RewindPlayingSkipHold();
+    const auto playing = [actor] {
+        const CBattleESOCash* mode = actor->GetMode(actor->GetPlayMode());
+        return mode && mode->GetCurrentNode();
+    };
+    if (SUCCEEDED(hr) && !playing()) hr = SetCharPlayMode(actor, BATTLE_MODE_SKILL, true);
+    if (SUCCEEDED(hr) && !playing()) {
+        ctrl.SetFlag(BATTLE_CTRL_OWN_SIDE_SKILL, skill->current.targetKind == 0 || skill->current.targetKind == 1);
+        actor->SetEditMode(BATTLE_MODE_SKILL);
+        hr = InrRunLabelNow(task, work, actor, u"SkillEffectESO");
+        if (SUCCEEDED(hr)) hr = ReprepareCharESO(actor);
+    }
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    ctrl.SetMainTarget(ctrl.GetTargets(actor));
+    const DWORD markers = actor->GetPlayingMarkerCount();
+    ctrl.SetTargetMode(markers == 0 ? -1 : markers == 1 ? 0 : 1);
+    if (skill->current.targetFlags & SKILL_ROW_MOVE) {
+        actor->MoveRow();
+        BattleRaderRefresh(Sub(BATTLE_SUBTASK_RADAR), true);
+    }
+    hr = DecideComputerActions(work);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    if (Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) && ctrl.GetChainCount() > 0) {
+        hr = CreateChainTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_DISPLAY));
+        const LONG total = ctrl.GetTotal();
+        if (SUCCEEDED(hr) && total > 0) {
+            const SBattleSubTaskPriority p = GetBattleSubTaskPriority(BATTLE_SUBTASK_CHAIN_TOTAL);
+            hr = StartDamagePopup(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_TOTAL), p.move, p.draw, 1, 0, 0,
+                                  total, 0xFFFFFFFF);
+        }
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    }
+    RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_SKILL_NAME));
+    ctrl.SetFlag(BATTLE_CTRL_INTERRUPT_GOES_ON, false);
+    return BattleGoTo(task, InrSkillHit);
+}
+
 STaskResult InrActionResume(CTaskInfo* task) {
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!actor) return TASK_ERROR;
     Log(SRC_LOC, LOG_REPORT, u"battle : %s resumes", actor->GetNameText());
+    if (Has(actor, BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_NO_TARGET)) return BattleGoTo(task, InrChainResume);
     return BattleGoTo(task, InrActionRepeat);
 }
 

@@ -1,6 +1,10 @@
 // Whole battles of the sample's presets, run headless on the fake clock with scripted input.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Common/SoundControl/SndObject.h"
+
 #include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
@@ -132,6 +136,55 @@ TEST(BattleRunTest, AVictoryEndsThroughTheBannerAndTheRankingUnlessItIsATraining
         }
         EXPECT_FALSE(g_BattleBG.GetScene(0)->IsLoaded()) << "the field goes with the battle";
         EXPECT_FALSE(HasExitError()) << w.LogText();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up checks the block (a block reset without a mode, or without a field, stops with its
+// report) and chooses the music: BGM -1 stops every BGM and leaves 4 in the block; a fighter's own
+// battle music wins over the block's, in a training too.
+TEST(BattleRunTest, TheSetUpChecksTheBlockAndChoosesTheMusic) {
+    const struct {
+        const char* what;
+        LONG mode;
+        LONG bgm;
+        WORD ownMusic;
+        bool noMode, noField;
+        const char* report;  // null: the battle sets up
+        LONG bgmAfter;
+        LONG played;  // 0: every BGM stops
+    } rows[] = {
+        {"no mode", 0, 3, 0, true, false, "Mode Is [-1].", 0, 0},
+        {"no field", 0, 3, 0, false, true, "Field Name is None.", 3, 0},
+        {"bgm -1", 0, -1, 0, false, false, nullptr, 4, 0},
+        {"own music", 0, 3, 7, false, false, nullptr, 7, 7},
+        {"own music in a training", 1, 3, 7, false, false, nullptr, 7, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CBattleRunWorld w;
+        w.Fill({.mode = row.mode, .field = row.noField ? -1 : 0, .bgm = row.bgm});
+        if (row.ownMusic) {
+            CCharData* member = w.param.GetMember(0, 1);
+            member->SetPresetValues(member->GetPresetValueA(), row.ownMusic);
+        }
+        if (row.noMode) w.param.Reset();
+        ASSERT_EQ(w.Start(), S_OK);
+        const std::string report = row.report ? std::string(" - ") + row.report : "battle : set up";
+        ASSERT_TRUE(w.RunPressing([&] { return w.Logged(report) || w.Logged("ParamError"); }, {INPUT_DECIDE}))
+            << w.LogText();
+        EXPECT_TRUE(w.Logged(report)) << w.LogText();
+        EXPECT_EQ(HasExitError(), row.report != nullptr);
+        if (row.report) continue;
+        EXPECT_EQ(w.param.GetBgm(), row.bgmAfter);
+        bool played = false;
+        for (const SSoundRequest& r : w.sound.Of(AdvSound::SND_BANK_BGM))
+            played |= row.played ? r.op == SOUND_OP_PLAY && r.number == row.played
+                                 : r.op == SOUND_OP_STOP && r.number == 0;
+        EXPECT_TRUE(played);
     }
 }
 

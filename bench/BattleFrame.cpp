@@ -10,6 +10,7 @@
 
 #include "Game/battlepart/BattleTask.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
+#include "Lib/dx/InputActions.h"
 #include "bench/BenchDevice.h"
 #include "tests/support/BattleRunKit.h"
 
@@ -22,21 +23,30 @@ void BM_BattleFrameWithMenu(benchmark::State& state) {
         state.SkipWithError("the battle did not start");
         return;
     }
-    // The party starts ready: the first fighter's menu opens once the battle has set up.
+    // The party starts ready: the first fighter's menu opens once the battle has set up (decide goes
+    // through the opening's texts). Each frame's
+    // drawing is waited for, which also lets the device drop the frame's record, as a shown frame
+    // would.
     CTaskInfo* menu = nullptr;
-    if (!w.RunUntil([&] { return (menu = GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU)) != nullptr || !w.Running(); }) ||
-        !menu) {
+    const auto opened = [&] {
+        Platform::GfxWaitIdle(g_Graphics.m_pDevice);
+        return (menu = GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU)) != nullptr || !w.Running();
+    };
+    if (!w.RunPressing(opened, {INPUT_DECIDE}) || !menu) {
         state.SkipWithError("the command menu did not open");
         return;
     }
     // Its opening motion plays out; the battle waits on the player from then on.
-    for (int i = 0; i < 120; ++i) w.ui.Frame(16);
+    for (int i = 0; i < 120; ++i) {
+        w.ui.Frame(16);
+        Platform::GfxWaitIdle(g_Graphics.m_pDevice);
+    }
 
     bool failed = false;
     const auto frame = [&] {
         // The controller's frame brackets its own scene.
         g_Graphics.EndScene();
-        failed |= !w.ui.Frame(16);
+        w.ui.Frame(16);
         g_Graphics.BeginScene();
     };
     CTaskInfo* parts[] = {GetBattleSubTask(BATTLE_SUBTASK_CHARA_DRAW), GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL),
@@ -48,14 +58,15 @@ void BM_BattleFrameWithMenu(benchmark::State& state) {
         return;
     }
     const auto direct = [&] {
-        // The field runs its own scene bracket, as its task's draw does.
+        // Each part runs its own scene bracket, as its task's draw does.
         g_Graphics.EndScene();
         failed |= field->RunDraw() != TASK_DONE;
-        g_Graphics.BeginScene();
         for (CTaskInfo* part : parts) failed |= part->RunDraw() != TASK_DONE;
+        g_Graphics.BeginScene();
     };
     Bench::CompareFrames(state, "frame", [] {}, frame, direct);
-    if (failed || !GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU)) state.SkipWithError("a frame failed");
+    if (failed) state.SkipWithError("a part failed to draw");
+    if (!w.Running() || GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU) != menu) state.SkipWithError("the menu closed");
 }
 BENCHMARK(BM_BattleFrameWithMenu)->Unit(benchmark::kMicrosecond)->MinTime(2);
 

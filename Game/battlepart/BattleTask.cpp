@@ -4,13 +4,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleCommon.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Common/SoundControl/SoundRequest.h"
 #include "Common/UserInterface/InputObjects.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleBGTask.h"
 #include "Game/battlepart/battleSubTask/BattleCharScript.h"
+#include "Game/battlepart/battleSubTask/BattleDrawChainEffect.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillName.h"
 #include "Game/battlepart/battleSubTask/BattleDrawRader.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
@@ -46,6 +50,25 @@ STaskResult InrBattleRelease(CTaskInfo* task) {
     return BattleWorkReleaseFunc(task);
 }
 
+// The field's video textures go with the device and are made again after its reset; a field still
+// loading makes them itself once its pictures are in.
+bool InrBattleLostDevice(CTaskInfo* task) {
+    if (IsBattleBGReady(g_BattleSubTasks[BATTLE_SUBTASK_BACKGROUND]))
+        g_BattleBG.GetCurrentScene()->ReleaseTextures();
+    return BattleHideOnLostDevice(task);
+}
+
+bool InrBattleResetDevice(CTaskInfo* task) {
+    if (IsBattleBGReady(g_BattleSubTasks[BATTLE_SUBTASK_BACKGROUND])) {
+        const HRESULT hr = g_BattleBG.UpdateTextures(BATTLE_BG_CURRENT);
+        if (FAILED(hr)) {
+            LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle field textures after the reset : hr=0x%08x", hr);
+            return false;
+        }
+    }
+    return BattleShowOnResetDevice(task);
+}
+
 }  // namespace
 
 void CWork_Battle::SetScriptLabel(const WCHAR* label, LONG runValue) {
@@ -63,6 +86,7 @@ void CWork_Battle::Clear() {
     g_RunningBattle = nullptr;
     g_BattleSubTasks[BATTLE_SUBTASK_BATTLE] = nullptr;
     g_BattleCtrl.ResetAll();
+    g_BattleBG.Release();
     ClearBattleTextures();
     std::memset(m_ScriptLabel, 0, sizeof m_ScriptLabel);
     m_pAfterScript = nullptr;
@@ -86,6 +110,8 @@ HRESULT StartBattle(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param) {
         PrepareBattleSubTask(task);
         task->SetMessageFunc(BattleTaskMessage);
         task->SetReleaseFunc(InrBattleRelease);
+        task->SetLostDeviceFunc(InrBattleLostDevice);
+        task->SetResetDeviceFunc(InrBattleResetDevice);
         return S_OK;
     });
     if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, E_FAIL, u"", u"NewTask Don't Created.");
@@ -214,11 +240,23 @@ int InrMenuEvent(CTaskInfo* task, const SBattleNotify& note) {
     auto* character = reinterpret_cast<CBattleChar*>(note.a);
     HRESULT hr = S_OK;
     switch (note.type) {
-    case 13:
+    case 13: {
         hr = SetBattleStatusDrawMode(status, false);
+        // The fighter taking over (or the actor) shows its queued skill on the name plate.
+        CBattleChar* shown = note.a ? g_BattleCtrl.GetSwitchCharacter() : g_BattleCtrl.GetHead();
+        SCharSkill* queued = shown ? shown->GetQueuedSkill() : nullptr;
+        if (SUCCEEDED(hr) && queued) {
+            CTaskInfo* name = GetBattleSubTask(BATTLE_SUBTASK_SKILL_NAME);
+            hr = name ? SetBattleSkillNameNext(name, shown, queued)
+                      : StartBattleSkillName(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_NAME), shown, queued);
+        }
         break;
+    }
     case 14:
         hr = SetBattleStatusDrawMode(status, true);
+        if (SUCCEEDED(hr) && GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND))
+            hr = SetChainLighting(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND), true);
+        if (SUCCEEDED(hr)) hr = CreateChainEffectTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_EFFECT));
         break;
     case 15:
     case 17:
@@ -315,8 +353,7 @@ void SetBattleHitPrepared(bool prepared) {
 HRESULT BattleApplyDamageOnce(CTaskInfo* task) {
     CBattleCtrl& ctrl = g_BattleCtrl;
     if (!g_HitPrepared || ctrl.IsFlag(BATTLE_CTRL_DAMAGE_APPLIED)) return S_FALSE;
-    ctrl.SetFlag(BATTLE_CTRL_DAMAGE_APPLIED, true);
-    const HRESULT hr = ApplyActionDamage(task);
+    const HRESULT hr = ApplyActionDamageOnce(task);
     if (FAILED(hr)) return hr;
     const DWORD visited = ctrl.GetTargetMode() == 0 ? 1 : BATTLE_TARGETS;
     for (DWORD i = 0; i < visited; ++i) {
@@ -324,8 +361,6 @@ HRESULT BattleApplyDamageOnce(CTaskInfo* task) {
             Log(SRC_LOC, LOG_REPORT, u"battle : %s takes %d damage and %d recovery, HP %d", t->GetNameText(),
                 ctrl.GetTargetDamage(i), ctrl.GetTargetRecovery(i), t->GetHp());
     }
-    RefreshBattleStatus(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
-    UpdateBattleTimeLineStatus(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
     return S_OK;
 }
 

@@ -5,14 +5,19 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleBGTask.h"
 #include "Game/battlepart/battleSubTask/BattleCharESO.h"
+#include "Game/battlepart/battleSubTask/BattleDrawChain.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
 #include "Game/battlepart/battleSubTask/BattleDrawRader.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSkillName.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
+#include "Game/battlepart/battleSubTask/BattleDrawSwitchCharName.h"
 #include "Game/battlepart/battleSubTask/BattleDrawTimeLine.h"
 #include "Game/battlepart/battleSubTask/BattleESkillWarning.h"
 #include "Game/battlepart/battleSubTask/BattleMenuCommand.h"
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
+#include "Game/battlepart/battleSubTask/DrawDamage.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Game/battlepart/battlecommon/DamageCtrl.h"
@@ -28,6 +33,16 @@ constexpr DWORD FOCUS_SETTLE_MS = 300;
 constexpr DWORD HIT_WAIT_MS = 1250;
 constexpr DWORD EVADE_FLASH_MS = 330;
 constexpr DWORD FALL_SPACING_MS = 300;
+constexpr DWORD FOCUS_RETURN_MS = 400;
+constexpr DWORD CAMERA_MEMBER_MS = 800;
+constexpr DWORD CAMERA_FOCUS_MS = 500;
+constexpr DWORD CAMERA_ROW_MS = 800;
+constexpr DWORD CAMERA_OVERVIEW_MS = 800;
+constexpr BYTE FALL_DIM_ALPHA = 128;
+// A skill's chain flags: it opens a chain, continues one, or ends a pending one.
+constexpr DWORD SKILL_CHAIN_OPENS = 1;
+constexpr DWORD SKILL_CHAIN_CONTINUES = 2;
+constexpr DWORD SKILL_CHAIN_ENDS_PENDING = 4;
 // A motion that is never stepped to its end (one that stands on its hold node unstarted) would
 // hold the battle for ever: a wait for a motion gives up after this much battle time.
 constexpr DWORD MOTION_GUARD_MS = 5000;
@@ -68,6 +83,35 @@ bool InrPlayingDone(CBattleChar* c) {
     const CBattleESOCash* mode = c->GetMode(c->GetPlayMode());
     const CBattleESO* main = mode ? mode->GetCurrentMain() : nullptr;
     return !main || mode->IsResting() || (main->GetFlags() & BESO_LOOP);
+}
+
+// The camera follows the action; without a field (one not yet made) there is nothing to move.
+HRESULT InrCamera(LONG preset, DWORD ms) {
+    CTaskInfo* field = Sub(BATTLE_SUBTASK_BACKGROUND);
+    return field ? SetBattleCameraPreset(field, preset, ms) : S_OK;
+}
+
+// The fighter's close-up: its row and its place in that row.
+HRESULT InrCameraOnMember(const CBattleChar* c, DWORD ms) {
+    CTaskInfo* field = Sub(BATTLE_SUBTASK_BACKGROUND);
+    return field ? MoveBattleCameraToMember(field, ms, c->GetArea(), c->GetAreaIndex()) : S_OK;
+}
+
+DWORD InrChainFlags(const SCharSkill* skill) {
+    return skill ? skill->current.value14 : 0;
+}
+
+// The skill's name on its plate: shown when the display is missing, else slid in as the next.
+HRESULT InrShowSkillName(CTaskInfo* task, CBattleChar* c, SCharSkill* skill) {
+    if (!skill) return S_OK;
+    CTaskInfo* name = Sub(BATTLE_SUBTASK_SKILL_NAME);
+    if (!name) return StartBattleSkillName(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_NAME), c, skill);
+    return SetBattleSkillNameNext(name, c, skill);
+}
+
+HRESULT InrShowSkillNameIfMissing(CTaskInfo* task, CBattleChar* actor) {
+    if (Sub(BATTLE_SUBTASK_SKILL_NAME)) return S_OK;
+    return InrShowSkillName(task, actor, actor->GetSelectedSkill());
 }
 
 DWORD InrVisitedTargets() {
@@ -122,10 +166,60 @@ STaskResult InrActionRepeat(CTaskInfo* task);
 STaskResult InrSkillHit(CTaskInfo* task);
 STaskResult InrSkillActivate(CTaskInfo* task);
 
+// A chain follow-up, or a fighter whose target stepped out of reach, takes its skill up again at
+// the hit.
+STaskResult InrChainResume(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    CBattleCtrl& ctrl = Ctrl();
+    SCharSkill* skill = actor->GetSelectedSkill();
+    if (!skill) return BattleStateFail(SRC_LOC, E_FAIL);
+    HRESULT hr = ctrl.ResetCamera();
+    if (SUCCEEDED(hr)) hr = PlayCharESO(actor);
+    if (SUCCEEDED(hr)) hr = SetCharPlayMode(actor, BATTLE_MODE_SKILL, false);
+    if (SUCCEEDED(hr)) hr = actor->RewindPlayingSkipHold();
+    const auto playing = [actor] {
+        const CBattleESOCash* mode = actor->GetMode(actor->GetPlayMode());
+        return mode && mode->GetCurrentNode();
+    };
+    if (SUCCEEDED(hr) && !playing()) hr = SetCharPlayMode(actor, BATTLE_MODE_SKILL, true);
+    if (SUCCEEDED(hr) && !playing()) {
+        ctrl.SetFlag(BATTLE_CTRL_OWN_SIDE_SKILL, skill->current.targetKind == 0 || skill->current.targetKind == 1);
+        actor->SetEditMode(BATTLE_MODE_SKILL);
+        hr = InrRunLabelNow(task, work, actor, u"SkillEffectESO");
+        if (SUCCEEDED(hr)) hr = ReprepareCharESO(actor);
+    }
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    ctrl.SetMainTarget(ctrl.GetTargets(actor));
+    const DWORD markers = actor->GetPlayingMarkerCount();
+    ctrl.SetTargetMode(markers == 0 ? -1 : markers == 1 ? 0 : 1);
+    if (skill->current.targetFlags & SKILL_ROW_MOVE) {
+        actor->MoveRow();
+        BattleRaderRefresh(Sub(BATTLE_SUBTASK_RADAR), true);
+    }
+    hr = DecideComputerActions(work);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    if (Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) && ctrl.GetChainCount() > 0) {
+        hr = CreateChainTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_DISPLAY));
+        const LONG total = ctrl.GetTotal();
+        if (SUCCEEDED(hr) && total > 0) {
+            const SBattleSubTaskPriority p = GetBattleSubTaskPriority(BATTLE_SUBTASK_CHAIN_TOTAL);
+            hr = StartDamagePopup(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_TOTAL), p.move, p.draw, 1, 0, 0,
+                                  total, 0xFFFFFFFF);
+        }
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    }
+    RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_SKILL_NAME));
+    ctrl.SetFlag(BATTLE_CTRL_INTERRUPT_GOES_ON, false);
+    return BattleGoTo(task, InrSkillHit);
+}
+
 STaskResult InrActionResume(CTaskInfo* task) {
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!actor) return TASK_ERROR;
     Log(SRC_LOC, LOG_REPORT, u"battle : %s resumes", actor->GetNameText());
+    if (Has(actor, BATTLE_CHAR_CHAIN_FOLLOW | BATTLE_CHAR_NO_TARGET)) return BattleGoTo(task, InrChainResume);
     return BattleGoTo(task, InrActionRepeat);
 }
 
@@ -176,6 +270,57 @@ STaskResult InrActionEnd(CTaskInfo* task) {
     return BattleGoTo(task, InrActionResume);
 }
 
+STaskResult InrChainSkillWait(CTaskInfo* task) {
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!actor) return TASK_ERROR;
+    HRESULT error = S_OK;
+    const HRESULT ready = actor->AreModesReady(&error, BATTLE_CHAR_ALL_MODES);
+    if (FAILED(ready) || FAILED(error)) return BattleStateFail(SRC_LOC, FAILED(ready) ? ready : error);
+    if (ready != 1) return TASK_DONE;
+    return BattleGoTo(task, InrSkillActivate);
+}
+
+// The chained skill is made ready on the actor as a skill's start would, then activates.
+STaskResult InrChainSkillStart(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    SCharSkill* skill = actor->GetSelectedSkill();
+    if (!skill) return BattleStateFail(SRC_LOC, E_FAIL);
+    actor->RemoveBattleFlags(BATTLE_CHAR_HIT_WAIT_CUT);
+    Ctrl().SetFlag(BATTLE_CTRL_OWN_SIDE_SKILL, skill->current.targetKind != 2);
+    actor->SetEditMode(BATTLE_MODE_SKILL);
+    HRESULT hr = actor->SetEditVariant(1);
+    if (SUCCEEDED(hr)) hr = InrRunLabelNow(task, work, actor, u"SkillEffectESO");
+    if (SUCCEEDED(hr)) hr = ReprepareCharESO(actor);
+    if (SUCCEEDED(hr)) hr = CreateChainTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_CHAIN_DISPLAY));
+    if (SUCCEEDED(hr)) hr = InrShowSkillName(task, actor, skill);
+    if (SUCCEEDED(hr)) hr = AdvanceBattleSkillName(Sub(BATTLE_SUBTASK_SKILL_NAME), actor);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"battle : %s chains \"%s\"", actor->GetNameText(), skill->current.name);
+    return BattleGoTo(task, InrChainSkillWait);
+}
+
+STaskResult InrSwitchInWait(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    if (Sub(BATTLE_SUBTASK_SWITCH_NAME) && !BattleStepWait(work)) return TASK_DONE;
+    actor->SetSecondPlayMode(BATTLE_CHAR_NO_MODE, false);
+    return BattleGoTo(task, InrChainSkillStart);
+}
+
+// The fighter taking over enters in its second playing mode.
+STaskResult InrSwitchIn(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    const HRESULT hr = actor->SetSecondPlayMode(BATTLE_MODE_CUTIN, true);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    work->StartWait(MOTION_GUARD_MS, 0, 1);
+    return BattleGoTo(task, InrSwitchInWait);
+}
+
 STaskResult InrActionResolve(CTaskInfo* task) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     CBattleChar* actor = InrActor(SRC_LOC);
@@ -183,22 +328,50 @@ STaskResult InrActionResolve(CTaskInfo* task) {
     SetBattleHitPrepared(false);
     CBattleCtrl& ctrl = Ctrl();
     CBattleChar* next = ctrl.GetTargetMode() == 0 ? ctrl.ShiftTargets() : nullptr;
+    CBattleChar* incoming = ctrl.GetSwitchCharacter();
     CBattleChar* main = ctrl.GetMainTarget();
-    if (main && !actor->GetQueuedSkill() && !ctrl.GetSwitchCharacter()) main->RewindPlaying(false);
-    if (!next) {
-        actor->ResetMode(BATTLE_MODE_SKILL);
+    if (main && !actor->GetQueuedSkill() && !incoming) main->RewindPlaying(false);
+    if (!next) actor->ResetMode(BATTLE_MODE_SKILL);
+    bool fallen = main && main->IsDead();
+    if (main) main->SetSecondPlayMode(BATTLE_CHAR_NO_MODE, false);
+    HRESULT hr = S_OK;
+    if (!IsBattleViewWipedIn()) {
+        if (CTaskInfo* field = Sub(BATTLE_SUBTASK_BACKGROUND)) hr = ResetBattleBGScroll(field);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     }
-    if (!IsBattleViewWipedIn()) InrWipe(true);
+    CBattleChar* leader = InrLeader();
+    if (leader) fallen = leader->IsDead();
     ctrl.RecordStatistics();
     ctrl.ClearResultFlags();
     actor->RemoveBattleFlags(BATTLE_CHAR_NO_TARGET | BATTLE_CHAR_THREATENED);
     ctrl.ResetCharacterScripts();
-    CBattleChar* leader = InrLeader();
+    const bool switched = incoming != nullptr;
+    if (switched) {
+        hr = StartBattleSwitchCharName(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SWITCH_NAME), actor, incoming);
+        if (SUCCEEDED(hr)) hr = ctrl.SetTurnOrNone(incoming);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+        actor->RemoveBattleFlags(BATTLE_CHAR_ACTING | BATTLE_CHAR_GAUGE_BY_SKILL | BATTLE_CHAR_CHAIN_FOLLOW |
+                                 BATTLE_CHAR_INTERRUPTED);
+        actor->ClearAction();
+        incoming->AddBattleFlags(BATTLE_CHAR_CHAIN_PENDING);
+        ctrl.SetSwitchCharacter(nullptr);
+        ArrangeBattleTimeLine(Sub(BATTLE_SUBTASK_TIME_LINE));
+        Log(SRC_LOC, LOG_REPORT, u"battle : %s takes over from %s", incoming->GetNameText(), actor->GetNameText());
+        actor = incoming;
+    }
     if (leader && !leader->GetSelectedSkill() && ctrl.CheckOpponentReady() == 0) {
         leader->SetActiveGauge(0);
-        const HRESULT hr = DecideComputerActions(work, leader);
+        hr = DecideComputerActions(work, leader);
         if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     }
+    if (actor->GetQueuedSkill()) {
+        if (fallen) ctrl.SetFlag(BATTLE_CTRL_KEEP_DEAD_TARGETS, true);
+        ctrl.SetSwitchCharacter(nullptr);
+        actor->RemoveBattleFlags(BATTLE_CHAR_INTERRUPTED);
+        actor->TakeQueuedSkill();
+        return BattleGoTo(task, switched ? InrSwitchIn : InrChainSkillStart);
+    }
+    ctrl.SetSwitchCharacter(nullptr);
     InrCloseWarning(BATTLE_SUBTASK_WARNING_FIRST);
     RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_CHAIN_TOTAL));
     StartBattleStatusTrail(Sub(BATTLE_SUBTASK_STATUS_PANEL));
@@ -212,24 +385,109 @@ STaskResult InrActionResolve(CTaskInfo* task) {
         return BattleGoTo(task, InrSkillHit);
     }
     ctrl.SetMainTarget(nullptr);
+    if (CTaskInfo* field = Sub(BATTLE_SUBTASK_BACKGROUND)) {
+        hr = SetChainLighting(field, false);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    }
     RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_CHAIN_EFFECT));
     RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_SKILL_NAME));
     return BattleGoTo(task, InrActionEnd);
 }
 
+STaskResult InrActionFinishWiped(CTaskInfo* task) {
+    return BattleGoTo(task, InrActionResolve);
+}
+
 STaskResult InrActionFinish(CTaskInfo* task) {
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!actor) return TASK_ERROR;
     InrCloseWarning(BATTLE_SUBTASK_WARNING_FIRST + 1);
-    InrEachTarget([](CBattleChar* t, DWORD) {
-        if (t->IsDead() || Has(t, BATTLE_CHAR_NO_TARGET)) return;
+    CBattleCtrl& ctrl = Ctrl();
+    bool cameraMoved = false;
+    if (!actor->GetSelectedSkill() && !Has(actor, BATTLE_CHAR_CHAIN_FOLLOW)) {
+        const HRESULT hr = InrCamera(BATTLE_CAMERA_OVERVIEW, CAMERA_OVERVIEW_MS);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+        cameraMoved = true;
+    }
+    CBattleChar* main = ctrl.GetMainTarget();
+    // A chained skill goes on against a fallen main target: every target reacts, the fallen too.
+    const bool all = main && main->IsDead() && actor->GetQueuedSkill();
+    if (all) ctrl.SetFlag(BATTLE_CTRL_KEEP_DEAD_TARGETS, true);
+    InrEachTarget([&](CBattleChar* t, DWORD) {
+        if (!all && (t->IsDead() || Has(t, BATTLE_CHAR_NO_TARGET))) return;
         const LONG shown = t->GetPlayMode();
         SetCharPlayMode(t, shown == BATTLE_MODE_DEFENCE_SKILL || shown == BATTLE_MODE_DAMAGE ? BATTLE_MODE_DAMAGE
                                                                                               : BATTLE_MODE_WAIT,
                         true);
     });
-    return BattleGoTo(task, InrActionResolve);
+    const CBattleChar* incoming = ctrl.GetSwitchCharacter();
+    if (cameraMoved || actor->GetQueuedSkill() || (incoming && incoming->GetQueuedSkill()) || !IsBattleViewWipedIn())
+        return BattleGoTo(task, InrActionResolve);
+    InrWipe(false);
+    return BattleAfterFilters(task, InrActionFinishWiped);
 }
 
-STaskResult InrFallWait(CTaskInfo* task) {
+STaskResult InrFocusReturnTween(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    if (!work) return TASK_ERROR;
+    if (!BattleStepWait(work)) return TASK_DONE;
+    InrWipe(false);
+    return BattleAfterFilters(task, InrActionFinish);
+}
+
+STaskResult InrFocusReturnWait(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    if (!InrPlayingDone(actor) && !BattleStepWait(work)) return TASK_DONE;
+    work->StartWait(FOCUS_RETURN_MS, 0, 255);
+    return BattleGoTo(task, InrFocusReturnTween);
+}
+
+// After a row step shown only by the skill, the actor comes back into its row's view.
+STaskResult InrFocusReturn(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    HRESULT hr = Ctrl().UpdateAllCharacters(0);
+    if (SUCCEEDED(hr)) hr = SetCharPlayMode(actor, BATTLE_MODE_IN, true);
+    if (SUCCEEDED(hr)) hr = PlayCharESO(actor);
+    if (SUCCEEDED(hr)) hr = InrCamera(actor->GetArea(), 0);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    actor->BringPlayingToFront(false);
+    InrWipe(true);
+    work->StartWait(MOTION_GUARD_MS, 0, 1);
+    return BattleGoTo(task, InrFocusReturnWait);
+}
+
+STaskResult InrFocusReturnCheck(CTaskInfo* task) {
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!actor) return TASK_ERROR;
+    const SCharSkill* skill = actor->GetSelectedSkill();
+    if (Ctrl().GetSwitchCharacter() || actor->GetQueuedSkill() || !skill ||
+        !(skill->current.targetFlags & SKILL_ROW_MOVE) || Has(actor, BATTLE_CHAR_ROW_STEP_SHOWN))
+        return BattleGoTo(task, InrActionFinish);
+    InrWipe(false);
+    return BattleAfterFilters(task, InrFocusReturn);
+}
+
+// Dead targets that have not fallen yet fall, each a little after the one before: the actor's
+// motion pauses 0, 300, 600 ms.
+DWORD InrFallTargets(CBattleChar* actor) {
+    DWORD fallen = 0;
+    InrEachTarget([&](CBattleChar* t, DWORD) {
+        if (!t->IsDead() || t->GetPlayMode() == BATTLE_MODE_DEAD) return;
+        SetCharPlayMode(t, BATTLE_MODE_DEAD, true);
+        PlayCharESO(t);
+        PauseCharESO(actor, fallen * FALL_SPACING_MS);
+        Log(SRC_LOC, LOG_REPORT, u"battle : %s falls after %u ms", t->GetNameText(), fallen * FALL_SPACING_MS);
+        ++fallen;
+    });
+    return fallen;
+}
+
+// Waits for a fallen target's motion, then runs the state.
+STaskResult InrFallWaitThen(CTaskInfo* task, TaskFunc next) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     bool done = true;
@@ -237,30 +495,58 @@ STaskResult InrFallWait(CTaskInfo* task) {
         if (t->GetPlayMode() == BATTLE_MODE_DEAD && !InrPlayingDone(t)) done = false;
     });
     if (!done && !BattleStepWait(work)) return TASK_DONE;
-    return BattleGoTo(task, InrActionFinish);
+    return BattleGoTo(task, next);
+}
+
+STaskResult InrFallRecheckWait(CTaskInfo* task) {
+    return InrFallWaitThen(task, InrActionFinish);
+}
+
+STaskResult InrFallRecheck(CTaskInfo* task) {
+    CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
+    CBattleChar* actor = InrActor(SRC_LOC);
+    if (!work || !actor) return TASK_ERROR;
+    const DWORD fallen = actor->GetQueuedSkill() || Ctrl().GetSwitchCharacter() ? 0 : InrFallTargets(actor);
+    if (!fallen) return BattleGoTo(task, InrFocusReturnCheck);
+    work->StartWait(MOTION_GUARD_MS, 0, 1);
+    return BattleGoTo(task, InrFallRecheckWait);
+}
+
+STaskResult InrFallDimWait(CTaskInfo* task) {
+    if (Sub(BATTLE_SUBTASK_SKILL_INFO)) return TASK_DONE;
+    Ctrl().SetFlag(BATTLE_CTRL_SKILL_INFO_OPEN, false);
+    const HRESULT hr =
+        FadeBattlePlaneFilter(Sub(BATTLE_SUBTASK_WIPE_FILTER), BATTLE_WIPE_MS, 1, 0xFF000000, FALL_DIM_ALPHA);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    return BattleAfterFilters(task, InrFallRecheck);
+}
+
+// While the chain's skill panel is open the view dims and the fighters stand.
+STaskResult InrFallDim(CTaskInfo* task) {
+    if (!Sub(BATTLE_SUBTASK_SKILL_INFO)) return BattleGoTo(task, InrFallRecheck);
+    Ctrl().SetFlag(BATTLE_CTRL_SKILL_INFO_OPEN, true);
+    const HRESULT hr =
+        FadeBattlePlaneFilter(Sub(BATTLE_SUBTASK_WIPE_FILTER), BATTLE_WIPE_MS, 0, 0xFF000000, FALL_DIM_ALPHA);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    task->SetMoveFunc(InrFallDimWait, nullptr);
+    return TASK_DONE;
+}
+
+STaskResult InrFallWait(CTaskInfo* task) {
+    return InrFallWaitThen(task, InrFallDim);
 }
 
 STaskResult InrFallCheck(CTaskInfo* task) {
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!actor) return TASK_ERROR;
-    DWORD fallen = 0;
-    if (!Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) && !Ctrl().GetSwitchCharacter()) {
-        InrEachTarget([&](CBattleChar* t, DWORD) {
-            if (!t->IsDead() || t->GetPlayMode() == BATTLE_MODE_DEAD) return;
-            SetCharPlayMode(t, BATTLE_MODE_DEAD, true);
-            PlayCharESO(t);
-            // Each fall holds the actor's motion a little longer than the one before.
-            PauseCharESO(actor, fallen * FALL_SPACING_MS);
-            Log(SRC_LOC, LOG_REPORT, u"battle : %s falls after %u ms", t->GetNameText(), fallen * FALL_SPACING_MS);
-            ++fallen;
-        });
-    }
+    const DWORD fallen =
+        Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) || Ctrl().GetSwitchCharacter() ? 0 : InrFallTargets(actor);
     if (fallen) {
         CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
         if (!work) return TASK_ERROR;
         work->StartWait(MOTION_GUARD_MS, 0, 1);
     }
-    return BattleGoTo(task, fallen ? InrFallWait : InrActionFinish);
+    return BattleGoTo(task, fallen ? InrFallWait : InrFallDim);
 }
 
 STaskResult InrDamageApply(CTaskInfo* task) {
@@ -331,9 +617,35 @@ STaskResult InrSkillHit(CTaskInfo* task) {
     const HRESULT ready = actor->AreModesReady(&error, BATTLE_MODE_SKILL);
     if (FAILED(ready) || FAILED(error)) return BattleStateFail(SRC_LOC, FAILED(ready) ? ready : error);
     if (ready != 1) return TASK_DONE;
+    HRESULT hr = InrShowSkillNameIfMissing(task, actor);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     CBattleCtrl& ctrl = Ctrl();
+    // The chain: a skill that opens one opens it (a pending follow-up becomes a follow-up with it);
+    // a follow-up continues it with a skill that continues chains, a pending one only with a skill
+    // that ends a pending chain. Opened or continued, the next fighter may join.
+    const DWORD chainFlags = InrChainFlags(actor->GetSelectedSkill());
+    bool chainOpens = false;
+    if (!Has(actor, BATTLE_CHAR_CHAIN_FOLLOW)) {
+        chainOpens = (chainFlags & SKILL_CHAIN_OPENS) != 0;
+        if (Has(actor, BATTLE_CHAR_CHAIN_PENDING)) {
+            actor->RemoveBattleFlags(BATTLE_CHAR_CHAIN_PENDING);
+            actor->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW);
+        }
+    } else if (Has(actor, BATTLE_CHAR_CHAIN_PENDING)) {
+        chainOpens = (chainFlags & SKILL_CHAIN_ENDS_PENDING) != 0;
+        if (chainOpens) actor->RemoveBattleFlags(BATTLE_CHAR_CHAIN_PENDING);
+    } else {
+        chainOpens = (chainFlags & SKILL_CHAIN_CONTINUES) != 0;
+    }
     const LONG mode = ctrl.GetTargetMode();
+    const bool presented = mode >= 0 || Has(actor, BATTLE_CHAR_CHAIN_FOLLOW) || (chainFlags & SKILL_CHAIN_OPENS);
     bool markedHit = false;
+    if (mode < 0 && presented) {
+        if (CBattleChar* main = ctrl.GetMainTarget()) {
+            SetCharPlayMode(main, BATTLE_MODE_DAMAGE, true);
+            PlayCharESO(main);
+        }
+    }
     if (mode >= 0) {
         DWORD j = 0;
         InrEachTarget([&](CBattleChar* t, DWORD) {
@@ -358,7 +670,7 @@ STaskResult InrSkillHit(CTaskInfo* task) {
         PlayCharESO(actor);
         actor->BringPlayingToFront(false);
     }
-    HRESULT hr = ctrl.PrepareDamage();
+    hr = ctrl.PrepareDamage();
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     SetBattleHitPrepared(true);
     CBattleChar* main = ctrl.GetMainTarget();
@@ -370,12 +682,39 @@ STaskResult InrSkillHit(CTaskInfo* task) {
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     Log(SRC_LOC, LOG_REPORT, u"battle : %s hits with \"%s\" (target mode %d, %u targets)", actor->GetNameText(),
         actor->GetSelectedSkill() ? actor->GetSelectedSkill()->current.name : u"", mode, ctrl.CountTargets());
+    if (Has(actor, BATTLE_CHAR_CHAIN_FOLLOW)) {
+        if (!(main && main->IsDead() && mode < 0 && !chainOpens)) {
+            ctrl.SetFlag(BATTLE_CTRL_SCRIPT_POSITIONS, false);
+            SetBattleScriptPosition(BATTLE_SCRIPT_POSITION_EDGE, ctrl.GetChainCount() % 2 != 0 ? 1 : 0);
+            hr = BattleStartCharScript(task, actor, u"Action");
+            if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+        }
+    }
+    if (chainOpens) {
+        // The chain's skill panel opens for the next fighter's skill.
+        actor->AddBattleFlags(BATTLE_CHAR_CHAIN_FOLLOW);
+        actor->SetQueuedSkill(nullptr);
+        hr = OpenBattleChainMenu(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_SKILL_INFO), actor);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+        Log(SRC_LOC, LOG_REPORT, u"battle : %s opens the chain", actor->GetNameText());
+    }
+    if (presented) {
+        if (!IsBattleViewWipedIn()) {
+            InrWipe(true);
+            hr = InrCamera(main ? main->GetArea() : 1, 0);
+            if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+        }
+        if (Has(actor, BATTLE_CHAR_NO_TARGET)) {
+            hr = InrOpenWarning(task, BATTLE_SUBTASK_WARNING_FIRST + 1, mode < 0 ? 3 : 1);
+            if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+        }
+    }
     if (mode >= 0) {
-        InrWipe(true);
         work->StartWait(HIT_WAIT_MS, 0, 1);
         return BattleGoTo(task, markedHit ? InrEvadeFlash : InrHitWait);
     }
-    return BattleGoTo(task, main && main->IsDead() ? InrFallCheck : InrActionFinish);
+    if (chainOpens) return BattleGoTo(task, InrFallDim);
+    return BattleGoTo(task, main && main->IsDead() ? InrFallCheck : InrFocusReturnCheck);
 }
 
 STaskResult InrTargetReset(CTaskInfo* task) {
@@ -577,7 +916,8 @@ STaskResult InrSkillStart(CTaskInfo* task) {
     actor->SetEditMode(BATTLE_MODE_SKILL);
     actor->SetEditVariant(1);
     InrCloseWarning(BATTLE_SUBTASK_WARNING_FIRST);
-    HRESULT hr = InrRunLabelNow(task, work, actor, u"SkillStartESO");
+    HRESULT hr = InrShowSkillNameIfMissing(task, actor);
+    if (SUCCEEDED(hr)) hr = InrRunLabelNow(task, work, actor, u"SkillStartESO");
     if (SUCCEEDED(hr)) hr = InrRunLabelNow(task, work, actor, u"SkillEffectESO");
     if (SUCCEEDED(hr)) hr = ReprepareCharESO(actor);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
@@ -593,7 +933,12 @@ STaskResult InrSkillStart(CTaskInfo* task) {
 STaskResult InrSkillPresent(CTaskInfo* task) {
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!actor) return TASK_ERROR;
-    if (actor->GetSelectedSkill()) RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_HP_BAR));
+    if (!actor->GetSelectedSkill()) return BattleGoTo(task, InrSkillStart);
+    RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_HP_BAR));
+    if (!Has(actor, BATTLE_CHAR_INTERRUPTING)) {
+        const HRESULT hr = InrCamera(actor->GetArea(), CAMERA_ROW_MS);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    }
     return BattleGoTo(task, InrSkillStart);
 }
 
@@ -622,7 +967,8 @@ STaskResult InrPartyFocus(CTaskInfo* task) {
     actor->AddBattleFlags(BATTLE_CHAR_ROW_STEP_SHOWN);
     actor->MoveRow();
     BattleRaderRefresh(Sub(BATTLE_SUBTASK_RADAR), true);
-    const HRESULT hr = BattlePartyFocusActor(Sub(BATTLE_SUBTASK_PARTY), actor);
+    HRESULT hr = InrCameraOnMember(actor, CAMERA_FOCUS_MS);
+    if (SUCCEEDED(hr)) hr = BattlePartyFocusActor(Sub(BATTLE_SUBTASK_PARTY), actor);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     return BattleGoTo(task, InrPartyFocusWait);
 }
@@ -720,6 +1066,9 @@ STaskResult InrActionRepeat(CTaskInfo* task) {
     actor->AddBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL);
     InrEachLiving([](CBattleChar* c) { PlayCharESO(c); });
     BattlePartyWaitAll(Sub(BATTLE_SUBTASK_PARTY));
+    const HRESULT hr =
+        Has(actor, BATTLE_CHAR_INTERRUPTING) ? InrCamera(actor->GetArea(), 0) : InrCameraOnMember(actor, 0);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     InrRefreshHud(false);
     RequestEndBattleSubTask(Sub(BATTLE_SUBTASK_SKILL_NAME));
     InrWipe(true);
@@ -764,6 +1113,8 @@ STaskResult BattleActionStart(CTaskInfo* task) {
     actor->AddBattleFlags(BATTLE_CHAR_GAUGE_BY_SKILL);
     actor->OnGaugeReady();
     InrRefreshHud(false);
+    const HRESULT hr = InrCameraOnMember(actor, CAMERA_MEMBER_MS);
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
     Log(SRC_LOC, LOG_REPORT, u"battle : %s acts at tick %u", actor->GetNameText(), ctrl.GetTicks());
     return BattleGoTo(task, InrActionCommand);
 }

@@ -5,9 +5,11 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Game/battlepart/BattleDrawMode.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleBGTask.h"
 #include "Game/battlepart/battleSubTask/BattleCharESO.h"
 #include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battleSubTask/BattleDrawPartyESO.h"
+#include "Game/battlepart/battleSubTask/BattleDrawResult.h"
 #include "Game/battlepart/battleSubTask/BattleDrawStatus.h"
 #include "Game/battlepart/battleSubTask/BattlePlaneFilter.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
@@ -36,7 +38,7 @@ STaskResult InrEndTweenWait(CTaskInfo* task) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     if (!work) return TASK_ERROR;
     if (!BattleStepWait(work)) return TASK_DONE;
-    if (GetBattleSubTask(BATTLE_SUBTASK_RESULT)) return TASK_DONE;
+    if (!IsBattleResultCountDone(GetBattleSubTask(BATTLE_SUBTASK_RESULT))) return TASK_DONE;
     const HRESULT hr = FadeBattlePlaneFilter(GetBattleSubTask(BATTLE_SUBTASK_MAIN_FILTER), BATTLE_END_FADE_MS, 0,
                                              0xFF000000, 255);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
@@ -62,6 +64,8 @@ STaskResult InrEndLine(CTaskInfo* task) {
             if (c && c->GetAnimationTaskSlot() && *c->GetAnimationTaskSlot()) ContinueCharESO(c);
         }
     }
+    const HRESULT made = StartBattleDrawResult(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_RESULT));
+    if (FAILED(made)) return BattleStateFail(SRC_LOC, made);
     CBattleChar* candidates[BATTLE_SIDE_SLOTS] = {};
     DWORD count = 0;
     for (DWORD member = 0; member < BATTLE_SIDE_SLOTS; ++member) {
@@ -108,6 +112,7 @@ STaskResult InrEndBanner(CTaskInfo* task) {
     hr = StartBattleDrawMode(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_DRAW_MODE), banner.move, banner.draw,
                              won ? BATTLE_MODE_BANNER_WON : BATTLE_MODE_BANNER_LOST);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    Log(SRC_LOC, LOG_REPORT, u"battle : result banner %u", won ? BATTLE_MODE_BANNER_WON : BATTLE_MODE_BANNER_LOST);
     CBattleCtrl& ctrl = g_BattleCtrl;
     const LONG ranking = param->GetRankingIndex();
     if (won && ranking >= 0 && ranking < static_cast<LONG>(BATTLE_RANKING_TABLES)) {
@@ -125,6 +130,10 @@ STaskResult InrEndBanner(CTaskInfo* task) {
         PlayCharESO(c);
     }
     BattlePartySetEndPoses(GetBattleSubTask(BATTLE_SUBTASK_PARTY), !won);
+    if (CTaskInfo* field = GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND)) {
+        hr = SetBattleCameraPreset(field, 1, 0);
+        if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    }
     SetBattleStatusFocusChar(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), nullptr);
     SetBattleSubTaskShown(GetBattleSubTask(BATTLE_SUBTASK_RADAR), false);
     SetBattleSubTaskShown(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), false);

@@ -10,6 +10,7 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Game/battlepart/BattleDrawMode.h"
 #include "Game/battlepart/BattleTaskStates.h"
+#include "Game/battlepart/battleSubTask/BattleBGTask.h"
 #include "Game/battlepart/battleSubTask/BattleCharESO.h"
 #include "Game/battlepart/battleSubTask/BattleCharESODraw.h"
 #include "Game/battlepart/battleSubTask/BattleDrawRader.h"
@@ -52,6 +53,9 @@ STaskResult InrSetupShowHud(CTaskInfo* task) {
     SetBattleSubTaskShown(GetBattleSubTask(BATTLE_SUBTASK_STATUS_PANEL), true);
     SetBattleSubTaskShown(GetBattleSubTask(BATTLE_SUBTASK_RADAR), true);
     SetBattleSubTaskShown(GetBattleSubTask(BATTLE_SUBTASK_TIME_LINE), true);
+    const HRESULT camera =
+        SetBattleCameraPreset(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND), BATTLE_CAMERA_OVERVIEW, 0);
+    if (FAILED(camera)) return BattleStateFail(SRC_LOC, camera);
     CTaskInfo* main = GetBattleSubTask(BATTLE_SUBTASK_MAIN_FILTER);
     if (!IsBattlePlaneFilterClear(main)) {
         const HRESULT hr = FadeBattlePlaneFilter(main, BATTLE_OPEN_FADE_MS, 1, 0xFF000000, 255);
@@ -62,11 +66,17 @@ STaskResult InrSetupShowHud(CTaskInfo* task) {
     return BattleGoTo(task, BattlePhaseDispatch);
 }
 
+STaskResult InrSetupWaitField(CTaskInfo* task) {
+    if (!IsBattleBGReady(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND))) return TASK_DONE;
+    return BattleGoTo(task, InrSetupShowHud);
+}
+
 STaskResult InrSetupHud(CTaskInfo* task) {
     CBattleChar* enemy = nullptr;
     for (DWORD member = 0; member < BATTLE_SIDE_SLOTS && !enemy; ++member)
         enemy = g_BattleCtrl.GetCharacter(1, member);
-    HRESULT hr = StartBattleStatus(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_STATUS_PANEL));
+    HRESULT hr = StartBattleBG(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND));
+    if (SUCCEEDED(hr)) hr = StartBattleStatus(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_STATUS_PANEL));
     if (SUCCEEDED(hr)) hr = StartBattleDrawRader(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_RADAR));
     if (SUCCEEDED(hr)) hr = CreateBattleTimeLine(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_TIME_LINE));
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
@@ -77,11 +87,12 @@ STaskResult InrSetupHud(CTaskInfo* task) {
     ArrangeBattleTimeLine(timeLine);
     SetBattleTimeLineChar(timeLine, enemy);
     ShowBattleMessageWindow(false);
-    return BattleGoTo(task, InrSetupShowHud);
+    return BattleGoTo(task, InrSetupWaitField);
 }
 
 STaskResult InrSetupWaitLoad(CTaskInfo* task) {
-    if (!IsBattleTextureSetLoaded()) return TASK_DONE;
+    if (!IsBattleTextureSetLoaded() || !IsBattleBGReady(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND)))
+        return TASK_DONE;
     bool ready = true;
     HRESULT failure = S_OK;
     InrEachFighter([&](CBattleChar* c, DWORD, DWORD) {
@@ -108,8 +119,14 @@ STaskResult InrSetupBanner(CTaskInfo* task) {
     return BattleGoTo(task, InrSetupWaitLoad);
 }
 
+STaskResult InrSetupField(CTaskInfo* task) {
+    const HRESULT hr = CreateBattleBGTask(task, GetBattleSubTaskSlot(BATTLE_SUBTASK_BACKGROUND));
+    if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);
+    return BattleGoTo(task, InrSetupBanner);
+}
+
 STaskResult InrSetupScript2(CTaskInfo* task) {
-    return BattleRunScript(task, u"EM_Start_BG", 1, InrSetupBanner);
+    return BattleRunScript(task, u"EM_Start_BG", 1, InrSetupField);
 }
 
 STaskResult InrSetupScript(CTaskInfo* task) {

@@ -14,6 +14,7 @@ constexpr DWORD BATTLE_CTRL_INTERRUPT_GOES_ON = 0x40;
 constexpr DWORD BATTLE_CTRL_MAIN_TARGET_REACTED = 0x20000;
 constexpr DWORD BATTLE_CTRL_OPENED = 0x20000000;
 constexpr INT BATTLE_WIPE_MS = 270;
+constexpr LONG BATTLE_CAMERA_OVERVIEW = 3;  // any camera preset above the three rows
 
 // The battle task's work; null (reported) when the task has none.
 CWork_Battle* BattleTaskWork(const SSrcLoc* location, CTaskInfo* task);

@@ -26,7 +26,7 @@ CBattleRunWorld::CBattleRunWorld() {
     EXPECT_EQ(EsoCreateObjects(), S_OK);
     g_BattleCtrl.ResetAll();
     g_BattleMessage.pack.Reset();
-    for (const char* file : {"skin.bin", "wnd.arc"})
+    for (const char* file : {"skin.bin", "wnd.arc", "btf.arc"})
         std::filesystem::copy_file(BinDir() / "data" / file, cast.world.File(file));
     DWORD job = 0;
     EXPECT_EQ(AdvWindow::StartSkinInit(&job), S_OK);

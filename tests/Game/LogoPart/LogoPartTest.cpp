@@ -39,7 +39,17 @@ const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
 
 // A battle fought with keys: once it starts, left and Enter in turn (the next command, then the
 // choice, the target and the battle's texts) until it is over.
-const std::string kFight = "on:battle : started against,press:37/13:battle : over with result,";
+const std::string kFightOn = "press:37/13:battle : over with result,";
+const std::string kFight = "on:battle : started against," + kFightOn;
+// The shadow wolf's battle as a player meets it: Enter through the opening's words; at the first
+// command Escape opens the system commands, where the top button is gone (the pixel at its middle
+// logged), and Escape brings the commands back (the same pixel logged again); then the fight, by
+// keys.
+const std::string kWolfFight = "on:battle : started against,press:13:battle : command menu for,frames:30,key:27,"
+                               "on:battle menu : system commands shown,frames:10,shot:392:248,key:27,"
+                               "on:battle menu : back to the commands,frames:30,shot:392:248," + kFightOn;
+// The mist warden's battle fought with a pad: its left and A in turn.
+const std::string kPadFight = "on:battle : started against,pad:13/0:battle : over with result,";
 
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
@@ -150,6 +160,14 @@ std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* un
     return texts;
 }
 
+// Each line is in some record of the run's log, in the order given.
+void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+}
+
 TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     app.SetEnv("TALVONEX_FRAME_LIMIT", "540");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -174,8 +192,9 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
-// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off and the
-// story's best battles until a decide. Then the
+// with yes; the shadow wolf's battle is fought by keys (a look at the system commands, then the
+// fight) and the mist warden's with a pad, each won and followed by its line, then the story's
+// best battles until a decide. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
 // the title comes back, now with the extras and the extra battle. The run leaves its saves for
 // the next one of the road.
@@ -199,8 +218,8 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
                             "on:script : text 16 shown,frames:120,key:13,"
-                            "on:adventure : query,frames:60,key:13," + kFight +
-                            "on:adventure : message,frames:60,key:13," + kFight +
+                            "on:adventure : query,frames:60,key:13," + kWolfFight +
+                            "on:adventure : message,frames:60,key:13," + kPadFight +
                             "on:adventure : message,frames:60,key:13,"
                             "on:battle : ranking of category 0 opened,frames:150,key:13,"
                             "on:script : game clear,frames:60,key:13,"
@@ -218,6 +237,28 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
     EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
+    // Both battles fought for real: the party of three on the field against each enemy, the
+    // wolf's system commands opened and left by keys, blows exchanged, the warden fought with the
+    // pad, and each won, with the story's line after it.
+    ExpectLoggedInOrder(app, {"battle : started against \"影狼\" on field 0", "battle : set up, field 0, 3 against 1",
+                              "battle : command menu for", "battle menu : system commands shown",
+                              "battle menu : back to the commands", "battle : 影狼 takes", "battle : over with result 0",
+                              "adventure : message \"影狼は霧の向こうへ退いた。\"",
+                              "battle : started against \"霧の番人\" on field 0", "test hook : virtual pad attached 1",
+                              "battle : set up, field 0, 3 against 1", "battle : 霧の番人 takes",
+                              "battle : over with result 0", "adventure : message \"霧の番人は大灯台の光の中へしりぞいた。\""});
+    EXPECT_TRUE(app.LogHas("hits with \"影噛み\" (target mode 0")) << "the wolf's bite reached its targets";
+    {
+        // The top button's middle, among the system commands and back among the skills.
+        std::vector<std::string> colours;
+        for (const auto& record : app.LogRecords()) {
+            const std::string line = Platform::Utf16ToUtf8(record.Text());
+            if (line.find("test hook : input colour") != std::string::npos && line.find("(392, 248)") != std::string::npos)
+                colours.push_back(line);
+        }
+        ASSERT_EQ(colours.size(), 2u);
+        EXPECT_NE(colours[0], colours[1]) << "the system commands have no top button";
+    }
     EXPECT_TRUE(app.LogHas("battle : ranking closed")) << "the story's best battles were shown";
     EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
     EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
@@ -1029,14 +1070,6 @@ TEST_F(LogoPartTest, TheGreatLampIsLitAndItsGlowSpreadsPastItsOutline) {
 namespace {
 
 // ---- the logo and the title
-
-// Each line is in some record of the run's log, in the order given.
-void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
-    size_t next = 0;
-    for (const auto& record : app.LogRecords())
-        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
-}
 
 // The lit pixels (each channel above `floor`) of the screenshot inside [left, right) x [top, bottom).
 size_t LitIn(const std::vector<DWORD>& screen, int left, int top, int right, int bottom, DWORD floor) {

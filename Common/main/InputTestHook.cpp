@@ -202,12 +202,12 @@ bool StepInputTestHook() {
             }
             if (!watch.Seen()) {
                 if (released) return false;
-                const UINT next = step.keys[pressed++ % step.keys.size()];
+                const UINT button = step.keys[pressed++ % step.keys.size()];
                 if (pad) {
-                    padHeld = static_cast<INT>(next);
+                    padHeld = static_cast<INT>(button);
                     InrAttachPad()->SetButton(padHeld, true);
                 } else {
-                    held = next;
+                    held = button;
                     Platform::InjectKey(window, held, true);
                 }
                 return false;

@@ -107,7 +107,8 @@ TEST(BattleRunTest, AVictoryEndsThroughTheBannerAndTheRankingUnlessItIsATraining
             [&] {
                 named |= GetBattleSubTask(BATTLE_SUBTASK_SKILL_NAME) != nullptr;
                 panel |= GetBattleSubTask(BATTLE_SUBTASK_RESULT) != nullptr;
-                if (!w.Logged("battle : judged")) {
+                // The best values as the banner enters them: the finishing blow counts.
+                if (!w.Logged("battle : result banner")) {
                     best[0] = g_BattleCtrl.GetBestDamageTotal();
                     best[1] = g_BattleCtrl.GetBestChainCount();
                     best[2] = g_BattleCtrl.GetBestChainRate();

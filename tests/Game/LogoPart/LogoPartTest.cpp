@@ -1264,7 +1264,11 @@ TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
                                             "adventure : message \"霧の番人は光の中へしりぞいた。\"",
                                             "script : adventure end", "title : enter", "title : menu ready"};
     ExpectLoggedInOrder(app, order);
-    EXPECT_FALSE(app.LogHas("script : text 1 shown")) << "the story's start is not played";
+    // The story's first text, not the battle script's own first words.
+    bool storyStarted = false;
+    for (const auto& record : app.LogRecords())
+        storyStarted |= Platform::Utf16ToUtf8(record.Text()).rfind("script : text 1 shown", 0) == 0;
+    EXPECT_FALSE(storyStarted) << "the story's start is not played";
 }
 
 }  // namespace

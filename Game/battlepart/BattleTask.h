@@ -1,7 +1,8 @@
-// The battle as a task of whoever starts it (the adventure), with the table of its sub-tasks, and
-// the battle ranking display. So far the battle is the least one: it takes its parameters, lasts
-// a few frames and ends with the player's victory, which it leaves in the parameters; the ranking
-// display ends after a few frames and changes nothing. Main thread only.
+// The battle as a task of whoever starts it (the adventure, a training), with the table of its
+// sub-tasks, and the battle ranking display. The battle sets itself up from its parameters, lets
+// the fighters' gauges charge and acts for whoever is ready until a side is down or the time is
+// up, and leaves the result (0 victory, 1 defeat, 2 neither) and a won battle's ranking in the
+// parameters. The ranking display ends after a few frames and changes nothing. Main thread only.
 #pragma once
 
 #include "Common/TaskSystem/TaskUtility.h"
@@ -72,6 +73,13 @@ public:
     // current parameter block and slot 0 forgotten, the stored label and the state after the
     // script cleared.
     void Clear();
+    // Binds the parameters: the current block, the control reset and given the time limit, the
+    // present members set up side by side with their side's control and their textures; the first
+    // one with battle music of its own decides the BGM; a training battle heals everyone.
+    // E_INVALIDARG without parameters, E_FAIL without the battle task in slot 0.
+    HRESULT Init(CBattleParam* param);
+    // The parameter checks and the gauges' priming; the first failure is reported and answered.
+    HRESULT Setup();
 
     DWORD m_Flags = 0;
     LONG m_ScriptRunValue = 0;
@@ -81,7 +89,6 @@ public:
     LONG m_MenuResult = 0;
     LONG m_MenuValue = 2;
     CTween m_Tween;
-    DWORD m_LeastFrames = 0;  // the least battle's own count
     CBattleChar* m_pCurrentChar = nullptr;  // the character whose script runs, for that run
 };
 
@@ -90,6 +97,12 @@ public:
 // E_INVALIDARG ("Invalid Argument."); a slot that already holds a task: S_OK and nothing else; a
 // task that can't be made E_FAIL ("NewTask Don't Created."). Failures are reported as fatal.
 HRESULT StartBattle(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param);
+// The battle task's message function: a sub-task's report (message 16) is routed by the slot of
+// its sender; every other message, and a sender in no routed slot, is answered 0.
+int BattleTaskMessage(CTaskInfo* task, DWORD msg, DWORD_PTR arg);
+// A number of 0 or less stops every BGM (500 ms); one playing already plays on; another plays
+// looped and every other BGM 1..39 stops (500 ms). Failures are reported.
+HRESULT PlayBattleBgm(LONG number);
 // The current parameter block, null when no battle runs.
 CBattleParam* GetRunningBattleParam();
 // For a display that runs the battle's scripts without a battle (the ranking); null forgets it.

@@ -64,7 +64,7 @@ void CBattleCtrl::ResetAll() {
     for (CBattleChar& c : m_chars) c.Clear();
     m_flags = 0;
     InrResetAnchors();
-    m_Step = 0;
+    m_Step = -1;  // before the first phase
     m_bestChainCount = m_bestChainRate = m_bestDamageTotal = 0;
     m_TimeRemainder = 0;
     m_Ticks = 0;

@@ -236,7 +236,7 @@ private:
     std::unique_ptr<CTestESOPlay> m_pEsoPlay;
     SBattleAnchor m_Anchors[BATTLE_ANCHORS] = {};
     WCHAR m_HitLabels[2][BATTLE_HIT_LABEL_CHARS + 1] = {};
-    LONG m_Step = 0;
+    LONG m_Step = -1;
     LONG m_bestChainCount = 0;
     LONG m_bestChainRate = 0;
     LONG m_bestDamageTotal = 0;

@@ -15,11 +15,12 @@
 
 namespace {
 
-// The battle after the lamp square's question is won: "rv" 1, as the battle's end gives it to the script.
+// Each battle after the lamp square's question is won: "rv" 0, as the battle's end gives a victory
+// to the script.
 HRESULT WonBattleHandler(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
     DWORD* rv = GetScenarioVariable(u"rv");
     if (!rv) return E_FAIL;
-    *rv = 1;
+    *rv = 0;
     return TestSupport::TestReadStepHandler(task, work, more);
 }
 

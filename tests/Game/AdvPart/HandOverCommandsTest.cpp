@@ -325,9 +325,12 @@ TEST_F(BattleCommandsTest, BattleStartFightsThePartyAgainstThePresetAndPutsTheRe
     EXPECT_EQ(param->GetSideControl(1), 1);
     EXPECT_EQ(Rv(), 7u);
     param->InsertRanking(2, 1234, 5, 6);
+    // The battle itself is the battle's tests' own: here it ends won before its first move.
+    param->SetResult(BATTLE_END_VICTORY);
+    EndTask(work->HandOver().battle);
 
     ASSERT_TRUE(Reached(0, 20));
-    EXPECT_EQ(Rv(), static_cast<DWORD>(BATTLE_RESULT_VICTORY));
+    EXPECT_EQ(Rv(), static_cast<DWORD>(BATTLE_END_VICTORY));
     EXPECT_FALSE(work->IsBusy());
     EXPECT_EQ(FindCharacterData(u"影狼", 0), nullptr) << "the enemy is removed";
     EXPECT_NE(FindCharacterData(u"灯", 0), nullptr);
@@ -337,7 +340,7 @@ TEST_F(BattleCommandsTest, BattleStartFightsThePartyAgainstThePresetAndPutsTheRe
     EXPECT_TRUE(IsTaskAliveAndShown(work->Windows().systemTray)) << "the scene is built again";
     EXPECT_TRUE(IsTaskAlive(work->Windows().message));
     EXPECT_EQ(work->Scene().imageBuffer.GetPageCount(), ADV_IMAGE_PAGES);
-    EXPECT_EQ(world.CountLog("battle : victory over \"影狼\""), 1);
+    EXPECT_EQ(world.CountLog("adventure : battle over : result 0"), 1);
 }
 
 TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
@@ -346,7 +349,7 @@ TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
         DWORD rv;
         const char* logged;
     } rows[] = {
-        {"BattleStartEx 1, \"影狼_戦闘\", 0, 4", static_cast<DWORD>(BATTLE_RESULT_VICTORY), "battle : victory over"},
+        {"BattleStartEx 1, \"影狼_戦闘\", 0, 4", static_cast<DWORD>(BATTLE_END_VICTORY), "adventure : battle over : result 0"},
     };
     std::vector<std::string> cases;
     for (const auto& row : rows)
@@ -355,6 +358,11 @@ TEST_F(BattleCommandsTest, TheOtherBattleCommandsRunTheSameWay) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].command);
         Jump(i);
+        if (i == 0) {
+            ASSERT_TRUE(world.ui.FrameUntil([] { return GetRunningBattleParam() != nullptr; }, 10));
+            GetRunningBattleParam()->SetResult(BATTLE_END_VICTORY);
+            EndTask(world.Work()->HandOver().battle);
+        }
         ASSERT_TRUE(Reached(i, 30));
         EXPECT_EQ(Rv(), rows[i].rv);
         EXPECT_EQ(world.CountLog(rows[i].logged), 1);

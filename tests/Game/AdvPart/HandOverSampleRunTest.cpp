@@ -31,8 +31,14 @@ TEST(HandOverSampleRunTest, TheMovieIsSkippedTheQueryAnsweredAndTheWolfDrivenOff
 Movie 0, 1
 Query "本当に行くの？"
 DebugPartSign 0
-BattleStart 0, "影狼_戦闘", 0
-IfEq rv, 1, *wolf_driven_off, -
+CharFromPreset "灯_序章"
+PartyAdd "灯"
+CharFromPreset "蓮_序章"
+PartyAdd "蓮"
+CharFromPreset "朔_序章"
+PartyAdd "朔"
+BattleStart 0, "影狼_戦闘", -1
+IfEq rv, 0, *wolf_driven_off, -
 Message "灯たちは霧の中へ逃げ帰った……"
 Goto *rest, -
 *wolf_driven_off
@@ -45,14 +51,16 @@ Goto *rest, -
     std::filesystem::create_directories(app.DataDir() / "qav");
     std::string error;
     ASSERT_TRUE(Tools::WriteTevaFile((app.DataDir() / "qav" / "main2.bin").string(), script, {}, &error)) << error;
-    // The movie hook clicks at once; Enter answers the question with its first button. The run ends
-    // with the battle's message.
+    // The movie hook clicks at once; Enter answers the question with its first button; the battle is
+    // fought with left and decide in turn (the cursor's next command, then the choice and the texts).
+    // The run ends with the battle's message.
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
                TestSupport::kTitleNewGame +
-               "on:adventure : query \"本当に行くの？\",frames:60,key:13,on:adventure : message,end");
-    // The part sign's display takes 3 s of them.
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "900");
+               "on:adventure : query \"本当に行くの？\",frames:60,key:13,"
+               "on:battle : started against,press:37/13:battle : over with result,on:adventure : message,end");
+    // The part sign's display takes 3 s of them, the battle most of the rest.
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "20000");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
     const std::vector<std::string> order = {
         "adventure : movie 0 (skippable 1)",
@@ -66,8 +74,9 @@ Goto *rest, -
         "battle mode display : mode 4",
         "script : part sign over",
         "adventure : battle against \"影狼_戦闘\" prepared",
-        "battle : victory over \"影狼\"",
-        "adventure : battle over : result 1",
+        "battle : judged 0",
+        "battle : over with result 0",
+        "adventure : battle over : result 0",
         "adventure : message \"影狼は霧の向こうへ退いた。\"",
     };
     const std::vector<Tools::SLogRecord> records = app.LogRecords();

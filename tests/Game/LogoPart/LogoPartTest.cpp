@@ -37,6 +37,20 @@ using TestSupport::ReadScreenshot;
 // it has faded in, Enter.
 const std::string kCloseItemNotice = "on:item notice : open,frames:12,key:13";
 
+// A battle fought with keys: once it starts, left and Enter in turn (the next command, then the
+// choice, the target and the battle's texts) until it is over.
+const std::string kFightOn = "press:37/13:battle : over with result,";
+const std::string kFight = "on:battle : started against," + kFightOn;
+// The shadow wolf's battle as a player meets it: Enter through the opening's words; at the first
+// command Escape opens the system commands, where the top button is gone (the pixel at its middle
+// logged), and Escape brings the commands back (the same pixel logged again); then the fight, by
+// keys.
+const std::string kWolfFight = "on:battle : started against,press:13:battle : command menu for,frames:30,key:27,"
+                               "on:battle menu : system commands shown,frames:10,shot:392:248,key:27,"
+                               "on:battle menu : back to the commands,frames:30,shot:392:248," + kFightOn;
+// The mist warden's battle fought with a pad: its left and A in turn.
+const std::string kPadFight = "on:battle : started against,pad:13/0:battle : over with result,";
+
 // Each channel's median over the 7 x 7 box around (x, y): a star of the sky does not move it.
 DWORD Around(const std::vector<DWORD>& screen, int x, int y) {
     DWORD out = 0;
@@ -146,6 +160,14 @@ std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* un
     return texts;
 }
 
+// Each line is in some record of the run's log, in the order given.
+void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
+}
+
 TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
     app.SetEnv("TALVONEX_FRAME_LIMIT", "540");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -170,15 +192,16 @@ TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {
 // for; a quarter swing after the growl's damped shake started, the whole screen stands its full
 // range aside from where the frame it started in showed it. The road goes on: Saku's question on
 // the lamp's oil is answered by a click on its second button (the right one), Akari's "本当に行くの？"
-// with yes, and after the shadow wolf's battle, won, comes the line of the wolf driven off and the
-// story's best battles until a decide. Then the
+// with yes; the shadow wolf's battle is fought by keys (a look at the system commands, then the
+// fight) and the mist warden's with a pad, each won and followed by its line, then the story's
+// best battles until a decide. Then the
 // ending: the clear data is saved into no.01 with a comment, the staff roll ends at a key, and
 // the title comes back, now with the extras and the extra battle. The run leaves its saves for
 // the next one of the road.
 TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoices) {
     const std::filesystem::path start = app.ModuleDir() / "start.ppm", peak = app.ModuleDir() / "peak.ppm";
     const std::string comment = "夜明けの灯";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "6600");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "40000");
     // The boot dialog's OK; the clear data's comment dialog then waits for the player's keys.
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
@@ -195,7 +218,9 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
                             "on:script : text 16 shown,frames:120,key:13,"
-                            "on:adventure : query,frames:60,key:13,on:adventure : message,frames:60,key:13,"
+                            "on:adventure : query,frames:60,key:13," + kWolfFight +
+                            "on:adventure : message,frames:60,key:13," + kPadFight +
+                            "on:adventure : message,frames:60,key:13,"
                             "on:battle : ranking of category 0 opened,frames:150,key:13,"
                             "on:script : game clear,frames:60,key:13,"
                             "on:save screen : page 0 shown (mode 0),frames:2,key:13,"
@@ -212,6 +237,28 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     EXPECT_TRUE(app.LogHas("script : question 1 answered 2"));
     EXPECT_TRUE(app.LogHas("adventure : query answered 1"));
     EXPECT_TRUE(app.LogHas("adventure : message \"影狼は霧の向こうへ退いた。\"")) << "the battle was won";
+    // Both battles fought for real: the party of three on the field against each enemy, the
+    // wolf's system commands opened and left by keys, blows exchanged, the warden fought with the
+    // pad, and each won, with the story's line after it.
+    ExpectLoggedInOrder(app, {"battle : started against \"影狼\" on field 0", "battle : set up, field 0, 3 against 1",
+                              "battle : command menu for", "battle menu : system commands shown",
+                              "battle menu : back to the commands", "battle : 影狼 takes", "battle : over with result 0",
+                              "adventure : message \"影狼は霧の向こうへ退いた。\"",
+                              "battle : started against \"霧の番人\" on field 0", "test hook : virtual pad attached 1",
+                              "battle : set up, field 0, 3 against 1", "battle : 霧の番人 takes",
+                              "battle : over with result 0", "adventure : message \"霧の番人は大灯台の光の中へしりぞいた。\""});
+    EXPECT_TRUE(app.LogHas("hits with \"影噛み\" (target mode 0")) << "the wolf's bite reached its targets";
+    {
+        // The top button's middle, among the system commands and back among the skills.
+        std::vector<std::string> colours;
+        for (const auto& record : app.LogRecords()) {
+            const std::string line = Platform::Utf16ToUtf8(record.Text());
+            if (line.find("test hook : input colour") != std::string::npos && line.find("(392, 248)") != std::string::npos)
+                colours.push_back(line);
+        }
+        ASSERT_EQ(colours.size(), 2u);
+        EXPECT_NE(colours[0], colours[1]) << "the system commands have no top button";
+    }
     EXPECT_TRUE(app.LogHas("battle : ranking closed")) << "the story's best battles were shown";
     EXPECT_TRUE(app.LogHas("script : text 3 shown, voice 100001"));
     EXPECT_TRUE(app.LogHas("adventure : back log opened : voices 100001 200002 300003"));
@@ -1024,14 +1071,6 @@ namespace {
 
 // ---- the logo and the title
 
-// Each line is in some record of the run's log, in the order given.
-void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
-    size_t next = 0;
-    for (const auto& record : app.LogRecords())
-        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
-}
-
 // The lit pixels (each channel above `floor`) of the screenshot inside [left, right) x [top, bottom).
 size_t LitIn(const std::vector<DWORD>& screen, int left, int top, int right, int bottom, DWORD floor) {
     size_t lit = 0;
@@ -1201,13 +1240,14 @@ TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
     ASSERT_TRUE(app.TakeState(RoadState("clear-data"))) << "the first game's run leaves it, and ctest runs that first";
     app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "4000");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "20000");
     app.SetEnv("TALVONEX_TEST_INPUT", "on:title : shown,key:13,on:title : menu ready,frames:2,click:434:442,"
                                       "frames:3,move:790:20,on:CG gallery : ready,key:39,frames:2,key:13,"
                                       "on:CG viewer : shown,frames:2,drag:400:300:460:330,on:CG viewer : drag,"
                                       "frames:4,key:27,on:CG gallery : viewer closed,frames:2,key:27,"
                                       "on:title : shown,key:13,on:title : menu ready,"
-                                      "frames:2,click:434:532,on:adventure : message,frames:60,key:13,"
+                                      "frames:2,click:434:532," + kFight +
+                                      "on:adventure : message,frames:60,key:13,"
                                       "on:script : adventure end,on:title : menu ready,end");
     ASSERT_EQ(app.Run({}, std::chrono::seconds(600)), 0) << app.Stderr();
     const std::vector<std::string> order = {"title : result 3, value 0", "extras : enter mode 0",
@@ -1224,7 +1264,11 @@ TEST_F(LogoPartTest, TheExtraBattleFacesTheStrongerWardenAndReturnsToTheTitle) {
                                             "adventure : message \"霧の番人は光の中へしりぞいた。\"",
                                             "script : adventure end", "title : enter", "title : menu ready"};
     ExpectLoggedInOrder(app, order);
-    EXPECT_FALSE(app.LogHas("script : text 1 shown")) << "the story's start is not played";
+    // The story's first text, not the battle script's own first words.
+    bool storyStarted = false;
+    for (const auto& record : app.LogRecords())
+        storyStarted |= Platform::Utf16ToUtf8(record.Text()).rfind("script : text 1 shown", 0) == 0;
+    EXPECT_FALSE(storyStarted) << "the story's start is not played";
 }
 
 }  // namespace

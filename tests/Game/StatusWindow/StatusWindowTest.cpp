@@ -332,6 +332,8 @@ TEST_F(StatusWindowTest, TrainingBattleComesBackOnTheSkillScreen) {
     EXPECT_EQ(opponent->GetSide(), 1);
     EXPECT_EQ(param.GetStatusResource(), work->m_pResource);
 
+    // The battle is over: ended here, as its player would end it.
+    EndTask(work->m_pBattle);
     ASSERT_TRUE(world.FrameUntilEvent([&] { return g_Started.size() == 2; })) << "no screen after the battle";
     EXPECT_EQ(g_Started.back().kind, STATUS_SCREEN_SKILL);
     EXPECT_EQ(g_ParentCodes, (std::vector<DWORD>{STATUS_CODE_SUSPEND, STATUS_CODE_RESUME}));

@@ -153,9 +153,11 @@ TEST_F(SampleBattleScriptTest, EachFightersLabelsRunAndCallOutInBalloons) {
             queued.push_back(Platform::Utf16ToUtf8(node->main->GetFileName()) + " " +
                              Platform::Utf16ToUtf8(node->main->GetComponentName()));
         const std::string file = std::string(f.animation) + ".eso ";
+        // The bonus pose and a skill's start hold on the ready motion: a looping pose would never end,
+        // and the cast must follow a held node to carry its target markers into the hit.
         EXPECT_EQ(queued, (std::vector<std::string>{file + "entrance", file + "entrance", file + "wait", file + "guard",
-                                                    file + "hit", file + "fall", file + "wait", file + "guard",
-                                                    file + "win", file + "hit"}));
+                                                    file + "hit", file + "fall", file + "ready", file + "guard",
+                                                    file + "win", file + "ready", file + "hit"}));
         EXPECT_EQ(fighter.ResetMode(BATTLE_MODE_SKILL), S_OK);
 
         EXPECT_EQ(RunLabel(f.file, u"ActiveSkill", &fighter), S_OK);
@@ -173,6 +175,42 @@ TEST_F(SampleBattleScriptTest, EachFightersLabelsRunAndCallOutInBalloons) {
         }
         KillTask(Balloon());
         ui.Frame();
+    }
+}
+
+// Every skill of the sample starts on the ready motion, held, and goes on to its own cast: the
+// activation moves past the held node, and the cast it reaches carries the target markers.
+TEST_F(SampleBattleScriptTest, EachSkillStartsHeldOnTheReadyMotionBeforeItsCast) {
+    const struct {
+        const char16_t* file;
+        const char* animation;
+        std::vector<DWORD> skills;
+    } fighters[] = {
+        {u"BtlAkari", "Akari", {1, 2, 3, 4}},     {u"BtlRen", "Ren", {11, 12, 13, 14}},
+        {u"BtlSaku", "Saku", {21, 22, 23, 24}},   {u"BtlWolf", "Wolf", {101, 102}},
+        {u"BtlWarden", "Warden", {111, 112, 113}},
+    };
+    for (const auto& f : fighters) {
+        for (DWORD id : f.skills) {
+            SCOPED_TRACE(std::string(f.animation) + " skill " + std::to_string(id));
+            SCharSkill skill{};
+            skill.Init();
+            skill.current.id = static_cast<decltype(skill.current.id)>(id);
+            fighter.SetSelectedSkill(&skill);
+            fighter.SetEditMode(BATTLE_MODE_SKILL);
+            EXPECT_EQ(RunLabel(f.file, u"SkillStartESO", &fighter), S_OK);
+            std::vector<std::string> queued;
+            std::vector<bool> held;
+            for (const SEsoCashNode* node = fighter.GetMode(BATTLE_MODE_SKILL)->GetFirstNode(); node;
+                 node = node->next) {
+                queued.push_back(Platform::Utf16ToUtf8(node->main->GetComponentName()));
+                held.push_back((node->main->GetFlags() & BESO_HOLD) != 0);
+            }
+            EXPECT_EQ(queued, (std::vector<std::string>{"ready", "cast" + std::to_string(id)}));
+            EXPECT_EQ(held, (std::vector<bool>{true, true}));
+            fighter.SetSelectedSkill(nullptr);
+            EXPECT_EQ(fighter.ResetMode(BATTLE_MODE_SKILL), S_OK);
+        }
     }
 }
 

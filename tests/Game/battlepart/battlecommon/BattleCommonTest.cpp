@@ -8,6 +8,7 @@
 
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Game/battlepart/BattleTask.h"
+#include "Game/battlepart/BattleTaskStates.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlecommon/BattleTween.h"
 #include "Lib/dx/InputActions.h"
@@ -70,6 +71,7 @@ TEST(RestoreTrainingPartyTest, ATrainingBattleGivesThePartyItsGridsBackWithFullH
         ASSERT_EQ(fighter->SetGridSkill(0, 1, a), S_OK);
         akari->SetHp(1);
         akari->ScaleSkillUses(0);
+        ASSERT_EQ(BattleRelease(slot), TASK_DONE);
         ASSERT_TRUE(TestSupport::StepUntil([&] { return slot == nullptr; }, [&] { w.controller->Frame(); }));
 
         EXPECT_EQ(akari->GetGridSkill(0, 0)->current.id, row.restored ? second : first);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/cdreader/BattleCommandTable.h"
+#include "Game/battlepart/BattleTaskStates.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Game/battlepart/battlescripthandler/BattleScriptCommandTable.h"
 #include "tests/support/AiBattleChar.h"
@@ -165,6 +166,7 @@ TEST_F(BattleScriptCommandsTest, FieldByIndexTakesItsTripleAndGetFieldReadsTheIn
     EXPECT_EQ(param.GetField(), 3);
     EXPECT_EQ(std::u16string(param.GetFieldName(0)), u"lamp");
     EXPECT_EQ(std::u16string(param.GetFieldName(1)), u"lamp2");
+    ASSERT_EQ(BattleRelease(battle), TASK_DONE);
     ASSERT_TRUE(TestSupport::StepUntil([&] { return battle == nullptr; }, [&] { w.world.tasks.controller->Frame(); }));
 }
 

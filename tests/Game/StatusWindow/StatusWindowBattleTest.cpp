@@ -1,0 +1,67 @@
+// The status window as a battle opens it: the sample's battle run headless, its command menu's
+// system commands choosing the status, the window over its background, and the battle's command
+// coming back once the window has closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Game/StatusWindow/StatusWindow.h"
+#include "Game/battlepart/battleSubTask/BattleMenuCommand.h"
+#include "Lib/app/ExitError.h"
+#include "Lib/dx/InputActions.h"
+#include "tests/support/BattleRunKit.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+using TestSupport::CBattleRunWorld;
+
+TEST(StatusWindowBattleTest, TheBattlesSystemMenuOpensTheWindowAndTheBattleGoesOn) {
+    CBattleRunWorld w;
+    // The window's pictures and backgrounds beside the battle's data.
+    std::filesystem::copy_file(TestSupport::BinDir() / "data" / "gd.arc", w.cast.world.File("gd.arc"));
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    ASSERT_TRUE(
+        w.RunPressing([&] { return w.Logged("battle : command menu for") || !w.Running(); }, {INPUT_DECIDE}))
+        << w.LogText();
+    ASSERT_TRUE(w.Running());
+    CTaskInfo* menu = GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU);
+    ASSERT_NE(menu, nullptr);
+    auto* commands = dynamic_cast<CWork_BattleMenuCommand*>(menu->GetWork());
+    ASSERT_NE(commands, nullptr);
+    ASSERT_TRUE(w.RunUntil([&] { return !commands->IsSquashing(); }));
+    // The system commands pop up on a held cancel; up, then right, is the status.
+    w.ui.Hold(INPUT_CANCEL);
+    ASSERT_TRUE(w.RunUntil([&] { return commands->m_System && !commands->IsSquashing(); })) << w.LogText();
+    for (const ULONGLONG key : {INPUT_UP, INPUT_RIGHT, INPUT_DECIDE}) {
+        w.ui.Press(key);
+        w.ui.Frame();
+        w.ui.Frame();
+    }
+
+    CTaskInfo* window = nullptr;
+    ASSERT_TRUE(w.RunUntil([&] {
+        return (window = GetBattleSubTask(BATTLE_SUBTASK_STATUS_WINDOW)) || !w.Running();
+    })) << w.LogText();
+    ASSERT_NE(window, nullptr) << w.LogText();
+    auto* frame = dynamic_cast<StatusWindow::CTWork_StatusWindow*>(window->GetWork());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_Kind, STATUS_SCREEN_CHARA);
+    EXPECT_EQ(frame->m_Mode, STATUS_MODE_BATTLE);
+    EXPECT_EQ(window->GetDrPrio(), STATUS_BATTLE_DRAW_PRIORITY);
+    EXPECT_NE(frame->m_pBackground, nullptr) << "no background below the window";
+    EXPECT_EQ(frame->m_Members[0], CBattleRunWorld::Fighter(0, 0));
+    EXPECT_EQ(frame->m_pEnemy, CBattleRunWorld::Fighter(1, 0));
+
+    // The character status screen closes the window at once for now; the battle then asks again.
+    ASSERT_TRUE(w.RunUntil([&] { return w.Logged("status window : closed on screen 1") || !w.Running(); }))
+        << w.LogText();
+    ASSERT_TRUE(w.RunUntil([&] {
+        return GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU) != nullptr || !w.Running();
+    })) << w.LogText();
+    EXPECT_TRUE(w.Running());
+    EXPECT_EQ(GetBattleSubTask(BATTLE_SUBTASK_STATUS_WINDOW), nullptr);
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace

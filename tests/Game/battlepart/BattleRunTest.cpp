@@ -1,0 +1,192 @@
+// Whole battles of the sample's presets, run headless on the fake clock with scripted input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/SoundControl/SndObject.h"
+
+#include "Game/battlepart/battlecommon/BattleBG.h"
+#include "Game/battlepart/battlecommon/BattleCtrl.h"
+#include "Lib/app/ExitError.h"
+#include "Lib/dx/InputActions.h"
+#include "tests/support/BattleRunKit.h"
+
+namespace {
+
+using TestSupport::CBattleRunWorld;
+
+TEST(BattleRunTest, ABattleSetsUpAndReachesItsFirstAction) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : set up") || !w.Running(); }, {INPUT_DECIDE}))
+        << w.LogText();
+    EXPECT_TRUE(w.Running());
+    ASSERT_TRUE(w.RunUntil([&] { return w.Logged(" acts at tick") || !w.Running(); })) << w.LogText();
+    EXPECT_TRUE(w.Running());
+    EXPECT_FALSE(HasExitError());
+}
+
+}  // namespace
+
+namespace {
+
+// The wolf, down to its last HP once the battle has set up, falls to Akari's first strike (the
+// menu's left skill): the result reaches the caller, with the banner, the closing line and the
+// release. A party that enters without HP, or with nobody, has lost before any phase: the judge, not
+// an idle task or an enemy acting on no one for ever.
+TEST(BattleRunTest, ResultsReachTheCaller) {
+    const struct {
+        const char* what;
+        bool weakWolf;
+        bool partyDown;
+        bool noParty;
+        LONG limit;
+        LONG result;
+        const char* logged;
+    } rows[] = {
+        {"victory", true, false, false, -1, BATTLE_END_VICTORY, "says its closing line"},
+        {"defeat", false, true, false, -1, BATTLE_END_DEFEAT, "battle : judged 1 (code 2)"},
+        {"nobody in the party", false, false, true, -1, BATTLE_END_DEFEAT, "battle : judged 1 (code 2)"},
+        {"time up", false, false, false, 40, BATTLE_END_NONE, "battle : judged 2 (code 0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CBattleRunWorld w;
+        if (row.noParty)
+            w.Fill({.party = {}, .timeLimit = row.limit});
+        else
+            w.Fill({.timeLimit = row.limit});
+        if (row.partyDown)
+            for (DWORD i = 0; i < 3; ++i) w.param.GetMember(0, i)->SetHp(0);
+        ASSERT_EQ(w.Start(), S_OK);
+        ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : set up") || !w.Running(); }, {INPUT_DECIDE}));
+        if (row.weakWolf) CBattleRunWorld::Fighter(1, 0)->SetHp(1);
+        ASSERT_TRUE(w.RunPressing([&] { return !w.Running(); }, {INPUT_LEFT, INPUT_DECIDE})) << w.LogText();
+        EXPECT_EQ(w.param.GetResult(), row.result);
+        EXPECT_TRUE(w.Logged(row.logged)) << w.LogText();
+        EXPECT_TRUE(AreBattleSubTasksReleased());
+        EXPECT_FALSE(HasExitError());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Akari's first strike fells the weakened wolf. A victory enters its best values into the ranking
+// table its index names (none for -1) behind the result banner and panel. A training battle, which
+// heals everyone after each action and so ends by its time here, shows neither, says no closing
+// line and records nothing. Every battle shows the skill's name at the cast, plays on its field and
+// lets the field go with it.
+TEST(BattleRunTest, AVictoryEndsThroughTheBannerAndTheRankingUnlessItIsATraining) {
+    const struct {
+        const char* what;
+        LONG mode;
+        LONG limit;
+        LONG ranking;
+        LONG result;
+        bool banner;
+    } rows[] = {
+        {"no ranking", 0, -1, -1, BATTLE_END_VICTORY, true},
+        {"ranking 3", 0, -1, 3, BATTLE_END_VICTORY, true},
+        {"training", 1, 40, 3, BATTLE_END_NONE, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CBattleRunWorld w;
+        w.Fill({.mode = row.mode, .timeLimit = row.limit});
+        w.param.SetRankingIndex(row.ranking);
+        ASSERT_EQ(w.Start(), S_OK);
+        ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : set up") || !w.Running(); }, {INPUT_DECIDE}));
+        EXPECT_NE(GetBattleSubTask(BATTLE_SUBTASK_BACKGROUND), nullptr);
+        EXPECT_TRUE(g_BattleBG.GetCurrentScene()->IsLoaded());
+        CBattleRunWorld::Fighter(1, 0)->SetHp(1);
+        bool named = false, panel = false;
+        INT best[3] = {};
+        ASSERT_TRUE(w.RunPressing(
+            [&] {
+                named |= GetBattleSubTask(BATTLE_SUBTASK_SKILL_NAME) != nullptr;
+                panel |= GetBattleSubTask(BATTLE_SUBTASK_RESULT) != nullptr;
+                // The best values as the banner enters them: the finishing blow counts.
+                if (!w.Logged("battle : result banner")) {
+                    best[0] = g_BattleCtrl.GetBestDamageTotal();
+                    best[1] = g_BattleCtrl.GetBestChainCount();
+                    best[2] = g_BattleCtrl.GetBestChainRate();
+                }
+                return !w.Running();
+            },
+            {INPUT_LEFT, INPUT_DECIDE}))
+            << w.LogText();
+        EXPECT_EQ(w.param.GetResult(), row.result);
+        EXPECT_TRUE(named);
+        EXPECT_EQ(panel, row.banner);
+        EXPECT_EQ(w.Logged("battle : result banner"), row.banner);
+        EXPECT_EQ(w.Logged("battle : result banner 5"), row.banner);
+        EXPECT_EQ(w.Logged("says its closing line"), row.banner);
+        if (row.banner) {
+            EXPECT_GT(best[0], 0);
+        }
+        for (DWORD table = 0; table < BATTLE_RANKING_TABLES; ++table) {
+            INT score = -1, first = -1, second = -1;
+            ASSERT_EQ(w.param.GetRankingEntry(table, 0, &score, &first, &second), S_OK);
+            const bool entered = row.banner && static_cast<LONG>(table) == row.ranking;
+            SCOPED_TRACE(table);
+            EXPECT_EQ(score, entered ? best[0] : 0);
+            EXPECT_EQ(first, entered ? best[1] : 0);
+            EXPECT_EQ(second, entered ? best[2] : 0);
+        }
+        EXPECT_FALSE(g_BattleBG.GetScene(0)->IsLoaded()) << "the field goes with the battle";
+        EXPECT_FALSE(HasExitError()) << w.LogText();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up checks the block (a block reset without a mode, or without a field, stops with its
+// report) and chooses the music: BGM -1 stops every BGM and leaves 4 in the block; a fighter's own
+// battle music wins over the block's, in a training too.
+TEST(BattleRunTest, TheSetUpChecksTheBlockAndChoosesTheMusic) {
+    const struct {
+        const char* what;
+        LONG mode;
+        LONG bgm;
+        WORD ownMusic;
+        bool noMode, noField;
+        const char* report;  // null: the battle sets up
+        LONG bgmAfter;
+        LONG played;  // 0: every BGM stops
+    } rows[] = {
+        {"no mode", 0, 3, 0, true, false, "Mode Is [-1].", 0, 0},
+        {"no field", 0, 3, 0, false, true, "Field Name is None.", 3, 0},
+        {"bgm -1", 0, -1, 0, false, false, nullptr, 4, 0},
+        {"own music", 0, 3, 7, false, false, nullptr, 7, 7},
+        {"own music in a training", 1, 3, 7, false, false, nullptr, 7, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CBattleRunWorld w;
+        w.Fill({.mode = row.mode, .field = row.noField ? -1 : 0, .bgm = row.bgm});
+        if (row.ownMusic) {
+            CCharData* member = w.param.GetMember(0, 1);
+            member->SetPresetValues(member->GetPresetValueA(), row.ownMusic);
+        }
+        if (row.noMode) w.param.Reset();
+        ASSERT_EQ(w.Start(), S_OK);
+        const std::string report = row.report ? std::string(" - ") + row.report : "battle : set up";
+        ASSERT_TRUE(w.RunPressing([&] { return w.Logged(report) || w.Logged("ParamError"); }, {INPUT_DECIDE}))
+            << w.LogText();
+        EXPECT_TRUE(w.Logged(report)) << w.LogText();
+        EXPECT_EQ(HasExitError(), row.report != nullptr);
+        if (row.report) continue;
+        EXPECT_EQ(w.param.GetBgm(), row.bgmAfter);
+        bool played = false;
+        for (const SSoundRequest& r : w.sound.Of(AdvSound::SND_BANK_BGM))
+            played |= row.played ? r.op == SOUND_OP_PLAY && r.number == row.played
+                                 : r.op == SOUND_OP_STOP && r.number == 0;
+        EXPECT_TRUE(played);
+    }
+}
+
+}  // namespace

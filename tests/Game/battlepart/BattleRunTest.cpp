@@ -107,7 +107,7 @@ TEST(BattleRunTest, AVictoryEndsThroughTheBannerAndTheRankingUnlessItIsATraining
             [&] {
                 named |= GetBattleSubTask(BATTLE_SUBTASK_SKILL_NAME) != nullptr;
                 panel |= GetBattleSubTask(BATTLE_SUBTASK_RESULT) != nullptr;
-                if (!w.Logged("battle : judged")) {
+                if (!w.Logged("battle : over with result")) {
                     best[0] = g_BattleCtrl.GetBestDamageTotal();
                     best[1] = g_BattleCtrl.GetBestChainCount();
                     best[2] = g_BattleCtrl.GetBestChainRate();

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SoundControl/SndObject.h"
 
 #include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/BattleRunKit.h"
 
 namespace {
@@ -186,6 +189,47 @@ TEST(BattleRunTest, TheSetUpChecksTheBlockAndChoosesTheMusic) {
                                  : r.op == SOUND_OP_STOP && r.number == 0;
         EXPECT_TRUE(played);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each channel's mean over the box [left, right) x [top, bottom) of an 800-wide screen.
+DWORD BoxMean(const std::vector<DWORD>& screen, int left, int top, int right, int bottom) {
+    DWORD out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        DWORD sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                sum += screen.at(static_cast<size_t>(y) * 800 + x) >> shift & 0xFF;
+        out |= sum / static_cast<DWORD>((right - left) * (bottom - top)) << shift;
+    }
+    return out;
+}
+
+// While the battle waits on the player's command, a lost device takes the field's video textures
+// with it; after the reset the field shows as it did.
+TEST(BattleRunTest, TheFieldComesBackAfterALostDevice) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : command menu for") || !w.Running(); }, {INPUT_DECIDE}))
+        << w.LogText();
+    // The camera comes to the actor and the menu opens.
+    for (int i = 0; i < 120; ++i) w.ui.Frame(16);
+    const std::vector<DWORD> before = w.ui.Screen();
+    ASSERT_EQ(Platform::GfxLoseDevice(g_Graphics.m_pDevice, 1), S_OK);
+    ASSERT_TRUE(w.ui.FrameUntil([] { return !(g_Graphics.GetStateFlags() & GRAPHICS_LOST); }, 20));
+    for (int i = 0; i < 3; ++i) w.ui.Frame(16);
+    const std::vector<DWORD> after = w.ui.Screen();
+    // The floor of the field below the upper panels, left of the menu.
+    const DWORD was = BoxMean(before, 300, 220, 560, 440), is = BoxMean(after, 300, 220, 560, 440);
+    for (int shift = 0; shift <= 16; shift += 8)
+        EXPECT_NEAR(static_cast<int>(was >> shift & 0xFF), static_cast<int>(is >> shift & 0xFF), 12)
+            << std::hex << was << " became " << is;
+    EXPECT_NE(was & 0xFFFFFF, 0u) << "the field shows before the loss";
+    EXPECT_TRUE(w.Running());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
 }
 
 }  // namespace

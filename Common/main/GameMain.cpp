@@ -533,6 +533,7 @@ int GameMain(HINSTANCE instance, HINSTANCE, const WCHAR*, int showCommand) {
             }
         }
         timeEndPeriod(1);
+        EndInputTestHook();
         // How far a run under the test hook came, for its summary.
         if (frameLimit) Log(SRC_LOC, LOG_REPORT, u"frames run : %u", frames);
         Log(SRC_LOC, LOG_REPORT, u"main massage loop - leave");

@@ -2,21 +2,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/SystemOption/SystemInf.h"
 #include "Common/Utilitys/MainWindowHandle.h"
 #include "Common/main/LogLineWatch.h"
 #include "Common/main/ScreenTestHook.h"
 #include "Lib/app/Log.h"
+#include "Platform/input/PadTestHooks.h"
 #include "Platform/win/CodePage.h"
 #include "Platform/win/WinTime.h"
 #include "Platform/win/WindowTestHooks.h"
 
 namespace {
 
-enum class EStep { On, Frames, Ms, Key, Press, Text, Click, Drag, Move, Shot, End };
+enum class EStep { On, Frames, Ms, Key, Press, Pad, Text, Click, Drag, Move, Shot, End };
 
 struct SInputStep {
     EStep kind = EStep::Frames;
@@ -26,23 +29,28 @@ struct SInputStep {
     INT y = 0;
     INT x2 = 0;  // a drag's end
     INT y2 = 0;
-    std::vector<UINT> keys;  // pressed in turn until the line comes
+    std::vector<UINT> keys;  // pressed in turn until the line comes (keys, or a pad's buttons)
 };
 
-// "press:VK/VK/...:TEXT": the virtual keys, and the line after the second colon.
+// "press:VK/VK/...:TEXT" (virtual keys) or "pad:B/B/...:TEXT" (the virtual pad's buttons), and the
+// line after the second colon.
 bool InrParsePress(const std::string& entry, SInputStep* step) {
-    if (entry.rfind("press:", 0) != 0) return false;
-    const size_t colon = entry.find(':', 6);
+    const bool pad = entry.rfind("pad:", 0) == 0;
+    if (!pad && entry.rfind("press:", 0) != 0) return false;
+    const size_t first = pad ? 4 : 6;
+    const size_t colon = entry.find(':', first);
     if (colon == std::string::npos || colon + 1 >= entry.size()) return false;
-    std::stringstream keys(entry.substr(6, colon - 6));
+    std::stringstream keys(entry.substr(first, colon - first));
     std::string key;
     while (std::getline(keys, key, '/')) {
-        const unsigned long value = std::strtoul(key.c_str(), nullptr, 0);
-        if (value == 0 || value >= 256) return false;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(key.c_str(), &end, 0);
+        if (end == key.c_str() || (pad ? value > Platform::PAD_BUTTON_RIGHT : value == 0 || value >= 256))
+            return false;
         step->keys.push_back(static_cast<UINT>(value));
     }
     if (step->keys.empty()) return false;
-    step->kind = EStep::Press;
+    step->kind = pad ? EStep::Pad : EStep::Press;
     step->text = Platform::Utf8ToUtf16(entry.substr(colon + 1));
     return true;
 }
@@ -86,6 +94,26 @@ std::vector<SInputStep> InrParse(const char* text) {
     return steps;
 }
 
+// The pad that "pad" steps press: a standard controller, plugged in at the first such step, with
+// the pad setting on XInput, as a player picks it for the controller; nothing else is seen.
+std::unique_ptr<Platform::CVirtualPad>& InrPad() {
+    static std::unique_ptr<Platform::CVirtualPad> pad;
+    return pad;
+}
+
+Platform::CVirtualPad* InrAttachPad() {
+    std::unique_ptr<Platform::CVirtualPad>& pad = InrPad();
+    if (pad) return pad.get();
+    Platform::SetVirtualPadsOnly(true);
+    Platform::SVirtualPadDesc desc;
+    desc.gameController = true;
+    desc.name = "test hook pad";
+    pad = std::make_unique<Platform::CVirtualPad>(desc);
+    g_SystemInf.SetPadType(2);
+    Log(SRC_LOC, LOG_REPORT, u"test hook : virtual pad attached %d", pad->IsAttached() ? 1 : 0);
+    return pad.get();
+}
+
 void InrShot(const SInputStep& step) {
     DWORD colour = 0;
     if (SUCCEEDED(ReadScreenPixel(step.x, step.y, &colour)))
@@ -107,6 +135,7 @@ bool StepInputTestHook() {
     static const SInputStep* dragged = nullptr;  // held down, moved a frame later, let go the next
     static bool draggedMoved = false;
     static size_t pressed = 0;  // keys a "press" step has pressed so far
+    static INT padHeld = -1;    // the pad's button that goes up in the next frame
     if (steps.empty()) return false;
     // A wait for a line that follows a key, text or click watches from now: the line may come in the
     // next frame, before this hook runs again.
@@ -114,10 +143,14 @@ bool StepInputTestHook() {
         if (next < steps.size() && steps[next].kind == EStep::On) watch.Watch(steps[next].text);
     };
     HWND window = GetMainWindowHandle();
-    const bool released = held != 0;
+    const bool released = held != 0 || padHeld >= 0;
     if (held) {
         Platform::InjectKey(window, held, false);
         held = 0;
+    }
+    if (padHeld >= 0) {
+        InrAttachPad()->SetButton(padHeld, false);
+        padHeld = -1;
     }
     if (clicked) {
         Platform::InjectMouseButton(window, 1, false, clicked->x, clicked->y);
@@ -157,17 +190,26 @@ bool StepInputTestHook() {
             ++next;
             armNext();
             return false;  // one key a frame
-        } else if (step.kind == EStep::Press) {
+        } else if (step.kind == EStep::Press || step.kind == EStep::Pad) {
             // A fight's worth of keys: one down a frame, none in the frame one goes up, so that a
             // key pressed twice in a row is two presses.
+            const bool pad = step.kind == EStep::Pad;
             if (watch.Text() != step.text) {
-                Log(SRC_LOC, LOG_REPORT, u"test hook : input keys in turn until \"%s\"", step.text);
+                Log(SRC_LOC, LOG_REPORT, u"test hook : input %s in turn until \"%s\"",
+                    pad ? u"pad buttons" : u"keys", step.text);
                 watch.Watch(step.text);
+                if (pad) InrAttachPad();
             }
             if (!watch.Seen()) {
                 if (released) return false;
-                held = step.keys[pressed++ % step.keys.size()];
-                Platform::InjectKey(window, held, true);
+                const UINT next = step.keys[pressed++ % step.keys.size()];
+                if (pad) {
+                    padHeld = static_cast<INT>(next);
+                    InrAttachPad()->SetButton(padHeld, true);
+                } else {
+                    held = next;
+                    Platform::InjectKey(window, held, true);
+                }
                 return false;
             }
             Log(SRC_LOC, LOG_REPORT, u"test hook : input %u keys pressed", static_cast<UINT>(pressed));
@@ -213,4 +255,8 @@ bool StepInputTestHook() {
         ++next;
     }
     return false;
+}
+
+void EndInputTestHook() {
+    InrPad().reset();
 }

@@ -238,6 +238,7 @@ STaskResult InrSystemOut(CTaskInfo* task) {
     work->StartSlide(kSlideMs);
     task->SetDrawFunc(InrDrawCommand, nullptr);
     task->SetMoveFunc(InrCommandReopen, nullptr);
+    Log(SRC_LOC, LOG_REPORT, u"battle menu : back to the commands");
     return TASK_DONE;
 }
 
@@ -264,7 +265,9 @@ STaskResult InrSystemLoop(CTaskInfo* task) {
 STaskResult InrSquashIn(CTaskInfo* task) {
     CWork_BattleMenuCommand* work = InrWork(task);
     if (!work) return TASK_ERROR;
-    if (!work->StepSlide(static_cast<INT>(GetBattleStepMs()))) task->SetMoveFunc(InrSystemLoop, nullptr);
+    if (work->StepSlide(static_cast<INT>(GetBattleStepMs()))) return TASK_DONE;
+    Log(SRC_LOC, LOG_REPORT, u"battle menu : system commands shown");
+    task->SetMoveFunc(InrSystemLoop, nullptr);
     return TASK_DONE;
 }
 

@@ -96,7 +96,8 @@ std::vector<std::string> Motions(CBattleESOCash* mode) {
 }
 
 // The sample's scripts hold the motions of nine labels; leaving, stepping and the cut-in are left
-// out and skipped. Each skill's cast is queued by its label into the skill's mode.
+// out and skipped. Each skill's cast is queued by its label into the skill's mode behind the held
+// ready motion that the bonus pose also shows.
 TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptIntoItsModeAtSetUp) {
     const char* skipped[] = {"OutESO", "OutESO02", "ESCFrontESO", "ESCBackESO", "CutinESO"};
     const struct {
@@ -105,7 +106,7 @@ TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptIntoIts
     } modes[] = {{BATTLE_MODE_IN, "entrance+hold"},     {BATTLE_MODE_IN2, "entrance+hold"},
                  {BATTLE_MODE_WAIT, "wait+loop"},       {BATTLE_MODE_DEFENCE_SKILL, "guard+hold"},
                  {BATTLE_MODE_DAMAGE, "hit+hold"},      {BATTLE_MODE_DEAD, "fall+hold+camera"},
-                 {BATTLE_MODE_OFFENSIVE, "wait+loop"},  {BATTLE_MODE_DEFENSIVE, "guard+hold"},
+                 {BATTLE_MODE_OFFENSIVE, "ready+hold"}, {BATTLE_MODE_DEFENSIVE, "guard+hold"},
                  {BATTLE_MODE_WIN, "win+loop"}};
     const LONG empty[] = {BATTLE_MODE_OUT, BATTLE_MODE_OUT2, 6, BATTLE_MODE_ESCAPE_FRONT, BATTLE_MODE_ESCAPE_BACK,
                           BATTLE_MODE_CUTIN, BATTLE_MODE_SKILL};
@@ -144,7 +145,8 @@ TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptIntoIts
                 fighter.SetSelectedSkill(skill);
                 ASSERT_EQ(fighter.RunScript(&m_cast.task, &work, u"SkillStartESO"), S_OK);
                 const std::string cast = file + "cast" + std::to_string(skill->current.id) + "+hold+camera";
-                EXPECT_EQ(Motions(fighter.GetMode(BATTLE_MODE_SKILL)), std::vector<std::string>{cast});
+                EXPECT_EQ(Motions(fighter.GetMode(BATTLE_MODE_SKILL)),
+                          (std::vector<std::string>{file + "ready+hold+camera", cast}));
                 casts.push_back(cast);
                 ASSERT_EQ(fighter.ResetMode(BATTLE_MODE_SKILL), S_OK);
             }

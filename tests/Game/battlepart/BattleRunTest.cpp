@@ -233,3 +233,23 @@ TEST(BattleRunTest, TheFieldComesBackAfterALostDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script's end-battle command: once the script returns the view goes black and the battle
+// releases with neither side's victory, rather than leaving its caller polling for ever.
+TEST(BattleRunTest, TheScriptsEndBattleCommandReleasesTheBattleWithNeitherResult) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    // The opening script waits on its first text.
+    ASSERT_TRUE(w.RunUntil([] { return CBattleRunWorld::Fighter(1, 0)->GetDefine() != nullptr; }));
+    g_BattleCtrl.SetFlag(BATTLE_CTRL_END_REQUESTED, true);
+    ASSERT_TRUE(w.RunPressing([&] { return !w.Running(); }, {INPUT_DECIDE})) << w.LogText();
+    EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);
+    EXPECT_TRUE(w.Logged("battle : ended by its script"));
+    EXPECT_FALSE(w.Logged("battle : set up"));
+    EXPECT_TRUE(AreBattleSubTasksReleased());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace

@@ -253,3 +253,40 @@ TEST(BattleRunTest, TheScriptsEndBattleCommandReleasesTheBattleWithNeitherResult
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of the log that hold the fragment, in order.
+std::vector<std::string> LinesWith(const CBattleRunWorld& w, const std::string& fragment) {
+    std::vector<std::string> out;
+    for (const auto& line : w.ui.log.Lines())
+        if (line.text.find(fragment) != std::string::npos) out.push_back(line.text);
+    return out;
+}
+
+// The wolf, a computer fighter, acts without the command menu; when it cuts in before a party
+// member's skill it acts first, and the member then resumes and its skill hits.
+TEST(BattleRunTest, TheEnemyCutsInWithoutAMenuAndThePartyMemberResumesToTheHit) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    std::string resumed;
+    ASSERT_TRUE(w.RunPressing(
+        [&] {
+            const std::vector<std::string> lines = LinesWith(w, " resumes");
+            if (resumed.empty() && !lines.empty()) {
+                const std::string& line = lines.front();
+                const size_t at = line.find("battle : ") + 9;
+                resumed = line.substr(at, line.find(" resumes") - at);
+            }
+            return (!resumed.empty() && w.Logged("battle : " + resumed + " hits with")) || !w.Running();
+        },
+        {INPUT_LEFT, INPUT_DECIDE}))
+        << w.LogText();
+    ASSERT_FALSE(resumed.empty()) << w.LogText();
+    EXPECT_TRUE(w.Logged("battle : 影狼 interrupts " + resumed));
+    EXPECT_TRUE(LinesWith(w, "command menu for 影狼").empty());
+    EXPECT_FALSE(LinesWith(w, "battle : 影狼 uses").empty());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace

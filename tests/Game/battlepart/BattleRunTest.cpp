@@ -9,6 +9,7 @@
 
 #include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
+#include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 #include "Platform/gfx/GfxTestHooks.h"
@@ -286,6 +287,29 @@ TEST(BattleRunTest, TheEnemyCutsInWithoutAMenuAndThePartyMemberResumesToTheHit) 
     EXPECT_TRUE(w.Logged("battle : 影狼 interrupts " + resumed));
     EXPECT_TRUE(LinesWith(w, "command menu for 影狼").empty());
     EXPECT_FALSE(LinesWith(w, "battle : 影狼 uses").empty());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace
+
+namespace {
+
+// The command menu's result 6 (the end of the battle from its system commands) goes to the judge.
+TEST(BattleRunTest, TheMenusEndOfTheBattleGoesToTheJudge) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    ASSERT_TRUE(w.RunPressing([&] { return GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU) != nullptr || !w.Running(); },
+                              {INPUT_DECIDE}))
+        << w.LogText();
+    CWork_Battle* work = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(w.battle, &work), S_OK);
+    // The menu closes with its result as its system command would leave it.
+    RequestEndBattleSubTask(GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU));
+    work->m_MenuResult = 6;
+    ASSERT_TRUE(w.RunUntil([&] { return !w.Running(); })) << w.LogText();
+    EXPECT_TRUE(w.Logged("battle : menu result 6"));
+    EXPECT_TRUE(w.Logged("battle : judged 2 (code 0)"));
+    EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);
     EXPECT_FALSE(HasExitError()) << w.LogText();
 }
 

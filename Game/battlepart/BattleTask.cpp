@@ -50,25 +50,6 @@ STaskResult InrBattleRelease(CTaskInfo* task) {
     return BattleWorkReleaseFunc(task);
 }
 
-// The field's video textures go with the device and are made again after its reset; a field still
-// loading makes them itself once its pictures are in.
-bool InrBattleLostDevice(CTaskInfo* task) {
-    if (IsBattleBGReady(g_BattleSubTasks[BATTLE_SUBTASK_BACKGROUND]))
-        g_BattleBG.GetCurrentScene()->ReleaseTextures();
-    return BattleHideOnLostDevice(task);
-}
-
-bool InrBattleResetDevice(CTaskInfo* task) {
-    if (IsBattleBGReady(g_BattleSubTasks[BATTLE_SUBTASK_BACKGROUND])) {
-        const HRESULT hr = g_BattleBG.UpdateTextures(BATTLE_BG_CURRENT);
-        if (FAILED(hr)) {
-            LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle field textures after the reset : hr=0x%08x", hr);
-            return false;
-        }
-    }
-    return BattleShowOnResetDevice(task);
-}
-
 }  // namespace
 
 void CWork_Battle::SetScriptLabel(const WCHAR* label, LONG runValue) {
@@ -110,8 +91,6 @@ HRESULT StartBattle(CTaskInfo** slot, CTaskInfo* parent, CBattleParam* param) {
         PrepareBattleSubTask(task);
         task->SetMessageFunc(BattleTaskMessage);
         task->SetReleaseFunc(InrBattleRelease);
-        task->SetLostDeviceFunc(InrBattleLostDevice);
-        task->SetResetDeviceFunc(InrBattleResetDevice);
         return S_OK;
     });
     if (FAILED(hr)) return BattleReportError(SRC_LOC, 0, E_FAIL, u"", u"NewTask Don't Created.");

@@ -97,6 +97,13 @@ HRESULT InrCameraOnMember(const CBattleChar* c, DWORD ms) {
     return field ? MoveBattleCameraToMember(field, ms, c->GetArea(), c->GetAreaIndex()) : S_OK;
 }
 
+// 1 when the fighter's mode (or all of them) is ready, 0 not yet, else the failure.
+HRESULT InrModesReady(CBattleChar* c, LONG mode) {
+    HRESULT error = S_OK;
+    const HRESULT ready = c->AreModesReady(&error, mode);
+    return FAILED(ready) ? ready : FAILED(error) ? error : ready;
+}
+
 DWORD InrChainFlags(const SCharSkill* skill) {
     return skill ? skill->current.value14 : 0;
 }
@@ -273,9 +280,8 @@ STaskResult InrActionEnd(CTaskInfo* task) {
 STaskResult InrChainSkillWait(CTaskInfo* task) {
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!actor) return TASK_ERROR;
-    HRESULT error = S_OK;
-    const HRESULT ready = actor->AreModesReady(&error, BATTLE_CHAR_ALL_MODES);
-    if (FAILED(ready) || FAILED(error)) return BattleStateFail(SRC_LOC, FAILED(ready) ? ready : error);
+    const HRESULT ready = InrModesReady(actor, BATTLE_CHAR_ALL_MODES);
+    if (FAILED(ready)) return BattleStateFail(SRC_LOC, ready);
     if (ready != 1) return TASK_DONE;
     return BattleGoTo(task, InrSkillActivate);
 }
@@ -613,9 +619,8 @@ STaskResult InrSkillHit(CTaskInfo* task) {
     CWork_Battle* work = BattleTaskWork(SRC_LOC, task);
     CBattleChar* actor = InrActor(SRC_LOC);
     if (!work || !actor) return TASK_ERROR;
-    HRESULT error = S_OK;
-    const HRESULT ready = actor->AreModesReady(&error, BATTLE_MODE_SKILL);
-    if (FAILED(ready) || FAILED(error)) return BattleStateFail(SRC_LOC, FAILED(ready) ? ready : error);
+    const HRESULT ready = InrModesReady(actor, BATTLE_MODE_SKILL);
+    if (FAILED(ready)) return BattleStateFail(SRC_LOC, ready);
     if (ready != 1) return TASK_DONE;
     HRESULT hr = InrShowSkillNameIfMissing(task, actor);
     if (FAILED(hr)) return BattleStateFail(SRC_LOC, hr);

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SoundControl/SndObject.h"
 
 #include "Game/battlepart/battlecommon/BattleBG.h"
 #include "Game/battlepart/battlecommon/BattleCtrl.h"
+#include "Game/battlepart/battlecommon/BattleSubTask.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/BattleRunKit.h"
 
 namespace {
@@ -187,6 +191,127 @@ TEST(BattleRunTest, TheSetUpChecksTheBlockAndChoosesTheMusic) {
                                  : r.op == SOUND_OP_STOP && r.number == 0;
         EXPECT_TRUE(played);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each channel's mean over the box [left, right) x [top, bottom) of an 800-wide screen.
+DWORD BoxMean(const std::vector<DWORD>& screen, int left, int top, int right, int bottom) {
+    DWORD out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        DWORD sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                sum += screen.at(static_cast<size_t>(y) * 800 + x) >> shift & 0xFF;
+        out |= sum / static_cast<DWORD>((right - left) * (bottom - top)) << shift;
+    }
+    return out;
+}
+
+// While the battle waits on the player's command, a lost device takes the field's video textures
+// with it; after the reset the field shows as it did.
+TEST(BattleRunTest, TheFieldComesBackAfterALostDevice) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : command menu for") || !w.Running(); }, {INPUT_DECIDE}))
+        << w.LogText();
+    // The camera comes to the actor and the menu opens.
+    for (int i = 0; i < 120; ++i) w.ui.Frame(16);
+    const std::vector<DWORD> before = w.ui.Screen();
+    ASSERT_EQ(Platform::GfxLoseDevice(g_Graphics.m_pDevice, 1), S_OK);
+    ASSERT_TRUE(w.ui.FrameUntil([] { return !(g_Graphics.GetStateFlags() & GRAPHICS_LOST); }, 20));
+    for (int i = 0; i < 3; ++i) w.ui.Frame(16);
+    const std::vector<DWORD> after = w.ui.Screen();
+    // The floor of the field below the upper panels, left of the menu.
+    const DWORD was = BoxMean(before, 300, 220, 560, 440), is = BoxMean(after, 300, 220, 560, 440);
+    for (int shift = 0; shift <= 16; shift += 8)
+        EXPECT_NEAR(static_cast<int>(was >> shift & 0xFF), static_cast<int>(is >> shift & 0xFF), 12)
+            << std::hex << was << " became " << is;
+    EXPECT_NE(was & 0xFFFFFF, 0u) << "the field shows before the loss";
+    EXPECT_TRUE(w.Running());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace
+
+namespace {
+
+// The script's end-battle command: once the script returns the view goes black and the battle
+// releases with neither side's victory, rather than leaving its caller polling for ever.
+TEST(BattleRunTest, TheScriptsEndBattleCommandReleasesTheBattleWithNeitherResult) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    // The opening script waits on its first text.
+    ASSERT_TRUE(w.RunUntil([] { return CBattleRunWorld::Fighter(1, 0)->GetDefine() != nullptr; }));
+    g_BattleCtrl.SetFlag(BATTLE_CTRL_END_REQUESTED, true);
+    ASSERT_TRUE(w.RunPressing([&] { return !w.Running(); }, {INPUT_DECIDE})) << w.LogText();
+    EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);
+    EXPECT_TRUE(w.Logged("battle : ended by its script"));
+    EXPECT_FALSE(w.Logged("battle : set up"));
+    EXPECT_TRUE(AreBattleSubTasksReleased());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the log that hold the fragment, in order.
+std::vector<std::string> LinesWith(const CBattleRunWorld& w, const std::string& fragment) {
+    std::vector<std::string> out;
+    for (const auto& line : w.ui.log.Lines())
+        if (line.text.find(fragment) != std::string::npos) out.push_back(line.text);
+    return out;
+}
+
+// The wolf, a computer fighter, acts without the command menu; when it cuts in before a party
+// member's skill it acts first, and the member then resumes and its skill hits.
+TEST(BattleRunTest, TheEnemyCutsInWithoutAMenuAndThePartyMemberResumesToTheHit) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    std::string resumed;
+    ASSERT_TRUE(w.RunPressing(
+        [&] {
+            const std::vector<std::string> lines = LinesWith(w, " resumes");
+            if (resumed.empty() && !lines.empty()) {
+                const std::string& line = lines.front();
+                const size_t at = line.find("battle : ") + 9;
+                resumed = line.substr(at, line.find(" resumes") - at);
+            }
+            return (!resumed.empty() && w.Logged("battle : " + resumed + " hits with")) || !w.Running();
+        },
+        {INPUT_LEFT, INPUT_DECIDE}))
+        << w.LogText();
+    ASSERT_FALSE(resumed.empty()) << w.LogText();
+    EXPECT_TRUE(w.Logged("battle : 影狼 interrupts " + resumed));
+    EXPECT_TRUE(LinesWith(w, "command menu for 影狼").empty());
+    EXPECT_FALSE(LinesWith(w, "battle : 影狼 uses").empty());
+    EXPECT_FALSE(HasExitError()) << w.LogText();
+}
+
+}  // namespace
+
+namespace {
+
+// The command menu's result 6 (the end of the battle from its system commands) goes to the judge.
+TEST(BattleRunTest, TheMenusEndOfTheBattleGoesToTheJudge) {
+    CBattleRunWorld w;
+    ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
+    ASSERT_TRUE(w.RunPressing([&] { return GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU) != nullptr || !w.Running(); },
+                              {INPUT_DECIDE}))
+        << w.LogText();
+    CWork_Battle* work = nullptr;
+    ASSERT_EQ(GetTaskWorkAs(w.battle, &work), S_OK);
+    // The menu closes with its result as its system command would leave it.
+    RequestEndBattleSubTask(GetBattleSubTask(BATTLE_SUBTASK_COMMAND_MENU));
+    work->m_MenuResult = 6;
+    ASSERT_TRUE(w.RunUntil([&] { return !w.Running(); })) << w.LogText();
+    EXPECT_TRUE(w.Logged("battle : menu result 6"));
+    EXPECT_TRUE(w.Logged("battle : judged 2 (code 0)"));
+    EXPECT_EQ(w.param.GetResult(), BATTLE_END_NONE);
+    EXPECT_FALSE(HasExitError()) << w.LogText();
 }
 
 }  // namespace

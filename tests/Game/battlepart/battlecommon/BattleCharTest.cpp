@@ -96,7 +96,8 @@ std::vector<std::string> Motions(CBattleESOCash* mode) {
 }
 
 // The sample's scripts hold the motions of nine labels; leaving, stepping and the cut-in are left
-// out and skipped. Each skill's cast is queued by its label into the skill's mode.
+// out and skipped. Each skill's cast is queued by its label into the skill's mode behind the held
+// ready motion that the bonus pose also shows.
 TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptIntoItsModeAtSetUp) {
     const char* skipped[] = {"OutESO", "OutESO02", "ESCFrontESO", "ESCBackESO", "CutinESO"};
     const struct {

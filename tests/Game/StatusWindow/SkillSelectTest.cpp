@@ -388,10 +388,12 @@ TEST_F(SkillSelectTest, AShortListStartsAtTheTop) {
         EXPECT_EQ(screen->Button(SKILL_ID_LIST_ROW + k).skill != nullptr, k < 4) << "row " << k;
 }
 
-// 灯 is a guest: her right cells take no focus, deciding any cell is refused with sound 5, and she
-// may be left with empty cells.
+// A guest (a member whose definition has no party group; the wolf stands in for one): her right
+// cells take no focus, deciding any cell is refused with sound 5, and she may be left with empty cells.
 TEST_F(SkillSelectTest, AGuestCannotEdit) {
     ASSERT_TRUE(booted);
+    ASSERT_EQ(ApplyCharacterPreset(u"影狼_戦闘", &members[0]), S_OK);
+    ASSERT_LT(CharaGroupOfId(members[0]->GetDefine()->id), 0);
     selected = 0;
     ASSERT_NO_FATAL_FAILURE(Open(Request()));
     for (WORD right : {20, 24, 28}) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "Game/StatusWindow/CharaStatus.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/battlepart/battleSubTask/BattleMenuCommand.h"
 #include "Lib/app/ExitError.h"
@@ -53,7 +54,13 @@ TEST(StatusWindowBattleTest, TheBattlesSystemMenuOpensTheWindowAndTheBattleGoesO
     EXPECT_EQ(frame->m_Members[0], CBattleRunWorld::Fighter(0, 0));
     EXPECT_EQ(frame->m_pEnemy, CBattleRunWorld::Fighter(1, 0));
 
-    // The character status screen closes the window at once for now; the battle then asks again.
+    // Cancel on the character status screen closes the window; the battle then asks again.
+    ASSERT_TRUE(w.RunUntil([&] {
+        auto* screen = frame->m_pScreen ? dynamic_cast<StatusWindow::CTWork_CharaStatus*>(frame->m_pScreen->GetWork())
+                                        : nullptr;
+        return (screen && screen->GetPhase() == StatusWindow::CHARA_PHASE_MAIN) || !w.Running();
+    })) << w.LogText();
+    w.ui.Press(INPUT_CANCEL);
     ASSERT_TRUE(w.RunUntil([&] { return w.Logged("status window : closed on screen 1") || !w.Running(); }))
         << w.LogText();
     ASSERT_TRUE(w.RunUntil([&] {

@@ -17,6 +17,7 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MainMenu.h"
 #include "Game/GameMenu/MenuBg.h"
+#include "Game/StatusWindow/CharaStatus.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
@@ -382,8 +383,20 @@ TEST_F(GameMenuTest, BackFromTheStatusWindowTheMenuChoosesTheSameMemberAgain) {
     const CTWork_MainMenu* first = Menu();
     ASSERT_NO_FATAL_FAILURE(Decide(MENU_PARTY_BUTTON_FIRST + 1));
     ASSERT_TRUE(world.FrameUntilEvent([&] { return Root()->m_pStatus != nullptr; }, kFrameMs));
-    ASSERT_TRUE(world.FrameUntilEvent(
-        [&] { return Menu() && Menu() != first && Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; }, kFrameMs));
+    // Cancel closes the character status screen if it still waits for its player when looked at.
+    const auto back = [&] { return Menu() && Menu() != first && Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; };
+    const auto waiting = [&] {
+        auto* window = Root()->m_pStatus
+                           ? dynamic_cast<StatusWindow::CTWork_StatusWindow*>(Root()->m_pStatus->GetWork())
+                           : nullptr;
+        auto* screen = window && window->m_pScreen
+                           ? dynamic_cast<StatusWindow::CTWork_CharaStatus*>(window->m_pScreen->GetWork())
+                           : nullptr;
+        return screen && screen->GetPhase() == StatusWindow::CHARA_PHASE_MAIN;
+    };
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return back() || waiting(); }, kFrameMs));
+    if (!back()) world.Press(INPUT_CANCEL);
+    ASSERT_TRUE(world.FrameUntilEvent(back, kFrameMs));
     EXPECT_EQ(Menu()->m_Mode, MENU_MODE_STATUS_MEMBER);
     EXPECT_EQ(Menu()->m_Preselected, MENU_NO_PRESELECTION) << "dropped once focused";
     ASSERT_NE(Menu()->m_Buttons[MENU_PARTY_BUTTON_FIRST + 1].item, nullptr);

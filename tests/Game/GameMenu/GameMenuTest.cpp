@@ -17,7 +17,6 @@
 #include "Game/GameMain/GameObjects.h"
 #include "Game/GameMenu/MainMenu.h"
 #include "Game/GameMenu/MenuBg.h"
-#include "Game/StatusWindow/CharaStatus.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
@@ -30,6 +29,7 @@
 #include "tests/support/GateJob.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/SoundKit.h"
+#include "tests/support/StatusScreenKit.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/VarDefsKit.h"
 #include "tests/support/WindowUiKit.h"
@@ -48,11 +48,7 @@ STaskResult ClosingScreenMove(CTaskInfo* task) {
 }
 
 HRESULT StartClosingScreen(DWORD, const StatusWindow::SStatusScreenStart& s) {
-    CTaskInfo* task = CreateTask(SRC_LOC, s.slot, u"test screen");
-    if (!task) return E_OUTOFMEMORY;
-    task->SetMoveFunc(ClosingScreenMove, nullptr);
-    task->SetReleaseFunc(NoWorkReleaseFunc);
-    return AddTaskToParent(s.frame, task, 0) ? S_OK : E_FAIL;
+    return TestSupport::StartBareStatusScreen(s, ClosingScreenMove);
 }
 
 // Frames of the waits that no test looks into: the fades complete in few of them.
@@ -377,9 +373,9 @@ TEST_F(GameMenuTest, TheRememberedScreenDecidesHowTheMainMenuReopens) {
 // screen under the root, and on its close the main menu back in member selection on member 1.
 TEST_F(GameMenuTest, BackFromTheStatusWindowTheMenuChoosesTheSameMemberAgain) {
 #if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the character screen neither reaches its main phase nor closes within
-    // the bound here; kept out of that build until the stall is found.
-    GTEST_SKIP() << "the character screen stalls over the menu under ThreadSanitizer";
+    // Under ThreadSanitizer the main menu does not come back within the bound after the stand-in
+    // screen has closed the window; kept out of that build until the stall is found.
+    GTEST_SKIP() << "the menu does not come back from the status window under ThreadSanitizer";
 #endif
     ASSERT_NO_FATAL_FAILURE(OpenToMenu(0x3));
     ASSERT_NO_FATAL_FAILURE(Decide(MENU_CMD_STATUS));
@@ -388,20 +384,8 @@ TEST_F(GameMenuTest, BackFromTheStatusWindowTheMenuChoosesTheSameMemberAgain) {
     const CTWork_MainMenu* first = Menu();
     ASSERT_NO_FATAL_FAILURE(Decide(MENU_PARTY_BUTTON_FIRST + 1));
     ASSERT_TRUE(world.FrameUntilEvent([&] { return Root()->m_pStatus != nullptr; }, kFrameMs));
-    // Cancel closes the character status screen if it still waits for its player when looked at.
-    const auto back = [&] { return Menu() && Menu() != first && Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; };
-    const auto waiting = [&] {
-        auto* window = Root()->m_pStatus
-                           ? dynamic_cast<StatusWindow::CTWork_StatusWindow*>(Root()->m_pStatus->GetWork())
-                           : nullptr;
-        auto* screen = window && window->m_pScreen
-                           ? dynamic_cast<StatusWindow::CTWork_CharaStatus*>(window->m_pScreen->GetWork())
-                           : nullptr;
-        return screen && screen->GetPhase() == StatusWindow::CHARA_PHASE_MAIN;
-    };
-    ASSERT_TRUE(world.FrameUntilEvent([&] { return back() || waiting(); }, kFrameMs));
-    if (!back()) world.Press(INPUT_CANCEL);
-    ASSERT_TRUE(world.FrameUntilEvent(back, kFrameMs));
+    ASSERT_TRUE(world.FrameUntilEvent(
+        [&] { return Menu() && Menu() != first && Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; }, kFrameMs));
     EXPECT_EQ(Menu()->m_Mode, MENU_MODE_STATUS_MEMBER);
     EXPECT_EQ(Menu()->m_Preselected, MENU_NO_PRESELECTION) << "dropped once focused";
     ASSERT_NE(Menu()->m_Buttons[MENU_PARTY_BUTTON_FIRST + 1].item, nullptr);

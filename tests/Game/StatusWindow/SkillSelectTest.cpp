@@ -16,6 +16,7 @@
 #include "Lib/dx/InputActions.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/SoundKit.h"
+#include "tests/support/StatusScreenKit.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 
@@ -34,11 +35,7 @@ HRESULT StartScreen(DWORD kind, const SStatusScreenStart& s) {
                                       s.resource, s.guide, s.control, s.parentItem, s.itemId, s.pointerMode,
                                       s.members, s.selected, s.mode, s.requestedCell);
     g_Started.push_back(kind);
-    CTaskInfo* task = CreateTask(SRC_LOC, s.slot, u"test screen");
-    if (!task) return E_OUTOFMEMORY;
-    task->SetMoveFunc(TaskDoneFunc, nullptr);
-    task->SetReleaseFunc(NoWorkReleaseFunc);
-    return AddTaskToParent(s.frame, task, 0) ? S_OK : E_FAIL;
+    return TestSupport::StartBareStatusScreen(s, TaskDoneFunc);
 }
 
 int OpenerMessage(CTaskInfo*, DWORD msg, DWORD_PTR arg) {
@@ -47,8 +44,8 @@ int OpenerMessage(CTaskInfo*, DWORD msg, DWORD_PTR arg) {
     return 0;
 }
 
-// The screen in the status window over the sample's prologue party (灯, a guest; 蓮 and 朔), Ren
-// shown first, in the menu with an enemy; the training battle offered.
+// The screen in the status window over the sample's prologue party (灯, 蓮 and 朔), Ren shown
+// first, in the menu with an enemy; the training battle offered.
 class SkillSelectTest : public ::testing::Test {
 protected:
     SkillSelectTest() : booted(Boot(data, members)) {

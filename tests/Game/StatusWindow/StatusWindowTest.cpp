@@ -14,6 +14,7 @@
 #include "Game/datachar/DataRecords.h"
 #include "Lib/app/ExitError.h"
 #include "tests/support/GameDataKit.h"
+#include "tests/support/StatusScreenKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -38,11 +39,7 @@ CTaskInfo* g_Frame = nullptr;
 // speak.
 HRESULT StartTestScreen(DWORD kind, const SStatusScreenStart& s) {
     g_Started.push_back({kind, s.deckKind, s.returnCode, s.mode, s.itemId, s.openTime, s.drawPriority});
-    CTaskInfo* task = CreateTask(SRC_LOC, s.slot, u"test screen");
-    if (!task) return E_OUTOFMEMORY;
-    task->SetMoveFunc(TaskDoneFunc, nullptr);
-    task->SetReleaseFunc(NoWorkReleaseFunc);
-    return AddTaskToParent(s.frame, task, 0) ? S_OK : E_FAIL;
+    return TestSupport::StartBareStatusScreen(s, TaskDoneFunc);
 }
 
 int OpenerMessage(CTaskInfo*, DWORD msg, DWORD_PTR arg) {

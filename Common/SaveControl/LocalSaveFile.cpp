@@ -285,17 +285,10 @@ HRESULT ReadLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface*
     return ReadLocalSave(&file, header, thumbnail, data);
 }
 
-HRESULT ReadVerifiedLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail,
-                                  ILocalSaveData* data) {
-    CRWFile file;
-    HRESULT hr = OpenLocalSaveForReading(path, &file);
-    if (SUCCEEDED(hr)) hr = VerifyLocalSave(&file);
-    if (FAILED(hr)) return hr;
-    return ReadLocalSave(&file, header, thumbnail, data);
-}
+namespace {
 
-HRESULT VerifyLocalSave(IRFile* file) {
-    if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file");
+// The MD5 trailer against the digest of the bytes before it; the file is left at its start.
+HRESULT InrVerifyDigest(IRFile* file) {
     ULONGLONG size = 0;
     HRESULT hr = file->GetSizeU64(&size);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : size : hr=0x%08x", hr);
@@ -309,7 +302,24 @@ HRESULT VerifyLocalSave(IRFile* file) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"slot file : digest not read : hr=0x%08x", hr);
     if (std::memcmp(computed, stored, sizeof stored) != 0)
         return LogHr(E_SAVE_CORRUPT, SRC_LOC, LOG_ERROR, u"slot file : digest differs");
-    hr = file->SeekTo(0, FILE_BEGIN);
+    return file->SeekTo(0, FILE_BEGIN);
+}
+
+}  // namespace
+
+HRESULT ReadVerifiedLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail,
+                                  ILocalSaveData* data) {
+    CRWFile file;
+    HRESULT hr = OpenLocalSaveForReading(path, &file);
+    // The digest alone: the read takes the header apart with the same checks a verify makes.
+    if (SUCCEEDED(hr)) hr = InrVerifyDigest(&file);
+    if (FAILED(hr)) return hr;
+    return ReadLocalSave(&file, header, thumbnail, data);
+}
+
+HRESULT VerifyLocalSave(IRFile* file) {
+    if (!file) return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"slot file : no file");
+    HRESULT hr = InrVerifyDigest(file);
     if (FAILED(hr)) return hr;
     SLocalSaveHeader header{};
     hr = ReadLocalSaveHeader(file->GetHandle(), &header, false, nullptr, nullptr);

@@ -56,7 +56,7 @@ HRESULT WriteLocalSave(IRWFile* file, const SLocalSaveHeader* header, CSurface* 
 // fit in 64 MiB, else the disk file itself. E_INVALIDARG (logged) for a null path or file.
 HRESULT OpenLocalSaveForReading(const WCHAR* path, CRWFile* file);
 HRESULT ReadLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail, ILocalSaveData* data);
-// VerifyLocalSave, then ReadLocalSave, on one read of the file.
+// VerifyLocalSave, then ReadLocalSave, on one read of the file; the header is parsed once.
 HRESULT ReadVerifiedLocalSaveFile(const WCHAR* path, SLocalSaveHeader* header, CSurface* thumbnail,
                                   ILocalSaveData* data);
 // The header with the thumbnail, then the body start's CRC (0x8007049C when wrong), then the data.

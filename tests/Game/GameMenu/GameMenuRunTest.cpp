@@ -5,6 +5,7 @@
 // to the title through its query's "はい". A screenshot of the opened menu is checked by regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,38 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
     for (const auto& region : regions)
         EXPECT_GE(Lit(picture, region.x, region.y, region.width, region.height, region.luma), region.minimum)
             << region.what;
+    // The play time's digits (hours ending at x 174, minutes at 205, seconds at 236, advancing 13) and
+    // the version's four numbers (ending at 124, 137, 150 and 163, advancing 11) stand at their places,
+    // each a bright glyph on a dark plate that the lit floor does not show through.
+    const struct {
+        const char* what;
+        int x, y, width, height;
+    } digits[] = {
+        {"the hours", 161, 560, 13, 15},       {"the minutes' tens", 179, 560, 13, 15},
+        {"the minutes' units", 192, 560, 13, 15}, {"the seconds' tens", 210, 560, 13, 15},
+        {"the seconds' units", 223, 560, 13, 15}, {"the version's first number", 113, 580, 11, 12},
+        {"the version's second number", 126, 580, 11, 12}, {"the version's third number", 139, 580, 11, 12},
+        {"the version's fourth number", 152, 580, 11, 12},
+    };
+    for (const auto& digit : digits) {
+        const int cell = digit.width * digit.height;
+        const int bright = Lit(picture, digit.x, digit.y, digit.width, digit.height, 150);
+        const int dark = cell - Lit(picture, digit.x, digit.y, digit.width, digit.height, 70);
+        EXPECT_GE(bright, 10) << digit.what << ": no glyph";
+        EXPECT_GE(dark, cell / 3) << digit.what << ": no dark plate under the glyph";
+    }
+    // The build's version stand-in is 1.0.0.0: the three zeros draw alike (but for the floor's shading
+    // through their plates), the one apart from them.
+    const auto differing = [&](int x1, int x2) {
+        int count = 0;
+        for (int j = 580; j < 592; ++j)
+            for (int i = 0; i < 11; ++i)
+                count += (picture.Luma(x1 + i, j) > 120) != (picture.Luma(x2 + i, j) > 120);
+        return count;
+    };
+    EXPECT_LE(differing(126, 139), 3) << "the version's second and third numbers differ";
+    EXPECT_LE(differing(139, 152), 3) << "the version's third and fourth numbers differ";
+    EXPECT_GE(differing(113, 126), 8) << "the version's first number draws as its second";
     // Nothing of the menu below the party panels on the right, where the background shows.
     EXPECT_LT(Lit(picture, 500, 520, 80, 30, 230), 40) << "a menu picture where none belongs";
 }

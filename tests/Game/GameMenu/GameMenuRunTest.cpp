@@ -105,7 +105,7 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
     EXPECT_EQ(commentDialogs, 1) << "the Enter that closed the comment dialog opened it again";
 
     // No.03 loads back: its digest holds, its play time is the prologue's so far, its comment is the
-    // one typed, and its body reads into a fresh game.
+    // one typed, and its body reads into a fresh game standing in the prologue's scenario.
     const std::u16string slot = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex003.bin").string());
     ASSERT_TRUE(std::filesystem::exists(app.SaveDir() / "Talvonex003.bin")) << "no.03 was not written";
     EXPECT_EQ(VerifyLocalSaveDigest(slot.c_str()), S_OK);
@@ -116,6 +116,8 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
     EXPECT_GT(header.playTime, 1000u) << "the prologue takes seconds before the menu opens";
     EXPECT_LT(header.playTime, 600000u);
     EXPECT_EQ(std::u16string(header.comment), u"広場にて");
+    EXPECT_NE(std::u16string(loaded.GetCurrent().GetSceneParam().GetScenarioName()), u"")
+        << "no.03 names no scenario to go on with";
 
     // The opened menu: the lit command labels in their column, three party panels with a face (the
     // lamp light's glow) and a name plate, the play time and the guide.

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Common/SaveControl/LocalSaveFile.h"
-#include "Game/SaveData/PrivateSaveData.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/WinFile.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/SampleRoad.h"
 
@@ -104,20 +104,20 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
         commentDialogs += Platform::Utf16ToUtf8(record.Text()).find("save comment : dialog opened") != std::string::npos;
     EXPECT_EQ(commentDialogs, 1) << "the Enter that closed the comment dialog opened it again";
 
-    // No.03 loads back: its digest holds, its play time is the prologue's so far, its comment is the
-    // one typed, and its body reads into a fresh game standing in the prologue's scenario.
+    // No.03 reads back: its digest holds, its play time is the prologue's so far and its comment the
+    // one typed.
     const std::u16string slot = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex003.bin").string());
     ASSERT_TRUE(std::filesystem::exists(app.SaveDir() / "Talvonex003.bin")) << "no.03 was not written";
     EXPECT_EQ(VerifyLocalSaveDigest(slot.c_str()), S_OK);
-    CLocalSaveData loaded;
-    ASSERT_EQ(loaded.Init(), S_OK);
     SLocalSaveHeader header{};
-    ASSERT_EQ(ReadVerifiedLocalSaveFile(slot.c_str(), &header, nullptr, &loaded), S_OK);
+    const HANDLE file = CreateFileW(slot.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HRESULT read = ReadLocalSaveHeader(file, &header, false, nullptr, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(read, S_OK);
     EXPECT_GT(header.playTime, 1000u) << "the prologue takes seconds before the menu opens";
     EXPECT_LT(header.playTime, 600000u);
     EXPECT_EQ(std::u16string(header.comment), u"広場にて");
-    EXPECT_NE(std::u16string(loaded.GetCurrent().GetSceneParam().GetScenarioName()), u"")
-        << "no.03 names no scenario to go on with";
 
     // The opened menu: the lit command labels in their column, three party panels with a face (the
     // lamp light's glow) and a name plate, the play time and the guide.

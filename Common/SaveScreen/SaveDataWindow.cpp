@@ -241,7 +241,11 @@ HRESULT CTWork_SaveDataWindow::InrSave(bool* waitForComment) {
             return S_OK;
         }
         m_CommentOpen = false;
-        if (FAILED(result)) return S_OK;  // cancelled: nothing is saved
+        if (FAILED(result)) {
+            Log(SRC_LOC, LOG_REPORT, u"save screen : comment for slot %u not given (hr=0x%08x), nothing saved",
+                record.m_Slot, result);
+            return S_OK;
+        }
         std::fill(std::begin(g_LocalSaveHeader.comment), std::end(g_LocalSaveHeader.comment), 0);
         const size_t units = std::min(m_Comment.m_Text.size(), SAVE_COMMENT_COPY_UNITS - 1);
         std::copy_n(m_Comment.m_Text.begin(), units, g_LocalSaveHeader.comment);

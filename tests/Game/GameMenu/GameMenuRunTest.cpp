@@ -1,9 +1,11 @@
 // End-to-end: in the sample's prologue, once the party of three stands together, the menu key opens
 // the in-game menu over the story; Saku's skill row is chosen on the menu itself, the save command
-// opens the save screen over the menu and back, cancel goes back to the line, and a second opening
-// returns to the title through its query's "はい". A screenshot of the opened menu is checked by regions.
+// opens the save screen over the menu, where no.03 is saved with a comment typed into its dialog and
+// Enter (the slot file then loads back), cancel goes back to the line, and a second opening returns
+// to the title through its query's "はい". A screenshot of the opened menu is checked by regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/SaveControl/LocalSaveFile.h"
 #include "Platform/win/CodePage.h"
+#include "Platform/win/WinFile.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/SampleRoad.h"
 
@@ -60,15 +64,21 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "main menu : shown");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    // The boot dialog takes the click; the comment dialog then waits for the player's keys, where a
+    // dialog without steps left would be cancelled at once.
+    app.SetEnv("TALVONEX_DIALOG_STEPS", "click:1,wait:600000");
     // The prologue to the street, where the party is three; the menu key (Space) opens the menu.
     std::string steps;
     for (const char* text : {"1", "2", "3", "4", "5"})
         steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
     steps += "on:item notice : open,frames:90,key:13,on:script : text 13 shown,frames:60,key:32,";
-    // Saku's second row button, on his panel (289, 384) at (35, 55); then the save command, whose
-    // save screen Escape closes again.
+    // Saku's second row button, on his panel (289, 384) at (35, 55); then the save command, its
+    // save screen's no.03 (the third slot at (43, 233)), a comment and Enter in the comment dialog;
+    // Escape closes the save screen again.
     steps += "on:main menu : shown,frames:10,click:336:451,on:main menu : member 2 takes row 1,frames:10,"
-             "click:122:275,on:save screen : page 0 shown (mode 0),frames:30,key:27,";
+             "click:122:275,on:save screen : page 0 shown (mode 0),frames:30,click:143:273,"
+             "on:save comment : dialog opened for slot 3,frames:30,text:広場にて,frames:10,key:13,"
+             "on:save screen : saved into slot 3,frames:30,key:27,";
     // Cancel closes the menu; the story goes on at its line; the menu again, the title command and
     // its query's "はい" at (315, 347).
     steps += "frames:120,key:27,on:adventure : game menu closed (result 0),"
@@ -79,7 +89,8 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
 
     const std::vector<std::string> order = {
         "party : add : 灯, 蓮, 朔",        "game menu : opened (flags 0x10000003)", "main menu : member 2 takes row 1",
-        "main menu : system function 0", "save screen : page 0 shown (mode 0)", "game menu : closed (result 0)",
+        "main menu : system function 0", "save screen : page 0 shown (mode 0)",
+        "save comment : dialog opened for slot 3", "save screen : saved into slot 3", "game menu : closed (result 0)",
         "adventure : game menu closed (result 0)", "main menu : system function 6",
         "adventure : game menu closed (result 3)", "title : enter"};
     size_t found = 0;
@@ -88,6 +99,25 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
             ++found;
     EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
     EXPECT_FALSE(app.LogHas("error : game menu")) << "the menu failed somewhere";
+    int commentDialogs = 0;
+    for (const auto& record : app.LogRecords())
+        commentDialogs += Platform::Utf16ToUtf8(record.Text()).find("save comment : dialog opened") != std::string::npos;
+    EXPECT_EQ(commentDialogs, 1) << "the Enter that closed the comment dialog opened it again";
+
+    // No.03 reads back: its digest holds, its play time is the prologue's so far and its comment the
+    // one typed.
+    const std::u16string slot = Platform::Utf8ToUtf16((app.SaveDir() / "Talvonex003.bin").string());
+    ASSERT_TRUE(std::filesystem::exists(app.SaveDir() / "Talvonex003.bin")) << "no.03 was not written";
+    EXPECT_EQ(VerifyLocalSaveDigest(slot.c_str()), S_OK);
+    SLocalSaveHeader header{};
+    const HANDLE file = CreateFileW(slot.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HRESULT read = ReadLocalSaveHeader(file, &header, false, nullptr, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(read, S_OK);
+    EXPECT_GT(header.playTime, 1000u) << "the prologue takes seconds before the menu opens";
+    EXPECT_LT(header.playTime, 600000u);
+    EXPECT_EQ(std::u16string(header.comment), u"広場にて");
 
     // The opened menu: the lit command labels in their column, three party panels with a face (the
     // lamp light's glow) and a name plate, the play time and the guide.
@@ -114,6 +144,38 @@ TEST(GameMenuRunTest, TheMenuOverTheStorySetsARowOpensTheSaveScreenAndReturnsToT
     for (const auto& region : regions)
         EXPECT_GE(Lit(picture, region.x, region.y, region.width, region.height, region.luma), region.minimum)
             << region.what;
+    // The play time's digits (hours ending at x 174, minutes at 205, seconds at 236, advancing 13) and
+    // the version's four numbers (ending at 124, 137, 150 and 163, advancing 11) stand at their places,
+    // each a bright glyph on a dark plate that the lit floor does not show through.
+    const struct {
+        const char* what;
+        int x, y, width, height;
+    } digits[] = {
+        {"the hours", 161, 560, 13, 15},       {"the minutes' tens", 179, 560, 13, 15},
+        {"the minutes' units", 192, 560, 13, 15}, {"the seconds' tens", 210, 560, 13, 15},
+        {"the seconds' units", 223, 560, 13, 15}, {"the version's first number", 113, 580, 11, 12},
+        {"the version's second number", 126, 580, 11, 12}, {"the version's third number", 139, 580, 11, 12},
+        {"the version's fourth number", 152, 580, 11, 12},
+    };
+    for (const auto& digit : digits) {
+        const int cell = digit.width * digit.height;
+        const int bright = Lit(picture, digit.x, digit.y, digit.width, digit.height, 150);
+        const int dark = cell - Lit(picture, digit.x, digit.y, digit.width, digit.height, 70);
+        EXPECT_GE(bright, 10) << digit.what << ": no glyph";
+        EXPECT_GE(dark, cell / 3) << digit.what << ": no dark plate under the glyph";
+    }
+    // The build's version stand-in is 1.0.0.0: the three zeros draw alike (but for the floor's shading
+    // through their plates), the one apart from them.
+    const auto differing = [&](int x1, int x2) {
+        int count = 0;
+        for (int j = 580; j < 592; ++j)
+            for (int i = 0; i < 11; ++i)
+                count += (picture.Luma(x1 + i, j) > 120) != (picture.Luma(x2 + i, j) > 120);
+        return count;
+    };
+    EXPECT_LE(differing(126, 139), 3) << "the version's second and third numbers differ";
+    EXPECT_LE(differing(139, 152), 3) << "the version's third and fourth numbers differ";
+    EXPECT_GE(differing(113, 126), 8) << "the version's first number draws as its second";
     // Nothing of the menu below the party panels on the right, where the background shows.
     EXPECT_LT(Lit(picture, 500, 520, 80, 30, 230), 40) << "a menu picture where none belongs";
 }

@@ -248,8 +248,8 @@ TEST_F(SkillSelectTest, CellsShowTheirSlotsByTheDisplayMap) {
     } cells[] = {
         {18, u"踏み込み", 0, SKILL_COLUMN_MOVE},  {19, u"一閃", 0, SKILL_COLUMN_ATTACK},
         {20, u"見切り", 0, SKILL_COLUMN_DEFENCE}, {21, u"飛び退き", 0, SKILL_COLUMN_MOVE},
-        {22, u"踏み込み", 0, SKILL_COLUMN_MOVE},  {23, u"飛び退き", 0, SKILL_COLUMN_MOVE},
-        {24, u"連斬", 1, SKILL_COLUMN_ATTACK},
+        {22, u"踏み込み", 0, SKILL_COLUMN_MOVE},  {23, u"連斬", 1, SKILL_COLUMN_ATTACK},
+        {24, u"一閃", 0, SKILL_COLUMN_ATTACK},    {25, u"飛び退き", 0, SKILL_COLUMN_MOVE},
     };
     for (const auto& c : cells) {
         EXPECT_EQ(screen->Button(c.id).skill, Skill(1, c.name)) << c.id;
@@ -300,7 +300,7 @@ TEST_F(SkillSelectTest, SortModesOrderUnplacedThenPlacedRowByRow) {
     EXPECT_EQ(screen->m_ListKind, SKILL_LIST_NORMAL);
 }
 
-// Choosing 連斬 (in cells 24 and 28) for 見切り's cell 20 is a swap, written into Ren's grid;
+// Choosing 連斬 (in cells 23 and 28) for 見切り's cell 20 is a swap, written into Ren's grid;
 // the remove button empties the cell at once, before the return animation.
 TEST_F(SkillSelectTest, PlacingASkillFromAnotherCellSwapsAndRemoveEmptiesAtOnce) {
     ASSERT_TRUE(booted);
@@ -320,7 +320,7 @@ TEST_F(SkillSelectTest, PlacingASkillFromAnotherCellSwapsAndRemoveEmptiesAtOnce)
     EXPECT_EQ(members[1]->GetGridSkill(0, 1), Skill(1, u"連斬"));
     EXPECT_EQ(members[1]->GetGridSkill(1, 0), Skill(1, u"見切り"));
     EXPECT_EQ(members[1]->GetGridSkill(2, 1), Skill(1, u"見切り"));
-    EXPECT_EQ(screen->Button(24).skill, Skill(1, u"見切り"));
+    EXPECT_EQ(screen->Button(23).skill, Skill(1, u"見切り"));
     EXPECT_EQ(screen->Button(28).skill, Skill(1, u"見切り"));
     EXPECT_EQ(screen->Button(20).skill, Skill(1, u"連斬"));
 

@@ -1,9 +1,9 @@
 // End-to-end: in the sample's prologue, once the party of three stands together, the menu's skill
-// command opens Akari's set (a screenshot shows it); the next-member key leaves her full set for
-// Ren's, where keys move his 連斬 into the right cell of row 0, a swap the query confirms. Cancel
-// leaves his full set, the menu closes, and the story runs on to the shadow wolf's battle, whose
-// command cross offers 連斬 in that arm when Ren's turn comes: the set reached the battle through
-// the party's own hand-over.
+// command opens Akari's set (a screenshot shows it), which cancel leaves, full; the command again
+// opens Ren's, where keys move his 連斬 into the right cell of row 1, where he stands in battle, a
+// swap the query confirms. Cancel leaves his full set, the menu closes, and the story runs on to
+// the shadow wolf's battle, whose command cross offers 連斬 in that arm when Ren's turn comes: the
+// set reached the battle through the party's own hand-over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,18 +41,23 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "skill screen : grid takes input (member 0)");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
     std::string steps = StepsToTheMenu();
-    // The skill command (focused first) and the first member, Akari; Page Down goes on to Ren.
+    // The skill command (focused first) and the first member, Akari, whose set cancel leaves; the
+    // menu comes back with her focused, and Down moves on to Ren.
     steps += "on:main menu : shown,frames:10,key:13,on:main menu : command 0,frames:40,key:13,"
-             "on:skill screen : grid takes input (member 0),frames:10,key:34,"
+             "on:skill screen : grid takes input (member 0),frames:10,key:27,"
+             "on:main menu : shown,frames:40,key:40,frames:10,key:13,"
              "on:skill screen : grid takes input (member 1),frames:10,";
-    // Down lands on the top cell of row 0, Right on its right cell; Enter opens the list, where 連斬
-    // is the third of his normal skills (一閃 and 見切り come first, row 0 before row 1). The swap
-    // query's "はい" is on the left.
-    steps += "key:40,frames:10,key:39,frames:10,key:13,on:skill screen : list takes input,frames:10,"
+    // Down lands on the top cell of row 0, then its bottom cell, then the top cell of row 1; Right
+    // goes to its right cell. Enter opens the list, where 連斬 is the third of his normal skills
+    // (一閃 and 見切り of row 0 come first). The swap query's "はい" is on the left.
+    steps += "key:40,frames:10,key:40,frames:10,key:40,frames:10,key:39,frames:10,key:13,"
+             "on:skill screen : list takes input,frames:10,"
              "key:40,frames:10,key:40,frames:10,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
              "on:skill screen : grid takes input (member 1),frames:10,key:27,";
-    // The menu closes; the story goes on from the street to the question and the wolf.
-    steps += "on:main menu : shown,frames:30,key:27,on:adventure : game menu closed (result 0),frames:30,key:13,";
+    // Back on the menu, cancel leaves the members, then the menu; the story goes on from the street
+    // to the question and the wolf.
+    steps += "on:main menu : shown,frames:40,key:27,frames:60,key:27,on:adventure : game menu closed (result 0),"
+             "frames:30,key:13,";
     for (const char* text : {"13", "13", "7", "8", "9", "17", "18", "10"})
         steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
     // The second answer, waiting for dawn; the oil's right answer, B.
@@ -69,10 +74,10 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
         "party : add : 灯, 蓮, 朔",
         "skill screen : shown (member 0 of 3",
         "skill screen : grid takes input (member 1)",
-        "skill screen : \"連斬\" placed in slot 1",
+        "skill screen : \"連斬\" placed in slot 5",
         "adventure : game menu closed (result 0)",
         "adventure : battle against \"影狼_戦闘\" prepared",
-        "battle menu : 蓮's cross (row 0) : left 一閃, right 連斬, top 踏み込み, bottom 飛び退き",
+        "battle menu : 蓮's cross (row 1) : left 一閃, right 連斬, top 踏み込み, bottom 飛び退き",
     };
     size_t found = 0;
     for (const auto& record : app.LogRecords())

@@ -49,10 +49,11 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
              "on:skill screen : grid takes input (member 1),frames:10,";
     // Down lands on the top cell of row 0, then its bottom cell, then the top cell of row 1; Right
     // goes to its right cell. Enter opens the list, where 連斬 is the third of his normal skills
-    // (一閃 and 見切り of row 0 come first). The swap query's "はい" is on the left.
+    // (一閃 and 見切り of row 0 come first). The swap query opens on its "はい".
     steps += "key:40,frames:10,key:40,frames:10,key:40,frames:10,key:39,frames:10,key:13,"
              "on:skill screen : list takes input,frames:10,"
-             "key:40,frames:10,key:40,frames:10,key:13,on:dialog : taking input,frames:2,key:37,frames:5,key:13,"
+             "key:40,frames:10,key:40,frames:10,key:13,on:dialog : taking input,frames:2,"
+             "press:13:skill screen : \"連斬\" placed,"
              "on:skill screen : grid takes input (member 1),frames:10,key:27,";
     // Back on the menu, cancel leaves the members, then the menu; the story goes on from the street
     // to the question and the wolf.

@@ -127,6 +127,7 @@ HRESULT CTWork_SkillSelect::PhaseGridEnter(DWORD) {
     InrSetGuide(kGuideGrid);
     m_SelectedCell = -1;
     m_Phase = SKILL_PHASE_GRID;
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : grid takes input (member %u)", InrCurrent());
     return S_OK;
 }
 
@@ -185,6 +186,7 @@ HRESULT CTWork_SkillSelect::PhaseListEnter(DWORD) {
     m_ListIdleTimer = 0;
     InrSetGuide(kGuideList);
     m_Phase = SKILL_PHASE_LIST;
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : list takes input (cell %d)", m_SelectedCell);
     return S_OK;
 }
 

@@ -494,6 +494,12 @@ HRESULT CWork_BattleMenuCommand::SetupCommands(CTaskInfo* task, bool chain, bool
         m_Buttons.SetDisabled(column, off);
         if (off) ++disabled;
     }
+    // What the cross offers, arm by arm: whole-program runs find a set changed on the skill screen here.
+    const auto arm = [&](DWORD i) -> const WCHAR* {
+        return m_Slots[i].skill ? m_Slots[i].skill->current.name : u"-";
+    };
+    Log(SRC_LOC, LOG_REPORT, u"battle menu : %s's cross (row %d) : left %s, right %s, top %s, bottom %s",
+        character->GetNameText(), static_cast<INT>(row), arm(0), arm(1), arm(2), arm(3));
     bool partners = false;
     if (chain || partner) {
         FindChainPartners(task);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Game/datachar/CharDataManager.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
+#include "Platform/win/CodePage.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/SoundKit.h"
 #include "tests/support/StatusScreenKit.h"
@@ -236,8 +238,8 @@ TEST_F(SkillSelectTest, CellsShowTheirSlotsByTheDisplayMap) {
     ASSERT_NO_FATAL_FAILURE(Open(Request()));
     for (DWORD i = 0; i < SKILL_CELLS; ++i)
         EXPECT_EQ(screen->Button(SKILL_ID_CELL + i).skill, members[1]->GetSetSkill(map[i])) << i;
-    // Ren's row 0 is 一閃, 見切り, 踏み込み, 連斬 by slot; 連斬 sits in slot 4 too, and a record
-    // tells the first cell that holds its skill.
+    // Ren's row 0 is 一閃, 見切り, 踏み込み, 飛び退き by slot; his moves sit in row 1 too, and a
+    // record tells the first cell that holds its skill.
     const struct {
         WORD id;
         const WCHAR* name;
@@ -245,35 +247,33 @@ TEST_F(SkillSelectTest, CellsShowTheirSlotsByTheDisplayMap) {
         SkillColumnKind column;
     } cells[] = {
         {18, u"踏み込み", 0, SKILL_COLUMN_MOVE},  {19, u"一閃", 0, SKILL_COLUMN_ATTACK},
-        {20, u"見切り", 0, SKILL_COLUMN_DEFENCE}, {21, u"連斬", 0, SKILL_COLUMN_MOVE},
-        {23, u"連斬", 0, SKILL_COLUMN_MOVE},      {24, u"一閃", 0, SKILL_COLUMN_ATTACK},
+        {20, u"見切り", 0, SKILL_COLUMN_DEFENCE}, {21, u"飛び退き", 0, SKILL_COLUMN_MOVE},
+        {22, u"踏み込み", 0, SKILL_COLUMN_MOVE},  {23, u"連斬", 1, SKILL_COLUMN_ATTACK},
+        {24, u"一閃", 0, SKILL_COLUMN_ATTACK},    {25, u"飛び退き", 0, SKILL_COLUMN_MOVE},
     };
     for (const auto& c : cells) {
         EXPECT_EQ(screen->Button(c.id).skill, Skill(1, c.name)) << c.id;
         EXPECT_EQ(screen->Button(c.id).row, c.row) << c.id;
         EXPECT_EQ(screen->Button(c.id).column, c.column) << c.id;
     }
-    EXPECT_EQ(screen->Button(22).skill, nullptr);
-    EXPECT_EQ(screen->Button(22).row, -1);
 }
 
 // The eight sort orders of Ren's normal list, built in the owned-skill map's order 一閃, 見切り,
-// 踏み込み, 連斬, with 一閃 placed in row 1 and the rest unplaced (power 35/60/0/0, cost
-// 35/40/10/30, attribute 2/1/0/0 for 連斬/一閃/踏み込み/見切り); after mode 7 the sort button
-// goes back to the default order.
+// 連斬, with 一閃 placed in row 1 and the rest unplaced (power 35/60/0, cost 35/40/30, attribute
+// 2/1/0 for 連斬/一閃/見切り); his moves 踏み込み and 飛び退き make the move list. After mode 7
+// the sort button goes back to the default order.
 TEST_F(SkillSelectTest, SortModesOrderUnplacedThenPlacedRowByRow) {
     ASSERT_TRUE(booted);
     CCharData* ren = members[1];
     for (DWORD slot = 0; slot < GRID_CELLS; ++slot) ren->SetEquippedSkill(static_cast<LONG>(slot), nullptr);
     ren->SetEquippedSkill(4, Skill(1, u"一閃"));
-    for (const WCHAR* name : {u"連斬", u"一閃", u"見切り"}) Skill(1, name)->SetNew(false);
-    Skill(1, u"踏み込み")->SetNew(true);
+    for (const WCHAR* name : {u"連斬", u"一閃"}) Skill(1, name)->SetNew(false);
+    Skill(1, u"見切り")->SetNew(true);
     ASSERT_NO_FATAL_FAILURE(Open(Request()));
     const std::vector<std::u16string> orders[SKILL_SORT_MODES] = {
-        {u"踏み込み", u"見切り", u"連斬", u"一閃"}, {u"連斬", u"踏み込み", u"見切り", u"一閃"},
-        {u"踏み込み", u"見切り", u"連斬", u"一閃"}, {u"見切り", u"踏み込み", u"連斬", u"一閃"},
-        {u"見切り", u"踏み込み", u"連斬", u"一閃"}, {u"連斬", u"見切り", u"踏み込み", u"一閃"},
-        {u"見切り", u"踏み込み", u"連斬", u"一閃"}, {u"連斬", u"踏み込み", u"見切り", u"一閃"},
+        {u"見切り", u"連斬", u"一閃"}, {u"連斬", u"見切り", u"一閃"}, {u"見切り", u"連斬", u"一閃"},
+        {u"見切り", u"連斬", u"一閃"}, {u"見切り", u"連斬", u"一閃"}, {u"連斬", u"見切り", u"一閃"},
+        {u"見切り", u"連斬", u"一閃"}, {u"連斬", u"見切り", u"一閃"},
     };
     auto names = [&] {
         std::vector<std::u16string> out;
@@ -286,7 +286,11 @@ TEST_F(SkillSelectTest, SortModesOrderUnplacedThenPlacedRowByRow) {
         EXPECT_EQ(names(), orders[mode]) << "mode " << mode;
     }
     EXPECT_EQ(screen->SortByKey(8), E_FAIL);
-    EXPECT_TRUE(screen->m_MoveList.empty());
+    ASSERT_EQ(screen->m_MoveList.size(), 2u);
+    for (const WCHAR* move : {u"踏み込み", u"飛び退き"})
+        EXPECT_NE(std::find(screen->m_MoveList.begin(), screen->m_MoveList.end(), Skill(1, move)),
+                  screen->m_MoveList.end())
+            << "no move " << Platform::Utf16ToUtf8(move);
     screen->m_SortMode = SKILL_SORT_VALUE;
     screen->m_SelectedCell = 19;
     ASSERT_EQ(screen->BuildSkillLists(), S_OK);
@@ -296,7 +300,7 @@ TEST_F(SkillSelectTest, SortModesOrderUnplacedThenPlacedRowByRow) {
     EXPECT_EQ(screen->m_ListKind, SKILL_LIST_NORMAL);
 }
 
-// Choosing 連斬 (in cells 21 and 23) for 見切り's cell 20 is a swap, written into Ren's grid;
+// Choosing 連斬 (in cells 23 and 28) for 見切り's cell 20 is a swap, written into Ren's grid;
 // the remove button empties the cell at once, before the return animation.
 TEST_F(SkillSelectTest, PlacingASkillFromAnotherCellSwapsAndRemoveEmptiesAtOnce) {
     ASSERT_TRUE(booted);
@@ -310,13 +314,14 @@ TEST_F(SkillSelectTest, PlacingASkillFromAnotherCellSwapsAndRemoveEmptiesAtOnce)
     for (WORD id = SKILL_ID_LIST_ROW; id < SKILL_ID_LIST_ROW + SKILL_LIST_ROWS; ++id)
         if (screen->Button(id).skill == Skill(1, u"連斬")) row = id;
     ASSERT_NE(row, 0) << "連斬 is not in the list";
-    EXPECT_EQ(screen->Button(row).row, 0) << "the row does not tell where 連斬 sits";
+    EXPECT_EQ(screen->Button(row).row, 1) << "the row does not tell where 連斬 sits";
     Decide(row);
     ASSERT_TRUE(StepUntilPhase(SKILL_PHASE_GRID));
     EXPECT_EQ(members[1]->GetGridSkill(0, 1), Skill(1, u"連斬"));
-    EXPECT_EQ(members[1]->GetGridSkill(0, 3), Skill(1, u"見切り"));
     EXPECT_EQ(members[1]->GetGridSkill(1, 0), Skill(1, u"見切り"));
-    EXPECT_EQ(screen->Button(21).skill, Skill(1, u"見切り"));
+    EXPECT_EQ(members[1]->GetGridSkill(2, 1), Skill(1, u"見切り"));
+    EXPECT_EQ(screen->Button(23).skill, Skill(1, u"見切り"));
+    EXPECT_EQ(screen->Button(28).skill, Skill(1, u"見切り"));
     EXPECT_EQ(screen->Button(20).skill, Skill(1, u"連斬"));
 
     Decide(19);
@@ -371,7 +376,7 @@ TEST_F(SkillSelectTest, TheHideActionShowsTheInformationPicture) {
     EXPECT_FALSE(screen->Button(19).item->IsDisabled());
 }
 
-// Ren's four skills start at the top and leave rows 4 and 5 empty; no top goes below 0.
+// Ren's three normal skills start at the top and leave rows 3 to 5 empty; no top goes below 0.
 TEST_F(SkillSelectTest, AShortListStartsAtTheTop) {
     ASSERT_TRUE(booted);
     ASSERT_NO_FATAL_FAILURE(Open(Request()));
@@ -382,7 +387,7 @@ TEST_F(SkillSelectTest, AShortListStartsAtTheTop) {
         EXPECT_EQ(screen->m_ListTop, 0) << top;
     }
     for (DWORD k = 0; k < SKILL_LIST_ROWS; ++k)
-        EXPECT_EQ(screen->Button(SKILL_ID_LIST_ROW + k).skill != nullptr, k < 4) << "row " << k;
+        EXPECT_EQ(screen->Button(SKILL_ID_LIST_ROW + k).skill != nullptr, k < 3) << "row " << k;
 }
 
 // A guest (a member whose definition has no party group; the wolf stands in for one): her right
@@ -436,10 +441,11 @@ TEST_F(SkillSelectTest, ANewMarkClearsWhenTheCursorLeavesOrTheListScrolls) {
     }
 }
 
-// Ren has empty cells: cancel, a member switch and the menu's entries 0, 4, 5, 6 and 7 show the
-// message and keep her; entries 1, 2 and 8 pass.
+// Ren with an empty cell: cancel, a member switch and the menu's entries 0, 4, 5, 6 and 7 show the
+// message and keep him; entries 1, 2 and 8 pass.
 TEST_F(SkillSelectTest, AMemberWithAnEmptyCellCannotBeLeft) {
     ASSERT_TRUE(booted);
+    members[1]->SetEquippedSkill(7, nullptr);
     ASSERT_TRUE(IsTrainingEnabled());
     ASSERT_NO_FATAL_FAILURE(Open(Request()));
     auto refused = [&](const char* what) {
@@ -470,6 +476,32 @@ TEST_F(SkillSelectTest, AMemberWithAnEmptyCellCannotBeLeft) {
     EXPECT_EQ(screen->m_CloseCode, STATUS_CODE_DECK_FIRST + 1);
     ASSERT_TRUE(world.FrameUntilEvent([&] { return !g_Started.empty(); })) << "the deck screen did not come";
     EXPECT_EQ(g_Started.back(), STATUS_SCREEN_DECK);
+}
+
+// Each playable member of the sample starts with a full set, and so does each of Akari's decks: the
+// screen lets every one of them go.
+TEST_F(SkillSelectTest, TheSamplesMembersCanBeLeft) {
+    ASSERT_TRUE(booted);
+    const struct {
+        DWORD member;
+        const WCHAR* deck;  // loaded over the preset's set
+    } cases[] = {{0, nullptr}, {0, u"DeckAkari"}, {0, u"灯の守勢"}, {1, nullptr}, {2, nullptr}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.member) + " " + (c.deck ? Platform::Utf16ToUtf8(c.deck) : "");
+        if (c.deck) {
+            SSkillGrid grid{};
+            ASSERT_EQ(members[c.member]->BuildGridFromDeck(&grid, c.deck), S_OK) << what;
+            for (DWORD slot = 0; slot < GRID_CELLS; ++slot)
+                members[c.member]->SetEquippedSkill(static_cast<LONG>(slot), grid.set[slot]);
+        }
+        selected = c.member;
+        ASSERT_NO_FATAL_FAILURE(Open(Request()));
+        EXPECT_FALSE(screen->HasEmptyCell(c.member)) << what;
+        EXPECT_FALSE(screen->m_MoveList.empty()) << what << ": no move skill for the top and bottom cells";
+        Step(INPUT_CANCEL);
+        // The empty-set message would keep the window.
+        ASSERT_TRUE(world.FrameUntilEvent([&] { return frame == nullptr; })) << what << ": the window stayed";
+    }
 }
 
 // Entry 2 passes too, and with a full set entry 4 leaves for the character status screen.

@@ -186,8 +186,8 @@ TEST_F(SampleBattleScriptTest, EachSkillStartsHeldOnTheReadyMotionBeforeItsCast)
         const char* animation;
         std::vector<DWORD> skills;
     } fighters[] = {
-        {u"BtlAkari", "Akari", {1, 2, 3, 4}},     {u"BtlRen", "Ren", {11, 12, 13, 14}},
-        {u"BtlSaku", "Saku", {21, 22, 23, 24}},   {u"BtlWolf", "Wolf", {101, 102}},
+        {u"BtlAkari", "Akari", {1, 2, 3, 4, 5}},  {u"BtlRen", "Ren", {11, 12, 13, 14, 16}},
+        {u"BtlSaku", "Saku", {21, 22, 23, 24, 25}},   {u"BtlWolf", "Wolf", {101, 102}},
         {u"BtlWarden", "Warden", {111, 112, 113}},
     };
     for (const auto& f : fighters) {

@@ -1,0 +1,111 @@
+// End-to-end: in the sample's prologue, once the party of three stands together, the menu's skill
+// command opens Akari's set (a screenshot shows it), which cancel leaves, full; the command again
+// opens Ren's, where keys move his 連斬 into the right cell of row 1, where he stands in battle, a
+// swap the query confirms. Cancel leaves his full set, the menu closes, and the story runs on to
+// the shadow wolf's battle, whose command cross offers 連斬 in that arm when Ren's turn comes: the
+// set reached the battle through the party's own hand-over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/win/CodePage.h"
+#include "tests/support/AppRun.h"
+#include "tests/support/SampleRoad.h"
+
+namespace {
+
+// Enter on each text of the story from the first line to the lamp square's question; the menu
+// opens over the first street line, where the party is three.
+std::string StepsToTheMenu() {
+    std::string steps;
+    for (const char* text : {"1", "2", "3", "4", "5"})
+        steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
+    return steps + "on:item notice : open,frames:90,key:13,on:script : text 13 shown,frames:60,key:32,";
+}
+
+TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
+    TestSupport::CAppRun app;
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
+    ASSERT_TRUE(std::filesystem::exists(sample / "dc.arc")) << "the sample data is built with the program";
+    std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
+    const std::filesystem::path shot = app.DocumentsDir() / "akari.ppm";
+    app.SetEnv("ALSOFT_DRIVERS", "null");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "30000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", "skill screen : grid takes input (member 0)");
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    std::string steps = StepsToTheMenu();
+    // The skill command (focused first) and the first member, Akari, whose set cancel leaves; the
+    // menu comes back with her focused, and Down moves on to Ren.
+    steps += "on:main menu : shown,frames:10,key:13,on:main menu : command 0,frames:40,key:13,"
+             "on:skill screen : grid takes input (member 0),frames:10,key:27,"
+             "on:main menu : shown,frames:40,key:40,frames:10,key:13,"
+             "on:skill screen : grid takes input (member 1),frames:10,";
+    // Down lands on the top cell of row 0, then its bottom cell, then the top cell of row 1; Right
+    // goes to its right cell. Enter opens the list, where 連斬 is the third of his normal skills
+    // (一閃 and 見切り of row 0 come first). The swap query opens on its "はい".
+    steps += "key:40,frames:10,key:40,frames:10,key:40,frames:10,key:39,frames:10,key:13,"
+             "on:skill screen : list takes input,frames:10,"
+             "key:40,frames:10,key:40,frames:10,key:13,on:dialog : taking input,frames:2,"
+             "press:13:skill screen : \"連斬\" placed,"
+             "on:skill screen : grid takes input (member 1),frames:10,key:27,";
+    // Back on the menu, cancel leaves the members, then the menu; the story goes on from the street
+    // to the question and the wolf.
+    steps += "on:main menu : shown,frames:40,key:27,frames:60,key:27,on:adventure : game menu closed (result 0),"
+             "frames:30,key:13,";
+    for (const char* text : {"13", "13", "7", "8", "9", "17", "18", "10"})
+        steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
+    // The second answer, waiting for dawn; the oil's right answer, B.
+    steps += "frames:120,key:40,frames:10,key:13,on:script : text 12 shown,frames:120,key:13,"
+             "on:script : text 14 shown,frames:120,key:13,"
+             "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13,"
+             "on:script : text 16 shown,frames:120,key:13,"
+             "on:adventure : query,frames:60,key:13,"
+             "on:battle : started against,press:37/13:battle menu : 蓮's cross,end";
+    app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps);
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
+
+    const std::vector<std::string> order = {
+        "party : add : 灯, 蓮, 朔",
+        "skill screen : shown (member 0 of 3",
+        "skill screen : grid takes input (member 1)",
+        "skill screen : \"連斬\" placed in slot 5",
+        "adventure : game menu closed (result 0)",
+        "adventure : battle against \"影狼_戦闘\" prepared",
+        "battle menu : 蓮's cross (row 1) : left 一閃, right 連斬, top 踏み込み, bottom 飛び退き",
+    };
+    size_t found = 0;
+    for (const auto& record : app.LogRecords())
+        if (found < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[found]) != std::string::npos)
+            ++found;
+    EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
+    EXPECT_FALSE(app.LogHas("アプリセットに空欄があります")) << "a full set was held on the screen";
+    EXPECT_FALSE(app.LogHas("error : skill screen"));
+
+    // Akari's set on the screen: the twelve cells lit with their names where the grid stands.
+    const std::vector<DWORD> picture = TestSupport::ReadScreenshot(shot);
+    ASSERT_EQ(picture.size(), 800u * 600u) << "no screenshot of Akari's set";
+    const auto lit = [&](int left, int top, int width, int height) {
+        int count = 0;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) {
+                const DWORD c = picture[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200;
+            }
+        return count;
+    };
+    const struct {
+        int x, y;
+    } cells[] = {{139, 69}, {21, 109}, {257, 109}, {139, 149}, {139, 233}, {21, 273},
+                 {257, 273}, {139, 313}, {139, 395}, {21, 435}, {257, 435}, {139, 475}};
+    for (const auto& cell : cells)
+        EXPECT_GT(lit(cell.x, cell.y, 236, 40), 20) << "the cell at " << cell.x << ", " << cell.y;
+}
+
+}  // namespace

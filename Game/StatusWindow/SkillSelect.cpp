@@ -41,7 +41,12 @@ STaskResult InrMove(CTaskInfo* task) {
 STaskResult InrDraw(CTaskInfo* task) {
     StatusWindow::CTWork_SkillSelect* work = nullptr;
     HRESULT hr = GetTaskWorkAs(task, &work);
-    if (SUCCEEDED(hr) && work) hr = work->Draw();
+    // Between the default states and the scene; a failed BeginScene (a lost device) draws nothing.
+    if (SUCCEEDED(hr) && work)
+        hr = g_Graphics.DrawScene([work] {
+            g_Graphics.SetDefaultTransforms();
+            return work->Draw();
+        });
     if (FAILED(hr) || !work) {
         ReportExitErrorHr(SRC_LOC, FAILED(hr) ? hr : E_FAIL);
         return TASK_ERROR;

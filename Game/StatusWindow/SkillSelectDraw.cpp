@@ -177,8 +177,10 @@ void CSkillSelectPainter::Selectors() {
     bool focused = false;
     for (DWORD r = 0; r < 3; ++r)
         focused = focused || w.m_Buttons[SKILL_ID_ROW_SELECT + r].state != 0;
+    // The member's active row, as the selectors' links take it: an unset row counts as row 0.
     const CCharData* member = w.CurrentMember();
-    const LONG active = member ? member->GetArea() : 0;
+    const LONG area = member ? member->GetArea() : 0;
+    const LONG active = area >= 0 && area < 3 ? area : 0;
     Begin(0);
     Rect(440, 17, kSelectorPlate, focused ? 0xFFFFFF : InrGrey(g), A);
     if (focused) Rect(434, 14, kSelectorHighlight, 0xFFFFFF, InrMul(A, Blink(w.m_CursorBlink)));
@@ -218,6 +220,7 @@ void CSkillSelectPainter::Cell(DWORD display, bool trailOnly, INT x, INT y, WORD
     const DWORD infoState = w.m_Buttons[SKILL_ID_CELL_INFO + display].state;
     const bool selected = w.m_SelectedCell == static_cast<INT>(SKILL_ID_CELL + display);
     if (SUCCEEDED(hr) && b.name) hr = b.name->SetColour(selected ? 0xFFFFFF : InrGrey(g));
+    if (SUCCEEDED(hr) && b.kind) hr = b.kind->SetColour(selected ? 0xFFFFFF : InrGrey(g));
     const SSkillEntry entry{page, &w.m_Sprite, trailOnly ? nullptr : b.skill, b.name, b.kind, x, y,
                             selected ? 0xFFFFFFu : InrGrey(g), alpha};
     if (SUCCEEDED(hr))
@@ -356,6 +359,7 @@ void CSkillSelectPainter::List() {
             }
         const COLORREF colour = chosen ? 0xFFFFFF : b.colour;
         if (SUCCEEDED(hr) && b.name) hr = b.name->SetColour(colour);
+        if (SUCCEEDED(hr) && b.kind) hr = b.kind->SetColour(colour);
         Begin(0);
         if (b.row >= 0) {
             Rect(at.x - 8, at.y - 8, InrMarker(b.row), 0xFFFFFF, A);

@@ -153,11 +153,11 @@ TEST_F(SkillSelectPictureTest, TheGridCardStandsBesideTheFocusedRow) {
 }
 
 // The member's active row shows its selector in the active picture, the others in the normal one;
-// a focused selector glows over its picture.
+// a pressed selector glows over its picture (the regions keep inside the focus highlight's frame).
 TEST_F(SkillSelectPictureTest, TheActiveRowsSelectorIsLitAndAFocusedOneGlows) {
     define.id = 2;
     member.SetDefine(&define);
-    const RECT selector[3] = {{514, 14, 538, 38}, {535, 42, 555, 65}, {513, 71, 535, 91}};
+    const RECT selector[3] = {{514, 17, 538, 38}, {535, 42, 555, 65}, {513, 71, 535, 91}};
     member.SetArea(0);
     const std::vector<DWORD> rowA = Paint();
     member.SetArea(1);

@@ -17,6 +17,7 @@
 #include "Game/StatusWindow/StatusWindowResource.h"
 #include "bench/BenchFrame.h"
 #include "tests/support/AiBattleChar.h"
+#include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -132,6 +133,7 @@ HRESULT DrawBareFrame(CGsSprite& sprite, const SBareFrame& frame, CFloatWindow_S
 void BM_SkillSelectFrame(benchmark::State& state) {
     setenv("TALVONEX_BIN_DIR", TALVONEX_BIN_DIR_PATH, 0);
     TestSupport::CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;
     CStatusWindowResource images;
     const DWORD portraits[4] = {0, 1, 2, 3};
     if (!world.CopySampleArchive("gd.arc") || FAILED(images.StartLoad(portraits, true)) ||

@@ -70,8 +70,17 @@ HRESULT DrawSkillEntry(const SSkillEntry& e, DWORD style, DWORD infoState, bool 
     if (SUCCEEDED(hr)) hr = AddSkillEntryQuads(e, style, infoState, dark, badgeAlpha, withoutInfoButton);
     if (SUCCEEDED(hr)) hr = e.sprite->Draw(&g_Graphics, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : skill entry draw : hr=0x%08x", hr);
-    if (!e.skill || !e.name) return S_OK;
-    hr = e.name->SetPosition(e.x + 47, e.y + 3);
-    if (SUCCEEDED(hr)) hr = e.name->Draw(e.alpha);
+    if (!e.skill) return S_OK;
+    if (e.name) {
+        hr = e.name->SetPosition(e.x + 47, e.y + 3);
+        if (SUCCEEDED(hr)) hr = e.name->Draw(e.alpha);
+    }
+    // The kind label ends where the info button starts, on the name's line; its width is known once
+    // the glyph buffer has laid it out (the name's draw refreshes every field of the buffer).
+    if (e.kind && SUCCEEDED(hr)) {
+        const RECT& cell = e.kind->Field().GetCellBounds();
+        hr = e.kind->SetPosition(e.x + SKILL_ENTRY_KIND_RIGHT - (cell.right - cell.left), e.y + 5);
+        if (SUCCEEDED(hr)) hr = e.kind->Draw(e.alpha);
+    }
     return hr;
 }

@@ -25,10 +25,12 @@ struct SSkillEntry {
 
 constexpr DWORD SKILL_ENTRY_STYLES = 4;    // the column kinds
 constexpr COLORREF SKILL_ENTRY_DARK = 0x202020;  // the info button of the selected cell
+constexpr INT SKILL_ENTRY_KIND_RIGHT = 211;      // where the kind label ends, from the entry's left
 // Pictures of page texture 0 that the screen's other layers share.
 extern const SSpritePart SKILL_ENTRY_PLATES[SKILL_ENTRY_STYLES];
 
-// Queues the entry's pictures and numbers into the sprite, draws them, then draws the name. The
+// Queues the entry's pictures and numbers into the sprite, draws them, then draws the name and,
+// right-aligned before the info button on the same line, the kind label. The
 // info button is dark with the dark flag, its badge (state 1 focused, 2 pressed) at the badge
 // alpha; withoutInfoButton leaves both out. A power below 0 shows three dashes.
 HRESULT DrawSkillEntry(const SSkillEntry& entry, DWORD style, DWORD infoState, bool dark, WORD badgeAlpha,

@@ -29,6 +29,14 @@ constexpr RECT kRowPanel = Src(0, 46, 422, 118);
 constexpr RECT kRowPlate[3] = {Src(0, 165, 93, 32), Src(94, 165, 93, 32), Src(188, 165, 93, 32)};
 constexpr RECT kSelectorPlate = Src(0, 200, 105, 73);
 constexpr RECT kSelectorHighlight = Src(106, 200, 111, 79);
+// The three row selectors, each in its normal, active and glow picture (sizes as their items).
+constexpr POINT kSelectorAt[3] = {{512, 12}, {533, 40}, {511, 69}};
+constexpr RECT kSelector[3][3] = {{Src(0, 926, 28, 28), Src(29, 926, 24, 27), Src(54, 926, 26, 24)},
+                                  {Src(81, 926, 28, 28), Src(110, 926, 24, 27), Src(135, 926, 26, 24)},
+                                  {Src(162, 926, 28, 28), Src(191, 926, 24, 27), Src(216, 926, 26, 24)}};
+// The selected cell's row: its number plate lit and a bar along the panel's top edge.
+constexpr RECT kRowPlateLit = Src(243, 926, 93, 32);
+constexpr RECT kRowPanelBar = Src(337, 926, 422, 10);
 constexpr RECT kTab[2] = {Src(0, 280, 132, 41), Src(133, 280, 132, 41)};
 constexpr RECT kTabGlow = Src(266, 280, 132, 41);
 constexpr RECT kRecommend = Src(0, 322, 92, 32);
@@ -169,9 +177,21 @@ void CSkillSelectPainter::Selectors() {
     bool focused = false;
     for (DWORD r = 0; r < 3; ++r)
         focused = focused || w.m_Buttons[SKILL_ID_ROW_SELECT + r].state != 0;
+    // The member's active row, as the selectors' links take it: an unset row counts as row 0.
+    const CCharData* member = w.CurrentMember();
+    const LONG area = member ? member->GetArea() : 0;
+    const LONG active = area >= 0 && area < 3 ? area : 0;
     Begin(0);
     Rect(440, 17, kSelectorPlate, focused ? 0xFFFFFF : InrGrey(g), A);
     if (focused) Rect(434, 14, kSelectorHighlight, 0xFFFFFF, InrMul(A, Blink(w.m_CursorBlink)));
+    for (DWORD r = 0; r < 3; ++r)
+        Rect(kSelectorAt[r].x, kSelectorAt[r].y, kSelector[static_cast<LONG>(r) == active ? 1 : 0][r], InrGrey(g), A);
+    Flush();
+    Begin(1);
+    for (DWORD r = 0; r < 3; ++r) {
+        const DWORD state = w.m_Buttons[SKILL_ID_ROW_SELECT + r].state;
+        if (state) Rect(kSelectorAt[r].x, kSelectorAt[r].y, kSelector[2][r], 0xFFFFFF, state == 2 ? A : InrMul(A, Blink(w.m_CursorBlink)));
+    }
     Flush();
 }
 
@@ -200,6 +220,7 @@ void CSkillSelectPainter::Cell(DWORD display, bool trailOnly, INT x, INT y, WORD
     const DWORD infoState = w.m_Buttons[SKILL_ID_CELL_INFO + display].state;
     const bool selected = w.m_SelectedCell == static_cast<INT>(SKILL_ID_CELL + display);
     if (SUCCEEDED(hr) && b.name) hr = b.name->SetColour(selected ? 0xFFFFFF : InrGrey(g));
+    if (SUCCEEDED(hr) && b.kind) hr = b.kind->SetColour(selected ? 0xFFFFFF : InrGrey(g));
     const SSkillEntry entry{page, &w.m_Sprite, trailOnly ? nullptr : b.skill, b.name, b.kind, x, y,
                             selected ? 0xFFFFFFu : InrGrey(g), alpha};
     if (SUCCEEDED(hr))
@@ -230,7 +251,13 @@ void CSkillSelectPainter::Grid() {
     }
     if (w.m_SelectedCell >= SKILL_ID_CELL && w.m_SelectedCell < SKILL_ID_CELL + static_cast<INT>(SKILL_CELLS)) {
         const DWORD selected = static_cast<DWORD>(w.m_SelectedCell - SKILL_ID_CELL);
-        if (SUCCEEDED(hr)) hr = w.m_InfoWindow.Draw(&w.m_Sprite, static_cast<WORD>(A * D / kDimmed));
+        const DWORD row = SkillCellSlot(selected) / 4;
+        const WORD lit = static_cast<WORD>(A * D / kDimmed);
+        Begin(1);
+        Rect(kRowPlateAt[row].x, kRowPlateAt[row].y, kRowPlateLit, 0xFFFFFF, lit);
+        Rect(kRowPanelAt[row].x, kRowPanelAt[row].y - 5, kRowPanelBar, 0xFFFFFF, lit);
+        Flush();
+        if (SUCCEEDED(hr)) hr = w.m_InfoWindow.Draw(&w.m_Sprite, lit);
         if (moving == w.m_SelectedCell && trails)
             for (DWORD i = SKILL_TRAIL_POINTS - 1; i >= 1; --i)
                 Cell(selected, true, points[i].x, points[i].y, InrMul(kTrailAlpha[i], A));
@@ -332,6 +359,7 @@ void CSkillSelectPainter::List() {
             }
         const COLORREF colour = chosen ? 0xFFFFFF : b.colour;
         if (SUCCEEDED(hr) && b.name) hr = b.name->SetColour(colour);
+        if (SUCCEEDED(hr) && b.kind) hr = b.kind->SetColour(colour);
         Begin(0);
         if (b.row >= 0) {
             Rect(at.x - 8, at.y - 8, InrMarker(b.row), 0xFFFFFF, A);

@@ -151,3 +151,41 @@ TEST_F(SkillSelectPictureTest, TheGridCardStandsBesideTheFocusedRow) {
     EXPECT_EQ(Region(none, rowA), Region(focused, rowA));
     EXPECT_EQ(Region(none, rowC), Region(focused, rowC));
 }
+
+// The member's active row shows its selector in the active picture, the others in the normal one;
+// a pressed selector glows over its picture (the regions keep inside the focus highlight's frame).
+TEST_F(SkillSelectPictureTest, TheActiveRowsSelectorIsLitAndAFocusedOneGlows) {
+    define.id = 2;
+    member.SetDefine(&define);
+    const RECT selector[3] = {{514, 17, 538, 38}, {535, 42, 555, 65}, {513, 71, 535, 91}};
+    member.SetArea(0);
+    const std::vector<DWORD> rowA = Paint();
+    member.SetArea(1);
+    const std::vector<DWORD> rowB = Paint();
+    EXPECT_NE(Region(rowA, selector[0]), Region(rowB, selector[0])) << "row A's selector goes out";
+    EXPECT_NE(Region(rowA, selector[1]), Region(rowB, selector[1])) << "row B's selector lights";
+    EXPECT_EQ(Region(rowA, selector[2]), Region(rowB, selector[2]));
+    work.m_Buttons[SKILL_ID_ROW_SELECT + 2].state = 2;
+    const std::vector<DWORD> pressed = Paint();
+    EXPECT_NE(Region(rowB, selector[2]), Region(pressed, selector[2])) << "the pressed selector glows";
+    EXPECT_EQ(Region(rowB, selector[0]), Region(pressed, selector[0]));
+}
+
+// While the list is up the selected cell's row plate is lit over the dimmed screen; the other rows'
+// plates are not.
+TEST_F(SkillSelectPictureTest, TheSelectedCellsRowIsDecoratedWhileTheListIsUp) {
+    define.id = 2;
+    member.SetDefine(&define);
+    work.m_SelectedCell = SKILL_ID_CELL + 5;  // row B
+    work.m_Phase = SKILL_PHASE_LIST;
+    work.m_GridEnabled = 0;
+    const std::vector<DWORD> dimmed = Paint();
+    const RECT plateA{40, 57, 125, 85}, plateB{40, 218, 125, 246};
+    // Without the decoration: the same screen with the row plates drawn but nothing over them.
+    work.m_SelectedCell = -1;
+    work.m_Phase = SKILL_PHASE_GRID;
+    work.m_Dim = 160;
+    const std::vector<DWORD> plain = Paint();
+    EXPECT_NE(Region(dimmed, plateB), Region(plain, plateB)) << "row B's plate is lit";
+    EXPECT_EQ(Region(dimmed, plateA), Region(plain, plateA));
+}

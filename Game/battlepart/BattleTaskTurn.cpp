@@ -62,6 +62,9 @@ STaskResult BattlePhaseStart(CTaskInfo* task) {
 }
 
 STaskResult BattleTimeAdvance(CTaskInfo* task) {
+    // Battle time stands still while the opening banner plays: it lies over the skill name's
+    // place, so a first action under it would go unseen.
+    if (GetBattleSubTask(BATTLE_SUBTASK_DRAW_MODE)) return TASK_DONE;
     CBattleCtrl& ctrl = g_BattleCtrl;
     const LONG ticks = ctrl.AdvanceTime(static_cast<LONG>(GetBattleStepMs()));
     if (ticks <= 0) return TASK_DONE;

@@ -193,7 +193,7 @@ HRESULT CWork_BattleDrawSkillEffect::Layout(CBattleHudList* list) {
             // The amount stays opaque while its plate fades.
             list->Digits(digits, texture, digits.LayoutNumberScaledSuffix(valueX, iconY, v, 1.0f, DIGIT_ALIGN_LEFT),
                          0xFF000000 | colour);
-        } else if (kind <= EFFECT_DEFENCE_DOWN) {
+        } else if (kind <= static_cast<LONG>(EFFECT_DEFENCE_DOWN)) {
             const float rate = static_cast<float>(v) / 100.0f + 1.0f;
             list->Digits(digits, texture, digits.LayoutDecimal(valueX, iconY, rate, false, DIGIT_ALIGN_LEFT), faded);
             list->Sprite(texture, valueX + TRAILING_OFFSET, iconY, 20, 20, TRAILING_SOURCE, faded);

@@ -25,8 +25,18 @@ TEST(BattleRunTest, ABattleSetsUpAndReachesItsFirstAction) {
     ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : set up") || !w.Running(); }, {INPUT_DECIDE}))
         << w.LogText();
     EXPECT_TRUE(w.Running());
-    ASSERT_TRUE(w.RunUntil([&] { return w.Logged(" acts at tick") || !w.Running(); })) << w.LogText();
+    // The opening banner lies over the skill name's place: no one acts before it has gone.
+    bool bannerSeen = false, actedUnderBanner = false;
+    ASSERT_TRUE(w.RunUntil([&] {
+        const bool banner = GetBattleSubTask(BATTLE_SUBTASK_DRAW_MODE) != nullptr;
+        bannerSeen = bannerSeen || banner;
+        const bool acted = w.Logged(" acts at tick");
+        actedUnderBanner = actedUnderBanner || (acted && banner);
+        return acted || !w.Running();
+    })) << w.LogText();
     EXPECT_TRUE(w.Running());
+    EXPECT_TRUE(bannerSeen) << "the banner still played once the battle had set up";
+    EXPECT_FALSE(actedUnderBanner);
     EXPECT_FALSE(HasExitError());
 }
 

@@ -68,6 +68,9 @@ TEST(BattleHudScreenTest, ThePanelTheTimeLineAndTheMapStandWhereThePlayerLooks) 
         EXPECT_GT(lit(r), 0.9);
     }
     EXPECT_LT(lit({"between the map and the bottom bar", 200, 250, 600, 450}), 0.01);
+    // The map's background pieces leave the screen right of its panel bare: no plate under the
+    // time line's panels.
+    EXPECT_LT(lit({"right of the map, below the time line's panels", 200, 130, 500, 185}), 0.01);
     for (const int x : {88, 150, 208, 265}) {  // the icons hang below the time line's strip
         SCOPED_TRACE(x);
         EXPECT_GT(lit({"an icon", 482 + x + 16, 44, 482 + x + 48, 60}), 0.5);

@@ -9,6 +9,7 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Game/StatusWindow/StatusWindow.h"
+#include "Game/StatusWindow/StatusScrollBar.h"
 #include "Game/StatusWindow/StatusWindowResource.h"
 #include "Game/datachar/CharData.h"
 #include "Lib/app/ExitError.h"
@@ -179,12 +180,16 @@ HRESULT CTWork_CharaStatus::SetupControls() {
     HRESULT hr = m_Start.control->CreateItem(&base, m_Start.parentItem, u"Item", &desc, nullptr);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status base item : hr=0x%08x", hr);
     m_pBase = base;
+    // The controls take input at the level the status window pushed over its opener (the menu),
+    // not at the opener's: they inherit it from the base item.
+    base->SetInputLevel(m_Start.control->GetInputLevel(0));
     base->SetProcedure(OnButtonNotify);
     base->SetUserData(this);
-    const auto make = [&](WORD id, const SButtonPlace& p, DWORD up, DWORD down, DWORD left, DWORD right) {
+    const auto create = [&](SCharaStatusButton& slot, const WCHAR* type, WORD id, DWORD flags, const SButtonPlace& p,
+                            DWORD up, DWORD down, DWORD left, DWORD right, void* extra) {
         SUIFItemDesc d{};
         d.id = id;
-        d.flags = kButtonFlagsShown;
+        d.flags = flags;
         d.x = p.x;
         d.y = p.y;
         d.width = p.width;
@@ -193,10 +198,13 @@ HRESULT CTWork_CharaStatus::SetupControls() {
         d.linkDown = down;
         d.linkLeft = left;
         d.linkRight = right;
-        const HRESULT made = m_Start.control->CreateItem(&m_Buttons[id].item, base, u"Button", &d, nullptr);
-        if (FAILED(made)) return LogHr(made, SRC_LOC, LOG_ERROR, u"error : character status button %u", id);
-        m_Buttons[id].shown = true;
+        const HRESULT made = m_Start.control->CreateItem(&slot.item, base, type, &d, extra);
+        if (FAILED(made)) return LogHr(made, SRC_LOC, LOG_ERROR, u"error : character status control %u : hr=0x%08x", id, made);
+        slot.shown = true;
         return S_OK;
+    };
+    const auto make = [&](WORD id, const SButtonPlace& p, DWORD up, DWORD down, DWORD left, DWORD right) {
+        return create(m_Buttons[id], u"Button", id, kButtonFlagsShown, p, up, down, left, right, nullptr);
     };
     const DWORD stay = GsUIF::UIF_LINK_STAY;
     hr = make(CHARA_BUTTON_SLOT, kSlotPlace, 0, 0, 0, 0);
@@ -209,18 +217,10 @@ HRESULT CTWork_CharaStatus::SetupControls() {
         hr = make(static_cast<WORD>(CHARA_BUTTON_TAB_FIRST + t), {kTabX[t], 537, 132, 41}, 0, 0, stay, stay);
     if (SUCCEEDED(hr)) hr = make(CHARA_BUTTON_SIDE_TAB, kSideTabPlace, stay, stay, stay, 0);
     if (FAILED(hr)) return hr;
-    SUIFItemDesc bar{};
-    bar.id = CHARA_BUTTON_SCROLL;
-    bar.flags = kScrollBarFlags;
-    bar.x = kScrollBarPlace.x;
-    bar.y = kScrollBarPlace.y;
-    bar.width = kScrollBarPlace.width;
-    bar.height = kScrollBarPlace.height;
-    bar.linkUp = bar.linkDown = bar.linkLeft = bar.linkRight = stay;
-    GsUIF::SUIFScrollBarCreate create{GsUIF::UIF_SCROLL_VERTICAL | GsUIF::UIF_SCROLL_PAGE_LIMITED, 0, 0};
-    hr = m_Start.control->CreateItem(&m_ScrollBar.item, base, u"ScrollBar", &bar, &create);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status scroll bar : hr=0x%08x", hr);
-    m_ScrollBar.shown = true;
+    GsUIF::SUIFScrollBarCreate vertical{GsUIF::UIF_SCROLL_VERTICAL | GsUIF::UIF_SCROLL_PAGE_LIMITED, 0, 0};
+    hr = create(m_ScrollBar, u"ScrollBar", CHARA_BUTTON_SCROLL, kScrollBarFlags, kScrollBarPlace, stay, stay, stay,
+                stay, &vertical);
+    if (FAILED(hr)) return hr;
     GsUIF::CScrollBarForm* form = ScrollForm();
     const GsUIF::SUIFRect none{0, 0, 0, 0};
     const GsUIF::SUIFRect track{0, 0, kScrollBarPlace.width, kScrollBarPlace.height};
@@ -720,45 +720,12 @@ int CTWork_CharaStatus::OnButtonNotify(CItem* item, DWORD message, void* paramet
 
 int CTWork_CharaStatus::OnScrollBarNotify(const void* parameter) {
     const auto* notify = static_cast<const SUIFNotify*>(parameter);
-    const auto* part = static_cast<const GsUIF::SUIFPartNotify*>(parameter);
-    switch (notify->code) {
-        case GsUIF::UIF_NOTIFY_FOCUS_POINTER:
-        case GsUIF::UIF_NOTIFY_FOCUS_KEY:
-            m_ScrollBar.state = 1;
-            break;
-        case GsUIF::UIF_NOTIFY_LEFT_PRESSED:
-        case GsUIF::UIF_NOTIFY_FOCUS_LOST:
-            m_ScrollBar.state = 0;
-            break;
-        case GsUIF::UIF_NOTIFY_FOCUS_LEAVING:
-            m_ScrollPart = -1;
-            break;
-        case GsUIF::UIF_NOTIFY_PART_OVER:
-        case GsUIF::UIF_NOTIFY_PART_PRESSED: {
-            const bool pressed = notify->code == GsUIF::UIF_NOTIFY_PART_PRESSED;
-            const INT index = static_cast<INT>(part->index);
-            const bool toTrack = index == static_cast<INT>(GsUIF::UIF_SCROLL_PART_TRACK) && m_ScrollPart != index;
-            if (toTrack && (!pressed || m_ScrollBar.state != 1)) PlaySystemSe(SYSTEM_SE_FOCUS);
-            m_ScrollPart = index;
-            m_ScrollBar.state = pressed ? 2 : 1;
-            break;
-        }
-        case GsUIF::UIF_NOTIFY_PART_LEFT_PRESSED:
-        case GsUIF::UIF_NOTIFY_PART_LEFT:
-            m_ScrollPart = -1;
-            m_ScrollBar.state = 0;
-            break;
-        case GsUIF::UIF_NOTIFY_SCROLLED: {
-            const INT position = static_cast<const GsUIF::SUIFScrollNotify*>(parameter)->position;
-            if (position != static_cast<INT>(m_ListTop)) {
-                if (m_Hovered >= CHARA_BUTTON_ROW_FIRST && m_Hovered <= CHARA_BUTTON_ROW_LAST) m_Hovered = -1;
-                SetScrollTop(position);
-                PlaySystemSe(SYSTEM_SE_FOCUS);
-            }
-            break;
-        }
-        default:
-            break;
+    INT position = 0;
+    if (FollowStatusScrollBar(notify, false, &m_ScrollBar.state, &m_ScrollPart, &position) &&
+        position != static_cast<INT>(m_ListTop)) {
+        if (m_Hovered >= CHARA_BUTTON_ROW_FIRST && m_Hovered <= CHARA_BUTTON_ROW_LAST) m_Hovered = -1;
+        SetScrollTop(position);
+        PlaySystemSe(SYSTEM_SE_FOCUS);
     }
     return 0;
 }

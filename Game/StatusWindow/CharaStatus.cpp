@@ -173,18 +173,15 @@ HRESULT CTWork_CharaStatus::Setup(const SStart& start) {
 }
 
 HRESULT CTWork_CharaStatus::SetupControls() {
+    // A plain base item covers the screen, so that the pointer's hit test reaches the controls.
     CItem* base = nullptr;
-    SUIFItemDesc desc{};
-    desc.id = m_Start.itemId;
-    desc.linkUp = desc.linkDown = desc.linkLeft = desc.linkRight = GsUIF::UIF_LINK_STAY;
-    HRESULT hr = m_Start.control->CreateItem(&base, m_Start.parentItem, u"Item", &desc, nullptr);
+    HRESULT hr = GsUIF::CreatePlainItem(&base, m_Start.control, m_Start.parentItem, m_Start.itemId, 0, 0,
+                                        OnButtonNotify, this, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status base item : hr=0x%08x", hr);
     m_pBase = base;
     // The controls take input at the level the status window pushed over its opener (the menu),
     // not at the opener's: they inherit it from the base item.
     base->SetInputLevel(m_Start.control->GetInputLevel(0));
-    base->SetProcedure(OnButtonNotify);
-    base->SetUserData(this);
     const auto create = [&](SCharaStatusButton& slot, const WCHAR* type, WORD id, DWORD flags, const SButtonPlace& p,
                             DWORD up, DWORD down, DWORD left, DWORD right, void* extra) {
         SUIFItemDesc d{};

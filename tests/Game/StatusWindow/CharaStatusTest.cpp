@@ -16,6 +16,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/SoundKit.h"
+#include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -112,6 +113,7 @@ protected:
     CCharData* members[STATUS_MEMBERS] = {};
     bool booted;
     TestSupport::CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;  // the deck screen's texts, where the side menu leads
     CTaskInfo* frame = nullptr;
     CTWork_CharaStatus* screen = nullptr;
     DWORD selected = 0;

@@ -600,19 +600,22 @@ TEST_F(DeckSelectTest, TheSideMenuDimsTheBackdropAndTheFrame) {
     ASSERT_NO_FATAL_FAILURE(WaitPhase(DECK_PHASE_MENU_WAIT));
     world.Frame();
     const std::vector<DWORD> after = world.Screen();
-    // Over black every pixel of the title and of the frame's top edge scales by 55 / 255.
+    // Over black every pixel of the title and of the big frame's left edge scales by 55 / 255 (the
+    // panels' focus highlights and the side menu itself change otherwise).
     size_t compared = 0;
-    for (INT y = 0; y < 60; ++y)
-        for (INT x = 40; x < 760; ++x) {
-            const size_t at = static_cast<size_t>(y) * 800 + x;
-            for (int shift : {0, 8, 16}) {
-                const int b = static_cast<int>((before[at] >> shift) & 0xFF);
-                const int a = static_cast<int>((after[at] >> shift) & 0xFF);
-                if (b < 64) continue;
-                ++compared;
-                ASSERT_NEAR(a, b * 55 / 255, 3) << "at (" << x << ", " << y << ") before " << b;
+    const RECT regions[] = {{40, 0, 400, 40}, {29, 100, 45, 270}};
+    for (const RECT& r : regions)
+        for (INT y = r.top; y < r.bottom; ++y)
+            for (INT x = r.left; x < r.right; ++x) {
+                const size_t at = static_cast<size_t>(y) * 800 + x;
+                for (int shift : {0, 8, 16}) {
+                    const int b = static_cast<int>((before[at] >> shift) & 0xFF);
+                    const int a = static_cast<int>((after[at] >> shift) & 0xFF);
+                    if (b < 16 || b == 255) continue;  // 255: the lit passes saturate
+                    ++compared;
+                    ASSERT_NEAR(a, b * 55 / 255, 2) << "at (" << x << ", " << y << ") before " << b;
+                }
             }
-        }
     EXPECT_GT(compared, 2000u) << "too little of the title and frame lit to compare";
     // Behind the screen the white picture shows through the veil at 55, and at 255 once it closed.
     g_PaintWhite = true;

@@ -102,7 +102,7 @@ TEST(DeckSelectRunTest, ThePartyViewPicksSakusCellForTheSkillScreen) {
     // 170 x 30 in it.
     const std::string steps =
         "on:main menu : shown,frames:10,click:122:197,on:deck screen : input (mode 3,frames:20,click:635:312,"
-        "on:deck screen : member 2 cell 5 picked,on:skill screen : shown (member 2,frames:30,end";
+        "on:deck screen : member 2 cell 5 picked,on:skill screen : shown (member 2,end";
     app.SetEnv("TALVONEX_TEST_INPUT", ToTheMenu() + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
 

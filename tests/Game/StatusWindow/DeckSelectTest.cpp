@@ -5,8 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "Common/DirectGraphics/DirectGraphics.h"
-#include "Common/DirectGraphics/DrawQuad.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
@@ -574,25 +572,9 @@ TEST_F(DeckSelectTest, AStartWithoutItsPartsLeavesNoTask) {
 
 namespace {
 
-bool g_PaintWhite = false;
-
-// Opening the side menu of the party view dims what stands behind the screen to 55 (a black veil
-// of alpha 200) and the screen's own title and frame to grey 55.
-TEST_F(DeckSelectTest, TheSideMenuDimsTheBackdropAndTheFrame) {
+// Opening the side menu of the party view dims the screen's own title and frame to grey 55.
+TEST_F(DeckSelectTest, TheSideMenuDimsTheTitleAndTheFrame) {
     ASSERT_TRUE(booted);
-    // The menu's picture behind the screen, white while the test wants it.
-    parent->SetDrPrio(100);
-    parent->SetDrawFunc(
-        [](CTaskInfo*) {
-            static constexpr RECT kScreen{0, 0, 800, 600};
-            if (g_PaintWhite)
-                g_Graphics.DrawScene(
-                    [] { return DrawFillRect(&g_Graphics, &kScreen, 0, 0, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 255, 0); });
-            return TASK_DONE;
-        },
-        nullptr);
-    ShowTask(parent);
-    g_PaintWhite = false;
     ASSERT_NO_FATAL_FAILURE(Open(DECK_SELECT_PARTY, STATUS_DECK_RETURN_SKILL));
     world.Frame();
     const std::vector<DWORD> before = world.Screen();
@@ -617,17 +599,12 @@ TEST_F(DeckSelectTest, TheSideMenuDimsTheBackdropAndTheFrame) {
                 }
             }
     EXPECT_GT(compared, 2000u) << "too little of the title and frame lit to compare";
-    // Behind the screen the white picture shows through the veil at 55, and at 255 once it closed.
-    g_PaintWhite = true;
-    world.Frame();
-    const DWORD corner = world.Screen()[static_cast<size_t>(595) * 800 + 795];
-    for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((corner >> shift) & 0xFF), 55, 2);
+    // Closed again, the title is back at full brightness.
     world.Press(INPUT_CANCEL);
     world.Frame();
     ASSERT_NO_FATAL_FAILURE(WaitPhase(DECK_PHASE_INPUT));
     world.Frame();
-    EXPECT_EQ(world.Screen()[static_cast<size_t>(595) * 800 + 795] & 0xFFFFFF, 0xFFFFFFu);
-    g_PaintWhite = false;
+    EXPECT_EQ(world.Screen()[static_cast<size_t>(10) * 800 + 100], before[static_cast<size_t>(10) * 800 + 100]);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/UserInterface/GsUIFScrollBar.h"
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Game/StatusWindow/StatusWindow.h"
+#include "Game/StatusWindow/StatusScrollBar.h"
 #include "Game/StatusWindow/StatusWindowResource.h"
 #include "Game/datachar/CharData.h"
 #include "Lib/app/ExitError.h"
@@ -34,6 +36,19 @@ struct SButtonPlace {
 constexpr SButtonPlace kSlotPlace{138, 229, 255, 40};
 constexpr SButtonPlace kRemovePlace{524, 72, 246, 40};
 constexpr SButtonPlace kSideTabPlace{0, 290, 23, 140};
+constexpr SButtonPlace kScrollBarPlace{767, 110, 32, 275};
+constexpr WORD kSideMenuItemId = 13;
+// The side menu's entries: skill screen, deck screen, enemy status, information picture.
+constexpr WORD kSideEnemy = 2;
+constexpr SDeckMenuImage kSideImages[4][DECK_MENU_IMAGES] = {
+    {{881, 860, 113, 25, {}}, {881, 860, 113, 25, {}}, {881, 960, 113, 25, {}}},
+    {{881, 785, 127, 25, {}}, {881, 785, 127, 25, {}}, {881, 885, 127, 25, {}}},
+    {{881, 810, 127, 25, {}}, {881, 810, 127, 25, {}}, {881, 910, 127, 25, {}}},
+    {{881, 885, 127, 25, {}}, {881, 885, 127, 25, {}}, {881, 885, 127, 25, {}}},
+};
+constexpr DWORD kScrollBarFlags = 9;
+// The rows stand where the open list draws them, so that the pointer finds them there.
+constexpr INT kOpenListX = 500;
 constexpr INT kTabX[STATUS_MEMBERS] = {2, 128, 252};
 
 STaskResult InrCharaMove(CTaskInfo* task) {
@@ -141,9 +156,15 @@ HRESULT CTWork_CharaStatus::Setup(const SStart& start) {
     HRESULT text = m_Glyphs.Create(&g_Graphics, 1, &glyphSide);
     if (SUCCEEDED(text)) text = m_ProfileText.Init(&m_Glyphs);
     if (SUCCEEDED(text)) text = m_SlotText.Init(&m_Glyphs);
+    for (CStatusText& row : m_RowTexts)
+        if (SUCCEEDED(text)) text = row.Init(&m_Glyphs);
+    for (CharaStatusDetailWindow& detail : m_Details)
+        if (SUCCEEDED(text)) text = detail.Init(&m_Glyphs);
     m_TextsReady = SUCCEEDED(text);
     if (!m_TextsReady) Log(SRC_LOC, LOG_ERROR, u"error : character status texts : hr=0x%08x", text);
     m_ProfileText.SetPosition(104, 408);
+    const HRESULT multiplier = m_Multiplier.Init(CHARA_DETAIL_DIGITS, CHARA_DETAIL_POINT, CHARA_DETAIL_SIGN);
+    if (FAILED(multiplier)) return multiplier;
     m_SlotText.SetPosition(kSlotPlace.x + 16, kSlotPlace.y + 11);
     InrSetTexts();
     HRESULT hr = BuildMemoryList();
@@ -152,19 +173,20 @@ HRESULT CTWork_CharaStatus::Setup(const SStart& start) {
 }
 
 HRESULT CTWork_CharaStatus::SetupControls() {
+    // A plain base item covers the screen, so that the pointer's hit test reaches the controls.
     CItem* base = nullptr;
-    SUIFItemDesc desc{};
-    desc.id = m_Start.itemId;
-    desc.linkUp = desc.linkDown = desc.linkLeft = desc.linkRight = GsUIF::UIF_LINK_STAY;
-    HRESULT hr = m_Start.control->CreateItem(&base, m_Start.parentItem, u"Item", &desc, nullptr);
+    HRESULT hr = GsUIF::CreatePlainItem(&base, m_Start.control, m_Start.parentItem, m_Start.itemId, 0, 0,
+                                        OnButtonNotify, this, 0);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status base item : hr=0x%08x", hr);
     m_pBase = base;
-    base->SetProcedure(OnButtonNotify);
-    base->SetUserData(this);
-    const auto make = [&](WORD id, const SButtonPlace& p, DWORD up, DWORD down, DWORD left, DWORD right) {
+    // The controls take input at the level the status window pushed over its opener (the menu),
+    // not at the opener's: they inherit it from the base item.
+    base->SetInputLevel(m_Start.control->GetInputLevel(0));
+    const auto create = [&](SCharaStatusButton& slot, const WCHAR* type, WORD id, DWORD flags, const SButtonPlace& p,
+                            DWORD up, DWORD down, DWORD left, DWORD right, void* extra) {
         SUIFItemDesc d{};
         d.id = id;
-        d.flags = kButtonFlagsShown;
+        d.flags = flags;
         d.x = p.x;
         d.y = p.y;
         d.width = p.width;
@@ -173,15 +195,18 @@ HRESULT CTWork_CharaStatus::SetupControls() {
         d.linkDown = down;
         d.linkLeft = left;
         d.linkRight = right;
-        const HRESULT made = m_Start.control->CreateItem(&m_Buttons[id].item, base, u"Button", &d, nullptr);
-        if (FAILED(made)) return LogHr(made, SRC_LOC, LOG_ERROR, u"error : character status button %u", id);
-        m_Buttons[id].shown = true;
+        const HRESULT made = m_Start.control->CreateItem(&slot.item, base, type, &d, extra);
+        if (FAILED(made)) return LogHr(made, SRC_LOC, LOG_ERROR, u"error : character status control %u : hr=0x%08x", id, made);
+        slot.shown = true;
         return S_OK;
+    };
+    const auto make = [&](WORD id, const SButtonPlace& p, DWORD up, DWORD down, DWORD left, DWORD right) {
+        return create(m_Buttons[id], u"Button", id, kButtonFlagsShown, p, up, down, left, right, nullptr);
     };
     const DWORD stay = GsUIF::UIF_LINK_STAY;
     hr = make(CHARA_BUTTON_SLOT, kSlotPlace, 0, 0, 0, 0);
     for (WORD id = CHARA_BUTTON_ROW_FIRST; id <= CHARA_BUTTON_ROW_LAST && SUCCEEDED(hr); ++id) {
-        const SButtonPlace p{15, 118 + 36 * (id - 1), 255, 40};
+        const SButtonPlace p{kOpenListX + 15, 118 + 36 * (id - 1), 255, 40};
         hr = make(id, p, id == 1 ? 1 : id - 1u, id + 1u, id == 1 ? 1 : id - 1u, CHARA_BUTTON_REMOVE);
     }
     if (SUCCEEDED(hr)) hr = make(CHARA_BUTTON_REMOVE, kRemovePlace, CHARA_LIST_ROWS, 1, 1, 1);
@@ -189,6 +214,35 @@ HRESULT CTWork_CharaStatus::SetupControls() {
         hr = make(static_cast<WORD>(CHARA_BUTTON_TAB_FIRST + t), {kTabX[t], 537, 132, 41}, 0, 0, stay, stay);
     if (SUCCEEDED(hr)) hr = make(CHARA_BUTTON_SIDE_TAB, kSideTabPlace, stay, stay, stay, 0);
     if (FAILED(hr)) return hr;
+    GsUIF::SUIFScrollBarCreate vertical{GsUIF::UIF_SCROLL_VERTICAL | GsUIF::UIF_SCROLL_PAGE_LIMITED, 0, 0};
+    hr = create(m_ScrollBar, u"ScrollBar", CHARA_BUTTON_SCROLL, kScrollBarFlags, kScrollBarPlace, stay, stay, stay,
+                stay, &vertical);
+    if (FAILED(hr)) return hr;
+    GsUIF::CScrollBarForm* form = ScrollForm();
+    const GsUIF::SUIFRect none{0, 0, 0, 0};
+    const GsUIF::SUIFRect track{0, 0, kScrollBarPlace.width, kScrollBarPlace.height};
+    if (!form || !form->SetPartRect(GsUIF::UIF_SCROLL_PART_DECREMENT, &none) ||
+        !form->SetPartRect(GsUIF::UIF_SCROLL_PART_INCREMENT, &none) ||
+        !form->SetPartRect(GsUIF::UIF_SCROLL_PART_TRACK, &track))
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : character status scroll bar parts");
+    form->UpdateLayout();
+    InrSyncScrollBar();
+
+    // The side menu; without an enemy (the menu's mode 0) the enemy entry is left out.
+    SDeckMenuEntry entries[4]{};
+    DWORD count = 0;
+    for (WORD id = 0; id < 4; ++id) {
+        if (id == kSideEnemy && m_Start.mode == STATUS_MODE_MENU) continue;
+        SDeckMenuEntry& e = entries[count++];
+        e.id = id;
+        e.width = 133;
+        e.height = 25;
+        for (DWORD k = 0; k < DECK_MENU_IMAGES; ++k)
+            e.images[k] = kSideImages[id][k];
+    }
+    hr = m_SideMenu.Create(entries, count, m_Start.resource, m_Start.control, base, kSideMenuItemId);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status side menu : hr=0x%08x", hr);
+    m_SideMenu.MoveTo(29, 290);
     InrSetRowLinks();
     InrEnableList(false);
     base->Enable(false);
@@ -207,6 +261,20 @@ HRESULT CTWork_CharaStatus::SetupControls() {
 DWORD CTWork_CharaStatus::GetRowDownLink(DWORD id) const {
     const SCharaStatusButton& b = GetButton(id);
     return b.item ? b.item->GetDesc().linkDown : 0;
+}
+
+GsUIF::CScrollBarForm* CTWork_CharaStatus::ScrollForm() const {
+    return m_ScrollBar.item ? static_cast<GsUIF::CScrollBarForm*>(m_ScrollBar.item->GetUserData()) : nullptr;
+}
+
+void CTWork_CharaStatus::InrSyncScrollBar() {
+    GsUIF::CScrollBarForm* form = ScrollForm();
+    if (!form) return;
+    const GsUIF::SUIFScrollRange range{0, static_cast<INT>(m_List.size()), 1,
+                                       static_cast<INT>(m_VisibleRows == 0 ? 1 : m_VisibleRows)};
+    GsUIF::ScrollBarSetRange(form, &range);
+    GsUIF::ScrollBarSetValue(form, &range, static_cast<INT>(m_ListTop));
+    m_ScrollBar.item->Enable(m_ListEnabled && !m_NoScroll);
 }
 
 void CTWork_CharaStatus::InrSetRowLinks() {
@@ -230,9 +298,11 @@ void CTWork_CharaStatus::InrEnableMain(bool on) {
 }
 
 void CTWork_CharaStatus::InrEnableList(bool on) {
+    m_ListEnabled = on;
     for (DWORD id = CHARA_BUTTON_ROW_FIRST; id <= CHARA_BUTTON_ROW_LAST; ++id)
         if (m_Buttons[id].item) m_Buttons[id].item->Enable(on && id - 1 < m_VisibleRows);
     if (m_Buttons[CHARA_BUTTON_REMOVE].item) m_Buttons[CHARA_BUTTON_REMOVE].item->Enable(on);
+    InrSyncScrollBar();
 }
 
 void CTWork_CharaStatus::InrFocus(WORD id) {
@@ -268,7 +338,9 @@ HRESULT CTWork_CharaStatus::Move(DWORD ms) {
         return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : character status phase %u", phase);
     const HRESULT hr = (this->*kPhases[phase])(ms);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status phase %u : hr=0x%08x", phase, hr);
+    m_SideMenu.Update(ms);
     m_PageGrey = CharaPageGrey(m_Slide);
+    InrPlaceDetails();
     m_HoverBlink.Advance(ms);
     m_ListBlink.Advance(ms);
     if (m_SideAngle == 90 && !m_ListOpen) m_ArrowBlink.Advance(ms);
@@ -328,6 +400,9 @@ HRESULT CTWork_CharaStatus::PhaseMainEnter(DWORD) {
         InrFocus(m_Pressed);
     if (m_Start.guide) m_Start.guide->SetEntries(StatusGuideLists(kGuideMain), m_Start.resource->GetWindowImage(1));
     SetScrollTop(0);
+    const CCharData* member = GetSelectedMember();
+    Log(SRC_LOC, LOG_REPORT, u"character status : main (member %u \"%s\", memory \"%s\")", *m_Start.selected,
+        member ? member->GetNameText() : u"", m_Buttons[CHARA_BUTTON_SLOT].memory ? m_Buttons[CHARA_BUTTON_SLOT].memory->GetRecord().name : u"");
     return SetPhase(CHARA_PHASE_MAIN);
 }
 
@@ -381,6 +456,8 @@ HRESULT CTWork_CharaStatus::PhaseListEnter(DWORD) {
     if (!*m_Start.pointerMode) InrFocus(onList ? m_Pressed : static_cast<WORD>(CHARA_BUTTON_ROW_FIRST));
     if (m_Start.guide) m_Start.guide->SetEntries(StatusGuideLists(kGuideList), m_Start.resource->GetWindowImage(1));
     m_ListTimer = 0;
+    Log(SRC_LOC, LOG_REPORT, u"character status : list open (%u memories, top %u)", static_cast<DWORD>(m_List.size()),
+        m_ListTop);
     return SetPhase(CHARA_PHASE_LIST);
 }
 
@@ -452,8 +529,6 @@ HRESULT CTWork_CharaStatus::PhaseAct(DWORD) {
     if (m_Pressed >= CHARA_BUTTON_TAB_FIRST && m_Pressed <= CHARA_BUTTON_TAB_LAST)
         return SetPhase(CHARA_PHASE_MEMBER_TAB);
     if (m_Pressed == CHARA_BUTTON_SIDE_TAB) {
-        // The side menu leads to the other screens; until it stands here the tab shows the
-        // information picture, its one entry that needs no other screen.
         InrEnableMain(false);
         m_PageWhite = false;
         m_SideProgress = 0;
@@ -469,12 +544,15 @@ HRESULT CTWork_CharaStatus::PhaseSideOpen(DWORD ms) {
     m_Slide = m_SideProgress * CHARA_SLIDE_MAX / static_cast<LONG>(kSideMenuMs);
     if (m_SideProgress < static_cast<LONG>(kSideMenuMs)) return S_OK;
     if (m_Start.guide) m_Start.guide->SetEntries(StatusGuideLists(kGuideSide), m_Start.resource->GetWindowImage(1));
-    m_SideChoice = 5;  // the information entry, the one the screen serves itself
+    if (m_pBase) m_pBase->Enable(true);
+    m_SideMenu.Open();
     return SetPhase(CHARA_PHASE_SIDE_WAIT);
 }
 
 HRESULT CTWork_CharaStatus::PhaseSideWait(DWORD) {
+    m_SideChoice = m_SideMenu.GetResult();
     if (m_SideChoice == 0) return S_OK;
+    if (m_SideMenu.GetMouse()) *m_Start.pointerMode = 1;
     m_SideProgress = 0;
     return SetPhase(CHARA_PHASE_SIDE_CLOSE);
 }
@@ -575,6 +653,7 @@ int CTWork_CharaStatus::OnButtonNotify(CItem* item, DWORD message, void* paramet
     const auto* notify = static_cast<const SUIFNotify*>(parameter);
     if (!notify->sender) return 0;
     const WORD id = notify->sender->GetDesc().id;
+    if (id == CHARA_BUTTON_SCROLL) return self->OnScrollBarNotify(notify);
     if (id >= CHARA_BUTTONS) return 0;
     SCharaStatusButton& button = self->m_Buttons[id];
     switch (notify->code) {
@@ -634,6 +713,28 @@ int CTWork_CharaStatus::OnButtonNotify(CItem* item, DWORD message, void* paramet
             break;
     }
     return 0;
+}
+
+int CTWork_CharaStatus::OnScrollBarNotify(const void* parameter) {
+    const auto* notify = static_cast<const SUIFNotify*>(parameter);
+    INT position = 0;
+    if (FollowStatusScrollBar(notify, false, &m_ScrollBar.state, &m_ScrollPart, &position) &&
+        position != static_cast<INT>(m_ListTop)) {
+        if (m_Hovered >= CHARA_BUTTON_ROW_FIRST && m_Hovered <= CHARA_BUTTON_ROW_LAST) m_Hovered = -1;
+        SetScrollTop(position);
+        PlaySystemSe(SYSTEM_SE_FOCUS);
+    }
+    return 0;
+}
+
+void CTWork_CharaStatus::InrPlaceDetails() {
+    m_Details[0].SetMemory(m_Buttons[CHARA_BUTTON_SLOT].memory);
+    for (DWORD part : {CHARA_DETAIL_EFFECTS, CHARA_DETAIL_EXPLANATION})
+        m_Details[0].SetPartPosition(part, CharaDetailPartPosition(part, m_ListOpen ? m_Slide : 0));
+    const bool onRow = m_Hovered >= CHARA_BUTTON_ROW_FIRST && m_Hovered <= CHARA_BUTTON_ROW_LAST;
+    m_Details[1].SetMemory(onRow ? m_Buttons[m_Hovered].memory : nullptr);
+    m_Details[1].SetPartPosition(CHARA_DETAIL_EFFECTS, {500, 400});
+    m_Details[1].SetPartPosition(CHARA_DETAIL_EXPLANATION, {500, 490});
 }
 
 }  // namespace StatusWindow

@@ -10,7 +10,9 @@
 #include "Common/AnimationControl/CircularBlinkMotion.h"
 #include "Common/DirectGraphics/DrawSprite.h"
 #include "Common/TaskSystem/TaskUtility.h"
+#include "Game/StatusWindow/CharaStatusDetail.h"
 #include "Game/StatusWindow/CharaVoicePlay.h"
+#include "Game/StatusWindow/DeckMenu.h"
 #include "Game/StatusWindow/InfoButton.h"
 #include "Game/StatusWindow/InfoView.h"
 #include "Game/StatusWindow/IntervalTicker.h"
@@ -24,6 +26,7 @@ class CUserControlGuide;
 namespace GsUIF {
 class CControl;
 class CItem;
+class CScrollBarForm;
 }  // namespace GsUIF
 
 namespace StatusWindow {
@@ -167,6 +170,14 @@ public:
     CCharaVoicePlay& Voice() { return m_Voice; }
     // The row's down link, as the controls carry it (for the list's edges).
     DWORD GetRowDownLink(DWORD id) const;
+    // The list's scroll bar (control 47) and its form; null before the controls exist.
+    const SCharaStatusButton& GetScrollBar() const { return m_ScrollBar; }
+    GsUIF::CScrollBarForm* ScrollForm() const;
+    // The scroll bar's part under the pointer (2 the track), -1 none.
+    INT GetScrollPart() const { return m_ScrollPart; }
+    const CharaStatusDetailWindow& GetDetail(DWORD n) const { return m_Details[n < 2 ? n : 0]; }
+    INT GetHovered() const { return m_Hovered; }
+    CDeckMenu& SideMenu() { return m_SideMenu; }
 
     CTaskInfo* m_pTask = nullptr;
     CTaskInfo* m_pQuery = nullptr;
@@ -176,6 +187,7 @@ public:
 private:
     using PhaseFunc = HRESULT (CTWork_CharaStatus::*)(DWORD ms);
     static int OnButtonNotify(GsUIF::CItem* item, DWORD message, void* parameter, void* user);
+    int OnScrollBarNotify(const void* notify);
     static const PhaseFunc kPhases[CHARA_PHASES];
 
     HRESULT PhaseNothing(DWORD ms);
@@ -212,6 +224,13 @@ private:
     void InrScrollFromInput(LONG step, bool wheel);
     // The profile and slot texts of the member shown; a text that can't be set is logged only.
     void InrSetTexts();
+    // The scroll bar takes the list's count, page and first visible index; on only while the
+    // list takes input and does not fit.
+    void InrSyncScrollBar();
+    // Window 0 and 1 follow the slot, the hovered row and the slide.
+    void InrPlaceDetails();
+    HRESULT InrDrawDetails(DWORD window, DWORD grey, bool explanationFirst);
+    HRESULT InrDrawRow(const SCharaStatusButton& row, CStatusText& text, INT x, INT y, WORD alpha);
 
     SStart m_Start;
     BYTE m_PointerAtStart = 0;
@@ -223,10 +242,13 @@ private:
     INT m_ChosenRow = -1;
     bool m_ListOpen = false;
     DWORD m_LeaveCode = 0;
-    LONG m_SideChoice = 0;
+    DWORD m_SideChoice = 0;
     bool m_RightClick = false;
 
     SCharaStatusButton m_Buttons[CHARA_BUTTONS];
+    SCharaStatusButton m_ScrollBar;
+    INT m_ScrollPart = -1;
+    bool m_ListEnabled = false;
     GsUIF::CItem* m_pBase = nullptr;
     std::vector<CItemData*> m_List;
     DWORD m_ListTop = 0;
@@ -249,11 +271,15 @@ private:
     CTextFieldCharTextureBuffer m_Glyphs;
     CStatusText m_ProfileText;
     CStatusText m_SlotText;
+    CStatusText m_RowTexts[CHARA_LIST_ROWS];
+    CharaStatusDetailWindow m_Details[2];
+    CDigitBairitu m_Multiplier;
     bool m_TextsReady = false;
     CInfoButton m_InfoButton;
     CInfoView m_InfoView;
     CIntervalTicker m_WheelTicker;
     CCharaVoicePlay m_Voice;
+    CDeckMenu m_SideMenu;
 };
 
 }  // namespace StatusWindow

@@ -6,6 +6,8 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
+#include "Common/UserInterface/GsUIFControl.h"
+#include "Common/UserInterface/GsUIFScrollBar.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Game/StatusWindow/CharaStatus.h"
 #include "Game/StatusWindow/StatusWindow.h"
@@ -51,6 +53,10 @@ constexpr RECT kListMarker = R(304, 511, 67, 76);
 constexpr RECT kSidePanel = R(735, 599, 146, 181);
 constexpr RECT kSideLabel = R(547, 989, 154, 35);
 constexpr RECT kSideLabelLit = R(701, 989, 154, 35);
+// The scroll bar's thumb, of window image 0.
+constexpr SSpritePart kThumbTop = {0, 0, 640, 925, 32, 7, 0};
+constexpr SSpritePart kThumbMiddle = {0, 0, 640, 932, 32, 8, 0};
+constexpr SSpritePart kThumbBottom = {0, 0, 640, 940, 32, 7, 0};
 
 // The status digits of window image 1: digit d at (305 + 22 d, 616), 22 x 22, advance 20.
 SSpritePart InrDigit(UINT n) {
@@ -88,6 +94,39 @@ DWORD InrStatColour(LONG current, LONG base) {
 }
 
 }  // namespace
+
+HRESULT CTWork_CharaStatus::InrDrawRow(const SCharaStatusButton& row, CStatusText& text, INT x, INT y, WORD alpha) {
+    const DWORD pulse = m_HoverBlink.GetValue() / 2 + 127;
+    CGsSprite& s = m_Sprite;
+    s.AddRect(x, y, 255, 40, &kRowBackgrounds[row.mark < 4 ? row.mark : 0], row.textColour, alpha);
+    if (row.mark >= 1 && row.mark <= 3) {
+        s.AddRect(x + 3, y + 3, 247, 34, &kTintBars[row.mark - 1], kWhite, alpha);
+        s.AddRect(x - 34, y - 6, 48, 17, &kBadges[row.mark - 1], kWhite, alpha);
+    } else if (row.memory && (row.memory->GetFlags() & ITEM_FLAG_NEW)) {
+        s.AddRect(x - 34, y - 8, 52, 21, &kNewBadge, kWhite, static_cast<WORD>(pulse * m_OpenRatio));
+    }
+    HRESULT hr = s.Draw(&g_Graphics, nullptr);
+    s.Clear();
+    if (FAILED(hr) || !m_TextsReady) return hr;
+    text.SetPosition(x + 16, y + 11);
+    hr = text.SetColour(row.state == 2 ? kWhite : row.textColour);
+    if (SUCCEEDED(hr)) hr = text.Draw(alpha);
+    return hr;
+}
+
+HRESULT CTWork_CharaStatus::InrDrawDetails(DWORD window, DWORD grey, bool explanationFirst) {
+    CharaStatusDetailWindow& detail = m_Details[window < 2 ? window : 0];
+    const WORD A = static_cast<WORD>(m_Alpha);
+    // Window 0's explanation shows only while the list is open; window 1 shows only then at all,
+    // with contents while a row is hovered.
+    const bool contents = window == 0 || (m_Hovered >= CHARA_BUTTON_ROW_FIRST && m_Hovered <= CHARA_BUTTON_ROW_LAST);
+    const bool explanation = m_ListOpen && m_Slide > 0;
+    HRESULT hr = S_OK;
+    if (explanationFirst && explanation) hr = detail.DrawExplanation(&m_Sprite, grey, A, contents);
+    if (SUCCEEDED(hr)) hr = detail.DrawEffects(&m_Sprite, &m_Multiplier, grey, A, contents);
+    if (SUCCEEDED(hr) && !explanationFirst && explanation) hr = detail.DrawExplanation(&m_Sprite, grey, A, contents);
+    return hr;
+}
 
 HRESULT CTWork_CharaStatus::Draw() {
     CStatusWindowResource* resource = m_Start.resource;
@@ -195,6 +234,10 @@ HRESULT CTWork_CharaStatus::Draw() {
         s.SetBlendMode(0);
     }
 
+    // Detail window 0, the equipped memory.
+    const DWORD detailGrey = greyed ? CHARA_DETAIL_GREYED : (sideShown ? t : 255);
+    if (SUCCEEDED(hr) && m_pBase) hr = InrDrawDetails(0, detailGrey, true);
+
     // Memory list.
     if (m_Slide > 0 && m_ListOpen && SUCCEEDED(hr)) {
         INT X = 500 + (CHARA_SLIDE_MAX - m_Slide) * 330 / CHARA_SLIDE_MAX;
@@ -215,20 +258,35 @@ HRESULT CTWork_CharaStatus::Draw() {
         if (remove.state != 0)
             s.AddRect(X + 28, Y + 28, 246, 40, &kRemoveLit, kWhite,
                       static_cast<WORD>(m_OpenRatio * (remove.state == 2 ? 255 : pulse)));
-        for (DWORD id = CHARA_BUTTON_ROW_FIRST; id <= CHARA_BUTTON_ROW_LAST; ++id) {
-            const SCharaStatusButton& row = m_Buttons[id];
-            if (!row.memory || (m_Phase == CHARA_PHASE_LIST_SLIDE_OUT && static_cast<INT>(id) == m_ChosenRow)) continue;
-            const INT rx = X + 15;
-            const INT ry = 118 + 36 * static_cast<INT>(id - 1);
-            s.AddRect(rx, ry, 255, 40, &kRowBackgrounds[row.mark < 4 ? row.mark : 0], row.textColour, A);
-            if (row.mark >= 1 && row.mark <= 3) {
-                s.AddRect(rx + 3, ry + 3, 247, 34, &kTintBars[row.mark - 1], kWhite, A);
-                s.AddRect(rx - 34, ry - 6, 48, 17, &kBadges[row.mark - 1], kWhite, A);
-            } else if (row.memory->GetFlags() & ITEM_FLAG_NEW) {
-                s.AddRect(rx - 34, ry - 8, 52, 21, &kNewBadge, kWhite, static_cast<WORD>(pulse * m_OpenRatio));
-            }
-        }
         hr = flush();
+        const bool flying = m_Phase == CHARA_PHASE_LIST_SLIDE_OUT && m_ChosenRow >= CHARA_BUTTON_ROW_FIRST &&
+                            m_ChosenRow <= CHARA_BUTTON_ROW_LAST;
+        for (DWORD id = CHARA_BUTTON_ROW_FIRST; id <= CHARA_BUTTON_ROW_LAST && SUCCEEDED(hr); ++id) {
+            const SCharaStatusButton& row = m_Buttons[id];
+            if (!row.memory || (flying && static_cast<INT>(id) == m_ChosenRow)) continue;
+            hr = InrDrawRow(row, m_RowTexts[id - 1], X + 15, 118 + 36 * static_cast<INT>(id - 1), A);
+        }
+        // Unless the list fits, the scroll bar's thumb, lit while the pointer is on its track.
+        GsUIF::CScrollBarForm* form = ScrollForm();
+        CVTexture* page0 = resource->GetPageTexture(0);
+        if (SUCCEEDED(hr) && !m_NoScroll && form && page0) {
+            GsUIF::SUIFRect track{};
+            form->GetPartRect(GsUIF::UIF_SCROLL_PART_TRACK, &track);
+            const INT tx = m_ScrollBar.item->GetDesc().x + track.left + (X - 503);
+            const INT ty = m_ScrollBar.item->GetDesc().y + track.top + form->GetThumbOffset();
+            const INT length = form->GetThumbSize();
+            s.SetTexture(page0);
+            SpriteAddFrame3V(&s, tx, ty, length, kWhite, 255, kThumbTop, kThumbMiddle, kThumbBottom);
+            hr = flush();
+            const bool lit = !m_ScrollBar.item->IsDisabled() && m_ScrollPart == static_cast<INT>(GsUIF::UIF_SCROLL_PART_TRACK);
+            if (SUCCEEDED(hr) && lit) {
+                s.SetBlendMode(1);
+                SpriteAddFrame3V(&s, tx, ty, length, kWhite, 255, kThumbTop, kThumbMiddle, kThumbBottom);
+                hr = flush();
+                s.SetBlendMode(0);
+            }
+            s.SetTexture(page);
+        }
         if (m_Hovered >= CHARA_BUTTON_ROW_FIRST && m_Hovered <= CHARA_BUTTON_ROW_LAST && SUCCEEDED(hr)) {
             s.SetBlendMode(1);
             s.AddRect(X + 15, 118 + 36 * (m_Hovered - 1), 255, 40, &kHover, kWhite,
@@ -236,6 +294,22 @@ HRESULT CTWork_CharaStatus::Draw() {
             hr = flush();
             s.SetBlendMode(0);
         }
+        // The taken row flies to the slot with a trail of fading copies behind it.
+        if (flying && SUCCEEDED(hr)) {
+            const SCharaStatusButton& row = m_Buttons[m_ChosenRow];
+            const DWORD id = static_cast<DWORD>(m_ChosenRow);
+            const DWORD elapsed = std::min<DWORD>(m_PhaseMs, CHARA_SLIDE_MAX);
+            for (DWORD i = 3; i >= 1; --i) {
+                const POINT at = CharaFlyingRowPoint(id, elapsed, i);
+                s.AddRect(at.x, at.y, 255, 40, &kRowBackgrounds[row.mark < 4 ? row.mark : 0], row.textColour,
+                          static_cast<WORD>(CHARA_FLYING_TRAIL_ALPHA[i - 1] * A / 255));
+            }
+            hr = flush();
+            const POINT at = CharaFlyingRowPoint(id, elapsed, 0);
+            if (SUCCEEDED(hr)) hr = InrDrawRow(row, m_RowTexts[id - 1], at.x, at.y, A);
+        }
+        // Detail window 1, the hovered row's memory.
+        if (SUCCEEDED(hr) && m_pBase) hr = InrDrawDetails(1, detailGrey, false);
     }
 
     // Side tab.
@@ -253,6 +327,7 @@ HRESULT CTWork_CharaStatus::Draw() {
         }
         hr = flush();
     }
+    if (SUCCEEDED(hr)) hr = m_SideMenu.Draw();
     if (SUCCEEDED(hr)) hr = m_InfoButton.Draw(&s, resource, K, A);
     if (SUCCEEDED(hr) && m_InfoView.IsShown()) return m_InfoView.Draw(&s);
     if (SUCCEEDED(hr) && m_Start.guide) hr = m_Start.guide->Draw(nullptr);

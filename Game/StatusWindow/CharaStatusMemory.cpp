@@ -118,8 +118,13 @@ void CTWork_CharaStatus::SetScrollTop(LONG n) {
         const DWORD index = m_ListTop + row;
         button.memory = row < m_VisibleRows && index < m_List.size() ? m_List[index] : nullptr;
         button.textColour = 0xFFFFFF;
+        if (!m_TextsReady) continue;
+        const HRESULT hr = m_RowTexts[row].SetText(button.memory ? button.memory->GetRecord().shortName : u"", 16, 0, 0,
+                                                   STATUS_TEXT_ALIGNMENT);
+        if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : character status row %u text : hr=0x%08x", row + 1, hr);
     }
     MarkEquippedRows();
+    InrSyncScrollBar();
 }
 
 void CTWork_CharaStatus::MarkEquippedRows() {

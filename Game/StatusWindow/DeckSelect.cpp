@@ -477,6 +477,7 @@ HRESULT CTWork_DeckSelect::PhaseRestore(DWORD) {
     RestoreFocus(m_DecidedId);
     m_DecidedId = DECK_ID_FIRST_HEADER;
     m_Phase = DECK_PHASE_INPUT;
+    Log(SRC_LOC, LOG_REPORT, u"deck screen : input (mode %u, top %d)", static_cast<DWORD>(m_Mode), m_Top);
     return S_OK;
 }
 
@@ -734,6 +735,7 @@ HRESULT CTWork_DeckSelect::DecidePanel(DWORD id) {
         case DECK_SELECT_PARTY:
             if (panel < static_cast<INT>(m_PartyCount)) {
                 if (m_pRequestedCell) *m_pRequestedCell = cell;
+                Log(SRC_LOC, LOG_REPORT, u"deck screen : member %d cell %d picked", panel, cell);
                 m_Phase = DECK_PHASE_PICK_MEMBER;
             } else {
                 PlaySystemSe(SYSTEM_SE_REFUSED);

@@ -3,6 +3,7 @@
 #include "Common/UserInterface/GsUIFControl.h"
 #include "Common/UserInterface/GsUIFScrollBar.h"
 #include "Game/StatusWindow/DeckSelect.h"
+#include "Game/StatusWindow/StatusScrollBar.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
 #include "Lib/dx/InputActions.h"
@@ -227,44 +228,10 @@ int CTWork_DeckSelect::OnButton(const SUIFNotify* notify, DWORD id) {
 }
 
 int CTWork_DeckSelect::OnScrollBar(const SUIFNotify* notify) {
-    const auto* part = reinterpret_cast<const GsUIF::SUIFPartNotify*>(notify);
-    switch (notify->code) {
-        case GsUIF::UIF_NOTIFY_FOCUS_POINTER:
-        case GsUIF::UIF_NOTIFY_FOCUS_KEY:
-            m_ScrollState = 1;
-            PlaySystemSe(SYSTEM_SE_FOCUS);
-            break;
-        case GsUIF::UIF_NOTIFY_FOCUS_LEAVING:
-            m_ScrollPart = -1;
-            break;
-        case GsUIF::UIF_NOTIFY_PART_OVER:
-        case GsUIF::UIF_NOTIFY_PART_PRESSED: {
-            const bool pressed = notify->code == GsUIF::UIF_NOTIFY_PART_PRESSED;
-            const INT index = static_cast<INT>(part->index);
-            if (index == 2 && m_ScrollPart != 2 && (!pressed || m_ScrollState != 1)) PlaySystemSe(SYSTEM_SE_FOCUS);
-            m_ScrollState = pressed ? 2 : 1;
-            m_ScrollPart = index;
-            break;
-        }
-        case GsUIF::UIF_NOTIFY_PART_LEFT_PRESSED:
-        case GsUIF::UIF_NOTIFY_PART_LEFT:
-            m_ScrollPart = -1;
-            m_ScrollState = 0;
-            break;
-        case GsUIF::UIF_NOTIFY_LEFT_PRESSED:
-        case GsUIF::UIF_NOTIFY_FOCUS_LOST:
-            m_ScrollState = 0;
-            break;
-        case GsUIF::UIF_NOTIFY_SCROLLED: {
-            const INT position = reinterpret_cast<const GsUIF::SUIFScrollNotify*>(notify)->position;
-            if (position != m_Top) {
-                Scroll(position);
-                PlaySystemSe(SYSTEM_SE_FOCUS);
-            }
-            break;
-        }
-        default:
-            break;
+    INT position = 0;
+    if (FollowStatusScrollBar(notify, true, &m_ScrollState, &m_ScrollPart, &position) && position != m_Top) {
+        Scroll(position);
+        PlaySystemSe(SYSTEM_SE_FOCUS);
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "Common/SoundControl/SoundBank.h"
 #include "Common/SystemOption/SystemInf.h"
 #include "Common/UserInterface/GsUIFControl.h"
+#include "Common/UserInterface/GsUIFScrollBar.h"
+#include "Game/StatusWindow/DeckSelect.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/datachar/CharData.h"
 #include "Game/datachar/CharDataManager.h"
@@ -14,6 +16,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/GameDataKit.h"
 #include "tests/support/SoundKit.h"
+#include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
 
 namespace {
@@ -110,6 +113,7 @@ protected:
     CCharData* members[STATUS_MEMBERS] = {};
     bool booted;
     TestSupport::CWindowUiWorld world;
+    TestSupport::CTextFonts fonts;  // the deck screen's texts, where the side menu leads
     CTaskInfo* frame = nullptr;
     CTWork_CharaStatus* screen = nullptr;
     DWORD selected = 0;
@@ -126,6 +130,68 @@ TEST(CharaStatusValuesTest, GreysFollowTheSlide) {
         EXPECT_EQ(CharaPageGrey(c.slide), c.page) << c.slide;
         EXPECT_EQ(255 - CharaPageGrey(c.slide), c.veil) << c.slide;
         EXPECT_EQ(CharaTextGrey(c.slide), c.text) << c.slide;
+    }
+}
+
+// Effect rows: kind 0 (and an unknown kind) shows dashes; odd kinds raise (green), even kinds lower
+// (blue, the value negated); kinds 3..6 show as a multiplier.
+TEST(CharaStatusValuesTest, DetailEffectsShowByKind) {
+    const struct {
+        DWORD kind;
+        WORD stored;
+        bool dashes, multiplier;
+        LONG value;
+        DWORD colour;
+        INT labelY, labelWidth;
+    } cases[] = {
+        {0, 5, true, false, 0, 0, 0, 0},
+        {9, 5, true, false, 0, 0, 0, 0},
+        {1, 30, false, false, 30, 0x80FF80, 773, 66},
+        {2, 30, false, false, -30, 0x8080FF, 793, 66},
+        {3, 20, false, true, 20, 0x80FF80, 813, 51},
+        {6, 10, false, true, -10, 0x8080FF, 873, 52},
+        {8, static_cast<WORD>(-4), false, false, 4, 0x8080FF, 913, 66},
+    };
+    for (const auto& c : cases) {
+        const SCharaDetailEffect e = CharaDetailEffect({c.kind, c.stored}, 255);
+        EXPECT_EQ(e.dashes, c.dashes) << c.kind;
+        if (c.dashes) continue;
+        EXPECT_EQ(e.multiplier, c.multiplier) << c.kind;
+        EXPECT_EQ(e.value, c.value) << c.kind;
+        EXPECT_EQ(e.colour, c.colour) << c.kind;
+        EXPECT_EQ(e.label.left, 470) << c.kind;
+        EXPECT_EQ(e.label.top, c.labelY) << c.kind;
+        EXPECT_EQ(e.label.right - e.label.left, c.labelWidth) << c.kind;
+    }
+    // A greyed member's window: grey 50, the half channels 25.
+    EXPECT_EQ(CharaDetailEffect({1, 1}, CHARA_DETAIL_GREYED).colour, 0x193219u);
+}
+
+// Window 0 moves from (112, 266) with the list's slide and stands still from s = 140 on; the taken
+// row reaches the slot after 120 ms, its trail 10, 20 and 30 ms behind.
+TEST(CharaStatusValuesTest, TheDetailWindowAndTheTakenRowMoveInStraightLines) {
+    const struct {
+        LONG slide;
+        POINT effects, explanation;
+    } slides[] = {{0, {112, 266}, {112, 266}}, {70, {109, 333}, {109, 378}},
+                  {140, {106, 400}, {106, 490}}, {160, {106, 400}, {106, 490}}};
+    for (const auto& c : slides) {
+        const POINT e = CharaDetailPartPosition(CHARA_DETAIL_EFFECTS, c.slide);
+        const POINT x = CharaDetailPartPosition(CHARA_DETAIL_EXPLANATION, c.slide);
+        EXPECT_EQ(e.x, c.effects.x) << c.slide;
+        EXPECT_EQ(e.y, c.effects.y) << c.slide;
+        EXPECT_EQ(x.x, c.explanation.x) << c.slide;
+        EXPECT_EQ(x.y, c.explanation.y) << c.slide;
+    }
+    const struct {
+        DWORD id, elapsed, point;
+        POINT at;
+    } flights[] = {{1, 0, 0, {518, 158}},   {1, 120, 0, {138, 229}}, {1, 120, 1, {170, 223}},
+                   {3, 60, 0, {328, 230}},  {3, 20, 2, {518, 230}},  {7, 160, 3, {138, 229}}};
+    for (const auto& c : flights) {
+        const POINT at = CharaFlyingRowPoint(c.id, c.elapsed, c.point);
+        EXPECT_EQ(at.x, c.at.x) << c.id << " " << c.elapsed << " " << c.point;
+        EXPECT_EQ(at.y, c.at.y) << c.id << " " << c.elapsed << " " << c.point;
     }
 }
 
@@ -278,7 +344,7 @@ TEST_F(CharaStatusTest, EightMemoriesScrollByOneRowAtMost) {
                                  u"影のメモリ", u"薬草のメモリ", u"大灯籠のメモリ"}));
     selected = 2;
     ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
-    ASSERT_EQ(screen->GetList().size(), 5u) << "Saku may carry five of them";
+    ASSERT_EQ(screen->GetList().size(), 6u) << "Saku may carry six of them";
     // Carried ones are listed whoever may carry them.
     ASSERT_NO_FATAL_FAILURE(Equip(members[0], u"重石のメモリ"));
     ASSERT_NO_FATAL_FAILURE(Equip(members[1], u"薬草のメモリ"));
@@ -338,4 +404,110 @@ TEST_F(CharaStatusTest, MemoriesMoveBetweenCarriers) {
     EXPECT_EQ(stats.activeGauge, stats.gaugeMax);
 }
 
+
+// The scroll bar follows the list: off while seven or fewer fit; with eight its range is the count
+// with a page of seven, the paging key and a click on its track beyond the thumb both move the
+// list and the bar together.
+TEST_F(CharaStatusTest, TheScrollBarFollowsTheList) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Own({u"灯芯のメモリ", u"油壺のメモリ", u"風のメモリ", u"月のメモリ", u"重石のメモリ",
+                                 u"影のメモリ", u"薬草のメモリ", u"大灯籠のメモリ"}));
+    selected = 2;
+    ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
+    ASSERT_NO_FATAL_FAILURE(OpenList());
+    ASSERT_TRUE(screen->IsListFixed());
+    ASSERT_NE(screen->GetScrollBar().item, nullptr);
+    EXPECT_TRUE(screen->GetScrollBar().item->IsDisabled()) << "a list that fits";
+    Press(INPUT_CANCEL, CHARA_PHASE_MAIN);
+
+    ASSERT_NO_FATAL_FAILURE(Equip(members[0], u"重石のメモリ"));
+    ASSERT_NO_FATAL_FAILURE(Equip(members[1], u"薬草のメモリ"));
+    ASSERT_NO_FATAL_FAILURE(Equip(members[2], u"影のメモリ"));
+    ASSERT_EQ(screen->RefreshMember(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenList());
+    GsUIF::CScrollBarForm* form = screen->ScrollForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(screen->GetScrollBar().item->IsDisabled());
+    EXPECT_EQ(form->GetCount(), 8);
+    EXPECT_EQ(form->GetPageSize(), 7);
+    ForgetSounds();
+    ASSERT_NO_FATAL_FAILURE(Press(INPUT_NEXT, CHARA_PHASE_LIST));
+    EXPECT_EQ(screen->GetListTop(), 1u);
+    EXPECT_EQ(form->GetPosition(), 1);
+    EXPECT_TRUE(IsStaticSePlaying(SYSTEM_SE_FOCUS));
+    ASSERT_NO_FATAL_FAILURE(Press(INPUT_PREVIOUS, CHARA_PHASE_LIST));
+    ASSERT_EQ(screen->GetListTop(), 0u);
+    EXPECT_EQ(form->GetPosition(), 0);
+    // The track below the thumb, on the bar's column at (767, 110) 32 x 275.
+    const GsUIF::SUIFRect& after = form->GetHitRect(GsUIF::UIF_SCROLL_HIT_AFTER);
+    ASSERT_LT(after.top, after.bottom) << "the thumb fills the track";
+    world.Pointer((after.left + after.right) / 2, (after.top + after.bottom) / 2);
+    world.Frame();
+    ForgetSounds();
+    world.Press(INPUT_LEFT_CLICK);
+    world.Frame();
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return screen->GetListTop() == 1; })) << "the click did not scroll";
+    EXPECT_EQ(form->GetPosition(), 1);
+    EXPECT_EQ(screen->GetButton(1).memory, screen->GetList()[1]);
+}
+
+// Window 1 shows the memory of the hovered row and nothing on the remove button; window 0 shows
+// the equipped memory and stands below the list while it is open, back at (112, 266) after.
+TEST_F(CharaStatusTest, TheDetailWindowsShowTheEquippedAndTheHoveredMemory) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Own({u"灯芯のメモリ", u"鋼のメモリ", u"油壺のメモリ"}));
+    ASSERT_NO_FATAL_FAILURE(Equip(members[0], u"灯芯のメモリ"));
+    ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
+    EXPECT_EQ(NameOf(screen->GetDetail(0).GetMemory()), u"灯芯のメモリ");
+    EXPECT_EQ(screen->GetDetail(0).GetPartPosition(CHARA_DETAIL_EFFECTS).y, 266);
+    ASSERT_NO_FATAL_FAILURE(OpenList());
+    world.Frame();
+    EXPECT_EQ(screen->GetDetail(0).GetPartPosition(CHARA_DETAIL_EFFECTS).y, 400);
+    EXPECT_EQ(screen->GetDetail(0).GetPartPosition(CHARA_DETAIL_EXPLANATION).y, 490);
+    ASSERT_EQ(screen->GetHovered(), 1);
+    EXPECT_EQ(screen->GetDetail(1).GetMemory(), screen->GetButton(1).memory);
+    world.Press(INPUT_DOWN);
+    world.Frame();
+    world.Frame();
+    ASSERT_EQ(screen->GetHovered(), 2);
+    EXPECT_EQ(screen->GetDetail(1).GetMemory(), screen->GetButton(2).memory);
+    world.Press(INPUT_UP);
+    world.Frame();
+    world.Press(INPUT_UP);
+    world.Frame();
+    world.Frame();
+    ASSERT_EQ(screen->GetHovered(), static_cast<INT>(CHARA_BUTTON_REMOVE));
+    EXPECT_EQ(screen->GetDetail(1).GetMemory(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(INPUT_CANCEL, CHARA_PHASE_MAIN));
+    world.Frame();
+    EXPECT_EQ(screen->GetDetail(0).GetPartPosition(CHARA_DETAIL_EFFECTS).y, 266);
+}
+
+// The side tab slides the side menu out: three entries without an enemy (the enemy one left out),
+// four with one; its deck entry leaves for the deck screen's party view, and cancel comes back.
+TEST_F(CharaStatusTest, TheSideMenuLeadsToTheDeckScreen) {
+    ASSERT_TRUE(booted);
+    for (DWORD mode : {STATUS_MODE_MENU_ENEMY, STATUS_MODE_MENU}) {
+        ASSERT_NO_FATAL_FAILURE(Open(mode));
+        world.Press(INPUT_LEFT);
+        world.Frame();
+        ASSERT_NO_FATAL_FAILURE(Press(INPUT_DECIDE, CHARA_PHASE_SIDE_WAIT));
+        EXPECT_EQ(screen->SideMenu().GetCount(), mode == STATUS_MODE_MENU ? 3u : 4u) << "mode " << mode;
+        if (mode == STATUS_MODE_MENU_ENEMY) {
+            ASSERT_NO_FATAL_FAILURE(Press(INPUT_CANCEL, CHARA_PHASE_MAIN));
+            EndTask(frame);
+            world.Frame();
+        }
+    }
+    world.Press(INPUT_DOWN);
+    world.Frame();
+    world.Press(INPUT_DECIDE);
+    world.Frame();
+    auto* window = dynamic_cast<CTWork_StatusWindow*>(frame->GetWork());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(world.FrameUntilEvent([&] {
+        auto* deck = window->m_pScreen ? dynamic_cast<CTWork_DeckSelect*>(window->m_pScreen->GetWork()) : nullptr;
+        return deck && deck->m_Mode == DECK_SELECT_PARTY;
+    })) << "the deck entry did not lead to the party view";
+}
 }  // namespace

@@ -569,3 +569,42 @@ TEST_F(DeckSelectTest, AStartWithoutItsPartsLeavesNoTask) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening the side menu of the party view dims the screen's own title and frame to grey 55.
+TEST_F(DeckSelectTest, TheSideMenuDimsTheTitleAndTheFrame) {
+    ASSERT_TRUE(booted);
+    ASSERT_NO_FATAL_FAILURE(Open(DECK_SELECT_PARTY, STATUS_DECK_RETURN_SKILL));
+    world.Frame();
+    const std::vector<DWORD> before = world.Screen();
+    ASSERT_NO_FATAL_FAILURE(Decide(DECK_ID_SIDE_TAB));
+    ASSERT_NO_FATAL_FAILURE(WaitPhase(DECK_PHASE_MENU_WAIT));
+    world.Frame();
+    const std::vector<DWORD> after = world.Screen();
+    // Over black every pixel of the title and of the big frame's left edge scales by 55 / 255 (the
+    // panels' focus highlights and the side menu itself change otherwise).
+    size_t compared = 0;
+    const RECT regions[] = {{40, 0, 400, 40}, {29, 100, 45, 270}};
+    for (const RECT& r : regions)
+        for (INT y = r.top; y < r.bottom; ++y)
+            for (INT x = r.left; x < r.right; ++x) {
+                const size_t at = static_cast<size_t>(y) * 800 + x;
+                for (int shift : {0, 8, 16}) {
+                    const int b = static_cast<int>((before[at] >> shift) & 0xFF);
+                    const int a = static_cast<int>((after[at] >> shift) & 0xFF);
+                    if (b < 16 || b == 255) continue;  // 255: the lit passes saturate
+                    ++compared;
+                    ASSERT_NEAR(a, b * 55 / 255, 2) << "at (" << x << ", " << y << ") before " << b;
+                }
+            }
+    EXPECT_GT(compared, 2000u) << "too little of the title and frame lit to compare";
+    // Closed again, the title is back at full brightness.
+    world.Press(INPUT_CANCEL);
+    world.Frame();
+    ASSERT_NO_FATAL_FAILURE(WaitPhase(DECK_PHASE_INPUT));
+    world.Frame();
+    EXPECT_EQ(world.Screen()[static_cast<size_t>(10) * 800 + 100], before[static_cast<size_t>(10) * 800 + 100]);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// End-to-end: in the sample's prologue, once the party of three stands together, the in-game menu
+// opens the status screens. The status command opens the character screen on Saku, who takes the
+// herb memory he gave; on Ren the same memory asks first and "はい" moves it to him; on Akari a click
+// on her portrait plays one of her voices. The deck command opens the deck screen's party view, where
+// Saku's cell 5 opens the skill screen on Saku. Screenshots are checked by regions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/win/CodePage.h"
+#include "tests/support/AppRun.h"
+#include "tests/support/SampleRoad.h"
+
+namespace {
+
+// The sample data in place, the screenshot taken on the log line, the story played to the street
+// where the party is three, and the menu key (Space) pressed.
+std::filesystem::path PrepareMenuRun(TestSupport::CAppRun& app, const std::string& shotOn) {
+    const char* binDir = std::getenv("TALVONEX_BIN_DIR");
+    const std::filesystem::path sample = std::filesystem::path(binDir ? binDir : ".") / "data";
+    EXPECT_TRUE(std::filesystem::exists(sample / "gd.arc")) << "the sample data is built with the program";
+    std::filesystem::copy(sample, app.DataDir(), std::filesystem::copy_options::recursive);
+    const std::filesystem::path shot = app.DocumentsDir() / "shot.ppm";
+    app.SetEnv("ALSOFT_DRIVERS", "null");
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "7000");
+    app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
+    app.SetEnv("TALVONEX_SCREENSHOT_ON", shotOn);
+    app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    return shot;
+}
+
+std::string ToTheMenu() {
+    std::string steps = TestSupport::kTitleNewGame;
+    for (const char* text : {"1", "2", "3", "4", "5"})
+        steps += std::string("on:script : text ") + text + " shown,frames:120,key:13,";
+    return steps + "on:item notice : open,frames:90,key:13,on:script : text 13 shown,frames:60,key:32,";
+}
+
+// How many of the lines the log holds in that order, from the first.
+size_t FoundInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
+    size_t found = 0;
+    for (const auto& record : app.LogRecords())
+        if (found < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[found]) != std::string::npos)
+            ++found;
+    return found;
+}
+
+// Lit pixels (any channel above 40) in the box of the 800 x 600 screenshot.
+int Lit(const std::vector<DWORD>& shot, int x, int y, int width, int height) {
+    int lit = 0;
+    for (int j = y; j < y + height; ++j)
+        for (int i = x; i < x + width; ++i) {
+            const DWORD p = shot[static_cast<size_t>(j) * 800 + i];
+            lit += ((p >> 16) & 0xFF) > 40 || ((p >> 8) & 0xFF) > 40 || (p & 0xFF) > 40;
+        }
+    return lit;
+}
+
+TEST(CharaStatusRunTest, SakusMemoryMovesToRenAndAkariSpeaks) {
+    TestSupport::CAppRun app;
+    const std::filesystem::path shot = PrepareMenuRun(app, "character status : list open");
+    // The status command, then Saku's panel (289, 384) 503 x 130.
+    std::string steps = "on:main menu : shown,frames:10,click:122:125,on:main menu : command 1,frames:40,click:600:470,";
+    // Saku: the slot (138, 229) 255 x 40, then the list's first row (515, 118) 255 x 40.
+    steps += "on:character status : main (member 2,frames:10,click:265:249,on:character status : list open,"
+             "frames:10,click:640:138,on:character status : 朔 equips 薬草のメモリ,frames:10,";
+    // Ren's tab (128, 537): the same memory, now Saku's, asks first; "はい" has the focus.
+    steps += "click:194:557,on:character status : main (member 1,frames:10,click:265:249,"
+             "on:character status : list open,frames:10,click:640:138,on:dialog : taking input,frames:10,key:13,"
+             "on:character status : 蓮 equips 薬草のメモリ,frames:10,";
+    // Akari's tab (2, 537), then her portrait.
+    steps += "click:68:557,on:character status : main (member 0,frames:30,click:600:300,on:status voice : akari_,"
+             "frames:10,key:27,on:status window : closed,frames:10,end";
+    app.SetEnv("TALVONEX_TEST_INPUT", ToTheMenu() + steps);
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
+
+    const std::vector<std::string> order = {
+        "main menu : command 1", "character status : main (member 2", "character status : 朔 equips 薬草のメモリ",
+        "character status : main (member 1", "character status : 蓮 equips 薬草のメモリ",
+        "character status : main (member 0", "status voice : akari_", "status window : closed"};
+    const size_t found = FoundInOrder(app, order);
+    EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
+    EXPECT_FALSE(app.LogHas("error : character status")) << "the screen failed somewhere";
+
+    // Saku's open list: its first row on the right, both detail windows and window 0's explanation.
+    const std::vector<DWORD> picture = TestSupport::ReadScreenshot(shot);
+    ASSERT_EQ(picture.size(), 800u * 600u);
+    EXPECT_GT(Lit(picture, 531, 129, 60, 20), 40) << "the first row's short name";
+    EXPECT_GT(Lit(picture, 110, 405, 290, 75), 8000) << "detail window 0, the equipped memory";
+    EXPECT_GT(Lit(picture, 505, 405, 290, 75), 8000) << "detail window 1";
+    EXPECT_GT(Lit(picture, 110, 495, 290, 75), 8000) << "detail window 0's explanation";
+}
+
+TEST(DeckSelectRunTest, ThePartyViewPicksSakusCellForTheSkillScreen) {
+    TestSupport::CAppRun app;
+    const std::filesystem::path shot = PrepareMenuRun(app, "deck screen : input (mode 3");
+    // The deck command (10, 181) 225 x 32; Saku's panel stands at (535, 74), his cell 5 at (15, 223)
+    // 170 x 30 in it.
+    const std::string steps =
+        "on:main menu : shown,frames:10,click:122:197,on:deck screen : input (mode 3,frames:20,click:635:312,"
+        "on:deck screen : member 2 cell 5 picked,on:skill screen : shown (member 2,end";
+    app.SetEnv("TALVONEX_TEST_INPUT", ToTheMenu() + steps);
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
+
+    const std::vector<std::string> order = {"main menu : command 3", "deck screen : input (mode 3",
+                                            "deck screen : member 2 cell 5 picked", "deck screen : result 3",
+                                            "skill screen : shown (member 2"};
+    const size_t found = FoundInOrder(app, order);
+    EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
+    EXPECT_FALSE(app.LogHas("error : deck screen")) << "the deck screen failed somewhere";
+
+    // The party view: the three members' panels side by side, each with its first cell lit.
+    const std::vector<DWORD> picture = TestSupport::ReadScreenshot(shot);
+    ASSERT_EQ(picture.size(), 800u * 600u);
+    for (int x : {65, 300, 535}) EXPECT_GT(Lit(picture, x + 15, 74 + 43, 170, 30), 170 * 30 / 3) << "panel at " << x;
+}
+
+}  // namespace

@@ -115,8 +115,9 @@ HRESULT CTWork_EnemyStatus::Init(const SInit& init) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : enemy status drawing parts : hr=0x%08x", hr);
     m_Card.SetPosition(506, 94);
     m_Profile.SetPosition(106, 444);
+    // A profile that can't be set leaves its field empty; the screen goes on.
     hr = ShowProfile(0);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : enemy profile : hr=0x%08x", hr);
     return SetPhase(ENEMY_PHASE_SHOW);
 }
 
@@ -221,7 +222,8 @@ HRESULT CTWork_EnemyStatus::InrSetButtonTexts(SEnemySkillButton& b) {
     if (SUCCEEDED(hr)) hr = b.texts[0]->SetOffset(24, 14);
     if (SUCCEEDED(hr)) hr = b.texts[1]->SetOffset(36, 33);
     if (SUCCEEDED(hr)) hr = b.texts[2]->SetOffset(164, 33);
-    if (FAILED(hr)) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : enemy skill \"%s\" texts : hr=0x%08x", record.name, hr);
+    // A text that can't be set stays empty; the button still works.
+    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : enemy skill \"%s\" texts : hr=0x%08x", record.name, hr);
     return S_OK;
 }
 
@@ -504,7 +506,7 @@ void CTWork_EnemyStatus::OnDecided(CItem* item, BYTE pointer) {
 }
 
 int CTWork_EnemyStatus::ItemProc(CItem* item, DWORD message, void* parameter) {
-    if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter && m_SideMenu.IsClosed() && m_Buttons[0].item) {
+    if (message == GsUIF::UIF_MSG_FOCUS_OFFER && parameter && m_SideMenu.IsClosed() && m_Buttons[0].skill) {
         static_cast<GsUIF::SUIFFocusOffer*>(parameter)->target = m_Buttons[0].item;
         return GsUIF::DefaultItemProc(item, message, parameter, this);
     }

@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(world.FrameUntilEvent([&] {
             screen = window->m_pScreen ? dynamic_cast<CTWork_EnemyStatus*>(window->m_pScreen->GetWork()) : nullptr;
             return screen && screen->GetPhase() == ENEMY_PHASE_INPUT;
-        })) << "the screen never took input";
+        })) << "the screen never took input: " << LogTail();
     }
     void Close() {
         EndTask(frame);
@@ -88,6 +88,11 @@ protected:
         size_t n = 0;
         for (const auto& line : world.log.Lines()) n += line.text.find(fragment) != std::string::npos;
         return n;
+    }
+    std::string LogTail() const {
+        std::string text;
+        for (const auto& line : world.log.Lines()) text += line.text + "\n";
+        return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
     }
     size_t VoiceLines() const { return Lines("status voice : warden_"); }
     INT Focused() const {
@@ -182,7 +187,9 @@ TEST_F(EnemyStatusTest, TheSideMenuLeadsEachLabelToItsScreen) {
         Press(INPUT_DECIDE);
         ASSERT_TRUE(world.FrameUntilEvent([&] { return window->m_Kind != STATUS_SCREEN_ENEMY; }));
         EXPECT_EQ(window->m_Kind, c.kind);
-        if (c.kind == STATUS_SCREEN_DECK) EXPECT_EQ(window->m_DeckKind, STATUS_CODE_DECK_LAST - STATUS_CODE_DECK_FIRST);
+        if (c.kind == STATUS_SCREEN_DECK) {
+            EXPECT_EQ(window->m_DeckKind, STATUS_CODE_DECK_LAST - STATUS_CODE_DECK_FIRST);
+        }
         Close();
     }
 }
@@ -204,7 +211,9 @@ TEST_F(EnemyStatusTest, ARightClickClosesOrGoesBackToTheSkillScreen) {
                 << "mode " << mode;
             ++closes;
         }
-        if (mode != STATUS_MODE_MENU_ENEMY) EXPECT_EQ(pointerMode, 1) << "left with a click";
+        if (mode != STATUS_MODE_MENU_ENEMY) {
+            EXPECT_EQ(pointerMode, 1) << "left with a click";
+        }
         Close();
     }
 }

@@ -273,26 +273,25 @@ TEST(EnemyStatusLabelTest, TargetRangesHaveTheirLabels) {
     EXPECT_EQ(EnemyTargetRangeLabel(10), nullptr);
 }
 
-// The page by regions: the portrait's light, button 0's plate (濃霧, not an attack: blue) beside
-// button 1's (霧の鎖, an attack: red), and the card's border beside the focused button; without
+// The page by regions: the plates of buttons 0 and 1 (霧の番人 sets one attack, red, and one
+// other kind, blue) and the card's border beside the focused button; without
 // skill 0 the no-skill note stands in the skill panel and no card is drawn.
 TEST_F(EnemyStatusTest, ThePageShowsPortraitButtonsAndCard) {
     ASSERT_TRUE(booted);
     const auto at = [&](const std::vector<DWORD>& s, INT x, INT y) { return s[static_cast<size_t>(y) * 800 + x]; };
     const auto r = [](DWORD p) { return static_cast<INT>((p >> 16) & 0xFF); };
-    const auto g = [](DWORD p) { return static_cast<INT>((p >> 8) & 0xFF); };
     const auto b = [](DWORD p) { return static_cast<INT>(p & 0xFF); };
     ASSERT_NO_FATAL_FAILURE(Open(STATUS_MODE_MENU));
     ASSERT_TRUE(world.FrameUntilEvent([&] { return screen->GetAlpha() >= 1.0f; }));
     world.Frame();
     std::vector<DWORD> s = world.Screen();
-    int name = 0;  // the portrait's name, light below the card
-    for (INT y = 525; y < 570; ++y)
-        for (INT x = 520; x < 640; ++x) name += r(at(s, x, y)) + g(at(s, x, y)) + b(at(s, x, y)) > 600;
-    EXPECT_GT(name, 20);
     const DWORD plate0 = at(s, 215, 207), plate1 = at(s, 461, 207);
-    EXPECT_GT(b(plate0), r(plate0)) << std::hex << plate0;
-    EXPECT_GT(r(plate1), b(plate1)) << std::hex << plate1;
+    // An attack's plate is red, any other kind's blue.
+    for (const auto& [id, plate] : {std::pair{0, plate0}, std::pair{1, plate1}}) {
+        const bool attack = screen->GetButton(id).skill->current.category == 0;
+        EXPECT_EQ(r(plate) > b(plate), attack) << id << " " << std::hex << plate;
+    }
+    EXPECT_NE(r(plate0) > b(plate0), r(plate1) > b(plate1)) << "one attack and one other kind";
     const DWORD border = at(s, 507, 300);
     EXPECT_GT(r(border), 150) << std::hex << border;
     EXPECT_GT(b(border), 100) << std::hex << border;

@@ -6,7 +6,7 @@
 # pictures again, under the scene's name).
 set(status_src ${CMAKE_CURRENT_SOURCE_DIR}/status)
 set(status_work ${sample_work}/gd_status)
-set(status_pictures window0 window1 window2 window3 info0 info1 portrait_akari portrait_ren portrait_saku
+set(status_pictures window0 window1 window2 window3 info0 info1 info2 info3 portrait_akari portrait_ren portrait_saku
                     portrait_wolf portrait_warden)
 set(status_commands)
 set(status_depends)
@@ -35,6 +35,7 @@ add_custom_command(
   COMMAND vykpack pack ${status_work}/StatusWindow.vyk ${sample_work}/status_window0.png
           ${sample_work}/status_window1.png ${sample_work}/status_window2.png ${sample_work}/status_window3.png
   COMMAND vykpack pack ${status_work}/StatusInfo.vyk ${sample_work}/status_info0.png ${sample_work}/status_info1.png
+          ${sample_work}/status_info2.png ${sample_work}/status_info3.png
   COMMAND ${CMAKE_COMMAND} -E copy ${sample_work}/status_portrait_akari.png ${sample_work}/status_pack/portrait_akari.png
   COMMAND ${CMAKE_COMMAND} -E copy ${sample_work}/status_portrait_ren.png ${sample_work}/status_pack/portrait_ren.png
   COMMAND ${CMAKE_COMMAND} -E copy ${sample_work}/status_portrait_saku.png ${sample_work}/status_pack/portrait_saku.png

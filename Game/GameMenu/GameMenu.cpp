@@ -277,6 +277,14 @@ void CTWork_GameMenu::InrTellEntry(DWORD code, DWORD value, const WCHAR* name, c
 HRESULT CTWork_GameMenu::Move(DWORD ms) {
     if (m_Phase >= GAME_MENU_PHASES) return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : game menu phase %u", m_Phase);
     const DWORD phase = m_Phase;
+    // The status images load from the opening on, but the notice and the status window wait for
+    // them only while they run: otherwise the root collects the jobs, so that none is left
+    // finished and unanswered (shutdown drops every job record before the tasks go).
+    if (!InrAlive(m_pNotice) && !InrAlive(m_pStatus)) {
+        const HRESULT loaded = m_StatusImages.PollLoad();
+        if (FAILED(loaded))
+            return LogHr(loaded, SRC_LOC, LOG_ERROR, u"error : game menu status images : hr=0x%08x", loaded);
+    }
     const HRESULT hr = (this->*kPhases[phase])(ms);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : game menu phase %u : hr=0x%08x", phase, hr);
     return S_OK;

@@ -372,25 +372,37 @@ TEST_F(GameMenuTest, TheRememberedScreenDecidesHowTheMainMenuReopens) {
 // The status command end to end: member 1 chosen, the status window opened on the character
 // screen under the root, and on its close the main menu back in member selection on member 1.
 TEST_F(GameMenuTest, BackFromTheStatusWindowTheMenuChoosesTheSameMemberAgain) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the main menu does not come back within the bound after the stand-in
-    // screen has closed the window; kept out of that build until the stall is found.
-    GTEST_SKIP() << "the menu does not come back from the status window under ThreadSanitizer";
-#endif
     ASSERT_NO_FATAL_FAILURE(OpenToMenu(0x3));
     ASSERT_NO_FATAL_FAILURE(Decide(MENU_CMD_STATUS));
     ASSERT_TRUE(world.FrameUntil([&] { return Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; }));
     EXPECT_TRUE(Menu()->m_Buttons[MENU_PARTY_BUTTON_FIRST].item->HasFocus()) << "the first member first";
-    const CTWork_MainMenu* first = Menu();
     ASSERT_NO_FATAL_FAILURE(Decide(MENU_PARTY_BUTTON_FIRST + 1));
+    // The root opens the window only once the first main menu has gone, so a main menu waiting for
+    // a member after that is the reopened one (a new work may well take the old one's address).
     ASSERT_TRUE(world.FrameUntilEvent([&] { return Root()->m_pStatus != nullptr; }, kFrameMs));
-    ASSERT_TRUE(world.FrameUntilEvent(
-        [&] { return Menu() && Menu() != first && Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; }, kFrameMs));
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return Menu() && Menu()->m_Phase == MAIN_MENU_PHASE_MEMBER_WAIT; },
+                                      kFrameMs));
     EXPECT_EQ(Menu()->m_Mode, MENU_MODE_STATUS_MEMBER);
     EXPECT_EQ(Menu()->m_Preselected, MENU_NO_PRESELECTION) << "dropped once focused";
     ASSERT_NE(Menu()->m_Buttons[MENU_PARTY_BUTTON_FIRST + 1].item, nullptr);
     EXPECT_TRUE(Menu()->m_Buttons[MENU_PARTY_BUTTON_FIRST + 1].item->HasFocus());
     EXPECT_EQ(CountLines(world.log, "status window : closed on screen 1"), 1u);
+}
+
+// The status images' jobs, started at the opening, are collected by the root while no screen asks
+// for them: shutdown drops every job record before the tasks go, and a job id kept past that would
+// be removed as an unknown one when the menu goes.
+TEST_F(GameMenuTest, TheStatusImageJobsAreCollectedSoShutdownFindsNoneLeft) {
+    ASSERT_NO_FATAL_FAILURE(OpenToMenu(0x3));
+    ASSERT_EQ(WaitThreadJob(THREAD_JOB_ALL), S_OK);
+    world.Frame();
+    EXPECT_EQ(Root()->m_StatusImages.GetWindowJob(), StatusWindow::STATUS_NO_JOB);
+    EXPECT_EQ(Root()->m_StatusImages.GetPortraitJob(), StatusWindow::STATUS_NO_JOB);
+    g_ThreadWorker.RemoveAll();
+    world.Press(INPUT_CANCEL);
+    ASSERT_TRUE(world.FrameUntilEvent([&] { return !EntryAlive(); }, kFrameMs));
+    world.Frame();
+    EXPECT_EQ(CountLines(world.log, "unknown job id"), 0u);
 }
 
 TEST_F(GameMenuTest, APartyWithGapsIsCompactedAtOpening) {
@@ -525,6 +537,41 @@ TEST_F(GameMenuTest, AKeyDuringTheSceneSelectionsFadeEndsIt) {
         world.Frame();
     }
     g_SystemInf.SetConfirm(11, true);
+}
+
+// With their confirmations switched off: in tutorial play the scene-selection command asks to end
+// the tutorial and leaves as the scene selection does; the tutorial command jumps into its scenario.
+TEST_F(GameMenuTest, TheSceneSelectionCommandEndsTheTutorialInItsPlace) {
+    const struct {
+        const char* what;
+        DWORD flags;
+        WORD id;
+        DWORD confirm;
+        const char* question;
+        DWORD code;
+        const char16_t* name;
+    } rows[] = {
+        {"scene selection play", 0x20, MENU_CMD_SCENE_SELECT, 11, "シーン選択に戻ります", GAME_MENU_SCENE_SELECTION, nullptr},
+        {"tutorial play", 0x40, MENU_CMD_SCENE_SELECT, 22, "チュートリアルを終了します", GAME_MENU_SCENE_SELECTION, nullptr},
+        {"a game with the tutorial open", 0x3, MENU_CMD_TUTORIAL, 21, "チュートリアルを開始します", GAME_MENU_JUMP, u"rm"},
+    };
+    DWORD* tutorial = GetScenarioVariable(u"bTutorialOpen");
+    ASSERT_NE(tutorial, nullptr);
+    *tutorial = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        g_SystemInf.SetConfirm(row.confirm, false);
+        ASSERT_NO_FATAL_FAILURE(OpenToMenu(row.flags));
+        ASSERT_NO_FATAL_FAILURE(Decide(row.id));
+        ASSERT_TRUE(world.FrameUntilEvent([&] { return !EntryAlive(); }, kFrameMs));
+        g_SystemInf.SetConfirm(row.confirm, true);
+        EXPECT_EQ(CountLines(world.log, row.question), 1u);
+        EXPECT_EQ(result.code, row.code);
+        if (row.name) {
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(result.value)), row.name);
+        }
+        world.Frame();
+    }
 }
 
 TEST_F(GameMenuTest, ARowButtonSetsTheMembersRowAndItsMark) {

@@ -2,7 +2,6 @@
 // panels, plate and numbers, the equipment slot, the member tabs, the memory list and the side
 // tab, all from window image 1 through one sprite batch, flushed after each group.
 #include <algorithm>
-#include <array>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/DrawQuad.h"
@@ -10,6 +9,7 @@
 #include "Common/UserInterface/GsUIFScrollBar.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Game/StatusWindow/CharaStatus.h"
+#include "Game/StatusWindow/StatusDigits.h"
 #include "Game/StatusWindow/StatusWindow.h"
 #include "Game/StatusWindow/StatusWindowResource.h"
 #include "Game/datachar/CharData.h"
@@ -57,23 +57,6 @@ constexpr RECT kSideLabelLit = R(701, 989, 154, 35);
 constexpr SSpritePart kThumbTop = {0, 0, 640, 925, 32, 7, 0};
 constexpr SSpritePart kThumbMiddle = {0, 0, 640, 932, 32, 8, 0};
 constexpr SSpritePart kThumbBottom = {0, 0, 640, 940, 32, 7, 0};
-
-// The status digits of window image 1: digit d at (305 + 22 d, 616), 22 x 22, advance 20.
-SSpritePart InrDigit(UINT n) {
-    if (n < 10) return {0, 0, 305 + 22 * static_cast<INT>(n), 616, 22, 22, 20};
-    if (n == SPRITE_PART_PLUS) return {0, 0, 547, 624, 22, 23, 23};
-    if (n == SPRITE_PART_MINUS) return {0, 0, 569, 616, 22, 7, 8};
-    return {0, 0, 0, 0, 0, 0, 0};
-}
-const SSpritePart* InrDigits() {
-    static const auto table = [] {
-        std::array<SSpritePart, SPRITE_NUMBER_PARTS> t{};
-        for (UINT n = 0; n < SPRITE_NUMBER_PARTS; ++n)
-            t[n] = InrDigit(n);
-        return t;
-    }();
-    return table.data();
-}
 
 DWORD InrGrey(DWORD g) {
     return 0x010101 * (g & 0xFF);
@@ -179,11 +162,11 @@ HRESULT CTWork_CharaStatus::Draw() {
     member->GetStats(&current, &base);
     const LONG gauge = m_Start.mode == STATUS_MODE_MENU_ENEMY ? current.gaugeMax : current.activeGauge;
     const DWORD numberFlags = SPRITE_NUMBER_ALIGN_RIGHT;
-    SpriteAddNumber(&s, 278, 125, K, A, InrDigits(), numberFlags, current.hp, 1);
-    SpriteAddNumber(&s, 400, 125, InrModulate(InrStatColour(current.maxHp, base.maxHp), K), A, InrDigits(),
+    SpriteAddNumber(&s, 278, 125, K, A, StatusDigits(), numberFlags, current.hp, 1);
+    SpriteAddNumber(&s, 400, 125, InrModulate(InrStatColour(current.maxHp, base.maxHp), K), A, StatusDigits(),
                     numberFlags, current.maxHp, 1);
-    SpriteAddNumber(&s, 320, 156, K, A, InrDigits(), numberFlags, gauge, 1);
-    SpriteAddNumber(&s, 400, 156, InrModulate(InrStatColour(current.gaugeMax, base.gaugeMax), K), A, InrDigits(),
+    SpriteAddNumber(&s, 320, 156, K, A, StatusDigits(), numberFlags, gauge, 1);
+    SpriteAddNumber(&s, 400, 156, InrModulate(InrStatColour(current.gaugeMax, base.gaugeMax), K), A, StatusDigits(),
                     numberFlags, current.gaugeMax, 1);
     if (!greyed) {
         const INT o = static_cast<INT>(((m_ArrowBlink.GetValue() >> 1) + 127) >> 5);

@@ -9,10 +9,10 @@
 #include "Common/TaskSystem/TaskFrameInput.h"
 #include "Common/WindowControl/ControlGuide.h"
 #include "Game/StatusWindow/StatusWindow.h"
+#include "Game/StatusWindow/StatusScreenTask.h"
 #include "Game/StatusWindow/StatusScrollBar.h"
 #include "Game/StatusWindow/StatusWindowResource.h"
 #include "Game/datachar/CharData.h"
-#include "Lib/app/ExitError.h"
 #include "Lib/dx/InputActions.h"
 
 namespace StatusWindow {
@@ -50,31 +50,6 @@ constexpr DWORD kScrollBarFlags = 9;
 // The rows stand where the open list draws them, so that the pointer finds them there.
 constexpr INT kOpenListX = 500;
 constexpr INT kTabX[STATUS_MEMBERS] = {2, 128, 252};
-
-STaskResult InrCharaMove(CTaskInfo* task) {
-    CTWork_CharaStatus* work = nullptr;
-    HRESULT hr = GetTaskWorkAs(task, &work);
-    if (SUCCEEDED(hr)) hr = work->Move(GetFrameInput().gameDelta);
-    if (FAILED(hr)) {
-        ReportExitErrorHr(SRC_LOC, hr);
-        return TASK_ERROR;
-    }
-    return TASK_DONE;
-}
-
-STaskResult InrCharaDraw(CTaskInfo* task) {
-    CTWork_CharaStatus* work = nullptr;
-    HRESULT hr = GetTaskWorkAs(task, &work);
-    // A failed BeginScene (a lost device) leaves the frame undrawn.
-    if (hr == S_OK) hr = g_Graphics.DrawScene([work] {
-        g_Graphics.ResetViewport();
-        g_Graphics.SetDefaultTransforms();
-        g_Graphics.ApplyDefaultStates();
-        return work->Draw();
-    });
-    if (FAILED(hr)) Log(SRC_LOC, LOG_ERROR, u"error : character status draw : hr=0x%08x", hr);
-    return TASK_DONE;
-}
 
 int InrCharaMessage(CTaskInfo*, DWORD, DWORD_PTR) {
     return 0;
@@ -751,8 +726,8 @@ HRESULT StartCharaStatus(CTaskInfo** slot, CTaskInfo* frame, CTaskInfo* backgrou
                               .parent = frame,
                               .movePriority = movePriority,
                               .drawPriority = drawPriority,
-                              .move = StatusWindow::InrCharaMove,
-                              .draw = StatusWindow::InrCharaDraw};
+                              .move = StatusWindow::StatusScreenMove<CTWork_CharaStatus>,
+                              .draw = StatusWindow::StatusScreenDraw<CTWork_CharaStatus>};
     const HRESULT hr = CreateChildTask<CTWork_CharaStatus>(
         SRC_LOC, slot, desc, nullptr, [&](CTaskInfo* task, CTWork_CharaStatus* work) {
             task->SetMessageFunc(StatusWindow::InrCharaMessage);

@@ -585,7 +585,7 @@ TEST_F(DeckSelectTest, TheSideMenuDimsTheTitleAndTheFrame) {
     // Over black every pixel of the title and of the big frame's left edge scales by 55 / 255 (the
     // panels' focus highlights and the side menu itself change otherwise).
     size_t compared = 0;
-    const RECT regions[] = {{40, 0, 400, 40}, {29, 100, 45, 270}};
+    const RECT regions[] = {{40, 0, 400, 40}, {29, 100, 45, 250}};  // the side tab stands from y 252
     for (const RECT& r : regions)
         for (INT y = r.top; y < r.bottom; ++y)
             for (INT x = r.left; x < r.right; ++x) {

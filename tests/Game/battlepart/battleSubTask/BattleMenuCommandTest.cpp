@@ -100,6 +100,7 @@ TEST_F(BattleMenuCommandTest, FromNoSelectionEachDirectionTakesItsSkillAndThePan
 // menu stays and the result and the character's choice stay as they were.
 TEST_F(BattleMenuCommandTest, ADisabledSkillIsRefusedAndChoosesNothing) {
     akari->GetGridSkill(0, 0)->uses = 0;
+    ASSERT_EQ(akari->SetGridSkill(0, 2, akari->GetGridSkill(2, 0)), S_OK);  // 照らす光 on the upper arm
     akari->SetActiveGauge(45);  // 照らす光 (2) costs 50
     CWork_BattleMenuCommand* work = Open(akari);
     ASSERT_NE(work, nullptr);

@@ -33,14 +33,18 @@ protected:
 };
 
 TEST_F(BattleCharSetupTest, APartyMemberHasNoAiAndShowsColumnOneOfItsRowElseColumnZero) {
-    // 灯_序章's grid: row 0 灯火の一撃 守りの灯 …; row 2 照らす光 with column 1 empty.
+    // 灯_序章's grid: row 0 灯火の一撃 守りの灯 …; row 1 守りの灯 灯火の一撃 …; row 2 照らす光 灯籠結界 …,
+    // whose column 1 is emptied here.
     const struct {
         LONG row;
         const char* shown;
     } rows[] = {{0, "守りの灯"}, {1, "灯火の一撃"}, {2, "照らす光"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.row);
-        ASSERT_EQ(m_cast.Setup(&m_fighter, u"灯_序章", 0, row.row), S_OK);
+        CCharData* source = m_cast.Preset(u"灯_序章");
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->SetGridSkill(2, 1, nullptr), S_OK);
+        ASSERT_EQ(m_fighter.Setup(&m_cast.task, 0, row.row, source), S_OK);
         EXPECT_EQ(m_fighter.GetBattleFlags(), BATTLE_CHAR_SET_UP);
         EXPECT_EQ(m_fighter.GetControl(), 0);
         EXPECT_EQ(m_fighter.GetSide(), 0);
@@ -114,7 +118,7 @@ TEST_F(BattleCharSetupTest, EveryFighterRunsEachAnimationLabelOfItsScriptIntoIts
         const WCHAR* preset;
         const char* file;
         size_t skills;
-    } rows[] = {{u"灯_序章", "Akari", 4}, {u"蓮_序章", "Ren", 4}, {u"朔_序章", "Saku", 4},
+    } rows[] = {{u"灯_序章", "Akari", 5}, {u"蓮_序章", "Ren", 5}, {u"朔_序章", "Saku", 5},
                 {u"影狼_戦闘", "Wolf", 2}, {u"霧の番人_戦闘", "Warden", 3}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);

@@ -18,6 +18,10 @@ class BattleMenuCommandTest : public ::testing::Test {
 protected:
     BattleMenuCommandTest() {
         akari = w.Fighter(0, 0, u"灯_序章");
+        // Akari's cross as the cases read it: 照らす光 (cost 50) up and 灯籠結界 (80) down, in the
+        // place of her cheap move skill.
+        EXPECT_EQ(akari->SetGridSkill(0, 2, akari->GetGridSkill(2, 0)), S_OK);
+        EXPECT_EQ(akari->SetGridSkill(0, 3, akari->GetGridSkill(2, 1)), S_OK);
         ren = w.Fighter(0, 1, u"蓮_序章");
         saku = w.Fighter(0, 2, u"朔_序章");
         wolf = w.Fighter(1, 0, u"影狼_戦闘");
@@ -100,7 +104,6 @@ TEST_F(BattleMenuCommandTest, FromNoSelectionEachDirectionTakesItsSkillAndThePan
 // menu stays and the result and the character's choice stay as they were.
 TEST_F(BattleMenuCommandTest, ADisabledSkillIsRefusedAndChoosesNothing) {
     akari->GetGridSkill(0, 0)->uses = 0;
-    ASSERT_EQ(akari->SetGridSkill(0, 2, akari->GetGridSkill(2, 0)), S_OK);  // 照らす光 on the upper arm
     akari->SetActiveGauge(45);  // 照らす光 (2) costs 50
     CWork_BattleMenuCommand* work = Open(akari);
     ASSERT_NE(work, nullptr);

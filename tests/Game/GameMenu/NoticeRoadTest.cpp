@@ -67,8 +67,9 @@ TEST(NoticeRoadTest, TheGiftsNoticeShowsTheItemsName) {
 TEST(NoticeRoadTest, RensSkillFromTheFirstBattleIsAnnouncedByTheMenusNextOpeningOnly) {
     TestSupport::CAppRun app;
     const char* binDir = std::getenv("TALVONEX_BIN_DIR");
-    ASSERT_TRUE(app.TakeState(std::filesystem::path(binDir ? binDir : ".") / "road" / "clear-data"))
-        << "the first game's run leaves it, and ctest runs that first";
+    const std::filesystem::path bin = binDir ? binDir : ".";
+    std::filesystem::copy(bin / "data", app.DataDir(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(app.TakeState(bin / "road" / "clear-data")) << "the first game's run leaves it, and ctest runs that first";
     const std::filesystem::path before = app.ModuleDir() / "skill_notice_in.ppm";
     const std::filesystem::path shown = app.ModuleDir() / "skill_notice.ppm";
     app.SetEnv("ALSOFT_DRIVERS", "null");
@@ -97,6 +98,7 @@ TEST(NoticeRoadTest, RensSkillFromTheFirstBattleIsAnnouncedByTheMenusNextOpening
     std::vector<std::string> menu;
     for (const auto& record : app.LogRecords()) {
         const std::string line = Platform::Utf16ToUtf8(record.Text());
+        if (line.starts_with("test hook")) continue;  // the hook names the lines it waits for
         for (const char* event : {"game menu : opened", "skill notice : \"", "skill notice : closed", "main menu : shown"})
             if (line.find(event) != std::string::npos)
                 menu.push_back(event[0] == 's' ? line.substr(line.find(event)) : event);
@@ -115,7 +117,7 @@ TEST(NoticeRoadTest, RensSkillFromTheFirstBattleIsAnnouncedByTheMenusNextOpening
     const std::vector<DWORD> shot = TestSupport::ReadScreenshot(shown);
     ASSERT_EQ(shot.size(), 800u * 600u);
     EXPECT_GT(Bright(shot, 20, 220, 760, 4, 0xA0), 760) << "the window's top border";
-    EXPECT_GT(Bright(shot, 60, 226, 260, 24, 0xC0), 30) << "the title, inside the window";
+    EXPECT_GT(Bright(shot, 60, 226, 260, 24, 0x90), 30) << "the title's yellow letters, inside the window";
     EXPECT_GT(Bright(shot, 150, 264, 480, 36, 0xC0), 30) << "Ren's line";
     EXPECT_GT(Bright(shot, 329, 312, 120, 18, 0xC0), 20) << "the skill's name on its button";
 }

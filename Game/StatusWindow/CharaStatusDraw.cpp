@@ -120,6 +120,9 @@ HRESULT CTWork_CharaStatus::Draw() {
     if (m_Sprite.GetCapacity() == 0) {
         const HRESULT hr = m_Sprite.Create(100);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : character status sprite : hr=0x%08x", hr);
+        // Each group is flushed and the next queued on the same page: a draw that forgot the
+        // texture would paint the following groups untextured, as plain white boxes.
+        m_Sprite.SetAutoClear(false);
     }
     const WORD A = static_cast<WORD>(m_Alpha);
     const bool greyed = member->HasDefineFlag2();

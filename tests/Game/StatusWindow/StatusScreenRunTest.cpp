@@ -14,6 +14,7 @@
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
 #include "tests/support/SampleRoad.h"
+#include "tests/support/ScreenKit.h"
 
 namespace {
 
@@ -93,6 +94,20 @@ TEST(CharaStatusRunTest, SakusMemoryMovesToRenAndAkariSpeaks) {
     EXPECT_GT(Lit(picture, 110, 405, 290, 75), 8000) << "detail window 0, the equipped memory";
     EXPECT_GT(Lit(picture, 505, 405, 290, 75), 8000) << "detail window 1";
     EXPECT_GT(Lit(picture, 110, 495, 290, 75), 8000) << "detail window 0's explanation";
+    // Each panel is its dark window art with light text on it, never an untextured white box.
+    const struct {
+        RECT box;
+        const char* name;
+    } panels[] = {{{505, 45, 795, 395}, "the memory list"},   {{138, 229, 393, 269}, "the slot"},
+                  {{110, 405, 400, 480}, "detail window 0"},  {{505, 405, 795, 480}, "detail window 1"},
+                  {{110, 495, 400, 570}, "the explanation"}, {{0, 260, 40, 420}, "the side tab"}};
+    for (const auto& panel : panels) {
+        const int white = TestSupport::CountPixels(picture, panel.box, [](DWORD p) {
+            return ((p >> 16) & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0;
+        });
+        const int area = (panel.box.right - panel.box.left) * (panel.box.bottom - panel.box.top);
+        EXPECT_LT(white, area / 3) << panel.name << " is drawn white";
+    }
 }
 
 TEST(DeckSelectRunTest, ThePartyViewPicksSakusCellForTheSkillScreen) {

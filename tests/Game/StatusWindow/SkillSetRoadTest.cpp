@@ -111,6 +111,9 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
                  {257, 273}, {139, 313}, {139, 395}, {21, 435}, {257, 435}, {139, 475}};
     for (const auto& cell : cells)
         EXPECT_GT(lit(cell.x, cell.y, 236, 40), 20) << "the cell at " << cell.x << ", " << cell.y;
+    // Her own tab, the current one, carries her name lit; the others stay dim.
+    EXPECT_GT(lit(2, 537, 124, 41), 20) << "Akari's tab shows no name";
+    EXPECT_EQ(lit(128, 537, 124, 41), 0) << "Ren's tab is lit while Akari is shown";
 }
 
 }  // namespace

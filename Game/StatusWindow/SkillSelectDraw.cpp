@@ -7,6 +7,7 @@
 #include "Game/StatusWindow/SkillCardStyle.h"
 #include "Game/StatusWindow/SkillEntry.h"
 #include "Game/StatusWindow/SkillSelect.h"
+#include "Game/StatusWindow/StatusWindowCommon.h"
 #include "Game/StatusWindow/StatusWindowResource.h"
 #include "Game/datachar/CharData.h"
 
@@ -38,6 +39,8 @@ constexpr RECT kSelector[3][3] = {{Src(0, 926, 28, 28), Src(29, 926, 24, 27), Sr
 constexpr RECT kRowPlateLit = Src(243, 926, 93, 32);
 constexpr RECT kRowPanelBar = Src(337, 926, 422, 10);
 constexpr RECT kTab[2] = {Src(0, 280, 132, 41), Src(133, 280, 132, 41)};
+// A main member's own tab, named, by her group: normal row at y 280, active row at y 322.
+RECT InrMemberTab(INT group, bool active) { return Src(400 + 133 * group, active ? 322 : 280, 132, 41); }
 constexpr RECT kTabGlow = Src(266, 280, 132, 41);
 constexpr RECT kRecommend = Src(0, 322, 92, 32);
 constexpr RECT kRecommendGlow = Src(93, 322, 108, 48);
@@ -201,7 +204,10 @@ void CSkillSelectPainter::TabsAndRecommend() {
     for (DWORD m = 0; m < w.m_MemberCount && m < 3; ++m) {
         const SSkillSelectButton& tab = w.m_Buttons[SKILL_ID_MEMBER_TAB + m];
         const bool active = m == current || tab.state != 0;
-        Rect(kTabX[m], 537, kTab[active ? 1 : 0], active ? InrGrey(g) : InrGrey(g / 2), A);
+        const CCharData* member = w.m_pMembers ? w.m_pMembers[m] : nullptr;
+        const INT group = member && member->GetDefine() ? CharaGroupOfId(member->GetDefine()->id) : -1;
+        const RECT source = group >= 0 ? InrMemberTab(group, active) : kTab[active ? 1 : 0];
+        Rect(kTabX[m], 537, source, active ? InrGrey(g) : InrGrey(g / 2), A);
     }
     const bool available = !IsGuest() && w.m_Mode != 2;
     Rect(396, 541, kRecommend, available ? InrGrey(g) : InrGrey(g / 4), A);

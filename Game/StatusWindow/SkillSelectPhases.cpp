@@ -302,7 +302,9 @@ HRESULT CTWork_SkillSelect::InrSwitchMember(DWORD target, bool reloadSame, bool*
     }
     InrSetCurrent(target);
     *switched = true;
-    return LoadMember();
+    const HRESULT hr = LoadMember();
+    if (SUCCEEDED(hr)) Log(SRC_LOC, LOG_REPORT, u"skill screen : member %u loaded", target);
+    return hr;
 }
 
 HRESULT CTWork_SkillSelect::PhaseMenuOpening(DWORD t) {

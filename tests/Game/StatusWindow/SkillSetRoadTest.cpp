@@ -1,5 +1,6 @@
 // End-to-end: in the sample's prologue, once the party of three stands together, the menu's skill
-// command opens Akari's set (a screenshot shows it), which cancel leaves, full; the command again
+// command opens Akari's set (a screenshot shows it); Page Down shows Ren's and Page Up hers again,
+// which cancel leaves, full; the command again
 // opens Ren's, where keys move his 連斬 into the right cell of row 1, where he stands in battle, a
 // swap the query confirms. Cancel leaves his full set, the menu closes, and the story runs on to
 // the shadow wolf's battle, whose command cross offers 連斬 in that arm when Ren's turn comes: the
@@ -44,7 +45,9 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
     // The skill command (focused first) and the first member, Akari, whose set cancel leaves; the
     // menu comes back with her focused, and Down moves on to Ren.
     steps += "on:main menu : shown,frames:10,key:13,on:main menu : command 0,frames:40,key:13,"
-             "on:skill screen : grid takes input (member 0),frames:10,key:27,"
+             "on:skill screen : grid takes input (member 0),frames:10,key:34,"
+             "on:skill screen : member 1 loaded,frames:10,key:33,"
+             "on:skill screen : member 0 loaded,frames:10,key:27,"
              "on:main menu : shown,frames:40,key:40,frames:10,key:13,"
              "on:skill screen : grid takes input (member 1),frames:10,";
     // Down lands on the top cell of row 0, then its bottom cell, then the top cell of row 1; Right
@@ -74,6 +77,8 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
     const std::vector<std::string> order = {
         "party : add : 灯, 蓮, 朔",
         "skill screen : shown (member 0 of 3",
+        "skill screen : member 1 loaded",
+        "skill screen : member 0 loaded",
         "skill screen : grid takes input (member 1)",
         "skill screen : \"連斬\" placed in slot 5",
         "adventure : game menu closed (result 0)",
@@ -106,6 +111,9 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
                  {257, 273}, {139, 313}, {139, 395}, {21, 435}, {257, 435}, {139, 475}};
     for (const auto& cell : cells)
         EXPECT_GT(lit(cell.x, cell.y, 236, 40), 20) << "the cell at " << cell.x << ", " << cell.y;
+    // Her own tab, the current one, carries her name lit; the others stay dim.
+    EXPECT_GT(lit(2, 537, 124, 41), 20) << "Akari's tab shows no name";
+    EXPECT_EQ(lit(128, 537, 124, 41), 0) << "Ren's tab is lit while Akari is shown";
 }
 
 }  // namespace

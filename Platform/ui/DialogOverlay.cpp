@@ -277,7 +277,7 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
         const RECT r = dialog.GetWindowRect();
         if (!dialog.IsShown())
             dialog.MoveWindowTo(std::max<LONG>((LONG(width) - (r.right - r.left)) / 2, 0),
-                                std::max<LONG>((LONG(height) - (r.bottom - r.top)) / 2, 0));
+                                std::max<LONG>((LONG(height) - (r.bottom - r.top)) / 2, Inr::DialogCaptionPixels()));
         // The atlas first: the renderer's first frame makes its texture from it.
         if (o.font.Update(dialog) && o.rendererTried) o.fontStale = true;
         InrPrepareRenderer(o, device);
@@ -303,7 +303,7 @@ bool InrDrawFrame(SOverlay& o, IDirect3DDevice9* device, DWORD now) {
             }
             ImGui::NewFrame();
             const RECT at = dialog.GetWindowRect();
-            Inr::DrawDialogWindow(dialog, at.left, at.top, at.right - at.left, at.bottom - at.top);
+            Inr::DrawDialogWindow(dialog, at.left, at.top, at.right - at.left, at.bottom - at.top, true);
             ImGui::Render();
             // Row 0 of the back buffer is the picture's top, where ImGui's projection puts its
             // bottom: the lists are turned upside down, clip rectangles with them.

@@ -41,6 +41,8 @@ namespace {
 
 constexpr float kFontPixels = 12.0f;  // 9 points at 96 dpi
 constexpr float kGroupTitleInset = 6.0f;  // a group box's title from its left edge
+constexpr float kCaptionInset = 4.0f;     // the caption's text from the window's left edge
+constexpr int kCaptionPaddingY = 4;       // above and below the caption's text
 // Check boxes and radio buttons: a 14-pixel mark 3 pixels before the text, near the system's 13 and
 // 3, so that the forms' narrow boxes hold their texts.
 constexpr float kCheckPaddingY = 1.0f;
@@ -647,7 +649,11 @@ void DrawDialogControls(CDialogState& dialog) {
 
 namespace Platform::Ui::Inr {
 
-void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height) {
+int DialogCaptionPixels() {
+    return static_cast<int>(kFontPixels) + 2 * kCaptionPaddingY;
+}
+
+void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height, bool caption) {
     const RECT at = dialog.GetWindowRect();
     g_screenOffset = ImVec2(static_cast<float>(at.left - x), static_cast<float>(at.top - y));
     const std::vector<CDialogState*> popups = OpenPopups(dialog);
@@ -663,13 +669,26 @@ void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height)
         }
     }
     const bool modal = std::any_of(popups.begin(), popups.end(), [](CDialogState* p) { return p->IsModal(); });
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)));
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+    const float captionPixels = caption ? static_cast<float>(DialogCaptionPixels()) : 0.0f;
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y) - captionPixels));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height) + captionPixels));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar();
+    if (caption) {
+        // Drawn here rather than as ImGui's title bar, which would read "##" in the title as an id.
+        const ImVec2 low(static_cast<float>(x), static_cast<float>(y) - captionPixels);
+        const ImVec2 high(static_cast<float>(x + width), static_cast<float>(y));
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddRectFilled(low, high, ImGui::GetColorU32(ImGuiCol_TitleBgActive));
+        const std::string title = Utf16ToUtf8(dialog.GetTitle());
+        const ImVec4 clip(low.x, low.y, high.x - kCaptionInset, high.y);
+        draw->AddText(nullptr, 0.0f, ImVec2(low.x + kCaptionInset, low.y + (captionPixels - kFontPixels) / 2),
+                      ImGui::GetColorU32(ImGuiCol_Text), title.c_str(), nullptr, 0.0f, &clip);
+        ImGui::SetCursorScreenPos(ImVec2(static_cast<float>(x), static_cast<float>(y)));
+    }
     ImGui::BeginDisabled(modal);  // a modal pop-up takes the owner's input
     DrawDialogControls(dialog);
     ImGui::EndDisabled();

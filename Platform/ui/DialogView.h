@@ -37,8 +37,11 @@ std::vector<CDialogState*> OpenPopups(const CDialogState& dialog);
 void DrawDialogControls(CDialogState& dialog);
 
 // The dialog as an undecorated ImGui window at (x, y) of the current frame, with its controls;
-// Escape cancels it.
-void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height);
+// Escape cancels it. With caption, a bar with the dialog's title is drawn just above (x, y): the
+// host that has no window of its own shows the title there.
+void DrawDialogWindow(CDialogState& dialog, int x, int y, int width, int height, bool caption = false);
+// The height of that caption bar.
+int DialogCaptionPixels();
 
 // A new ImGui context, made current, in the dialogs' style and keeping nothing between runs.
 ImGuiContext* CreateDialogImGuiContext();

@@ -43,10 +43,15 @@ TEST(DialogOverlayTest, AnOverlayWindowOverAGameFrameLeavesTheFrameAroundItUncha
     const LONG w = Platform::Ui::DialogUnitsToPixelsX(120), h = Platform::Ui::DialogUnitsToPixelsY(60);
     const LONG left = (width - w) / 2, top = (height - h) / 2;
     auto at = [&](LONG x, LONG y) { return picture[size_t(y * width + x)] & 0xFFFFFF; };
+    // The caption bar with the title sits just above the dialog's box.
+    LONG caption = 0;
+    while (caption < top && at(left + w / 2, top - caption - 1) != (kFrame & 0xFFFFFF))
+        ++caption;
+    EXPECT_GE(caption, 12);  // at least a line of the dialogs' face
     size_t changedOutside = 0, frameInside = 0;
     for (LONG y = 0; y < height; ++y) {
         for (LONG x = 0; x < width; ++x) {
-            const bool inside = x >= left && x < left + w && y >= top && y < top + h;
+            const bool inside = x >= left && x < left + w && y >= top - caption && y < top + h;
             if (!inside && at(x, y) != (kFrame & 0xFFFFFF)) ++changedOutside;
             if (inside && at(x, y) == (kFrame & 0xFFFFFF)) ++frameInside;
         }
@@ -441,3 +446,64 @@ TEST(DialogOverlayTest, TextInputIsOnWhileTheEditHasTheFocusAndTheCompositionSho
 }
 
 }  // namespace
+
+namespace {
+
+// The caption bar's pixels above a centred 120 x 60 dialog, and how many of them are not the bar's
+// own colour (the title's letters).
+struct SCaption {
+    std::vector<DWORD> pixels;
+    size_t ink = 0;
+};
+SCaption ReadCaption(CGfxTestDevice& dev) {
+    DrawGameFrame(dev);
+    const std::vector<DWORD> picture = dev.ReadTarget();
+    const LONG w = Platform::Ui::DialogUnitsToPixelsX(120), h = Platform::Ui::DialogUnitsToPixelsY(60);
+    const LONG left = (800 - w) / 2, top = (600 - h) / 2;
+    auto at = [&](LONG x, LONG y) { return picture[size_t(y * 800 + x)] & 0xFFFFFF; };
+    SCaption out;
+    const DWORD bar = at(left + w - 2, top - 2);
+    for (LONG y = top - 1; y >= 0 && at(left + w - 2, y) == bar; --y)
+        for (LONG x = left + 2; x < left + w - 2; ++x) {  // inside the window's border
+            out.pixels.push_back(at(x, y));
+            if (at(x, y) != bar) ++out.ink;
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(DialogOverlayTest, TheCaptionShowsTheTitleTheDialogSetsAtItsStartAndEveryChangeOfIt) {
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60000");
+    CGfxTestDevice dev;
+    struct SLogic final : Platform::Ui::IDialogHandler {
+        void OnInitDialog(Platform::Ui::CDialogState& d) override {
+            dialog = &d;
+            d.SetTitle(u"No.03 - テスト");  // as the save comment dialog names its slot
+        }
+        void OnCommand(Platform::Ui::CDialogState& d, WORD id) override {
+            if (id == IDCANCEL) d.EndDialog(id);
+        }
+        void OnSelectionChange(Platform::Ui::CDialogState&, WORD) override {}
+        void OnMouseMove(Platform::Ui::CDialogState&, WORD) override {}
+        void OnTimer(Platform::Ui::CDialogState&, UINT_PTR) override {}
+        Platform::Ui::CDialogState* dialog = nullptr;
+    } logic;
+    ASSERT_TRUE(Platform::Ui::OpenOverlayDialog(TestSupport::ButtonsDialogForm(), &logic, nullptr));
+    const SCaption set = ReadCaption(dev);
+    ASSERT_NE(logic.dialog, nullptr);
+    EXPECT_GE(set.pixels.size(), size_t(12 * Platform::Ui::DialogUnitsToPixelsX(120)));
+    EXPECT_GT(set.ink, 20u) << "the title's letters";
+
+    logic.dialog->SetTitle(u"No.03 - 別のタイトル");
+    const SCaption changed = ReadCaption(dev);
+    EXPECT_GT(changed.ink, set.ink);
+    EXPECT_NE(changed.pixels, set.pixels);
+
+    logic.dialog->SetTitle(u"");
+    EXPECT_EQ(ReadCaption(dev).ink, 0u) << "a bare bar without a title";
+
+    logic.dialog->EndDialog(IDCANCEL);
+    DrawGameFrame(dev);
+    EXPECT_FALSE(Platform::Ui::IsOverlayDialogOpen());
+}

@@ -474,7 +474,7 @@ SCaption ReadCaption(CGfxTestDevice& dev) {
 }  // namespace
 
 TEST(DialogOverlayTest, TheCaptionShowsTheTitleTheDialogSetsAtItsStartAndEveryChangeOfIt) {
-    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60000");
+    TestSupport::CScopedEnv steps("TALVONEX_DIALOG_STEPS", "wait:60003");  // a value of its own: the steps start again
     CGfxTestDevice dev;
     struct SLogic final : Platform::Ui::IDialogHandler {
         void OnInitDialog(Platform::Ui::CDialogState& d) override {

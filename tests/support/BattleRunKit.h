@@ -43,10 +43,12 @@ public:
         return Start();
     }
     // Frames of `ms` until the predicate holds, each after the job worker ran dry; bounded by
-    // wall time.
+    // wall time. A whole battle draws some thousand frames of 3D: under ThreadSanitizer that takes
+    // minutes, so its bound lies far above the single event's.
+    static constexpr std::chrono::seconds kBattleBound{600};
     template <class F>
     bool RunUntil(F done, DWORD ms = 16) {
-        return ui.FrameUntilEvent([&] { return done(); }, ms);
+        return ui.FrameUntilEvent([&] { return done(); }, ms, kBattleBound);
     }
     // The same, pressing in every other frame the next of the actions in turn (decide goes
     // through the battle's texts; a direction, then decide, chooses a skill in the menu).
@@ -57,7 +59,7 @@ public:
             if (done()) return true;
             if (++frame % 2 == 0) ui.Press(*(actions.begin() + (frame / 2) % actions.size()));
             return false;
-        }, ms);
+        }, ms, kBattleBound);
     }
     bool Running() const { return IsBattleRunning(battle); }
     // Some log line so far holds the fragment.

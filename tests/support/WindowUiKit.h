@@ -62,8 +62,8 @@ public:
     // Frames until the predicate holds, however many: for what the job worker or another thread
     // brings about, bounded by wall time (EventWait.h).
     template <class F>
-    bool FrameUntilEvent(F done, DWORD ms = 16) {
-        return StepUntil(done, [&] { Frame(ms); });
+    bool FrameUntilEvent(F done, DWORD ms = 16, std::chrono::steady_clock::duration bound = kEventBound) {
+        return StepUntil(done, [&] { Frame(ms); }, bound);
     }
     // The back buffer, 800 per row, as 0xAARRGGBB.
     std::vector<DWORD> Screen();

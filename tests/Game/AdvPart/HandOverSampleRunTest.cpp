@@ -61,7 +61,8 @@ Goto *rest, -
                "on:battle : started against,press:37/13:battle : over with result,on:adventure : message,end");
     // The part sign's display takes 3 s of them, the battle most of the rest.
     app.SetEnv("TALVONEX_FRAME_LIMIT", "20000");
-    ASSERT_EQ(app.Run({}, std::chrono::seconds(300)), 0) << app.Stderr();
+    // A whole battle drawn in 3D: on a loaded machine, or under ThreadSanitizer, it takes minutes.
+    ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
     const std::vector<std::string> order = {
         "adventure : movie 0 (skippable 1)",
         "movie : mv0000 skipped",

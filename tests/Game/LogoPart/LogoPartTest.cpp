@@ -537,7 +537,9 @@ TEST_F(LogoPartTest, SkippingTheWalkLeavesEachActorWhereTheScriptPutsItAndTheSce
     }
     for (const auto& folder : loose) std::filesystem::remove_all(folder);
     const std::filesystem::path first = app.ModuleDir() / "anchor1.ppm";
-    app.SetEnv("TALVONEX_FRAME_LIMIT", "3000");
+    // Only a guard against a run that never ends: while the worker loads the square's pictures on a
+    // loaded machine the frames go on, so it lies far above the frames the road takes.
+    app.SetEnv("TALVONEX_FRAME_LIMIT", "30000");
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT", first.string());
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "theater : anchor 1 reached");

@@ -160,10 +160,11 @@ TEST(DeckSelectRunTest, AkarisStoredDeckUndoesAChangeAndThePartyViewPicksSakusCe
              "on:deck screen : input (mode 1,frames:10,key:13,on:deck screen : deck 1 held,frames:10,key:13,"
              "on:dialog : taking input,frames:2,press:13:deck screen : deck 1 loaded,";
     // Back on the menu: its deck command (10, 181) 225 x 32 opens the party view; Saku's panel
-    // stands at (535, 74), his cell 5 at (15, 223) 170 x 30 in it.
+    // stands at (535, 74), his cell 5 at (15, 223) 170 x 30 in it. The skill screen opens on Saku
+    // with that cell's list (cell ids start at 18).
     steps += "on:skill screen : grid takes input (member 0),frames:10,key:27,on:main menu : shown,frames:40,key:27,"
              "frames:40,click:122:197,on:deck screen : input (mode 3,frames:20,click:635:312,"
-             "on:deck screen : member 2 cell 5 picked,on:skill screen : shown (member 2,end";
+             "on:deck screen : member 2 cell 5 picked,on:skill screen : list takes input (cell 23),end";
     app.SetEnv("TALVONEX_TEST_INPUT", ToTheMenu() + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
 
@@ -173,7 +174,8 @@ TEST(DeckSelectRunTest, AkarisStoredDeckUndoesAChangeAndThePartyViewPicksSakusCe
         "deck screen : input (mode 1, top 0)", "deck screen : deck 1 held beside the set",
         "deck screen : deck 1 loaded into the set of \"灯\"", "deck screen : result 3",
         "skill screen : grid takes input (member 0)", "main menu : command 3", "deck screen : input (mode 3",
-        "deck screen : member 2 cell 5 picked", "deck screen : result 3", "skill screen : shown (member 2"};
+        "deck screen : member 2 cell 5 picked", "deck screen : result 3", "skill screen : shown (member 2",
+        "skill screen : list takes input (cell 23)"};
     const size_t found = FoundInOrder(app, order);
     EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
     EXPECT_FALSE(app.LogHas("error : deck screen")) << "the deck screen failed somewhere";

@@ -40,6 +40,16 @@ const SDeckQuery kQueries[] = {
     {u"トレーニングを始めます。よろしいですか？", 23, DECK_PHASE_FADE_OUT_START, DECK_PHASE_RESTORE},
 };
 
+// The twelve skills of a set in grid order, "-" for an empty cell: the log line says what a deck holds.
+std::u16string InrSetNames(SCharSkill* const* set) {
+    std::u16string names;
+    for (DWORD i = 0; i < DECK_CELLS; ++i) {
+        if (i) names += u'/';
+        names += set[i] ? set[i]->current.name : u"-";
+    }
+    return names;
+}
+
 STaskResult InrMove(CTaskInfo* task) {
     CTWork_DeckSelect* work = nullptr;
     const HRESULT hr = GetTaskWorkAs(task, &work);
@@ -265,7 +275,6 @@ HRESULT CTWork_DeckSelect::SetCell(DWORD id, SCharSkill* skill) {
     HRESULT hr = b.texts[0]->SetText(skill->current.shortName, 11, 0, 0, STATUS_TEXT_ALIGNMENT);
     if (SUCCEEDED(hr)) hr = b.texts[1]->SetText(label, 11, 0, 0, STATUS_TEXT_ALIGNMENT);
     if (SUCCEEDED(hr)) hr = b.texts[0]->SetOffset(64, 3);
-    if (SUCCEEDED(hr)) hr = b.texts[1]->SetOffset(8, 6);
     return hr;
 }
 
@@ -338,9 +347,13 @@ HRESULT CTWork_DeckSelect::SaveSlot(DWORD n) {
     SDeckSlot& slot = m_Slots[n];
     slot.used = 1;
     for (DWORD i = 0; i < DECK_CELLS; ++i) slot.skills[i] = member->GetSetSkill(i);
-    const HRESULT hr = member->SaveDeck(n);
+    HRESULT hr = member->SaveDeck(n);
+    // What the log names is the deck read back from the member, as the save data will hold it.
+    SSkillGrid stored{};
+    if (SUCCEEDED(hr)) hr = member->LoadDeck(n, &stored);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : deck %u not stored : hr=0x%08x", n, hr);
-    Log(SRC_LOC, LOG_REPORT, u"deck screen : set of \"%s\" stored as deck %u", member->GetNameText(), n + 1);
+    Log(SRC_LOC, LOG_REPORT, u"deck screen : set of \"%s\" stored as deck %u : %s", member->GetNameText(), n + 1,
+        InrSetNames(stored.set).c_str());
     return Scroll(m_Top);
 }
 
@@ -353,7 +366,8 @@ HRESULT CTWork_DeckSelect::LoadSlot(DWORD n) {
         const HRESULT hr = member->SetEquippedSkill(static_cast<LONG>(i), m_Slots[n].skills[i]);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : deck %u cell %u : hr=0x%08x", n, i, hr);
     }
-    Log(SRC_LOC, LOG_REPORT, u"deck screen : deck %u loaded into the set of \"%s\"", n + 1, member->GetNameText());
+    Log(SRC_LOC, LOG_REPORT, u"deck screen : deck %u loaded into the set of \"%s\" : %s", n + 1, member->GetNameText(),
+        InrSetNames(member->GetGrid().set).c_str());
     return S_OK;
 }
 
@@ -550,6 +564,7 @@ HRESULT CTWork_DeckSelect::PhaseHeldArrive(DWORD) {
     RestoreFocus(m_DecidedId);
     SetGuide(7);
     m_Phase = DECK_PHASE_LOAD_CONFIRM;
+    Log(SRC_LOC, LOG_REPORT, u"deck screen : deck %d held beside the set", m_Top + m_HeldPanel + 1);
     return S_OK;
 }
 

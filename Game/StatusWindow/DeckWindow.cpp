@@ -41,6 +41,7 @@ constexpr RECT kEmptyLabel = {193, 617, 316, 644};
 constexpr RECT kKindBackdrop = {193, 515, 251, 539};
 constexpr RECT kAttributeIcons[3] = {{252, 515, 270, 537}, {271, 515, 289, 537}, {290, 515, 308, 537}};
 constexpr INT kAttributeX[3] = {4, 23, 42};
+constexpr INT kKindRight = 166;
 constexpr RECT kDash = {112, 801, 121, 804};
 // Names of the party members, by icon index; the rest draw none.
 constexpr RECT kMemberNames[7] = {{418, 381, 573, 406}, {418, 407, 573, 432}, {418, 433, 573, 458},
@@ -369,9 +370,16 @@ HRESULT CDeckWindow::DrawCell(const SDeckPanelDraw& d, DWORD id, WORD alpha) {
     }
     HRESULT hr = s.Draw(&g_Graphics, nullptr);
     if (FAILED(hr)) return hr;
-    if (skill)
-        for (CStatusText* text : b.texts)
-            if (text && SUCCEEDED(text->SetPosition(x, y))) text->Draw(alpha);
+    if (!skill) return S_OK;
+    CStatusText* name = b.texts[0];
+    if (name && SUCCEEDED(name->SetPosition(x, y))) name->Draw(alpha);
+    // The kind label ends at the cell's right on the name's line, clear of the attribute icons that
+    // fill the backdrop; its width is known once the name's draw has laid out the glyph buffer.
+    if (CStatusText* kind = b.texts[1]) {
+        const RECT& cell = kind->Field().GetCellBounds();
+        if (SUCCEEDED(kind->SetOffset(kKindRight - (cell.right - cell.left), 3)) && SUCCEEDED(kind->SetPosition(x, y)))
+            kind->Draw(alpha);
+    }
     return S_OK;
 }
 

@@ -319,6 +319,7 @@ HRESULT CTWork_SkillSelect::PhaseMenuOpening(DWORD t) {
     for (WORD id = DECK_MENU_DECK0; id <= DECK_MENU_CLEAR_ALL; ++id) m_DeckMenu.SetEntryEnabled(id, main);
     InrSetGuide(kGuideMenu);
     m_Phase = SKILL_PHASE_MENU;
+    Log(SRC_LOC, LOG_REPORT, u"skill screen : deck menu open (member %u)", InrCurrent());
     return S_OK;
 }
 

@@ -448,6 +448,21 @@ TEST_F(DeckSelectTest, AHeldDeckStandsBesideTheCurrentSet) {
     EXPECT_GT(held, 170u * 30 / 3) << "the held deck's first cell is dark";
     EXPECT_GT(set, 170u * 30 / 3) << "the current set's first cell is dark";
     EXPECT_LT(lit(0, 590, 30, 8), 30u) << "the corner outside the frame is lit";
+    // Each cell's kind label stands on the name's line right of the name, clear of the attribute
+    // icons in the backdrop (x 4..60), inside the cell.
+    for (DWORD id : {0u, 5u, 36u, 44u}) {
+        const SDeckSelectButton& b = work->m_Buttons[id];
+        ASSERT_NE(b.skill, nullptr) << id;
+        const INT x = b.item->GetAbsoluteX();
+        const CTextField& name = b.texts[0]->Field();
+        const CTextField& kind = b.texts[1]->Field();
+        const INT nameRight = name.GetX() + (name.GetCellBounds().right - name.GetCellBounds().left);
+        const INT kindWidth = kind.GetCellBounds().right - kind.GetCellBounds().left;
+        EXPECT_GT(kindWidth, 0) << id;
+        EXPECT_GE(kind.GetX(), x + 61) << "cell " << id << ": the kind label over the icons";
+        EXPECT_LE(kind.GetX() + kindWidth, x + 170) << "cell " << id << ": the kind label leaves the cell";
+        EXPECT_LE(nameRight, kind.GetX()) << "cell " << id << ": the name runs into the kind label";
+    }
 }
 
 }  // namespace

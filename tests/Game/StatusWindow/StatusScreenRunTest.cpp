@@ -1,13 +1,17 @@
 // End-to-end: in the sample's prologue, once the party of three stands together, the in-game menu
 // opens the status screens. The status command opens the character screen on Saku, who takes the
 // herb memory he gave; on Ren the same memory asks first and "はい" moves it to him; on Akari a click
-// on her portrait plays one of her voices. The deck command opens the deck screen's party view, where
-// Saku's cell 5 opens the skill screen on Saku. Screenshots are checked by regions.
+// on her portrait plays one of her voices. From the skill screen's deck menu Akari's set is stored
+// as deck 1, a cell changed and deck 1 loaded back; then the menu's deck command opens the deck
+// screen's party view, where Saku's cell 5 opens the skill screen on Saku. Screenshots are checked
+// by regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,26 +114,92 @@ TEST(CharaStatusRunTest, SakusMemoryMovesToRenAndAkariSpeaks) {
     }
 }
 
-TEST(DeckSelectRunTest, ThePartyViewPicksSakusCellForTheSkillScreen) {
+// The first log line holding the marker, or nothing.
+std::string LineWith(const TestSupport::CAppRun& app, const std::string& marker) {
+    for (const auto& record : app.LogRecords()) {
+        std::string text = Platform::Utf16ToUtf8(record.Text());
+        if (text.find(marker) != std::string::npos) return text;
+    }
+    return {};
+}
+
+// What that line names after its marker, split at '/' (the deck screen's twelve cells).
+std::vector<std::string> NamedAfter(const TestSupport::CAppRun& app, const std::string& marker) {
+    const std::string line = LineWith(app, marker);
+    if (line.empty()) return {};
+    std::vector<std::string> names;
+    std::string rest = line.substr(line.find(marker) + marker.size());
+    for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1))
+        names.push_back(rest.substr(0, slash));
+    names.push_back(rest);
+    return names;
+}
+
+TEST(DeckSelectRunTest, AkarisStoredDeckUndoesAChangeAndThePartyViewPicksSakusCell) {
     TestSupport::CAppRun app;
-    const std::filesystem::path shot = PrepareMenuRun(app, "deck screen : input (mode 3");
-    // The deck command (10, 181) 225 x 32; Saku's panel stands at (535, 74), his cell 5 at (15, 223)
-    // 170 x 30 in it.
-    const std::string steps =
-        "on:main menu : shown,frames:10,click:122:197,on:deck screen : input (mode 3,frames:20,click:635:312,"
-        "on:deck screen : member 2 cell 5 picked,on:skill screen : shown (member 2,end";
+    const std::filesystem::path shot = PrepareMenuRun(app, "deck screen : deck 1 held beside the set");
+    const std::filesystem::path party = app.DocumentsDir() / "party.ppm";
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", party.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "deck screen : input (mode 3");
+    // The skill command on Akari. Down then Left lands on her first row's left cell whether the grid
+    // had a focus or not; Left from there opens the deck menu on its first entry, the deck save. Her
+    // empty slot 1 (the first panel's header has the focus) stores at once; cancel goes back.
+    const std::string toTheDeckMenu = "frames:10,key:40,frames:10,key:37,frames:10,key:37,"
+                                      "on:skill screen : deck menu open (member 0),frames:10,";
+    std::string steps = "on:main menu : shown,frames:10,key:13,on:main menu : command 0,frames:40,key:13,"
+                        "on:skill screen : grid takes input (member 0)," + toTheDeckMenu + "key:13,"
+                        "on:deck screen : input (mode 0,frames:10,key:13,on:deck screen : set of,"
+                        "on:deck screen : input (mode 0,frames:10,key:27,";
+    // That cell takes the list's third skill, a swap the query confirms.
+    steps += "on:skill screen : grid takes input (member 0),frames:10,key:40,frames:10,key:37,frames:10,key:13,"
+             "on:skill screen : list takes input,frames:10,key:40,frames:10,key:40,frames:10,key:13,"
+             "on:dialog : taking input,frames:2,press:13:skill screen : \",";
+    // The menu's second entry, the deck load: slot 1 is held beside her set, and the query's "はい"
+    // loads it.
+    steps += "on:skill screen : grid takes input (member 0)," + toTheDeckMenu + "key:40,frames:10,key:13,"
+             "on:deck screen : input (mode 1,frames:10,key:13,on:deck screen : deck 1 held,frames:10,key:13,"
+             "on:dialog : taking input,frames:2,press:13:deck screen : deck 1 loaded,";
+    // Back on the menu: its deck command (10, 181) 225 x 32 opens the party view; Saku's panel
+    // stands at (535, 74), his cell 5 at (15, 223) 170 x 30 in it. The skill screen opens on Saku
+    // with that cell's list (cell ids start at 18).
+    steps += "on:skill screen : grid takes input (member 0),frames:10,key:27,on:main menu : shown,frames:40,key:27,"
+             "frames:40,click:122:197,on:deck screen : input (mode 3,frames:20,click:635:312,"
+             "on:deck screen : member 2 cell 5 picked,on:skill screen : list takes input (cell 23),end";
     app.SetEnv("TALVONEX_TEST_INPUT", ToTheMenu() + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
 
-    const std::vector<std::string> order = {"main menu : command 3", "deck screen : input (mode 3",
-                                            "deck screen : member 2 cell 5 picked", "deck screen : result 3",
-                                            "skill screen : shown (member 2"};
+    const std::vector<std::string> order = {
+        "main menu : command 0", "skill screen : deck menu open (member 0)", "deck screen : input (mode 0, top 0)",
+        "deck screen : set of \"灯\" stored as deck 1", "deck screen : result 3", "placed in slot",
+        "deck screen : input (mode 1, top 0)", "deck screen : deck 1 held beside the set",
+        "deck screen : deck 1 loaded into the set of \"灯\"", "deck screen : result 3",
+        "skill screen : grid takes input (member 0)", "main menu : command 3", "deck screen : input (mode 3",
+        "deck screen : member 2 cell 5 picked", "deck screen : result 3", "skill screen : shown (member 2",
+        "skill screen : list takes input (cell 23)"};
     const size_t found = FoundInOrder(app, order);
     EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
     EXPECT_FALSE(app.LogHas("error : deck screen")) << "the deck screen failed somewhere";
 
+    // The stored deck is her full set; the change put another skill in a cell of it, and the load
+    // brought every cell back as it was stored.
+    const std::vector<std::string> stored = NamedAfter(app, "stored as deck 1 : ");
+    ASSERT_EQ(stored.size(), 12u) << "the stored deck's cells";
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), "-"), 0) << "her set is full";
+    std::smatch placed;
+    const std::string line = LineWith(app, "\" placed in slot ");
+    ASSERT_TRUE(std::regex_search(line, placed, std::regex(": \"(.+)\" placed in slot ([0-9]+)"))) << "no skill was placed";
+    const std::string name = placed[1];
+    const size_t slot = std::stoul(placed[2]);
+    ASSERT_LT(slot, stored.size());
+    EXPECT_NE(stored[slot], name) << "the change left cell " << slot << " as it was";
+    EXPECT_EQ(NamedAfter(app, "loaded into the set of \"灯\" : "), stored) << "the load brought back another set";
+
+    // The held deck at (470, 74) beside the current set at (130, 74), each with its cells lit.
+    const std::vector<DWORD> held = TestSupport::ReadScreenshot(shot);
+    ASSERT_EQ(held.size(), 800u * 600u);
+    for (int x : {130, 470}) EXPECT_GT(Lit(held, x + 15, 74 + 43, 170, 30), 170 * 30 / 3) << "panel at " << x;
     // The party view: the three members' panels side by side, each with its first cell lit.
-    const std::vector<DWORD> picture = TestSupport::ReadScreenshot(shot);
+    const std::vector<DWORD> picture = TestSupport::ReadScreenshot(party);
     ASSERT_EQ(picture.size(), 800u * 600u);
     for (int x : {65, 300, 535}) EXPECT_GT(Lit(picture, x + 15, 74 + 43, 170, 30), 170 * 30 / 3) << "panel at " << x;
 }

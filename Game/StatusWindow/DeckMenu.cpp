@@ -104,6 +104,7 @@ void CDeckMenu::Open() {
     m_Chosen = -1;
     m_Closed = 0;
     if (m_Count > 0 && m_Items[0].item) m_Items[0].item->SetFocus(0);
+    Log(SRC_LOC, LOG_REPORT, u"side menu : open with %u entries", m_Count);
 }
 
 void CDeckMenu::EnableAll(bool enable) {

@@ -353,6 +353,8 @@ HRESULT CTWork_EnemyStatus::PhaseRestore(DWORD) {
     InrEnableSkillButtons(true);
     m_HelpButton.SetEnabled(true);
     InrSetGuide(kGuideMain);
+    Log(SRC_LOC, LOG_REPORT, u"enemy status : input (\"%s\", %u skills, HP %d of %d, mode %u)",
+        m_pEnemy->GetNameText(), InrShownButtons(), m_pEnemy->GetHp(), m_pEnemy->GetMaxHp(), m_Mode);
     if (m_PointerFlag) {
         m_pControl->RequestHitTest();
     } else if (CItem* target = m_pDecidedItem ? m_pDecidedItem : m_Buttons[m_DefaultFocus].item) {

@@ -122,6 +122,12 @@ bool SplitCells(const std::string& line, std::vector<std::string>* cells, std::s
                     ++i;
                     break;
                 }
+                // A text of several lines (a profile, say) writes its breaks as \n.
+                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == '\\')) {
+                    cell += line[i + 1] == 'n' ? '\n' : '\\';
+                    ++i;
+                    continue;
+                }
                 cell += line[i];
             }
             while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))

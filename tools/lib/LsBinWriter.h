@@ -50,7 +50,8 @@ bool WriteLsTable(const std::string& path, const SLsTable& table, const SLsFault
 //   @columns u16 text i32 text*     the cell types, in record order, before the first row; a
 //                                   last type with '*' takes any further cells of the row
 //   1, 灯, -5, "a, ""quoted"" text"  a row: cells split at commas, trimmed; a cell in double
-//                                   quotes keeps commas and spaces ("" is a quote)
+//                                   quotes keeps commas and spaces ("" is a quote, \n a line
+//                                   break, \\ a backslash)
 // Types: u8 u16 u32 i8 i16 i32 (decimal, optional sign, or 0x hexadecimal) and text.
 bool ParseLsSource(const std::string& utf8, SLsTable* out, std::string* error = nullptr);
 

@@ -4,7 +4,10 @@
 // opens Ren's, where keys move his 連斬 into the right cell of row 1, where he stands in battle, a
 // swap the query confirms. Cancel leaves his full set, the menu closes, and the story runs on to
 // the shadow wolf's battle, whose command cross offers 連斬 in that arm when Ren's turn comes: the
-// set reached the battle through the party's own hand-over.
+// set reached the battle through the party's own hand-over. There the battle's system commands
+// lead to the status, whose side menu opens the enemy's page: the wolf with its name plate and the
+// card of its first skill (a screenshot shows them); cancel closes the window and the battle asks
+// Ren again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +44,9 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_SCREENSHOT_ON", "skill screen : grid takes input (member 0)");
     app.SetEnv("TALVONEX_SCREENSHOT", shot.string());
+    const std::filesystem::path enemyShot = app.DocumentsDir() / "enemy.ppm";
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", enemyShot.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "enemy status : input");
     std::string steps = StepsToTheMenu();
     // The skill command (focused first) and the first member, Akari, whose set cancel leaves; the
     // menu comes back with her focused, and Down moves on to Ren.
@@ -70,7 +76,13 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
              "on:question 1 : buttons wait,frames:2,key:40,frames:10,key:13,"
              "on:script : text 16 shown,frames:120,key:13,"
              "on:adventure : query,frames:60,key:13,"
-             "on:battle : started against,press:37/13:battle menu : 蓮's cross,end";
+             "on:battle : started against,press:37/13:battle menu : 蓮's cross,";
+    // Escape brings the system commands, up and right the status; on the character page Left leads
+    // from the slot to the side tab, whose menu's third entry is the enemy. Escape closes the window.
+    steps += "frames:10,key:27,on:battle menu : system commands shown,frames:10,key:38,frames:5,key:39,frames:5,"
+             "key:13,on:character status : main,frames:10,key:37,frames:10,key:13,on:side menu : open,frames:10,"
+             "key:40,frames:5,key:40,frames:5,key:13,on:enemy status : input,frames:30,key:27,"
+             "on:status window : closed on screen 3,on:battle : command menu for 蓮,end";
     app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(900)), 0) << app.Stderr();
 
@@ -84,6 +96,14 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
         "adventure : game menu closed (result 0)",
         "adventure : battle against \"影狼_戦闘\" prepared",
         "battle menu : 蓮's cross (row 1) : left 一閃, right 連斬, top 踏み込み, bottom 飛び退き",
+        "battle menu : system commands shown",
+        "battle : status window mode 1",
+        "character status : main",
+        "side menu : open with 4 entries",
+        // In the battle the wolf is shown as it stands, not healed.
+        "enemy status : input (\"影狼\", 2 skills, HP ",
+        "status window : closed on screen 3",
+        "battle : command menu for 蓮",
     };
     size_t found = 0;
     for (const auto& record : app.LogRecords())
@@ -92,9 +112,10 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
     EXPECT_EQ(found, order.size()) << "the run stopped before \"" << order[std::min(found, order.size() - 1)] << "\"";
     EXPECT_FALSE(app.LogHas("アプリセットに空欄があります")) << "a full set was held on the screen";
     EXPECT_FALSE(app.LogHas("error : skill screen"));
+    EXPECT_FALSE(app.LogHas("error : enemy status"));
 
     // Akari's set on the screen: the twelve cells lit with their names where the grid stands.
-    const std::vector<DWORD> picture = TestSupport::ReadScreenshot(shot);
+    std::vector<DWORD> picture = TestSupport::ReadScreenshot(shot);
     ASSERT_EQ(picture.size(), 800u * 600u) << "no screenshot of Akari's set";
     const auto lit = [&](int left, int top, int width, int height) {
         int count = 0;
@@ -114,6 +135,16 @@ TEST(SkillSetRoadTest, RensMovedSkillStandsInItsArmOfTheBattlesCommandCross) {
     // Her own tab, the current one, carries her name lit; the others stay dim.
     EXPECT_GT(lit(2, 537, 124, 41), 20) << "Akari's tab shows no name";
     EXPECT_EQ(lit(128, 537, 124, 41), 0) << "Ren's tab is lit while Akari is shown";
+
+    // The wolf's page: its name plate's letters at (108, 74); its two skills' buttons, the first
+    // (影噛み) focused, whose card at (506, 94) lists its numbers and below them its explanation.
+    picture = TestSupport::ReadScreenshot(enemyShot);
+    ASSERT_EQ(picture.size(), 800u * 600u) << "no screenshot of the enemy's page";
+    EXPECT_GT(lit(140, 78, 205, 26), 40) << "the wolf's name plate";
+    EXPECT_GT(lit(39, 209, 100, 22), 20) << "the first skill's name on its button";
+    EXPECT_GT(lit(285, 209, 100, 22), 20) << "the second skill's name on its button";
+    EXPECT_GT(lit(516, 100, 280, 130), 150) << "the card's numbers";
+    EXPECT_GT(lit(516, 435, 280, 40), 40) << "the card's explanation";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // End-to-end: in the sample's prologue, once the party of three stands together, the in-game menu
 // opens the status screens. The status command opens the character screen on Saku, who takes the
 // herb memory he gave; on Ren the same memory asks first and "はい" moves it to him; on Akari a click
-// on her portrait plays one of her voices. From the skill screen's deck menu Akari's set is stored
-// as deck 1, a cell changed and deck 1 loaded back; then the menu's deck command opens the deck
-// screen's party view, where Saku's cell 5 opens the skill screen on Saku. Screenshots are checked
-// by regions.
+// on her portrait plays one of her voices, her page showing that portrait. From the skill screen's
+// deck menu Akari's set is stored as deck 1, a cell changed and deck 1 loaded back; then the menu's
+// deck command opens the deck screen's party view, where Saku's cell 5 opens the skill screen on
+// Saku. Screenshots are checked by regions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,9 @@ int Lit(const std::vector<DWORD>& shot, int x, int y, int width, int height) {
 TEST(CharaStatusRunTest, SakusMemoryMovesToRenAndAkariSpeaks) {
     TestSupport::CAppRun app;
     const std::filesystem::path shot = PrepareMenuRun(app, "character status : list open");
+    const std::filesystem::path akari = app.DocumentsDir() / "akari.ppm";
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN", akari.string());
+    app.SetEnv("TALVONEX_SCREENSHOT_AGAIN_ON", "character status : main (member 0");
     // The status command, then Saku's panel (289, 384) 503 x 130.
     std::string steps = "on:main menu : shown,frames:10,click:122:125,on:main menu : command 1,frames:40,click:600:470,";
     // Saku: the slot (138, 229) 255 x 40, then the list's first row (515, 118) 255 x 40.
@@ -112,6 +115,24 @@ TEST(CharaStatusRunTest, SakusMemoryMovesToRenAndAkariSpeaks) {
         const int area = (panel.box.right - panel.box.left) * (panel.box.bottom - panel.box.top);
         EXPECT_LT(white, area / 3) << panel.name << " is drawn white";
     }
+
+    // Akari's page: her portrait stands right of the page, at (400, 0) 400 x 600, over the menu's
+    // backdrop: her head, a disc of her portrait's brown (0x402818) about (600, 170), and her
+    // name's letter below.
+    const std::vector<DWORD> page = TestSupport::ReadScreenshot(akari);
+    ASSERT_EQ(page.size(), 800u * 600u) << "no screenshot of Akari's page";
+    const auto near = [](DWORD p, DWORD rgb) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 12)
+                return false;
+        return true;
+    };
+    const int head = TestSupport::CountPixels(page, {575, 145, 625, 195}, [&](DWORD p) { return near(p, 0x402818); });
+    EXPECT_GT(head, 50 * 50 * 9 / 10) << "her head is not where the portrait puts it";
+    const int letter = TestSupport::CountPixels(page, {560, 520, 640, 580}, [](DWORD p) {
+        return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    });
+    EXPECT_GT(letter, 60) << "her name's letter on the portrait";
 }
 
 // The first log line holding the marker, or nothing.

@@ -16,7 +16,7 @@ TEST(LsSourceTest, DirectivesRowsAndQuotedCells) {
                              "@columns u8 i16 text*\n"
                              "\n"
                              "255, -32768, 灯, \"a, \"\"b\"\" \" ,\n"
-                             "0, 0x7FFF\n",
+                             "0, 0x7FFF, \"町の娘。\\n\\\\x\", a\\nb\n",
                              &table, &error))
         << error;
     EXPECT_EQ(std::string(table.tag.begin(), table.tag.end()), "IT  ");
@@ -33,8 +33,11 @@ TEST(LsSourceTest, DirectivesRowsAndQuotedCells) {
     EXPECT_EQ(first[3].text, u"a, \"b\" ");
     EXPECT_EQ(first[4].type, ELsCell::Text);
     EXPECT_EQ(first[4].text, u"");
-    EXPECT_EQ(table.rows[1].size(), 2u);
+    ASSERT_EQ(table.rows[1].size(), 4u);
     EXPECT_EQ(table.rows[1][1].number, 0x7FFF);
+    // In quotes \n breaks the line and \\ is a backslash; outside them both stand as they are.
+    EXPECT_EQ(table.rows[1][2].text, u"町の娘。\n\\x");
+    EXPECT_EQ(table.rows[1][3].text, u"a\\nb");
 }
 
 TEST(LsSourceTest, RefusesWhatItCannotWrite) {

@@ -19,6 +19,10 @@ namespace {
 
 using TestSupport::CBattleRunWorld;
 
+// Whole battles step 30 frames a second: every wait is the game's own time, and half the frames
+// halve what a sanitizer's run pays for drawing them.
+constexpr DWORD kWholeBattleMs = 33;
+
 TEST(BattleRunTest, ABattleSetsUpAndReachesItsFirstAction) {
     CBattleRunWorld w;
     ASSERT_EQ(w.Start(TestSupport::SBattleRunSpec{}), S_OK);
@@ -75,7 +79,8 @@ TEST(BattleRunTest, ResultsReachTheCaller) {
         ASSERT_EQ(w.Start(), S_OK);
         ASSERT_TRUE(w.RunPressing([&] { return w.Logged("battle : set up") || !w.Running(); }, {INPUT_DECIDE}));
         if (row.weakWolf) CBattleRunWorld::Fighter(1, 0)->SetHp(1);
-        ASSERT_TRUE(w.RunPressing([&] { return !w.Running(); }, {INPUT_LEFT, INPUT_DECIDE})) << w.LogText();
+        ASSERT_TRUE(w.RunPressing([&] { return !w.Running(); }, {INPUT_LEFT, INPUT_DECIDE}, kWholeBattleMs))
+            << w.LogText();
         EXPECT_EQ(w.param.GetResult(), row.result);
         EXPECT_TRUE(w.Logged(row.logged)) << w.LogText();
         EXPECT_TRUE(AreBattleSubTasksReleased());
@@ -129,7 +134,7 @@ TEST(BattleRunTest, AVictoryEndsThroughTheBannerAndTheRankingUnlessItIsATraining
                 }
                 return !w.Running();
             },
-            {INPUT_LEFT, INPUT_DECIDE}))
+            {INPUT_LEFT, INPUT_DECIDE}, kWholeBattleMs))
             << w.LogText();
         EXPECT_EQ(w.param.GetResult(), row.result);
         EXPECT_TRUE(named);

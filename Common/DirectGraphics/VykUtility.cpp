@@ -134,7 +134,7 @@ HRESULT InrDecodeInto(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut,
 
 HRESULT InrLoadImage(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut, HANDLE file, DWORD index,
                      bool create, INT x, INT y, INT format, const WCHAR* name, const void* key,
-                     DWORD keyLength, const SJobLoad* job) {
+                     DWORD keyLength, const SJobLoad* job, CEsMosaicArea* mosaic = nullptr) {
     if (!texture || !name || !key || !keyLength || x < 0 || y < 0) return LogAndPass(SRC_LOC, E_INVALIDARG);
     CPim004Loader own;
     if (!loader) loader = &own;
@@ -145,6 +145,10 @@ HRESULT InrLoadImage(IPim004Loader* loader, CSTexture* texture, DWORD* sizeOut, 
     }
     HRESULT hr = Pim004OpenContainer(loader, open);
     if (FAILED(hr)) return hr;
+    if (mosaic && FAILED(hr = LoadMosaicFromVyk(loader, index, mosaic))) {
+        loader->Close();
+        return hr;
+    }
     bool made = false;
     hr = InrDecodeInto(loader, texture, sizeOut, index, create, x, y, format, job, &made);
     loader->Close();
@@ -180,7 +184,8 @@ HRESULT InrCheckPost(CSTexture* texture, const WCHAR* name, const void* key, DWO
 // Makes and posts a load job that owns the handle from here on.
 HRESULT InrPostJob(HANDLE owned, ULONGLONG start, CSTexture* texture, DWORD* sizeOut, DWORD index,
                    bool create, INT x, INT y, INT format, const WCHAR* jobName, const WCHAR* keyName,
-                   const void* key, DWORD keyLength, DWORD* jobId, DWORD boostThreshold) {
+                   const void* key, DWORD keyLength, DWORD* jobId, DWORD boostThreshold,
+                   CEsMosaicArea* mosaic = nullptr) {
     auto* job = new (std::nothrow) CThreadJob_Load4ykForSTexture;
     if (!job) {
         CloseHandle(owned);
@@ -192,6 +197,7 @@ HRESULT InrPostJob(HANDLE owned, ULONGLONG start, CSTexture* texture, DWORD* siz
         delete job;
         return hr;
     }
+    job->SetMosaic(mosaic);
     const DWORD e = g_ThreadWorker.Post(jobId, job, boostThreshold);  // the worker owns the job now
     if (e) return LogHr(WorkerResultToHr(e), SRC_LOC, LOG_ERROR, u"error : twr=%u", e);
     return S_OK;
@@ -251,9 +257,11 @@ HRESULT PostLoadVykImageJob(CSTexture* texture, DWORD* sizeOut, HANDLE file, DWO
                       keyMaterial, keyLength, jobId, boostThreshold);
 }
 
-HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create,
-                             INT x, INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
-                             DWORD boostThreshold) {
+namespace {
+
+HRESULT InrPostDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create, INT x,
+                         INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
+                         DWORD boostThreshold, CEsMosaicArea* mosaic) {
     HRESULT hr = InrCheckPost(texture, name, keyMaterial, keyLength, jobId);
     if (FAILED(hr)) return hr;
     WCHAR path[MAX_PATH];
@@ -263,7 +271,16 @@ HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* na
     hr = InrOpenRead(&file, path);
     if (FAILED(hr)) return hr;
     return InrPostJob(file, 0, texture, sizeOut, index, create, x, y, format, path, name, keyMaterial,
-                      keyLength, jobId, boostThreshold);
+                      keyLength, jobId, boostThreshold, mosaic);
+}
+
+}  // namespace
+
+HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* name, DWORD index, bool create,
+                             INT x, INT y, INT format, const void* keyMaterial, DWORD keyLength, DWORD* jobId,
+                             DWORD boostThreshold) {
+    return InrPostDataImage(texture, sizeOut, name, index, create, x, y, format, keyMaterial, keyLength, jobId,
+                            boostThreshold, nullptr);
 }
 
 HRESULT CThreadJob_Load4ykForSTexture::Init(CSTexture* texture, DWORD* sizeOut, HANDLE ownedFile,
@@ -305,7 +322,7 @@ DWORD CThreadJob_Load4ykForSTexture::Run(IThreadJobHandlerInterface* handler) {
     const SJobLoad job{handler, &m_Cancel, m_Start};
     CPim004Loader loader;
     const HRESULT hr = InrLoadImage(&loader, m_pTexture, m_pSizeOut, m_hFile, m_ImageIndex, m_Create, m_X,
-                                    m_Y, m_Format, m_FileName, m_KeyMaterial, m_KeyLength, &job);
+                                    m_Y, m_Format, m_FileName, m_KeyMaterial, m_KeyLength, &job, m_pMosaic);
     if (hr == HR_IMAGE_CANCELLED) {
         Log(SRC_LOC, LOG_CANCEL, u"cancel");
     } else if (FAILED(hr)) {
@@ -332,8 +349,10 @@ HRESULT InrLoadById(const WCHAR* format, CSTexture* texture, DWORD fileNumber, D
                     DWORD* sizeOut, CEsMosaicArea* mosaic, DWORD* jobId) {
     if (!texture) return LogAndPass(SRC_LOC, E_INVALIDARG);
     WCHAR name[MAX_PATH];
-    if (mosaic) {
-        mosaic->RemoveAll();
+    if (mosaic) mosaic->RemoveAll();
+    // Posted, the job reads the mosaic from the container it opens anyway: the main thread neither
+    // opens the file nor parses the container a second time.
+    if (mosaic && !jobId) {
         HRESULT hr = FormatString(name, MAX_PATH, format, GetDataFolder(), static_cast<INT>(fileNumber));
         if (SUCCEEDED(hr)) hr = LoadMosaicFromVykFile(name, index, nullptr, 0, mosaic);
         if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
@@ -341,8 +360,8 @@ HRESULT InrLoadById(const WCHAR* format, CSTexture* texture, DWORD fileNumber, D
     HRESULT hr = FormatString(name, MAX_PATH, format, u"", static_cast<INT>(fileNumber));
     if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
     if (jobId)
-        return PostLoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0, jobId,
-                                    VYK_ID_BOOST_MS);
+        return InrPostDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0, jobId, VYK_ID_BOOST_MS,
+                                mosaic);
     return LoadVykDataImage(texture, sizeOut, name, index, create, 0, 0, 0, nullptr, 0);
 }
 

@@ -60,8 +60,10 @@ HRESULT PostLoadVykDataImage(CSTexture* texture, DWORD* sizeOut, const WCHAR* na
                              DWORD boostThreshold);
 
 // Loads by game image id: synchronous, or posted (boost VYK_ID_BOOST_MS) when jobId is given,
-// the result then saying only whether the job was posted. A mosaic area, when given, is filled
-// from the same image first (a failure there ends the call).
+// the result then saying only whether the job was posted. A mosaic area, when given, is emptied
+// and filled from the same image before its pixels: at once when synchronous (a failure there ends
+// the call), by the job when posted (a failure there is the job's; the area is the job's until it
+// has ended or been removed).
 HRESULT LoadBgImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut,
                     CEsMosaicArea* mosaic = nullptr, DWORD* jobId = nullptr);
 HRESULT LoadBustupImage(CSTexture* texture, DWORD imageId, bool create, DWORD* sizeOut,
@@ -173,10 +175,14 @@ public:
     void Cancel() override { std::atomic_ref<BYTE>(m_Cancel).store(1, std::memory_order_relaxed); }
     // "file=\"%s\", index=%u, handle=0x%08x".
     HRESULT Describe(WCHAR* buffer, int count) override;
+    // The job fills the area from the image's mosaic data before its pixels, from the container it
+    // has open; the area must outlive the job.
+    void SetMosaic(CEsMosaicArea* area) { m_pMosaic = area; }
 
 private:
     CSTexture* m_pTexture = nullptr;
     DWORD* m_pSizeOut = nullptr;
+    CEsMosaicArea* m_pMosaic = nullptr;
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     DWORD m_ImageIndex = 0;
     bool m_Create = false;

@@ -393,9 +393,33 @@ TEST_F(VykUtilityTest, PostedLoadIsCollectedFilledAndReadsItsOwnOffsets) {
     EXPECT_EQ(texture.GetSize(), 512u);
     EXPECT_EQ(CImageLoadWorld::Pixels(texture)[199 * 512 + 299], CImageLoadWorld::KnownArgb(299, 199));
 
-    // By id through the worker, with a mosaic area read at once.
-    world.WriteVyk("bg0000.vyk", CImageLoadWorld::Container({CImageLoadWorld::KnownPng(5, 6)}));
+    // By id through the worker, the job filling the mosaic area from the container it opens; a
+    // mosaic it refuses fails the job and leaves the area empty.
+    Tools::SVykContainer backgrounds =
+        CImageLoadWorld::Container({CImageLoadWorld::KnownPng(5, 6), CImageLoadWorld::KnownPng(5, 6)});
+    backgrounds.images[0].chunks.push_back(
+        Tools::VykMosaicChunk(Tools::BuildMosaicBlock({{0, {400, 300, 30, 30}}, {0, {10, 10, 20, 20}}})));
+    backgrounds.images[1].chunks.push_back(Tools::VykMosaicChunk(Tools::BuildMosaicBlock({{1, {1, 1, 2, 2}}})));
+    world.WriteVyk("bg0000.vyk", backgrounds);
+    CEsMosaicArea area;
+    ASSERT_EQ(area.Create(100, 800, 600), 0u);
     CSTexture background;
+    const struct {
+        DWORD image;
+        DWORD result;
+        DWORD shapes;
+    } cases[] = {{0, TJR_SUCCESS, 2}, {1, TJR_FAILED, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(g_ThreadWorker.Pause(), TJ_OK);
+        ASSERT_EQ(LoadBgImage(&background, c.image, true, size, &area, &id), S_OK) << c.image;
+        EXPECT_EQ(area.GetCount(), 0u) << c.image;  // emptied at once, filled by the job
+        ASSERT_EQ(g_ThreadWorker.Resume(), TJ_OK);
+        ASSERT_EQ(g_ThreadWorker.Wait(id), TJ_OK);
+        ASSERT_EQ(g_ThreadWorker.Query(id, &r1, &r2), TJ_OK);
+        EXPECT_EQ(r1, c.result) << c.image;
+        EXPECT_EQ(area.GetCount(), c.shapes) << c.image;
+    }
+    EXPECT_EQ(r2, static_cast<DWORD>(kCorrupt));
     ASSERT_EQ(LoadBgImage(&background, 0, true, size, nullptr, &id), S_OK);
     ASSERT_EQ(g_ThreadWorker.Wait(id), TJ_OK);
     ASSERT_EQ(g_ThreadWorker.Query(id, &r1, &r2), TJ_OK);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,20 +19,37 @@
 #include "Game/SaveData/PrivateSaveData.h"
 #include "Platform/win/CodePage.h"
 #include "tests/support/AppRun.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SampleRoad.h"
 #include "tests/support/ScreenKit.h"
 
 namespace {
 
-// The global save at `file` read through the game's own reader into `data`.
+// The global save at `file` read through the game's own reader into `data`, with the sample's
+// global variables (ids below 0x8000 in its list) as the names it stores.
 HRESULT ReadGlobalSave(const std::filesystem::path& file, CGlobalSaveData* data) {
     SGlobalSaveBlock block{};
     CBitSwitchDynamic flags, flags2;
     CScenarioVariableNameList names;
+    const char* testData = std::getenv("TALVONEX_TEST_DATA");
+    std::ifstream list(std::filesystem::path(testData ? testData : ".").parent_path().parent_path() / "sample" /
+                       "variables.txt");
+    for (std::string line; std::getline(list, line);) {
+        char name[64] = {};
+        int id = 0;
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%i %63s", &id, name) != 2 || id >= 0x8000)
+            continue;
+        EXPECT_EQ(names.Add(Platform::Utf8ToUtf16(name).c_str(), static_cast<int>(id)), S_OK) << name;
+    }
+    EXPECT_FALSE(names.Names().empty()) << "the sample's variable list";
     CScenarioVariable variables;
     variables.Init(GLOBAL_VARIABLE_COUNT, &names);
     const std::u16string path = Platform::Utf8ToUtf16(file.string());
-    return ReadGlobalSaveFile(path.c_str(), &block, &flags, &flags2, &variables, data);
+    TestSupport::LogCapture log;
+    const HRESULT hr = ReadGlobalSaveFile(path.c_str(), &block, &flags, &flags2, &variables, data);
+    if (FAILED(hr))
+        for (const auto& line : log.Lines()) ADD_FAILURE() << line.text;
+    return hr;
 }
 
 // The three values of each logged "ranking N takes" line of category 0, in log order.

@@ -99,7 +99,8 @@ TEST(WardenRetryRoadTest, ALostWardenBattleIsFoughtAgainAndTheWinEntersTheRankin
     app.SetEnv("TALVONEX_SCREENSHOT_AFTER", "3000");
     // Enter through the prologue and the lamp square's first answer up to the oil question, whose
     // right answer is clicked; Enter again up to "本当に行くの？", answered yes. The wolf by keys;
-    // then the warden lost and, at "もう一度挑む？", yes; the warden won; the ranking until a decide;
+    // then the warden lost and, at "もう一度挑む？", yes; the warden won; the ranking, once its table
+    // stands (the second picture taken), until a decide;
     // the run ends once the game has been cleared.
     const std::string steps =
         "press:13:question 1 : buttons wait,frames:2,click:584:424,"
@@ -108,7 +109,7 @@ TEST(WardenRetryRoadTest, ALostWardenBattleIsFoughtAgainAndTheWinEntersTheRankin
         "on:adventure : message,frames:60,key:13," + kGuardOnly +
         "on:adventure : message,frames:60,key:13,on:adventure : query \"もう一度挑む？\",frames:60,key:13," + kStrike +
         "on:adventure : message,frames:60,key:13,"
-        "on:battle : ranking of category 0 opened,frames:240,key:13,on:battle : ranking closed,"
+        "on:battle : ranking of category 0 opened,on:ms after the first,press:13:battle : ranking closed,"
         "on:script : game clear,end";
     app.SetEnv("TALVONEX_TEST_INPUT", TestSupport::kTitleNewGame + steps);
     ASSERT_EQ(app.Run({}, std::chrono::seconds(1100)), 0) << app.Stderr();

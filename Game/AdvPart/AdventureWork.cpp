@@ -722,6 +722,8 @@ HRESULT CTWork_Adventure::PrepareBattle(LONG field, const WCHAR* presetName, LON
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : battle on field %d : hr=0x%08x", field, hr);
     }
     m_HandOver.battleParam.SetExtra(0);
+    // The command names no category: a won story battle enters table 0, which BattleRanking shows.
+    m_HandOver.battleParam.SetRankingIndex(0);
     m_HandOver.battleParam.SetResult(resumeValue);
     m_Busy = true;
     Log(SRC_LOC, LOG_REPORT, u"adventure : battle against \"%s\" prepared", presetName);

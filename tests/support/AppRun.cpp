@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -149,6 +150,13 @@ std::vector<DWORD> ReadScreenshot(const std::filesystem::path& file) {
     for (size_t i = 0; i < screen.size(); ++i, rgb += 3)
         screen[i] = static_cast<DWORD>(rgb[0]) << 16 | static_cast<DWORD>(rgb[1]) << 8 | rgb[2];
     return screen;
+}
+
+void ExpectLoggedInOrder(const CAppRun& app, const std::vector<std::string>& order) {
+    size_t next = 0;
+    for (const auto& record : app.LogRecords())
+        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
+    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
 }
 
 }  // namespace TestSupport

@@ -62,4 +62,8 @@ private:
 // 800 x 600.
 std::vector<DWORD> ReadScreenshot(const std::filesystem::path& file);
 
+// Each line is in some record of the run's log, in the order given (a failure names the first
+// missing one).
+void ExpectLoggedInOrder(const CAppRun& app, const std::vector<std::string>& order);
+
 }  // namespace TestSupport

@@ -323,6 +323,7 @@ TEST_F(BattleCommandsTest, BattleStartFightsThePartyAgainstThePresetAndPutsTheRe
     EXPECT_EQ(std::u16string(param->GetScriptName()), u"BtlCom");
     EXPECT_EQ(param->GetSideControl(0), 0);
     EXPECT_EQ(param->GetSideControl(1), 1);
+    EXPECT_EQ(param->GetRankingIndex(), 0) << "a won story battle enters the table BattleRanking shows";
     EXPECT_EQ(Rv(), 7u);
     param->InsertRanking(2, 1234, 5, 6);
     // The battle itself is the battle's tests' own: here it ends won before its first move.

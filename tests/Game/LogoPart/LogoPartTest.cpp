@@ -31,6 +31,7 @@
 
 namespace {
 
+using TestSupport::ExpectLoggedInOrder;
 using TestSupport::ReadScreenshot;
 
 // The input step that closes Saku's item-get notice, which holds the prologue until a key: once
@@ -158,14 +159,6 @@ std::vector<unsigned> TextsShown(const TestSupport::CAppRun& app, const char* un
         if (std::sscanf(line.c_str(), "script : text %u shown", &text) == 1) texts.push_back(text);
     }
     return texts;
-}
-
-// Each line is in some record of the run's log, in the order given.
-void ExpectLoggedInOrder(const TestSupport::CAppRun& app, const std::vector<std::string>& order) {
-    size_t next = 0;
-    for (const auto& record : app.LogRecords())
-        if (next < order.size() && Platform::Utf16ToUtf8(record.Text()).find(order[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, order.size()) << "missing or out of order: " << order[std::min(next, order.size() - 1)];
 }
 
 TEST_F(LogoPartTest, TheSampleShowsThePrologueInTheMessageWindow) {

@@ -956,6 +956,10 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
         return D3DERR_INVALIDCALL;
     }
     if (count == 0 && InrRecordsBackBuffer() && (m_recording || InrStartsRecord(flags))) {
+        // Every pixel cleared while a record runs that nobody presented or read: none of it can show
+        // through, so it is dropped undrawn (frames stepped without a Present, as tests step them).
+        // A record that copies out of the back buffer still has its copies to make.
+        if (m_recording && m_recordCopies.empty() && InrStartsRecord(flags)) InrDropRecord();
         if (!m_recording) {
             m_recording = true;
             m_recordHash = 0;

@@ -17,11 +17,7 @@ Tools::SVykContainer OneImageEach(const std::vector<Bytes>& pictures) {
 }  // namespace
 
 Bytes SolidPicture(DWORD width, DWORD height, DWORD rgb) {
-    Bytes rgba;
-    rgba.reserve(static_cast<size_t>(width) * height * 4);
-    for (DWORD i = 0; i < width * height; ++i)
-        rgba.insert(rgba.end(), {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 255});
-    return RgbaPng(width, height, rgba);
+    return SolidPng(width, height, 0xFF000000 | rgb);
 }
 
 CAdvSceneWorld::CAdvSceneWorld() {

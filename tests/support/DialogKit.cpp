@@ -12,11 +12,7 @@ namespace TestSupport {
 namespace {
 
 Bytes PlainPng(DWORD width, DWORD height, DWORD rgb) {
-    Bytes rgba;
-    for (DWORD i = 0; i < width * height; ++i)
-        rgba.insert(rgba.end(), {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                                 static_cast<BYTE>(rgb), 0xFF});
-    return RgbaPng(width, height, rgba);
+    return SolidPng(width, height, 0xFF000000 | rgb);
 }
 
 }  // namespace

@@ -35,16 +35,7 @@ CImageLoadWorld::~CImageLoadWorld() {
 }
 
 Bytes CImageLoadWorld::KnownPng(DWORD width, DWORD height) {
-    Bytes rgba;
-    rgba.reserve(static_cast<size_t>(width) * height * 4);
-    for (DWORD y = 0; y < height; ++y) {
-        for (DWORD x = 0; x < width; ++x) {
-            const DWORD argb = KnownArgb(x, y);
-            rgba.insert(rgba.end(), {static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
-                                     static_cast<BYTE>(argb), static_cast<BYTE>(argb >> 24)});
-        }
-    }
-    return RgbaPng(width, height, rgba);
+    return ArgbPng(width, height, KnownArgb);
 }
 
 DWORD CImageLoadWorld::KnownArgb(DWORD x, DWORD y) {

@@ -3,6 +3,7 @@
 // text). Free of GoogleTest.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Lib/user/vyk/VykLoader.h"
@@ -17,6 +18,9 @@ namespace TestSupport {
 Bytes PatternJpeg(DWORD width, DWORD height, unsigned seed = 1);
 Bytes PatternGreyPng(DWORD width, DWORD height, unsigned seed = 2);
 Bytes RgbaPng(DWORD width, DWORD height, const Bytes& rgba);
+// A PNG of RGBA with pixel (x, y) = argb(x, y), as 0xAARRGGBB; and one of a single colour.
+Bytes ArgbPng(DWORD width, DWORD height, const std::function<DWORD(DWORD x, DWORD y)>& argb);
+Bytes SolidPng(DWORD width, DWORD height, DWORD argb);
 
 // Writes the container as a file of that name (the key name too, unless the container has
 // one) and answers its path as the program names it.

@@ -56,21 +56,12 @@ CWindowUiWorld::~CWindowUiWorld() {
 }
 
 void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height, DWORD argb) {
-    WriteWindowPicture(name, width, height, [argb](DWORD, DWORD) { return argb; });
+    WriteVyk(dir, "wnd/" + name, CImageLoadWorld::Container({SolidPng(width, height, argb)}));
 }
 
 void CWindowUiWorld::WriteWindowPicture(const std::string& name, DWORD width, DWORD height,
                                         const std::function<DWORD(DWORD x, DWORD y)>& argb) {
-    Bytes rgba;
-    rgba.reserve(static_cast<size_t>(width) * height * 4);
-    for (DWORD y = 0; y < height; ++y) {
-        for (DWORD x = 0; x < width; ++x) {
-            const DWORD pixel = argb(x, y);
-            rgba.insert(rgba.end(), {static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8),
-                                     static_cast<BYTE>(pixel), static_cast<BYTE>(pixel >> 24)});
-        }
-    }
-    WriteVyk(dir, "wnd/" + name, CImageLoadWorld::Container({RgbaPng(width, height, rgba)}));
+    WriteVyk(dir, "wnd/" + name, CImageLoadWorld::Container({ArgbPng(width, height, argb)}));
 }
 
 bool CWindowUiWorld::CopySampleArchive(const std::string& name) {

@@ -15,13 +15,8 @@ using TestSupport::RgbNear;
 
 // A PNG of one opaque colour (0xRRGGBB), or of two: the left half opaque, the right half clear.
 TestSupport::Bytes SolidPng(DWORD width, DWORD height, DWORD rgb, bool clearRightHalf = false) {
-    TestSupport::Bytes rgba;
-    for (DWORD y = 0; y < height; ++y)
-        for (DWORD x = 0; x < width; ++x)
-            rgba.insert(rgba.end(),
-                        {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb),
-                         static_cast<BYTE>(clearRightHalf && x >= width / 2 ? 0 : 255)});
-    return TestSupport::RgbaPng(width, height, rgba);
+    if (!clearRightHalf) return TestSupport::SolidPng(width, height, 0xFF000000 | rgb);
+    return TestSupport::ArgbPng(width, height, [&](DWORD x, DWORD) { return (x >= width / 2 ? 0 : 0xFF000000) | rgb; });
 }
 
 // Waits for the object's picture and builds it, as its next update would.

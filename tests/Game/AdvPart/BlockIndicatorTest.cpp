@@ -36,22 +36,18 @@ bool Inside(DWORD x, DWORD y, const SSpritePart& part) {
 // digits apart; the rest clear.
 void WriteBlockPicture(const TestSupport::CTempDir& dir) {
     const SSpritePart panels[2] = {{0, 0, 1, 1, 198, 92, 0}, {0, 0, 201, 1, 231, 92, 0}};
-    TestSupport::Bytes rgba;
-    for (DWORD y = 0; y < 256; ++y) {
-        for (DWORD x = 0; x < 512; ++x) {
-            DWORD argb = 0;
-            if (Inside(x, y, panels[0])) argb = kPanel0;
-            if (Inside(x, y, panels[1])) argb = kPanel1;
-            for (DWORD d = 0; d < 10; ++d) {
-                const SSpritePart& digit = BlockIndicatorDigits()[d];
-                if (Inside(x, y, digit)) argb = y < digit.srcY + 4 * (d + 1) ? 0xFFFFFFFF : 0;
-            }
-            rgba.insert(rgba.end(), {static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
-                                     static_cast<BYTE>(argb), static_cast<BYTE>(argb >> 24)});
+    const auto pixel = [&](DWORD x, DWORD y) {
+        DWORD argb = 0;
+        if (Inside(x, y, panels[0])) argb = kPanel0;
+        if (Inside(x, y, panels[1])) argb = kPanel1;
+        for (DWORD d = 0; d < 10; ++d) {
+            const SSpritePart& digit = BlockIndicatorDigits()[d];
+            if (Inside(x, y, digit)) argb = y < digit.srcY + 4 * (d + 1) ? 0xFFFFFFFF : 0;
         }
-    }
+        return argb;
+    };
     TestSupport::WriteVyk(dir, "gd/DebugPartBlock.vyk",
-                          TestSupport::CImageLoadWorld::Container({TestSupport::RgbaPng(512, 256, rgba)}));
+                          TestSupport::CImageLoadWorld::Container({TestSupport::ArgbPng(512, 256, pixel)}));
 }
 
 class BlockIndicatorTest : public TestSupport::CAdvScriptTest {

@@ -65,18 +65,14 @@ void WriteInquiryPicture(const TestSupport::CTempDir& dir) {
         {232, 67, 190, 32, kFace1},   {232, 151, 107, 30, kFace2},   {225, 206, 143, 121, kLogBase0},
         {369, 206, 143, 121, kLogBase1}, {423, 1, 57, 53, kMarkColour},
     };
-    TestSupport::Bytes rgba;
-    for (DWORD y = 0; y < 512; ++y) {
-        for (DWORD x = 0; x < 512; ++x) {
-            DWORD argb = 0;
-            for (const SPictureRect& r : rects)
-                if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) argb = r.argb;
-            rgba.insert(rgba.end(), {static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
-                                     static_cast<BYTE>(argb), static_cast<BYTE>(argb >> 24)});
-        }
-    }
+    const auto pixel = [&](DWORD x, DWORD y) {
+        DWORD argb = 0;
+        for (const SPictureRect& r : rects)
+            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) argb = r.argb;
+        return argb;
+    };
     TestSupport::WriteVyk(dir, "gd/Inquiry.vyk",
-                          TestSupport::CImageLoadWorld::Container({TestSupport::RgbaPng(512, 512, rgba)}));
+                          TestSupport::CImageLoadWorld::Container({TestSupport::ArgbPng(512, 512, pixel)}));
 }
 
 // The cut-in: a white 100 x 60 rectangle at the screen's centre for a second.

@@ -345,6 +345,47 @@ TEST(D3D9PresentTest, AFrameThatCapturesTheScreenIsLeftOutOrRedrawnAsItChanged) 
     }
 }
 
+// Frames stepped without a Present, as the tests' worlds step them: a whole clear drops the frame
+// recorded before it undrawn, so reading the back buffer draws the last frame alone; a frame that
+// copied out of the back buffer is kept and drawn, so that its copies are made.
+TEST(D3D9PresentTest, AWholeClearDropsAnUnshownFrameUnlessItCopiedTheScreen) {
+    const auto replayedByRead = [](SPartScene& scene) {
+        (void)scene.dev.ReadTarget();
+        size_t replayed = 0;
+        EXPECT_EQ(Platform::GfxLastReplayedCommands(scene.dev.Device(), &replayed), D3D_OK);
+        return replayed;
+    };
+    {
+        SPartScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        scene.Draw();
+        const size_t oneFrame = replayedByRead(scene);
+        scene.Draw();
+        scene.quads[0].colour = kBlue;
+        scene.Draw();
+        EXPECT_EQ(replayedByRead(scene), oneFrame) << "the first of two frames was drawn";
+        const std::vector<DWORD> read = scene.dev.ReadTarget();
+        EXPECT_TRUE(read == scene.DrawWhole()) << "the second frame reads otherwise than drawn whole";
+    }
+    {
+        // The first frame copies the back buffer into a texture between its quads.
+        SCaptureScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        scene.betweenQuads = [&scene] {
+            CComRef<IDirect3DSurface9> back;
+            EXPECT_EQ(scene.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back.Out()), D3D_OK);
+            EXPECT_EQ(scene.dev->StretchRect(back.Get(), &scene.from, scene.screenLevel.Get(), &scene.from,
+                                             D3DTEXF_NONE),
+                      D3D_OK);
+        };
+        scene.Draw();
+        scene.betweenQuads = nullptr;
+        scene.Draw();
+        // The clear, the background, the quads and the copy; then the second frame's four.
+        EXPECT_EQ(replayedByRead(scene), 5u + 4u) << "a frame that copied the screen was dropped";
+    }
+}
+
 // Programs are compiled when a draw first needs them: a new device has compiled none, the first
 // frame compiles what it draws with, a frame drawn again compiles nothing, and another stage
 // setup compiles its own program once.

@@ -32,7 +32,9 @@ protected:
     CBattleChar m_fighter;
 };
 
-TEST_F(BattleCharSetupTest, APartyMemberHasNoAiAndShowsColumnOneOfItsRowElseColumnZero) {
+// The member loads its rule file too, for a party the computer plays; as a player's character it
+// chooses nothing until its menu does.
+TEST_F(BattleCharSetupTest, APartyMemberLoadsItsRuleFileAndShowsColumnOneOfItsRowElseColumnZero) {
     // 灯_序章's grid: row 0 灯火の一撃 守りの灯 …; row 1 守りの灯 灯火の一撃 …; row 2 照らす光 灯籠結界 …,
     // whose column 1 is emptied here.
     const struct {
@@ -45,14 +47,12 @@ TEST_F(BattleCharSetupTest, APartyMemberHasNoAiAndShowsColumnOneOfItsRowElseColu
         ASSERT_NE(source, nullptr);
         ASSERT_EQ(source->SetGridSkill(2, 1, nullptr), S_OK);
         ASSERT_EQ(m_fighter.Setup(&m_cast.task, 0, row.row, source), S_OK);
-        EXPECT_EQ(m_fighter.GetBattleFlags(), BATTLE_CHAR_SET_UP);
+        EXPECT_EQ(m_fighter.GetBattleFlags(), BATTLE_CHAR_SET_UP | BATTLE_CHAR_AI_LOADED);
         EXPECT_EQ(m_fighter.GetControl(), 0);
         EXPECT_EQ(m_fighter.GetSide(), 0);
         EXPECT_EQ(m_fighter.GetArea(), row.row);
         EXPECT_EQ(NameOf(m_fighter.GetShownSkill()), row.shown);
         EXPECT_EQ(m_fighter.GetSelectedSkill(), nullptr);
-        CActionAIDecisionFactor situation;
-        EXPECT_EQ(m_fighter.DecideAction(&situation), 1) << "no AI";
     }
 }
 

@@ -30,7 +30,7 @@ public:
 // The sample's game data booted from the build tree's archives, with its battle archives beside
 // it (an image or eso world over the cast's folder, made after it, gives the fighters' textures
 // and animations a device)
-// and a local variable set made the current one for the fighters' scripts. The party's presets are 灯_序章, 蓮_序章 and 朔_序章 (no AI, control 0), the enemies'
+// and a local variable set made the current one for the fighters' scripts. The party's presets are 灯_序章, 蓮_序章 and 朔_序章 (AI "Akari", "Ren" and "Saku", control 0), the enemies'
 // 影狼_戦闘 and 霧の番人_戦闘 (AI "Wolf" and "Warden", control 1). The exit error report is reset
 // when the cast ends, since a refused set-up reports as fatal.
 class CBattleCharCast {

@@ -32,6 +32,18 @@ protected:
         ASSERT_EQ(m_factor.SetSelf(&m_enemy), S_OK);
     }
 
+    // A party member deciding by routine 1 of its own rule file, against the wolf alone.
+    void Member(const WCHAR* preset) {
+        m_factor.Reset();
+        Take(preset, &m_self);
+        Take(u"影狼_戦闘", &m_enemy);
+        ASSERT_EQ(m_ai.Load(AI_ARCHIVE_NAME, m_self.GetDefine()->aiText), S_OK);
+        m_factor.SetRoutineId(1);
+        ASSERT_EQ(m_factor.SetSelf(&m_self), S_OK);
+        for (DWORD i = 0; i < AI_OPPONENTS; ++i)
+            m_factor.SetOpponent(i, i == 0 ? &m_enemy : nullptr);
+    }
+
     static void SetHpPercent(CBattleChar* c, LONG percent) { c->SetHp(c->GetMaxHp() * percent / 100); }
 
     // Validates, then decides at the time: {skill slot, target code}.
@@ -46,6 +58,7 @@ protected:
     CBattleCharCast m_cast;
     CBattleChar m_party[AI_OPPONENTS];
     CBattleChar m_enemy;
+    CBattleChar m_self;
     CActionAI m_ai;
     CActionAIDecisionFactor m_factor;
 };
@@ -63,7 +76,7 @@ TEST_F(ActionAISampleTest, EveryAiNameOfTheDefinitionsIsAValidRuleFile) {
         EXPECT_NE(ai.FindRoutine(1), nullptr);
         EXPECT_EQ(ai.Validate(&m_factor), S_OK);
     }
-    EXPECT_EQ(named, 2u);
+    EXPECT_EQ(named, 5u) << "the party's three and the two enemies";
 }
 
 // Skills: slot 0 影噛み (any area), slot 1 遠吠え (all).
@@ -96,6 +109,39 @@ TEST_F(ActionAISampleTest, TheWardenShieldsBelowHalfAndOtherwiseAlternatesChainA
     EXPECT_EQ(Decide(50), chain);
     m_enemy.GetEquippedSkill(2)->uses = 0;
     EXPECT_EQ(Decide(60), chain) << "after the chain, no fog left";
+}
+
+// The party's own rule files, for a party the computer plays. 灯: slot 0 灯火の一撃 (any area),
+// slot 1 守りの灯 (ally); 蓮: slot 0 一閃 (any area), slot 1 見切り (self); 朔: slot 0 癒しの香
+// (all), slot 1 薬草の露 (ally). Each member's times rise from one decision to the next.
+TEST_F(ActionAISampleTest, ThePartyStrikesGuardsAndTendsByItsRuleFiles) {
+    struct SCase {
+        const WCHAR* preset;
+        LONG hpPercent;
+        DWORD time;
+        std::pair<LONG, LONG> decision;
+        const char* why;
+    };
+    const SCase cases[] = {
+        {u"灯_序章", 100, 10, {0, 1}, "the strike where the battle chooses"},
+        {u"灯_序章", 50, 20, {1, 1}, "at half HP the guarding light"},
+        {u"蓮_序章", 100, 10, {0, 1}, "the flash cut"},
+        {u"蓮_序章", 100, 40, {1, 1}, "every 40 ticks, healthy, he reads the enemy"},
+        {u"蓮_序章", 60, 80, {0, 1}, "hurt, he cuts on"},
+        {u"朔_序章", 100, 10, {1, 1}, "the dew on the ones beside her"},
+        {u"朔_序章", 100, 60, {0, 11}, "every 60 ticks the scent for everyone"},
+        {u"朔_序章", 50, 70, {0, 11}, "hurt, the scent"},
+    };
+    const WCHAR* current = nullptr;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.preset != current) {
+            Member(c.preset);
+            current = c.preset;
+        }
+        SetHpPercent(&m_self, c.hpPercent);
+        EXPECT_EQ(Decide(c.time), c.decision);
+    }
 }
 
 }  // namespace

@@ -9,18 +9,10 @@
 
 namespace TestSupport {
 
-namespace {
-
-Bytes PlainPng(DWORD width, DWORD height, DWORD rgb) {
-    return SolidPng(width, height, 0xFF000000 | rgb);
-}
-
-}  // namespace
-
 void SetUpDialogArt(CWindowUiWorld& world) {
     WriteVyk(
         world.dir, "wnd/dialog.vyk",
-        CImageLoadWorld::Container({PlainPng(128, 192, kDialogWindowRgb), PlainPng(256, 256, 0xFFFFFF)}));
+        CImageLoadWorld::Container({SolidPng(128, 192, 0xFF000000 | kDialogWindowRgb), SolidPng(256, 256, 0xFFFFFFFF)}));
     EXPECT_EQ(InitDialogResources(), S_OK);
     EXPECT_EQ(InitQueryDialogResources(), S_OK);
     EXPECT_EQ(UploadDialogTextures(), S_OK);

@@ -72,17 +72,13 @@ void OpenMemoryFile(std::string_view bytes, CRWFile* file) {
     if (FAILED(hr)) __builtin_trap();
 }
 
-std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write) {
-    const std::u16string path = WriteInput(name, {});
+std::string WrittenBytes(const std::function<HRESULT(HANDLE)>& write) {
     CRWFile out;
-    if (FAILED(out.Open(path.c_str(), true, true, true))) __builtin_trap();
+    OpenMemoryFile({}, &out);
     if (FAILED(write(out.GetHandle()))) __builtin_trap();
-    ULONGLONG size = 0;
-    out.GetSizeU64(&size);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    out.SeekTo(0, FILE_BEGIN);
-    if (size != 0 && FAILED(out.Read(bytes.data(), static_cast<DWORD>(size)))) __builtin_trap();
-    return bytes;
+    const std::string* bytes = Platform::MemoryFileBytes(out.GetHandle());
+    if (!bytes) __builtin_trap();
+    return *bytes;
 }
 
 const std::string& DataFolder() {

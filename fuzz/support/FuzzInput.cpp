@@ -1,5 +1,6 @@
 #include "fuzz/support/FuzzInput.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,8 +61,17 @@ const std::string& InputFolder() {
 
 std::u16string WriteInput(const std::string& name, std::string_view bytes) {
     const std::string path = InputFolder() + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Straight to the file: a stream's buffer is an allocation, and a sanitized one is filled,
+    // on every input.
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out >= 0) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(out);
+    }
     return Platform::Utf8ToUtf16(path);
 }
 

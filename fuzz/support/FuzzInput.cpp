@@ -42,6 +42,20 @@ private:
     std::string m_path;
 };
 
+// Straight to the file: a stream's buffer is an allocation, and a sanitized one is filled, on
+// every input.
+bool WriteWhole(const std::string& path, std::string_view bytes) {
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return close(out) == 0 && done == bytes.size();
+}
+
 }  // namespace
 
 void Quiet() {
@@ -61,17 +75,7 @@ const std::string& InputFolder() {
 
 std::u16string WriteInput(const std::string& name, std::string_view bytes) {
     const std::string path = InputFolder() + name;
-    // Straight to the file: a stream's buffer is an allocation, and a sanitized one is filled,
-    // on every input.
-    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out >= 0) {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        close(out);
-    }
+    WriteWhole(path, bytes);
     return Platform::Utf8ToUtf16(path);
 }
 
@@ -110,9 +114,7 @@ void WriteData(const std::string& name, std::string_view bytes) {
     const std::filesystem::path path = DataFolder() + name;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) __builtin_trap();
+    if (!WriteWhole(path.string(), bytes)) __builtin_trap();
 }
 
 void RemoveInput(const std::string& name) {

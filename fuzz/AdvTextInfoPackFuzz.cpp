@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FAILED(back.Read(again.GetHandle()))) __builtin_trap();
     if (FuzzSupport::WrittenBytes(back) != written) __builtin_trap();
     CAdvTextInfoPack copy;
-    if (FAILED(copy.CopyFrom(&back)) || FuzzSupport::WrittenBytes(copy) != written)
-        __builtin_trap();
+    if (FAILED(copy.CopyFrom(&back)) || FuzzSupport::WrittenBytes(copy) != written) __builtin_trap();
     return 0;
 }

@@ -98,12 +98,18 @@ void Exercise(const SFontInfo& info, const SWay& way) {
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     if (way.charImage && small) {
-        STextCharStyle style{0xFFFFFF, TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING,
-                             kCharQuality, 0,
-                             -2,       3,
-                             0,        255,
-                             2,        -1,
-                             0,        255,
+        STextCharStyle style{0xFFFFFF,
+                             TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING,
+                             kCharQuality,
+                             0,
+                             -2,
+                             3,
+                             0,
+                             255,
+                             2,
+                             -1,
+                             0,
+                             255,
                              0};
         CTextCharaImage image;
         image.SetChar(code, font, nullptr, &style);

@@ -31,7 +31,9 @@ void OpenMemoryFile(std::string_view bytes, CRWFile* file);
 std::string WrittenBytes(const std::function<HRESULT(HANDLE)>& write);
 // The same for an object that writes itself into a file.
 template <class T>
-    requires requires(const T& object, HANDLE file) { object.Write(file); }
+requires requires(const T& object, HANDLE file) {
+    object.Write(file);
+}
 std::string WrittenBytes(const T& object) {
     return WrittenBytes([&object](HANDLE file) { return object.Write(file); });
 }

@@ -18,16 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CAdvTextInfoPack pack;
     if (FAILED(pack.Read(input.GetHandle()))) return 0;
     pack.SyncTextEnd();
-    const std::string written = FuzzSupport::WrittenBytes(pack, "again.bin");
+    const std::string written = FuzzSupport::WrittenBytes(pack);
 
     CRWFile again;
     if (FAILED(again.Open(FuzzSupport::WriteInput("again2.bin", written).c_str(), true, false, false)))
         __builtin_trap();
     CAdvTextInfoPack back;
     if (FAILED(back.Read(again.GetHandle()))) __builtin_trap();
-    if (FuzzSupport::WrittenBytes(back, "again3.bin") != written) __builtin_trap();
+    if (FuzzSupport::WrittenBytes(back) != written) __builtin_trap();
     CAdvTextInfoPack copy;
-    if (FAILED(copy.CopyFrom(&back)) || FuzzSupport::WrittenBytes(copy, "again4.bin") != written)
-        __builtin_trap();
+    if (FAILED(copy.CopyFrom(&back)) || FuzzSupport::WrittenBytes(copy) != written) __builtin_trap();
     return 0;
 }

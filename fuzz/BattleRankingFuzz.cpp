@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::Quiet();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::u16string path = FuzzSupport::WriteInput("ranking.bin", bytes);
+    // In memory, as the global save's block is read: a disk file costs a system call a field.
     CRWFile input;
-    if (FAILED(input.Open(path.c_str(), true, false, false))) __builtin_trap();
+    FuzzSupport::OpenMemoryFile(bytes, &input);
     CBattleParam param;
     if (FAILED(param.ReadRanking(input.GetHandle()))) return 0;
     input.Close();
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SUCCEEDED(param.GetRankingEntry(BATTLE_RANKING_TABLES, 0, &score, nullptr, nullptr)) || score != 7)
         __builtin_trap();
     const std::string written =
-        FuzzSupport::WrittenBytes("again.bin", [&param](HANDLE file) { return param.WriteRanking(file); });
+        FuzzSupport::WrittenBytes([&param](HANDLE file) { return param.WriteRanking(file); });
     if (written != bytes.substr(0, BATTLE_RANKING_BLOCK_SIZE)) __builtin_trap();
     param.InsertRanking(0, 0, 0, 0);
     return 0;

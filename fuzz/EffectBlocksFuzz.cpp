@@ -20,7 +20,7 @@ bool ReadAndRewrite(HANDLE file, const std::string& input, DWORD size, HRESULT (
                     HRESULT (*writer)(HANDLE, const T*), T* record = nullptr) {
     T read{};
     if (FAILED(reader(file, &read))) return false;
-    const std::string again = FuzzSupport::WrittenBytes("again.bin", [&](HANDLE out) { return writer(out, &read); });
+    const std::string again = FuzzSupport::WrittenBytes([&](HANDLE out) { return writer(out, &read); });
     if (again.size() != size || input.compare(0, size, again) != 0) __builtin_trap();
     if (record) *record = read;
     return true;

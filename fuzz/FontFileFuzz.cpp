@@ -65,6 +65,9 @@ constexpr SWay kWays[] = {
     {8, FW_NORMAL, false, 0, 0, nullptr, true},
 };
 
+constexpr BYTE kCharQuality = 5;
+constexpr long long kCharImagePixels = 64 * 64;
+
 void Exercise(const SFontInfo& info, const SWay& way) {
     const std::u16string face = way.vertical ? u"@" + info.family : info.family;
     const UINT code = way.code ? way.code : info.code;
@@ -83,15 +86,30 @@ void Exercise(const SFontInfo& info, const SWay& way) {
         GLYPHMETRICS gm{};
         GetGlyphOutlineW(dc, code, way.format, &gm, sizeof bits, bits, way.matrix);
     }
+    // The character image costs per pixel of its glyph, which a damaged font's outline can make
+    // up to 4096 pixels a side at any height; its planes are reached as well by a small glyph.
+    // Measured as the image measures it, so that the image finds the glyph made.
+    bool small = true;
+    if (way.charImage) {
+        STextGlyphMetrics gm{};
+        small = !RasterGlyph(nullptr, 0, nullptr, dc, code, kCharQuality, 0, &gm) ||
+                static_cast<long long>(gm.blackBoxX) * gm.blackBoxY <= kCharImagePixels;
+    }
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
-    if (way.charImage) {
-        STextCharStyle style{0xFFFFFF, TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING,
-                             5,        0,
-                             -2,       3,
-                             0,        255,
-                             2,        -1,
-                             0,        255,
+    if (way.charImage && small) {
+        STextCharStyle style{0xFFFFFF,
+                             TEXT_CHAR_SHADOW | TEXT_CHAR_EDGE | TEXT_CHAR_SHADOW_RING,
+                             kCharQuality,
+                             0,
+                             -2,
+                             3,
+                             0,
+                             255,
+                             2,
+                             -1,
+                             0,
+                             255,
                              0};
         CTextCharaImage image;
         image.SetChar(code, font, nullptr, &style);

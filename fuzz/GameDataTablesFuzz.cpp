@@ -28,10 +28,9 @@ void LoadAll(HANDLE file, Check check) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::Quiet();
     if (size > 0x100000) return 0;
-    const std::u16string path =
-        FuzzSupport::WriteInput("table.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    // A file in memory, as an archive entry is read: each field's read is then no system call.
     CRWFile input;
-    if (FAILED(input.Open(path.c_str(), true, false, false))) __builtin_trap();
+    FuzzSupport::OpenMemoryFile(std::string_view(reinterpret_cast<const char*>(data), size), &input);
     const HANDLE file = input.GetHandle();
     LoadAll<CCharDefineDataLoader>(file, [](CCharDefineDataLoader& loader, const SCharDefineData& r) {
         CheckText(r.name);

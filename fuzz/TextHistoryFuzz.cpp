@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTextRecord history;
     Prepare(history);
     if (FAILED(history.Read(input.GetHandle()))) return 0;
-    const std::string written = FuzzSupport::WrittenBytes(history, "again.bin");
+    const std::string written = FuzzSupport::WrittenBytes(history);
 
     CRWFile again;
     if (FAILED(again.Open(FuzzSupport::WriteInput("again2.bin", written).c_str(), true, false, false)))
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTextRecord back;
     Prepare(back);
     if (FAILED(back.Read(again.GetHandle()))) __builtin_trap();
-    if (FuzzSupport::WrittenBytes(back, "again3.bin") != written) __builtin_trap();
+    if (FuzzSupport::WrittenBytes(back) != written) __builtin_trap();
     CTextRecord copy;
     Prepare(copy);
     if (FAILED(copy.CopyFrom(&back)) || copy.GetLineCount() != back.GetLineCount()) __builtin_trap();

@@ -1,5 +1,6 @@
 #include "fuzz/support/FuzzInput.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +42,20 @@ private:
     std::string m_path;
 };
 
+// Straight to the file: a stream's buffer is an allocation, and a sanitized one is filled, on
+// every input.
+bool WriteWhole(const std::string& path, std::string_view bytes) {
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return close(out) == 0 && done == bytes.size();
+}
+
 }  // namespace
 
 void Quiet() {
@@ -60,8 +75,7 @@ const std::string& InputFolder() {
 
 std::u16string WriteInput(const std::string& name, std::string_view bytes) {
     const std::string path = InputFolder() + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteWhole(path, bytes);
     return Platform::Utf8ToUtf16(path);
 }
 
@@ -72,17 +86,13 @@ void OpenMemoryFile(std::string_view bytes, CRWFile* file) {
     if (FAILED(hr)) __builtin_trap();
 }
 
-std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write) {
-    const std::u16string path = WriteInput(name, {});
+std::string WrittenBytes(const std::function<HRESULT(HANDLE)>& write) {
     CRWFile out;
-    if (FAILED(out.Open(path.c_str(), true, true, true))) __builtin_trap();
+    OpenMemoryFile({}, &out);
     if (FAILED(write(out.GetHandle()))) __builtin_trap();
-    ULONGLONG size = 0;
-    out.GetSizeU64(&size);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    out.SeekTo(0, FILE_BEGIN);
-    if (size != 0 && FAILED(out.Read(bytes.data(), static_cast<DWORD>(size)))) __builtin_trap();
-    return bytes;
+    const std::string* bytes = Platform::MemoryFileBytes(out.GetHandle());
+    if (!bytes) __builtin_trap();
+    return *bytes;
 }
 
 const std::string& DataFolder() {
@@ -104,9 +114,7 @@ void WriteData(const std::string& name, std::string_view bytes) {
     const std::filesystem::path path = DataFolder() + name;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) __builtin_trap();
+    if (!WriteWhole(path.string(), bytes)) __builtin_trap();
 }
 
 void RemoveInput(const std::string& name) {

@@ -27,12 +27,15 @@ std::u16string WriteInput(const std::string& name, std::string_view bytes);
 // The bytes as a fresh file in memory at its first byte, as a reader gets a file read whole
 // (no disk is touched); traps when it fails.
 void OpenMemoryFile(std::string_view bytes, CRWFile* file);
-// What the writer puts into a fresh file of the input folder; traps when it fails.
-std::string WrittenBytes(const std::string& name, const std::function<HRESULT(HANDLE)>& write);
+// What the writer puts into a fresh file in memory; traps when it fails.
+std::string WrittenBytes(const std::function<HRESULT(HANDLE)>& write);
 // The same for an object that writes itself into a file.
 template <class T>
-std::string WrittenBytes(const T& object, const std::string& name) {
-    return WrittenBytes(name, [&object](HANDLE file) { return object.Write(file); });
+requires requires(const T& object, HANDLE file) {
+    object.Write(file);
+}
+std::string WrittenBytes(const T& object) {
+    return WrittenBytes([&object](HANDLE file) { return object.Write(file); });
 }
 // The input folder's "data/" folder, made the program's install, data and voice folder through a
 // registry file once per process; with the trailing '/'.

@@ -67,7 +67,9 @@ void Disc(SPicture& p, long long cx, long long cy, long long r, const BYTE colou
             if (d2 > r * r) continue;
             DWORD alpha = colour[3];
             if (glow) {
-                const double falloff = 1.0 - static_cast<double>(d2) / static_cast<double>(r * r);
+                // A glow of radius 0 is its centre pixel at full strength, as a disc's.
+                const double falloff =
+                    r > 0 ? 1.0 - static_cast<double>(d2) / static_cast<double>(r * r) : 1.0;
                 alpha = static_cast<DWORD>(colour[3] * falloff * falloff);
             }
             Blend(p, x, y, colour, alpha);

@@ -61,6 +61,7 @@ struct SJpegLoaderState {
         jpeg_source_mgr pub;
         JOCTET* buffer;    // kSourceBuffer bytes
         size_t delivered;  // since the stream was (re)started
+        bool ended;        // the stream ran out: the buffer holds the stand-in end-of-image marker
         CJpegLoader* loader;
     };
 
@@ -84,6 +85,7 @@ struct SJpegLoaderState {
     static void InitSource(j_decompress_ptr cinfo) {
         SSource& src = Source(cinfo);
         src.delivered = 0;
+        src.ended = false;
         const DWORD r = src.loader->m_rewind(src.loader->m_user);
         if (r != 0) {
             PimLogPassOn(SRC_LOC, r);
@@ -120,6 +122,7 @@ struct SJpegLoaderState {
             }
             // A stream cut short ends as if its end-of-image marker had come.
             WARNMS(cinfo, JWRN_JPEG_EOF);
+            src.ended = true;
             src.buffer[0] = 0xFF;
             src.buffer[1] = JPEG_EOI;
             filled = 2;
@@ -136,6 +139,9 @@ struct SJpegLoaderState {
         while (n > static_cast<long>(src.pub.bytes_in_buffer)) {
             n -= static_cast<long>(src.pub.bytes_in_buffer);
             FillInputBuffer(cinfo);
+            // Past the end there is only the stand-in marker, which is kept: skipping it two bytes
+            // a fill took a read for every two bytes a cut segment claimed.
+            if (src.ended) return;
         }
         src.pub.next_input_byte += n;
         src.pub.bytes_in_buffer -= static_cast<size_t>(n);
@@ -150,6 +156,7 @@ struct SJpegLoaderState {
         src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
                                                                       JPOOL_PERMANENT, kSourceBuffer));
         src->delivered = 0;
+        src->ended = false;
         src->loader = &l;
         src->pub.init_source = InitSource;
         src->pub.fill_input_buffer = FillInputBuffer;

@@ -188,6 +188,17 @@ TEST(PictureSourceTest, DrawsFramesAndGradientBoxes) {
         EXPECT_FALSE(Tools::DrawPicture(bad, &p, &error)) << bad;
 }
 
+// A glow of radius 0 is its centre pixel, drawn as a disc of radius 0 draws it (its falloff was
+// 0 / 0, and the pixel was left out).
+TEST(PictureSourceTest, GlowOfRadiusZeroIsItsCentre) {
+    Tools::SPicture glow, disc;
+    std::string error;
+    ASSERT_TRUE(Tools::DrawPicture("size 3 3\nglow 1 1 0 #ff000080\n", &glow, &error)) << error;
+    ASSERT_TRUE(Tools::DrawPicture("size 3 3\ndisc 1 1 0 #ff000080\n", &disc, &error)) << error;
+    EXPECT_NE(glow.rgba[(1 * 3 + 1) * 4 + 3], 0);
+    EXPECT_EQ(glow.rgba, disc.rgba);
+}
+
 // Labels of the window art: a word centred in its box in the pixel font, refused when it does not
 // fit or has a character without a glyph; a triangle filled inside its corners only.
 TEST(PictureSourceTest, DrawsLabelsAndTriangles) {

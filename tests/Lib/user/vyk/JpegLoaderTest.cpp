@@ -246,6 +246,19 @@ TEST_F(JpegLoaderTest, HeaderFlag) {
     EXPECT_EQ(s.flags, std::vector<DWORD>(s.flags.size(), 0u));
 }
 
+// A segment that claims more bytes than the stream holds ends the skip at the stream's end: the
+// stand-in end marker is read once, not a block read for every two bytes the segment claimed.
+TEST_F(JpegLoaderTest, SkipPastTheEndStopsAtTheEnd) {
+    Bytes cut = {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF};
+    cut.resize(cut.size() + 100, 0x20);
+    SFlaggedStream s{CMemoryStream(cut), {}};
+    CJpegLoader loader;
+    ASSERT_EQ(loader.Init(SFlaggedStream::Read, SFlaggedStream::Rewind, 0, 0, &s), PIM_OK);
+    EXPECT_EQ(loader.ReadHeader(), PIM_ERR_JPEG);
+    EXPECT_LE(s.flags.size(), 3u);
+    EXPECT_TRUE(m_debug.Contains("libjpeg : Premature end of JPEG file\n")) << m_debug.Text();
+}
+
 // A stream that hands over less than a block at a time still decodes whole.
 TEST_F(JpegLoaderTest, ShortBlocks) {
     const Bytes jpeg = Jpeg(120, 90, 3, true);

@@ -20,9 +20,11 @@ namespace Platform::Snd {
 
 namespace {
 
-// How long the pump sleeps between looks while something plays: well inside the 160 ms it keeps
-// queued. Each look costs a wake-up, which is most of what the pump costs.
-constexpr auto kPumpPeriod = std::chrono::milliseconds(40);
+// While something plays the pump sleeps until a buffer is due (a notification to set, a queue to
+// top up), but never longer than this nor shorter than the shortest: each look costs a wake-up,
+// which is most of what the pump costs, and a source's offset moves by whole mixing periods.
+constexpr ULONGLONG kPumpLongestMs = 100;
+constexpr ULONGLONG kPumpShortestMs = 10;
 // How long nothing plays before the library's mixer is paused: a sound that follows another soon
 // finds it running.
 constexpr auto kMixerIdleGrace = std::chrono::seconds(1);
@@ -32,9 +34,11 @@ constexpr DWORD kSettleMilliseconds = 2000;
 // Every buffer plays through a stereo source (SndBuffer.cpp queues 16-bit stereo), and one source
 // exists only while its buffer plays: the eighteen system sounds with their three copies each, and
 // a few music, voice and effect objects beside them. No effect sends are used. OpenAL makes its
-// voices and their per-send state from these figures, so asking for no more saves their memory.
+// per-send state from these figures (its 1.19 makes 256 voices whatever is asked). The output
+// limiter is off: DirectSound clips a mix that overflows as it stands, and the limiter's
+// envelope took a third of the mixer's time with only the music playing.
 constexpr ALCint kContextAttributes[] = {
-    ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 64, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 64, ALC_MAX_AUXILIARY_SENDS, 0, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
 
 struct SHookState {
     std::atomic<bool> testClock{false};
@@ -191,10 +195,13 @@ void CDevice::InrPump() {
     while (!m_quit) {
         const bool test = UsesTestClock();
         bool playing = false;
+        ULONGLONG dueMs = kPumpLongestMs;
         if (!test) {
             for (CSecondaryBuffer* buffer : m_buffers) {
                 buffer->PumpOutput(&events);
-                playing |= buffer->IsPlayingLocked();
+                if (!buffer->IsPlayingLocked()) continue;
+                playing = true;
+                dueMs = std::min(dueMs, buffer->DueMillisecondsLocked());
             }
         }
         if (!events.empty()) {
@@ -205,7 +212,7 @@ void CDevice::InrPump() {
             continue;
         }
         if (playing && !test) {
-            m_wake.wait_for(lock, kPumpPeriod);
+            m_wake.wait_for(lock, std::chrono::milliseconds(std::max(dueMs, kPumpShortestMs)));
             idleSince = std::chrono::steady_clock::now();
             continue;
         }

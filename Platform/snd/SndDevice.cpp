@@ -2,7 +2,6 @@
 
 #include <AL/alext.h>
 #include <AL/efx.h>
-#include <dirent.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -10,10 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 
+#include "Platform/win/ThreadNames.h"
 #include "Platform/win/WinSync.h"
 
 namespace Platform::Snd {
@@ -57,39 +56,6 @@ SHookState& Hooks() {
 std::mutex g_deviceLock;
 std::weak_ptr<CDevice> g_device;
 
-std::set<pid_t> ProcessThreads() {
-    std::set<pid_t> ids;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (const long id = std::strtol(entry->d_name, nullptr, 10); id > 0)
-                ids.insert(static_cast<pid_t>(id));
-        }
-        closedir(dir);
-    }
-    return ids;
-}
-
-std::string ThreadComm(const std::string& path) {
-    std::string name;
-    std::getline(std::ifstream(path), name);
-    return name;
-}
-
-// The library names none of its threads here, so the ones it started since before that still
-// carry the program's name are named from outside: the first (its mixer), then the rest, in the
-// order they were made. A thread of ours that named itself meanwhile is left alone.
-void NameNewThreads(const std::set<pid_t>& before, const char* first, const char* rest) {
-    const std::string program = ThreadComm("/proc/self/comm");
-    const char* name = first;
-    for (const pid_t id : ProcessThreads()) {
-        if (before.count(id)) continue;
-        const std::string comm = "/proc/self/task/" + std::to_string(id) + "/comm";
-        if (ThreadComm(comm) != program) continue;
-        std::ofstream(comm) << name;
-        name = rest;
-    }
-}
-
 }  // namespace
 
 bool UsesTestClock() {
@@ -126,6 +92,7 @@ std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
     if (!device->m_device) return nullptr;
     device->m_context = alcCreateContext(device->m_device, kContextAttributes);
     if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
+    // The library names none of its threads here: its mixer comes first, then its event thread.
     NameNewThreads(before, "snd-mixer", "snd-events");
     if (alcIsExtensionPresent(device->m_device, "ALC_SOFT_pause_device")) {
         device->m_pause =

@@ -88,7 +88,7 @@ public:
 
 private:
     void Run() {
-        pthread_setname_np(pthread_self(), "instance-raise");
+        pthread_setname_np(pthread_self(), "raise-listener");
         for (;;) {
             pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {

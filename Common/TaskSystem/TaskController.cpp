@@ -6,6 +6,7 @@
 #include "Common/TaskSystem/TaskUtility.h"
 #include "Lib/app/ExitError.h"
 #include "Lib/app/Log.h"
+#include "Platform/win/FreedMemory.h"
 #include "Platform/win/MessageBox.h"
 #include "Platform/win/WinSync.h"
 
@@ -470,6 +471,7 @@ bool CTaskController::InrScenePop() {
     }
     m_SceneStack.resize(first > 0 ? first - 1 : 0);
     InrAddKept(keep);
+    Platform::ReturnFreedMemory();
 
     --m_SceneDepth;
     if (m_pfnSceneSwitch) m_pfnSceneSwitch();
@@ -478,15 +480,20 @@ bool CTaskController::InrScenePop() {
 
 // ---- release
 
+// A screen that closed (a task of the root's ring) leaves its memory free in the heap; it goes
+// back to the system at once, so the resident memory is that of the screens shown.
 void CTaskController::InrReleaseEnded() {
     InrReleaseDeadIn(m_pRoot);
-    ForEachInRing(*m_pRoot, [this](CTaskInfo* task) {
+    bool screenClosed = false;
+    ForEachInRing(*m_pRoot, [&](CTaskInfo* task) {
         if (IsTaskAlive(task)) {
             InrReleaseDeadIn(task);
         } else {
             InrReleaseTree(task);
+            screenClosed = true;
         }
     });
+    if (screenClosed) Platform::ReturnFreedMemory();
 }
 
 void CTaskController::InrReleaseDeadIn(CTaskInfo* task) {

@@ -6,6 +6,7 @@
 
 #include "Lib/app/CRC.h"
 #include "Lib/app/Log.h"
+#include "Platform/win/ThreadDescription.h"
 #include "Platform/win/WinFile.h"
 
 namespace {
@@ -484,6 +485,7 @@ void CDsBaseBuffer::Close() {
 
 DWORD CDsBaseBufferThreadProc(void* parameter) {
     auto* self = static_cast<CDsBaseBuffer*>(parameter);
+    SetThreadDescription(GetCurrentThread(), u"snd-stream");
     SetEvent(self->m_hStarted);
     for (;;) {
         const DWORD which = WaitForMultipleObjects(DSBUFFER_EVENT_COUNT, self->m_events, FALSE, INFINITE);

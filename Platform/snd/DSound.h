@@ -11,8 +11,8 @@
 //   their own play cursor, volume and pan. Formats: PCM, 8 or 16 bits, 1 or 2 channels.
 // - One pump thread feeds each playing buffer to the device in chunks of 20 ms, up to 160 ms
 //   ahead of the play cursor; the play cursor moves by the samples really played. Notification
-//   events are set as the play cursor passes their offsets, at the pump's pace (it looks every
-//   40 ms). Data written less than 160 ms ahead of the play cursor may not be heard.
+//   events are set as the play cursor passes their offsets, at the pump's pace (it looks when the
+//   next offset is due, by the source's play position, which moves a mixing period at a time). Data written less than 160 ms ahead of the play cursor may not be heard.
 // - A one-shot buffer that reaches its end stops with its play cursor at 0. Stop is synchronous:
 //   once it returns the buffer neither advances nor notifies.
 // - Volume is hundredths of a decibel (DSBVOLUME_MIN silent) and changes the output at once; a

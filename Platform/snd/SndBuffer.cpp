@@ -11,10 +11,12 @@ namespace Platform::Snd {
 
 namespace {
 
-// Chunks of 20 ms, kept up to 160 ms ahead of the play cursor: the pump looks every 40 ms, and
-// the output device takes a period of 20 to 30 ms at a time, so a late look does not starve it.
+// Chunks of 20 ms, kept up to 160 ms ahead of the play cursor. The pump looks again when fewer
+// than 80 ms are left unplayed: the output device takes a period of 20 to 30 ms at a time, so a
+// look late by as much again does not starve it, and a look tops up four chunks at once.
 constexpr DWORD kChunkMilliseconds = 20;
 constexpr DWORD kAheadChunks = 8;
+constexpr DWORD kLowChunks = 4;
 constexpr DWORD kTestOutputLimit = 64u << 20;  // samples kept for a test that never takes them
 
 // Gains in 1.15 fixed point: the pump converts every sample that plays.
@@ -335,6 +337,24 @@ void CSecondaryBuffer::PumpOutput(std::vector<HANDLE>* events) {
     }
     InrFeed();
     if (state != AL_PLAYING && !m_queue.empty()) alSourcePlay(m_source);
+}
+
+ULONGLONG CSecondaryBuffer::DueMillisecondsLocked() const {
+    if (m_format.nSamplesPerSec == 0) return 0;
+    const ULONGLONG played = m_appliedFrames - std::min(m_appliedFrames, m_unqueuedFrames);
+    const ULONGLONG unplayed = m_queuedFrames - std::min<ULONGLONG>(m_queuedFrames, played);
+    // A one-shot fully queued is due at its end; otherwise when the queue runs low.
+    const ULONGLONG low = m_feedEnded ? 0 : static_cast<ULONGLONG>(m_chunkFrames) * kLowChunks;
+    ULONGLONG frames = unplayed > low ? unplayed - low : 0;
+    // The next notification: the first offset at or past the cursor, or the first of the next pass.
+    const auto next = std::lower_bound(m_notify.begin(), m_notify.end(), m_cursor,
+                                       [](const DSBPOSITIONNOTIFY& p, DWORD o) { return p.dwOffset < o; });
+    if (next != m_notify.end()) {
+        frames = std::min<ULONGLONG>(frames, (next->dwOffset - m_cursor) / m_frameSize + 1);
+    } else if (!m_notify.empty() && m_looping) {
+        frames = std::min<ULONGLONG>(frames, (m_size - m_cursor + m_notify.front().dwOffset) / m_frameSize + 1);
+    }
+    return frames * 1000 / m_format.nSamplesPerSec;
 }
 
 HRESULT CSecondaryBuffer::InrStartOutput() {

@@ -2,7 +2,6 @@
 
 #include <AL/alext.h>
 #include <AL/efx.h>
-#include <dirent.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -10,19 +9,21 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 
+#include "Platform/win/ThreadNames.h"
 #include "Platform/win/WinSync.h"
 
 namespace Platform::Snd {
 
 namespace {
 
-// How long the pump sleeps between looks while something plays: well inside the 160 ms it keeps
-// queued. Each look costs a wake-up, which is most of what the pump costs.
-constexpr auto kPumpPeriod = std::chrono::milliseconds(40);
+// While something plays the pump sleeps until a buffer is due (a notification to set, a queue to
+// top up), but never longer than this nor shorter than the shortest: each look costs a wake-up,
+// which is most of what the pump costs, and a source's offset moves by whole mixing periods.
+constexpr ULONGLONG kPumpLongestMs = 100;
+constexpr ULONGLONG kPumpShortestMs = 10;
 // How long nothing plays before the library's mixer is paused: a sound that follows another soon
 // finds it running.
 constexpr auto kMixerIdleGrace = std::chrono::seconds(1);
@@ -32,9 +33,11 @@ constexpr DWORD kSettleMilliseconds = 2000;
 // Every buffer plays through a stereo source (SndBuffer.cpp queues 16-bit stereo), and one source
 // exists only while its buffer plays: the eighteen system sounds with their three copies each, and
 // a few music, voice and effect objects beside them. No effect sends are used. OpenAL makes its
-// voices and their per-send state from these figures, so asking for no more saves their memory.
+// per-send state from these figures (its 1.19 makes 256 voices whatever is asked). The output
+// limiter is off: DirectSound clips a mix that overflows as it stands, and the limiter's
+// envelope took a third of the mixer's time with only the music playing.
 constexpr ALCint kContextAttributes[] = {
-    ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 64, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 64, ALC_MAX_AUXILIARY_SENDS, 0, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
 
 struct SHookState {
     std::atomic<bool> testClock{false};
@@ -52,39 +55,6 @@ SHookState& Hooks() {
 
 std::mutex g_deviceLock;
 std::weak_ptr<CDevice> g_device;
-
-std::set<pid_t> ProcessThreads() {
-    std::set<pid_t> ids;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir)) {
-            if (const long id = std::strtol(entry->d_name, nullptr, 10); id > 0)
-                ids.insert(static_cast<pid_t>(id));
-        }
-        closedir(dir);
-    }
-    return ids;
-}
-
-std::string ThreadComm(const std::string& path) {
-    std::string name;
-    std::getline(std::ifstream(path), name);
-    return name;
-}
-
-// The library names none of its threads here, so the ones it started since before that still
-// carry the program's name are named from outside: the first (its mixer), then the rest, in the
-// order they were made. A thread of ours that named itself meanwhile is left alone.
-void NameNewThreads(const std::set<pid_t>& before, const char* first, const char* rest) {
-    const std::string program = ThreadComm("/proc/self/comm");
-    const char* name = first;
-    for (const pid_t id : ProcessThreads()) {
-        if (before.count(id)) continue;
-        const std::string comm = "/proc/self/task/" + std::to_string(id) + "/comm";
-        if (ThreadComm(comm) != program) continue;
-        std::ofstream(comm) << name;
-        name = rest;
-    }
-}
 
 }  // namespace
 
@@ -122,6 +92,7 @@ std::shared_ptr<CDevice> CDevice::Acquire(HRESULT* result) {
     if (!device->m_device) return nullptr;
     device->m_context = alcCreateContext(device->m_device, kContextAttributes);
     if (!device->m_context || !alcMakeContextCurrent(device->m_context)) return nullptr;
+    // The library names none of its threads here: its mixer comes first, then its event thread.
     NameNewThreads(before, "snd-mixer", "snd-events");
     if (alcIsExtensionPresent(device->m_device, "ALC_SOFT_pause_device")) {
         device->m_pause =
@@ -191,10 +162,13 @@ void CDevice::InrPump() {
     while (!m_quit) {
         const bool test = UsesTestClock();
         bool playing = false;
+        ULONGLONG dueMs = kPumpLongestMs;
         if (!test) {
             for (CSecondaryBuffer* buffer : m_buffers) {
                 buffer->PumpOutput(&events);
-                playing |= buffer->IsPlayingLocked();
+                if (!buffer->IsPlayingLocked()) continue;
+                playing = true;
+                dueMs = std::min(dueMs, buffer->DueMillisecondsLocked());
             }
         }
         if (!events.empty()) {
@@ -205,7 +179,7 @@ void CDevice::InrPump() {
             continue;
         }
         if (playing && !test) {
-            m_wake.wait_for(lock, kPumpPeriod);
+            m_wake.wait_for(lock, std::chrono::milliseconds(std::max(dueMs, kPumpShortestMs)));
             idleSince = std::chrono::steady_clock::now();
             continue;
         }

@@ -108,6 +108,9 @@ public:
     void PumpOutput(std::vector<HANDLE>* events);
     void PumpTestClock(ULONGLONG nanoseconds, std::vector<HANDLE>* events);
     bool IsPlayingLocked() const { return m_playing; }
+    // Under the device mutex, after a pump step of a playing buffer: how long until the pump must
+    // look again, for the next notification offset or for the queue to be topped up.
+    ULONGLONG DueMillisecondsLocked() const;
     void TakeTestOutput(std::vector<SHORT>* samples);
 
 private:

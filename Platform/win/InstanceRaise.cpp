@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,6 +88,7 @@ public:
 
 private:
     void Run() {
+        pthread_setname_np(pthread_self(), "raise-listener");
         for (;;) {
             pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {

@@ -8,6 +8,7 @@
 #include "Platform/win/Format.h"
 #include "Platform/win/SdlVideo.h"
 #include "Platform/win/SdlWindow.h"
+#include "Platform/win/ThreadNames.h"
 #include "Platform/win/VirtualKey.h"
 #include "Platform/win/WinInput.h"
 #include "Platform/win/WinString.h"
@@ -285,8 +286,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const bool headless = driver && Platform::Inr::IsHeadlessVideoDriver(driver);
     const int surfaceWidth = headless ? std::max(clientWidth, width) : clientWidth;
     const int surfaceHeight = headless ? std::max(clientHeight, height) : clientHeight;
+    const std::set<pid_t> before = Platform::ProcessThreads();
     window->sdl = SDL_CreateWindow(Platform::Utf16ToUtf8(window->title).c_str(), x + insets.left,
                                    y + insets.top, surfaceWidth, surfaceHeight, flags);
+    // On X11 the first OpenGL window brings up the driver, whose workers come unnamed.
+    Platform::NameNewThreads(before, "gl-worker", "gl-worker");
     if (!window->sdl) {
         InrDebug(Platform::Format(u"CreateWindowExW: SDL_CreateWindow failed: %s\n",
                                   Platform::Utf8ToUtf16(SDL_GetError())));

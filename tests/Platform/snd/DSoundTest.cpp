@@ -373,4 +373,43 @@ TEST(DSoundOutputTest, TheMixerAndThePumpSleepWhileNothingPlaysAndWakeOnTheNextP
     ds->Release();
 }
 
+// While a buffer plays, the pump looks only when something is due: a notification offset, or the
+// queue to be topped up, which it keeps 80 to 160 ms ahead: about once in 70 ms here. A pump that
+// looked every 40 ms would wake nearly as many times as 40 ms periods pass.
+TEST(DSoundOutputTest, APlayingBufferWakesThePumpOnlyWhenSomethingIsDue) {
+    Platform::SndResetTestHooks();
+    IDirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    WAVEFORMATEX format = Format();
+    DSBUFFERDESC desc{sizeof desc, DSBCAPS_CTRLPOSITIONNOTIFY, kRate * 4, 0, &format};  // one second
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+    HANDLE pass = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    IDirectSoundNotify* notify = nullptr;
+    ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
+    const DSBPOSITIONNOTIFY last{kRate * 4 - 1, pass};
+    ASSERT_EQ(notify->SetNotificationPositions(1, &last), DS_OK);
+    notify->Release();
+    ASSERT_TRUE(WaitUntil([] { return ThreadsNamed("snd-pump").size() == 1; }));
+    const std::string pump = ThreadsNamed("snd-pump")[0];
+
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    ASSERT_EQ(WaitForSingleObject(pass, 10000), WAIT_OBJECT_0);  // the first pass, from a full queue
+    const long before = VoluntarySwitches(pump);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitForSingleObject(pass, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(pass, 10000), WAIT_OBJECT_0);
+    const long wakes = VoluntarySwitches(pump) - before;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));  // two passes, played in real time
+    EXPECT_LT(wakes, took / std::chrono::milliseconds(55)) << took.count() << " ms";
+    DWORD status = 0;
+    ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+    EXPECT_TRUE(status & DSBSTATUS_PLAYING);
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    CloseHandle(pass);
+    buffer->Release();
+    ds->Release();
+}
+
 }  // namespace

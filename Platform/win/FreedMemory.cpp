@@ -1,0 +1,11 @@
+#include "Platform/win/FreedMemory.h"
+
+#include <malloc.h>
+
+namespace Platform {
+
+void ReturnFreedMemory() {
+    malloc_trim(0);
+}
+
+}  // namespace Platform

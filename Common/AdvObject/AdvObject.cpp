@@ -235,6 +235,7 @@ HRESULT CObject::LoadImage() {
     m_PlacedFreely = false;
     m_LastImageId = m_ImageId;
     if (m_ImageId < 0) {
+        InrForgetPicture();
         m_pSource.reset();
         m_PictureW = 0;
         m_PictureH = 0;
@@ -277,6 +278,7 @@ HRESULT CObject::ApplyLoadedImage() {
 }
 
 HRESULT CObject::InrBuildPicture() {
+    InrForgetPicture();  // the picture changes: the page must not reach the old one
     const INT bank = m_ImageId < 0 ? -1 : ImageIdBank(m_ImageId);
     if (bank != 0 && bank != 6) {
         if (m_ImageId < 0) {
@@ -320,9 +322,15 @@ HRESULT CObject::InrBuildPicture() {
 }
 
 void CObject::InrReleaseCells() {
+    InrForgetPicture();
     if (m_Slot != ARRANGE_NO_SLOT && m_pManager && m_pManager->GetImageBuffer())
         m_pManager->FreeCells(m_Slot);
     m_Slot = ARRANGE_NO_SLOT;
+}
+
+void CObject::InrForgetPicture() {
+    CImageBuffer* buffer = m_pManager ? m_pManager->GetImageBuffer() : nullptr;
+    if (buffer && m_pSource) buffer->ForgetPicture(m_pSource.get());
 }
 
 HRESULT CObject::InrReserveCells() {
@@ -368,10 +376,22 @@ HRESULT CObject::InrRebuildCells() {
     HRESULT hr = buffer->GetSlotImage(m_Slot, buffer->CellsFor(static_cast<DWORD>(m_PictureW)),
                                       buffer->CellsFor(static_cast<DWORD>(m_PictureH)), &page, &cells);
     if (FAILED(hr)) return hr;
-    if (m_pSource && m_PictureW > 0 && m_PictureH > 0) {
-        const RECT picture{0, 0, m_PictureW, m_PictureH};
+    const bool picture = m_pSource && m_PictureW > 0 && m_PictureH > 0;
+    if (picture && m_ByApply.empty()) {
+        // Nothing works on the page's copy: the picture goes straight to the video texture.
+        hr = page->PutPicture(m_pSource.get(), {0, 0, m_PictureW, m_PictureH}, cells.left, cells.top);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u picture not put", m_Id);
+        m_ContentDirty = false;
+        m_IsCollected = false;
+        m_Dirty.Clear();
+        return S_OK;
+    }
+    if (picture) {
+        // The modules work on the page's copy, and their work is what must come back after a reset.
+        buffer->ForgetPicture(m_pSource.get());
+        const RECT whole{0, 0, m_PictureW, m_PictureH};
         hr = CopyTextureRect(page->GetSystemTexture()->GetTexture(), cells.left, cells.top,
-                             m_pSource->GetTexture(), &picture);
+                             m_pSource->GetTexture(), &whole);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : object %u picture not copied", m_Id);
     }
     SModuleDirtyRects dirty{m_Collected.data(), m_CollectedCount, m_CollectedBounds};

@@ -1,9 +1,9 @@
 // A screen object: one script-driven picture (background, bust-up, colour fill, blank surface or
-// free object). It keeps its picture in a system texture, copies it into its cells of the shared
-// image buffer, lets its filter modules work on that copy and draws it every frame as one
-// textured quad at its position, with alignment, anchor, scale, rotation, opacity, colour and blend
-// mode. It is at once a node of the manager's list and the work of its own task, whose move
-// function updates it and whose draw function draws it. Main thread only.
+// free object). It keeps its picture in a system texture, puts it into its cells of the shared
+// image buffer (copied into the page's copy when its filter modules work there) and draws it every
+// frame as one textured quad at its position, with alignment, anchor, scale, rotation, opacity,
+// colour and blend mode. It is at once a node of the manager's list and the work of its own task,
+// whose move function updates it and whose draw function draws it. Main thread only.
 //
 // Picture states: none (image id -1) -> loading (a job pending) -> loaded (held or not) -> built
 // (cells reserved, or no room: drawn as nothing) -> dirty or clean each frame.
@@ -179,6 +179,8 @@ private:
     HRESULT InrRebuildCells();
     void InrCancelLoad();
     void InrReleaseCells();
+    // The image buffer no longer reaches the picture, which is about to change or go.
+    void InrForgetPicture();
     void InrCollect();
     POINT InrAlignPoint() const;
     static void InrInsertByOrder(std::vector<CModule*>& list, CModule* module, DWORD (CModule::*key)() const);

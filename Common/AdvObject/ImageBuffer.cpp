@@ -1,10 +1,12 @@
 #include "Common/AdvObject/ImageBuffer.h"
 
 #include <new>
+#include <vector>
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/GsCopy.h"
 #include "Lib/app/Log.h"
+#include "Platform/gfx/GfxUpload.h"
 
 namespace AdvObject {
 
@@ -17,6 +19,9 @@ HRESULT CImageBuffer::CImage::Create(CGraphics* graphics, UINT side) {
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page source of %u pixels", side);
     hr = m_pVideo->SetSource(&m_System);
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page source not bound");
+    // The binding marks the whole source dirty: sent after a put, it would cover the picture.
+    m_UploadPending = true;
+    m_PutMade = Platform::GfxTextureSerial(m_pVideo->GetTexture());
     return S_OK;
 }
 
@@ -27,16 +32,100 @@ void CImageBuffer::CImage::Release() {
         m_pVideo = nullptr;
     }
     m_System.Release();
+    m_Puts.clear();
     m_UploadPending = false;
 }
 
-HRESULT CImageBuffer::CImage::UploadIfMarked() {
-    if (!m_UploadPending || !m_pVideo) return S_FALSE;
-    const HRESULT hr = m_pVideo->Upload(false);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page upload");
-    // An upload skipped (another thread holds a lock) is tried again at the next draw.
-    if (hr == S_OK) m_UploadPending = false;
+CSTexture* CImageBuffer::CImage::GetSystemTexture() {
+    // Each copy is kept until it succeeds; a picture that can't be copied is logged and stays put.
+    std::erase_if(m_Puts, [this](const SPut& put) { return SUCCEEDED(InrCopyIn(put)); });
+    return &m_System;
+}
+
+HRESULT CImageBuffer::CImage::InrCopyIn(const SPut& put) {
+    const HRESULT hr =
+        CopyTextureRect(m_System.GetTexture(), put.x, put.y, put.picture->GetTexture(), &put.from);
+    if (FAILED(hr)) {
+        return LogHr(hr, SRC_LOC, LOG_ERROR,
+                     u"error : picture of %d x %d not copied into the page at (%d, %d)",
+                     put.from.right - put.from.left, put.from.bottom - put.from.top, put.x, put.y);
+    }
     return hr;
+}
+
+HRESULT CImageBuffer::CImage::UploadIfMarked() {
+    if (!m_pVideo) return S_FALSE;
+    HRESULT hr = S_FALSE;
+    if (m_UploadPending) {
+        hr = m_pVideo->Upload(false);
+        if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page upload");
+        // An upload skipped (another thread holds a lock) is tried again at the next draw.
+        if (hr == S_OK) m_UploadPending = false;
+    }
+    // A texture made anew was filled from the system texture, which lacks the puts.
+    if (m_pVideo->GetTexture() && m_PutMade != Platform::GfxTextureSerial(m_pVideo->GetTexture()) &&
+        !m_UploadPending) {
+        IDirect3DSurface9* level = nullptr;
+        HRESULT put = m_pVideo->GetSurfaceLevel(0, &level);
+        for (size_t i = 0; SUCCEEDED(put) && i < m_Puts.size(); ++i) {
+            IDirect3DSurface9* from = nullptr;
+            put = m_Puts[i].picture->GetSurfaceLevel(0, &from);
+            if (SUCCEEDED(put)) {
+                const POINT at{m_Puts[i].x, m_Puts[i].y};
+                put = Platform::GfxUpdateSurface(m_pGraphics->m_pDevice, from, &m_Puts[i].from, level, &at);
+                from->Release();
+            }
+        }
+        if (level) level->Release();
+        if (FAILED(put))
+            return LogHr(put, SRC_LOC, LOG_ERROR, u"error : %zu pictures not put again", m_Puts.size());
+        m_PutMade = Platform::GfxTextureSerial(m_pVideo->GetTexture());
+        if (!m_Puts.empty()) hr = S_OK;
+    }
+    return hr;
+}
+
+HRESULT CImageBuffer::CImage::PutPicture(CSTexture* picture, const RECT& from, LONG x, LONG y) {
+    if (!picture || !picture->GetTexture() || !m_pVideo) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    const RECT to{x, y, x + from.right - from.left, y + from.bottom - from.top};
+    std::erase_if(m_Puts, [&](const SPut& put) {
+        const RECT was{put.x, put.y, put.x + put.from.right - put.from.left,
+                       put.y + put.from.bottom - put.from.top};
+        return was.left < to.right && to.left < was.right && was.top < to.bottom && to.top < was.bottom;
+    });
+    SPut put{picture, from, x, y};
+    try {
+        m_Puts.reserve(m_Puts.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return LogHr(E_OUTOFMEMORY, SRC_LOC, LOG_ERROR, u"error : out of memory");
+    }
+    // Whatever the system texture still has to send goes first: sent later, it could cover the
+    // picture. Then the picture goes straight into the video texture.
+    HRESULT hr = UploadIfMarked();
+    if (SUCCEEDED(hr)) hr = m_pVideo->Upload(false);
+    IDirect3DSurface9 *level = nullptr, *source = nullptr;
+    if (hr == S_OK && Platform::GfxTextureSerial(m_pVideo->GetTexture()) == m_PutMade &&
+        SUCCEEDED(m_pVideo->GetSurfaceLevel(0, &level)) && SUCCEEDED(picture->GetSurfaceLevel(0, &source))) {
+        const POINT at{x, y};
+        hr = Platform::GfxUpdateSurface(m_pGraphics->m_pDevice, source, &from, level, &at);
+    } else {
+        hr = E_PENDING;
+    }
+    if (source) source->Release();
+    if (level) level->Release();
+    if (SUCCEEDED(hr)) {
+        m_Puts.push_back(put);
+        return S_OK;
+    }
+    // Copied and uploaded as before: the page then holds the picture in both textures.
+    hr = InrCopyIn(put);
+    if (FAILED(hr)) return hr;
+    MarkForUpload();
+    return S_OK;
+}
+
+void CImageBuffer::CImage::ForgetPicture(const CSTexture* picture) {
+    std::erase_if(m_Puts, [picture](const SPut& put) { return put.picture == picture; });
 }
 
 CImageBuffer::CImageBuffer() {
@@ -228,6 +317,11 @@ HRESULT CImageBuffer::InrOnMove(DWORD, const SRectMoveInfo* info, void* userData
     if (auto* record = static_cast<SCellRecord*>(info->user))
         *record = {info->destinationPage, info->destinationColumn, info->destinationRow};
     return S_OK;
+}
+
+void CImageBuffer::ForgetPicture(const CSTexture* picture) {
+    for (DWORD i = 0; i < m_PageCount; ++i)
+        m_pPages[i].ForgetPicture(picture);
 }
 
 HRESULT CImageBuffer::InrEachPage(HRESULT (CVTexture::*step)()) {

@@ -1,10 +1,11 @@
 // The shared image buffer of the screen objects: a few square pages, each cut into a grid of
 // square cells, with a system-memory texture that objects and filters write into and a video
-// texture bound to it that objects draw from. Objects reserve a half page (1 x 2 cells) or a full
-// page (2 x 2) for their picture through the cell arrangement; when it moves a half page to make
-// room, the buffer copies its pixels and rewrites the owner's cell record. A page's textures are
-// made when it is first reserved or asked for, so a buffer sized for the largest scene costs only
-// the pages in use. Main thread only.
+// texture bound to it that objects draw from. A picture no filter works on is put straight into
+// the video texture and copied into the system texture only when something reads the page there.
+// Objects reserve a half page (1 x 2 cells) or a full page (2 x 2) for their picture through the
+// cell arrangement; when it moves a half page to make room, the buffer copies its pixels and
+// rewrites the owner's cell record. A page's textures are made when it is first reserved or asked
+// for, so a buffer sized for the largest scene costs only the pages in use. Main thread only.
 //
 // Image ids: -1 no picture, else bank x 10000000 + index. Bank 1 background and bank 2 bust-up
 // pictures (file index >> 9, picture index & 0x1FF), banks 0 and 6 empty surfaces of the
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "Common/AdvObject/RectArrangement.h"
 #include "Common/DirectGraphics/Texture.h"
@@ -53,16 +55,35 @@ public:
         void Release();
         bool IsCreated() const { return m_pVideo != nullptr; }
         CVTexture* GetVideoTexture() const { return m_pVideo; }
-        CSTexture* GetSystemTexture() { return &m_System; }
+        // The upload source, with every picture put into the page copied into it first: whoever
+        // reads or writes the page's pixels goes through here.
+        CSTexture* GetSystemTexture();
         // Asks for an upload before the page is next drawn.
         void MarkForUpload() { m_UploadPending = true; }
-        // Uploads what changed since the last upload, when asked for; S_FALSE when nothing was.
+        // Uploads what changed since the last upload, when asked for, and puts the pictures again into
+        // a video texture made anew (a reset, a temporary release); S_FALSE when nothing was uploaded.
         HRESULT UploadIfMarked();
+        // Puts the picture's rectangle at (x, y): uploaded straight into the video texture, and copied
+        // into the system texture only when something reads it there. The picture must stay as it is
+        // until ForgetPicture. When the upload can't be made now, the picture is copied and marked.
+        HRESULT PutPicture(CSTexture* picture, const RECT& from, LONG x, LONG y);
+        // The page no longer reaches the picture (its owner changes it or gives up its cells): what it
+        // put may stay behind in the video texture only, as in cells no one draws.
+        void ForgetPicture(const CSTexture* picture);
 
     private:
+        struct SPut {
+            CSTexture* picture;
+            RECT from;
+            LONG x, y;
+        };
+        HRESULT InrCopyIn(const SPut& put);
+
         CGraphics* m_pGraphics = nullptr;
         CVTexture* m_pVideo = nullptr;
         CSTexture m_System;
+        std::vector<SPut> m_Puts;
+        ULONGLONG m_PutMade = 0;  // the serial of the video texture the puts went into
         bool m_UploadPending = false;
     };
 
@@ -95,6 +116,8 @@ public:
     // The pixel rectangle of cells; false (logged) for an empty one or one outside a page.
     bool CellRect(DWORD column, DWORD row, DWORD width, DWORD height, RECT* rect) const;
 
+    // Every page forgets the picture (CImage::ForgetPicture).
+    void ForgetPicture(const CSTexture* picture);
     // Lend the pages' video memory and take it back; the first failure is logged and returned.
     HRESULT InvalidatePages();
     HRESULT RestorePages();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/gfx/GfxUpload.h"
 #include "Platform/gfx/GlApi.h"
 #include "Platform/gfx/GlOverlay.h"
 #include "Platform/win/SdlVideo.h"
@@ -1126,6 +1127,17 @@ Gfx::CGlDevice* OurDevice(IDirect3DDevice9* device) {
     return dynamic_cast<Gfx::CGlDevice*>(device);
 }
 }  // namespace
+
+HRESULT GfxUpdateSurface(IDirect3DDevice9* device, IDirect3DSurface9* source, const RECT* sourceRect,
+                         IDirect3DSurface9* dest, const POINT* destPoint) {
+    Gfx::CGlDevice* d = OurDevice(device);
+    return d ? d->UpdateSurface(source, sourceRect, dest, destPoint) : D3DERR_INVALIDCALL;
+}
+
+ULONGLONG GfxTextureSerial(IDirect3DTexture9* texture) {
+    auto* ours = dynamic_cast<Gfx::CGlTexture*>(texture);
+    return ours ? ours->Serial() : 0;
+}
 
 HRESULT GfxLoseDevice(IDirect3DDevice9* device, UINT lostAnswers) {
     Gfx::CGlDevice* d = OurDevice(device);

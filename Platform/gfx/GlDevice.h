@@ -115,6 +115,9 @@ public:
                                       D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard,
                                       IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
+    // GfxUpload.h.
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                          const POINT* destPoint);
     HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;

@@ -1166,4 +1166,28 @@ HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTex
     return D3D_OK;
 }
 
+HRESULT CGlDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                 const POINT* destPoint) {
+    std::lock_guard lock(m_mutex);
+    CGlSurface* s = source ? InrSurface(source) : nullptr;
+    CGlSurface* d = dest ? InrSurface(dest) : nullptr;
+    if (!s || !d || s->Device() != this || d->Device() != this || s->IsGl() || !s->CpuBits() || !d->IsGl() ||
+        !d->Container() || d->IsDepth() || d->IsMultisampled() || s->IsLocked() || d->IsLocked() ||
+        s->Desc().Format != d->Desc().Format) {
+        return D3DERR_INVALIDCALL;
+    }
+    const RECT from = sourceRect ? *sourceRect : WholeRect(s->Desc());
+    const LONG x = destPoint ? destPoint->x : 0, y = destPoint ? destPoint->y : 0;
+    const RECT to{x, y, x + (from.right - from.left), y + (from.bottom - from.top)};
+    if (from.left >= from.right || from.top >= from.bottom ||
+        !RectInside(from, s->Desc().Width, s->Desc().Height) || x < 0 || y < 0 ||
+        !RectInside(to, d->Desc().Width, d->Desc().Height)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!EnterGl()) return D3DERR_INVALIDCALL;
+    const BYTE* bits = s->CpuBits() + static_cast<size_t>(from.top) * s->CpuPitch() +
+                       static_cast<size_t>(from.left) * s->Format().bytes;
+    return WriteGlRect(d, to, bits, s->CpuPitch());
+}
+
 }  // namespace Platform::Gfx

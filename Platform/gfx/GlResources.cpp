@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -268,6 +269,8 @@ HRESULT CGlSurface::WriteRect(const RECT& rect, const BYTE* in, UINT pitch) {
 CGlTexture::CGlTexture(CGlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                        D3DPOOL pool)
     : CGlRefCount(device), m_width(width), m_height(height), m_usage(usage), m_format(format), m_pool(pool) {
+    static std::atomic<ULONGLONG> serials{0};
+    m_serial = ++serials;
     UINT chain = 1;
     for (UINT size = std::max(width, height); size > 1; size >>= 1)
         ++chain;

@@ -152,6 +152,9 @@ public:
     UINT Height() const { return m_height; }
     D3DFORMAT FormatCode() const { return m_format; }
     D3DPOOL Pool() const { return m_pool; }
+    // Unique among every texture the layer makes: a texture made again (a reset, a temporary release)
+    // is another texture, even where it takes the old one's address.
+    ULONGLONG Serial() const { return m_serial; }
     DWORD Usage() const { return m_usage; }
     bool AutoGenMips() const { return (m_usage & D3DUSAGE_AUTOGENMIPMAP) != 0; }
     CGlSurface* LevelSurface(UINT level) { return m_levels[level].get(); }
@@ -180,6 +183,7 @@ private:
     DWORD m_usage;
     D3DFORMAT m_format;
     D3DPOOL m_pool;
+    ULONGLONG m_serial;
     UINT m_glLevels;
     std::vector<std::unique_ptr<CGlSurface>> m_levels;
     GLuint m_tex = 0;

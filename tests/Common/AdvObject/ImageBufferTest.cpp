@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Common/DirectGraphics/GsCopy.h"
 #include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/GfxTestGraphics.h"
@@ -166,6 +169,75 @@ TEST(ImageBufferTest, MakingRoomForAWholePageCarriesAHalfPagesPixelsAndRecord) {
     EXPECT_EQ(rect.left, 512);
     EXPECT_EQ(rect.right, 1024);
     EXPECT_EQ(w.buffer.GetSlotImage(99, 1, 2, &page, &rect), AdvObject::E_ARRANGE_NOT_FOUND);
+}
+
+// A picture put into a page reaches its video texture at once, and every reader of the page sees it:
+// the system texture read or written through the page, a half page carried to another page to make
+// room, and a video texture made again (after a temporary release, as after a reset). A forgotten
+// picture is never reached again.
+TEST(ImageBufferTest, APutPictureIsSeenByEveryReaderOfThePage) {
+    constexpr DWORD kColour = 0xFFC8285Au;
+    const auto at = [](const std::vector<DWORD>& pixels, size_t x, size_t y) { return pixels[y * 1024 + x]; };
+    struct SReader {
+        const char* name;
+        // Reads the page (or where its picture went) after the put; the pixels of the picture's corner
+        // and of the page the picture now stands on.
+        std::function<std::vector<DWORD>(BufferWorld&, CImageBuffer::CImage*&)> read;
+    };
+    const SReader readers[] = {
+        {"the system texture",
+         [](BufferWorld&, CImageBuffer::CImage*& page) {
+             return TestSupport::CImageLoadWorld::Pixels(*page->GetSystemTexture());
+         }},
+        {"a video texture made again",
+         [](BufferWorld& w, CImageBuffer::CImage*& page) {
+             EXPECT_EQ(w.buffer.InvalidatePages(), S_OK);
+             EXPECT_EQ(w.gfx->ProcessTempReleases(), S_OK);
+             EXPECT_EQ(w.buffer.RestorePages(), S_OK);
+             EXPECT_EQ(page->UploadIfMarked(), S_OK);
+             return w.gfx.ReadTexture(page->GetVideoTexture()->GetTexture());
+         }},
+        {"a half page carried to make room",
+         [](BufferWorld& w, CImageBuffer::CImage*& page) {
+             SCellRecord whole{};
+             WORD wholeSlot = 0;
+             EXPECT_EQ(w.buffer.Alloc(800, 600, &whole, &wholeSlot), S_OK);
+             page = w.buffer.GetPage(0);  // where the half page went, at column 1
+             page->UploadIfMarked();
+             return w.gfx.ReadTexture(page->GetVideoTexture()->GetTexture());
+         }},
+    };
+    for (const SReader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        BufferWorld w;
+        ASSERT_EQ(w.buffer.Create(&w.gfx.Graphics(), 512, 2, 2), S_OK);
+        // Page 0's first half is taken; the picture stands on page 1's first half.
+        SCellRecord first{0, 0, 0}, second{1, 0, 0};
+        WORD firstSlot = 0, secondSlot = 0;
+        ASSERT_EQ(w.buffer.AllocAt(100, 100, &first, &firstSlot), S_OK);
+        ASSERT_EQ(w.buffer.AllocAt(300, 700, &second, &secondSlot), S_OK);
+        CSTexture picture, gone;
+        const RECT box{0, 0, 300, 700};
+        for (CSTexture* texture : {&picture, &gone}) {
+            ASSERT_EQ(texture->CreateSystemMemory(&w.gfx.Graphics(), 1024, 0), S_OK);
+            ASSERT_EQ(FillTextureRect(texture, RGB(0xC8, 0x28, 0x5A), 255, &box), S_OK);
+        }
+        CImageBuffer::CImage* page = w.buffer.GetPage(1);
+        // A picture put and forgotten, then released, leaves no trace the page would reach.
+        ASSERT_EQ(page->PutPicture(&gone, box, 512, 0), S_OK);
+        w.buffer.ForgetPicture(&gone);
+        gone.Release();
+        ASSERT_EQ(page->PutPicture(&picture, box, 0, 0), S_OK);
+        EXPECT_EQ(at(w.gfx.ReadTexture(page->GetVideoTexture()->GetTexture()), 10, 10), kColour)
+            << "the put picture is in the video texture at once";
+
+        const std::vector<DWORD> pixels = reader.read(w, page);
+        ASSERT_EQ(pixels.size(), 1024u * 1024u);
+        const size_t left = page == w.buffer.GetPage(0) ? 512 : 0;
+        EXPECT_EQ(at(pixels, left + 10, 10), kColour);
+        EXPECT_EQ(at(pixels, left + 299, 699), kColour);
+        EXPECT_NE(at(pixels, left + 300, 10), kColour);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/gfx/GfxUpload.h"
 #include "tests/support/GfxTestDevice.h"
 
 namespace {
@@ -458,3 +459,59 @@ TEST_F(D3D9TextureTest, StorageComesWithTheFirstUse) {
 }
 
 }  // namespace
+
+// A rectangle of a system texture lands at a point of a video texture, the rest of it untouched and
+// the source's dirty regions left as they were; a rectangle that does not fit either side, another
+// format, or a source or destination of the wrong pool is refused with nothing written.
+TEST_F(D3D9TextureTest, AnUpdatedSurfaceLandsItsRectangleAtThePoint) {
+    constexpr UINT kSize = 64;
+    const auto texture = [&](D3DPOOL pool, D3DFORMAT format) {
+        CComRef<IDirect3DTexture9> made;
+        EXPECT_EQ(m_dev->CreateTexture(kSize, kSize, 1, 0, format, pool, made.Out(), nullptr), D3D_OK);
+        return made;
+    };
+    const auto level = [](IDirect3DTexture9* t) {
+        CComRef<IDirect3DSurface9> surface;
+        EXPECT_EQ(t->GetSurfaceLevel(0, surface.Out()), D3D_OK);
+        return surface;
+    };
+    CComRef<IDirect3DTexture9> system = texture(D3DPOOL_SYSTEMMEM, D3DFMT_A8R8G8B8);
+    CComRef<IDirect3DTexture9> video = texture(D3DPOOL_DEFAULT, D3DFMT_A8R8G8B8);
+    CComRef<IDirect3DTexture9> other = texture(D3DPOOL_SYSTEMMEM, D3DFMT_X8R8G8B8);
+    ASSERT_TRUE(system && video && other);
+    FillRect(system.Get(), nullptr, 0xFF2040C0);
+    FillRect(other.Get(), nullptr, 0xFF2040C0);
+    const RECT box{4, 4, 20, 12};
+    const POINT at{30, 40};
+    struct SRefused {
+        const char* name;
+        IDirect3DSurface9 *from, *to;
+        RECT rect;
+        POINT point;
+    };
+    CComRef<IDirect3DSurface9> fromSystem = level(system.Get()), toVideo = level(video.Get());
+    const SRefused refused[] = {
+        {"past the source", fromSystem.Get(), toVideo.Get(), {50, 0, 65, 8}, at},
+        {"an empty rectangle", fromSystem.Get(), toVideo.Get(), {8, 8, 8, 12}, at},
+        {"past the destination", fromSystem.Get(), toVideo.Get(), box, {50, 60}},
+        {"before the destination", fromSystem.Get(), toVideo.Get(), box, {-1, 0}},
+        {"another format", level(other.Get()).Get(), toVideo.Get(), box, at},
+        {"a video source", toVideo.Get(), toVideo.Get(), box, at},
+        {"a system destination", fromSystem.Get(), fromSystem.Get(), box, at},
+    };
+    for (const SRefused& c : refused) {
+        EXPECT_EQ(Platform::GfxUpdateSurface(m_dev.Device(), c.from, &c.rect, c.to, &c.point),
+                  D3DERR_INVALIDCALL)
+            << c.name;
+    }
+    EXPECT_EQ(Sample(video.Get(), kSize, 35, 45), 0xFF000000u) << "a refused copy wrote nothing";
+    ASSERT_EQ(Platform::GfxUpdateSurface(m_dev.Device(), fromSystem.Get(), &box, toVideo.Get(), &at), D3D_OK);
+    EXPECT_EQ(Sample(video.Get(), kSize, 30, 40), 0xFF2040C0u);
+    EXPECT_EQ(Sample(video.Get(), kSize, 45, 47), 0xFF2040C0u);
+    EXPECT_EQ(Sample(video.Get(), kSize, 46, 40), 0xFF000000u);
+    EXPECT_EQ(Sample(video.Get(), kSize, 30, 48), 0xFF000000u);
+    EXPECT_EQ(Sample(video.Get(), kSize, 29, 40), 0xFF000000u);
+    // The source's dirty regions still hold its whole first fill, for the next UpdateTexture.
+    EXPECT_EQ(m_dev->UpdateTexture(system.Get(), video.Get()), D3D_OK);
+    EXPECT_EQ(Sample(video.Get(), kSize, 2, 2), 0xFF2040C0u);
+}

@@ -300,6 +300,8 @@ HRESULT TextTypingWait(CTaskInfo* task, CTWork_Scenario* work, bool* more) {
 }
 
 HRESULT ResumePageEndWait(CTaskInfo*, CTWork_Scenario* work, bool*) {
+    // From here the bar's keys act (while the text types they are swallowed).
+    Log(SRC_LOC, LOG_REPORT, u"script : waiting at the page end");
     work->SetFrameHandler(TextPageEndWait, ResumePageEndWait);
     return S_OK;
 }

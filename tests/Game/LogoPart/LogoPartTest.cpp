@@ -206,7 +206,7 @@ TEST_F(LogoPartTest, PickingTheSecondAnswerWaitsForDawnAndTheBackLogHoldsTheVoic
     // then Down and Enter pick the second answer.
     app.SetEnv("TALVONEX_TEST_INPUT",
                TestSupport::kTitleNewGame + ClickThrough(std::size(kTextsToTheQuestion) - 2,
-                            "on:script : text 10 shown,frames:30,key:8,frames:400,key:27,"
+                            "on:script : text 10 shown,on:script : waiting at the page end,key:8,frames:400,key:27,"
                             "on:adventure : back log closed,frames:120,key:13,frames:120,key:40,frames:10,key:13,"
                             "on:script : text 12 shown,frames:120,key:13,on:script : text 14 shown,frames:120,key:13,"
                             "on:question 1 : buttons wait,frames:2,click:584:424,"
@@ -748,7 +748,7 @@ TEST_F(LogoPartTest, ANewGameRunsMain2AndTheBarOpensTheBackLogOverTheWaitingLine
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
                TestSupport::kTitleNewGame +
-               "on:script : text 1 shown,frames:10,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
+               "on:script : text 1 shown,on:script : waiting at the page end,key:8,frames:400,key:27,on:adventure : back log closed,frames:"
                "120,key:13,on:script : text 2 shown,frames:120,key:13,"
                "on:script : text 3 shown,frames:120,key:119,on:adventure : quick save,frames:60,key:13,frames:60,"
                "key:13,on:script : text 4 shown,frames:120,key:120,on:adventure : quick load query,frames:60,key:37,"

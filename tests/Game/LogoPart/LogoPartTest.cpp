@@ -902,15 +902,16 @@ TEST_F(LogoPartTest, TheBarsSaveAndLoadKeysKeepACommentedSaveAndBringItsLineBack
 }
 
 // The bar's settings button opens the sheet over the adventure (configuration mode): "決定" gets the
-// N key on the keyboard page, OK applies it, and N then advances the waiting line. N is pressed
-// twice on each side (the first press of a line may only finish its typing), a few frames apart:
+// N key on the keyboard page, OK applies it, and N then advances the waiting line. The keys start
+// once the line waits (while it types the bar's keys do nothing). N is pressed twice on each side
+// (the first press of a line may only finish its typing), a few frames apart:
 // before the rebinding no line follows the presses up to F1, after it one follows them before the
 // next marker shot.
 TEST_F(LogoPartTest, TheSettingsSheetRebindsTheAdvanceKeyOverTheAdventure) {
     app.SetEnv("TALVONEX_TEST_MOVIE", "click:0");
     app.SetEnv("TALVONEX_TEST_INPUT",
                TestSupport::kTitleNewGame +
-               "on:script : text 1 shown,frames:10,key:78,frames:2,key:78,frames:2,key:112,"
+               "on:script : text 1 shown,on:script : waiting at the page end,key:78,frames:2,key:78,frames:2,key:112,"
                "on:adventure : settings closed,frames:2,key:78,frames:2,key:78,frames:3,shot:1:1,frames:30");
     // The boot dialog's OK; then in the sheet the tree's eleventh entry is the keyboard page, row 4
     // of its list is "決定" (after the four directions); N, assign, OK.

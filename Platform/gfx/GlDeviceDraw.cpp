@@ -1124,7 +1124,8 @@ HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTex
     CGlTexture* d = dest ? InrTexture(dest) : nullptr;
     if (!s || !d || s->Device() != this || d->Device() != this || s->Pool() != D3DPOOL_SYSTEMMEM ||
         d->Pool() != D3DPOOL_DEFAULT || s->FormatCode() != d->FormatCode() || s->Width() != d->Width() ||
-        s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() || !EnterGl()) {
+        s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() ||
+        !InrEnterForTextureWrite(d)) {
         return D3DERR_INVALIDCALL;
     }
     // A whole upload of a single level whose source was written only in part sends that part and

@@ -1185,7 +1185,7 @@ HRESULT CGlDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRe
         !RectInside(to, d->Desc().Width, d->Desc().Height)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!EnterGl()) return D3DERR_INVALIDCALL;
+    if (!InrEnterForTextureWrite(d->Container())) return D3DERR_INVALIDCALL;
     const BYTE* bits = s->CpuBits() + static_cast<size_t>(from.top) * s->CpuPitch() +
                        static_cast<size_t>(from.left) * s->Format().bytes;
     return WriteGlRect(d, to, bits, s->CpuPitch());

@@ -7,6 +7,7 @@
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/gfx/GfxUpload.h"
 #include "Platform/win/WindowPos.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/WindowKit.h"
@@ -89,8 +90,11 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
          },
          1, kGreen},
     };
-    for (const SCase& c : cases) {
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const SCase& c = cases[run % std::size(cases)];
+        const bool bySurface = run >= std::size(cases);
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(bySurface ? "by a surface's rectangle" : "by the whole texture");
         SFrameScene scene;
         ASSERT_TRUE(scene.dev.Device());
         // The first frames differ from what the window held; after them the same frame is left out.
@@ -110,8 +114,8 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
     }
 }
 
-// A system-memory texture's upload into the drawn texture: made before the frame's draw or between its
-// clear and its draw, it keeps the frame a record (the frame after it, unchanged, is left out); made
+// A system-memory texture's upload into the drawn texture, whole or as a surface's rectangle: made
+// before the frame's draw or between its clear and its draw, it keeps the frame a record (the frame after it, unchanged, is left out); made
 // after a draw that samples the texture, that draw still reads the texels it was given. Every frame
 // shown reads as drawn.
 TEST(D3D9PresentTest, AnUploadIsSeenByTheDrawsAfterItAndKeepsTheFrameARecord) {
@@ -126,8 +130,11 @@ TEST(D3D9PresentTest, AnUploadIsSeenByTheDrawsAfterItAndKeepsTheFrameARecord) {
         {"between the clear and the draw", false, false, kBlack, 0},
         {"after the draw", false, true, kRed, 1},  // the white it drew; the next frame shows the blue
     };
-    for (const SCase& c : cases) {
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const SCase& c = cases[run % std::size(cases)];
+        const bool bySurface = run >= std::size(cases);
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(bySurface ? "by a surface's rectangle" : "by the whole texture");
         SFrameScene scene;
         ASSERT_TRUE(scene.dev.Device());
         CComRef<IDirect3DTexture9> system;
@@ -145,7 +152,14 @@ TEST(D3D9PresentTest, AnUploadIsSeenByTheDrawsAfterItAndKeepsTheFrameARecord) {
             EXPECT_EQ(scene.Present(), 1u);
         }
         const auto upload = [&] {
-            EXPECT_EQ(scene.dev->UpdateTexture(system.Get(), scene.texture.Get()), D3D_OK);
+            if (!bySurface) {
+                EXPECT_EQ(scene.dev->UpdateTexture(system.Get(), scene.texture.Get()), D3D_OK);
+                return;
+            }
+            CComRef<IDirect3DSurface9> from, to;
+            ASSERT_EQ(system->GetSurfaceLevel(0, from.Out()), D3D_OK);
+            ASSERT_EQ(scene.texture->GetSurfaceLevel(0, to.Out()), D3D_OK);
+            EXPECT_EQ(Platform::GfxUpdateSurface(scene.dev.Device(), from.Get(), nullptr, to.Get(), nullptr), D3D_OK);
         };
         if (c.beforeClear) upload();
         EXPECT_EQ(scene.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);

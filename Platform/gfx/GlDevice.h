@@ -400,6 +400,12 @@ private:
     bool InrUploadRecord(size_t begin, GLsizeiptr* base);
     void InrReplayRecord();
     void InrDropRecord();
+    // Whether a recorded command samples the texture or a recorded copy writes into it.
+    bool InrRecordTouches(const CGlTexture* texture) const;
+    // The context for writing the texture's texels: the record is drawn first only when one of its
+    // commands must see the old texels; else it stays a record, and the next Present draws it whole
+    // (the picture on screen may hold the old texels, so it can no longer stand for this frame).
+    bool InrEnterForTextureWrite(const CGlTexture* texture);
     // The part of the back buffer where the record differs from the one on screen, and the first
     // command that differs; false when the two differ in anything else, or over so much of it that
     // a whole redraw costs no more.

@@ -1124,7 +1124,8 @@ HRESULT CGlDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTex
     CGlTexture* d = dest ? InrTexture(dest) : nullptr;
     if (!s || !d || s->Device() != this || d->Device() != this || s->Pool() != D3DPOOL_SYSTEMMEM ||
         d->Pool() != D3DPOOL_DEFAULT || s->FormatCode() != d->FormatCode() || s->Width() != d->Width() ||
-        s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() || !EnterGl()) {
+        s->Height() != d->Height() || s->GetLevelCount() < d->GetLevelCount() ||
+        !InrEnterForTextureWrite(d)) {
         return D3DERR_INVALIDCALL;
     }
     // A whole upload of a single level whose source was written only in part sends that part and
@@ -1184,7 +1185,7 @@ HRESULT CGlDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRe
         !RectInside(to, d->Desc().Width, d->Desc().Height)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!EnterGl()) return D3DERR_INVALIDCALL;
+    if (!InrEnterForTextureWrite(d->Container())) return D3DERR_INVALIDCALL;
     const BYTE* bits = s->CpuBits() + static_cast<size_t>(from.top) * s->CpuPitch() +
                        static_cast<size_t>(from.left) * s->Format().bytes;
     return WriteGlRect(d, to, bits, s->CpuPitch());

@@ -350,6 +350,26 @@ bool CGlDevice::InrDamageSinceShown(RECT* damage, size_t* firstChanged) const {
     return true;
 }
 
+bool CGlDevice::InrRecordTouches(const CGlTexture* texture) const {
+    // A clear samples nothing, whatever textures its states still bind.
+    for (const SRecordedCommand& c : m_record) {
+        if (c.copy) {
+            if (m_recordCopies[c.copy - 1].to->Container() == texture) return true;
+        } else if (!c.clear) {
+            const auto& bound = m_recordStates[c.states].textures;
+            if (std::find(std::begin(bound), std::end(bound), texture) != std::end(bound)) return true;
+        }
+    }
+    return false;
+}
+
+bool CGlDevice::InrEnterForTextureWrite(const CGlTexture* texture) {
+    if (m_recording && InrRecordTouches(texture)) return EnterGl();
+    if (!InrEnterContext()) return false;
+    m_shownValid = false;
+    return true;
+}
+
 void CGlDevice::InrDropRecord() {
     m_recording = false;
     for (SDeviceStates& states : m_recordStates)

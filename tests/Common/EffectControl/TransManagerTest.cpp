@@ -134,6 +134,9 @@ TEST(TransManagerTest, TheCaptureLivesOnlyWhileATransitionRuns) {
     w.Frame();
     w.Frame();
     EXPECT_EQ(g_TransManager.GetUserCount(), 2u);
+    // The frames here are stepped without a Present, so the device's record of the frame holds what
+    // it draws until it is drawn: each measure hands the frame to OpenGL first.
+    ASSERT_EQ(Platform::GfxSubmit(d3d), D3D_OK);
     const ULONGLONG running = Platform::GfxGlStorageBytes(d3d);
     EndTransitionTask(w.slots[0]);
     w.Frame();
@@ -144,6 +147,7 @@ TEST(TransManagerTest, TheCaptureLivesOnlyWhileATransitionRuns) {
     EXPECT_EQ(g_TransManager.GetUserCount(), 0u);
     EXPECT_EQ(g_TransManager.GetCaptureTexture(), nullptr);
     EXPECT_EQ(g_TransManager.GetCaptureSurface(), nullptr);
+    ASSERT_EQ(Platform::GfxSubmit(d3d), D3D_OK);
     EXPECT_LE(Platform::GfxGlStorageBytes(d3d) + 1024ull * 1024 * 4 + 800ull * 600 * 4, running);
 
     w.scene = kBlue;

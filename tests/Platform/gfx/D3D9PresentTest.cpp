@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <vector>
 
 #include "Platform/gfx/D3D9.h"
 #include "Platform/gfx/GfxTestHooks.h"
+#include "Platform/gfx/GfxUpload.h"
 #include "Platform/win/WindowPos.h"
 #include "tests/support/GfxTestDevice.h"
 #include "tests/support/WindowKit.h"
@@ -88,8 +90,11 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
          },
          1, kGreen},
     };
-    for (const SCase& c : cases) {
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const SCase& c = cases[run % std::size(cases)];
+        const bool bySurface = run >= std::size(cases);
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(bySurface ? "by a surface's rectangle" : "by the whole texture");
         SFrameScene scene;
         ASSERT_TRUE(scene.dev.Device());
         // The first frames differ from what the window held; after them the same frame is left out.
@@ -106,6 +111,73 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
         EXPECT_EQ(scene.Present(), c.shown);
         EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(200, 200), c.centre));
         EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(50, 50), kBlack));
+    }
+}
+
+// A system-memory texture's upload into the drawn texture, whole or as a surface's rectangle: made
+// before the frame's draw or between its clear and its draw, it keeps the frame a record (the frame after it, unchanged, is left out); made
+// after a draw that samples the texture, that draw still reads the texels it was given. Every frame
+// shown reads as drawn.
+TEST(D3D9PresentTest, AnUploadIsSeenByTheDrawsAfterItAndKeepsTheFrameARecord) {
+    struct SCase {
+        const char* name;
+        bool beforeClear, afterDraw;
+        DWORD centre;         // the frame of the upload
+        ULONGLONG nextShown;  // the same frame drawn again
+    };
+    const SCase cases[] = {
+        {"before the frame", true, false, kBlack, 0},  // blue modulated by red
+        {"between the clear and the draw", false, false, kBlack, 0},
+        {"after the draw", false, true, kRed, 1},  // the white it drew; the next frame shows the blue
+    };
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const SCase& c = cases[run % std::size(cases)];
+        const bool bySurface = run >= std::size(cases);
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(bySurface ? "by a surface's rectangle" : "by the whole texture");
+        SFrameScene scene;
+        ASSERT_TRUE(scene.dev.Device());
+        CComRef<IDirect3DTexture9> system;
+        ASSERT_EQ(
+            scene.dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr),
+            D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(system->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < 16; ++y)
+            std::fill_n(reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch), 16,
+                        kBlue);
+        ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.Draw();
+            EXPECT_EQ(scene.Present(), 1u);
+        }
+        const auto upload = [&] {
+            if (!bySurface) {
+                EXPECT_EQ(scene.dev->UpdateTexture(system.Get(), scene.texture.Get()), D3D_OK);
+                return;
+            }
+            CComRef<IDirect3DSurface9> from, to;
+            ASSERT_EQ(system->GetSurfaceLevel(0, from.Out()), D3D_OK);
+            ASSERT_EQ(scene.texture->GetSurfaceLevel(0, to.Out()), D3D_OK);
+            EXPECT_EQ(Platform::GfxUpdateSurface(scene.dev.Device(), from.Get(), nullptr, to.Get(), nullptr), D3D_OK);
+        };
+        if (c.beforeClear) upload();
+        EXPECT_EQ(scene.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);
+        scene.clear = false;
+        if (!c.beforeClear && !c.afterDraw) upload();
+        scene.Draw();
+        if (c.afterDraw) upload();
+        EXPECT_EQ(scene.Present(), 1u);
+        // Read from the window: reading the back buffer would end the frame's record.
+        D3DCOLOR shown = 0;
+        EXPECT_EQ(Platform::GfxWindowPixel(scene.dev.Device(), 200, 200, &shown), D3D_OK);
+        EXPECT_TRUE(ColorNear(shown, c.centre));
+        scene.clear = true;
+        scene.Draw();
+        EXPECT_EQ(scene.Present(), c.nextShown);
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(200, 200), kBlack));
+        EXPECT_TRUE(ColorNear(scene.dev.TargetPixel(50, 50), kBlack));
+        EXPECT_EQ(Platform::GfxGlErrorCount(scene.dev.Device()), 0u);
     }
 }
 

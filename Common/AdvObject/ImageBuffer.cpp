@@ -13,15 +13,27 @@ namespace AdvObject {
 HRESULT CImageBuffer::CImage::Create(CGraphics* graphics, UINT side) {
     Release();
     m_pGraphics = graphics;
-    HRESULT hr = graphics->CreateTexture(&m_pVideo, side, 1, 0, false, u"AdvObject image buffer");
+    const HRESULT hr = graphics->CreateTexture(&m_pVideo, side, 1, 0, false, u"AdvObject image buffer");
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page texture of %u pixels", side);
-    hr = m_System.CreateSystemMemory(graphics, side, 0);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page source of %u pixels", side);
-    hr = m_pVideo->SetSource(&m_System);
-    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page source not bound");
-    // The binding marks the whole source dirty: sent after a put, it would cover the picture.
-    m_UploadPending = true;
+    // The system texture waits for the first reader or writer of the page's pixels.
+    m_Side = side;
     m_PutMade = Platform::GfxTextureSerial(m_pVideo->GetTexture());
+    return S_OK;
+}
+
+HRESULT CImageBuffer::CImage::InrMakeSystemTexture() {
+    if (m_System.GetTexture()) return S_FALSE;
+    if (!m_pVideo) return LogAndPass(SRC_LOC, E_FAIL);
+    HRESULT hr = m_System.CreateSystemMemory(m_pGraphics, m_Side, 0);
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page source of %u pixels", m_Side);
+    hr = m_pVideo->SetSource(&m_System);
+    if (FAILED(hr)) {
+        m_System.Release();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page source not bound");
+    }
+    // The binding marks the whole source dirty: sent after a put, it would cover the picture, so
+    // every put is copied in before the source is sent.
+    m_UploadPending = true;
     return S_OK;
 }
 
@@ -34,9 +46,12 @@ void CImageBuffer::CImage::Release() {
     m_System.Release();
     m_Puts.clear();
     m_UploadPending = false;
+    m_Side = 0;
 }
 
 CSTexture* CImageBuffer::CImage::GetSystemTexture() {
+    // Without it the copies below fail and are logged, and the caller's use of it fails likewise.
+    if (FAILED(InrMakeSystemTexture())) return &m_System;
     // Each copy is kept until it succeeds; a picture that can't be copied is logged and stays put.
     std::erase_if(m_Puts, [this](const SPut& put) { return SUCCEEDED(InrCopyIn(put)); });
     return &m_System;
@@ -56,6 +71,8 @@ HRESULT CImageBuffer::CImage::InrCopyIn(const SPut& put) {
 HRESULT CImageBuffer::CImage::UploadIfMarked() {
     if (!m_pVideo) return S_FALSE;
     HRESULT hr = S_FALSE;
+    // Without a system texture the page's pixels are its puts alone: nothing else to send.
+    if (!m_System.GetTexture()) m_UploadPending = false;
     if (m_UploadPending) {
         hr = m_pVideo->Upload(false);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : page upload");
@@ -102,7 +119,7 @@ HRESULT CImageBuffer::CImage::PutPicture(CSTexture* picture, const RECT& from, L
     // Whatever the system texture still has to send goes first: sent later, it could cover the
     // picture. Then the picture goes straight into the video texture.
     HRESULT hr = UploadIfMarked();
-    if (SUCCEEDED(hr)) hr = m_pVideo->Upload(false);
+    if (SUCCEEDED(hr)) hr = m_System.GetTexture() ? m_pVideo->Upload(false) : S_OK;
     IDirect3DSurface9 *level = nullptr, *source = nullptr;
     if (hr == S_OK && Platform::GfxTextureSerial(m_pVideo->GetTexture()) == m_PutMade &&
         SUCCEEDED(m_pVideo->GetSurfaceLevel(0, &level)) && SUCCEEDED(picture->GetSurfaceLevel(0, &source))) {
@@ -117,7 +134,9 @@ HRESULT CImageBuffer::CImage::PutPicture(CSTexture* picture, const RECT& from, L
         m_Puts.push_back(put);
         return S_OK;
     }
-    // Copied and uploaded as before: the page then holds the picture in both textures.
+    // Copied and uploaded as before: the page then holds the picture in both textures. The system
+    // texture, made now when it was not, takes the earlier puts first.
+    GetSystemTexture();
     hr = InrCopyIn(put);
     if (FAILED(hr)) return hr;
     MarkForUpload();

@@ -1,7 +1,8 @@
 // The shared image buffer of the screen objects: a few square pages, each cut into a grid of
 // square cells, with a system-memory texture that objects and filters write into and a video
 // texture bound to it that objects draw from. A picture no filter works on is put straight into
-// the video texture and copied into the system texture only when something reads the page there.
+// the video texture and copied into the system texture only when something reads the page there;
+// the system texture itself is made then, so a page of put pictures alone keeps no copy.
 // Objects reserve a half page (1 x 2 cells) or a full page (2 x 2) for their picture through the
 // cell arrangement; when it moves a half page to make room, the buffer copies its pixels and
 // rewrites the owner's cell record. A page's textures are made when it is first reserved or asked
@@ -78,12 +79,15 @@ public:
             LONG x, y;
         };
         HRESULT InrCopyIn(const SPut& put);
+        // Makes the system texture and binds it (S_FALSE when it is there).
+        HRESULT InrMakeSystemTexture();
 
         CGraphics* m_pGraphics = nullptr;
         CVTexture* m_pVideo = nullptr;
         CSTexture m_System;
         std::vector<SPut> m_Puts;
         ULONGLONG m_PutMade = 0;  // the serial of the video texture the puts went into
+        UINT m_Side = 0;
         bool m_UploadPending = false;
     };
 

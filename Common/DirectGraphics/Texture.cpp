@@ -66,8 +66,10 @@ HRESULT CTexture::Create(const STextureCreateParams& params) {
 HRESULT CTexture::CreateSystemMemory(CGraphics* graphics, UINT size, INT format) {
     // Without a graphics object there is nothing to make the texture on: a failure, not a success.
     if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
-    return Create(STextureCreateParams{graphics->m_pDevice, size, 1, 0,
-                                       graphics->ResolveTextureFormat(format), D3DPOOL_SYSTEMMEM});
+    const HRESULT hr = Create(STextureCreateParams{graphics->m_pDevice, size, 1, 0,
+                                                   graphics->ResolveTextureFormat(format), D3DPOOL_SYSTEMMEM});
+    if (SUCCEEDED(hr)) m_pMaker = graphics;
+    return hr;
 }
 
 HRESULT CTexture::InrCreate(const STextureCreateParams& params) {
@@ -96,6 +98,7 @@ void CTexture::InrReleaseTexture() {
 void CTexture::Release() {
     CTextureLock lock(this);
     InrReleaseTexture();
+    m_pMaker = nullptr;
     m_Size = 0;
     m_Format = D3DFMT_UNKNOWN;
     m_Levels = 0;
@@ -128,6 +131,7 @@ HRESULT CTexture::LockRect(UINT level, const RECT* rect, DWORD flags, void** bit
     CTextureLock lock(this);
     // Locking with nowhere to put the pixels is a caller's error, never a success.
     if (!bits || !pitch) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (FAILED(InrNeedPixels())) return E_FAIL;
     if (!m_pTexture || m_LockCount.load() > TEXTURE_LOCK_LIMIT) return LogAndPass(SRC_LOC, E_FAIL);
     D3DLOCKED_RECT locked{};
     const HRESULT hr = m_pTexture->LockRect(level, &locked, rect, flags);
@@ -150,6 +154,7 @@ HRESULT CTexture::UnlockRect(UINT level) {
 HRESULT CTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     CTextureLock lock(this);
     if (!surface) return LogAndPass(SRC_LOC, E_INVALIDARG);
+    if (FAILED(InrNeedPixels())) return E_PENDING;
     if (!m_pTexture) return LogAndPass(SRC_LOC, E_PENDING);
     const HRESULT hr = m_pTexture->GetSurfaceLevel(level, surface);
     if (FAILED(hr)) LogDxError(SRC_LOC, hr);
@@ -190,6 +195,39 @@ HRESULT CSTexture::LockRect(UINT level, const RECT* rect, DWORD flags, void** bi
     return CTexture::LockRect(level, rect, flags, bits, pitch);
 }
 
+HRESULT CSTexture::InrNeedPixels() {
+    return IsPictureDropped() && m_pReader ? ReadPictureAgain() : S_OK;
+}
+
+void CSTexture::SetReader(ITextureReader* reader) {
+    CTextureLock lock(this);
+    m_pReader = reader;
+}
+
+HRESULT CSTexture::DropPicture() {
+    CTextureLock lock(this);
+    if (!m_pReader || !m_pTexture || m_Pool != D3DPOOL_SYSTEMMEM || m_LockCount.load() != 0) return S_FALSE;
+    InrReleaseTexture();
+    return S_OK;
+}
+
+HRESULT CSTexture::ReadPictureAgain() {
+    CTextureLock lock(this);
+    if (m_pTexture) return S_FALSE;
+    if (!m_pReader || m_Size == 0 || !m_pMaker) {
+        return LogHr(E_FAIL, SRC_LOC, LOG_ERROR, u"error : a dropped picture of %u pixels has no reader", m_Size);
+    }
+    HRESULT hr = Restore(m_pMaker->m_pDevice);
+    if (SUCCEEDED(hr)) hr = m_pReader->ReadPictureAgain(this);
+    if (FAILED(hr)) {
+        // Half a picture is never shown: the texture stays dropped, and the next need tries again.
+        InrReleaseTexture();
+        m_LockCount.store(0);
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : picture of %u pixels not read again", m_Size);
+    }
+    return S_OK;
+}
+
 bool CSTexture::CanLock() {
     CTextureLock lock(this);
     return std::all_of(m_Bound.begin(), m_Bound.end(), [](CVTexture* bound) {
@@ -220,6 +258,7 @@ void CSTexture::UnbindAll() {
 void CSTexture::Release() {
     CTextureLock lock(this);
     UnbindAll();
+    m_pReader = nullptr;
     CTexture::Release();
 }
 
@@ -253,6 +292,10 @@ HRESULT CVTexture::Create(CGraphics* graphics, UINT size, UINT levels, INT forma
 
 HRESULT CVTexture::SetSource(CSTexture* source) {
     CTextureLock lock(this);
+    if (source && source->IsPictureDropped()) {
+        const HRESULT hr = source->ReadPictureAgain();
+        if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
+    }
     if (!source || !source->GetTexture()) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (m_Size == 0) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     CTextureLock sourceLock(source);
@@ -276,6 +319,19 @@ void CVTexture::DetachSource() {
 HRESULT CVTexture::Upload(bool markAll) {
     CTextureLock lock(this);
     if (!m_pTexture || !m_pSource) return S_FALSE;
+    if (m_pSource->IsPictureDropped()) {
+        if (!m_pCreator || !m_pCreator->IsOwnerThread()) return LogAndPass(SRC_LOC, S_FALSE);
+        // Read for this upload only: the picture is dropped again once it is sent.
+        HRESULT hr = m_pSource->ReadPictureAgain();
+        if (FAILED(hr)) return LogAndPass(SRC_LOC, hr);
+        hr = InrUpload(true);
+        m_pSource->DropPicture();
+        return hr;
+    }
+    return InrUpload(markAll);
+}
+
+HRESULT CVTexture::InrUpload(bool markAll) {
     IDirect3DTexture9* source = m_pSource->GetTexture();
     if (!source) return LogAndPass(SRC_LOC, E_GRAPHICS_NO_DEVICE);
     if (!m_pCreator || !m_pCreator->IsOwnerThread()) return LogAndPass(SRC_LOC, S_FALSE);

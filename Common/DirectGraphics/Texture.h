@@ -3,7 +3,10 @@
 // shared by every texture object, separate from the surfaces').
 //
 // - CSTexture: one level in system memory, the lasting copy of an image. Loaders make and fill it,
-//   often on the job worker; it survives a device reset.
+//   often on the job worker; it survives a device reset. A copy whose picture can be read again
+//   from its file may drop its pixels once uploaded (DropPicture): it keeps its description and its
+//   bindings, and reads the file again whenever its pixels are needed (a binding, an upload after a
+//   reset or a temporary release, a lock).
 // - CVTexture: video memory, made only by the device object (CGraphics::CreateTexture). It may be
 //   bound to one CSTexture as its upload source; Upload copies the source's dirty regions into it.
 //   Released when the device is lost, made again and refilled from its source (or cleared to
@@ -24,8 +27,20 @@
 #include "Platform/gfx/D3D9.h"
 
 class CGraphics;
+class CSTexture;
 class CTexture;
 class CVTexture;
+
+// Reads a dropped system texture's picture again, from where it first came, into the texture's
+// storage, which is made anew (zero-filled) for it. Runs on the thread that needs the pixels (the
+// device thread for an upload), under the texture's object lock.
+class ITextureReader {
+public:
+    virtual HRESULT ReadPictureAgain(CSTexture* texture) = 0;
+
+protected:
+    ~ITextureReader() = default;
+};
 
 // The argument of CTexture::Create.
 struct STextureCreateParams {
@@ -101,10 +116,16 @@ protected:
 
     // The creation call; it runs inside a locked operation.
     HRESULT InrCreate(const STextureCreateParams& params);
+    // Before a lock or a level is handed out: a dropped picture is read again (its failure logged
+    // and answered); nothing to do for other textures.
+    virtual HRESULT InrNeedPixels() { return S_OK; }
     // Releases the Direct3D texture only.
     void InrReleaseTexture();
 
     IDirect3DTexture9* m_pTexture = nullptr;
+    // The graphics object a system texture was made on (CreateSystemMemory), for reading a dropped
+    // picture again; null otherwise.
+    CGraphics* m_pMaker = nullptr;
     UINT m_Size = 0;
     D3DFORMAT m_Format = D3DFMT_UNKNOWN;
     UINT m_Levels = 0;
@@ -123,8 +144,20 @@ public:
     ~CSTexture() override;
 
     // Refused with D3DERR_INVALIDCALL (logged) while a bound video texture belongs to another
-    // thread's device: loaders on the worker thread fill only textures that are not bound yet.
+    // thread's device: loaders on the worker thread fill only textures that are not bound yet. A
+    // dropped picture is read again first (as for GetSurfaceLevel), and kept from then on.
     HRESULT LockRect(UINT level, const RECT* rect, DWORD flags, void** bits, INT* pitch);
+
+    // The reader that can read the picture again (null: none, and the pixels are always kept). The
+    // reader must outlive the texture's pixels being needed: a holder clears it before it goes.
+    void SetReader(ITextureReader* reader);
+    // Frees the pixels when a reader is set and nothing is locked: S_OK, the description and the
+    // bindings kept; S_FALSE, nothing changed, otherwise (and when dropped already).
+    HRESULT DropPicture();
+    // Reads a dropped picture again: S_FALSE when the pixels are there; the reader's failure (logged,
+    // the texture still dropped); E_FAIL without a reader or a description.
+    HRESULT ReadPictureAgain();
+    bool IsPictureDropped() const { return m_Size != 0 && !m_pTexture; }
     // True when every bound video texture is on its device thread; an unbound texture always.
     bool CanLock();
     // Removes the video texture from the bound list and clears its source; 0x80070490 (logged) for
@@ -140,7 +173,10 @@ public:
 private:
     friend class CVTexture;
 
+    HRESULT InrNeedPixels() override;
+
     std::vector<CVTexture*> m_Bound;
+    ITextureReader* m_pReader = nullptr;
 };
 
 // A texture in video memory, made and listed by the device object.
@@ -156,15 +192,17 @@ public:
     // A null graphics object: E_INVALIDARG.
     HRESULT Create(CGraphics* graphics, UINT size, UINT levels, INT format, bool renderTarget,
                    const WCHAR* name);
-    // Binds the system texture as upload source and marks it all dirty; nothing is copied yet.
-    // E_INVALIDARG for a null source or one without a Direct3D texture; E_GRAPHICS_NO_DEVICE when
-    // this texture was never made; 0x8007000D for a different size or format (the old binding stays).
+    // Binds the system texture as upload source and marks it all dirty; nothing is copied yet. A
+    // dropped source is read again first. E_INVALIDARG for a null source or one without a Direct3D
+    // texture (nor a picture to read again); E_GRAPHICS_NO_DEVICE when this texture was never made;
+    // 0x8007000D for a different size or format (the old binding stays).
     HRESULT SetSource(CSTexture* source);
     // Unbinds the source, when there is one.
     void DetachSource();
     // Copies the source's dirty regions (all of it with markAll). 1, nothing copied, without a
     // Direct3D texture or a source, off the device thread, or while either texture is locked;
-    // E_GRAPHICS_NO_DEVICE when the source has no Direct3D texture.
+    // E_GRAPHICS_NO_DEVICE when the source has no Direct3D texture. A dropped source is read again
+    // for the upload, sent whole, and dropped again after it; its reader's failure is answered.
     HRESULT Upload(bool markAll);
     // False without a creator; else whether the caller is on the creator's device thread.
     bool IsOnDeviceThread();
@@ -202,6 +240,9 @@ public:
 
 private:
     friend class CSTexture;
+
+    // Upload's copy, with a source whose pixels are there.
+    HRESULT InrUpload(bool markAll);
 
     CGraphics* m_pCreator = nullptr;
     CSTexture* m_pSource = nullptr;

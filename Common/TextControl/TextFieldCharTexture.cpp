@@ -8,6 +8,7 @@
 #include "Common/DirectGraphics/GsHelpers.h"
 #include "Common/TextControl/TextField.h"
 #include "Lib/app/Log.h"
+#include "Platform/gfx/GfxUpload.h"
 
 // ---- One texture --------------------------------------------------------------------------------
 
@@ -18,12 +19,9 @@ CTextFieldCharTexture::~CTextFieldCharTexture() {
 HRESULT CTextFieldCharTexture::Create(CGraphics* graphics, UINT side) {
     Release();
     if (!graphics) return LogAndPass(SRC_LOC, E_INVALIDARG);
-    HRESULT hr = m_Staging.CreateSystemMemory(graphics, side, 0);
-    if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     m_pGraphics = graphics;
-    hr = graphics->CreateTexture(&m_pVideo, side, 1, static_cast<INT>(m_Staging.GetFormat()), false,
-                                 u"TextFieldCharTexture");
-    if (SUCCEEDED(hr)) hr = m_pVideo->SetSource(&m_Staging);
+    // Format code 0 on both sides: the copy made at each packing resolves to the video texture's.
+    const HRESULT hr = graphics->CreateTexture(&m_pVideo, side, 1, 0, false, u"TextFieldCharTexture");
     if (FAILED(hr)) {
         Release();
         return LogDxAndPass(SRC_LOC, hr);
@@ -33,6 +31,36 @@ HRESULT CTextFieldCharTexture::Create(CGraphics* graphics, UINT side) {
     return S_OK;
 }
 
+HRESULT CTextFieldCharTexture::BeginPacking() {
+    if (m_Staging.GetTexture()) return S_FALSE;
+    if (!m_pVideo || !m_pGraphics) return LogAndPass(SRC_LOC, E_TEXT_NO_BUFFER);
+    HRESULT hr = m_Staging.CreateSystemMemory(m_pGraphics, m_Side, 0);
+    if (SUCCEEDED(hr)) hr = m_pVideo->SetSource(&m_Staging);
+    if (FAILED(hr)) {
+        m_Staging.Release();
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : glyph copy of %u pixels not made", m_Side);
+    }
+    // The default format may have changed with a reset: the texel table is made again for this copy.
+    m_TexelBytes = 0;
+    return S_OK;
+}
+
+HRESULT CTextFieldCharTexture::EndPacking() {
+    if (!m_pVideo) return LogAndPass(SRC_LOC, E_TEXT_NO_BUFFER);
+    // What the packing wrote is marked by its locks; below the shelves nothing is drawn.
+    const HRESULT hr = m_pVideo->Upload(false);
+    if (hr != S_OK) return hr;
+    // Only a copy that was sent goes: a skipped upload keeps it as the source of the next.
+    m_SentSerial = Platform::GfxTextureSerial(m_pVideo->GetTexture());
+    m_Staging.Release();
+    return S_OK;
+}
+
+bool CTextFieldCharTexture::IsRemade() const {
+    return m_pVideo && m_pVideo->GetTexture() && m_SentSerial != 0 &&
+           Platform::GfxTextureSerial(m_pVideo->GetTexture()) != m_SentSerial;
+}
+
 void CTextFieldCharTexture::Release() {
     if (m_pVideo && m_pGraphics) m_pGraphics->ReleaseTexture(m_pVideo);
     m_pVideo = nullptr;
@@ -40,6 +68,7 @@ void CTextFieldCharTexture::Release() {
     m_pGraphics = nullptr;
     m_Side = 0;
     m_TexelBytes = 0;
+    m_SentSerial = 0;
     ResetShelf();
 }
 
@@ -70,8 +99,10 @@ HRESULT CTextFieldCharTexture::Put(const STextCharLayers& layers, POINT place) {
 HRESULT CTextFieldCharTexture::WriteCoverage(INT x, INT y, const CAlphaSurface& plane) {
     const INT width = static_cast<INT>(plane.GetWidth()), height = static_cast<INT>(plane.GetHeight());
     if (width == 0 || height == 0) return S_OK;
+    HRESULT hr = BeginPacking();
+    if (FAILED(hr)) return hr;
     IDirect3DSurface9* surface = nullptr;
-    HRESULT hr = m_Staging.GetSurfaceLevel(0, &surface);
+    hr = m_Staging.GetSurfaceLevel(0, &surface);
     if (FAILED(hr)) return LogDxAndPass(SRC_LOC, hr);
     // The texel of each coverage, made once: the format stays while the texture lives.
     if (m_TexelBytes == 0) {
@@ -220,18 +251,22 @@ HRESULT CTextFieldCharTextureBuffer::Allocate(const STextCharLayers& layers, UIN
 HRESULT RefreshCharTextureBuffer(CTextFieldCharTextureBuffer* buffer) {
     if (!buffer) return LogAndPass(SRC_LOC, E_INVALIDARG);
     if (buffer->m_Busy) return S_OK;
+    // A video texture made anew holds no glyphs: everything is packed again.
+    for (UINT i = 0; i < buffer->m_Count && !buffer->m_Dirty; ++i)
+        buffer->m_Dirty = buffer->m_pTextures[i].IsRemade();
     if (!buffer->m_Dirty) return S_FALSE;
-    for (UINT i = 0; i < buffer->m_Count; ++i)
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < buffer->m_Count && SUCCEEDED(hr); ++i) {
         buffer->m_pTextures[i].ResetShelf();
+        hr = buffer->m_pTextures[i].BeginPacking();
+    }
     buffer->m_Current = 0;
     buffer->m_Busy = true;
-    HRESULT hr = S_OK;
     // By index, so that a field leaving the list during its update leaves no dangling iterator.
     for (size_t i = 0; i < buffer->m_Fields.size() && SUCCEEDED(hr); ++i)
         hr = buffer->m_Fields[i]->Update(true);
     for (UINT i = 0; i < buffer->m_Count && SUCCEEDED(hr); ++i)
-        // What the packing wrote is marked by its locks; below the shelves nothing is drawn.
-        hr = buffer->m_pTextures[i].GetVideoTexture()->Upload(false);
+        hr = buffer->m_pTextures[i].EndPacking();
     buffer->m_Busy = false;
     if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     buffer->m_Dirty = false;

@@ -1,7 +1,9 @@
 // Shared glyph textures. A screen owns one buffer of one or more square textures; its text fields
 // register with it, and when any of them changed, every registered field packs all its character
 // images again, side by side on shelves, into the textures' system-memory copies, which are then
-// uploaded once. Packing never frees space: each refresh starts from empty textures.
+// uploaded once. Packing never frees space: each refresh starts from empty textures. The copies
+// live only from the packing to its upload: a video texture made anew (a reset, a temporary
+// release) has the fields packed again at the next refresh.
 //
 // Texels are white with the coverage as alpha, in the graphics layer's default texture format.
 // Main thread only.
@@ -27,8 +29,8 @@ struct STextCharPlacement {
     INT y;
 };
 
-// One square glyph texture: the video texture drawn from and its system-memory copy, bound as the
-// upload source, with the shelf packer's cursor.
+// One square glyph texture: the video texture drawn from and, while a packing runs, its
+// system-memory copy bound as the upload source, with the shelf packer's cursor.
 class CTextFieldCharTexture {
 public:
     CTextFieldCharTexture() = default;
@@ -36,18 +38,24 @@ public:
     CTextFieldCharTexture(const CTextFieldCharTexture&) = delete;
     CTextFieldCharTexture& operator=(const CTextFieldCharTexture&) = delete;
 
-    // Both textures side x side in the default texture format; a failure is logged and answered,
-    // with what was made released again.
+    // The video texture side x side in the default texture format; a failure is logged and
+    // answered, with what was made released again.
     HRESULT Create(CGraphics* graphics, UINT side);
     void Release();
+    // Makes the system-memory copy, empty, and binds it (S_FALSE when it is there).
+    HRESULT BeginPacking();
+    // Uploads what the packing wrote; once sent, the copy is freed.
+    HRESULT EndPacking();
+    // Whether the video texture was made anew since the last packing was sent.
+    bool IsRemade() const;
     void ResetShelf() { m_ShelfX = m_ShelfY = m_ShelfBottom = 0; }
     // Where a strip of width x height goes: the rest of the current shelf, else the start of a new
     // shelf below everything used. False when it fits neither.
     bool TestFit(INT width, INT height, POINT* place) const;
     // Writes the strip's planes side by side at place and moves the shelf on past it.
     HRESULT Put(const STextCharLayers& layers, POINT place);
-    // Writes a plane at (x, y) of the system-memory copy as white texels with the coverage as alpha.
-    // E_FAIL for a format without a known layout.
+    // Writes a plane at (x, y) of the system-memory copy, made first when there is none, as white
+    // texels with the coverage as alpha. E_FAIL for a format without a known layout.
     HRESULT WriteCoverage(INT x, INT y, const CAlphaSurface& plane);
 
     UINT GetSide() const { return m_Side; }
@@ -65,6 +73,8 @@ private:
     INT m_ShelfY = 0;
     INT m_ShelfBottom = 0;
     UINT m_Side = 0;
+    // The video texture the last packing was sent to (its serial); 0 before the first.
+    ULONGLONG m_SentSerial = 0;
     // The texel for each coverage in the copy's format, and its size; 0 until first written.
     DWORD m_Texels[256] = {};
     UINT m_TexelBytes = 0;

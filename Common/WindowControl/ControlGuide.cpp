@@ -151,8 +151,10 @@ HRESULT CUserControlGuide::AddEntry(const SControlGuideEntry* entry, CSTexture* 
         const RECT source{copy.labelSrcX, copy.labelSrcY, copy.labelSrcX + copy.labelWidth,
                           copy.labelSrcY + copy.labelHeight};
         const INT y = CONTROL_GUIDE_LABEL_Y + m_UsedLabelHeight;
-        HRESULT hr =
-            CopyTextureRect(m_Image.GetTexture(), CONTROL_GUIDE_LABEL_X, y, image->GetTexture(), &source);
+        // From here on the copy holds what its file lacks: it is kept.
+        HRESULT hr = m_Image.ReadPictureAgain();
+        if (SUCCEEDED(hr))
+            hr = CopyTextureRect(m_Image.GetTexture(), CONTROL_GUIDE_LABEL_X, y, image->GetTexture(), &source);
         if (SUCCEEDED(hr)) hr = m_pVTexture->Upload(true);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
         copy.labelSrcX = CONTROL_GUIDE_LABEL_X;
@@ -258,6 +260,18 @@ HRESULT CUserControlGuide::Draw(const RECT* clip) {
     return m_Sprite.Draw(&g_Graphics, clip);
 }
 
+HRESULT CUserControlGuide::ReadPictureAgain(CSTexture* texture) {
+    CPartialFile file;
+    HRESULT hr = OpenDataEntry(&file, kArchive, kImageName);
+    if (SUCCEEDED(hr)) {
+        DWORD size[2] = {};
+        hr = LoadPngToTextureChecked(texture, size, file.GetHandle(), kImageName, 0, false, nullptr, nullptr);
+        file.Close();
+    }
+    if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s of %s not read again", kImageName, kArchive);
+    return S_OK;
+}
+
 HRESULT LoadControlGuideResources() {
     CUserControlGuide& guide = g_UserControlGuide;
     guide.Release();
@@ -286,6 +300,8 @@ HRESULT LoadControlGuideResources() {
         guide.Release();
         return LogHr(hr, SRC_LOC, LOG_ERROR, u"error");
     }
+    guide.m_Image.SetReader(&guide);
+    guide.m_Image.DropPicture();
     guide.m_X = 0;
     guide.m_Y = 0;
     guide.m_Opacity = 255;

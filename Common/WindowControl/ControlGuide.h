@@ -2,7 +2,9 @@
 // screen. Each hint shows, for the actions of its mask, the keyboard keys the player has bound to
 // them as key-cap icons, followed by a label naming the function. One global guide; its image
 // "ControlGuide.png" of "gd.arc" is loaded once at start-up. A screen sets the entries, position,
-// alignment and opacity and calls Draw from its own draw function. Main thread only.
+// alignment and opacity and calls Draw from its own draw function. The image's system copy is
+// kept only once a screen copies a label into it; until then a reset reads the file again. Main
+// thread only.
 #pragma once
 
 #include <map>
@@ -50,7 +52,7 @@ HRESULT BuildControlGuideIconMap(const SControlGuideIcon* rows, size_t count, st
 // The icon of a key by its low byte; the default record for a key without a row.
 const SControlGuideIcon& FindControlGuideIcon(LONG key);
 
-class CUserControlGuide {
+class CUserControlGuide : private ITextureReader {
 public:
     CUserControlGuide() = default;
     virtual ~CUserControlGuide() { Release(); }
@@ -86,6 +88,9 @@ public:
 
 private:
     friend HRESULT LoadControlGuideResources();
+
+    // The image as the file has it: its copy is dropped once uploaded, until a label is copied in.
+    HRESULT ReadPictureAgain(CSTexture* texture) override;
 
     CGsSprite m_Sprite;
     INT m_X = 0;

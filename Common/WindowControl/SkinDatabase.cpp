@@ -59,6 +59,8 @@ HRESULT InrLoadImageSet(CSkinImageList* list, const WCHAR* name, volatile BYTE* 
     hr = list->Load(&g_Graphics, nullptr, entry.GetFileHandle(), name, IsCancelFlagSet,
                     const_cast<BYTE*>(cancel));
     entry.Close();
+    // Decoded once here, so that a broken set shows at start-up; a window that shows it reads it again.
+    if (SUCCEEDED(hr)) list->DropPictures(SKIN_ARCHIVE);
     return hr;
 }
 

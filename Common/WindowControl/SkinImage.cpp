@@ -4,6 +4,7 @@
 
 #include "Common/DirectGraphics/DirectGraphics.h"
 #include "Common/DirectGraphics/Texture.h"
+#include "Common/Utilitys/DataEntry.h"
 #include "Lib/app/Log.h"
 
 namespace AdvWindow {
@@ -37,6 +38,37 @@ HRESULT CSkinImageList::Load(CGraphics* graphics, IPim004Loader* loader, HANDLE 
         return hr;
     }
     m_pGraphics = graphics;
+    m_Name = name;
+    return S_OK;
+}
+
+void CSkinImageList::DropPictures(const WCHAR* archive) {
+    if (!m_pGraphics || !archive) return;
+    m_Archive = archive;
+    for (DWORD i = 0; i < m_Textures.GetCount(); ++i) {
+        CSTexture* texture = m_Textures.GetAt(i);
+        texture->SetReader(this);
+        texture->DropPicture();
+    }
+}
+
+HRESULT CSkinImageList::ReadPictureAgain(CSTexture* texture) {
+    DWORD index = 0;
+    while (index < m_Textures.GetCount() && m_Textures.GetAt(index) != texture)
+        ++index;
+    if (index == m_Textures.GetCount() || m_Archive.empty())
+        return LogHr(E_INVALIDARG, SRC_LOC, LOG_ERROR, u"error : %s : not a picture of this image set", m_Name.c_str());
+    CPartialFile entry;
+    HRESULT hr = OpenDataEntry(&entry, m_Archive.c_str(), m_Name.c_str());
+    DWORD size[2] = {};
+    if (SUCCEEDED(hr))
+        hr = LoadVykImageToTexture(texture, size, entry.GetFileHandle(), index, false, 0, 0, 0, m_Name.c_str(),
+                                   nullptr, 0);
+    entry.Close();
+    if (FAILED(hr)) {
+        return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : %s of %s, image %u, not read again", m_Name.c_str(),
+                     m_Archive.c_str(), index);
+    }
     return S_OK;
 }
 
@@ -52,6 +84,8 @@ HRESULT CSkinImageList::GetTexture(DWORD index, CSTexture** out) {
 void CSkinImageList::Clear() {
     m_Textures.Release();
     m_pGraphics = nullptr;
+    m_Name.clear();
+    m_Archive.clear();
 }
 
 // ---- CSkinVTextureList
@@ -97,6 +131,10 @@ HRESULT CSkinVTextureList::Upload(bool markAll) {
     for (DWORD i = 0; i < m_Count; ++i) {
         const HRESULT hr = m_pTextures[i]->Upload(markAll);
         if (FAILED(hr)) return LogHr(hr, SRC_LOC, LOG_ERROR, u"error : index=%u", i);
+    }
+    // Sent: the video textures hold the pictures, and a reset reads them from their file again.
+    for (DWORD i = 0; i < m_Count; ++i) {
+        if (CSTexture* source = m_pTextures[i]->GetSource()) source->DropPicture();
     }
     return S_OK;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "Common/DirectGraphics/Texture.h"
 #include "Common/DirectGraphics/VykUtility.h"
 #include "Platform/win/WinError.h"
 
@@ -19,7 +21,7 @@ constexpr HRESULT E_SKIN_IMAGES_NOT_LOADED = MakeHr(0x80040202);
 constexpr HRESULT E_SKIN_TEXTURES_NOT_CREATED = MakeHr(0x80040203);
 constexpr HRESULT E_SKIN_TEXTURE_INDEX = MakeHr(0x80070103);
 
-class CSkinImageList {
+class CSkinImageList : public ITextureReader {
 public:
     CSkinImageList() = default;
     virtual ~CSkinImageList() = default;
@@ -38,9 +40,17 @@ public:
     void Clear();
     DWORD GetCount() const { return m_Textures.GetCount(); }
 
+    // The pictures came from the entry of the loaded name in the data archive: each drops its
+    // pixels now, and whenever a window has uploaded it, and is read from there again when needed
+    // (a window binding it, a device reset). Nothing changes while the list is empty.
+    void DropPictures(const WCHAR* archive);
+    HRESULT ReadPictureAgain(CSTexture* texture) override;
+
 private:
     CSTextureArray m_Textures;
     CGraphics* m_pGraphics = nullptr;
+    std::u16string m_Name;
+    std::u16string m_Archive;
 };
 
 class CSkinVTextureList {
@@ -57,6 +67,8 @@ public:
     // E_INVALIDARG for a null list or one of more images than textures; any failure leaves no
     // texture with a source.
     HRESULT Bind(CSkinImageList* images);
+    // Uploads every texture from its source; once all are sent, a source that can read its picture
+    // again drops its pixels.
     HRESULT Upload(bool markAll);
     HRESULT RequestTempRelease();
     HRESULT RestoreTempRelease();

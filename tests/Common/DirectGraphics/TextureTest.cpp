@@ -224,6 +224,69 @@ TEST(TextureResetTest, ComesBackFromItsSourceOrTransparentBlack) {
     }
 }
 
+// Reads the picture again as one colour, counting the reads; a set failure is answered instead.
+class CColourReader : public ITextureReader {
+public:
+    HRESULT ReadPictureAgain(CSTexture* texture) override {
+        ++reads;
+        if (FAILED(failure)) return failure;
+        void* bits = nullptr;
+        INT pitch = 0;
+        HRESULT hr = texture->LockRect(0, nullptr, 0, &bits, &pitch);
+        if (FAILED(hr)) return hr;
+        for (UINT y = 0; y < kSize; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * pitch);
+            for (UINT x = 0; x < kSize; ++x)
+                row[x] = kRed;
+        }
+        return texture->UnlockRect(0);
+    }
+    int reads = 0;
+    HRESULT failure = S_OK;
+};
+
+TEST(TextureReadAgainTest, ADroppedPictureIsReadForEachUseAndDroppedAgainAfterAnUpload) {
+    CGfxTestGraphics gfx;
+    TestSupport::LogCapture log;
+    CColourReader reader;
+    CSTexture image;
+    MakeImage(gfx.Graphics(), image, kRed);
+    EXPECT_EQ(image.DropPicture(), S_FALSE) << "without a reader the copy is kept";
+    image.SetReader(&reader);
+    ASSERT_EQ(image.DropPicture(), S_OK);
+    EXPECT_TRUE(image.IsPictureDropped());
+    EXPECT_EQ(image.GetSize(), kSize) << "the description stays";
+
+    // Binding reads it again, and the owner drops it once it has uploaded.
+    CVTexture* video = MakeVideo(gfx.Graphics());
+    ASSERT_EQ(video->SetSource(&image), S_OK);
+    EXPECT_EQ(reader.reads, 1);
+    ASSERT_EQ(video->Upload(true), S_OK);
+    ASSERT_EQ(image.DropPicture(), S_OK);
+    EXPECT_TRUE(AllTexels(gfx.ReadTexture(video->GetTexture()), kRed));
+
+    // A reset refills from the file, and the copy goes again.
+    EXPECT_EQ(video->OnLostDevice(), S_OK);
+    EXPECT_EQ(video->OnResetDevice(), S_OK);
+    EXPECT_EQ(reader.reads, 2);
+    EXPECT_TRUE(image.IsPictureDropped());
+    EXPECT_TRUE(AllTexels(gfx.ReadTexture(video->GetTexture()), kRed));
+
+    // A read that fails is answered, never shown as a half picture, and the next need tries again.
+    reader.failure = E_FAIL;
+    EXPECT_EQ(video->Upload(true), E_FAIL);
+    EXPECT_TRUE(image.IsPictureDropped());
+    EXPECT_TRUE(log.HasRecord("not read again"));
+    reader.failure = S_OK;
+    void* bits = nullptr;
+    INT pitch = 0;
+    ASSERT_EQ(image.LockRect(0, nullptr, 0, &bits, &pitch), S_OK) << "a lock reads it again and keeps it";
+    EXPECT_EQ(*static_cast<DWORD*>(bits), kRed);
+    ASSERT_EQ(image.UnlockRect(0), S_OK);
+    EXPECT_EQ(image.DropPicture(), S_OK);
+    EXPECT_TRUE(gfx->ReleaseTexture(video));
+}
+
 TEST(TextureCreateTest, OneLevelWithoutAutomaticMipmapsWhenMipmapsAreOff) {
     struct SCase {
         bool mipMaps;

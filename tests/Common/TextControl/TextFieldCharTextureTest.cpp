@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST(CharTextureBufferTest, RefreshUpdatesTheFieldsAndUploadsOnlyWhenDirty) {
 }
 
 // A refresh sends no more than the rows its shelves used, however many characters it wrote there,
-// and those rows of the video texture are then the system-memory copy's.
+// those rows of the video texture then hold the glyphs, and the system-memory copy is gone.
 TEST(CharTextureBufferTest, ARefreshUploadsOnlyTheRowsItsShelvesUsed) {
     TestSupport::STextFieldKit kit;
     ASSERT_EQ(kit.field.SetSize(256, 60), S_OK);
@@ -208,18 +209,40 @@ TEST(CharTextureBufferTest, ARefreshUploadsOnlyTheRowsItsShelvesUsed) {
         const ULONGLONG uploaded = Platform::GfxUploadedTexels(device) - before;
         // The first upload after the texture was made sends all of it.
         if (text[0] == u'I') EXPECT_LE(uploaded, 256u * static_cast<ULONGLONG>(bottom));
+        EXPECT_EQ(texture.GetStagingTexture().GetTexture(), nullptr) << "the copy lives only until it is sent";
         const std::vector<DWORD> video = kit.gfx.ReadTexture(texture.GetVideoTexture()->GetTexture());
         ASSERT_EQ(video.size(), 256u * 256u);
-        void* bits = nullptr;
-        INT pitch = 0;
-        ASSERT_EQ(texture.GetStagingTexture().LockRect(0, nullptr, D3DLOCK_READONLY, &bits, &pitch), S_OK);
-        int differing = 0;
-        for (INT y = 0; y < bottom; ++y)
-            differing += std::memcmp(&video[static_cast<size_t>(y) * 256], static_cast<BYTE*>(bits) + y * pitch,
-                                     256 * sizeof(DWORD)) != 0;
-        texture.GetStagingTexture().UnlockRect(0);
-        EXPECT_EQ(differing, 0);
+        // Glyph texels are white with the coverage as alpha; the rest transparent black.
+        size_t lit = 0, other = 0;
+        for (size_t i = 0; i < static_cast<size_t>(bottom) * 256; ++i) {
+            if (video[i] == 0) continue;
+            ++((video[i] & 0xFFFFFF) == 0xFFFFFF && (video[i] >> 24) != 0 ? lit : other);
+        }
+        EXPECT_GT(lit, 0u);
+        EXPECT_EQ(other, 0u);
     }
+}
+
+// The copy is gone once sent, so a video texture made anew (a reset) is packed again at the next
+// refresh, and shows what it showed before.
+TEST(CharTextureBufferTest, AResetTextureIsPackedAgainAtTheNextRefresh) {
+    TestSupport::STextFieldKit kit;
+    ASSERT_EQ(kit.field.SetSize(256, 60), S_OK);
+    const STextFieldStyle style = TestSupport::TextStyle(u"あIあI");
+    ASSERT_EQ(kit.field.SetText(&style), S_OK);
+    ASSERT_EQ(UpdateTextField(&kit.field, false), S_OK);
+    CVTexture* video = kit.buffer.GetCharTexture(0)->GetVideoTexture();
+    const std::vector<DWORD> before = kit.gfx.ReadTexture(video->GetTexture());
+    ASSERT_NE(std::count(before.begin(), before.end(), 0u), static_cast<std::ptrdiff_t>(before.size()));
+    EXPECT_EQ(RefreshCharTextureBuffer(&kit.buffer), S_FALSE) << "nothing changed, nothing packed";
+
+    ASSERT_EQ(video->OnLostDevice(), S_OK);
+    ASSERT_EQ(video->OnResetDevice(), S_OK);
+    const std::vector<DWORD> cleared = kit.gfx.ReadTexture(video->GetTexture());
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), 0u), static_cast<std::ptrdiff_t>(cleared.size()));
+    EXPECT_EQ(RefreshCharTextureBuffer(&kit.buffer), S_OK);
+    EXPECT_EQ(kit.gfx.ReadTexture(video->GetTexture()), before);
+    EXPECT_EQ(RefreshCharTextureBuffer(&kit.buffer), S_FALSE) << "packed once, not at every refresh";
 }
 
 TEST(CharTextureBufferTest, PlacingACharacterNeedsABufferWithRoom) {

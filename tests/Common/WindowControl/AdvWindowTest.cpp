@@ -18,6 +18,7 @@
 #include "Common/WindowControl/SkinDatabase.h"
 #include "Common/WindowControl/SkinImage.h"
 #include "Common/WindowControl/WindowWaitIcon.h"
+#include "Platform/gfx/GfxTestHooks.h"
 #include "tests/support/GfxDrawKit.h"
 #include "tests/support/TextFieldKit.h"
 #include "tests/support/WindowUiKit.h"
@@ -238,6 +239,34 @@ TEST_F(AdvWindowTest, ANamedMessageIsTypedOutInTheSkinsFrames) {
     DWORD count = 0;
     EXPECT_EQ(GetTextCharCount(window, &count), S_OK);
     EXPECT_EQ(count, 5u);
+}
+
+// A lost device brings the window back as it was: the skin's picture, whose copy is dropped once
+// uploaded, is read from its file again, and the glyphs, whose copy lives only until it is sent,
+// are packed again.
+TEST_F(AdvWindowTest, ALostDeviceBringsBackTheSkinReadAgainAndTheTextPackedAgain) {
+    Make();
+    ASSERT_EQ(ShowWindow(window, false), S_OK);
+    ASSERT_EQ(Say(true, {kA2, kA2, kA3}), S_OK);
+    ASSERT_TRUE(world.FrameUntil([this] { return IsTextComplete(window); }, 50, 50));
+    world.Frame();
+    CSTexture* image = nullptr;
+    ASSERT_EQ(FindSkinImageList(u"testskin.vyk")->GetTexture(0, &image), S_OK);
+    EXPECT_TRUE(image->IsPictureDropped()) << "uploaded, the skin keeps no copy";
+    const RECT textAreas[] = {{112, 364, 112 + 48, 364 + 24}, {130, 440, 700, 550}};
+    const POINT framePoints[] = {{102, 402}, {697, 547}, {600, 420}, {102, 358}, {330, 390}};
+    const std::vector<DWORD> before = world.Screen();
+    ASSERT_GT(WhitePixels(before, textAreas[1]), 1000);
+
+    ASSERT_EQ(Platform::GfxLoseDevice(g_Graphics.m_pDevice, 1), S_OK);
+    ASSERT_TRUE(world.FrameUntilEvent([] { return !(g_Graphics.GetStateFlags() & GRAPHICS_LOST); }));
+    world.Frame();
+    const std::vector<DWORD> after = world.Screen();
+    for (const POINT p : framePoints)
+        EXPECT_EQ(after[p.y * 800 + p.x] & 0xFFFFFF, before[p.y * 800 + p.x] & 0xFFFFFF) << p.x << "," << p.y;
+    for (const RECT& r : textAreas)
+        EXPECT_EQ(WhitePixels(after, r), WhitePixels(before, r)) << r.left << "," << r.top;
+    EXPECT_TRUE(image->IsPictureDropped()) << "read for the reset only";
 }
 
 // Before it draws its frames the shown window copies the screen under it at half size into the

@@ -165,6 +165,7 @@ public:
     void MarkWritten() {
         m_mipsStale = AutoGenMips();
         m_glNonzero = {0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
+        m_glOpaque = {};
     }
     void SetVideoAccount(ULONGLONG bytes) { m_videoBytes = bytes; }
 
@@ -191,6 +192,8 @@ private:
     bool m_mipsStale = false;
     // The box of level 0's OpenGL storage that may hold anything but zeros.
     RECT m_glNonzero{};
+    // A box of level 0's OpenGL storage known to hold alpha 255 throughout (within m_glNonzero).
+    RECT m_glOpaque{};
     bool m_dirtyAll = true;
     std::vector<RECT> m_dirty;
     ULONGLONG m_videoBytes = 0;

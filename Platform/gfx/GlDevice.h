@@ -312,8 +312,7 @@ private:
     static CGlTexture* InrTexture(IDirect3DBaseTexture9* texture);
 
     // Drawing.
-    // clearsDepth: for a clear that includes the depth surface.
-    bool InrBindRenderTarget(bool clearsDepth = false);
+    bool InrBindRenderTarget();
     // indexed: the draw's indices were laid out by InrCullOrder.
     // blendless: the draw's blending is known to leave its colours as they are.
     void InrApplyDrawStates(bool indexed, bool blendless = false);
@@ -543,6 +542,7 @@ private:
         bool blendless = false;
         bool whiteDiffuse = false;  // every vertex colour is opaque white
         bool alphaPasses = false;   // every fragment passes the alpha test
+        bool largeCopy = false;     // a large texture copied texel by texel, unchanged
     };
     // For a draw of count vertices (CPU bytes) with the stages bound.
     SDrawShortcuts InrDrawShortcuts(DWORD fvf, const BYTE* vertices, UINT stride, UINT count) const;
@@ -552,7 +552,7 @@ private:
     // Each stage's sampler with the same addressing and nearest filtering, and which one is bound.
     GLuint m_nearestSamplers[kStages] = {};
     bool m_nearestBound[kStages] = {};
-    // A draw tested depth since the depth surface was last cleared: it stays attached meanwhile.
+    // A draw tested depth since the depth surface was last cleared: a large copy leaves it attached.
     bool m_depthDrawn = false;
 
     friend class CGlStateBlock;

@@ -135,6 +135,9 @@ GLenum CompareFunc(DWORD func) {
     }
 }
 
+// A copy of a texture this large is worth a switch of framebuffers to reach the rasteriser's fast path.
+constexpr LONGLONG kLargeCopyPixels = 256 * 256;
+
 // Formats without alpha keep alpha 1 in OpenGL storage, so that copies into formats with alpha and
 // samples of the texture see it opaque.
 bool StoresOpaque(const SFormatInfo& format) {
@@ -715,16 +718,11 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-bool CGlDevice::InrBindRenderTarget(bool clearsDepth) {
+bool CGlDevice::InrBindRenderTarget() {
     CGlSurface* target = m_renderTarget;
     // A depth surface that does not fit the target (size or samples) is left off, not failed on. Its
     // storage is made before the target is bound, since making it clears it through another framebuffer.
-    // A draw without the depth test neither reads nor writes depth, so the surface is left off for it
-    // too (a software rasteriser takes its fast path for rectangles only without one), until the
-    // first draw that tests depth after a clear of it: from there it stays on, so that 3D and 2D draws
-    // in turn do not switch framebuffers at each draw.
-    const bool depthTest = m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE;
-    CGlSurface* depth = clearsDepth || depthTest || m_depthDrawn ? m_depthSurface : nullptr;
+    CGlSurface* depth = m_depthSurface;
     if (depth &&
         (depth->Desc().Width < target->Desc().Width || depth->Desc().Height < target->Desc().Height ||
          depth->Desc().MultiSampleType != target->Desc().MultiSampleType || !EnsureSurfaceGl(depth))) {
@@ -733,7 +731,7 @@ bool CGlDevice::InrBindRenderTarget(bool clearsDepth) {
     GLuint fbo = InrSurfaceFbo(target);
     if (!fbo) return false;
     InrSetDrawFbo(fbo);
-    if (depth && depthTest) m_depthDrawn = true;
+    if (depth && m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE) m_depthDrawn = true;
     std::uint64_t want = depth ? depth->Uid() : 0;
     if (target->m_attachedDepth != want) {
         gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -1034,6 +1032,15 @@ HRESULT CGlDevice::InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, 
                                    GLsizeiptr offset, const void* vertices) {
     const SDrawShortcuts shortcuts = InrDrawShortcuts(fvf, static_cast<const BYTE*>(vertices), stride,
                                                       vertexCount ? vertexCount : primitiveCount * 3);
+    // That path takes rectangles only while no depth surface is attached, and it then takes every
+    // rectangle drawn, whose interpolation differs from two triangles' in the last bit. So the depth
+    // surface comes off for a large copy alone (the next other draw puts it back), and not once a
+    // draw of the frame tested depth, so that 3D and 2D draws in turn switch framebuffers no more.
+    if (shortcuts.largeCopy && !m_depthDrawn && m_states.render[D3DRS_ZENABLE] == D3DZB_FALSE &&
+        m_renderTarget->m_attachedDepth) {
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        m_renderTarget->m_attachedDepth = 0;
+    }
     if (shortcuts.whiteDiffuse || shortcuts.alphaPasses) {
         const SStageKey key = m_programKey;
         if (!InrUseProgram(EquivalentKey(key, shortcuts.whiteDiffuse, shortcuts.alphaPasses)) &&
@@ -1081,6 +1088,7 @@ CGlDevice::SDrawShortcuts CGlDevice::InrDrawShortcuts(DWORD fvf, const BYTE* ver
     }
     bool textureOpaque[kStages] = {}, allExact = true;
     UINT sampled = 0;
+    RECT copied{};
     for (UINT s = 0; s < kStages; ++s) {
         const CGlTexture* texture = m_states.textures[s];
         if (!texture || !KeySamples(m_programKey, s)) continue;
@@ -1098,6 +1106,7 @@ CGlDevice::SDrawShortcuts CGlDevice::InrDrawShortcuts(DWORD fvf, const BYTE* ver
                                   (min == D3DTEXF_POINT || min == D3DTEXF_LINEAR);
         out.nearest[s] = texelByTexel && (mag == D3DTEXF_LINEAR || min == D3DTEXF_LINEAR);
         allExact = allExact && texelByTexel;
+        copied = texels;
         const RECT whole{0, 0, static_cast<LONG>(texture->m_width), static_cast<LONG>(texture->m_height)};
         RECT opaque = texture->m_glOpaque;
         const RECT& nonzero = texture->m_glNonzero;
@@ -1127,6 +1136,9 @@ CGlDevice::SDrawShortcuts CGlDevice::InrDrawShortcuts(DWORD fvf, const BYTE* ver
     if (pixels && white && sampled == 1 && allExact && (!blend || out.blendless) && alphaPasses) {
         out.whiteDiffuse = true;
         out.alphaPasses = rs[D3DRS_ALPHATESTENABLE] != FALSE;
+        const LONGLONG area = std::max<LONGLONG>(copied.right - copied.left, 0) *
+                              std::max<LONGLONG>(copied.bottom - copied.top, 0);
+        out.largeCopy = area >= kLargeCopyPixels;
     }
     return out;
 }
@@ -1182,7 +1194,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
 }
 
 HRESULT CGlDevice::InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
-    if (!InrBindRenderTarget((flags & D3DCLEAR_ZBUFFER) != 0)) return D3DERR_INVALIDCALL;
+    if (!InrBindRenderTarget()) return D3DERR_INVALIDCALL;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;

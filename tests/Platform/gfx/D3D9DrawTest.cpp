@@ -515,6 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
     Quads, D3D9TexelMapTest,
     ::testing::Values(STexelMapCase{"OneToOne", 64, 32, 9.5f, 19.5f, 1.0f, 0},
                       STexelMapCase{"OneToOneOddSize", 50, 30, 99.5f, 0.5f, 1.0f, 0},
+                      STexelMapCase{"OneToOneLarge", 512, 256, 99.5f, 199.5f, 1.0f, 0},
                       STexelMapCase{"HalfATexelOff", 64, 32, 10.0f, 20.0f, 1.0f, 2},
                       STexelMapCase{"Doubled", 32, 16, 9.5f, 19.5f, 2.0f, 2},
                       STexelMapCase{"Shrunk", 64, 32, 9.5f, 19.5f, 0.5f, 2}),
@@ -621,10 +622,14 @@ TEST_F(D3D9DrawTest, OpacityFollowsPartialUploads) {
 }
 
 // Draws without the depth test neither read nor write depth, wherever they come between a clear of it
-// and the draws that test it.
+// and the draws that test it: a large copy of a texture (which draws without the depth surface) and
+// a coloured quad alike.
 TEST_F(D3D9DrawTest, DepthSurvivesDrawsWithoutTheDepthTest) {
-    SetStage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
-             D3DTA_CURRENT);
+    constexpr UINT kSide = 256;
+    CComRef<IDirect3DTexture9> blue =
+        m_dev.MakeTexture(kSide, kSide, D3DFMT_A8R8G8B8, std::vector<DWORD>(kSide * kSide, 0xFF0000FF));
+    ASSERT_TRUE(blue);
+    SetModulateStage0();
     ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
     auto quad = [&](float x0, float x1, float z, D3DCOLOR c, bool depthTest) {
         ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, depthTest ? D3DZB_TRUE : D3DZB_FALSE), D3D_OK);
@@ -634,9 +639,20 @@ TEST_F(D3D9DrawTest, DepthSurvivesDrawsWithoutTheDepthTest) {
                                                {x1, y1, z, 1, c, 0, 0}, {x0, y1, z, 1, c, 0, 0}};
         ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
     };
+    auto copy = [&] {
+        ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+        ASSERT_EQ(m_dev->SetTexture(0, blue.Get()), D3D_OK);
+        const float side = kSide - 0.5f;
+        const TestSupport::STestVertex v[6] = {
+            {-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {side, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+            {-0.5f, side, 0, 1, 0xFFFFFFFF, 0, 1},  {side, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+            {side, side, 0, 1, 0xFFFFFFFF, 1, 1},   {-0.5f, side, 0, 1, 0xFFFFFFFF, 0, 1}};
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+        ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+    };
     ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
     ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0), D3D_OK);
-    quad(-0.5f, 23.5f, 0.0f, 0xFF0000FF, false);
+    copy();
     quad(-0.5f, 7.5f, 0.5f, 0xFFFF0000, true);
     quad(15.5f, 23.5f, 0.0f, 0xFFFFFFFF, false);
     quad(-0.5f, 15.5f, 0.7f, 0xFF00FF00, true);  // behind the red, in front of the cleared depth
@@ -644,14 +660,15 @@ TEST_F(D3D9DrawTest, DepthSurvivesDrawsWithoutTheDepthTest) {
     EXPECT_EQ(m_dev.TargetPixel(4, 3), 0xFFFF0000u);
     EXPECT_EQ(m_dev.TargetPixel(12, 3), 0xFF00FF00u);
     EXPECT_EQ(m_dev.TargetPixel(20, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(m_dev.TargetPixel(100, 100), 0xFF0000FFu);
 
     ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
     ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.2f, 0), D3D_OK);
-    quad(-0.5f, 23.5f, 0.0f, 0xFFFFFF00, false);
+    copy();
     quad(-0.5f, 23.5f, 0.5f, 0xFF00FFFF, true);  // behind the cleared depth everywhere
     ASSERT_EQ(m_dev->EndScene(), D3D_OK);
     for (UINT x : {4u, 12u, 20u})
-        EXPECT_EQ(m_dev.TargetPixel(x, 3), 0xFFFFFF00u) << x;
+        EXPECT_EQ(m_dev.TargetPixel(x, 3), 0xFF0000FFu) << x;
 }
 
 // The alpha test of texel-exact quads with white vertices: opaque texels pass it or not as the test

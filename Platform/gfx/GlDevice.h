@@ -549,6 +549,8 @@ private:
     void InrBindSampler(UINT stage, bool nearest);
     // Makes key's program current with its uniforms.
     bool InrUseProgram(SStageKey key);
+    // Makes the clear of all of depth that waits for a draw testing it.
+    void InrMakePendingDepthClear(CGlSurface* depth);
     // Each stage's sampler with the same addressing and nearest filtering, and which one is bound.
     GLuint m_nearestSamplers[kStages] = {};
     bool m_nearestBound[kStages] = {};

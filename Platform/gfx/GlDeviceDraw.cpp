@@ -354,6 +354,7 @@ void CGlDevice::ReleaseSurfaceGl(CGlSurface* surface) {
     InrDeleteGl(kDeleteRenderbuffer, surface->m_rbo);
     surface->m_fbo = surface->m_tex = surface->m_rbo = 0;
     surface->m_attachedDepth = 0;
+    surface->m_depthClearPending = false;
     m_glStorageBytes -= std::exchange(surface->m_glBytes, 0);
 }
 
@@ -728,10 +729,13 @@ bool CGlDevice::InrBindRenderTarget() {
          depth->Desc().MultiSampleType != target->Desc().MultiSampleType || !EnsureSurfaceGl(depth))) {
         depth = nullptr;
     }
+    if (depth && m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        m_depthDrawn = true;
+        InrMakePendingDepthClear(depth);
+    }
     GLuint fbo = InrSurfaceFbo(target);
     if (!fbo) return false;
     InrSetDrawFbo(fbo);
-    if (depth && m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE) m_depthDrawn = true;
     std::uint64_t want = depth ? depth->Uid() : 0;
     if (target->m_attachedDepth != want) {
         gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -739,6 +743,22 @@ bool CGlDevice::InrBindRenderTarget() {
         target->m_attachedDepth = want;
     }
     return true;
+}
+
+void CGlDevice::InrMakePendingDepthClear(CGlSurface* depth) {
+    if (!depth->m_depthClearPending || !depth->m_rbo) return;
+    depth->m_depthClearPending = false;
+    // All of the surface, whatever a replay limited to its damage keeps to, as the clear was.
+    const GLuint bound = m_cache.drawFbo;
+    InrSetDrawFbo(m_scratchFbo);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->m_rbo);
+    gl.DrawBuffer(GL_NONE);
+    InrSetEnable(GL_SCISSOR_TEST, false, m_cache.scissor);
+    InrSetDepthMask(true);
+    gl.ClearDepth(depth->m_depthClearValue);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    InrSetDrawFbo(bound);
 }
 
 DWORD CGlDevice::InrCullOrder() const {
@@ -1204,16 +1224,28 @@ HRESULT CGlDevice::InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D
                       static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                       static_cast<float>(color & 0xFF) / 255.0f, a);
     }
-    if ((flags & D3DCLEAR_ZBUFFER) && m_renderTarget->m_attachedDepth) {
-        bits |= GL_DEPTH_BUFFER_BIT;
-        m_depthDrawn = false;
-        InrSetDepthMask(true);
-        gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
-    }
     // Direct3D clears inside the viewport only.
     const D3DVIEWPORT9& v = m_states.viewport;
     const RECT viewport{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
                         static_cast<LONG>(v.Y + v.Height)};
+    if ((flags & D3DCLEAR_ZBUFFER) && m_renderTarget->m_attachedDepth) {
+        m_depthDrawn = false;
+        CGlSurface* depth = m_depthSurface;
+        const D3DSURFACE_DESC& target = m_renderTarget->Desc();
+        // A clear of all of a depth surface of the target's size waits for the first draw that tests
+        // depth: a frame of 2D draws then never fills it.
+        if (count == 0 && !m_damageLimited && depth->Desc().Width == target.Width &&
+            depth->Desc().Height == target.Height && viewport.left <= 0 && viewport.top <= 0 &&
+            viewport.right >= static_cast<LONG>(target.Width) && viewport.bottom >= static_cast<LONG>(target.Height)) {
+            depth->m_depthClearPending = true;
+            depth->m_depthClearValue = std::clamp(z, 0.0f, 1.0f);
+        } else {
+            InrMakePendingDepthClear(depth);
+            bits |= GL_DEPTH_BUFFER_BIT;
+            InrSetDepthMask(true);
+            gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        }
+    }
     auto clearRect = [&](const RECT& r) {
         RECT c{std::max(r.left, viewport.left), std::max(r.top, viewport.top),
                std::min(r.right, viewport.right), std::min(r.bottom, viewport.bottom)};

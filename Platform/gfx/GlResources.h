@@ -116,6 +116,10 @@ private:
     GLuint m_fbo = 0;
     std::uint64_t m_uid;
     std::uint64_t m_attachedDepth = 0;
+    // A depth surface's clear of all of it, not made yet: depth shows only through the depth test, so
+    // it is made when a draw first tests against the surface.
+    bool m_depthClearPending = false;
+    float m_depthClearValue = 1.0f;
     ULONGLONG m_videoBytes = 0;
     ULONGLONG m_glBytes = 0;  // the OpenGL storage made for it
     // Lock state; OpenGL surfaces lock through a CPU shadow of the locked rows, which lives only

@@ -669,6 +669,16 @@ TEST_F(D3D9DrawTest, DepthSurvivesDrawsWithoutTheDepthTest) {
     ASSERT_EQ(m_dev->EndScene(), D3D_OK);
     for (UINT x : {4u, 12u, 20u})
         EXPECT_EQ(m_dev.TargetPixel(x, 3), 0xFF0000FFu) << x;
+
+    // A clear of part of the depth after a clear of all of it keeps both.
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    const D3DRECT left{0, 0, 8, 8};
+    ASSERT_EQ(m_dev->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.2f, 0), D3D_OK);
+    quad(-0.5f, 15.5f, 0.5f, 0xFFFF00FF, true);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    EXPECT_EQ(m_dev.TargetPixel(4, 3), 0xFF0000FFu);
+    EXPECT_EQ(m_dev.TargetPixel(12, 3), 0xFFFF00FFu);
 }
 
 // The alpha test of texel-exact quads with white vertices: opaque texels pass it or not as the test

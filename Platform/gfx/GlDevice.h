@@ -312,7 +312,8 @@ private:
     static CGlTexture* InrTexture(IDirect3DBaseTexture9* texture);
 
     // Drawing.
-    bool InrBindRenderTarget();
+    // forDraw: for a draw, whose depth test (when on) makes a waiting clear of the depth surface.
+    bool InrBindRenderTarget(bool forDraw = true);
     // indexed: the draw's indices were laid out by InrCullOrder.
     // blendless: the draw's blending is known to leave its colours as they are.
     void InrApplyDrawStates(bool indexed, bool blendless = false);

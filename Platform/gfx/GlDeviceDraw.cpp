@@ -719,7 +719,7 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-bool CGlDevice::InrBindRenderTarget() {
+bool CGlDevice::InrBindRenderTarget(bool forDraw) {
     CGlSurface* target = m_renderTarget;
     // A depth surface that does not fit the target (size or samples) is left off, not failed on. Its
     // storage is made before the target is bound, since making it clears it through another framebuffer.
@@ -729,7 +729,7 @@ bool CGlDevice::InrBindRenderTarget() {
          depth->Desc().MultiSampleType != target->Desc().MultiSampleType || !EnsureSurfaceGl(depth))) {
         depth = nullptr;
     }
-    if (depth && m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE) {
+    if (forDraw && depth && m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE) {
         m_depthDrawn = true;
         InrMakePendingDepthClear(depth);
     }
@@ -1214,7 +1214,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
 }
 
 HRESULT CGlDevice::InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
-    if (!InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    if (!InrBindRenderTarget(false)) return D3DERR_INVALIDCALL;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;

@@ -312,9 +312,11 @@ private:
     static CGlTexture* InrTexture(IDirect3DBaseTexture9* texture);
 
     // Drawing.
-    bool InrBindRenderTarget();
+    // forDraw: for a draw, whose depth test (when on) makes a waiting clear of the depth surface.
+    bool InrBindRenderTarget(bool forDraw = true);
     // indexed: the draw's indices were laid out by InrCullOrder.
-    void InrApplyDrawStates(bool indexed);
+    // blendless: the draw's blending is known to leave its colours as they are.
+    void InrApplyDrawStates(bool indexed, bool blendless = false);
     // An indexed draw with solid fill culls through the order of its indices against one fixed
     // OpenGL cull state, since a software rasteriser pays dearly for each change of that state:
     // the Direct3D cull mode such a draw's indices are laid out for (D3DCULL_CCW keeps them as
@@ -352,8 +354,9 @@ private:
     // answers their offset in it.
     GLsizeiptr InrStreamBytes(const void* bytes, GLsizeiptr size, GLsizeiptr align);
     // Draws what InrDrawNow would from vertices (and indices) already at offset in the bound stream,
-    // with the stages and render target bound.
-    HRESULT InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, UINT vertexCount, GLsizeiptr offset);
+    // with the stages and render target bound; vertices is the CPU copy of those bytes.
+    HRESULT InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, UINT vertexCount, GLsizeiptr offset,
+                            const void* vertices);
 
     // The frame record (GlFrameRecord.cpp): from a clear of the whole back buffer and its depth up to
     // Present, clears and draws into the back buffer are kept rather than drawn. A frame whose record
@@ -538,6 +541,28 @@ private:
     std::uint64_t m_shownHash = 0;
     int m_shownWidth = 0, m_shownHeight = 0;
     std::uint64_t m_shownLosses = 0;
+
+    // A software rasteriser pays for linear filtering and blending per pixel: a draw whose picture is
+    // provably the same without them is drawn without (GlDeviceDraw.cpp).
+    struct SDrawShortcuts {
+        bool nearest[kStages] = {};
+        bool blendless = false;
+        bool whiteDiffuse = false;  // every vertex colour is opaque white
+        bool alphaPasses = false;   // every fragment passes the alpha test
+        bool largeCopy = false;     // a large texture copied texel by texel, unchanged
+    };
+    // For a draw of count vertices (CPU bytes) with the stages bound.
+    SDrawShortcuts InrDrawShortcuts(DWORD fvf, const BYTE* vertices, UINT stride, UINT count) const;
+    void InrBindSampler(UINT stage, bool nearest);
+    // Makes key's program current with its uniforms.
+    bool InrUseProgram(SStageKey key);
+    // Makes the clear of all of depth that waits for a draw testing it.
+    void InrMakePendingDepthClear(CGlSurface* depth);
+    // Each stage's sampler with the same addressing and nearest filtering, and which one is bound.
+    GLuint m_nearestSamplers[kStages] = {};
+    bool m_nearestBound[kStages] = {};
+    // A draw tested depth since the depth surface was last cleared: a large copy leaves it attached.
+    bool m_depthDrawn = false;
 
     friend class CGlStateBlock;
 };

@@ -135,10 +135,109 @@ GLenum CompareFunc(DWORD func) {
     }
 }
 
+// A copy of a texture this large is worth a switch of framebuffers to reach the rasteriser's fast path.
+constexpr LONGLONG kLargeCopyPixels = 256 * 256;
+
 // Formats without alpha keep alpha 1 in OpenGL storage, so that copies into formats with alpha and
 // samples of the texture see it opaque.
 bool StoresOpaque(const SFormatInfo& format) {
     return format.alpha == 0;
+}
+
+// Whether every pixel of the rows holds its format's full alpha.
+bool RowsOpaque(const SFormatInfo& format, const BYTE* rows, UINT pitch, UINT width, UINT height) {
+    if (format.alpha == 0 || (format.bytes != 4 && format.bytes != 2)) return false;
+    for (UINT y = 0; y < height; ++y) {
+        const BYTE* row = rows + static_cast<size_t>(y) * pitch;
+        DWORD all = ~0u;
+        if (format.bytes == 4) {
+            for (UINT x = 0; x < width; ++x) {
+                DWORD pixel;
+                std::memcpy(&pixel, row + size_t{x} * 4, 4);
+                all &= pixel;
+            }
+        } else {
+            for (UINT x = 0; x < width; ++x) {
+                WORD pixel;
+                std::memcpy(&pixel, row + size_t{x} * 2, 2);
+                all &= pixel;
+            }
+        }
+        if ((all & format.alpha) != format.alpha) return false;
+    }
+    return true;
+}
+
+// Direct3D's alpha test of an 8-bit alpha against its reference.
+bool PassesAlphaTest(DWORD func, DWORD alpha, DWORD ref) {
+    switch (func) {
+        case D3DCMP_NEVER:
+            return false;
+        case D3DCMP_LESS:
+            return alpha < ref;
+        case D3DCMP_EQUAL:
+            return alpha == ref;
+        case D3DCMP_LESSEQUAL:
+            return alpha <= ref;
+        case D3DCMP_GREATER:
+            return alpha > ref;
+        case D3DCMP_NOTEQUAL:
+            return alpha != ref;
+        case D3DCMP_GREATEREQUAL:
+            return alpha >= ref;
+        default:
+            return true;
+    }
+}
+
+bool RectWithin(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Where a pre-transformed triangle list's texture coordinates, at byte offset `coords` of each vertex,
+// step one texel a pixel across a width x height texture with every pixel centre on a texel centre:
+// there linear filtering weighs one texel alone, as nearest sampling takes it. Answers the box of
+// texels its pixels take (inside or outside the texture), or false.
+bool TexelExact(const BYTE* vertices, UINT count, UINT stride, UINT coords, UINT width, UINT height,
+                RECT* texels) {
+    // Inside these bounds the differences below are exact in double.
+    constexpr double kLimit = 1 << 20;
+    double du = 0, dv = 0, left = 0, top = 0, right = 0, bottom = 0;
+    float rhw = 0;
+    for (UINT i = 0; i < count; ++i) {
+        const BYTE* v = vertices + static_cast<size_t>(i) * stride;
+        float p[4], t[2];
+        std::memcpy(p, v, sizeof p);
+        std::memcpy(t, v + coords, sizeof t);
+        if (!(std::fabs(p[0]) < kLimit && std::fabs(p[1]) < kLimit && std::fabs(t[0]) < kLimit &&
+              std::fabs(t[1]) < kLimit)) {
+            return false;
+        }
+        const double x = p[0], y = p[1];
+        const double u = static_cast<double>(t[0]) * width - x, w = static_cast<double>(t[1]) * height - y;
+        if (i == 0) {
+            du = u;
+            dv = w;
+            rhw = p[3];
+            left = right = x;
+            top = bottom = y;
+        } else if (u != du || w != dv || p[3] != rhw) {
+            // Not one texel a pixel, or perspective between unequal depths.
+            return false;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // Pixel centres sit at whole coordinates, texel centres half a texel in.
+    const double ou = du - 0.5, ov = dv - 0.5;
+    if (ou != std::floor(ou) || ov != std::floor(ov)) return false;
+    // The pixel centres inside the vertices' box, edges included.
+    *texels = RECT{static_cast<LONG>(std::ceil(left) + ou), static_cast<LONG>(std::ceil(top) + ov),
+                   static_cast<LONG>(std::floor(right) + ou + 1), static_cast<LONG>(std::floor(bottom) + ov + 1)};
+    return true;
 }
 
 }  // namespace
@@ -160,9 +259,14 @@ void CGlDevice::InrInitGlState() {
     m_vertexStream = 0;
     m_vertexOffset = 0;
     gl.GenSamplers(kStages, m_samplers);
+    gl.GenSamplers(kStages, m_nearestSamplers);
     gl.GenFramebuffers(1, &m_scratchFbo);
-    for (UINT s = 0; s < kStages; ++s)
+    for (UINT s = 0; s < kStages; ++s) {
         gl.BindSampler(s, m_samplers[s]);
+        m_nearestBound[s] = false;
+        gl.SamplerParameteri(m_nearestSamplers[s], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.SamplerParameteri(m_nearestSamplers[s], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
     m_anisotropy = SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic") ||
                    SDL_GL_ExtensionSupported("GL_ARB_texture_filter_anisotropic");
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -250,6 +354,7 @@ void CGlDevice::ReleaseSurfaceGl(CGlSurface* surface) {
     InrDeleteGl(kDeleteRenderbuffer, surface->m_rbo);
     surface->m_fbo = surface->m_tex = surface->m_rbo = 0;
     surface->m_attachedDepth = 0;
+    surface->m_depthClearPending = false;
     m_glStorageBytes -= std::exchange(surface->m_glBytes, 0);
 }
 
@@ -261,6 +366,7 @@ void CGlDevice::ReleaseTextureGl(CGlTexture* texture) {
     }
     InrDeleteGl(kDeleteTexture, texture->m_tex);
     texture->m_tex = 0;
+    texture->m_glOpaque = {};
     m_glStorageBytes -= std::exchange(texture->m_glBytes, 0);
 }
 
@@ -390,6 +496,7 @@ bool CGlDevice::EnsureTextureGl(CGlTexture* texture, bool written) {
     texture->m_glNonzero =
         written ? RECT{0, 0, static_cast<LONG>(texture->m_width), static_cast<LONG>(texture->m_height)}
                 : RECT{};
+    texture->m_glOpaque = {};
     for (UINT level = 0; level < texture->m_glLevels; ++level) {
         if (!written) InrClearGlImage(texture->m_tex, static_cast<GLint>(level), 0, false, StoresOpaque(format));
         texture->m_glBytes +=
@@ -490,6 +597,9 @@ HRESULT CGlDevice::WriteGlRect(CGlSurface* surface, const RECT& rect, const BYTE
     }
     CountUpload(static_cast<ULONGLONG>(w) * h);
     InrMarkWritten(surface);
+    // What the upload made opaque lets draws that sample only there skip blending.
+    if (surface->m_container && level == 0 && RowsOpaque(format, in, pitch, w, h))
+        surface->m_container->m_glOpaque = rect;
     return D3D_OK;
 }
 
@@ -595,6 +705,8 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
     gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
     gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
     gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(sp[D3DSAMP_MIPMAPLODBIAS]));
+    gl.SamplerParameteri(m_nearestSamplers[stage], GL_TEXTURE_WRAP_S, AddressMode(sp[D3DSAMP_ADDRESSU]));
+    gl.SamplerParameteri(m_nearestSamplers[stage], GL_TEXTURE_WRAP_T, AddressMode(sp[D3DSAMP_ADDRESSV]));
     if (m_anisotropy) {
         bool anisotropic = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
         DWORD limit = std::clamp<DWORD>(sp[D3DSAMP_MAXANISOTROPY], 1, m_d3d->Info().maxAnisotropy);
@@ -607,7 +719,7 @@ void CGlDevice::InrUpdateSampler(UINT stage) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-bool CGlDevice::InrBindRenderTarget() {
+bool CGlDevice::InrBindRenderTarget(bool forDraw) {
     CGlSurface* target = m_renderTarget;
     // A depth surface that does not fit the target (size or samples) is left off, not failed on. Its
     // storage is made before the target is bound, since making it clears it through another framebuffer.
@@ -616,6 +728,10 @@ bool CGlDevice::InrBindRenderTarget() {
         (depth->Desc().Width < target->Desc().Width || depth->Desc().Height < target->Desc().Height ||
          depth->Desc().MultiSampleType != target->Desc().MultiSampleType || !EnsureSurfaceGl(depth))) {
         depth = nullptr;
+    }
+    if (forDraw && depth && m_states.render[D3DRS_ZENABLE] != D3DZB_FALSE) {
+        m_depthDrawn = true;
+        InrMakePendingDepthClear(depth);
     }
     GLuint fbo = InrSurfaceFbo(target);
     if (!fbo) return false;
@@ -629,6 +745,22 @@ bool CGlDevice::InrBindRenderTarget() {
     return true;
 }
 
+void CGlDevice::InrMakePendingDepthClear(CGlSurface* depth) {
+    if (!depth->m_depthClearPending || !depth->m_rbo) return;
+    depth->m_depthClearPending = false;
+    // All of the surface, whatever a replay limited to its damage keeps to, as the clear was.
+    const GLuint bound = m_cache.drawFbo;
+    InrSetDrawFbo(m_scratchFbo);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->m_rbo);
+    gl.DrawBuffer(GL_NONE);
+    InrSetEnable(GL_SCISSOR_TEST, false, m_cache.scissor);
+    InrSetDepthMask(true);
+    gl.ClearDepth(depth->m_depthClearValue);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    InrSetDrawFbo(bound);
+}
+
 DWORD CGlDevice::InrCullOrder() const {
     const DWORD fill = m_states.render[D3DRS_FILLMODE];
     if (fill == D3DFILL_WIREFRAME || fill == D3DFILL_POINT) return 0;
@@ -636,9 +768,9 @@ DWORD CGlDevice::InrCullOrder() const {
     return cull == D3DCULL_CW || cull == D3DCULL_CCW ? cull : D3DCULL_NONE;
 }
 
-void CGlDevice::InrApplyDrawStates(bool indexed) {
+void CGlDevice::InrApplyDrawStates(bool indexed, bool blendless) {
     const DWORD* rs = m_states.render;
-    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE && !blendless;
     InrSetEnable(GL_BLEND, blend, m_cache.blend);
     if (blend) {
         GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
@@ -706,13 +838,35 @@ bool CGlDevice::InrBindStages(DWORD fvf) {
     vertex.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     vertex.hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
     vertex.hasNormal = (fvf & D3DFVF_NORMAL) != 0;
-    SStageKey key = MakeKey(setups, rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS, vertex);
+    const SStageKey key =
+        MakeKey(setups, rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS, vertex);
+    if (!InrUseProgram(key)) return false;
+    for (UINT s = 0; s < kStages; ++s) {
+        CGlTexture* texture = m_states.textures[s];
+        GLuint name = 0;
+        if (texture) {
+            if (!EnsureTextureGl(texture)) return false;
+            if (texture->m_mipsStale) {
+                InrBindUploadTexture(texture->m_tex);
+                gl.GenerateMipmap(GL_TEXTURE_2D);
+                texture->m_mipsStale = false;
+            }
+            name = texture->m_tex;
+        }
+        InrBindTexture(s, name);
+        if (m_samplerDirty[s]) InrUpdateSampler(s);
+    }
+    return true;
+}
+
+bool CGlDevice::InrUseProgram(SStageKey key) {
     if (!m_program || !(key == m_programKey)) {
         m_program = m_shaders.Get(key);
         m_programKey = key;
         if (!m_program) return false;
     }
     InrSetProgram(m_program->program);
+    const DWORD* rs = m_states.render;
     const D3DVIEWPORT9& v = m_states.viewport;
     if (m_program->viewportStamp != m_viewportStamp) {
         const float sx = 2.0f / static_cast<float>(v.Width), sy = 2.0f / static_cast<float>(v.Height);
@@ -737,21 +891,6 @@ bool CGlDevice::InrBindStages(DWORD fvf) {
     if (m_program->alphaRef != alphaRef) {
         gl.Uniform1f(m_program->alphaRefLoc, alphaRef);
         m_program->alphaRef = alphaRef;
-    }
-    for (UINT s = 0; s < kStages; ++s) {
-        CGlTexture* texture = m_states.textures[s];
-        GLuint name = 0;
-        if (texture) {
-            if (!EnsureTextureGl(texture)) return false;
-            if (texture->m_mipsStale) {
-                InrBindUploadTexture(texture->m_tex);
-                gl.GenerateMipmap(GL_TEXTURE_2D);
-                texture->m_mipsStale = false;
-            }
-            name = texture->m_tex;
-        }
-        InrBindTexture(s, name);
-        if (m_samplerDirty[s]) InrUpdateSampler(s);
     }
     return true;
 }
@@ -882,7 +1021,8 @@ HRESULT CGlDevice::InrDrawNow(DWORD fvf, UINT primitiveCount, const void* vertic
                              (vertexCount ? static_cast<GLsizeiptr>(count) * 2 : 0);
     // Textures first: making one uses the scratch framebuffer, so the render target is bound after.
     if (!InrBindStages(fvf) || !InrBindRenderTarget()) return D3DERR_INVALIDCALL;
-    return InrDrawStreamed(fvf, primitiveCount, stride, vertexCount, InrStreamBytes(vertices, bytes, stride));
+    return InrDrawStreamed(fvf, primitiveCount, stride, vertexCount, InrStreamBytes(vertices, bytes, stride),
+                           vertices);
 }
 
 GLsizeiptr CGlDevice::InrStreamBytes(const void* bytes, GLsizeiptr size, GLsizeiptr align) {
@@ -909,8 +1049,28 @@ GLsizeiptr CGlDevice::InrStreamBytes(const void* bytes, GLsizeiptr size, GLsizei
 }
 
 HRESULT CGlDevice::InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, UINT vertexCount,
-                                   GLsizeiptr offset) {
-    InrApplyDrawStates(vertexCount != 0);
+                                   GLsizeiptr offset, const void* vertices) {
+    const SDrawShortcuts shortcuts = InrDrawShortcuts(fvf, static_cast<const BYTE*>(vertices), stride,
+                                                      vertexCount ? vertexCount : primitiveCount * 3);
+    // That path takes rectangles only while no depth surface is attached, and it then takes every
+    // rectangle drawn, whose interpolation differs from two triangles' in the last bit. So the depth
+    // surface comes off for a large copy alone (the next other draw puts it back), and not once a
+    // draw of the frame tested depth, so that 3D and 2D draws in turn switch framebuffers no more.
+    if (shortcuts.largeCopy && !m_depthDrawn && m_states.render[D3DRS_ZENABLE] == D3DZB_FALSE &&
+        m_renderTarget->m_attachedDepth) {
+        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        m_renderTarget->m_attachedDepth = 0;
+    }
+    if (shortcuts.whiteDiffuse || shortcuts.alphaPasses) {
+        const SStageKey key = m_programKey;
+        if (!InrUseProgram(EquivalentKey(key, shortcuts.whiteDiffuse, shortcuts.alphaPasses)) &&
+            !InrUseProgram(key)) {
+            return D3DERR_INVALIDCALL;
+        }
+    }
+    for (UINT s = 0; s < kStages; ++s)
+        InrBindSampler(s, shortcuts.nearest[s]);
+    InrApplyDrawStates(vertexCount != 0, shortcuts.blendless);
     const UINT count = primitiveCount * 3;
     // An indexed draw's indices follow its vertices in the same stream, which each layout's array
     // also has as its index buffer.
@@ -926,6 +1086,87 @@ HRESULT CGlDevice::InrDrawStreamed(DWORD fvf, UINT primitiveCount, UINT stride, 
     }
     InrMarkWritten(m_renderTarget);
     return D3D_OK;
+}
+
+CGlDevice::SDrawShortcuts CGlDevice::InrDrawShortcuts(DWORD fvf, const BYTE* vertices, UINT stride,
+                                                      UINT count) const {
+    SDrawShortcuts out;
+    const DWORD* rs = m_states.render;
+    const bool pixels = (fvf & D3DFVF_XYZRHW) != 0;
+    const UINT diffuseAt = pixels ? 16 : 12 + ((fvf & D3DFVF_NORMAL) ? 12 : 0);
+    const UINT coordsAt = diffuseAt + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0), sets = (fvf >> 8) & 0xF;
+    // Without a diffuse colour the vertices take the white constant.
+    bool diffuseOpaque = true, white = true;
+    if (fvf & D3DFVF_DIFFUSE) {
+        diffuseOpaque = white = vertices != nullptr;
+        for (UINT i = 0; i < count && diffuseOpaque; ++i) {
+            D3DCOLOR diffuse;
+            std::memcpy(&diffuse, vertices + static_cast<size_t>(i) * stride + diffuseAt, sizeof diffuse);
+            diffuseOpaque = diffuse >> 24 == 0xFF;
+            white = white && diffuse == 0xFFFFFFFF;
+        }
+    }
+    bool textureOpaque[kStages] = {}, allExact = true;
+    UINT sampled = 0;
+    RECT copied{};
+    for (UINT s = 0; s < kStages; ++s) {
+        const CGlTexture* texture = m_states.textures[s];
+        if (!texture || !KeySamples(m_programKey, s)) continue;
+        ++sampled;
+        RECT texels{};
+        // Samples of a multisampled target lie off the pixel centres.
+        const bool exact = pixels && s < sets && vertices && !m_renderTarget->IsMultisampled() &&
+                           TexelExact(vertices, count, stride, coordsAt + 8 * s, texture->m_width,
+                                      texture->m_height, &texels);
+        const DWORD* sp = m_states.sampler[s];
+        const DWORD mag = sp[D3DSAMP_MAGFILTER], min = sp[D3DSAMP_MINFILTER];
+        // Level 0 alone is sampled: a bias cannot move the draw to another level.
+        const bool oneLevel = texture->m_glLevels == 1 || sp[D3DSAMP_MIPFILTER] == D3DTEXF_NONE;
+        const bool texelByTexel = exact && oneLevel && (mag == D3DTEXF_POINT || mag == D3DTEXF_LINEAR) &&
+                                  (min == D3DTEXF_POINT || min == D3DTEXF_LINEAR);
+        out.nearest[s] = texelByTexel && (mag == D3DTEXF_LINEAR || min == D3DTEXF_LINEAR);
+        allExact = allExact && texelByTexel;
+        copied = texels;
+        const RECT whole{0, 0, static_cast<LONG>(texture->m_width), static_cast<LONG>(texture->m_height)};
+        RECT opaque = texture->m_glOpaque;
+        const RECT& nonzero = texture->m_glNonzero;
+        opaque = {std::max(opaque.left, nonzero.left), std::max(opaque.top, nonzero.top),
+                  std::min(opaque.right, nonzero.right), std::min(opaque.bottom, nonzero.bottom)};
+        const bool sampledOpaque =
+            texture->m_glLevels == 1 &&
+            (RectWithin(whole, opaque) ||
+             (exact && (texels.left >= texels.right || texels.top >= texels.bottom ||
+                        (RectWithin(texels, whole) && RectWithin(texels, opaque)))));
+        textureOpaque[s] = StoresOpaque(*FindFormat(texture->m_format)) || sampledOpaque;
+    }
+    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+    bool alphaPasses = rs[D3DRS_ALPHATESTENABLE] == FALSE;
+    if (KeyGivesOpaqueAlpha(m_programKey, diffuseOpaque, textureOpaque)) {
+        // Blending that takes the source whole and none of the target.
+        const GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
+        out.blendless = blend && BlendEquation(rs[D3DRS_BLENDOP]) == GL_FUNC_ADD &&
+                        (src == GL_SRC_ALPHA || src == GL_ONE) && (dst == GL_ONE_MINUS_SRC_ALPHA || dst == GL_ZERO);
+        // Alpha 1 is 255 to the alpha test.
+        alphaPasses = alphaPasses || PassesAlphaTest(rs[D3DRS_ALPHAFUNC], 255, rs[D3DRS_ALPHAREF] & 0xFF);
+    }
+    // One texture copied texel by texel, unblended, with white vertices and an alpha test that passes
+    // everything: a software rasteriser copies such a draw on its fast path when the program has
+    // neither the vertex colour nor the test, and the bytes stay the texels'. Programs without them
+    // are the same to every other draw, which keeps what it has.
+    if (pixels && white && sampled == 1 && allExact && (!blend || out.blendless) && alphaPasses) {
+        out.whiteDiffuse = true;
+        out.alphaPasses = rs[D3DRS_ALPHATESTENABLE] != FALSE;
+        const LONGLONG area = std::max<LONGLONG>(copied.right - copied.left, 0) *
+                              std::max<LONGLONG>(copied.bottom - copied.top, 0);
+        out.largeCopy = area >= kLargeCopyPixels;
+    }
+    return out;
+}
+
+void CGlDevice::InrBindSampler(UINT stage, bool nearest) {
+    if (m_nearestBound[stage] == nearest) return;
+    gl.BindSampler(stage, nearest ? m_nearestSamplers[stage] : m_samplers[stage]);
+    m_nearestBound[stage] = nearest;
 }
 
 HRESULT CGlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
@@ -973,7 +1214,7 @@ HRESULT CGlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
 }
 
 HRESULT CGlDevice::InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
-    if (!InrBindRenderTarget()) return D3DERR_INVALIDCALL;
+    if (!InrBindRenderTarget(false)) return D3DERR_INVALIDCALL;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;
@@ -983,15 +1224,28 @@ HRESULT CGlDevice::InrClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D
                       static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                       static_cast<float>(color & 0xFF) / 255.0f, a);
     }
-    if ((flags & D3DCLEAR_ZBUFFER) && m_renderTarget->m_attachedDepth) {
-        bits |= GL_DEPTH_BUFFER_BIT;
-        InrSetDepthMask(true);
-        gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
-    }
     // Direct3D clears inside the viewport only.
     const D3DVIEWPORT9& v = m_states.viewport;
     const RECT viewport{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
                         static_cast<LONG>(v.Y + v.Height)};
+    if ((flags & D3DCLEAR_ZBUFFER) && m_renderTarget->m_attachedDepth) {
+        m_depthDrawn = false;
+        CGlSurface* depth = m_depthSurface;
+        const D3DSURFACE_DESC& target = m_renderTarget->Desc();
+        // A clear of all of a depth surface of the target's size waits for the first draw that tests
+        // depth: a frame of 2D draws then never fills it.
+        if (count == 0 && !m_damageLimited && depth->Desc().Width == target.Width &&
+            depth->Desc().Height == target.Height && viewport.left <= 0 && viewport.top <= 0 &&
+            viewport.right >= static_cast<LONG>(target.Width) && viewport.bottom >= static_cast<LONG>(target.Height)) {
+            depth->m_depthClearPending = true;
+            depth->m_depthClearValue = std::clamp(z, 0.0f, 1.0f);
+        } else {
+            InrMakePendingDepthClear(depth);
+            bits |= GL_DEPTH_BUFFER_BIT;
+            InrSetDepthMask(true);
+            gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        }
+    }
     auto clearRect = [&](const RECT& r) {
         RECT c{std::max(r.left, viewport.left), std::max(r.top, viewport.top),
                std::min(r.right, viewport.right), std::min(r.bottom, viewport.bottom)};

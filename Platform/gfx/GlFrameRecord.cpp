@@ -245,7 +245,7 @@ void CGlDevice::InrReplayRecord() {
                            c.vertexCount);
             } else if (InrBindStages(c.fvf) && InrBindRenderTarget()) {
                 InrDrawStreamed(c.fvf, c.primitiveCount, c.stride, c.vertexCount,
-                                base + static_cast<GLsizeiptr>(c.vertices));
+                                base + static_cast<GLsizeiptr>(c.vertices), m_recordVertices.data() + c.vertices);
             }
         }
         m_lastReplayed = m_record.size() - begin;

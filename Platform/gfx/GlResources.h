@@ -116,6 +116,10 @@ private:
     GLuint m_fbo = 0;
     std::uint64_t m_uid;
     std::uint64_t m_attachedDepth = 0;
+    // A depth surface's clear of all of it, not made yet: depth shows only through the depth test, so
+    // it is made when a draw first tests against the surface.
+    bool m_depthClearPending = false;
+    float m_depthClearValue = 1.0f;
     ULONGLONG m_videoBytes = 0;
     ULONGLONG m_glBytes = 0;  // the OpenGL storage made for it
     // Lock state; OpenGL surfaces lock through a CPU shadow of the locked rows, which lives only
@@ -165,6 +169,7 @@ public:
     void MarkWritten() {
         m_mipsStale = AutoGenMips();
         m_glNonzero = {0, 0, static_cast<LONG>(m_width), static_cast<LONG>(m_height)};
+        m_glOpaque = {};
     }
     void SetVideoAccount(ULONGLONG bytes) { m_videoBytes = bytes; }
 
@@ -191,6 +196,8 @@ private:
     bool m_mipsStale = false;
     // The box of level 0's OpenGL storage that may hold anything but zeros.
     RECT m_glNonzero{};
+    // A box of level 0's OpenGL storage known to hold alpha 255 throughout (within m_glNonzero).
+    RECT m_glOpaque{};
     bool m_dirtyAll = true;
     std::vector<RECT> m_dirty;
     ULONGLONG m_videoBytes = 0;

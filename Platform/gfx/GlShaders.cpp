@@ -17,6 +17,8 @@ constexpr std::uint64_t kFlat = 1ull << 39;
 constexpr std::uint64_t kHasDiffuse = 1ull << 40;
 constexpr std::uint64_t kHasNormal = 1ull << 41;
 constexpr std::uint64_t kVertexBits = 0x3Full << kVertexShift;
+// Fragment-side: the vertex colour is white throughout.
+constexpr std::uint64_t kWhiteDiffuse = 1ull << 42;
 
 // Pre-transformed vertices: pixels with centres at whole numbers become OpenGL window coordinates
 // (centres at halves) inside the viewport; row 0 stays row 0 of the target.
@@ -192,14 +194,17 @@ SStageBits Unpack(std::uint64_t bits) {
 
 std::string FragmentSource(SStageKey key) {
     std::string src = "#version 330 core\n";
-    src += (key.bits & kFlat) ? "flat in vec4 vColor;\n" : "in vec4 vColor;\n";
+    const bool white = (key.bits & kWhiteDiffuse) != 0;
+    if (!white) src += (key.bits & kFlat) ? "flat in vec4 vColor;\n" : "in vec4 vColor;\n";
     src +=
         "in vec2 vTex0;\nin vec2 vTex1;\nin float vFog;\n"
         "uniform sampler2D uTex0;\nuniform sampler2D uTex1;\nuniform float uAlphaRef;\n"
         "uniform vec4 uFogColor;\n"
         "out vec4 oColor;\n"
-        "void main() {\n"
-        "    vec4 diffuse = vColor;\n"
+        "void main() {\n";
+    // A draw whose every vertex is white takes the constant, which folds away.
+    src += white ? "    vec4 diffuse = vec4(1.0);\n" : "    vec4 diffuse = vColor;\n";
+    src +=
         "    vec4 cur = diffuse;\n"
         "    vec4 tex;\n";
     for (UINT s = 0; s < kStages; ++s) {
@@ -250,6 +255,53 @@ SStageKey MakeKey(const SStageSetup (&stages)[kStages], DWORD alphaFunc, const S
         }
     }
     return key;
+}
+
+SStageKey EquivalentKey(SStageKey key, bool white, bool alphaPasses) {
+    if (white) key.bits |= kWhiteDiffuse;
+    if (alphaPasses) key.bits = (key.bits & ~(0xFull << 32)) | std::uint64_t{D3DCMP_ALWAYS} << 32;
+    return key;
+}
+
+bool KeySamples(SStageKey key, UINT stage) {
+    for (UINT s = 0; s <= stage; ++s) {
+        if (!Unpack(key.bits >> (16 * s)).active) return false;
+    }
+    return Unpack(key.bits >> (16 * stage)).textureBound;
+}
+
+bool KeyGivesOpaqueAlpha(SStageKey key, bool diffuseOpaque, const bool (&textureOpaque)[kStages]) {
+    // Lit vertices take their alpha from the material or the vertex through the lighting sum.
+    const bool diffuse = diffuseOpaque && !(key.bits & kLighting);
+    bool cur = diffuse;
+    // The same cascade FragmentSource writes, over "alpha is exactly 1" instead of values.
+    for (UINT s = 0; s < kStages; ++s) {
+        const SStageBits st = Unpack(key.bits >> (16 * s));
+        if (!st.active) break;
+        const bool tex = !st.textureBound || textureOpaque[s];
+        auto arg = [&](DWORD a) { return a == D3DTA_DIFFUSE ? diffuse : a == D3DTA_TEXTURE ? tex : cur; };
+        const bool a1 = arg(st.alphaArg1), a2 = arg(st.alphaArg2);
+        switch (st.alphaOp) {
+            case kOpDisable:
+                break;
+            case kOpSelect2:
+                cur = a2;
+                break;
+            case kOpModulate:
+                cur = a1 && a2;
+                break;
+            case kOpAdd:  // min(a1 + a2, 1) with neither below 0
+                cur = a1 || a2;
+                break;
+            case kOpBlendTextureAlpha:
+                cur = a1 && a2;
+                break;
+            default:
+                cur = a1;
+                break;
+        }
+    }
+    return cur;
 }
 
 GLuint CGlShaderCache::InrCompile(GLenum type, const char* source) {

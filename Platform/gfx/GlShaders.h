@@ -40,6 +40,16 @@ struct SVertexSetup {
 // alphaFunc is D3DCMP_ALWAYS when the alpha test is off.
 SStageKey MakeKey(const SStageSetup (&stages)[kStages], DWORD alphaFunc, const SVertexSetup& vertex = {});
 
+// The key of a program that gives a draw the same bytes as key's with the vertex colour taken as
+// exactly white (white: every vertex is), and without the alpha test (alphaPasses: every fragment
+// passes it).
+SStageKey EquivalentKey(SStageKey key, bool white, bool alphaPasses);
+// Whether a program of key samples the texture of stage.
+bool KeySamples(SStageKey key, UINT stage);
+// Whether a program of key writes alpha exactly 1 for every fragment, given which of its inputs are
+// exactly 1: the vertex colour's alpha, and each stage's texture alpha wherever the draw samples it.
+bool KeyGivesOpaqueAlpha(SStageKey key, bool diffuseOpaque, const bool (&textureOpaque)[kStages]);
+
 struct SGlProgram {
     GLuint program = 0;
     bool transformed = false;

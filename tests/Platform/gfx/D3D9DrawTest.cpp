@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -430,6 +431,296 @@ TEST_F(D3D9DrawTest, AddressModesBeyondOne) {
         ASSERT_EQ(m_dev->EndScene(), D3D_OK);
         for (UINT x = 0; x < 8; ++x)
             EXPECT_EQ(m_dev.TargetPixel(x, 1), texels[c.texel[x]]) << "mode " << c.mode << " pixel " << x;
+    }
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+}
+
+// Texels that differ from each neighbour in every channel, so that any mixing or shift shows.
+std::vector<DWORD> MixedTexels(UINT width, UINT height, DWORD alpha) {
+    std::vector<DWORD> texels(static_cast<size_t>(width) * height);
+    DWORD seed = 12345;
+    for (DWORD& texel : texels) {
+        seed = seed * 1103515245u + 12345u;
+        texel = alpha << 24 | ((seed >> 8) & 0xFFFFFF);
+    }
+    return texels;
+}
+
+// Linear filtering as the sampler's formula gives it at pixel centre (px, py) of a quad whose left
+// top edge is at (x0, y0) and which spans scale pixels a texel; texels outside clamp to the edge.
+DWORD Bilinear(const std::vector<DWORD>& texels, int width, int height, float x0, float y0, float scale,
+               int px, int py) {
+    const float u = (static_cast<float>(px) - x0) / scale - 0.5f, v = (static_cast<float>(py) - y0) / scale - 0.5f;
+    const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+    const float a = u - static_cast<float>(i), b = v - static_cast<float>(j);
+    auto at = [&](int x, int y) {
+        return texels[static_cast<size_t>(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)];
+    };
+    DWORD out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        auto c = [&](int x, int y) { return static_cast<float>((at(x, y) >> shift) & 0xFF); };
+        const float top = c(i, j) * (1 - a) + c(i + 1, j) * a, bottom = c(i, j + 1) * (1 - a) + c(i + 1, j + 1) * a;
+        out |= static_cast<DWORD>(std::lround(top * (1 - b) + bottom * b)) << shift;
+    }
+    return out;
+}
+
+// A linearly filtered quad over a texture: one texel a pixel on texel centres must give the texels
+// exactly; a quad off the centres or scaled must still be filtered.
+struct STexelMapCase {
+    const char* name;
+    UINT width, height;
+    float x0, y0, scale;
+    int tolerance;
+};
+
+class D3D9TexelMapTest : public D3D9DrawTest, public ::testing::WithParamInterface<STexelMapCase> {};
+
+TEST_P(D3D9TexelMapTest, LinearFilteringGivesItsFormula) {
+    const STexelMapCase& c = GetParam();
+    const std::vector<DWORD> texels = MixedTexels(c.width, c.height, 0xFF);
+    CComRef<IDirect3DTexture9> texture = m_dev.MakeTexture(c.width, c.height, D3DFMT_A8R8G8B8, texels);
+    ASSERT_TRUE(texture);
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP), D3D_OK);
+    ASSERT_EQ(m_dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+    const float w = static_cast<float>(c.width) * c.scale, h = static_cast<float>(c.height) * c.scale;
+    m_dev.DrawQuad(c.x0, c.y0, c.x0 + w, c.y0 + h, 0xFFFFFFFF);
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+
+    const std::vector<DWORD> screen = m_dev.ReadTarget();
+    int wrong = 0, shown = 0;
+    // The pixels whose centres lie inside the quad.
+    for (int y = static_cast<int>(std::ceil(c.y0)); y < static_cast<int>(std::ceil(c.y0 + h)); ++y) {
+        for (int x = static_cast<int>(std::ceil(c.x0)); x < static_cast<int>(std::ceil(c.x0 + w)); ++x) {
+            const DWORD expected = Bilinear(texels, static_cast<int>(c.width), static_cast<int>(c.height), c.x0,
+                                            c.y0, c.scale, x, y);
+            const bool near = ColorNear(screen[static_cast<size_t>(y) * 800 + x], expected, c.tolerance);
+            wrong += !near;
+            if (!near && ++shown <= 3) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << ColorNear(screen[y * 800 + x], expected, c.tolerance).message();
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quads, D3D9TexelMapTest,
+    ::testing::Values(STexelMapCase{"OneToOne", 64, 32, 9.5f, 19.5f, 1.0f, 0},
+                      STexelMapCase{"OneToOneOddSize", 50, 30, 99.5f, 0.5f, 1.0f, 0},
+                      STexelMapCase{"OneToOneLarge", 512, 256, 99.5f, 199.5f, 1.0f, 0},
+                      STexelMapCase{"HalfATexelOff", 64, 32, 10.0f, 20.0f, 1.0f, 2},
+                      STexelMapCase{"Doubled", 32, 16, 9.5f, 19.5f, 2.0f, 2},
+                      STexelMapCase{"Shrunk", 64, 32, 9.5f, 19.5f, 0.5f, 2}),
+    [](const ::testing::TestParamInfo<STexelMapCase>& info) { return std::string(info.param.name); });
+
+// A quad blended with SRCALPHA / INVSRCALPHA over grey: what is opaque in texture and vertex colour
+// covers the grey, anything less lets it through.
+struct SOpaqueCase {
+    const char* name;
+    D3DFORMAT format;
+    DWORD texelAlpha;
+    D3DCOLOR diffuse;
+    int alpha;  // the fragments' alpha out of 255
+};
+
+class D3D9OpaqueTest : public D3D9DrawTest, public ::testing::WithParamInterface<SOpaqueCase> {};
+
+TEST_P(D3D9OpaqueTest, BlendsAsItsAlphaSays) {
+    const SOpaqueCase& c = GetParam();
+    constexpr UINT kW = 32, kH = 16;
+    const std::vector<DWORD> texels = MixedTexels(kW, kH, c.texelAlpha);
+    CComRef<IDirect3DTexture9> texture = m_dev.MakeTexture(kW, kH, c.format, texels);
+    ASSERT_TRUE(texture);
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+    m_dev.DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, c.diffuse);
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+
+    const std::vector<DWORD> screen = m_dev.ReadTarget();
+    int wrong = 0;
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW; ++x) {
+            DWORD expected = 0xFF000000;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int src = static_cast<int>((texels[y * kW + x] >> shift) & 0xFF);
+                expected |= static_cast<DWORD>((src * c.alpha + 0x80 * (255 - c.alpha) + 127) / 255) << shift;
+            }
+            wrong += !ColorNear(screen[y * 800 + x], expected, 1);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textures, D3D9OpaqueTest,
+    ::testing::Values(SOpaqueCase{"FormatWithoutAlpha", D3DFMT_X8R8G8B8, 0x00, 0xFFFFFFFF, 255},
+                      SOpaqueCase{"OpaqueTexels", D3DFMT_A8R8G8B8, 0xFF, 0xFFFFFFFF, 255},
+                      SOpaqueCase{"HalfAlphaTexels", D3DFMT_A8R8G8B8, 0x80, 0xFFFFFFFF, 0x80},
+                      SOpaqueCase{"HalfAlphaVertex", D3DFMT_X8R8G8B8, 0x00, 0x80FFFFFF, 0x80},
+                      SOpaqueCase{"OpaqueTexelsHalfAlphaVertex", D3DFMT_A8R8G8B8, 0xFF, 0x80FFFFFF, 0x80}),
+    [](const ::testing::TestParamInfo<SOpaqueCase>& info) { return std::string(info.param.name); });
+
+// A texture's opacity follows its uploads: a later transparent part shows the grey beneath, and an
+// opaque part does not make the rest of the texture opaque.
+TEST_F(D3D9DrawTest, OpacityFollowsPartialUploads) {
+    constexpr UINT kW = 32, kH = 16;
+    CComRef<IDirect3DTexture9> system, video;
+    ASSERT_EQ(m_dev->CreateTexture(kW, kH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, system.Out(), nullptr), D3D_OK);
+    ASSERT_EQ(m_dev->CreateTexture(kW, kH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, video.Out(), nullptr), D3D_OK);
+    // Writes the texels of box with alpha and uploads that box alone (the first upload is whole).
+    auto upload = [&](const RECT& box, DWORD alpha) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(system->LockRect(0, &locked, &box, 0), D3D_OK);
+        for (LONG y = 0; y < box.bottom - box.top; ++y) {
+            for (LONG x = 0; x < box.right - box.left; ++x) {
+                const DWORD texel = alpha << 24 | 0x2060A0;
+                std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, &texel, 4);
+            }
+        }
+        ASSERT_EQ(system->UnlockRect(0), D3D_OK);
+        ASSERT_EQ(m_dev->UpdateTexture(system.Get(), video.Get()), D3D_OK);
+    };
+    const RECT whole{0, 0, kW, kH}, left{0, 0, kW / 2, kH};
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    ASSERT_EQ(m_dev->SetTexture(0, video.Get()), D3D_OK);
+    auto draw = [&] {
+        ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+        m_dev.DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFF);
+    };
+    const struct {
+        const char* step;
+        RECT box;
+        DWORD alpha;
+        DWORD leftPixel, rightPixel;
+    } steps[] = {
+        {"opaque whole", whole, 0xFF, 0xFF2060A0, 0xFF2060A0},
+        {"transparent left", left, 0x00, kGrey, 0xFF2060A0},
+        {"transparent whole", whole, 0x00, kGrey, kGrey},
+        {"opaque left", left, 0xFF, 0xFF2060A0, kGrey},
+    };
+    for (const auto& step : steps) {
+        upload(step.box, step.alpha);
+        draw();
+        EXPECT_EQ(m_dev.TargetPixel(2, 8), step.leftPixel) << step.step;
+        EXPECT_EQ(m_dev.TargetPixel(kW - 3, 8), step.rightPixel) << step.step;
+    }
+    ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+}
+
+// Draws without the depth test neither read nor write depth, wherever they come between a clear of it
+// and the draws that test it: a large copy of a texture (which draws without the depth surface) and
+// a coloured quad alike.
+TEST_F(D3D9DrawTest, DepthSurvivesDrawsWithoutTheDepthTest) {
+    constexpr UINT kSide = 256;
+    CComRef<IDirect3DTexture9> blue =
+        m_dev.MakeTexture(kSide, kSide, D3DFMT_A8R8G8B8, std::vector<DWORD>(kSide * kSide, 0xFF0000FF));
+    ASSERT_TRUE(blue);
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetFVF(TestSupport::kTestVertexFvf), D3D_OK);
+    auto quad = [&](float x0, float x1, float z, D3DCOLOR c, bool depthTest) {
+        ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, depthTest ? D3DZB_TRUE : D3DZB_FALSE), D3D_OK);
+        const float y0 = -0.5f, y1 = 7.5f;
+        const TestSupport::STestVertex v[6] = {{x0, y0, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 0, 0},
+                                               {x0, y1, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 0, 0},
+                                               {x1, y1, z, 1, c, 0, 0}, {x0, y1, z, 1, c, 0, 0}};
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+    };
+    auto copy = [&] {
+        ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+        ASSERT_EQ(m_dev->SetTexture(0, blue.Get()), D3D_OK);
+        const float side = kSide - 0.5f;
+        const TestSupport::STestVertex v[6] = {
+            {-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {side, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+            {-0.5f, side, 0, 1, 0xFFFFFFFF, 0, 1},  {side, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+            {side, side, 0, 1, 0xFFFFFFFF, 1, 1},   {-0.5f, side, 0, 1, 0xFFFFFFFF, 0, 1}};
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+        ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
+    };
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0), D3D_OK);
+    copy();
+    quad(-0.5f, 7.5f, 0.5f, 0xFFFF0000, true);
+    quad(15.5f, 23.5f, 0.0f, 0xFFFFFFFF, false);
+    quad(-0.5f, 15.5f, 0.7f, 0xFF00FF00, true);  // behind the red, in front of the cleared depth
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    EXPECT_EQ(m_dev.TargetPixel(4, 3), 0xFFFF0000u);
+    EXPECT_EQ(m_dev.TargetPixel(12, 3), 0xFF00FF00u);
+    EXPECT_EQ(m_dev.TargetPixel(20, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(m_dev.TargetPixel(100, 100), 0xFF0000FFu);
+
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.2f, 0), D3D_OK);
+    copy();
+    quad(-0.5f, 23.5f, 0.5f, 0xFF00FFFF, true);  // behind the cleared depth everywhere
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    for (UINT x : {4u, 12u, 20u})
+        EXPECT_EQ(m_dev.TargetPixel(x, 3), 0xFF0000FFu) << x;
+
+    // A clear of part of the depth after a clear of all of it keeps both.
+    ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    const D3DRECT left{0, 0, 8, 8};
+    ASSERT_EQ(m_dev->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.2f, 0), D3D_OK);
+    quad(-0.5f, 15.5f, 0.5f, 0xFFFF00FF, true);
+    ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+    EXPECT_EQ(m_dev.TargetPixel(4, 3), 0xFF0000FFu);
+    EXPECT_EQ(m_dev.TargetPixel(12, 3), 0xFFFF00FFu);
+}
+
+// The alpha test of texel-exact quads with white vertices: opaque texels pass it or not as the test
+// says of 255, transparent ones as it says of 0.
+TEST_F(D3D9DrawTest, AlphaTestOfTexelExactQuads) {
+    constexpr UINT kW = 16, kH = 8;
+    const std::vector<DWORD> opaque = MixedTexels(kW, kH, 0xFF);
+    std::vector<DWORD> halfClear = opaque;
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = kW / 2; x < kW; ++x)
+            halfClear[y * kW + x] &= 0x00FFFFFF;
+    }
+    const struct {
+        const char* name;
+        D3DFORMAT format;
+        const std::vector<DWORD>& texels;
+        bool rightClear;
+    } textures[] = {{"opaque", D3DFMT_A8R8G8B8, opaque, false},
+                    {"right half clear", D3DFMT_A8R8G8B8, halfClear, true},
+                    {"format without alpha", D3DFMT_X8R8G8B8, halfClear, false}};
+    const struct {
+        DWORD func, ref;
+        bool passes255, passes0;
+    } tests[] = {{D3DCMP_GREATEREQUAL, 1, true, false}, {D3DCMP_GREATER, 255, false, false},
+                 {D3DCMP_LESS, 128, false, true}, {D3DCMP_EQUAL, 255, true, false}};
+    SetModulateStage0();
+    ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE), D3D_OK);
+    for (const auto& t : textures) {
+        CComRef<IDirect3DTexture9> texture = m_dev.MakeTexture(kW, kH, t.format, t.texels);
+        ASSERT_TRUE(texture);
+        ASSERT_EQ(m_dev->SetTexture(0, texture.Get()), D3D_OK);
+        for (const auto& c : tests) {
+            ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHAFUNC, c.func), D3D_OK);
+            ASSERT_EQ(m_dev->SetRenderState(D3DRS_ALPHAREF, c.ref), D3D_OK);
+            ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, kGrey, 1.0f, 0), D3D_OK);
+            m_dev.DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFF);
+            const bool rightPasses = t.rightClear ? c.passes0 : c.passes255;
+            EXPECT_EQ(m_dev.TargetPixel(2, 3), c.passes255 ? (t.texels[3 * kW + 2] | 0xFF000000u) : kGrey)
+                << t.name << ", test " << c.func << " " << c.ref;
+            EXPECT_EQ(m_dev.TargetPixel(kW - 2, 3), rightPasses ? (t.texels[3 * kW + kW - 2] | 0xFF000000u) : kGrey)
+                << t.name << ", test " << c.func << " " << c.ref;
+        }
     }
     ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
 }

@@ -90,11 +90,8 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
          },
          1, kGreen},
     };
-    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
-        const SCase& c = cases[run % std::size(cases)];
-        const bool bySurface = run >= std::size(cases);
+    for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(bySurface ? "by a surface's rectangle" : "by the whole texture");
         SFrameScene scene;
         ASSERT_TRUE(scene.dev.Device());
         // The first frames differ from what the window held; after them the same frame is left out.
@@ -115,9 +112,9 @@ TEST(D3D9PresentTest, OnlyFramesThatDifferFromTheShownOneReachTheWindow) {
 }
 
 // A system-memory texture's upload into the drawn texture, whole or as a surface's rectangle: made
-// before the frame's draw or between its clear and its draw, it keeps the frame a record (the frame after it, unchanged, is left out); made
-// after a draw that samples the texture, that draw still reads the texels it was given. Every frame
-// shown reads as drawn.
+// before the frame's draw or between its clear and its draw, it keeps the frame a record (the frame
+// after it, unchanged, is left out); made after a draw that samples the texture, that draw still
+// reads the texels it was given. Every frame shown reads as drawn.
 TEST(D3D9PresentTest, AnUploadIsSeenByTheDrawsAfterItAndKeepsTheFrameARecord) {
     struct SCase {
         const char* name;
